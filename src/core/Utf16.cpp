@@ -1,0 +1,65 @@
+#include "core/Utf16.hpp"
+
+namespace Kestrelmoor::Core {
+
+namespace Detail {
+
+char32_t DecodeUtf8(std::string_view s, std::size_t& i)
+{
+    constexpr char32_t replacement = 0xFFFD;
+    const auto lead = static_cast<unsigned char>(s[i]);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    int extra = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = lead & 0x1F;
+        minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = lead & 0x0F;
+        minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        ++i;
+        return replacement;
+    }
+    std::size_t j = i + 1;
+    for (int k = 0; k < extra; ++k, ++j) {
+        if (j >= s.size() || (static_cast<unsigned char>(s[j]) & 0xC0) != 0x80) {
+            i = j;
+            return replacement;
+        }
+        cp = (cp << 6) | (static_cast<unsigned char>(s[j]) & 0x3F);
+    }
+    i = j;
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return replacement;
+    return cp;
+}
+
+} // namespace Detail
+
+std::u16string ToUtf16(std::string_view utf8)
+{
+    std::u16string out;
+    out.reserve(utf8.size());
+    ForEachUtf16Unit(utf8, [&](char16_t unit) { out.push_back(unit); });
+    return out;
+}
+
+std::size_t Utf16Length(std::string_view utf8)
+{
+    std::size_t n = 0;
+    ForEachUtf16Unit(utf8, [&](char16_t) { ++n; });
+    return n;
+}
+
+} // namespace Kestrelmoor::Core
