@@ -38,6 +38,68 @@ for f in "$tmp/data.bin" "$tmp/empty.bin"; do
   [ "$("$tool" hash "$f")" = "$(xxhsum -H1 "$f" | cut -d' ' -f1)" ]; check "hash: agrees with xxhsum on $(basename "$f")" $?
 done
 
+# region-write then region-dump: the same chunks and checksums, every frame valid
+"$tool" region-write "$tmp/r.0.0.0.kmr" 12 7 >"$tmp/w.txt"; check "region-write exits 0" $?
+[ "$(grep -c '^chunk=' "$tmp/w.txt")" -eq 12 ]; check "region-write: 12 chunk lines" $?
+[ "$(grep -o 'checksum=[0-9a-f]*' "$tmp/w.txt" | sort -u | wc -l)" -ge 3 ]; check "region-write: varied chunks" $?
+"$tool" region-dump "$tmp/r.0.0.0.kmr" >"$tmp/d.txt"; check "region-dump exits 0" $?
+diff <(grep -o 'chunk=[^ ]* checksum=[0-9a-f]\{16\} payload=[0-9]*' "$tmp/w.txt") \
+     <(grep -o 'chunk=[^ ]* checksum=[0-9a-f]\{16\} payload=[0-9]*' "$tmp/d.txt") >/dev/null
+check "region-dump lists what region-write wrote" $?
+[ "$(grep -c '^frame=.* valid$' "$tmp/d.txt")" -eq 12 ]; check "region-dump: 12 valid frames" $?
+grep -q '^summary frames=12 valid=12 invalid=0 chunks=12 ' "$tmp/d.txt"; check "region-dump summary" $?
+"$tool" region-write "$tmp/r.0.0.0.kmr" 12 8 >"$tmp/w8.txt"
+! diff -q <(grep -o 'checksum=.*' "$tmp/w.txt") <(grep -o 'checksum=.*' "$tmp/w8.txt") >/dev/null
+check "region-write: another seed, other chunks" $?
+"$tool" region-write "$tmp/r.0.0.0.kmr" 12 7 >/dev/null
+
+# Independent readers: the header by od, the first frame's hash by xxhsum, its payload inflated by
+# gzip (a gzip header before the raw deflate stream) and hashed by xxhsum.
+f="$tmp/r.0.0.0.kmr"
+[ "$(head -c 4 "$f")" = "KMR2" ]; check "file magic KMR2" $?
+[ "$(od -An -td4 -j4 -N20 "$f" | xargs)" = "2 33 0 0 0" ]; check "header: layout 2, generator 33, region 0 0 0" $?
+[ "$(tail -c +25 "$f" | head -c 4)" = "KMCE" ]; check "frame magic KMCE" $?
+len=$(od -An -tu4 -j28 -N4 "$f" | tr -d ' ')
+[ "$(tail -c +33 "$f" | head -c 4)" = "KMC1" ]; check "blob magic KMC1" $?
+want=$(od -An -tx8 -j$((32 + len)) -N8 "$f" | tr -d ' ')
+[ "$(tail -c +25 "$f" | head -c $((8 + len)) | xxhsum -H1 | cut -d' ' -f1)" = "$want" ]; check "frame hash agrees with xxhsum" $?
+n=$(od -An -tu4 -j$((32 + 32)) -N4 "$f" | tr -d ' ')
+[ $((n + 36)) -eq "$len" ]; check "blob is 36 header bytes plus the payload" $?
+{ printf '\037\213\010\000\000\000\000\000\000\003'; tail -c +$((32 + 36 + 1)) "$f" | head -c "$n"; } \
+  | gzip -dc 2>/dev/null >"$tmp/voxels.bin"
+[ "$(wc -c <"$tmp/voxels.bin")" -eq 65536 ]; check "payload inflates to 65536 bytes" $?
+first=$(grep -m1 -o 'checksum=[0-9a-f]*' "$tmp/w.txt" | cut -d= -f2)
+[ "$(xxhsum -H1 "$tmp/voxels.bin" | cut -d' ' -f1)" = "$first" ]; check "chunk checksum agrees with xxhsum of the voxels" $?
+
+# A truncated copy loses only its torn last frame; a flipped byte loses that frame and the rest
+size=$(wc -c <"$f")
+head -c $((size - 10)) "$f" >"$tmp/r.cut.kmr"
+"$tool" region-dump "$tmp/r.cut.kmr" >"$tmp/cut.txt"; check "region-dump of a truncated file exits 0" $?
+grep -q '^summary frames=11 valid=11 ' "$tmp/cut.txt"; check "truncated: 11 frames kept" $?
+off=$(grep '^frame=5 ' "$tmp/d.txt" | sed 's/.*offset=\([0-9]*\).*/\1/')
+cp "$f" "$tmp/r.flip.kmr"
+printf '\377' | dd of="$tmp/r.flip.kmr" bs=1 seek=$((off + 60)) conv=notrunc status=none
+"$tool" region-dump "$tmp/r.flip.kmr" >"$tmp/flip.txt"
+grep -q '^summary frames=5 valid=5 .*stop=frame hash mismatch$' "$tmp/flip.txt"; check "flipped byte: frames before it kept" $?
+grep -q '^frame=5 .*invalid: frame hash mismatch' "$tmp/flip.txt"; check "flipped byte: reported at its frame" $?
+
+# Not a region pack file: exit 1
+cp "$f" "$tmp/r.magic.kmr"; printf 'X' | dd of="$tmp/r.magic.kmr" bs=1 seek=0 conv=notrunc status=none
+expect_exit "region-dump of a wrong magic" 1 "$tool" region-dump "$tmp/r.magic.kmr"
+expect_exit "region-dump of a random file" 1 "$tool" region-dump "$tmp/data.bin"
+expect_exit "region-dump of an empty file" 1 "$tool" region-dump "$tmp/empty.bin"
+expect_exit "region-dump of a missing file" 1 "$tool" region-dump "$tmp/missing"
+head -c 24 "$f" >"$tmp/r.head.kmr"
+"$tool" region-dump "$tmp/r.head.kmr" >"$tmp/head.txt"; check "header-only file is a region pack file" $?
+grep -q '^summary frames=0 ' "$tmp/head.txt"; check "header-only file: no frames" $?
+expect_exit "region-dump without file" 2 "$tool" region-dump
+grep -qxF 'usage: kestrelmoor-tool region-dump FILE' "$tmp/err"; check "region-dump usage line" $?
+expect_exit "region-write without arguments" 2 "$tool" region-write "$tmp/x.kmr"
+grep -qxF 'usage: kestrelmoor-tool region-write FILE COUNT SEED' "$tmp/err"; check "region-write usage line" $?
+expect_exit "region-write with a bad count" 2 "$tool" region-write "$tmp/x.kmr" many 1
+expect_exit "region-write with too many chunks" 2 "$tool" region-write "$tmp/x.kmr" 1025 1
+expect_exit "region-write with a bad seed" 2 "$tool" region-write "$tmp/x.kmr" 1 -1
+
 expect_exit "no subcommand" 2 "$tool"
 grep -q '^usage: ' "$tmp/err"; check "no subcommand prints usage" $?
 expect_exit "unknown subcommand" 2 "$tool" frobnicate

@@ -12,10 +12,12 @@ using namespace Kestrelmoor::Tool;
 
 namespace {
 
-constexpr std::array<ToolCommand, 3> Commands{{
+constexpr std::array<ToolCommand, 5> Commands{{
     {"reference", "reference", RunReference},
     {"materials", "materials", RunMaterials},
     {"hash", "hash FILE", RunHash},
+    {"region-dump", "region-dump FILE", RunRegionDump},
+    {"region-write", "region-write FILE COUNT SEED", RunRegionWrite},
 }};
 
 int PrintAllUsage()
