@@ -61,6 +61,8 @@ ContinentTier::ContinentTier(std::uint64_t seed)
             if (k >= prior - 1 && k <= prior + 1)
                 m_restrictions[static_cast<std::size_t>(prior)].push_back(tile.Id);
         }
+    for (std::size_t prior = 0; prior < m_restrictions.size(); ++prior)
+        m_restrictionMasks[prior] = m_tiles->MaskOf(m_restrictions[prior]);
 }
 
 ContinentCellInfo ContinentTier::GetCell(std::int64_t cx, std::int64_t cz) const
@@ -117,7 +119,7 @@ ContinentTier::Cells ContinentTier::SolveWindow(std::int64_t wx, std::int64_t wz
             if (x < 1 || x > 14 || z < 1 || z > 14)
                 window.ForceTile(x, z, VariantOf(at(x, z), at(x, z - 1), at(x + 1, z), at(x, z + 1), at(x - 1, z)));
             else
-                window.RestrictTo(x, z, m_restrictions[static_cast<std::size_t>(at(x, z))]);
+                window.RestrictToMask(x, z, m_restrictionMasks[static_cast<std::size_t>(at(x, z))]);
         }
     window.Solve(TierWindow::Seed(m_seed, TierIndex, wx, wz));
 

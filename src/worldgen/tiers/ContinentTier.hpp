@@ -73,6 +73,7 @@ private:
     std::shared_ptr<const Wfc::TileSet> m_tiles;
     LatticeField m_field;
     std::array<std::vector<std::int32_t>, KindCount> m_restrictions;
+    std::array<std::vector<std::uint64_t>, KindCount> m_restrictionMasks;
     WindowCache<Cells> m_cache;
 };
 

@@ -105,6 +105,10 @@ void TerrainTier::BuildParentSets()
             for (std::uint8_t rivers : NibblesFor(kind))
                 m_parentIds[parent].push_back(TileIdOf(kind, rivers));
         }
+    for (std::size_t parent = 0; parent < Allowed.size(); ++parent) {
+        m_parentMasks[parent] = m_tiles->MaskOf(m_parentIds[parent]);
+        m_parentPlainMasks[parent] = m_tiles->MaskOf(m_parentPlainIds[parent]);
+    }
 }
 
 TerrainCellInfo TerrainTier::GetCell(std::int64_t tx, std::int64_t tz) const
@@ -121,7 +125,7 @@ TerrainTier::Cells TerrainTier::SolveWindow(std::int64_t wx, std::int64_t wz) co
             const std::int64_t cx = TierWindow::Of(TierWindow::CellOf(wx, x));
             const ContinentKind parent = m_continent->GetCell(cx, cz).Kind;
             const bool border = x < 1 || x > 14 || z < 1 || z > 14;
-            window.RestrictTo(x, z, border ? m_parentPlainIds[parent] : m_parentIds[parent]);
+            window.RestrictToMask(x, z, border ? m_parentPlainMasks[parent] : m_parentMasks[parent]);
         }
     }
     window.Solve(TierWindow::Seed(m_seed, TierIndex, wx, wz));

@@ -67,6 +67,8 @@ private:
     std::shared_ptr<const Wfc::TileSet> m_tiles;
     std::array<std::vector<std::int32_t>, ContinentTier::KindCount> m_parentIds;
     std::array<std::vector<std::int32_t>, ContinentTier::KindCount> m_parentPlainIds;
+    std::array<std::vector<std::uint64_t>, ContinentTier::KindCount> m_parentMasks;
+    std::array<std::vector<std::uint64_t>, ContinentTier::KindCount> m_parentPlainMasks;
     WindowCache<Cells> m_cache;
 };
 

@@ -44,6 +44,24 @@ public:
     // The insertion index of the tile with this id, or -1.
     std::int32_t IndexOf(std::int32_t id) const;
 
+    // A domain with the bits of the listed tile ids; an id not in the set is an argument error.
+    std::vector<std::uint64_t> MaskOf(std::span<const std::int32_t> tileIds) const;
+
+    // The same rows grouped by label: side a carries LabelCount(a) distinct labels (ascending);
+    // TilesWithLabel(a, i) is the tiles whose side a carries label i, and CompatByLabel(a, b, i)
+    // the row every one of them has in Compat(a, b). The union of the rows of a domain is the
+    // union of the label rows of the labels it holds, which is cheaper when tiles outnumber labels.
+    std::int32_t LabelCount(int side) const { return m_labelCounts[static_cast<std::size_t>(side)]; }
+    std::span<const std::uint64_t> TilesWithLabel(int side, int label) const
+    {
+        return std::span<const std::uint64_t>(m_labelTiles[static_cast<std::size_t>(side)])
+            .subspan(static_cast<std::size_t>(label) * static_cast<std::size_t>(m_words), static_cast<std::size_t>(m_words));
+    }
+    std::span<const std::uint64_t> CompatByLabel(int a, int b) const
+    {
+        return m_labelCompat[static_cast<std::size_t>(a * m_sideCount + b)];
+    }
+
 private:
     friend class TileSetBuilder;
     TileSet(std::vector<TileDefinition> tiles, std::int32_t sideCount, std::vector<std::int32_t> sortedIds,
@@ -59,6 +77,9 @@ private:
     std::int32_t m_fallbackIndex = 0;
     std::vector<std::uint64_t> m_allMask;
     std::vector<std::uint64_t> m_compat;
+    std::vector<std::int32_t> m_labelCounts;
+    std::vector<std::vector<std::uint64_t>> m_labelTiles;
+    std::vector<std::vector<std::uint64_t>> m_labelCompat;
 };
 
 } // namespace Kestrelmoor::WorldGen::Wfc

@@ -154,9 +154,26 @@ bool WfcSolver::Propagate(bool journaling)
 
 void WfcSolver::ComputeAllowed(std::int32_t cell, std::int32_t side, std::int32_t backSide)
 {
-    const std::uint64_t* rows = m_tiles.Compat(side, backSide).data();
     std::fill(m_allowed.begin(), m_allowed.end(), 0);
     const std::uint64_t* domain = DomainOf(cell);
+    const std::int32_t labels = m_tiles.LabelCount(side);
+    if (m_state.Counts[static_cast<std::size_t>(cell)] > labels) {
+        // Fewer labels than tiles: one row per label the domain holds gives the same union.
+        const std::uint64_t* rows = m_tiles.CompatByLabel(side, backSide).data();
+        for (std::int32_t i = 0; i < labels; ++i) {
+            const std::uint64_t* carriers = m_tiles.TilesWithLabel(side, i).data();
+            bool held = false;
+            for (std::size_t w = 0; w < m_words && !held; ++w)
+                held = (domain[w] & carriers[w]) != 0;
+            if (!held)
+                continue;
+            const std::uint64_t* row = rows + static_cast<std::size_t>(i) * m_words;
+            for (std::size_t v = 0; v < m_words; ++v)
+                m_allowed[v] |= row[v];
+        }
+        return;
+    }
+    const std::uint64_t* rows = m_tiles.Compat(side, backSide).data();
     for (std::size_t w = 0; w < m_words; ++w)
         for (std::uint64_t bits = domain[w]; bits != 0; bits &= bits - 1) {
             const std::size_t k = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));

@@ -36,12 +36,17 @@ void WfcState::ForceTile(std::int32_t cell, std::int32_t tileId)
 void WfcState::RestrictTo(std::int32_t cell, std::span<const std::int32_t> tileIds)
 {
     CheckCell(cell);
-    // The mask is complete before the domain changes, so an unknown id leaves the cell as it was.
-    std::vector<std::uint64_t> mask(m_words, 0);
-    for (std::int32_t id : tileIds) {
-        const std::int32_t index = RequireIndex(id);
-        mask[static_cast<std::size_t>(index) / 64] |= 1ull << (index % 64);
-    }
+    // Every id is checked before the domain changes, so an unknown id leaves the cell as it was.
+    for (std::int32_t id : tileIds)
+        RequireIndex(id);
+    RestrictToMask(cell, m_tileSet->MaskOf(tileIds));
+}
+
+void WfcState::RestrictToMask(std::int32_t cell, std::span<const std::uint64_t> mask)
+{
+    CheckCell(cell);
+    if (mask.size() != m_words)
+        throw Core::ArgumentError(fmt::format("A domain mask of this TileSet has {} words.", m_words));
     auto d = Domain(cell);
     std::int32_t count = 0;
     for (std::size_t w = 0; w < m_words; ++w) {

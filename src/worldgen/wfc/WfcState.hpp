@@ -33,6 +33,10 @@ public:
     // The cell keeps only the listed tiles it still had; the count may become 0.
     void RestrictTo(std::int32_t cell, std::span<const std::int32_t> tileIds);
 
+    // The same with the listed tiles as a domain mask (TileSet::MaskOf), for a list applied to
+    // many cells.
+    void RestrictToMask(std::int32_t cell, std::span<const std::uint64_t> mask);
+
     // The id of the cell's tile when exactly one is left, else -1.
     std::int32_t GetTileId(std::int32_t cell) const;
 

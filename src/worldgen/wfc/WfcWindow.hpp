@@ -33,6 +33,10 @@ public:
     {
         Grid.State.RestrictTo(GridCell(x, y), tileIds);
     }
+    void RestrictToMask(std::int32_t x, std::int32_t y, std::span<const std::uint64_t> mask)
+    {
+        Grid.State.RestrictToMask(GridCell(x, y), mask);
+    }
 
     WfcSolveResult Solve(std::uint64_t seed);
 

@@ -169,5 +169,42 @@ TEST(TileSetTest, CompatibilityRowsCompareSideLabels)
     EXPECT_EQ(set->Compat(3, 2).size(), 3u);
 }
 
+TEST(TileSetTest, LabelRowsAreTheRowsOfTheirTiles)
+{
+    TileSetBuilder b(4);
+    for (int i = 0; i < 70; ++i)
+        b.Add(Tile(i, 1, static_cast<std::uint16_t>(i % 3), static_cast<std::uint16_t>(i % 5),
+                   static_cast<std::uint16_t>(i % 7 == 0 ? 9 : 1), static_cast<std::uint16_t>(i / 10)));
+    const auto set = b.Build();
+    EXPECT_EQ(set->LabelCount(0), 3);
+    EXPECT_EQ(set->LabelCount(2), 2);
+    EXPECT_EQ(set->LabelCount(3), 7);
+    for (int a = 0; a < 4; ++a) {
+        // The label groups partition the tiles.
+        std::vector<std::uint64_t> all(2, 0);
+        for (int i = 0; i < set->LabelCount(a); ++i)
+            for (int w = 0; w < 2; ++w) {
+                EXPECT_EQ(all[static_cast<std::size_t>(w)] & set->TilesWithLabel(a, i)[static_cast<std::size_t>(w)], 0u);
+                all[static_cast<std::size_t>(w)] |= set->TilesWithLabel(a, i)[static_cast<std::size_t>(w)];
+            }
+        EXPECT_EQ(all, std::vector<std::uint64_t>(set->AllMask().begin(), set->AllMask().end()));
+        for (int b2 = 0; b2 < 4; ++b2)
+            for (int k = 0; k < 70; ++k) {
+                int label = -1;
+                for (int i = 0; i < set->LabelCount(a); ++i)
+                    if ((set->TilesWithLabel(a, i)[static_cast<std::size_t>(k / 64)] >> (k % 64)) & 1)
+                        label = i;
+                ASSERT_GE(label, 0);
+                for (int w = 0; w < 2; ++w)
+                    ASSERT_EQ(set->CompatByLabel(a, b2)[static_cast<std::size_t>(label * 2 + w)],
+                              set->Compat(a, b2)[static_cast<std::size_t>(k * 2 + w)]);
+            }
+    }
+    const std::vector<std::int32_t> ids{0, 64, 69};
+    EXPECT_EQ(set->MaskOf(ids), (std::vector<std::uint64_t>{1ull, 1ull | (1ull << 5)}));
+    const std::vector<std::int32_t> unknown{3, 70};
+    ExpectError<Core::ArgumentError>([&] { set->MaskOf(unknown); }, "Tile id 70 is not in this TileSet.");
+}
+
 } // namespace
 } // namespace Kestrelmoor::WorldGen::Wfc

@@ -123,6 +123,16 @@ TEST(WfcStateTest, ForceRestrictAndReadTiles)
     EXPECT_EQ(state.Counts[0], 3);
     ExpectError<Core::ArgumentOutOfRangeError>([&] { state.GetTileId(4); }, "Cell must be in [0, 4).");
     EXPECT_EQ(state.RequireIndex(15), 2);
+
+    // The mask form restricts alike.
+    WfcState masked(set, 2);
+    const std::vector<std::int32_t> fourFifteen{4, 15};
+    masked.RestrictToMask(1, set->MaskOf(fourFifteen));
+    EXPECT_EQ(masked.Counts[1], 2);
+    EXPECT_EQ(masked.Domain(1)[0], 0b101ull);
+    const std::vector<std::uint64_t> twoWords{1, 1};
+    ExpectError<Core::ArgumentError>([&] { masked.RestrictToMask(0, twoWords); }, "A domain mask of this TileSet has 1 words.");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { masked.RestrictToMask(2, twoWords); }, "Cell must be in [0, 2).");
 }
 
 TEST(WfcWindowTest, HaloAddressingAndErrors)
