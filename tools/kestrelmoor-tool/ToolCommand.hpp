@@ -24,5 +24,6 @@ int PrintUsage(std::string_view usage);
 int RunReference(std::span<const std::string> args);
 int RunMaterials(std::span<const std::string> args);
 int RunHash(std::span<const std::string> args);
+int RunTierMap(std::span<const std::string> args);
 
 } // namespace Kestrelmoor::Tool

@@ -12,10 +12,11 @@ using namespace Kestrelmoor::Tool;
 
 namespace {
 
-constexpr std::array<ToolCommand, 3> Commands{{
+constexpr std::array<ToolCommand, 4> Commands{{
     {"reference", "reference", RunReference},
     {"materials", "materials", RunMaterials},
     {"hash", "hash FILE", RunHash},
+    {"tier-map", "tier-map --seed S --tier continent|terrain --x X --z Z --size N [--threads T] OUT", RunTierMap},
 }};
 
 int PrintAllUsage()
