@@ -110,5 +110,52 @@ expect_exit "reference with extra argument" 2 "$tool" reference extra
 expect_exit "hash of a missing file" 1 "$tool" hash "$tmp/missing"
 expect_exit "hash of a directory" 1 "$tool" hash "$tmp"
 
+# tier-map: the digest does not depend on the thread count, does depend on the seed, and is the
+# XXH64 of the kinds the PNG shows (its colours mapped back to kind bytes, hashed by xxhsum)
+terrain_palette="40,90,170 230,215,150 150,200,110 90,150,70 140,115,80 240,240,240 80,160,210"
+continent_palette="16,40,96 32,80,160 220,200,140 110,170,80 150,130,80 235,235,235"
+tier_map() { "$tool" tier-map --seed "$1" --tier "$2" --x -40 --z -24 --size 64 "${@:3}"; }
+digest_of() { sed -n 's/^digest \([0-9a-f]\{16\}\)$/\1/p' "$1"; }
+kind_bytes() { # png palette: the kind of every pixel as \0NNN escapes; fails on a colour not in the palette
+  convert "$1" -depth 8 rgb:- | od -An -v -tu1 | awk -v pal="$2" '
+    BEGIN { n = split(pal, p, " "); for (i = 1; i <= n; i++) kind[p[i]] = i - 1 }
+    { for (i = 1; i <= NF; i++) { v[c++] = $i; if (c == 3) { key = v[0] "," v[1] "," v[2]; if (!(key in kind)) bad = 1; printf "\\0%o", kind[key]; c = 0 } } }
+    END { exit bad }'
+}
+for tier in terrain continent; do
+  palette="${tier}_palette"
+  tier_map 12648430 "$tier" "$tmp/$tier-1.png" >"$tmp/$tier-1"; check "tier-map $tier: exit 0" $?
+  tier_map 12648430 "$tier" --threads 4 "$tmp/$tier-4.png" >"$tmp/$tier-4"
+  tier_map 12648431 "$tier" --threads 4 "$tmp/$tier-other.png" >"$tmp/$tier-other"
+  d1=$(digest_of "$tmp/$tier-1"); d4=$(digest_of "$tmp/$tier-4"); dother=$(digest_of "$tmp/$tier-other")
+  [ -n "$d1" ]; check "tier-map $tier: prints digest and 16 hex digits" $?
+  [ -n "$d1" ] && [ "$d1" = "$d4" ]; check "tier-map $tier: same digest with 1 and 4 threads" $?
+  cmp -s "$tmp/$tier-1.png" "$tmp/$tier-4.png"; check "tier-map $tier: same PNG with 1 and 4 threads" $?
+  [ -n "$dother" ] && [ "$d1" != "$dother" ]; check "tier-map $tier: another seed gives another digest" $?
+  [ "$(identify -format '%w %h' "$tmp/$tier-1.png")" = "64 64" ]; check "tier-map $tier: PNG is 64x64" $?
+  [ "$(identify -format '%k' "$tmp/$tier-1.png")" -gt 1 ]; check "tier-map $tier: PNG has more than one colour" $?
+  bytes=$(kind_bytes "$tmp/$tier-1.png" "${!palette}"); check "tier-map $tier: every pixel has a kind colour" $?
+  printf '%b' "$bytes" >"$tmp/$tier-kinds.bin"
+  [ "$(wc -c <"$tmp/$tier-kinds.bin")" -eq 4096 ] && [ "$(xxhsum -H1 "$tmp/$tier-kinds.bin" 2>/dev/null | cut -d' ' -f1)" = "$d1" ]
+  check "tier-map $tier: digest is xxhsum of the PNG's kinds" $?
+done
+expect_exit "tier-map at the 64-bit edge" 0 "$tool" tier-map --seed -1 --tier terrain --x 9223372036854775800 \
+  --z -9223372036854775808 --size 16 --threads 2 "$tmp/edge.png"
+expect_exit "tier-map without arguments" 2 "$tool" tier-map
+grep -qxF 'usage: kestrelmoor-tool tier-map --seed S --tier continent|terrain --x X --z Z --size N [--threads T] OUT' "$tmp/err"
+check "tier-map usage line" $?
+expect_exit "tier-map without OUT" 2 "$tool" tier-map --seed 1 --tier terrain --x 0 --z 0 --size 8
+expect_exit "tier-map with two OUTs" 2 "$tool" tier-map --seed 1 --tier terrain --x 0 --z 0 --size 8 "$tmp/a.png" "$tmp/b.png"
+expect_exit "tier-map without --z" 2 "$tool" tier-map --seed 1 --tier terrain --x 0 --size 8 "$tmp/a.png"
+expect_exit "tier-map with tier region" 2 "$tool" tier-map --seed 1 --tier region --x 0 --z 0 --size 8 "$tmp/a.png"
+expect_exit "tier-map with size 0" 2 "$tool" tier-map --seed 1 --tier terrain --x 0 --z 0 --size 0 "$tmp/a.png"
+expect_exit "tier-map with size 4097" 2 "$tool" tier-map --seed 1 --tier terrain --x 0 --z 0 --size 4097 "$tmp/a.png"
+expect_exit "tier-map with 0 threads" 2 "$tool" tier-map --seed 1 --tier terrain --x 0 --z 0 --size 8 --threads 0 "$tmp/a.png"
+expect_exit "tier-map with a malformed x" 2 "$tool" tier-map --seed 1 --tier terrain --x 1e3 --z 0 --size 8 "$tmp/a.png"
+expect_exit "tier-map with a malformed seed" 2 "$tool" tier-map --seed 12a --tier terrain --x 0 --z 0 --size 8 "$tmp/a.png"
+expect_exit "tier-map with an unknown option" 2 "$tool" tier-map --seed 1 --tier terrain --x 0 --z 0 --size 8 --frob 1 "$tmp/a.png"
+expect_exit "tier-map with a missing value" 2 "$tool" tier-map --tier terrain --x 0 --z 0 --size 8 "$tmp/a.png" --seed
+expect_exit "tier-map into a missing folder" 1 "$tool" tier-map --seed 1 --tier terrain --x 0 --z 0 --size 8 "$tmp/missing/a.png"
+
 [ "$fail" -eq 0 ] && echo "all tool checks passed"
 exit "$fail"

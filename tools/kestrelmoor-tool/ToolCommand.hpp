@@ -26,5 +26,6 @@ int RunMaterials(std::span<const std::string> args);
 int RunHash(std::span<const std::string> args);
 int RunRegionDump(std::span<const std::string> args);
 int RunRegionWrite(std::span<const std::string> args);
+int RunTierMap(std::span<const std::string> args);
 
 } // namespace Kestrelmoor::Tool

@@ -1,0 +1,35 @@
+#include "worldgen/tiers/LatticeField.hpp"
+
+#include "core/Errors.hpp"
+
+namespace Kestrelmoor::WorldGen::Outdoor {
+
+LatticeField::LatticeField(ValueFunction value, std::int32_t shift) : m_value(std::move(value)), m_shift(shift)
+{
+    if (!m_value)
+        throw Core::ArgumentError("Value cannot be null. (Parameter 'value')");
+    if (shift < 0 || shift > 30)
+        throw Core::ArgumentOutOfRangeError("Lattice shift must be in [0, 30].");
+}
+
+std::int64_t LatticeField::Sample(std::int64_t x, std::int64_t z) const
+{
+    const std::int64_t size = std::int64_t{1} << m_shift;
+    const std::int64_t lx = x >> m_shift;
+    const std::int64_t lz = z >> m_shift;
+    const std::int64_t fx = x & (size - 1);
+    const std::int64_t fz = z & (size - 1);
+    const std::int64_t a = m_value(lx, lz);
+    const std::int64_t b = m_value(lx + 1, lz);
+    const std::int64_t c = m_value(lx, lz + 1);
+    const std::int64_t d = m_value(lx + 1, lz + 1);
+    // Two's-complement steps: the same bits as signed arithmetic, without undefined behaviour
+    // should a value function break the documented bound.
+    using U = std::uint64_t;
+    const U top = U(a) * U(size - fx) + U(b) * U(fx);
+    const U bottom = U(c) * U(size - fx) + U(d) * U(fx);
+    const U sum = top * U(size - fz) + bottom * U(fz);
+    return static_cast<std::int64_t>(sum) >> (2 * m_shift);
+}
+
+} // namespace Kestrelmoor::WorldGen::Outdoor

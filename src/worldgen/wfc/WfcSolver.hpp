@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "worldgen/wfc/TileSet.hpp"
+#include "worldgen/wfc/WfcGrid.hpp"
+#include "worldgen/wfc/WfcSolveResult.hpp"
+
+namespace Kestrelmoor::WorldGen::Wfc {
+
+// Deterministic wave-function collapse over one grid: propagation to arc consistency, observation
+// of the cell with the fewest tiles left (lowest cell index on ties), a journal that rolls back a
+// failed observation, up to nine reseeded attempts per observation and the fallback tile for a
+// cell that cannot be satisfied. The result depends only on the tile set, the grid's state before
+// the solve and the seed.
+class WfcSolver {
+public:
+    // Solves the grid's state in place; every cell ends with exactly one tile.
+    static WfcSolveResult Solve(const std::shared_ptr<const TileSet>& tileSet, WfcGrid& grid, std::uint64_t seed);
+
+    // Observation attempts per cell before it receives the fallback tile.
+    static constexpr std::int32_t MaxAttempts = 9;
+
+private:
+    WfcSolver(const TileSet& tiles, WfcGrid& grid);
+
+    WfcSolveResult Run(std::uint64_t seed);
+    bool Propagate(bool journaling);
+    void ComputeAllowed(std::int32_t cell, std::int32_t side, std::int32_t backSide);
+    void ApplyFallback(std::int32_t cell);
+    void CollapseTo(std::int32_t cell, std::int32_t tileIndex);
+    void Enqueue(std::int32_t cell);
+    void DrainQueue();
+    void JournalTouch(std::int32_t cell);
+    void Rollback();
+    void HeapPush(std::int32_t count, std::int32_t cell);
+    bool TryPopObservation(std::int32_t& cell);
+
+    std::uint64_t* DomainOf(std::int32_t cell) { return m_domains + static_cast<std::size_t>(cell) * m_words; }
+
+    const TileSet& m_tiles;
+    const WfcTopology& m_topology;
+    WfcState& m_state;
+    std::uint64_t* m_domains;
+    std::size_t m_words;
+    std::int32_t m_cellCount;
+
+    std::vector<std::uint8_t> m_fixed;
+    std::vector<std::uint8_t> m_inQueue;
+    std::vector<std::int32_t> m_stamp;
+
+    std::vector<std::int32_t> m_queue;
+    std::int32_t m_queueHead = 0;
+    std::int32_t m_queueSize = 0;
+
+    // Min-heap of count * 2^32 + cell with lazy deletion.
+    std::vector<std::int64_t> m_heap;
+
+    std::vector<std::uint64_t> m_allowed;
+    std::vector<std::int32_t> m_candidates;
+    std::vector<std::int32_t> m_candidateWeights;
+
+    std::vector<std::int32_t> m_journalCells;
+    std::vector<std::int32_t> m_journalCounts;
+    std::vector<std::uint64_t> m_journalDomains;
+    std::size_t m_journalLength = 0;
+    std::int32_t m_epoch = 0;
+    bool m_journaling = false;
+
+    std::int32_t m_contradictions = 0;
+    std::int32_t m_fallbacks = 0;
+};
+
+} // namespace Kestrelmoor::WorldGen::Wfc
