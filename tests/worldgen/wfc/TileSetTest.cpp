@@ -7,22 +7,10 @@
 #include "core/Errors.hpp"
 #include "worldgen/ExpectError.hpp"
 #include "worldgen/wfc/TileSetBuilder.hpp"
+#include "worldgen/wfc/TestTiles.hpp"
 
 namespace Kestrelmoor::WorldGen::Wfc {
 namespace {
-
-TileDefinition Tile(std::int32_t id, std::int32_t weight, std::uint16_t n, std::uint16_t e, std::uint16_t s,
-                    std::uint16_t w)
-{
-    TileDefinition t;
-    t.Id = id;
-    t.Weight = weight;
-    t.North = n;
-    t.East = e;
-    t.South = s;
-    t.West = w;
-    return t;
-}
 
 TEST(DirectionTest, ValuesAndGeometry)
 {

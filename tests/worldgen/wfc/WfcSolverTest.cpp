@@ -9,6 +9,7 @@
 #include "core/Determinism/DeterministicRng.hpp"
 #include "worldgen/wfc/TileSetBuilder.hpp"
 #include "worldgen/wfc/WfcGrid.hpp"
+#include "worldgen/wfc/TestTiles.hpp"
 
 namespace Kestrelmoor::WorldGen::Wfc {
 namespace {
@@ -17,11 +18,7 @@ using Core::Determinism::DeterministicRng;
 
 TileDefinition Uniform(std::int32_t id, std::int32_t weight, std::uint16_t label)
 {
-    TileDefinition t;
-    t.Id = id;
-    t.Weight = weight;
-    t.North = t.East = t.South = t.West = label;
-    return t;
+    return Tile(id, weight, label, label, label, label);
 }
 
 std::vector<std::int32_t> Tiles(const WfcGrid& grid)
@@ -141,26 +138,15 @@ struct Cycle {
 Cycle MakeCycle()
 {
     TileSetBuilder b(4);
-    const auto tile = [](std::int32_t id, std::int32_t weight, std::uint16_t n, std::uint16_t e, std::uint16_t s,
-                         std::uint16_t w) {
-        TileDefinition t;
-        t.Id = id;
-        t.Weight = weight;
-        t.North = n;
-        t.East = e;
-        t.South = s;
-        t.West = w;
-        return t;
-    };
     const std::uint16_t swap[3] = {1, 0, 2};
     for (std::uint16_t v = 0; v < 3; ++v) {
         const std::int32_t weight = v == 2 ? 1 : 10;
-        b.Add(tile(10 + v, weight, 77, v, v, 77));        // A: east, south
-        b.Add(tile(20 + v, weight, 77, 77, v, v));        // B: west, south
-        b.Add(tile(30 + v, weight, v, v, 77, 77));        // C: north, east
-        b.Add(tile(40 + v, weight, v, 77, 77, swap[v]));  // D: north, west swapped
+        b.Add(Tile(10 + v, weight, 77, v, v, 77));        // A: east, south
+        b.Add(Tile(20 + v, weight, 77, 77, v, v));        // B: west, south
+        b.Add(Tile(30 + v, weight, v, v, 77, 77));        // C: north, east
+        b.Add(Tile(40 + v, weight, v, 77, 77, swap[v]));  // D: north, west swapped
     }
-    b.Add(tile(99, 1, 500, 500, 500, 500)).SetFallback(99);
+    b.Add(Tile(99, 1, 500, 500, 500, 500)).SetFallback(99);
     auto set = b.Build();
     WfcGrid grid(set, 2, 2);
     for (int c = 0; c < 4; ++c) {
@@ -369,14 +355,13 @@ TEST(WfcSolverTest, MatchesPlainReferenceOnRandomProblems)
         const int labels = 1 + gen.NextInt(3);
         TileSetBuilder b(4);
         for (int i = 0; i < tileCount; ++i) {
-            TileDefinition t;
-            t.Id = 1000 - 3 * i; // descending ids: index and id order differ
-            t.Weight = 1 + gen.NextInt(20);
-            t.North = static_cast<std::uint16_t>(gen.NextInt(labels));
-            t.East = static_cast<std::uint16_t>(gen.NextInt(labels));
-            t.South = static_cast<std::uint16_t>(gen.NextInt(labels));
-            t.West = static_cast<std::uint16_t>(gen.NextInt(labels));
-            b.Add(t);
+            // Descending ids: index and id order differ. Draws in a fixed order: weight, N, E, S, W.
+            const std::int32_t weight = 1 + gen.NextInt(20);
+            const auto n = static_cast<std::uint16_t>(gen.NextInt(labels));
+            const auto e = static_cast<std::uint16_t>(gen.NextInt(labels));
+            const auto s = static_cast<std::uint16_t>(gen.NextInt(labels));
+            const auto w = static_cast<std::uint16_t>(gen.NextInt(labels));
+            b.Add(Tile(1000 - 3 * i, weight, n, e, s, w));
         }
         b.SetFallback(1000 - 3 * gen.NextInt(tileCount));
         const auto set = b.Build();
@@ -413,14 +398,8 @@ TEST(WfcSolverTest, SameInputsGiveSameTilesAndSeedsDiffer)
 {
     TileSetBuilder b(4);
     for (int i = 0; i < 40; ++i) {
-        TileDefinition t;
-        t.Id = i;
-        t.Weight = 1 + i % 7;
-        t.North = static_cast<std::uint16_t>(i % 3);
-        t.East = static_cast<std::uint16_t>(i / 3 % 3);
-        t.South = static_cast<std::uint16_t>(i / 9 % 3);
-        t.West = static_cast<std::uint16_t>((i + 1) % 3);
-        b.Add(t);
+        b.Add(Tile(i, 1 + i % 7, static_cast<std::uint16_t>(i % 3), static_cast<std::uint16_t>(i / 3 % 3),
+                   static_cast<std::uint16_t>(i / 9 % 3), static_cast<std::uint16_t>((i + 1) % 3)));
     }
     const auto set = b.Build();
     const auto solve = [&](std::uint64_t seed) {
