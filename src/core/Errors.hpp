@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // The four kinds of error the program raises. Messages are fixed English texts.
 namespace Kestrelmoor::Core {
@@ -12,16 +13,31 @@ public:
     using std::logic_error::logic_error;
 };
 
-// An argument with a value the callee does not accept.
+// An argument with a value the callee does not accept; it names the parameter where the callee
+// says which one (what() is the message alone).
 class ArgumentError : public std::invalid_argument {
 public:
-    using std::invalid_argument::invalid_argument;
+    explicit ArgumentError(const std::string& message, std::string paramName = {})
+        : std::invalid_argument(message), m_paramName(std::move(paramName))
+    {
+    }
+
+    const std::string& ParamName() const noexcept { return m_paramName; }
+
+private:
+    std::string m_paramName;
 };
 
 // An argument outside the range the callee accepts.
 class ArgumentOutOfRangeError : public ArgumentError {
 public:
     using ArgumentError::ArgumentError;
+};
+
+// A required argument that is missing (null).
+class ArgumentNullError : public ArgumentError {
+public:
+    explicit ArgumentNullError(std::string paramName) : ArgumentError("Value cannot be null.", std::move(paramName)) {}
 };
 
 // An index outside a table or array.

@@ -7,9 +7,9 @@ namespace Kestrelmoor::WorldGen::Outdoor {
 LatticeField::LatticeField(ValueFunction value, std::int32_t shift) : m_value(std::move(value)), m_shift(shift)
 {
     if (!m_value)
-        throw Core::ArgumentError("Value cannot be null. (Parameter 'value')");
+        throw Core::ArgumentNullError("value");
     if (shift < 0 || shift > 30)
-        throw Core::ArgumentOutOfRangeError("Lattice shift must be in [0, 30].");
+        throw Core::ArgumentOutOfRangeError("Lattice shift must be in [0, 30].", "shift");
 }
 
 std::int64_t LatticeField::Sample(std::int64_t x, std::int64_t z) const

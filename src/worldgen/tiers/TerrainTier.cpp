@@ -93,7 +93,7 @@ TerrainTier::TerrainTier(std::uint64_t seed, std::shared_ptr<const ContinentTier
       m_cache([this](std::int64_t wx, std::int64_t wz) { return SolveWindow(wx, wz); })
 {
     if (!m_continent)
-        throw Core::ArgumentError("Value cannot be null. (Parameter 'continent')");
+        throw Core::ArgumentNullError("continent");
     BuildParentSets();
 }
 

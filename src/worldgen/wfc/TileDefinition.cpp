@@ -28,7 +28,7 @@ std::uint16_t TileDefinition::Port(int sideLabel) const
         return (*Ports)[static_cast<std::size_t>(sideLabel)];
     }
     if (sideLabel < 0 || sideLabel > 3)
-        throw Core::ArgumentOutOfRangeError("A 4-port (N/E/S/W) tile has side labels 0-3.");
+        throw Core::ArgumentOutOfRangeError("A 4-port (N/E/S/W) tile has side labels 0-3.", "sideLabel");
     return Port(static_cast<Direction>(sideLabel));
 }
 

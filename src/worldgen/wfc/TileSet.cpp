@@ -93,7 +93,7 @@ std::vector<std::uint64_t> TileSet::MaskOf(std::span<const std::int32_t> tileIds
     for (std::int32_t id : tileIds) {
         const std::int32_t index = IndexOf(id);
         if (index < 0)
-            throw Core::ArgumentError(fmt::format("Tile id {} is not in this TileSet.", id));
+            throw Core::ArgumentError(fmt::format("Tile id {} is not in this TileSet.", id), "tileIds");
         mask[static_cast<std::size_t>(index) / 64] |= 1ull << (index % 64);
     }
     return mask;

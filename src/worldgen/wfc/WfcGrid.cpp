@@ -11,7 +11,7 @@ namespace {
 const std::shared_ptr<const TileSet>& RequireTileSet(const std::shared_ptr<const TileSet>& tileSet)
 {
     if (!tileSet)
-        throw Core::ArgumentError("Value cannot be null. (Parameter 'tileSet')");
+        throw Core::ArgumentNullError("tileSet");
     return tileSet;
 }
 
@@ -28,9 +28,9 @@ WfcGrid::WfcGrid(std::shared_ptr<const TileSet> tileSet, std::int32_t width, std
 std::int32_t WfcGrid::CellIndex(std::int32_t x, std::int32_t y) const
 {
     if (static_cast<std::uint32_t>(x) >= static_cast<std::uint32_t>(Width))
-        throw Core::ArgumentOutOfRangeError(fmt::format("x must be in [0, {}).", Width));
+        throw Core::ArgumentOutOfRangeError(fmt::format("x must be in [0, {}).", Width), "x");
     if (static_cast<std::uint32_t>(y) >= static_cast<std::uint32_t>(Height))
-        throw Core::ArgumentOutOfRangeError(fmt::format("y must be in [0, {}).", Height));
+        throw Core::ArgumentOutOfRangeError(fmt::format("y must be in [0, {}).", Height), "y");
     return x + y * Width;
 }
 

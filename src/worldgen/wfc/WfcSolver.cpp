@@ -17,9 +17,9 @@ constexpr std::size_t InitialJournalEntries = 64;
 WfcSolveResult WfcSolver::Solve(const std::shared_ptr<const TileSet>& tileSet, WfcGrid& grid, std::uint64_t seed)
 {
     if (!tileSet)
-        throw Core::ArgumentError("Value cannot be null. (Parameter 'tileSet')");
+        throw Core::ArgumentNullError("tileSet");
     if (grid.State.Tiles().get() != tileSet.get())
-        throw Core::ArgumentError("Grid was built for a different TileSet instance.");
+        throw Core::ArgumentError("Grid was built for a different TileSet instance.", "grid");
     WfcSolver solver(*tileSet, grid);
     return solver.Run(seed);
 }

@@ -11,9 +11,9 @@ namespace Kestrelmoor::WorldGen::Wfc {
 WfcState::WfcState(std::shared_ptr<const TileSet> tileSet, std::int32_t cellCount)
 {
     if (!tileSet)
-        throw Core::ArgumentError("Value cannot be null. (Parameter 'tileSet')");
+        throw Core::ArgumentNullError("tileSet");
     if (cellCount < 1)
-        throw Core::ArgumentOutOfRangeError("Cell count must be >= 1.");
+        throw Core::ArgumentOutOfRangeError("Cell count must be >= 1.", "cellCount");
     m_tileSet = std::move(tileSet);
     m_words = static_cast<std::size_t>(m_tileSet->Words());
     const auto all = m_tileSet->AllMask();
@@ -46,7 +46,7 @@ void WfcState::RestrictToMask(std::int32_t cell, std::span<const std::uint64_t> 
 {
     CheckCell(cell);
     if (mask.size() != m_words)
-        throw Core::ArgumentError(fmt::format("A domain mask of this TileSet has {} words.", m_words));
+        throw Core::ArgumentError(fmt::format("A domain mask of this TileSet has {} words.", m_words), "mask");
     auto d = Domain(cell);
     std::int32_t count = 0;
     for (std::size_t w = 0; w < m_words; ++w) {
@@ -72,14 +72,14 @@ std::int32_t WfcState::RequireIndex(std::int32_t tileId) const
 {
     const std::int32_t index = m_tileSet->IndexOf(tileId);
     if (index < 0)
-        throw Core::ArgumentError(fmt::format("Tile id {} is not in this state's TileSet.", tileId));
+        throw Core::ArgumentError(fmt::format("Tile id {} is not in this state's TileSet.", tileId), "tileId");
     return index;
 }
 
 void WfcState::CheckCell(std::int32_t cell) const
 {
     if (cell < 0 || cell >= CellCount())
-        throw Core::ArgumentOutOfRangeError(fmt::format("Cell must be in [0, {}).", CellCount()));
+        throw Core::ArgumentOutOfRangeError(fmt::format("Cell must be in [0, {}).", CellCount()), "cell");
 }
 
 } // namespace Kestrelmoor::WorldGen::Wfc

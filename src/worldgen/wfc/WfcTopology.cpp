@@ -11,12 +11,12 @@ namespace Kestrelmoor::WorldGen::Wfc {
 WfcTopology WfcTopology::Grid(std::int32_t width, std::int32_t height)
 {
     if (width < 1)
-        throw Core::ArgumentOutOfRangeError("Grid width must be >= 1.");
+        throw Core::ArgumentOutOfRangeError("Grid width must be >= 1.", "width");
     if (height < 1)
-        throw Core::ArgumentOutOfRangeError("Grid height must be >= 1.");
+        throw Core::ArgumentOutOfRangeError("Grid height must be >= 1.", "height");
     // Cell indices and heap keys are 32-bit.
     if (static_cast<std::int64_t>(width) * height > std::numeric_limits<std::int32_t>::max())
-        throw Core::ArgumentOutOfRangeError("Grid width * height must fit in 32 bits.");
+        throw Core::ArgumentOutOfRangeError("Grid width * height must fit in 32 bits.", "height");
 
     WfcTopology t;
     t.Width = width;

@@ -78,7 +78,7 @@ TEST(TerrainTierTest, TileSetAndParentSets)
     EXPECT_EQ(Ids(t.ParentPlainIds(4)), (std::vector<std::int32_t>{300, 400, 600}));
     EXPECT_EQ(Ids(t.ParentIds(5)), (std::vector<std::int32_t>{400, 500}));
 
-    ExpectError<Core::ArgumentError>([] { TerrainTier(1, nullptr); }, "Value cannot be null. (Parameter 'continent')");
+    ExpectError<Core::ArgumentNullError>([] { TerrainTier(1, nullptr); }, "Value cannot be null.", "continent");
 }
 
 // Every cell of windows (-3 ... 2)^2: kinds allowed by the parent, ring cells without rivers,

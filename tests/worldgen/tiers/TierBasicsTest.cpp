@@ -93,7 +93,7 @@ TEST(LatticeFieldTest, BilinearBetweenLatticePoints)
 
     ExpectError<Core::ArgumentOutOfRangeError>([] { LatticeField([](std::int64_t, std::int64_t) { return 0; }, 31); },
                                                 "Lattice shift must be in [0, 30].");
-    ExpectError<Core::ArgumentError>([] { LatticeField(nullptr, 3); }, "Value cannot be null. (Parameter 'value')");
+    ExpectError<Core::ArgumentNullError>([] { LatticeField(nullptr, 3); }, "Value cannot be null.", "value");
     // Extreme coordinates stay defined.
     EXPECT_EQ(linear.Shift(), 3);
     EXPECT_NO_THROW(bump.Sample(std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()));

@@ -41,7 +41,7 @@ TEST(TileDefinitionTest, PortsOfFourSidedAndListedTiles)
     EXPECT_EQ(four.Port(2), 12);
     for (int bad : {-1, 4, 100})
         ExpectError<Core::ArgumentOutOfRangeError>([&] { four.Port(bad); },
-                                                    "A 4-port (N/E/S/W) tile has side labels 0-3.");
+                                                    "A 4-port (N/E/S/W) tile has side labels 0-3.", "sideLabel");
 
     TileDefinition listed = four;
     listed.Ports = std::vector<std::uint16_t>{7, 8, 9};
@@ -57,7 +57,7 @@ TEST(TileSetBuilderTest, WeightBelowOneIsRefused)
     TileSetBuilder builder(4);
     for (int weight : {0, -3})
         ExpectError<Core::ArgumentOutOfRangeError>([&] { builder.Add(Tile(7, weight, 1, 1, 1, 1)); },
-                                                    "Tile 7: weight must be >= 1 (fixed-point share of the roll).");
+                                                    "Tile 7: weight must be >= 1 (fixed-point share of the roll).", "tile");
     EXPECT_EQ(builder.Count(), 0);
 }
 

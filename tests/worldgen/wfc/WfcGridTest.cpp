@@ -48,8 +48,8 @@ TEST(WfcTopologyTest, GridAdjacencyInSideOrder)
     EXPECT_EQ(entries(2), (std::vector<std::vector<int>>{{5, 2, 0}, {1, 3, 1}}));
     EXPECT_EQ(WfcTopology::Grid(1, 1).Neighbors.size(), 0u);
 
-    ExpectError<Core::ArgumentOutOfRangeError>([] { WfcTopology::Grid(0, 0); }, "Grid width must be >= 1.");
-    ExpectError<Core::ArgumentOutOfRangeError>([] { WfcTopology::Grid(2, -1); }, "Grid height must be >= 1.");
+    ExpectError<Core::ArgumentOutOfRangeError>([] { WfcTopology::Grid(0, 0); }, "Grid width must be >= 1.", "width");
+    ExpectError<Core::ArgumentOutOfRangeError>([] { WfcTopology::Grid(2, -1); }, "Grid height must be >= 1.", "height");
 }
 
 TEST(WfcTopologyTest, CellSeedSaltIsTheAttempt)
@@ -68,9 +68,9 @@ TEST(WfcTopologyTest, CellSeedSaltIsTheAttempt)
 TEST(WfcGridTest, ConstructionAndCellIndexErrors)
 {
     const auto set = ThreeTiles();
-    ExpectError<Core::ArgumentError>([] { WfcGrid(nullptr, 2, 2); }, "Value cannot be null. (Parameter 'tileSet')");
-    ExpectError<Core::ArgumentOutOfRangeError>([&] { WfcGrid(set, 0, 0); }, "Grid width must be >= 1.");
-    ExpectError<Core::ArgumentOutOfRangeError>([&] { WfcGrid(set, 3, 0); }, "Grid height must be >= 1.");
+    ExpectError<Core::ArgumentNullError>([] { WfcGrid(nullptr, 2, 2); }, "Value cannot be null.", "tileSet");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { WfcGrid(set, 0, 0); }, "Grid width must be >= 1.", "width");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { WfcGrid(set, 3, 0); }, "Grid height must be >= 1.", "height");
 
     const WfcGrid grid(set, 3, 2);
     EXPECT_EQ(grid.Width, 3);
@@ -79,9 +79,9 @@ TEST(WfcGridTest, ConstructionAndCellIndexErrors)
     EXPECT_EQ(grid.CellIndex(2, 1), 5);
     EXPECT_EQ(grid.CellIndex(0, 0), 0);
     for (int x : {-1, 3, -2147483647 - 1})
-        ExpectError<Core::ArgumentOutOfRangeError>([&] { grid.CellIndex(x, 0); }, "x must be in [0, 3).");
+        ExpectError<Core::ArgumentOutOfRangeError>([&] { grid.CellIndex(x, 0); }, "x must be in [0, 3).", "x");
     for (int y : {-1, 2})
-        ExpectError<Core::ArgumentOutOfRangeError>([&] { grid.CellIndex(0, y); }, "y must be in [0, 2).");
+        ExpectError<Core::ArgumentOutOfRangeError>([&] { grid.CellIndex(0, y); }, "y must be in [0, 2).", "y");
     // A fresh state allows every tile.
     EXPECT_EQ(grid.State.Counts, std::vector<std::int32_t>(6, 3));
     EXPECT_EQ(grid.State.Domain(4)[0], 0b111ull);
@@ -90,8 +90,8 @@ TEST(WfcGridTest, ConstructionAndCellIndexErrors)
 TEST(WfcStateTest, ForceRestrictAndReadTiles)
 {
     const auto set = ThreeTiles();
-    ExpectError<Core::ArgumentError>([] { WfcState(nullptr, 4); }, "Value cannot be null. (Parameter 'tileSet')");
-    ExpectError<Core::ArgumentOutOfRangeError>([&] { WfcState(set, 0); }, "Cell count must be >= 1.");
+    ExpectError<Core::ArgumentNullError>([] { WfcState(nullptr, 4); }, "Value cannot be null.", "tileSet");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { WfcState(set, 0); }, "Cell count must be >= 1.", "cellCount");
 
     WfcState state(set, 4);
     EXPECT_EQ(state.GetTileId(0), -1);
@@ -115,13 +115,13 @@ TEST(WfcStateTest, ForceRestrictAndReadTiles)
     EXPECT_EQ(state.Counts[3], 0);
 
     // ForceTile checks the id first; RestrictTo checks the cell first and changes nothing on error.
-    ExpectError<Core::ArgumentError>([&] { state.ForceTile(9, 99); }, "Tile id 99 is not in this state's TileSet.");
-    ExpectError<Core::ArgumentOutOfRangeError>([&] { state.ForceTile(4, 8); }, "Cell must be in [0, 4).");
+    ExpectError<Core::ArgumentError>([&] { state.ForceTile(9, 99); }, "Tile id 99 is not in this state's TileSet.", "tileId");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { state.ForceTile(4, 8); }, "Cell must be in [0, 4).", "cell");
     const std::vector<std::int32_t> unknown{4, 99};
-    ExpectError<Core::ArgumentOutOfRangeError>([&] { state.RestrictTo(-1, unknown); }, "Cell must be in [0, 4).");
-    ExpectError<Core::ArgumentError>([&] { state.RestrictTo(0, unknown); }, "Tile id 99 is not in this state's TileSet.");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { state.RestrictTo(-1, unknown); }, "Cell must be in [0, 4).", "cell");
+    ExpectError<Core::ArgumentError>([&] { state.RestrictTo(0, unknown); }, "Tile id 99 is not in this state's TileSet.", "tileId");
     EXPECT_EQ(state.Counts[0], 3);
-    ExpectError<Core::ArgumentOutOfRangeError>([&] { state.GetTileId(4); }, "Cell must be in [0, 4).");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { state.GetTileId(4); }, "Cell must be in [0, 4).", "cell");
     EXPECT_EQ(state.RequireIndex(15), 2);
 
     // The mask form restricts alike.
@@ -132,15 +132,15 @@ TEST(WfcStateTest, ForceRestrictAndReadTiles)
     EXPECT_EQ(masked.Domain(1)[0], 0b101ull);
     const std::vector<std::uint64_t> twoWords{1, 1};
     ExpectError<Core::ArgumentError>([&] { masked.RestrictToMask(0, twoWords); }, "A domain mask of this TileSet has 1 words.");
-    ExpectError<Core::ArgumentOutOfRangeError>([&] { masked.RestrictToMask(2, twoWords); }, "Cell must be in [0, 2).");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { masked.RestrictToMask(2, twoWords); }, "Cell must be in [0, 2).", "cell");
 }
 
 TEST(WfcWindowTest, HaloAddressingAndErrors)
 {
     const auto set = ThreeTiles();
-    ExpectError<Core::ArgumentOutOfRangeError>([&] { WfcWindow(set, 0, 0); }, "Inner width must be >= 1.");
-    ExpectError<Core::ArgumentOutOfRangeError>([&] { WfcWindow(set, 2, -3); }, "Inner height must be >= 1.");
-    ExpectError<Core::ArgumentError>([] { WfcWindow(nullptr, 2, 2); }, "Value cannot be null. (Parameter 'tileSet')");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { WfcWindow(set, 0, 0); }, "Inner width must be >= 1.", "innerWidth");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { WfcWindow(set, 2, -3); }, "Inner height must be >= 1.", "innerHeight");
+    ExpectError<Core::ArgumentNullError>([] { WfcWindow(nullptr, 2, 2); }, "Value cannot be null.", "tileSet");
 
     WfcWindow window(set, 4, 3);
     EXPECT_EQ(window.Grid.Width, 6);
@@ -148,11 +148,11 @@ TEST(WfcWindowTest, HaloAddressingAndErrors)
     window.CheckHaloCoords(-1, -1);
     window.CheckHaloCoords(4, 3);
     ExpectError<Core::ArgumentOutOfRangeError>([&] { window.CheckHaloCoords(-2, 0); },
-                                                "x must be in [-1, 4] (halo inclusive).");
+                                                "x must be in [-1, 4] (halo inclusive).", "x");
     ExpectError<Core::ArgumentOutOfRangeError>([&] { window.CheckHaloCoords(5, 9); },
-                                                "x must be in [-1, 4] (halo inclusive).");
+                                                "x must be in [-1, 4] (halo inclusive).", "x");
     ExpectError<Core::ArgumentOutOfRangeError>([&] { window.CheckHaloCoords(0, 4); },
-                                                "y must be in [-1, 3] (halo inclusive).");
+                                                "y must be in [-1, 3] (halo inclusive).", "y");
     // Halo cell (-1, -1) is grid cell 0; inner (0, 0) is grid cell (1, 1).
     EXPECT_EQ(window.GridCell(-1, -1), 0);
     EXPECT_EQ(window.GridCell(0, 0), 7);
@@ -167,9 +167,9 @@ TEST(WfcWindowTest, HaloAddressingAndErrors)
                 EXPECT_EQ(window.GetTile(x, y), -1);
             }
         }
-    ExpectError<Core::ArgumentOutOfRangeError>([&] { window.GetTile(-1, 0); }, "x must be in [0, 4).");
-    ExpectError<Core::ArgumentOutOfRangeError>([&] { window.GetTile(4, 0); }, "x must be in [0, 4).");
-    ExpectError<Core::ArgumentOutOfRangeError>([&] { window.GetTile(0, 3); }, "y must be in [0, 3).");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { window.GetTile(-1, 0); }, "x must be in [0, 4).", "x");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { window.GetTile(4, 0); }, "x must be in [0, 4).", "x");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { window.GetTile(0, 3); }, "y must be in [0, 3).", "y");
 
     window.Solve(1);
     for (int y = 0; y < 3; ++y)
@@ -182,8 +182,8 @@ TEST(WfcSolverTest, GridOfAnotherTileSetIsRefused)
     const auto a = ThreeTiles();
     const auto b = ThreeTiles(); // equal content, another instance
     WfcGrid grid(a, 2, 2);
-    ExpectError<Core::ArgumentError>([&] { WfcSolver::Solve(b, grid, 1); }, "Grid was built for a different TileSet instance.");
-    ExpectError<Core::ArgumentError>([&] { WfcSolver::Solve(nullptr, grid, 1); }, "Value cannot be null. (Parameter 'tileSet')");
+    ExpectError<Core::ArgumentError>([&] { WfcSolver::Solve(b, grid, 1); }, "Grid was built for a different TileSet instance.", "grid");
+    ExpectError<Core::ArgumentNullError>([&] { WfcSolver::Solve(nullptr, grid, 1); }, "Value cannot be null.", "tileSet");
     EXPECT_EQ(WfcSolver::Solve(a, grid, 1), (WfcSolveResult{0, 0}));
 }
 
