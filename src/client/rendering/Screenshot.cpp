@@ -67,6 +67,12 @@ void Screenshot::SaveBmp(std::int32_t width, std::int32_t height, const std::fil
 {
     std::vector<std::uint8_t> rgba(PixelBytes(width, height));
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    WriteBmp(width, height, rgba, path);
+}
+
+void Screenshot::WriteBmp(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> rgba,
+                          const std::filesystem::path& path)
+{
     const std::vector<std::uint8_t> file = EncodeBmp(width, height, rgba);
 
     if (path.has_parent_path())
