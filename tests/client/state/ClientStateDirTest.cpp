@@ -1,56 +1,35 @@
 #include "client/state/ClientStateDir.hpp"
 
-#include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "fixtures/ScopedEnv.hpp"
 #include "fixtures/TempDirectory.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
 
-// Sets KESTRELMOOR_DATA_DIR for one test and restores it afterwards.
-class DataDirVariable {
-public:
-    explicit DataDirVariable(const std::string& value)
-    {
-        if (const char* old = std::getenv(Name))
-            m_old = old;
-        ::setenv(Name, value.c_str(), 1);
-    }
-    ~DataDirVariable()
-    {
-        if (m_old)
-            ::setenv(Name, m_old->c_str(), 1);
-        else
-            ::unsetenv(Name);
-    }
-
-private:
-    static constexpr const char* Name = "KESTRELMOOR_DATA_DIR";
-    std::optional<std::string> m_old;
-};
+using TestFixtures::ScopedEnv;
 
 TEST(ClientStateDirTest, RootFollowsTheDataDirectoryAndBlankMeansTheCurrentOne)
 {
     TestFixtures::TempDirectory dir;
     {
-        DataDirVariable variable(dir.Path().string());
+        ScopedEnv variable("KESTRELMOOR_DATA_DIR", dir.Path().c_str());
         EXPECT_EQ(ClientStateDir::Root(), dir.Path() / "data-client");
         EXPECT_EQ(ClientStateDir::ForSeed(1337), dir.Path() / "data-client" / "1337");
         EXPECT_EQ(ClientStateDir::ForSeed(18446744073709551615ull), dir.Path() / "data-client" / "18446744073709551615");
     }
-    DataDirVariable blank("  \t");
+    ScopedEnv blank("KESTRELMOOR_DATA_DIR", "  \t");
     EXPECT_EQ(ClientStateDir::Root(), std::filesystem::current_path() / "data-client");
 }
 
 TEST(ClientStateDirTest, WipeRemovesOnlyPerSeedDirectories)
 {
     TestFixtures::TempDirectory dir;
-    DataDirVariable variable(dir.Path().string());
+    ScopedEnv variable("KESTRELMOOR_DATA_DIR", dir.Path().c_str());
     EXPECT_EQ(ClientStateDir::WipeGenerationCache(), 0); // no root yet
 
     const auto root = dir.Path() / "data-client";

@@ -18,6 +18,7 @@
 #include "core/Worlds/ChunkBlob.hpp"
 #include "core/Worlds/RegionFile.hpp"
 #include "core/Worlds/RegionPackfile.hpp"
+#include "fixtures/ScopedEnv.hpp"
 #include "fixtures/TempDirectory.hpp"
 #include "fixtures/TerrainChunk.hpp"
 #include "platform/FileLock.hpp"
@@ -59,29 +60,7 @@ struct CountingGenerator {
     int Calls() const { return calls->load(); }
 };
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using TestFixtures::ScopedEnv;
 
 class GenChunkCacheTest : public ::testing::Test {
 protected:
