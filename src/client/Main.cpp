@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <malloc.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ extern "C" [[noreturn]] void __cxa_throw(void* object, void* type, void (*destru
     Kestrelmoor::Platform::StackTrace::RecordThrow(object);
     using Throw = void (*)(void*, void*, void (*)(void*));
     static const Throw next = reinterpret_cast<Throw>(dlsym(RTLD_NEXT, "__cxa_throw"));
+    if (next == nullptr)
+        std::abort(); // no C++ runtime to throw with: nothing sensible can follow
     next(object, type, destructor);
     __builtin_unreachable();
 }
