@@ -178,7 +178,7 @@ enum class ValueKind { None, Optional, Required };
 using ApplyFn = void (*)(ClientOptions& r, std::string_view value, std::string_view option);
 using AcceptsFn = bool (*)(std::string_view next);
 
-struct OptionSpec {
+struct OptionEntry {
     std::string_view Name;
     ValueKind Kind;
     ApplyFn Apply;
@@ -190,7 +190,7 @@ constexpr auto Optional = ValueKind::Optional;
 constexpr auto Required = ValueKind::Required;
 
 // Every option the client accepts, with the member it sets.
-constexpr std::array<OptionSpec, 53> Options{{
+constexpr std::array<OptionEntry, 53> Options{{
     {"--smoke", Optional,
      [](ClientOptions& r, std::string_view v, std::string_view o) {
          r.Smoke = true;
@@ -326,11 +326,11 @@ constexpr std::array<OptionSpec, 53> Options{{
      }},
 }};
 
-const OptionSpec* FindOption(std::string_view name)
+const OptionEntry* FindOption(std::string_view name)
 {
-    for (const OptionSpec& spec : Options)
-        if (spec.Name == name)
-            return &spec;
+    for (const OptionEntry& entry : Options)
+        if (entry.Name == name)
+            return &entry;
     return nullptr;
 }
 
@@ -489,28 +489,28 @@ ClientOptions ClientOptions::Parse(std::span<const std::string> args)
     std::size_t i = 0;
     while (i < args.size()) {
         const std::string& argument = args[i];
-        const OptionSpec* spec = FindOption(argument);
-        if (spec == nullptr)
+        const OptionEntry* entry = FindOption(argument);
+        if (entry == nullptr)
             Refuse(argument);
         ClientOptions next = r;
-        switch (spec->Kind) {
+        switch (entry->Kind) {
         case ValueKind::None:
-            spec->Apply(next, {}, spec->Name);
+            entry->Apply(next, {}, entry->Name);
             i += 1;
             break;
         case ValueKind::Optional:
-            if (i + 1 < args.size() && spec->Accepts(args[i + 1])) {
-                spec->Apply(next, args[i + 1], spec->Name);
+            if (i + 1 < args.size() && entry->Accepts(args[i + 1])) {
+                entry->Apply(next, args[i + 1], entry->Name);
                 i += 2;
             } else {
-                spec->Apply(next, {}, spec->Name);
+                entry->Apply(next, {}, entry->Name);
                 i += 1;
             }
             break;
         case ValueKind::Required:
             if (i + 1 >= args.size())
                 Refuse(argument);
-            spec->Apply(next, args[i + 1], spec->Name);
+            entry->Apply(next, args[i + 1], entry->Name);
             i += 2;
             break;
         }
