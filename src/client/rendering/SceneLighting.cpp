@@ -7,12 +7,26 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "client/rendering/ShaderProgram.hpp"
+#include "client/rendering/SkyMath.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
 
 std::int32_t SceneLighting::ActiveLightCount() const
 {
     return std::clamp(LightCount, 0, MaxLights);
+}
+
+void SceneLighting::SetDayCycle(float dayFraction, bool shadowMapExists)
+{
+    const float f = dayFraction;
+    const glm::vec3 sun = SkyMath::SunDirection(f);
+    const bool sunUp = sun.y > 0.0f;
+    SunDir = sunUp ? sun : SkyMath::MoonDirection(f);
+    SunColor = sunUp ? SkyMath::SunLightColor(f) : SkyMath::MoonLightColor(f);
+    Ambient = SkyMath::AmbientColor(f);
+    EmissiveBoost = SkyMath::EmissiveBoost(f);
+    LightStrength = SkyMath::PointLightStrength(f);
+    ShadowsEnabled = SkyMath::ShadowsEnabled(f) && shadowMapExists;
 }
 
 void SceneLighting::Apply(ShaderProgram& program) const

@@ -33,6 +33,12 @@ public:
     // Camera-relative position -> shadow-map coordinates (GLM column-vector form).
     glm::mat4 ShadowMatrix{1.0f};
 
+    // Sets the sky's share of the frame from the day fraction: the sun while it stands above the
+    // horizon, else the moon, with their colours; ambient, emissive boost and point-light strength;
+    // shadows on when the sun is high enough and a shadow map exists. Lights and the shadow matrix
+    // are left as they are.
+    void SetDayCycle(float dayFraction, bool shadowMapExists);
+
     // Uploads the fields into the given program, which must be current. The point-light arrays are
     // uploaded only when there is at least one light; a count outside 0..32 is clamped so neither
     // the upload nor the shader loop can run past the 32 entries.

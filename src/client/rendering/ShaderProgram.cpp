@@ -10,26 +10,16 @@ namespace Kestrelmoor::Client::Rendering {
 
 namespace {
 
-std::string ShaderLog(GLuint shader)
+// The driver's info log of a shader or program object.
+template <typename GetParameter, typename GetLog>
+std::string InfoLog(GLuint object, GetParameter getParameter, GetLog getLog)
 {
     GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    getParameter(object, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
     GLsizei written = 0;
     if (length > 0)
-        glGetShaderInfoLog(shader, length, &written, log.data());
-    log.resize(static_cast<std::size_t>(written));
-    return log;
-}
-
-std::string ProgramLog(GLuint program)
-{
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    GLsizei written = 0;
-    if (length > 0)
-        glGetProgramInfoLog(program, length, &written, log.data());
+        getLog(object, length, &written, log.data());
     log.resize(static_cast<std::size_t>(written));
     return log;
 }
@@ -50,7 +40,7 @@ GLuint Compile(GLenum type, std::string_view source, const std::string& programN
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok != GL_TRUE) {
-        std::string log = ShaderLog(shader);
+        std::string log = InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
         glDeleteShader(shader);
         throw Core::InvalidOperationError(std::string(StageName(type)) + " compile failed (" + programName + "): " + log);
     }
@@ -82,7 +72,7 @@ ShaderProgram::ShaderProgram(std::string_view vertexSource, std::string_view fra
     glDeleteShader(vertex);
     glDeleteShader(fragment);
     if (ok != GL_TRUE) {
-        std::string log = ProgramLog(program);
+        std::string log = InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(program);
         throw Core::InvalidOperationError("Shader link failed (" + m_name + "): " + log);
     }
