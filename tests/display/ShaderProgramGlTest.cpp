@@ -88,6 +88,16 @@ TEST_F(ShaderProgramGlTest, LocationsAreCachedAndMissingNamesAreMinusOne)
     program.Dispose();
     EXPECT_EQ(program.Handle(), 0u);
     EXPECT_FALSE(glIsProgram(handle));
+
+    // Cached names are answered without the driver: asking it now, with the program gone, would
+    // raise GL_INVALID_VALUE, as the uncached name shows.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    EXPECT_EQ(program.Location("uMissing"), -1);
+    EXPECT_EQ(program.Location("uScale"), scale);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(program.Location("uNeverAsked"), -1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_VALUE));
     program.Dispose();
 }
 
