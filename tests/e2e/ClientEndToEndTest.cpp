@@ -1,0 +1,237 @@
+// Runs the real client executable on the virtual display with a temporary data directory and
+// checks exit codes, log lines, written files and the screenshot; the last test runs the main
+// routine in this process to raise an error inside the update callback.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <GLFW/glfw3.h>
+#include <sys/wait.h>
+#include <gtest/gtest.h>
+
+#include "client/app/ClientMain.hpp"
+#include "client/app/GameApp.hpp"
+#include "core/LittleEndian.hpp"
+#include "fixtures/TempDirectory.hpp"
+
+namespace Kestrelmoor::Client {
+namespace {
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+struct RunResult {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Starts the client in `dir` with KESTRELMOOR_DATA_DIR = dir and the given extra environment.
+RunResult RunClient(const std::filesystem::path& dir, const std::vector<std::string>& args, const std::string& env = "")
+{
+    std::string command = "cd " + Quote(dir.string()) + " && env -u KESTRELMOOR_FRAMELOG KESTRELMOOR_DATA_DIR=" +
+                          Quote(dir.string()) + " " + env + " " + Quote(KESTRELMOOR_CLIENT_EXE);
+    for (const std::string& arg : args)
+        command += " " + Quote(arg);
+    command += " >stdout.txt 2>stderr.txt";
+    const int status = std::system(command.c_str());
+    RunResult result;
+    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.Out = ReadText(dir / "stdout.txt");
+    result.Err = ReadText(dir / "stderr.txt");
+    return result;
+}
+
+std::string Refusal(const std::string& argument)
+{
+    return "Unknown or malformed client argument '" + argument +
+           "' \xE2\x80\x94 refusing to run a misconfigured scripted session. See ClientOptions for the flag list.";
+}
+
+// Output of a shell command.
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        out += buffer;
+    ::pclose(pipe);
+    return out;
+}
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+TEST(ClientEndToEndTest, RefusedArgumentsExitTwoBeforeAnyWindowOrStateFile)
+{
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Message;
+    };
+    const std::vector<Case> cases = {
+        {{"--bogus"}, "Kestrelmoor::Core::ArgumentError: " + Refusal("--bogus")},
+        {{"--smoke", "--view-distance", "far"}, "Kestrelmoor::Core::ArgumentError: " + Refusal("--view-distance")},
+        {{"--connect", "example.org:70000"}, "Kestrelmoor::Core::ArgumentError: " + Refusal("--connect")},
+        {{"--follow", "-1"}, "Kestrelmoor::Core::ArgumentOutOfRangeError: '-1'"},
+    };
+    for (const Case& c : cases) {
+        TestFixtures::TempDirectory dir;
+        const RunResult run = RunClient(dir.Path(), c.Args);
+        EXPECT_EQ(run.ExitCode, 2) << c.Args.front();
+        EXPECT_EQ(run.Err.rfind(c.Message, 0), 0u) << run.Err;
+        // The stack trace follows the message.
+        EXPECT_NE(run.Err.find("\n  at "), std::string::npos) << run.Err;
+        // The load callback never ran, so no window was opened.
+        EXPECT_EQ(run.Out, "");
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "data-client"));
+    }
+}
+
+TEST(ClientEndToEndTest, SmokeRunSavesTheFinalFrameAsABmpOfTheWindowSize)
+{
+    TestFixtures::TempDirectory dir;
+    const RunResult run = RunClient(dir.Path(), {"--smoke", "30", "--screenshot", "out/s.bmp"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find("[client] screenshot saved: out/s.bmp\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("[frametime] HEAVY-FILL: no frames captured\n[frametime] IDLE      : no frames captured\n"),
+              std::string::npos)
+        << run.Out;
+    EXPECT_EQ(run.Err, "");
+
+    const auto bmp = dir.Path() / "out" / "s.bmp";
+    ASSERT_TRUE(std::filesystem::exists(bmp));
+    const std::string bytes = ReadText(bmp);
+    ASSERT_GE(bytes.size(), 54u);
+    const auto* header = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    EXPECT_EQ(Core::LittleEndian::ReadU32(header + 2), bytes.size());
+    // An independent reader: ImageMagick sees a 1600 × 900 picture (its content: the sky test below).
+    const std::string seen = Capture("identify -format '%m %w %h' " + Quote(bmp.string()) + " 2>&1");
+    EXPECT_EQ(seen, "BMP3 1600 900");
+}
+
+struct Rgb {
+    double R = 0, G = 0, B = 0;
+    double Luminance() const { return 0.2126 * R + 0.7152 * G + 0.0722 * B; }
+};
+
+// Mean colour (0..255) of the rows from fromTop to toTop of a 1600 × 900 picture, read by ImageMagick.
+Rgb BandMean(const std::filesystem::path& bmp, int fromTop, int toTop)
+{
+    const std::string text = Capture("convert " + Quote(bmp.string()) + " -crop 1600x" + std::to_string(toTop - fromTop) +
+                                     "+0+" + std::to_string(fromTop) +
+                                     " +repage -format '%[fx:255*mean.r] %[fx:255*mean.g] %[fx:255*mean.b]' info: 2>&1");
+    Rgb mean;
+    std::istringstream in(text);
+    in >> mean.R >> mean.G >> mean.B;
+    EXPECT_FALSE(in.fail()) << text;
+    return mean;
+}
+
+TEST(ClientEndToEndTest, SmokeScreenshotsAtNoonAndMidnightShowDifferentSkies)
+{
+    TestFixtures::TempDirectory dir;
+    const RunResult noon = RunClient(dir.Path(), {"--smoke", "10", "--screenshot", "noon.bmp", "--time-ticks", "432000"});
+    // A day before midnight wraps to the same midnight sky.
+    const RunResult midnight =
+        RunClient(dir.Path(), {"--smoke", "10", "--screenshot", "midnight.bmp", "--time-ticks", "-864000"});
+    for (const RunResult* run : {&noon, &midnight}) {
+        ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
+        EXPECT_NE(run->Out.find("[client] screenshot saved: "), std::string::npos) << run->Out;
+    }
+
+    // The view looks a little above the horizon: the top third is sky, the bottom fifth lies below
+    // the horizon, where the sky darkens toward the bottom of the frame.
+    const Rgb noonSky = BandMean(dir.Path() / "noon.bmp", 0, 300);
+    const Rgb noonLow = BandMean(dir.Path() / "noon.bmp", 720, 900);
+    const Rgb nightSky = BandMean(dir.Path() / "midnight.bmp", 0, 300);
+    const Rgb nightLow = BandMean(dir.Path() / "midnight.bmp", 720, 900);
+    // Noon: bright, blue over red.
+    EXPECT_GT(noonSky.Luminance(), 120.0);
+    EXPECT_GT(noonSky.B, noonSky.R + 20.0);
+    EXPECT_LT(noonLow.Luminance(), noonSky.Luminance() - 10.0);
+    // Midnight: dark and blue-tinted.
+    EXPECT_LT(nightSky.Luminance(), 30.0);
+    EXPECT_GT(nightSky.B, nightSky.R);
+    EXPECT_LE(nightLow.Luminance(), nightSky.Luminance() + 1.0);
+    EXPECT_GT(noonSky.Luminance(), 4.0 * nightSky.Luminance());
+}
+
+TEST(ClientEndToEndTest, WatchdogReportsAStalledRenderPhase)
+{
+    TestFixtures::TempDirectory dir;
+    const RunResult run = RunClient(dir.Path(), {"--stress-frame-ms", "2500", "--smoke", "5", "--window-size", "320,200"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find("[watchdog] main thread stalled "), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find(" ms in phase 'render'"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("[watchdog] main-thread phase 'render' took "), std::string::npos) << run.Out;
+    // One stall line per stalled frame, not one per check.
+    EXPECT_LE(CountOf(run.Out, "main thread stalled"), 5) << run.Out;
+}
+
+TEST(ClientEndToEndTest, FrameLogPrintsTheReportAfterFiveSeconds)
+{
+    TestFixtures::TempDirectory dir;
+    // 20 ms frames: 300 frames last about 6 s.
+    const RunResult run = RunClient(dir.Path(), {"--stress-frame-ms", "20", "--smoke", "300", "--window-size", "320,200"},
+                                    "KESTRELMOOR_FRAMELOG=1");
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    for (const char* line : {"[framelog] === window ", "[framelog]   CYCLE      mean ", "[framelog]   inRender   mean ",
+                             "[framelog]   top        mean ", "[framelog]   hud        mean ",
+                             "[framelog]   unmarked   mean ", "[framelog]   (render-side mean sum = ",
+                             "[framelog]   outside    mean ", "[framelog]   update     mean "})
+        EXPECT_NE(run.Out.find(line), std::string::npos) << line << "\n" << run.Out;
+
+    // Without the variable nothing is measured or printed.
+    const RunResult quiet = RunClient(dir.Path(), {"--stress-frame-ms", "20", "--smoke", "300", "--window-size", "320,200"},
+                                      "KESTRELMOOR_FRAMELOG=true");
+    ASSERT_EQ(quiet.ExitCode, 0);
+    EXPECT_EQ(quiet.Out.find("[framelog]"), std::string::npos) << quiet.Out;
+}
+
+int g_lastGlfwError = 0;
+
+TEST(ClientEndToEndTest, ErrorInTheUpdateCallbackExitsTwoAfterDisposal)
+{
+    const std::vector<std::string> args = {"--window-size", "320,200"};
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run(args, [](GameApp& app) {
+        app.Window().Update.push_back([](double) { throw std::runtime_error("update failed on purpose"); });
+    });
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(err.rfind("std::runtime_error: update failed on purpose\n  at ", 0), 0u) << err;
+    EXPECT_NE(out.find("[client] GC memory at start"), std::string::npos) << out;
+    // The window was disposed: GLFW has been shut down (a query reports it is not initialised).
+    glfwSetErrorCallback([](int error, const char*) { g_lastGlfwError = error; });
+    EXPECT_EQ(glfwGetCurrentContext(), nullptr);
+    EXPECT_EQ(g_lastGlfwError, GLFW_NOT_INITIALIZED);
+}
+
+} // namespace
+} // namespace Kestrelmoor::Client
