@@ -40,11 +40,6 @@ bool RenderOrder::AscendingNanFirst(float a, float b)
     return a < b;
 }
 
-float RenderOrder::LightKey(const glm::vec3& eyeRelativePosition, float radius)
-{
-    return glm::length(eyeRelativePosition) - radius;
-}
-
 bool RenderOrder::TileBefore(std::int32_t ax, std::int32_t az, std::int32_t bx, std::int32_t bz)
 {
     if (ax != bx)

@@ -9,7 +9,7 @@
 namespace Kestrelmoor::Client::Rendering {
 
 // The sort orders of the world renderers: which chunks are evicted first, the front-to-back order
-// of the opaque chunk pass, which point lights win, and the order of far tiles. Each "Before" is a
+// of the opaque chunk pass and the order of far tiles. Each "Before" is a
 // strict weak ordering for std::sort ("first" = earlier in the sorted list).
 class RenderOrder {
 public:
@@ -25,12 +25,8 @@ public:
     // double so that far from the origin near chunks still sort apart.
     static float ChunkCentreDistanceSquared(const glm::dvec3& eye, const Core::Worlds::ChunkCoord& chunk);
 
-    // Ascending float order with NaN first (front-to-back drawing; light selection).
+    // Ascending float order with NaN first (front-to-back drawing).
     static bool AscendingNanFirst(float a, float b);
-
-    // How near the eye is to a light's sphere of influence: distance of the eye-relative position
-    // minus the radius. Lights are selected by this key, smallest first.
-    static float LightKey(const glm::vec3& eyeRelativePosition, float radius);
 
     // Far-tile scheduler tie-break: X ascending, then Z ascending.
     static bool TileBefore(std::int32_t ax, std::int32_t az, std::int32_t bx, std::int32_t bz);

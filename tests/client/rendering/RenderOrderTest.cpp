@@ -51,16 +51,6 @@ TEST(RenderOrderTest, OpaqueChunksDrawFrontToBackWithNanFirst)
     EXPECT_FALSE(RenderOrder::AscendingNanFirst(nan, nan));
 }
 
-TEST(RenderOrderTest, LightsNearestToTheirSphereOfInfluenceWin)
-{
-    // 10 voxels away with radius 30 (key -20) before 5 voxels away with radius 2 (key 3).
-    const float wide = RenderOrder::LightKey({6.0f, 0.0f, 8.0f}, 30.0f);
-    const float small = RenderOrder::LightKey({0.0f, -5.0f, 0.0f}, 2.0f);
-    EXPECT_FLOAT_EQ(wide, -20.0f);
-    EXPECT_FLOAT_EQ(small, 3.0f);
-    EXPECT_TRUE(RenderOrder::AscendingNanFirst(wide, small));
-}
-
 TEST(RenderOrderTest, FarTilesTieBreakByXThenZAndUpdateByDistance)
 {
     EXPECT_TRUE(RenderOrder::TileBefore(2, 5, 3, 1));
