@@ -128,12 +128,56 @@ TEST(ClientEndToEndTest, SmokeRunSavesTheFinalFrameAsABmpOfTheWindowSize)
     ASSERT_GE(bytes.size(), 54u);
     const auto* header = reinterpret_cast<const std::uint8_t*>(bytes.data());
     EXPECT_EQ(Core::LittleEndian::ReadU32(header + 2), bytes.size());
-    // An independent reader: ImageMagick sees a 1600 × 900 picture in the clear colour
-    // (0.02, 0.035, 0.075) of a frame without a world.
-    const std::string seen = Capture("identify -format '%m %w %h %[fx:int(255*p{800,450}.r+0.5)] "
-                                     "%[fx:int(255*p{800,450}.g+0.5)] %[fx:int(255*p{800,450}.b+0.5)]' " +
-                                     Quote(bmp.string()) + " 2>&1");
-    EXPECT_EQ(seen, "BMP3 1600 900 5 9 19");
+    // An independent reader: ImageMagick sees a 1600 × 900 picture (its content: the sky test below).
+    const std::string seen = Capture("identify -format '%m %w %h' " + Quote(bmp.string()) + " 2>&1");
+    EXPECT_EQ(seen, "BMP3 1600 900");
+}
+
+struct Rgb {
+    double R = 0, G = 0, B = 0;
+    double Luminance() const { return 0.2126 * R + 0.7152 * G + 0.0722 * B; }
+};
+
+// Mean colour (0..255) of the rows from fromTop to toTop of a 1600 × 900 picture, read by ImageMagick.
+Rgb BandMean(const std::filesystem::path& bmp, int fromTop, int toTop)
+{
+    const std::string text = Capture("convert " + Quote(bmp.string()) + " -crop 1600x" + std::to_string(toTop - fromTop) +
+                                     "+0+" + std::to_string(fromTop) +
+                                     " +repage -format '%[fx:255*mean.r] %[fx:255*mean.g] %[fx:255*mean.b]' info: 2>&1");
+    Rgb mean;
+    std::istringstream in(text);
+    in >> mean.R >> mean.G >> mean.B;
+    EXPECT_FALSE(in.fail()) << text;
+    return mean;
+}
+
+TEST(ClientEndToEndTest, SmokeScreenshotsAtNoonAndMidnightShowDifferentSkies)
+{
+    TestFixtures::TempDirectory dir;
+    const RunResult noon = RunClient(dir.Path(), {"--smoke", "10", "--screenshot", "noon.bmp", "--time-ticks", "432000"});
+    // A day before midnight wraps to the same midnight sky.
+    const RunResult midnight =
+        RunClient(dir.Path(), {"--smoke", "10", "--screenshot", "midnight.bmp", "--time-ticks", "-864000"});
+    for (const RunResult* run : {&noon, &midnight}) {
+        ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
+        EXPECT_NE(run->Out.find("[client] screenshot saved: "), std::string::npos) << run->Out;
+    }
+
+    // The view looks a little above the horizon: the top third is sky, the bottom fifth lies below
+    // the horizon, where the sky darkens toward the bottom of the frame.
+    const Rgb noonSky = BandMean(dir.Path() / "noon.bmp", 0, 300);
+    const Rgb noonLow = BandMean(dir.Path() / "noon.bmp", 720, 900);
+    const Rgb nightSky = BandMean(dir.Path() / "midnight.bmp", 0, 300);
+    const Rgb nightLow = BandMean(dir.Path() / "midnight.bmp", 720, 900);
+    // Noon: bright, blue over red.
+    EXPECT_GT(noonSky.Luminance(), 120.0);
+    EXPECT_GT(noonSky.B, noonSky.R + 20.0);
+    EXPECT_LT(noonLow.Luminance(), noonSky.Luminance() - 10.0);
+    // Midnight: dark and blue-tinted.
+    EXPECT_LT(nightSky.Luminance(), 30.0);
+    EXPECT_GT(nightSky.B, nightSky.R);
+    EXPECT_LE(nightLow.Luminance(), nightSky.Luminance() + 1.0);
+    EXPECT_GT(noonSky.Luminance(), 4.0 * nightSky.Luminance());
 }
 
 TEST(ClientEndToEndTest, WatchdogReportsAStalledRenderPhase)

@@ -2,9 +2,14 @@
 
 #include <epoxy/gl.h>
 #include <fmt/format.h>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/geometric.hpp>
 
 #include "client/app/FrameTimeStats.hpp"
 #include "client/rendering/Screenshot.hpp"
+#include "client/rendering/SkyMath.hpp"
+#include "client/rendering/SkyRenderer.hpp"
 #include "core/Log.hpp"
 #include "platform/ProcessMemory.hpp"
 
@@ -42,6 +47,8 @@ GameApp::GameApp(ClientOptions options)
       m_window(WindowSettings(m_options))
 {
     Environment();
+    if (m_options.TimeTicks)
+        m_worldClockTicks = *m_options.TimeTicks;
     m_statsOverlay = m_options.ScriptedSession();
     m_window.Load.push_back([this] { OnLoad(); });
     m_window.Update.push_back([this](double elapsed) { OnUpdate(elapsed); });
@@ -81,6 +88,8 @@ void GameApp::OnLoad()
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
+    // A shader that does not build ends start-up here.
+    m_sky = std::make_unique<Rendering::SkyRenderer>();
 
     m_effectsLevel = m_options.Fx;
     m_firstPerson = m_options.FirstPerson;
@@ -125,9 +134,12 @@ void GameApp::OnRender(double /*elapsedSeconds*/)
     }
     m_profiler.Exit(FrameProfiler::Top);
 
-    // The frame before a world exists: a cleared screen.
-    glClearColor(0.02f, 0.035f, 0.075f, 1.0f);
+    // The frame before a world exists: the horizon colour, and the sky of the world clock.
+    const float day = Rendering::SkyMath::DayFraction(m_worldClockTicks);
+    const glm::vec3 horizon = Rendering::SkyMath::HorizonColor(day);
+    glClearColor(horizon.r, horizon.g, horizon.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawSky(day);
     if (SmokeDeadlineExceeded())
         m_window.Close();
 
@@ -148,6 +160,8 @@ void GameApp::OnFramebufferResize(int width, int height)
 void GameApp::OnClosing()
 {
     m_closing = true;
+    // The window and its context go once the loop ends; GL objects are released before that.
+    m_sky.reset();
     m_watchdog.Stop();
     Core::LogLine("client", fmt::format("GC memory at exit: {} MB", HeapMegabytes()));
     m_glReady = false;
@@ -156,6 +170,8 @@ void GameApp::OnClosing()
 void GameApp::Dispose()
 {
     m_watchdog.Stop();
+    if (m_window.IsOpen())
+        m_sky.reset();
     m_window.Dispose();
 }
 
@@ -167,6 +183,20 @@ void GameApp::StartWatchdog()
 void GameApp::Heartbeat(const char* phase)
 {
     m_watchdog.Heartbeat(phase);
+}
+
+void GameApp::DrawSky(float dayFraction)
+{
+    if (!m_sky)
+        return;
+    // Until the frame camera exists the sky is seen from a fixed eye: toward the noon sun's side,
+    // a little above the horizon, with the default 60 degree vertical field of view.
+    const auto [width, height] = m_window.FramebufferSize();
+    const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 16.0f / 9.0f;
+    const glm::mat4 view = glm::lookAt(glm::vec3(0.0f), glm::normalize(glm::vec3(0.0f, 0.25f, 1.0f)),
+                                       glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::mat4 projection = glm::perspective(glm::radians(60.0f), aspect, 0.5f, 4096.0f);
+    m_sky->Render(projection * view, dayFraction, static_cast<float>(ClockSeconds()));
 }
 
 void GameApp::SpinFor(double milliseconds) const

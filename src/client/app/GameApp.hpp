@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "client/app/AppEnvironment.hpp"
@@ -11,6 +12,10 @@
 #include "client/app/MainThreadWatchdog.hpp"
 
 namespace Kestrelmoor::Client {
+
+namespace Rendering {
+class SkyRenderer;
+}
 
 // The client's application object: one per process, created and disposed by the main routine.
 // It owns the window and every long-lived object of the client; everything runs on the main
@@ -52,6 +57,7 @@ private:
     void Heartbeat(const char* phase);
     std::int64_t ClockMilliseconds() const;
 
+    void DrawSky(float dayFraction);
     void SpinFor(double milliseconds) const;
     void EndSmokeRun();
     void TakeCaptures();
@@ -62,6 +68,11 @@ private:
     FrameProfiler m_profiler;
     MainThreadWatchdog m_watchdog;
     GameWindow m_window;
+
+    // The world clock (tenths of a second, 864,000 a day): a new scene starts at noon unless
+    // --time-ticks gives the time. It stands still until the scene and its transit clock exist.
+    std::int64_t m_worldClockTicks = 432000;
+    std::unique_ptr<Rendering::SkyRenderer> m_sky;
 
     bool m_glReady = false;
     bool m_closing = false;
