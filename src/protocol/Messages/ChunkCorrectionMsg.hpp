@@ -46,7 +46,10 @@ public:
     void Read(NetDataReader& reader) override;
     std::string ToString() const override;
 
-    friend bool operator==(const ChunkCorrectionMsg&, const ChunkCorrectionMsg&) = default;
+    friend bool operator==(const ChunkCorrectionMsg& a, const ChunkCorrectionMsg& b)
+    {
+        return a.Coord == b.Coord && a.Mode == b.Mode && a.Deltas == b.Deltas && a.Full == b.Full;
+    }
 };
 
 } // namespace Kestrelmoor::Protocol::Messages
