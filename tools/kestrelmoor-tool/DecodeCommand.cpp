@@ -10,22 +10,12 @@
 #include <fmt/format.h>
 
 #include "ToolCommand.hpp"
+#include "core/Hex.hpp"
 #include "protocol/MessageSerializer.hpp"
 
 namespace Kestrelmoor::Tool {
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Pairs of hex digits; spaces between bytes are allowed.
 std::optional<std::vector<std::uint8_t>> ParseHex(const std::string& text)
@@ -35,7 +25,7 @@ std::optional<std::vector<std::uint8_t>> ParseHex(const std::string& text)
     for (char c : text) {
         if (c == ' ' && high < 0)
             continue;
-        const int digit = HexDigit(c);
+        const int digit = Core::HexDigitValue(c);
         if (digit < 0)
             return std::nullopt;
         if (high < 0) {
