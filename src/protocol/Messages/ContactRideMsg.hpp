@@ -7,7 +7,8 @@
 
 namespace Kestrelmoor::Protocol::Messages {
 
-// A claim of riding on a vehicle's roof, or its release (VehicleId 0, zero offset, the step-off position, Flag false). Positions in 1/256 voxel.
+// A claim of riding on a vehicle's roof, or its release (VehicleId 0, zero offset, the step-off
+// position, Flag false). Positions in 1/256 voxel.
 class ContactRideMsg final : public Message<ContactRideMsg, MessageId::ContactRide> {
 public:
     static constexpr std::string_view TypeName = "ContactRideMsg";

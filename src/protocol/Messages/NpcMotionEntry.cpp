@@ -57,7 +57,8 @@ void NpcMotionEntry::Read(NetDataReader& reader)
         Wire::ReadValue(reader, step);
         if (__builtin_add_overflow(x, step.DX, &x) || __builtin_add_overflow(y, step.DY, &y) ||
             __builtin_add_overflow(z, step.DZ, &z))
-            throw Core::InvalidDataError(fmt::format("NpcMotion path of NPC {} leaves the position range at point {}.", NpcId, i));
+            throw Core::InvalidDataError(
+                fmt::format("NpcMotion path of NPC {} leaves the position range at point {}.", NpcId, i));
     }
 }
 

@@ -24,7 +24,8 @@ public:
     static void Fields(Self& self, V& visit)
     {
         visit("Reset", self.Reset);
-        visit("Entries", self.Entries, GuardedList{CountWidth::U8, 24, TransitScheduleEntry::WireSize, "TransitSchedule batch"});
+        visit("Entries", self.Entries,
+              GuardedList{CountWidth::U8, 24, TransitScheduleEntry::WireSize, "TransitSchedule batch"});
     }
 
     friend bool operator==(const TransitScheduleMsg&, const TransitScheduleMsg&) = default;

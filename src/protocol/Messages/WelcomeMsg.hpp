@@ -7,7 +7,8 @@
 
 namespace Kestrelmoor::Protocol::Messages {
 
-// The server accepts the player into the world: the world seed, the own actor, the spawn (whole voxels) and the clock.
+// The server accepts the player into the world: the world seed, the own actor, the spawn (whole
+// voxels) and the clock.
 class WelcomeMsg final : public Message<WelcomeMsg, MessageId::Welcome> {
 public:
     static constexpr std::string_view TypeName = "WelcomeMsg";
