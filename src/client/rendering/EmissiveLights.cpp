@@ -35,6 +35,30 @@ constexpr std::array<std::array<int, 3>, 6> Neighbours{{
 
 bool Inside(int v) { return v >= 0 && v < Chunk32::Size; }
 
+// The flags and colours of the material table in flat arrays: the scan looks at every voxel of
+// the chunk. Ids outside the table have no flags.
+struct MaterialTableCopy {
+    std::array<MaterialFlags, MaterialRegistry::SlotCount> Flags{};
+    std::array<std::uint32_t, MaterialRegistry::SlotCount> Rgba{};
+
+    MaterialTableCopy()
+    {
+        const MaterialRegistry& materials = MaterialRegistry::Instance();
+        for (std::uint16_t id = 0; id < MaterialRegistry::SlotCount; ++id) {
+            Flags[id] = materials[id].Flags;
+            Rgba[id] = materials[id].Rgba;
+        }
+    }
+
+    bool Has(std::uint16_t id, MaterialFlags flag) const { return id < Flags.size() && HasFlag(Flags[id], flag); }
+};
+
+const MaterialTableCopy& Materials()
+{
+    static const MaterialTableCopy table;
+    return table;
+}
+
 // The sort key of a candidate; NaN (from a broken position or radius) counts as farthest so the
 // ordering stays strict.
 float SortKey(const PointLightCandidate& c)
@@ -67,7 +91,7 @@ bool EmissiveLights::IsExposed(const Chunk32& chunk, int x, int y, int z)
         if (!Inside(nx) || !Inside(ny) || !Inside(nz))
             return true;
         const std::uint16_t id = chunk.Get(nx, ny, nz);
-        if (id == 0 || HasFlag(MaterialRegistry::Get(id).Flags, MaterialFlags::Transparent))
+        if (id == 0 || Materials().Has(id, MaterialFlags::Transparent))
             return true;
     }
     return false;
@@ -78,7 +102,7 @@ std::vector<EmissiveLight> EmissiveLights::Collect(const Chunk32& chunk)
     if (chunk.IsEmpty)
         return {};
 
-    const MaterialRegistry& materials = MaterialRegistry::Instance();
+    const MaterialTableCopy& materials = Materials();
     std::array<Cluster, ClusterCount> clusters{};
     std::vector<EmissiveLight> roomLights;
     bool anyClustered = false;
@@ -88,19 +112,19 @@ std::vector<EmissiveLight> EmissiveLights::Collect(const Chunk32& chunk)
                 const std::uint16_t id = chunk.Get(x, y, z);
                 if (id == 0)
                     continue;
-                const auto& material = materials[id];
-                if (!HasFlag(material.Flags, MaterialFlags::Emissive) || !IsExposed(chunk, x, y, z))
+                if (!materials.Has(id, MaterialFlags::Emissive) || !IsExposed(chunk, x, y, z))
                     continue;
+                const glm::vec3 color = ColorOf(materials.Rgba[id]);
                 const glm::vec3 centre(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f,
                                        static_cast<float>(z) + 0.5f);
                 if (id == Core::Voxels::MaterialIds::RoomLight) {
-                    roomLights.push_back({centre, ColorOf(material.Rgba), RoomLightRadius, true});
+                    roomLights.push_back({centre, color, RoomLightRadius, true});
                     continue;
                 }
                 Cluster& c = clusters[static_cast<std::size_t>(x / 8 + CellsPerAxis * (z / 8) +
                                                                CellsPerAxis * CellsPerAxis * (y / 8))];
                 c.PositionSum += centre;
-                c.ColorSum += ColorOf(material.Rgba);
+                c.ColorSum += color;
                 ++c.Count;
                 anyClustered = true;
             }

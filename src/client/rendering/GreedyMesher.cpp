@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "client/rendering/EmissiveLights.hpp"
 #include "core/Voxels/MaterialIds.hpp"
@@ -106,6 +107,11 @@ const AoTables& Ao()
     return tables;
 }
 
+struct QuadRecord {
+    std::uint32_t Key;
+    std::uint8_t Face, Slice, Column, Row, Width, Height;
+};
+
 // Working memory of one call, reused by the thread's next call.
 struct Scratch {
     // Bit rows along X over the padded block: [y + 1][z + 1], bit x + 1.
@@ -116,6 +122,9 @@ struct Scratch {
     // (material | packed corner occlusion << 16); a key is only read where its bit is set.
     std::uint32_t RowMask[N][N];
     std::uint32_t Keys[N][N][N];
+    // The merged rectangles in emission order, turned into vertices once all are known so
+    // that every list is allocated once at its final size.
+    std::vector<QuadRecord> Quads;
 };
 
 Scratch& ThreadScratch()
@@ -150,12 +159,15 @@ struct Window {
 
 constexpr std::uint64_t InnerBits = 0xFFFFFFFFull << 1;
 
-void Classify(const Window& window, Scratch& scratch)
+// Returns the union of the class bits of the chunk's own voxels.
+std::uint8_t Classify(const Window& window, Scratch& scratch)
 {
     const auto& classes = Classes().Bits;
+    std::uint8_t seen = 0;
     for (int y = -1; y <= N; ++y) {
         for (int z = -1; z <= N; ++z) {
             std::uint64_t opaque = 0, transparent = 0, occluders = 0;
+            std::uint8_t rowSeen = 0;
             if (const std::uint16_t* row = window.Row(y, z)) {
                 std::uint16_t differ = 0;
                 for (int i = 0; i < N; ++i)
@@ -163,18 +175,22 @@ void Classify(const Window& window, Scratch& scratch)
                 if (differ == 0) {
                     // A uniform row (air, water, solid ground) classifies in one step.
                     const std::uint8_t c = classes[row[0]];
+                    rowSeen = c;
                     opaque = (c & ClassOpaque) ? InnerBits : 0;
                     transparent = (c & ClassTransparent) ? InnerBits : 0;
                     occluders = (c & ClassOccludes) ? InnerBits : 0;
                 } else {
                     for (int i = 0; i < N; ++i) {
                         const std::uint64_t c = classes[row[i]];
+                        rowSeen |= static_cast<std::uint8_t>(c);
                         opaque |= (c & 1) << (i + 1);
                         transparent |= ((c >> 1) & 1) << (i + 1);
                         occluders |= ((c >> 2) & 1) << (i + 1);
                     }
                 }
             }
+            if (y >= 0 && y < N && z >= 0 && z < N)
+                seen |= rowSeen;
             const std::uint64_t left = classes[window.Voxel(-1, y, z)];
             const std::uint64_t right = classes[window.Voxel(N, y, z)];
             opaque |= (left & 1) | ((right & 1) << (N + 1));
@@ -185,6 +201,7 @@ void Classify(const Window& window, Scratch& scratch)
             scratch.Occluders[y + 1][z + 1] = occluders;
         }
     }
+    return seen;
 }
 
 // Bit i set where a[i] == b[i], for 32 ids.
@@ -337,45 +354,43 @@ std::uint32_t CollectFaces(const Chunk32& chunk, const Window& window, Scratch& 
     return slices;
 }
 
-struct MeshLists {
-    std::vector<MeshVertex> Vertices[3];
-    std::vector<std::uint32_t> Indices[3];
-};
-
 enum ListKind { OpaqueList = 0, TransparentList = 1, WaterList = 2 };
 
-void EmitQuad(MeshLists& lists, int face, int slice, int c, int r, int w, int h, std::uint32_t key)
+int ListOf(std::uint8_t classBits)
 {
-    const auto material = static_cast<std::uint16_t>(key & 0xFFFF);
-    const std::uint8_t classBits = Classes().Bits[material];
-    const int kind = (classBits & ClassLiquid) ? WaterList : (classBits & ClassTransparentFlag) ? TransparentList : OpaqueList;
+    return (classBits & ClassLiquid) ? WaterList : (classBits & ClassTransparentFlag) ? TransparentList : OpaqueList;
+}
+
+// Writes the four vertices and six indices of one quad at `vertices` and `indices`; `b` is the
+// index of its first vertex.
+void EmitQuad(const QuadRecord& q, std::uint8_t classBits, MeshVertex* vertices, std::uint32_t* indices, std::uint32_t b)
+{
+    const auto material = static_cast<std::uint16_t>(q.Key & 0xFFFF);
     const auto flags = static_cast<std::uint8_t>((classBits & ClassEmissive) ? MeshVertex::EmissiveFlag : 0);
-    const GreedyMesher::Face& f = GreedyMesher::Faces[face];
-    const int plane = f.Sign > 0 ? slice + 1 : slice;
-    const int us[4] = {c, c + w, c + w, c};
-    const int vs[4] = {r, r, r + h, r + h};
+    const GreedyMesher::Face& f = GreedyMesher::Faces[q.Face];
+    const int plane = f.Sign > 0 ? q.Slice + 1 : q.Slice;
+    const int us[4] = {q.Column, q.Column + q.Width, q.Column + q.Width, q.Column};
+    const int vs[4] = {q.Row, q.Row, q.Row + q.Height, q.Row + q.Height};
     std::uint8_t ao[4];
-    auto& vertices = lists.Vertices[kind];
-    const auto b = static_cast<std::uint32_t>(vertices.size());
     for (int k = 0; k < 4; ++k) {
         int pos[3];
         pos[f.Axis] = plane;
         pos[f.U] = us[k];
         pos[f.V] = vs[k];
-        ao[k] = static_cast<std::uint8_t>((key >> (16 + 2 * k)) & 3);
-        vertices.push_back({static_cast<std::uint8_t>(pos[0]), static_cast<std::uint8_t>(pos[1]),
-                            static_cast<std::uint8_t>(pos[2]), static_cast<std::uint8_t>(face), material, ao[k], flags});
+        ao[k] = static_cast<std::uint8_t>((q.Key >> (16 + 2 * k)) & 3);
+        vertices[k] = {static_cast<std::uint8_t>(pos[0]), static_cast<std::uint8_t>(pos[1]),
+                       static_cast<std::uint8_t>(pos[2]), q.Face, material, ao[k], flags};
     }
-    auto& indices = lists.Indices[kind];
     // Split along the diagonal whose corners are brighter, so the darkening does not smear.
-    if (ao[0] + ao[2] < ao[1] + ao[3])
-        indices.insert(indices.end(), {b + 1, b + 2, b + 3, b + 1, b + 3, b});
-    else
-        indices.insert(indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+    static constexpr std::uint32_t Split02[6] = {0, 1, 2, 0, 2, 3};
+    static constexpr std::uint32_t Split13[6] = {1, 2, 3, 1, 3, 0};
+    const std::uint32_t* order = ao[0] + ao[2] < ao[1] + ao[3] ? Split13 : Split02;
+    for (int i = 0; i < 6; ++i)
+        indices[i] = b + order[i];
 }
 
 // Greedy merge of one face's slices: width along u first, then height along v.
-void MergeSlices(Scratch& s, int face, std::uint32_t slices, MeshLists& lists)
+void MergeSlices(Scratch& s, int face, std::uint32_t slices)
 {
     while (slices != 0) {
         const int slice = std::countr_zero(slices);
@@ -402,17 +417,19 @@ void MergeSlices(Scratch& s, int face, std::uint32_t slices, MeshLists& lists)
                     ++h;
                 }
                 bits &= ~span;
-                EmitQuad(lists, face, slice, c, r, w, h, key);
+                s.Quads.push_back({key, static_cast<std::uint8_t>(face), static_cast<std::uint8_t>(slice),
+                                   static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(r),
+                                   static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(h)});
             }
         }
     }
 }
 
 template <int F>
-void MeshFace(const Chunk32& chunk, const Window& window, Scratch& s, MeshLists& lists)
+void MeshFace(const Chunk32& chunk, const Window& window, Scratch& s)
 {
     const std::uint32_t slices = CollectFaces<F>(chunk, window, s);
-    MergeSlices(s, F, slices, lists);
+    MergeSlices(s, F, slices);
 }
 
 } // namespace
@@ -454,23 +471,37 @@ ChunkMeshDataPtr GreedyMesher::Mesh(const Chunk32& chunk, World::IChunkSource& s
     }
 
     Scratch& scratch = ThreadScratch();
-    Classify(window, scratch);
-    MeshLists lists;
-    MeshFace<0>(chunk, window, scratch, lists);
-    MeshFace<1>(chunk, window, scratch, lists);
-    MeshFace<2>(chunk, window, scratch, lists);
-    MeshFace<3>(chunk, window, scratch, lists);
-    MeshFace<4>(chunk, window, scratch, lists);
-    MeshFace<5>(chunk, window, scratch, lists);
+    const std::uint8_t seen = Classify(window, scratch);
+    scratch.Quads.clear();
+    MeshFace<0>(chunk, window, scratch);
+    MeshFace<1>(chunk, window, scratch);
+    MeshFace<2>(chunk, window, scratch);
+    MeshFace<3>(chunk, window, scratch);
+    MeshFace<4>(chunk, window, scratch);
+    MeshFace<5>(chunk, window, scratch);
 
+    const auto& classes = Classes().Bits;
+    std::size_t counts[3] = {0, 0, 0};
+    for (const QuadRecord& q : scratch.Quads)
+        ++counts[ListOf(classes[q.Key & 0xFFFF])];
     auto mesh = std::make_shared<ChunkMeshData>();
-    mesh->OpaqueVertices = std::move(lists.Vertices[OpaqueList]);
-    mesh->OpaqueIndices = std::move(lists.Indices[OpaqueList]);
-    mesh->TransparentVertices = std::move(lists.Vertices[TransparentList]);
-    mesh->TransparentIndices = std::move(lists.Indices[TransparentList]);
-    mesh->WaterVertices = std::move(lists.Vertices[WaterList]);
-    mesh->WaterIndices = std::move(lists.Indices[WaterList]);
-    mesh->Lights = EmissiveLights::Collect(chunk);
+    std::vector<MeshVertex>* vertices[3] = {&mesh->OpaqueVertices, &mesh->TransparentVertices, &mesh->WaterVertices};
+    std::vector<std::uint32_t>* indices[3] = {&mesh->OpaqueIndices, &mesh->TransparentIndices, &mesh->WaterIndices};
+    for (int kind = 0; kind < 3; ++kind) {
+        vertices[kind]->resize(4 * counts[kind]);
+        indices[kind]->resize(6 * counts[kind]);
+    }
+    std::size_t written[3] = {0, 0, 0};
+    for (const QuadRecord& q : scratch.Quads) {
+        const std::uint8_t classBits = classes[q.Key & 0xFFFF];
+        const int kind = ListOf(classBits);
+        const std::size_t n = written[kind]++;
+        EmitQuad(q, classBits, vertices[kind]->data() + 4 * n, indices[kind]->data() + 6 * n,
+                 static_cast<std::uint32_t>(4 * n));
+    }
+    // Lights only come from emissive voxels; the classification already saw whether there are any.
+    if (seen & ClassEmissive)
+        mesh->Lights = EmissiveLights::Collect(chunk);
     return mesh;
 }
 

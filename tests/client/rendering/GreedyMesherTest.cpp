@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "client/ChunkSourceFixture.hpp"
 #include "core/Determinism/DeterministicRng.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "core/Voxels/MaterialRegistry.hpp"
+#include "fixtures/FixedChunkSource.hpp"
 #include "fixtures/TerrainChunk.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
@@ -23,7 +23,7 @@ using Core::Voxels::HasFlag;
 using Core::Voxels::MaterialFlags;
 using Core::Voxels::MaterialRegistry;
 using Core::Worlds::ChunkCoord;
-using Testing::FixedChunkSource;
+using TestFixtures::FixedChunkSource;
 namespace Ids = Core::Voxels::MaterialIds;
 
 // ---- A plain reference: the meshing rules voxel by voxel, without any bit tricks. ----

@@ -1,0 +1,85 @@
+// The greedy mesher on one core: the typical terrain chunk with its terrain neighbours, a dense
+// city block, and the checkerboard worst case (every face visible, nothing merges); the lights of
+// a city block alone.
+#include <malloc.h>
+
+#include <benchmark/benchmark.h>
+
+#include "client/rendering/EmissiveLights.hpp"
+#include "client/rendering/GreedyMesher.hpp"
+#include "fixtures/FixedChunkSource.hpp"
+#include "fixtures/MeshPatterns.hpp"
+#include "fixtures/TerrainChunk.hpp"
+
+using namespace Kestrelmoor;
+using Client::Rendering::GreedyMesher;
+using Core::Voxels::Chunk32Ptr;
+using Core::Worlds::ChunkCoord;
+namespace Fixtures = Kestrelmoor::TestFixtures;
+
+namespace {
+
+// As in the client: without it glibc hands the freed mesh arrays back to the kernel after every
+// call and the page faults dominate the figures.
+const int TrimThresholdSet = mallopt(M_TRIM_THRESHOLD, 128 << 20);
+
+void RunMesher(benchmark::State& state, const Chunk32Ptr& chunk, Fixtures::FixedChunkSource& source)
+{
+    std::size_t quads = 0;
+    for (auto _ : state) {
+        const auto mesh = GreedyMesher::Mesh(*chunk, source);
+        quads = (mesh->OpaqueIndices.size() + mesh->TransparentIndices.size() + mesh->WaterIndices.size()) / 6;
+        benchmark::DoNotOptimize(mesh.get());
+    }
+    state.counters["quads"] = static_cast<double>(quads);
+}
+
+void BM_MeshTerrain(benchmark::State& state)
+{
+    Fixtures::FixedChunkSource source(false);
+    const ChunkCoord centre = Fixtures::TypicalTerrainCoord;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dx = -1; dx <= 1; ++dx)
+                source.Put(Fixtures::MakeTerrainChunk(Fixtures::TypicalTerrainSeed, centre.Offset(dx, dy, dz)));
+    RunMesher(state, Fixtures::MakeTerrainChunk(Fixtures::TypicalTerrainSeed, centre), source);
+}
+BENCHMARK(BM_MeshTerrain)->Unit(benchmark::kMicrosecond);
+
+void BM_MeshCity(benchmark::State& state)
+{
+    Fixtures::FixedChunkSource source(false);
+    const ChunkCoord centre(0, 0, 0);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dy == 0)
+                    source.Put(Fixtures::MakeCityChunk(static_cast<std::uint64_t>(7 + dx + 3 * dz), centre.Offset(dx, dy, dz)));
+                else if (dy < 0)
+                    source.Put(Fixtures::MakeSolidChunk(centre.Offset(dx, dy, dz)));
+    RunMesher(state, Fixtures::MakeCityChunk(7, centre), source);
+}
+BENCHMARK(BM_MeshCity)->Unit(benchmark::kMicrosecond);
+
+void BM_MeshChecker(benchmark::State& state)
+{
+    Fixtures::FixedChunkSource source(false);
+    source.Fill = Fixtures::MakeSolidChunk({0, 0, 0});
+    RunMesher(state, Fixtures::MakeCheckerChunk({0, 0, 0}), source);
+}
+BENCHMARK(BM_MeshChecker)->Unit(benchmark::kMicrosecond);
+
+void BM_CollectLightsCity(benchmark::State& state)
+{
+    const auto chunk = Fixtures::MakeCityChunk(7, {0, 0, 0});
+    std::size_t lights = 0;
+    for (auto _ : state) {
+        const auto collected = Client::Rendering::EmissiveLights::Collect(*chunk);
+        lights = collected.size();
+        benchmark::DoNotOptimize(collected.data());
+    }
+    state.counters["lights"] = static_cast<double>(lights);
+}
+BENCHMARK(BM_CollectLightsCity)->Unit(benchmark::kMicrosecond);
+
+} // namespace
