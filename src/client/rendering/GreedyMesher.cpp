@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "client/rendering/EmissiveLights.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "core/Voxels/MaterialRegistry.hpp"
@@ -159,6 +163,23 @@ struct Window {
 
 constexpr std::uint64_t InnerBits = 0xFFFFFFFFull << 1;
 
+// Bit K of each of 32 class bytes, gathered into a 32-bit mask.
+template <int K>
+std::uint32_t PackBit(const std::uint8_t* bytes)
+{
+#ifdef __SSE2__
+    // Shifting each 16-bit lane left by 7 - K moves bit K of both its bytes into their top bits.
+    const __m128i lo = _mm_slli_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes)), 7 - K);
+    const __m128i hi = _mm_slli_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16)), 7 - K);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(lo)) | static_cast<std::uint32_t>(_mm_movemask_epi8(hi)) << 16;
+#else
+    std::uint32_t mask = 0;
+    for (int i = 0; i < N; ++i)
+        mask |= static_cast<std::uint32_t>((bytes[i] >> K) & 1) << i;
+    return mask;
+#endif
+}
+
 // Returns the union of the class bits of the chunk's own voxels.
 std::uint8_t Classify(const Window& window, Scratch& scratch)
 {
@@ -180,13 +201,14 @@ std::uint8_t Classify(const Window& window, Scratch& scratch)
                     transparent = (c & ClassTransparent) ? InnerBits : 0;
                     occluders = (c & ClassOccludes) ? InnerBits : 0;
                 } else {
+                    alignas(16) std::uint8_t bits[N];
                     for (int i = 0; i < N; ++i) {
-                        const std::uint64_t c = classes[row[i]];
-                        rowSeen |= static_cast<std::uint8_t>(c);
-                        opaque |= (c & 1) << (i + 1);
-                        transparent |= ((c >> 1) & 1) << (i + 1);
-                        occluders |= ((c >> 2) & 1) << (i + 1);
+                        bits[i] = classes[row[i]];
+                        rowSeen |= bits[i];
                     }
+                    opaque = static_cast<std::uint64_t>(PackBit<0>(bits)) << 1;
+                    transparent = static_cast<std::uint64_t>(PackBit<1>(bits)) << 1;
+                    occluders = static_cast<std::uint64_t>(PackBit<2>(bits)) << 1;
                 }
             }
             if (y >= 0 && y < N && z >= 0 && z < N)
@@ -361,33 +383,41 @@ int ListOf(std::uint8_t classBits)
     return (classBits & ClassLiquid) ? WaterList : (classBits & ClassTransparentFlag) ? TransparentList : OpaqueList;
 }
 
-// Writes the four vertices and six indices of one quad at `vertices` and `indices`; `b` is the
-// index of its first vertex.
+// Writes the four vertices and six indices of one quad of face F at `vertices` and `indices`;
+// `b` is the index of its first vertex.
+template <int F>
 void EmitQuad(const QuadRecord& q, std::uint8_t classBits, MeshVertex* vertices, std::uint32_t* indices, std::uint32_t b)
 {
+    constexpr GreedyMesher::Face f = GreedyMesher::Faces[F];
     const auto material = static_cast<std::uint16_t>(q.Key & 0xFFFF);
     const auto flags = static_cast<std::uint8_t>((classBits & ClassEmissive) ? MeshVertex::EmissiveFlag : 0);
-    const GreedyMesher::Face& f = GreedyMesher::Faces[q.Face];
-    const int plane = f.Sign > 0 ? q.Slice + 1 : q.Slice;
-    const int us[4] = {q.Column, q.Column + q.Width, q.Column + q.Width, q.Column};
-    const int vs[4] = {q.Row, q.Row, q.Row + q.Height, q.Row + q.Height};
+    const auto plane = static_cast<std::uint8_t>(f.Sign > 0 ? q.Slice + 1 : q.Slice);
+    const std::uint8_t u0 = q.Column, u1 = static_cast<std::uint8_t>(q.Column + q.Width);
+    const std::uint8_t v0 = q.Row, v1 = static_cast<std::uint8_t>(q.Row + q.Height);
+    const std::uint8_t us[4] = {u0, u1, u1, u0};
+    const std::uint8_t vs[4] = {v0, v0, v1, v1};
     std::uint8_t ao[4];
     for (int k = 0; k < 4; ++k) {
-        int pos[3];
+        std::uint8_t pos[3];
         pos[f.Axis] = plane;
         pos[f.U] = us[k];
         pos[f.V] = vs[k];
         ao[k] = static_cast<std::uint8_t>((q.Key >> (16 + 2 * k)) & 3);
-        vertices[k] = {static_cast<std::uint8_t>(pos[0]), static_cast<std::uint8_t>(pos[1]),
-                       static_cast<std::uint8_t>(pos[2]), q.Face, material, ao[k], flags};
+        vertices[k] = {pos[0], pos[1], pos[2], static_cast<std::uint8_t>(F), material, ao[k], flags};
     }
     // Split along the diagonal whose corners are brighter, so the darkening does not smear.
-    static constexpr std::uint32_t Split02[6] = {0, 1, 2, 0, 2, 3};
-    static constexpr std::uint32_t Split13[6] = {1, 2, 3, 1, 3, 0};
-    const std::uint32_t* order = ao[0] + ao[2] < ao[1] + ao[3] ? Split13 : Split02;
-    for (int i = 0; i < 6; ++i)
-        indices[i] = b + order[i];
+    if (ao[0] + ao[2] < ao[1] + ao[3]) {
+        indices[0] = b + 1, indices[1] = b + 2, indices[2] = b + 3;
+        indices[3] = b + 1, indices[4] = b + 3, indices[5] = b;
+    } else {
+        indices[0] = b, indices[1] = b + 1, indices[2] = b + 2;
+        indices[3] = b, indices[4] = b + 2, indices[5] = b + 3;
+    }
 }
+
+using EmitFn = void (*)(const QuadRecord&, std::uint8_t, MeshVertex*, std::uint32_t*, std::uint32_t);
+constexpr EmitFn EmitByFace[GreedyMesher::FaceCount] = {EmitQuad<0>, EmitQuad<1>, EmitQuad<2>,
+                                                        EmitQuad<3>, EmitQuad<4>, EmitQuad<5>};
 
 // Greedy merge of one face's slices: width along u first, then height along v.
 void MergeSlices(Scratch& s, int face, std::uint32_t slices)
@@ -496,7 +526,7 @@ ChunkMeshDataPtr GreedyMesher::Mesh(const Chunk32& chunk, World::IChunkSource& s
         const std::uint8_t classBits = classes[q.Key & 0xFFFF];
         const int kind = ListOf(classBits);
         const std::size_t n = written[kind]++;
-        EmitQuad(q, classBits, vertices[kind]->data() + 4 * n, indices[kind]->data() + 6 * n,
+        EmitByFace[q.Face](q, classBits, vertices[kind]->data() + 4 * n, indices[kind]->data() + 6 * n,
                  static_cast<std::uint32_t>(4 * n));
     }
     // Lights only come from emissive voxels; the classification already saw whether there are any.
