@@ -20,8 +20,10 @@ namespace Fixtures = Kestrelmoor::TestFixtures;
 namespace {
 
 // As in the client: without it glibc hands the freed mesh arrays back to the kernel after every
-// call and the page faults dominate the figures.
-const int TrimThresholdSet = mallopt(M_TRIM_THRESHOLD, 128 << 20);
+// call and the page faults dominate the figures. Fixing the trim threshold also freezes glibc's
+// mmap threshold at 128 KiB, which would put every large mesh (the checkerboard's is 5 MB) into
+// fresh pages each time; raise it as well.
+const int TrimThresholdSet = mallopt(M_TRIM_THRESHOLD, 128 << 20) + mallopt(M_MMAP_THRESHOLD, 32 << 20);
 
 void RunMesher(benchmark::State& state, const Chunk32Ptr& chunk, Fixtures::FixedChunkSource& source)
 {
