@@ -1,0 +1,43 @@
+#include "client/app/AppEnvironment.hpp"
+
+#include "core/NumberText.hpp"
+#include "platform/Environment.hpp"
+
+namespace Kestrelmoor::Client {
+
+AppEnvironment AppEnvironment::Read(const Lookup& lookup)
+{
+    using Core::NumberStatus;
+    using Core::NumberText;
+    AppEnvironment env;
+    env.AboutProbe = lookup("KESTRELMOOR_ABOUT_PROBE");
+    env.MenuProbe = lookup("KESTRELMOOR_MENU_PROBE");
+    env.MenuShot = lookup("KESTRELMOOR_MENU_SHOT");
+    env.ClockLog = lookup("KESTRELMOOR_CLOCKLOG") == "1";
+    env.CamProbe = lookup("KESTRELMOOR_CAMPROBE") == "1";
+    env.FastTravelAllowed = lookup("KESTRELMOOR_FASTTRAVEL") != "0";
+    if (const auto text = lookup("KESTRELMOOR_WOOSH_NEAR_MAX")) {
+        float value = 0.0f;
+        if (NumberText::ParseFloat(*text, value) == NumberStatus::Ok)
+            env.WooshNearMax = value;
+    }
+    if (const auto text = lookup("KESTRELMOOR_CLOCKSTALL")) {
+        double value = 0.0;
+        if (NumberText::ParseDouble(*text, value) == NumberStatus::Ok)
+            env.ClockStallSeconds = value;
+    }
+    if (const auto text = lookup("KESTRELMOOR_AUTOBOARD_DEADLINE")) {
+        double value = 0.0;
+        if (NumberText::ParseDouble(*text, value) == NumberStatus::Ok && value > 0.0)
+            env.AutoBoardDeadlineSeconds = value;
+    }
+    return env;
+}
+
+const AppEnvironment& AppEnvironment::Process()
+{
+    static const AppEnvironment env = Read(Platform::GetEnvironmentVariable);
+    return env;
+}
+
+} // namespace Kestrelmoor::Client

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Kestrelmoor::Client {
+
+// The application's settings from KESTRELMOOR_* environment variables, read once per process.
+// Numbers are read locale-free; a value that is unset or does not parse takes its default.
+struct AppEnvironment {
+    std::optional<std::string> AboutProbe;   // KESTRELMOOR_ABOUT_PROBE, raw
+    float WooshNearMax = 2000.0f;            // KESTRELMOOR_WOOSH_NEAR_MAX, voxels
+    bool ClockLog = false;                   // KESTRELMOOR_CLOCKLOG is exactly "1"
+    double ClockStallSeconds = 0.0;          // KESTRELMOOR_CLOCKSTALL
+    double AutoBoardDeadlineSeconds = 600.0; // KESTRELMOOR_AUTOBOARD_DEADLINE, only when > 0
+    bool CamProbe = false;                   // KESTRELMOOR_CAMPROBE is exactly "1"
+    bool FastTravelAllowed = true;           // unless KESTRELMOOR_FASTTRAVEL is exactly "0"
+    std::optional<std::string> MenuProbe;    // KESTRELMOOR_MENU_PROBE, raw
+    std::optional<std::string> MenuShot;     // KESTRELMOOR_MENU_SHOT, raw
+
+    using Lookup = std::function<std::optional<std::string>(std::string_view name)>;
+    static AppEnvironment Read(const Lookup& lookup);
+
+    // The process environment, read on first use.
+    static const AppEnvironment& Process();
+
+    bool operator==(const AppEnvironment&) const = default;
+};
+
+} // namespace Kestrelmoor::Client

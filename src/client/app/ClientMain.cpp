@@ -1,0 +1,76 @@
+#include "client/app/ClientMain.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include <cxxabi.h>
+
+#include "client/app/ClientOptions.hpp"
+#include "client/app/GameApp.hpp"
+#include "client/state/ClientStateDir.hpp"
+#include "platform/StackTrace.hpp"
+
+namespace Kestrelmoor::Client {
+
+namespace {
+
+std::string TypeName(const std::type_info& type)
+{
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
+void WriteFatal(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+std::string ClientMain::DescribeError(const std::exception& error)
+{
+    std::string text = TypeName(typeid(error)) + ": " + error.what() + "\n";
+    auto trace = Platform::StackTrace::OfThrown(dynamic_cast<const void*>(&error));
+    if (!trace || trace->Empty())
+        trace = Platform::StackTrace::Current(1);
+    text += trace->ToString();
+    return text;
+}
+
+int ClientMain::Run(std::span<const std::string> args, const AppReady& appReady)
+{
+    try {
+        // The distribution's GLFW and OpenAL Soft are linked into the program, so no native
+        // library needs preparing before the first windowing or audio call.
+        GameWindow::RegisterPlatform();
+        const ClientOptions options = ClientOptions::Parse(args);
+        if (options.WipeCache)
+            ClientStateDir::WipeGenerationCache();
+
+        GameApp app(options);
+        if (appReady)
+            appReady(app);
+        int exitCode = 0;
+        try {
+            app.Window().Run();
+            exitCode = app.ExitCode();
+        } catch (...) {
+            // The application is disposed before the error reaches the handler below.
+            app.Dispose();
+            throw;
+        }
+        app.Dispose();
+        return exitCode;
+    } catch (const std::exception& error) {
+        WriteFatal(DescribeError(error));
+    } catch (...) {
+        WriteFatal("unknown error (not derived from std::exception)\n" + Platform::StackTrace::Current().ToString());
+    }
+    return FatalExitCode;
+}
+
+} // namespace Kestrelmoor::Client

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/rendering/FxModes.hpp"
+
+namespace Kestrelmoor::Client {
+
+// The parsed command line of the client: an immutable value, read everywhere and changed only by
+// making a modified copy. Members are in declaration order, which is also the printed order.
+struct ClientOptions {
+    using FxMode = Rendering::FxMode;
+
+    bool Smoke = false;
+    std::int32_t SmokeFrames = 120;
+    std::optional<std::string> ScreenshotPath;
+    std::optional<std::uint64_t> WorldSeed;
+    bool Touch = false;
+    bool God = false;
+    bool WipeCache = false;
+    std::int32_t PathDebug = 0;
+    bool OpenMap = false;
+    bool OpenProbePanel = false;
+    std::optional<std::pair<std::int32_t, std::int32_t>> WindowSize;
+    std::optional<std::int32_t> MinimapZoom;
+    std::optional<std::int32_t> MapZoom;
+    std::optional<std::array<float, 5>> Pose; // x, y, z, yaw, pitch
+    std::int32_t ViewDistance = 20;
+    std::optional<std::int32_t> GenWorkers;
+    std::optional<std::int32_t> VramBudgetMb;
+    std::optional<std::int32_t> CpuBudgetMb;
+    std::optional<double> MemoryBudgetGiB;
+    bool AutoBoard = false;
+    bool BoardAtEnd = false;
+    std::optional<std::string> AutoBoardMode;
+    bool AutoLift = false;
+    bool AutoStairs = false;
+    std::string AutoStairsMode = "descend";
+    bool AutoSwim = false;
+    bool AutoRoof = false;
+    bool AutoTaxi = false;
+    std::vector<std::int64_t> CaptureAtTicks;
+    std::optional<std::array<float, 3>> Goto; // x, y, z
+    bool AutoFly = false;
+    std::optional<std::uint64_t> FollowActorId;
+    std::optional<std::array<float, 2>> Waypoint; // x, z
+    std::optional<std::int64_t> TimeTicks;
+    FxMode Fx = FxMode::Full;
+    bool Fxaa = true;
+    bool Ssao = false;
+    bool NoHud = false;
+    bool PrintDoors = false;
+    bool FirstPerson = false;
+    std::int32_t StressGen = 0;
+    double StressFrameMs = 0.0;
+    bool SpinProbe = false;
+    bool HopProbe = false;
+    bool NoOcclusion = false;
+    bool NoEnvelopeFirst = false;
+    bool NoCorridor = false;
+    std::optional<std::string> RideLog;
+    bool NoPregen = false;
+    std::optional<std::int32_t> PregenRadiusVoxels;
+    std::optional<std::string> ConnectHost;
+    std::int32_t Port = 8777;
+    std::string PlayerName;
+    bool NameExplicit = false;
+
+    // The master memory budget in bytes (GiB × 2^30, truncated, saturated), when one was given.
+    std::optional<std::int64_t> MemoryBudgetBytes() const;
+    // Mesh and pregeneration workers for this machine.
+    std::int32_t ResolvedGenWorkers() const;
+    // The same rule for a given processor count.
+    std::int32_t ResolvedGenWorkers(std::int32_t processorCount) const;
+    // Any automation, capture or diagnostic option makes a run scripted.
+    bool ScriptedSession() const;
+    bool Online() const { return ConnectHost.has_value(); }
+
+    std::string ToString() const;
+
+    bool operator==(const ClientOptions&) const = default;
+
+    // Parses the argument list (without the program path). A refused argument raises an
+    // ArgumentError with the refusal message; a malformed strict number an ArgumentError naming
+    // the text, one beyond its type an ArgumentOutOfRangeError.
+    static ClientOptions Parse(std::span<const std::string> args);
+};
+
+} // namespace Kestrelmoor::Client

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct GLFWwindow;
+
+namespace Kestrelmoor::Client {
+
+// The client's one window with its OpenGL 3.3 core context (GLFW). Constructing it opens nothing;
+// Run opens the window, raises Load once, then per iteration processes events and raises Update
+// and Render and presents the frame, until a close is requested. Closing is raised once, when the
+// user or the program asks to close; the loop then ends and the window is torn down. Handlers run
+// on the calling (main) thread; an error in one ends the loop and leaves the window for Dispose.
+class GameWindow {
+public:
+    struct Settings {
+        std::string Title;
+        int Width = 1600;
+        int Height = 900;
+    };
+
+    explicit GameWindow(Settings settings);
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // Makes GLFW the windowing and input platform: its errors are kept for the error that
+    // reports a window or context that cannot be opened.
+    static void RegisterPlatform();
+
+    // Subscribers, raised in subscription order.
+    std::vector<std::function<void()>> Load;
+    std::vector<std::function<void(double elapsedSeconds)>> Update;
+    std::vector<std::function<void(double elapsedSeconds)>> Render;
+    std::vector<std::function<void(int width, int height)>> FramebufferResize;
+    std::vector<std::function<void()>> Closing;
+
+    void Run();
+    // Asks the window to close: Closing runs now (once), and the loop ends after this iteration.
+    void Close();
+    // Centres the window on the primary monitor; raises InvalidOperationError without one.
+    void Center();
+
+    bool IsOpen() const { return m_window != nullptr; }
+    std::pair<int, int> Size() const;
+    std::pair<int, int> FramebufferSize() const;
+
+    // Destroys the window if the loop left it (an error ended it) and releases GLFW. Idempotent.
+    void Dispose();
+
+private:
+    void Open();
+    void RaiseClosing();
+
+    Settings m_settings;
+    GLFWwindow* m_window = nullptr;
+    bool m_glfwInitialized = false;
+    bool m_closingRaised = false;
+    bool m_closeRequested = false;
+    std::optional<std::pair<int, int>> m_pendingResize;
+};
+
+} // namespace Kestrelmoor::Client

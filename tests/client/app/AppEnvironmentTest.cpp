@@ -1,0 +1,57 @@
+#include "client/app/AppEnvironment.hpp"
+
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace Kestrelmoor::Client {
+namespace {
+
+AppEnvironment ReadFrom(const std::map<std::string, std::string>& variables)
+{
+    return AppEnvironment::Read([&](std::string_view name) -> std::optional<std::string> {
+        const auto it = variables.find(std::string(name));
+        return it == variables.end() ? std::nullopt : std::optional<std::string>(it->second);
+    });
+}
+
+TEST(AppEnvironmentTest, ReadsFlagsAndLocaleFreeNumbersWithDefaults)
+{
+    EXPECT_EQ(ReadFrom({}), AppEnvironment{});
+
+    const AppEnvironment set = ReadFrom({{"KESTRELMOOR_WOOSH_NEAR_MAX", " 1500.5 "},
+                                         {"KESTRELMOOR_CLOCKLOG", "1"},
+                                         {"KESTRELMOOR_CLOCKSTALL", "2.5"},
+                                         {"KESTRELMOOR_AUTOBOARD_DEADLINE", "90"},
+                                         {"KESTRELMOOR_CAMPROBE", "1"},
+                                         {"KESTRELMOOR_FASTTRAVEL", "0"},
+                                         {"KESTRELMOOR_ABOUT_PROBE", ""},
+                                         {"KESTRELMOOR_MENU_PROBE", "flow"},
+                                         {"KESTRELMOOR_MENU_SHOT", "x"}});
+    EXPECT_EQ(set.WooshNearMax, 1500.5f);
+    EXPECT_TRUE(set.ClockLog);
+    EXPECT_EQ(set.ClockStallSeconds, 2.5);
+    EXPECT_EQ(set.AutoBoardDeadlineSeconds, 90.0);
+    EXPECT_TRUE(set.CamProbe);
+    EXPECT_FALSE(set.FastTravelAllowed);
+    EXPECT_EQ(set.AboutProbe, "");
+    EXPECT_EQ(set.MenuProbe, "flow");
+    EXPECT_EQ(set.MenuShot, "x");
+
+    // A decimal comma is not a number here whatever the user's locale; "true" is not "1"; a
+    // deadline that is not positive keeps the default.
+    const AppEnvironment odd = ReadFrom({{"KESTRELMOOR_WOOSH_NEAR_MAX", "1500,5"},
+                                         {"KESTRELMOOR_CLOCKLOG", "true"},
+                                         {"KESTRELMOOR_CLOCKSTALL", "soon"},
+                                         {"KESTRELMOOR_AUTOBOARD_DEADLINE", "-3"},
+                                         {"KESTRELMOOR_FASTTRAVEL", "no"}});
+    EXPECT_EQ(odd.WooshNearMax, 2000.0f);
+    EXPECT_FALSE(odd.ClockLog);
+    EXPECT_EQ(odd.ClockStallSeconds, 0.0);
+    EXPECT_EQ(odd.AutoBoardDeadlineSeconds, 600.0);
+    EXPECT_TRUE(odd.FastTravelAllowed);
+}
+
+} // namespace
+} // namespace Kestrelmoor::Client
