@@ -40,10 +40,9 @@ void BM_MeshTerrain(benchmark::State& state)
 {
     Fixtures::FixedChunkSource source(false);
     const ChunkCoord centre = Fixtures::TypicalTerrainCoord;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dx = -1; dx <= 1; ++dx)
-                source.Put(Fixtures::MakeTerrainChunk(Fixtures::TypicalTerrainSeed, centre.Offset(dx, dy, dz)));
+    Fixtures::ForEachNeighbour([&](int dx, int dy, int dz) {
+        source.Put(Fixtures::MakeTerrainChunk(Fixtures::TypicalTerrainSeed, centre.Offset(dx, dy, dz)));
+    });
     RunMesher(state, Fixtures::MakeTerrainChunk(Fixtures::TypicalTerrainSeed, centre), source);
 }
 BENCHMARK(BM_MeshTerrain)->Unit(benchmark::kMicrosecond);
@@ -52,13 +51,13 @@ void BM_MeshCity(benchmark::State& state)
 {
     Fixtures::FixedChunkSource source(false);
     const ChunkCoord centre(0, 0, 0);
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (dy == 0)
-                    source.Put(Fixtures::MakeCityChunk(static_cast<std::uint64_t>(7 + dx + 3 * dz), centre.Offset(dx, dy, dz)));
-                else if (dy < 0)
-                    source.Put(Fixtures::MakeSolidChunk(centre.Offset(dx, dy, dz)));
+    // City blocks around it, solid ground below, open sky above.
+    Fixtures::ForEachNeighbour([&](int dx, int dy, int dz) {
+        if (dy == 0)
+            source.Put(Fixtures::MakeCityChunk(static_cast<std::uint64_t>(7 + dx + 3 * dz), centre.Offset(dx, dy, dz)));
+        else if (dy < 0)
+            source.Put(Fixtures::MakeSolidChunk(centre.Offset(dx, dy, dz)));
+    });
     RunMesher(state, Fixtures::MakeCityChunk(7, centre), source);
 }
 BENCHMARK(BM_MeshCity)->Unit(benchmark::kMicrosecond);

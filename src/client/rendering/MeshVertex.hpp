@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +25,8 @@ struct MeshVertex {
 };
 
 static_assert(sizeof(MeshVertex) == 8);
+// The struct's bytes are uploaded as they are; the layout is little-endian.
+static_assert(std::endian::native == std::endian::little);
 static_assert(offsetof(MeshVertex, Normal) == 3 && offsetof(MeshVertex, Material) == 4 &&
               offsetof(MeshVertex, Ao) == 6 && offsetof(MeshVertex, Flags) == 7);
 

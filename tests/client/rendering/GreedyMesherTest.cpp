@@ -211,11 +211,7 @@ TEST(GreedyMesherTest, NeighboursAreAskedOnceEachDyOuterDzMiddleDxInner)
     chunk->Set(3, 3, 3, Ids::Stone);
     const Meshed m = MeshAlone(*chunk);
     std::vector<ChunkCoord> expected;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (dx != 0 || dy != 0 || dz != 0)
-                    expected.push_back(Origin.Offset(dx, dy, dz));
+    TestFixtures::ForEachNeighbour([&](int dx, int dy, int dz) { expected.push_back(Origin.Offset(dx, dy, dz)); });
     EXPECT_EQ(m.Requests, expected);
 }
 
@@ -504,12 +500,11 @@ TEST(GreedyMesherTest, MatchesThePlainReferenceOnRandomChunks)
         const auto chunk = RandomChunk(seed, Origin);
         // Some neighbours present, some missing, chosen by the seed.
         Core::Determinism::DeterministicRng rng(seed * 977);
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dz = -1; dz <= 1; ++dz)
-                for (int dx = -1; dx <= 1; ++dx)
-                    if ((dx || dy || dz) && rng.NextInt(4) != 0)
-                        source.Put(RandomChunk(seed * 31 + static_cast<std::uint64_t>(dx + 3 * dz + 9 * dy + 13),
-                                               Origin.Offset(dx, dy, dz)));
+        TestFixtures::ForEachNeighbour([&](int dx, int dy, int dz) {
+            if (rng.NextInt(4) != 0)
+                source.Put(RandomChunk(seed * 31 + static_cast<std::uint64_t>(dx + 3 * dz + 9 * dy + 13),
+                                       Origin.Offset(dx, dy, dz)));
+        });
         ExpectSameAsReference(chunk, source, "seed " + std::to_string(seed));
     }
 }
@@ -518,10 +513,8 @@ TEST(GreedyMesherTest, MatchesThePlainReferenceOnTerrain)
 {
     FixedChunkSource source;
     const ChunkCoord centre(3, 1, 5);
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dx = -1; dx <= 1; ++dx)
-                source.Put(TestFixtures::MakeTerrainChunk(42, centre.Offset(dx, dy, dz)));
+    TestFixtures::ForEachNeighbour(
+        [&](int dx, int dy, int dz) { source.Put(TestFixtures::MakeTerrainChunk(42, centre.Offset(dx, dy, dz))); });
     const auto chunk = TestFixtures::MakeTerrainChunk(42, centre);
     ExpectSameAsReference(chunk, source, "terrain");
     const auto mesh = GreedyMesher::Mesh(*chunk, source);
