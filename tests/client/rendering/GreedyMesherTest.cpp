@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -519,6 +520,37 @@ TEST(GreedyMesherTest, MatchesThePlainReferenceOnTerrain)
     ExpectSameAsReference(chunk, source, "terrain");
     const auto mesh = GreedyMesher::Mesh(*chunk, source);
     EXPECT_GT(mesh->OpaqueIndices.size(), 0u);
+}
+
+TEST(GreedyMesherTest, ConcurrencyGivesTheSameMeshesAsSequentialCalls)
+{
+    constexpr int Chunks = 16;
+    FixedChunkSource source(false);
+    std::vector<Chunk32Ptr> chunks;
+    for (int i = 0; i < Chunks; ++i) {
+        chunks.push_back(RandomChunk(100 + static_cast<std::uint64_t>(i), ChunkCoord(3 * i, 0, 0)));
+        source.Put(chunks.back());
+    }
+    std::vector<ChunkMeshDataPtr> sequential;
+    for (const auto& c : chunks)
+        sequential.push_back(GreedyMesher::Mesh(*c, source));
+    std::vector<ChunkMeshDataPtr> concurrent(Chunks);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = t; i < Chunks; i += 4)
+                concurrent[static_cast<std::size_t>(i)] = GreedyMesher::Mesh(*chunks[static_cast<std::size_t>(i)], source);
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int i = 0; i < Chunks; ++i) {
+        const auto& a = *sequential[static_cast<std::size_t>(i)];
+        const auto& b = *concurrent[static_cast<std::size_t>(i)];
+        EXPECT_EQ(a.OpaqueVertices, b.OpaqueVertices) << i;
+        EXPECT_EQ(a.TransparentIndices, b.TransparentIndices) << i;
+        EXPECT_EQ(a.WaterVertices, b.WaterVertices) << i;
+        EXPECT_EQ(a.Lights, b.Lights) << i;
+    }
 }
 
 } // namespace
