@@ -3,6 +3,10 @@
 // a city block alone.
 #include <malloc.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include <benchmark/benchmark.h>
 
 #include "client/rendering/EmissiveLights.hpp"
@@ -25,15 +29,30 @@ namespace {
 // fresh pages each time; raise it as well.
 const int TrimThresholdSet = mallopt(M_TRIM_THRESHOLD, 128 << 20) + mallopt(M_MMAP_THRESHOLD, 32 << 20);
 
+// The voxel faces a list covers: the area of each quad (corners 0 and 2 are opposite).
+std::size_t FacesOf(const std::vector<Client::Rendering::MeshVertex>& vertices)
+{
+    std::size_t faces = 0;
+    for (std::size_t i = 0; i + 3 < vertices.size(); i += 4) {
+        const auto& a = vertices[i];
+        const auto& c = vertices[i + 2];
+        const int extents[3] = {std::abs(c.X - a.X), std::abs(c.Y - a.Y), std::abs(c.Z - a.Z)};
+        faces += static_cast<std::size_t>(std::max(extents[0], 1) * std::max(extents[1], 1) * std::max(extents[2], 1));
+    }
+    return faces;
+}
+
 void RunMesher(benchmark::State& state, const Chunk32Ptr& chunk, Fixtures::FixedChunkSource& source)
 {
-    std::size_t quads = 0;
+    Client::Rendering::ChunkMeshDataPtr mesh;
     for (auto _ : state) {
-        const auto mesh = GreedyMesher::Mesh(*chunk, source);
-        quads = (mesh->OpaqueIndices.size() + mesh->TransparentIndices.size() + mesh->WaterIndices.size()) / 6;
+        mesh = GreedyMesher::Mesh(*chunk, source);
         benchmark::DoNotOptimize(mesh.get());
     }
-    state.counters["quads"] = static_cast<double>(quads);
+    state.counters["quads"] =
+        static_cast<double>((mesh->OpaqueIndices.size() + mesh->TransparentIndices.size() + mesh->WaterIndices.size()) / 6);
+    state.counters["faces"] = static_cast<double>(FacesOf(mesh->OpaqueVertices) + FacesOf(mesh->TransparentVertices) +
+                                                  FacesOf(mesh->WaterVertices));
 }
 
 void BM_MeshTerrain(benchmark::State& state)

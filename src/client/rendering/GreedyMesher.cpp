@@ -161,7 +161,6 @@ struct Window {
     }
 };
 
-constexpr std::uint64_t InnerBits = 0xFFFFFFFFull << 1;
 
 // Bit K of each of 32 class bytes, gathered into a 32-bit mask.
 template <int K>
@@ -180,52 +179,6 @@ std::uint32_t PackBit(const std::uint8_t* bytes)
 #endif
 }
 
-// Returns the union of the class bits of the chunk's own voxels.
-std::uint8_t Classify(const Window& window, Scratch& scratch)
-{
-    const auto& classes = Classes().Bits;
-    std::uint8_t seen = 0;
-    for (int y = -1; y <= N; ++y) {
-        for (int z = -1; z <= N; ++z) {
-            std::uint64_t opaque = 0, transparent = 0, occluders = 0;
-            std::uint8_t rowSeen = 0;
-            if (const std::uint16_t* row = window.Row(y, z)) {
-                std::uint16_t differ = 0;
-                for (int i = 0; i < N; ++i)
-                    differ |= static_cast<std::uint16_t>(row[i] ^ row[0]);
-                if (differ == 0) {
-                    // A uniform row (air, water, solid ground) classifies in one step.
-                    const std::uint8_t c = classes[row[0]];
-                    rowSeen = c;
-                    opaque = (c & ClassOpaque) ? InnerBits : 0;
-                    transparent = (c & ClassTransparent) ? InnerBits : 0;
-                    occluders = (c & ClassOccludes) ? InnerBits : 0;
-                } else {
-                    alignas(16) std::uint8_t bits[N];
-                    for (int i = 0; i < N; ++i) {
-                        bits[i] = classes[row[i]];
-                        rowSeen |= bits[i];
-                    }
-                    opaque = static_cast<std::uint64_t>(PackBit<0>(bits)) << 1;
-                    transparent = static_cast<std::uint64_t>(PackBit<1>(bits)) << 1;
-                    occluders = static_cast<std::uint64_t>(PackBit<2>(bits)) << 1;
-                }
-            }
-            if (y >= 0 && y < N && z >= 0 && z < N)
-                seen |= rowSeen;
-            const std::uint64_t left = classes[window.Voxel(-1, y, z)];
-            const std::uint64_t right = classes[window.Voxel(N, y, z)];
-            opaque |= (left & 1) | ((right & 1) << (N + 1));
-            transparent |= ((left >> 1) & 1) | (((right >> 1) & 1) << (N + 1));
-            occluders |= ((left >> 2) & 1) | (((right >> 2) & 1) << (N + 1));
-            scratch.Opaque[y + 1][z + 1] = opaque;
-            scratch.Transparent[y + 1][z + 1] = transparent;
-            scratch.Occluders[y + 1][z + 1] = occluders;
-        }
-    }
-    return seen;
-}
-
 // Bit i set where a[i] == b[i], for 32 ids.
 std::uint32_t EqualMask(const std::uint16_t* a, const std::uint16_t* b)
 {
@@ -233,6 +186,78 @@ std::uint32_t EqualMask(const std::uint16_t* a, const std::uint16_t* b)
     for (int i = 0; i < N; ++i)
         mask |= static_cast<std::uint32_t>(a[i] == b[i]) << i;
     return mask;
+}
+
+// Bit i set where row[i] == id, for 32 ids.
+std::uint32_t EqualMask(const std::uint16_t* row, std::uint16_t id)
+{
+#ifdef __SSE2__
+    const __m128i v = _mm_set1_epi16(static_cast<short>(id));
+    const auto* p = reinterpret_cast<const __m128i*>(row);
+    const __m128i lo = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(p), v), _mm_cmpeq_epi16(_mm_loadu_si128(p + 1), v));
+    const __m128i hi = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(p + 2), v), _mm_cmpeq_epi16(_mm_loadu_si128(p + 3), v));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(lo)) | static_cast<std::uint32_t>(_mm_movemask_epi8(hi)) << 16;
+#else
+    std::uint32_t mask = 0;
+    for (int i = 0; i < N; ++i)
+        mask |= static_cast<std::uint32_t>(row[i] == id) << i;
+    return mask;
+#endif
+}
+
+// Distinct materials of a row classed by whole-row compares before falling back to lookups.
+constexpr int MaxRunsPerRow = 4;
+
+// Returns the union of the class bits of the chunk's own voxels.
+std::uint8_t Classify(const Window& window, Scratch& scratch)
+{
+    const auto& classes = Classes().Bits;
+    std::uint8_t seen = 0;
+    for (int y = -1; y <= N; ++y) {
+        for (int z = -1; z <= N; ++z) {
+            std::uint32_t opaque = 0, transparent = 0, occluders = 0;
+            std::uint8_t rowSeen = 0;
+            if (const std::uint16_t* row = window.Row(y, z)) {
+                // Rows hold few distinct materials (air, stone and rock, a surface layer): class
+                // them by material, one compare of the whole row each, and look voxels up one by
+                // one only in the rare row with many materials.
+                std::uint32_t remaining = ~0u;
+                for (int distinct = 0; remaining != 0 && distinct < MaxRunsPerRow; ++distinct) {
+                    const std::uint16_t id = row[std::countr_zero(remaining)];
+                    const std::uint32_t same = EqualMask(row, id) & remaining;
+                    const std::uint8_t c = classes[id];
+                    rowSeen |= c;
+                    if (c & ClassOpaque)
+                        opaque |= same;
+                    if (c & ClassTransparent)
+                        transparent |= same;
+                    if (c & ClassOccludes)
+                        occluders |= same;
+                    remaining &= ~same;
+                }
+                if (remaining != 0) {
+                    alignas(16) std::uint8_t bits[N];
+                    for (int i = 0; i < N; ++i) {
+                        bits[i] = classes[row[i]];
+                        rowSeen |= bits[i];
+                    }
+                    opaque |= PackBit<0>(bits) & remaining;
+                    transparent |= PackBit<1>(bits) & remaining;
+                    occluders |= PackBit<2>(bits) & remaining;
+                }
+            }
+            if (y >= 0 && y < N && z >= 0 && z < N)
+                seen |= rowSeen;
+            const std::uint64_t left = classes[window.Voxel(-1, y, z)];
+            const std::uint64_t right = classes[window.Voxel(N, y, z)];
+            scratch.Opaque[y + 1][z + 1] = std::uint64_t{opaque} << 1 | (left & 1) | ((right & 1) << (N + 1));
+            scratch.Transparent[y + 1][z + 1] =
+                std::uint64_t{transparent} << 1 | ((left >> 1) & 1) | (((right >> 1) & 1) << (N + 1));
+            scratch.Occluders[y + 1][z + 1] =
+                std::uint64_t{occluders} << 1 | ((left >> 2) & 1) | (((right >> 2) & 1) << (N + 1));
+        }
+    }
+    return seen;
 }
 
 // Face geometry by face id: neighbour step in the padded bit rows and the slice/row/column of a
@@ -388,22 +413,21 @@ int ListOf(std::uint8_t classBits)
 template <int F>
 void EmitQuad(const QuadRecord& q, std::uint8_t classBits, MeshVertex* vertices, std::uint32_t* indices, std::uint32_t b)
 {
+    // Each vertex is assembled as its eight little-endian bytes and stored at once.
     constexpr GreedyMesher::Face f = GreedyMesher::Faces[F];
-    const auto material = static_cast<std::uint16_t>(q.Key & 0xFFFF);
-    const auto flags = static_cast<std::uint8_t>((classBits & ClassEmissive) ? MeshVertex::EmissiveFlag : 0);
-    const auto plane = static_cast<std::uint8_t>(f.Sign > 0 ? q.Slice + 1 : q.Slice);
-    const std::uint8_t u0 = q.Column, u1 = static_cast<std::uint8_t>(q.Column + q.Width);
-    const std::uint8_t v0 = q.Row, v1 = static_cast<std::uint8_t>(q.Row + q.Height);
-    const std::uint8_t us[4] = {u0, u1, u1, u0};
-    const std::uint8_t vs[4] = {v0, v0, v1, v1};
-    std::uint8_t ao[4];
+    const std::uint64_t flags = (classBits & ClassEmissive) ? MeshVertex::EmissiveFlag : 0;
+    const std::uint64_t plane = f.Sign > 0 ? q.Slice + 1u : q.Slice;
+    const std::uint64_t base = plane << (8 * f.Axis) | std::uint64_t{F} << 24 | std::uint64_t{q.Key & 0xFFFF} << 32 |
+                               flags << 56;
+    const std::uint64_t u0 = q.Column, u1 = q.Column + q.Width;
+    const std::uint64_t v0 = q.Row, v1 = q.Row + q.Height;
+    const std::uint64_t us[4] = {u0, u1, u1, u0};
+    const std::uint64_t vs[4] = {v0, v0, v1, v1};
+    std::uint32_t ao[4];
     for (int k = 0; k < 4; ++k) {
-        std::uint8_t pos[3];
-        pos[f.Axis] = plane;
-        pos[f.U] = us[k];
-        pos[f.V] = vs[k];
-        ao[k] = static_cast<std::uint8_t>((q.Key >> (16 + 2 * k)) & 3);
-        vertices[k] = {pos[0], pos[1], pos[2], static_cast<std::uint8_t>(F), material, ao[k], flags};
+        ao[k] = (q.Key >> (16 + 2 * k)) & 3;
+        const std::uint64_t bytes = base | us[k] << (8 * f.U) | vs[k] << (8 * f.V) | std::uint64_t{ao[k]} << 48;
+        vertices[k] = std::bit_cast<MeshVertex>(bytes);
     }
     // Split along the diagonal whose corners are brighter, so the darkening does not smear.
     if (ao[0] + ao[2] < ao[1] + ao[3]) {
