@@ -169,6 +169,32 @@ expect_exit "decode: not hexadecimal" 1 "$tool" decode 2g
 expect_exit "decode: an odd digit count" 1 "$tool" decode 2c0
 expect_exit "decode without arguments" 2 "$tool" decode
 grep -qxF 'usage: kestrelmoor-tool decode HEX' "$tmp/err"; check "decode usage line" $?
+# mesh-stats: counts of each list, lights and the time per mesh; neighbours are solid
+mesh_stats() { "$tool" mesh-stats "$1" >"$tmp/mesh-$1.txt"; }
+count_of() { sed -n "s/^$2 vertices=\([0-9]*\) indices=\([0-9]*\)$/\1 \2/p" "$tmp/mesh-$1.txt"; }
+for p in single slab terrain checker; do
+  mesh_stats "$p"; check "mesh-stats $p: exit 0" $?
+  grep -qxF "pattern $p" "$tmp/mesh-$p.txt"; check "mesh-stats $p: names the pattern" $?
+  grep -qE '^time_us [0-9]+\.[0-9] runs=[0-9]+$' "$tmp/mesh-$p.txt"; check "mesh-stats $p: time per mesh" $?
+  grep -qxF "lights 0" "$tmp/mesh-$p.txt"; check "mesh-stats $p: no lights" $?
+done
+[ "$(count_of single opaque)" = "24 36" ]; check "mesh-stats single: 6 quads" $?
+# The slab touches the solid neighbours on four sides: those faces are hidden, only the top and
+# the bottom remain, split where the neighbours darken the border corners.
+[ "$(count_of slab opaque | cut -d' ' -f1)" -gt 8 ]; check "mesh-stats slab: border corners darkened" $?
+# Every stone face of the checkerboard is visible except those toward the solid neighbours:
+# 6 x 16384 - 6 x 512 quads.
+[ "$(count_of checker opaque)" = "380928 571392" ]; check "mesh-stats checker: 95232 quads" $?
+read -r tv ti <<<"$(count_of terrain opaque)"
+[ "${tv:-0}" -gt 0 ] && [ $(( ${ti:-1} * 2 )) -eq $(( ${tv:-0} * 3 )) ]; check "mesh-stats terrain: 6 indices per 4 vertices" $?
+for p in single slab terrain checker; do
+  [ "$(count_of "$p" transparent)" = "0 0" ] && [ "$(count_of "$p" water)" = "0 0" ]
+  check "mesh-stats $p: no transparent or water quads" $?
+done
+expect_exit "mesh-stats without pattern" 2 "$tool" mesh-stats
+grep -qxF 'usage: kestrelmoor-tool mesh-stats single|slab|terrain|checker' "$tmp/err"; check "mesh-stats usage line" $?
+expect_exit "mesh-stats of an unknown pattern" 2 "$tool" mesh-stats city
+expect_exit "mesh-stats with two patterns" 2 "$tool" mesh-stats single slab
 
 [ "$fail" -eq 0 ] && echo "all tool checks passed"
 exit "$fail"

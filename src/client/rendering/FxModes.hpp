@@ -1,18 +1,23 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "client/rendering/FxMode.hpp"
+
 namespace Kestrelmoor::Client::Rendering {
 
-// The post-processing level.
-enum class FxMode : std::int32_t { Off = 0, Low = 1, Full = 2 };
-
+// Parsing, cycling and naming of the post-processing levels.
 class FxModes {
 public:
-    // "off", "low" or "full" in any letter case; anything else is no mode.
-    static std::optional<FxMode> Parse(std::string_view text);
+    // "off", "low" or "full" in any letter case; no value for anything else and for no text.
+    static std::optional<FxMode> Parse(std::optional<std::string_view> text);
+
+    // Off -> Low -> Full -> Off.
+    static FxMode Next(FxMode mode);
+
+    // The text shown when the level changes.
+    static std::string_view Label(FxMode mode);
 };
 
 } // namespace Kestrelmoor::Client::Rendering

@@ -1,0 +1,13 @@
+#include "client/rendering/FogSettings.hpp"
+
+#include "client/rendering/VectorText.hpp"
+#include "core/RecordText.hpp"
+
+namespace Kestrelmoor::Client::Rendering {
+
+std::string FogSettings::ToString() const
+{
+    return Core::RecordText("FogSettings").Field("Color", VectorText(Color)).Field("Start", Start).Field("End", End).Str();
+}
+
+} // namespace Kestrelmoor::Client::Rendering

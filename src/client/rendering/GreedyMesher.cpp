@@ -1,0 +1,562 @@
+#include "client/rendering/GreedyMesher.hpp"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "client/rendering/EmissiveLights.hpp"
+#include "core/Voxels/MaterialIds.hpp"
+#include "core/Voxels/MaterialRegistry.hpp"
+
+namespace Kestrelmoor::Client::Rendering {
+
+// The mesher works on bit rows rather than on voxels one by one: each voxel of the chunk and of
+// the one-voxel shell around it is classified once into bit rows along X (opaque, transparent,
+// occluding); the visible faces of a whole row then come out of a few shifts and masks, and
+// only visible faces are looked at individually (material and corner occlusion). Greedy merging
+// runs on per-slice row masks, so slices without faces cost nothing.
+
+namespace {
+
+using Core::Voxels::Chunk32;
+using Core::Voxels::HasFlag;
+using Core::Voxels::MaterialFlags;
+using Core::Voxels::MaterialRegistry;
+
+constexpr int N = Chunk32::Size; // 32
+constexpr int P = N + 2;         // padded extent: -1..32
+
+// Per-material class bits.
+enum : std::uint8_t {
+    ClassOpaque = 1,       // draws faces and hides opaque faces behind it
+    ClassTransparent = 2,  // draws faces; only other transparent materials hide them
+    ClassOccludes = 4,     // darkens corners
+    ClassLiquid = 8,       // goes to the water lists
+    ClassTransparentFlag = 16,
+    ClassEmissive = 32,
+};
+
+// Indexed by any 16-bit id so that a stray id can never read outside the table; ids outside the
+// material table count as air.
+struct ClassTable {
+    std::array<std::uint8_t, 65536> Bits{};
+
+    ClassTable()
+    {
+        const MaterialRegistry& materials = MaterialRegistry::Instance();
+        for (std::uint16_t id = 1; id < MaterialRegistry::SlotCount; ++id) {
+            const MaterialFlags flags = materials[id].Flags;
+            std::uint8_t bits = GreedyMesher::Occludes(id) ? ClassOccludes : 0;
+            // "door_wood" and props never draw a face and never hide one.
+            const bool faceless = id == Core::Voxels::MaterialIds::DoorWood || HasFlag(flags, MaterialFlags::MicroProp);
+            if (!faceless)
+                bits |= HasFlag(flags, MaterialFlags::Transparent) ? ClassTransparent : ClassOpaque;
+            if (HasFlag(flags, MaterialFlags::Liquid))
+                bits |= ClassLiquid;
+            if (HasFlag(flags, MaterialFlags::Transparent))
+                bits |= ClassTransparentFlag;
+            if (HasFlag(flags, MaterialFlags::Emissive))
+                bits |= ClassEmissive;
+            Bits[id] = bits;
+        }
+    }
+};
+
+const ClassTable& Classes()
+{
+    static const ClassTable table;
+    return table;
+}
+
+// Corner occlusion from the 3x3 occluder taps of the plane in front of a face. The index has
+// bit (du + 1) + 3 (dv + 1) for the tap at (du, dv) along the face's u and v axes; the packed
+// result holds corner k in bits 2k..2k+1. The second table takes the index with u and v swapped.
+struct AoTables {
+    std::array<std::uint8_t, 512> Uv{};
+    std::array<std::uint8_t, 512> Vu{};
+
+    AoTables()
+    {
+        static constexpr int Du[4] = {-1, +1, +1, -1};
+        static constexpr int Dv[4] = {-1, -1, +1, +1};
+        for (int index = 0; index < 512; ++index) {
+            const auto tap = [&](int du, int dv) { return ((index >> ((du + 1) + 3 * (dv + 1))) & 1) != 0; };
+            std::uint8_t packed = 0;
+            for (int k = 0; k < 4; ++k) {
+                const std::uint8_t ao = GreedyMesher::ComputeAo(tap(Du[k], 0), tap(0, Dv[k]), tap(Du[k], Dv[k]));
+                packed = static_cast<std::uint8_t>(packed | (ao << (2 * k)));
+            }
+            Uv[static_cast<std::size_t>(index)] = packed;
+            int swapped = 0;
+            for (int du = 0; du < 3; ++du) {
+                for (int dv = 0; dv < 3; ++dv) {
+                    if ((index >> (du + 3 * dv)) & 1)
+                        swapped |= 1 << (dv + 3 * du);
+                }
+            }
+            Vu[static_cast<std::size_t>(swapped)] = packed;
+        }
+    }
+};
+
+const AoTables& Ao()
+{
+    static const AoTables tables;
+    return tables;
+}
+
+struct QuadRecord {
+    std::uint32_t Key;
+    std::uint8_t Face, Slice, Column, Row, Width, Height;
+};
+
+// Working memory of one call, reused by the thread's next call.
+struct Scratch {
+    // Bit rows along X over the padded block: [y + 1][z + 1], bit x + 1.
+    std::uint64_t Opaque[P][P];
+    std::uint64_t Transparent[P][P];
+    std::uint64_t Occluders[P][P];
+    // Per face: visible cells per slice and row (bit = column), and their merge keys
+    // (material | packed corner occlusion << 16); a key is only read where its bit is set.
+    std::uint32_t RowMask[N][N];
+    std::uint32_t Keys[N][N][N];
+    // The merged rectangles in emission order, turned into vertices once all are known so
+    // that every list is allocated once at its final size.
+    std::vector<QuadRecord> Quads;
+};
+
+Scratch& ThreadScratch()
+{
+    thread_local std::unique_ptr<Scratch> scratch;
+    if (!scratch)
+        scratch = std::make_unique<Scratch>();
+    return *scratch;
+}
+
+// The chunk and its 26 neighbours; slot (dx+1) + 3 (dz+1) + 9 (dy+1), null where missing.
+struct Window {
+    std::array<Core::Voxels::Chunk32Ptr, 27> Held;
+    std::array<const Chunk32*, 27> Slots{};
+
+    static int SlotOf(int x, int y, int z) { return ((x + 32) >> 5) + ((z + 32) >> 5) * 3 + ((y + 32) >> 5) * 9; }
+
+    // A voxel by local coordinates in -32..63; missing chunks read as air.
+    std::uint16_t Voxel(int x, int y, int z) const
+    {
+        const Chunk32* c = Slots[static_cast<std::size_t>(SlotOf(x, y, z))];
+        return c != nullptr ? c->Voxels[static_cast<std::size_t>(Chunk32::Index(x & 31, y & 31, z & 31))] : 0;
+    }
+
+    // The 32 voxels x = 0..31 of row (y, z), or null when that chunk is missing.
+    const std::uint16_t* Row(int y, int z) const
+    {
+        const Chunk32* c = Slots[static_cast<std::size_t>(SlotOf(0, y, z))];
+        return c != nullptr ? c->Voxels.data() + Chunk32::Index(0, y & 31, z & 31) : nullptr;
+    }
+};
+
+
+// Bit K of each of 32 class bytes, gathered into a 32-bit mask.
+template <int K>
+std::uint32_t PackBit(const std::uint8_t* bytes)
+{
+#ifdef __SSE2__
+    // Shifting each 16-bit lane left by 7 - K moves bit K of both its bytes into their top bits.
+    const __m128i lo = _mm_slli_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes)), 7 - K);
+    const __m128i hi = _mm_slli_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16)), 7 - K);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(lo)) | static_cast<std::uint32_t>(_mm_movemask_epi8(hi)) << 16;
+#else
+    std::uint32_t mask = 0;
+    for (int i = 0; i < N; ++i)
+        mask |= static_cast<std::uint32_t>((bytes[i] >> K) & 1) << i;
+    return mask;
+#endif
+}
+
+// Bit i set where a[i] == b[i], for 32 ids.
+std::uint32_t EqualMask(const std::uint16_t* a, const std::uint16_t* b)
+{
+    std::uint32_t mask = 0;
+    for (int i = 0; i < N; ++i)
+        mask |= static_cast<std::uint32_t>(a[i] == b[i]) << i;
+    return mask;
+}
+
+// Bit i set where row[i] == id, for 32 ids.
+std::uint32_t EqualMask(const std::uint16_t* row, std::uint16_t id)
+{
+#ifdef __SSE2__
+    const __m128i v = _mm_set1_epi16(static_cast<short>(id));
+    const auto* p = reinterpret_cast<const __m128i*>(row);
+    const __m128i lo = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(p), v), _mm_cmpeq_epi16(_mm_loadu_si128(p + 1), v));
+    const __m128i hi = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(p + 2), v), _mm_cmpeq_epi16(_mm_loadu_si128(p + 3), v));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(lo)) | static_cast<std::uint32_t>(_mm_movemask_epi8(hi)) << 16;
+#else
+    std::uint32_t mask = 0;
+    for (int i = 0; i < N; ++i)
+        mask |= static_cast<std::uint32_t>(row[i] == id) << i;
+    return mask;
+#endif
+}
+
+// Distinct materials of a row classed by whole-row compares before falling back to lookups.
+constexpr int MaxRunsPerRow = 4;
+
+// Returns the union of the class bits of the chunk's own voxels.
+std::uint8_t Classify(const Window& window, Scratch& scratch)
+{
+    const auto& classes = Classes().Bits;
+    std::uint8_t seen = 0;
+    for (int y = -1; y <= N; ++y) {
+        for (int z = -1; z <= N; ++z) {
+            std::uint32_t opaque = 0, transparent = 0, occluders = 0;
+            std::uint8_t rowSeen = 0;
+            if (const std::uint16_t* row = window.Row(y, z)) {
+                // Rows hold few distinct materials (air, stone and rock, a surface layer): class
+                // them by material, one compare of the whole row each, and look voxels up one by
+                // one only in the rare row with many materials.
+                std::uint32_t remaining = ~0u;
+                for (int distinct = 0; remaining != 0 && distinct < MaxRunsPerRow; ++distinct) {
+                    const std::uint16_t id = row[std::countr_zero(remaining)];
+                    const std::uint32_t same = EqualMask(row, id) & remaining;
+                    const std::uint8_t c = classes[id];
+                    rowSeen |= c;
+                    if (c & ClassOpaque)
+                        opaque |= same;
+                    if (c & ClassTransparent)
+                        transparent |= same;
+                    if (c & ClassOccludes)
+                        occluders |= same;
+                    remaining &= ~same;
+                }
+                if (remaining != 0) {
+                    alignas(16) std::uint8_t bits[N];
+                    for (int i = 0; i < N; ++i) {
+                        bits[i] = classes[row[i]];
+                        rowSeen |= bits[i];
+                    }
+                    opaque |= PackBit<0>(bits) & remaining;
+                    transparent |= PackBit<1>(bits) & remaining;
+                    occluders |= PackBit<2>(bits) & remaining;
+                }
+            }
+            if (y >= 0 && y < N && z >= 0 && z < N)
+                seen |= rowSeen;
+            const std::uint64_t left = classes[window.Voxel(-1, y, z)];
+            const std::uint64_t right = classes[window.Voxel(N, y, z)];
+            scratch.Opaque[y + 1][z + 1] = std::uint64_t{opaque} << 1 | (left & 1) | ((right & 1) << (N + 1));
+            scratch.Transparent[y + 1][z + 1] =
+                std::uint64_t{transparent} << 1 | ((left >> 1) & 1) | (((right >> 1) & 1) << (N + 1));
+            scratch.Occluders[y + 1][z + 1] =
+                std::uint64_t{occluders} << 1 | ((left >> 2) & 1) | (((right >> 2) & 1) << (N + 1));
+        }
+    }
+    return seen;
+}
+
+// Face geometry by face id: neighbour step in the padded bit rows and the slice/row/column of a
+// voxel (x, y, z).
+template <int F>
+struct FaceTraits;
+
+template <>
+struct FaceTraits<0> { // +X: u = y, v = z
+    static int Slice(int x, int, int) { return x; }
+    static int Row(int, int, int z) { return z; }
+    static int Column(int, int y, int) { return y; }
+};
+template <>
+struct FaceTraits<1> { // -X: u = z, v = y
+    static int Slice(int x, int, int) { return x; }
+    static int Row(int, int y, int) { return y; }
+    static int Column(int, int, int z) { return z; }
+};
+template <>
+struct FaceTraits<2> { // +Y: u = z, v = x
+    static int Slice(int, int y, int) { return y; }
+    static int Row(int x, int, int) { return x; }
+    static int Column(int, int, int z) { return z; }
+};
+template <>
+struct FaceTraits<3> { // -Y: u = x, v = z
+    static int Slice(int, int y, int) { return y; }
+    static int Row(int, int, int z) { return z; }
+    static int Column(int x, int, int) { return x; }
+};
+template <>
+struct FaceTraits<4> { // +Z: u = x, v = y
+    static int Slice(int, int, int z) { return z; }
+    static int Row(int, int y, int) { return y; }
+    static int Column(int x, int, int) { return x; }
+};
+template <>
+struct FaceTraits<5> { // -Z: u = y, v = x
+    static int Slice(int, int, int z) { return z; }
+    static int Row(int x, int, int) { return x; }
+    static int Column(int, int y, int) { return y; }
+};
+
+// The packed corner occlusion of face F of voxel (x, y, z), from the occluders of the plane in
+// front of it. Y and Z index the padded rows (y + 1, z + 1).
+template <int F>
+std::uint8_t CornerAo(const Scratch& s, int x, int Y, int Z)
+{
+    const auto& occ = s.Occluders;
+    const AoTables& ao = Ao();
+    if constexpr (F == 0 || F == 1) {
+        // The plane is x +- 1: one bit of nine rows.
+        const int bit = F == 0 ? x + 2 : x;
+        int index = 0;
+        for (int dv = -1; dv <= 1; ++dv) {
+            for (int du = -1; du <= 1; ++du) {
+                const std::uint64_t row = F == 0 ? occ[Y + du][Z + dv] : occ[Y + dv][Z + du];
+                index |= static_cast<int>((row >> bit) & 1) << ((du + 1) + 3 * (dv + 1));
+            }
+        }
+        return ao.Uv[static_cast<std::size_t>(index)];
+    } else {
+        // Three taps along x come out of one row at once.
+        const auto taps = [&](int rowY, int rowZ) { return static_cast<int>((occ[rowY][rowZ] >> x) & 7); };
+        if constexpr (F == 3) // -Y: plane y - 1, u = x, v = z
+            return ao.Uv[static_cast<std::size_t>(taps(Y - 1, Z - 1) | taps(Y - 1, Z) << 3 | taps(Y - 1, Z + 1) << 6)];
+        if constexpr (F == 4) // +Z: plane z + 1, u = x, v = y
+            return ao.Uv[static_cast<std::size_t>(taps(Y - 1, Z + 1) | taps(Y, Z + 1) << 3 | taps(Y + 1, Z + 1) << 6)];
+        if constexpr (F == 2) // +Y: plane y + 1, u = z, v = x
+            return ao.Vu[static_cast<std::size_t>(taps(Y + 1, Z - 1) | taps(Y + 1, Z) << 3 | taps(Y + 1, Z + 1) << 6)];
+        // -Z: plane z - 1, u = y, v = x
+        return ao.Vu[static_cast<std::size_t>(taps(Y - 1, Z - 1) | taps(Y, Z - 1) << 3 | taps(Y + 1, Z - 1) << 6)];
+    }
+}
+
+// Fills the row masks and keys of every slice of face F; returns the set of slices with faces.
+template <int F>
+std::uint32_t CollectFaces(const Chunk32& chunk, const Window& window, Scratch& s)
+{
+    std::memset(s.RowMask, 0, sizeof(s.RowMask));
+    std::uint32_t slices = 0;
+    for (int y = 0; y < N; ++y) {
+        const int Y = y + 1;
+        for (int z = 0; z < N; ++z) {
+            const int Z = z + 1;
+            const auto self = static_cast<std::uint32_t>(s.Opaque[Y][Z] >> 1);
+            const auto selfTransparent = static_cast<std::uint32_t>(s.Transparent[Y][Z] >> 1);
+            if ((self | selfTransparent) == 0)
+                continue;
+            std::uint64_t nOpaque, nTransparent;
+            if constexpr (F == 0) {
+                nOpaque = s.Opaque[Y][Z] >> 2;
+                nTransparent = s.Transparent[Y][Z] >> 2;
+            } else if constexpr (F == 1) {
+                nOpaque = s.Opaque[Y][Z];
+                nTransparent = s.Transparent[Y][Z];
+            } else {
+                constexpr int dy = F == 2 ? 1 : F == 3 ? -1 : 0;
+                constexpr int dz = F == 4 ? 1 : F == 5 ? -1 : 0;
+                nOpaque = s.Opaque[Y + dy][Z + dz] >> 1;
+                nTransparent = s.Transparent[Y + dy][Z + dz] >> 1;
+            }
+            const auto no = static_cast<std::uint32_t>(nOpaque);
+            const auto nt = static_cast<std::uint32_t>(nTransparent);
+            // Opaque faces show toward anything not opaque; transparent faces toward open cells
+            // (air, doors, props) and toward a different transparent material.
+            std::uint32_t visible = (self & ~no) | (selfTransparent & ~(no | nt));
+            const std::uint16_t* ids = chunk.Voxels.data() + Chunk32::Index(0, y, z);
+            if (const std::uint32_t both = selfTransparent & nt) {
+                std::uint32_t same;
+                if constexpr (F == 0) {
+                    same = 0;
+                    for (int i = 0; i < N - 1; ++i)
+                        same |= static_cast<std::uint32_t>(ids[i] == ids[i + 1]) << i;
+                    same |= static_cast<std::uint32_t>(ids[N - 1] == window.Voxel(N, y, z)) << (N - 1);
+                } else if constexpr (F == 1) {
+                    same = static_cast<std::uint32_t>(ids[0] == window.Voxel(-1, y, z));
+                    for (int i = 1; i < N; ++i)
+                        same |= static_cast<std::uint32_t>(ids[i] == ids[i - 1]) << i;
+                } else {
+                    constexpr int dy = F == 2 ? 1 : F == 3 ? -1 : 0;
+                    constexpr int dz = F == 4 ? 1 : F == 5 ? -1 : 0;
+                    // Transparent neighbours exist, so their chunk does too.
+                    same = EqualMask(ids, window.Row(y + dy, z + dz));
+                }
+                visible |= both & ~same;
+            }
+            while (visible != 0) {
+                const int x = std::countr_zero(visible);
+                visible &= visible - 1;
+                const int slice = FaceTraits<F>::Slice(x, y, z);
+                const int row = FaceTraits<F>::Row(x, y, z);
+                const int column = FaceTraits<F>::Column(x, y, z);
+                s.Keys[slice][row][column] = ids[x] | static_cast<std::uint32_t>(CornerAo<F>(s, x, Y, Z)) << 16;
+                s.RowMask[slice][row] |= 1u << column;
+                slices |= 1u << slice;
+            }
+        }
+    }
+    return slices;
+}
+
+enum ListKind { OpaqueList = 0, TransparentList = 1, WaterList = 2 };
+
+int ListOf(std::uint8_t classBits)
+{
+    return (classBits & ClassLiquid) ? WaterList : (classBits & ClassTransparentFlag) ? TransparentList : OpaqueList;
+}
+
+// Writes the four vertices and six indices of one quad of face F at `vertices` and `indices`;
+// `b` is the index of its first vertex.
+template <int F>
+void EmitQuad(const QuadRecord& q, std::uint8_t classBits, MeshVertex* vertices, std::uint32_t* indices, std::uint32_t b)
+{
+    // Each vertex is assembled as its eight little-endian bytes and stored at once.
+    constexpr GreedyMesher::Face f = GreedyMesher::Faces[F];
+    const std::uint64_t flags = (classBits & ClassEmissive) ? MeshVertex::EmissiveFlag : 0;
+    const std::uint64_t plane = f.Sign > 0 ? q.Slice + 1u : q.Slice;
+    const std::uint64_t base = plane << (8 * f.Axis) | std::uint64_t{F} << 24 | std::uint64_t{q.Key & 0xFFFF} << 32 |
+                               flags << 56;
+    const std::uint64_t u0 = q.Column, u1 = q.Column + q.Width;
+    const std::uint64_t v0 = q.Row, v1 = q.Row + q.Height;
+    const std::uint64_t us[4] = {u0, u1, u1, u0};
+    const std::uint64_t vs[4] = {v0, v0, v1, v1};
+    std::uint32_t ao[4];
+    for (int k = 0; k < 4; ++k) {
+        ao[k] = (q.Key >> (16 + 2 * k)) & 3;
+        const std::uint64_t bytes = base | us[k] << (8 * f.U) | vs[k] << (8 * f.V) | std::uint64_t{ao[k]} << 48;
+        vertices[k] = std::bit_cast<MeshVertex>(bytes);
+    }
+    // Split along the diagonal whose corners are brighter, so the darkening does not smear.
+    if (ao[0] + ao[2] < ao[1] + ao[3]) {
+        indices[0] = b + 1, indices[1] = b + 2, indices[2] = b + 3;
+        indices[3] = b + 1, indices[4] = b + 3, indices[5] = b;
+    } else {
+        indices[0] = b, indices[1] = b + 1, indices[2] = b + 2;
+        indices[3] = b, indices[4] = b + 2, indices[5] = b + 3;
+    }
+}
+
+using EmitFn = void (*)(const QuadRecord&, std::uint8_t, MeshVertex*, std::uint32_t*, std::uint32_t);
+constexpr EmitFn EmitByFace[GreedyMesher::FaceCount] = {EmitQuad<0>, EmitQuad<1>, EmitQuad<2>,
+                                                        EmitQuad<3>, EmitQuad<4>, EmitQuad<5>};
+
+// Greedy merge of one face's slices: width along u first, then height along v.
+void MergeSlices(Scratch& s, int face, std::uint32_t slices)
+{
+    while (slices != 0) {
+        const int slice = std::countr_zero(slices);
+        slices &= slices - 1;
+        auto& rows = s.RowMask[slice];
+        const auto& keys = s.Keys[slice];
+        for (int r = 0; r < N; ++r) {
+            std::uint32_t bits = rows[r];
+            while (bits != 0) {
+                const int c = std::countr_zero(bits);
+                const std::uint32_t key = keys[r][c];
+                int w = 1;
+                while (c + w < N && ((bits >> (c + w)) & 1) && keys[r][c + w] == key)
+                    ++w;
+                const std::uint32_t span = static_cast<std::uint32_t>(((1ull << w) - 1) << c);
+                int h = 1;
+                while (r + h < N && (rows[r + h] & span) == span) {
+                    bool match = true;
+                    for (int i = 0; i < w && match; ++i)
+                        match = keys[r + h][c + i] == key;
+                    if (!match)
+                        break;
+                    rows[r + h] &= ~span;
+                    ++h;
+                }
+                bits &= ~span;
+                s.Quads.push_back({key, static_cast<std::uint8_t>(face), static_cast<std::uint8_t>(slice),
+                                   static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(r),
+                                   static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(h)});
+            }
+        }
+    }
+}
+
+template <int F>
+void MeshFace(const Chunk32& chunk, const Window& window, Scratch& s)
+{
+    const std::uint32_t slices = CollectFaces<F>(chunk, window, s);
+    MergeSlices(s, F, slices);
+}
+
+} // namespace
+
+bool GreedyMesher::Occludes(std::uint16_t material)
+{
+    if (material == 0)
+        return false;
+    const MaterialFlags flags = MaterialRegistry::Get(material).Flags;
+    return !HasFlag(flags, MaterialFlags::Transparent) && !HasFlag(flags, MaterialFlags::MicroProp);
+}
+
+std::uint8_t GreedyMesher::ComputeAo(bool side1, bool side2, bool corner)
+{
+    if (side1 && side2)
+        return 0;
+    return static_cast<std::uint8_t>(3 - (int(side1) + int(side2) + int(corner)));
+}
+
+ChunkMeshDataPtr GreedyMesher::Mesh(const Chunk32& chunk, World::IChunkSource& source)
+{
+    if (chunk.IsEmpty)
+        return ChunkMeshData::Empty();
+
+    Window window;
+    const Core::Worlds::ChunkCoord coord = chunk.Coord();
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dz = -1; dz <= 1; ++dz) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const auto slot = static_cast<std::size_t>((dx + 1) + (dz + 1) * 3 + (dy + 1) * 9);
+                if (slot == 13) {
+                    window.Slots[slot] = &chunk;
+                    continue;
+                }
+                window.Held[slot] = source.TryGetChunk(coord.Offset(dx, dy, dz));
+                window.Slots[slot] = window.Held[slot].get();
+            }
+        }
+    }
+
+    Scratch& scratch = ThreadScratch();
+    const std::uint8_t seen = Classify(window, scratch);
+    scratch.Quads.clear();
+    MeshFace<0>(chunk, window, scratch);
+    MeshFace<1>(chunk, window, scratch);
+    MeshFace<2>(chunk, window, scratch);
+    MeshFace<3>(chunk, window, scratch);
+    MeshFace<4>(chunk, window, scratch);
+    MeshFace<5>(chunk, window, scratch);
+
+    const auto& classes = Classes().Bits;
+    std::size_t counts[3] = {0, 0, 0};
+    for (const QuadRecord& q : scratch.Quads)
+        ++counts[ListOf(classes[q.Key & 0xFFFF])];
+    auto mesh = std::make_shared<ChunkMeshData>();
+    std::vector<MeshVertex>* vertices[3] = {&mesh->OpaqueVertices, &mesh->TransparentVertices, &mesh->WaterVertices};
+    std::vector<std::uint32_t>* indices[3] = {&mesh->OpaqueIndices, &mesh->TransparentIndices, &mesh->WaterIndices};
+    for (int kind = 0; kind < 3; ++kind) {
+        vertices[kind]->resize(4 * counts[kind]);
+        indices[kind]->resize(6 * counts[kind]);
+    }
+    std::size_t written[3] = {0, 0, 0};
+    for (const QuadRecord& q : scratch.Quads) {
+        const std::uint8_t classBits = classes[q.Key & 0xFFFF];
+        const int kind = ListOf(classBits);
+        const std::size_t n = written[kind]++;
+        EmitByFace[q.Face](q, classBits, vertices[kind]->data() + 4 * n, indices[kind]->data() + 6 * n,
+                 static_cast<std::uint32_t>(4 * n));
+    }
+    // Lights only come from emissive voxels; the classification already saw whether there are any.
+    if (seen & ClassEmissive)
+        mesh->Lights = EmissiveLights::Collect(chunk);
+    return mesh;
+}
+
+} // namespace Kestrelmoor::Client::Rendering
