@@ -18,14 +18,8 @@
 #include "GridImage.hpp"
 #include "ToolCommand.hpp"
 #include "ToolOptions.hpp"
-#include "core/IntMath.hpp"
-#include "worldgen/outdoor/CityGrid.hpp"
-#include "worldgen/outdoor/ReliefField.hpp"
-#include "worldgen/outdoor/RiverField.hpp"
+#include "fixtures/OutdoorStack.hpp"
 #include "worldgen/tiers/CityNameGenerator.hpp"
-#include "worldgen/tiers/ContinentTier.hpp"
-#include "worldgen/tiers/RegionTier.hpp"
-#include "worldgen/tiers/TerrainTier.hpp"
 
 namespace Kestrelmoor::Tool {
 
@@ -48,14 +42,8 @@ constexpr Rgb RiverColour{30, 90, 255};
 // By settlement: city, town, village.
 constexpr std::array<Rgb, 3> SettlementColours{{{220, 40, 40}, {240, 150, 20}, {250, 230, 60}}};
 
-struct Options {
-    std::uint64_t Seed = 0;
-    std::int64_t X = 0;
-    std::int64_t Z = 0;
-    std::int64_t Size = 0;
+struct Options : SquareOptions {
     std::int64_t Step = 0;
-    std::int64_t Threads = 1;
-    std::string Out;
 };
 
 std::optional<Options> Parse(std::span<const std::string> args)
@@ -63,51 +51,28 @@ std::optional<Options> Parse(std::span<const std::string> args)
     const auto parsed = ParseOptions(args, OptionNames, Required);
     if (!parsed)
         return std::nullopt;
-    const auto seed = ParseSeed(parsed->At("seed"));
-    const auto x = ParseInteger<std::int64_t>(parsed->At("x"));
-    const auto z = ParseInteger<std::int64_t>(parsed->At("z"));
-    const auto size = ParseBounded(parsed->At("size"), 1, MaxSize);
+    const auto square = ParseSquare(*parsed, MaxSize, MaxThreads);
     const auto step = ParseBounded(parsed->At("step"), 1, MaxStep);
-    const auto threads = parsed->Has("threads") ? ParseBounded(parsed->At("threads"), 1, MaxThreads) : std::optional<std::int64_t>(1);
-    if (!seed || !x || !z || !size || !step || !threads)
+    if (!square || !step)
         return std::nullopt;
     // The far corner must be a real column, not one past the 64-bit edge.
-    const __int128 span = static_cast<__int128>(*size - 1) * *step;
+    const __int128 span = static_cast<__int128>(square->Size - 1) * *step;
     const __int128 largest = INT64_MAX;
-    if (*x + span > largest || *z + span > largest)
+    if (square->X + span > largest || square->Z + span > largest)
         return std::nullopt;
-    return Options{*seed, *x, *z, *size, *step, *threads, parsed->Out};
+    return Options{*square, *step};
 }
 
-struct World {
-    std::shared_ptr<const ContinentTier> Continent;
-    std::shared_ptr<const TerrainTier> Terrain;
-    std::shared_ptr<const CityGrid> Cities;
-    std::shared_ptr<const RiverField> Rivers;
-    std::shared_ptr<const RegionTier> Regions;
-    std::shared_ptr<const ReliefField> Relief;
-
-    explicit World(std::uint64_t seed)
-        : Continent(std::make_shared<const ContinentTier>(seed)),
-          Terrain(std::make_shared<const TerrainTier>(seed, Continent)),
-          Cities(std::make_shared<const CityGrid>(seed, Terrain)),
-          Rivers(std::make_shared<const RiverField>(seed, Terrain)),
-          Regions(std::make_shared<const RegionTier>(seed, Terrain, Cities)),
-          Relief(std::make_shared<const ReliefField>(seed, Terrain))
-    {
-    }
-
-    // A settled region cell belongs to a city where a city's (or the spawn's) cone is strong, to
-    // a town within one cell of the town's centre, and otherwise to a village.
-    Settlement SettlementAt(std::int64_t rx, std::int64_t rz) const
-    {
-        if (!IsSettled(Regions->GetCell(rx, rz).Kind))
-            return NoSettlement;
-        if (Regions->CityConeAt(rx, rz).Strength >= 640)
-            return CitySettlement;
-        return Cities->TownOwningRing(rx, rz, 0, 1).Exists ? TownSettlement : VillageSettlement;
-    }
-};
+// A settled region cell belongs to a city where a city's (or the spawn's) cone is strong, to a
+// town within one cell of the town's centre, and otherwise to a village.
+Settlement SettlementAt(const OutdoorStack& world, std::int64_t rx, std::int64_t rz)
+{
+    if (!IsSettled(world.Regions->GetCell(rx, rz).Kind))
+        return NoSettlement;
+    if (world.Regions->CityConeAt(rx, rz).Strength >= TerraceField::CityStrength)
+        return CitySettlement;
+    return world.Cities->TownOwningRing(rx, rz, 0, 1).Exists ? TownSettlement : VillageSettlement;
+}
 
 struct Sample {
     std::int32_t Height = 0;
@@ -115,14 +80,14 @@ struct Sample {
     Settlement Place = NoSettlement;
 };
 
-Sample SampleColumn(const World& world, std::int64_t x, std::int64_t z)
+Sample SampleColumn(const OutdoorStack& world, std::int64_t x, std::int64_t z)
 {
     RiverSample river;
     const bool found = world.Rivers->TrySample(x, z, 512, river);
     Sample s;
     s.Height = world.Relief->Natural(x, z, found ? river.Distance : ReliefField::FarFromRiver);
     s.River = found && river.Distance <= river.HalfWidth;
-    s.Place = world.SettlementAt(x >> 10, z >> 10);
+    s.Place = SettlementAt(world, x >> 10, z >> 10);
     return s;
 }
 
@@ -154,7 +119,7 @@ int RunHeightmap(std::span<const std::string> args)
     if (!parsed)
         return PrintUsage(HeightmapUsage);
     const Options& o = *parsed;
-    const World world(o.Seed);
+    const OutdoorStack world(o.Seed);
 
     const auto n = static_cast<std::size_t>(o.Size);
     const std::size_t cells = n * n;

@@ -41,14 +41,8 @@ constexpr std::array<Rgb, 7> TerrainColours{{
 constexpr std::array<std::string_view, 6> OptionNames{"seed", "tier", "x", "z", "size", "threads"};
 constexpr std::array<std::string_view, 5> Required{"seed", "tier", "x", "z", "size"};
 
-struct Options {
-    std::uint64_t Seed = 0;
+struct Options : SquareOptions {
     bool Terrain = false;
-    std::int64_t X = 0;
-    std::int64_t Z = 0;
-    std::int64_t Size = 0;
-    std::int64_t Threads = 1;
-    std::string Out;
 };
 
 std::optional<Options> Parse(std::span<const std::string> args)
@@ -56,15 +50,11 @@ std::optional<Options> Parse(std::span<const std::string> args)
     const auto parsed = ParseOptions(args, OptionNames, Required);
     if (!parsed)
         return std::nullopt;
-    const auto seed = ParseSeed(parsed->At("seed"));
+    const auto square = ParseSquare(*parsed, MaxSize, MaxThreads);
     const std::string& tier = parsed->At("tier");
-    const auto x = ParseInteger<std::int64_t>(parsed->At("x"));
-    const auto z = ParseInteger<std::int64_t>(parsed->At("z"));
-    const auto size = ParseBounded(parsed->At("size"), 1, MaxSize);
-    const auto threads = parsed->Has("threads") ? ParseBounded(parsed->At("threads"), 1, MaxThreads) : std::optional<std::int64_t>(1);
-    if (!seed || (tier != "continent" && tier != "terrain") || !x || !z || !size || !threads)
+    if (!square || (tier != "continent" && tier != "terrain"))
         return std::nullopt;
-    return Options{*seed, tier == "terrain", *x, *z, *size, *threads, parsed->Out};
+    return Options{*square, tier == "terrain"};
 }
 
 } // namespace

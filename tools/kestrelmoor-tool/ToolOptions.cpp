@@ -48,4 +48,17 @@ std::optional<std::int64_t> ParseBounded(const std::string& text, std::int64_t l
     return v;
 }
 
+std::optional<SquareOptions> ParseSquare(const ParsedOptions& options, std::int64_t maxSize, std::int64_t maxThreads)
+{
+    const auto seed = ParseSeed(options.At("seed"));
+    const auto x = ParseInteger<std::int64_t>(options.At("x"));
+    const auto z = ParseInteger<std::int64_t>(options.At("z"));
+    const auto size = ParseBounded(options.At("size"), 1, maxSize);
+    const auto threads =
+        options.Has("threads") ? ParseBounded(options.At("threads"), 1, maxThreads) : std::optional<std::int64_t>(1);
+    if (!seed || !x || !z || !size || !threads)
+        return std::nullopt;
+    return SquareOptions{*seed, *x, *z, *size, *threads, options.Out};
+}
+
 } // namespace Kestrelmoor::Tool

@@ -43,4 +43,17 @@ std::optional<ParsedOptions> ParseOptions(std::span<const std::string> args, std
 // An integer option within [lo, hi].
 std::optional<std::int64_t> ParseBounded(const std::string& text, std::int64_t lo, std::int64_t hi);
 
+// The options every square map shares: --seed, --x and --z of the first cell, --size of the
+// square (1 ... maxSize), --threads (1 ... maxThreads, default 1) and OUT.
+struct SquareOptions {
+    std::uint64_t Seed = 0;
+    std::int64_t X = 0;
+    std::int64_t Z = 0;
+    std::int64_t Size = 0;
+    std::int64_t Threads = 1;
+    std::string Out;
+};
+
+std::optional<SquareOptions> ParseSquare(const ParsedOptions& options, std::int64_t maxSize, std::int64_t maxThreads);
+
 } // namespace Kestrelmoor::Tool

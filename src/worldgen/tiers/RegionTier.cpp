@@ -54,6 +54,23 @@ constexpr std::int64_t SpawnAxisDistance(std::int64_t r)
     return -(r + 1);
 }
 
+// Calls visit(bx, bz, cone) for every existing city of the 3 x 3 city blocks around the region
+// cell, z offset outer and x offset inner; block (0, 0) is left out, the spawn cone stands in for it.
+template <typename TVisit>
+void ForEachCityCone(const CityGrid& cities, std::int64_t rx, std::int64_t rz, TVisit&& visit)
+{
+    for (std::int64_t dz = -1; dz <= 1; ++dz)
+        for (std::int64_t dx = -1; dx <= 1; ++dx) {
+            const std::int64_t bx = WrappingAdd(rx >> 3, dx), bz = WrappingAdd(rz >> 3, dz);
+            if (bx == 0 && bz == 0)
+                continue;
+            const CityInfo& city = cities.GetCity(bx, bz);
+            if (city.Exists)
+                visit(bx, bz,
+                      Cone(1024, CityGrid::Chebyshev(WrappingSub(rx, city.CenterX >> 10), WrappingSub(rz, city.CenterZ >> 10))));
+        }
+}
+
 } // namespace
 
 std::shared_ptr<const Wfc::TileSet> RegionTier::BuildTileSet()
@@ -108,16 +125,7 @@ std::int32_t RegionTier::FlattenWeight(RegionKind kind) { return IsSettled(kind)
 std::int64_t RegionTier::Field(std::int64_t rx, std::int64_t rz) const
 {
     std::int64_t best = std::max<std::int64_t>(0, Cone(1024, SpawnDistance(rx, rz)));
-    for (std::int64_t dz = -1; dz <= 1; ++dz)
-        for (std::int64_t dx = -1; dx <= 1; ++dx) {
-            const std::int64_t bx = WrappingAdd(rx >> 3, dx), bz = WrappingAdd(rz >> 3, dz);
-            if (bx == 0 && bz == 0)
-                continue;
-            const CityInfo& city = m_cities->GetCity(bx, bz);
-            if (city.Exists)
-                best = std::max(best, Cone(1024, CityGrid::Chebyshev(WrappingSub(rx, city.CenterX >> 10),
-                                                                     WrappingSub(rz, city.CenterZ >> 10))));
-        }
+    ForEachCityCone(*m_cities, rx, rz, [&](std::int64_t, std::int64_t, std::int64_t cone) { best = std::max(best, cone); });
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
             const TownInfo& town = m_cities->GetTown(WrappingAdd(rx >> 2, dx), WrappingAdd(rz >> 2, dz));
@@ -130,19 +138,10 @@ std::int64_t RegionTier::Field(std::int64_t rx, std::int64_t rz) const
 RegionTier::CityCone RegionTier::CityConeAt(std::int64_t rx, std::int64_t rz) const
 {
     CityCone best{0, 0, Cone(1024, SpawnDistance(rx, rz))};
-    for (std::int64_t dz = -1; dz <= 1; ++dz)
-        for (std::int64_t dx = -1; dx <= 1; ++dx) {
-            const std::int64_t bx = WrappingAdd(rx >> 3, dx), bz = WrappingAdd(rz >> 3, dz);
-            if (bx == 0 && bz == 0)
-                continue;
-            const CityInfo& city = m_cities->GetCity(bx, bz);
-            if (!city.Exists)
-                continue;
-            const std::int64_t strength =
-                Cone(1024, CityGrid::Chebyshev(WrappingSub(rx, city.CenterX >> 10), WrappingSub(rz, city.CenterZ >> 10)));
-            if (strength > best.Strength)
-                best = CityCone{bx, bz, strength};
-        }
+    ForEachCityCone(*m_cities, rx, rz, [&](std::int64_t bx, std::int64_t bz, std::int64_t cone) {
+        if (cone > best.Strength)
+            best = CityCone{bx, bz, cone};
+    });
     return best;
 }
 

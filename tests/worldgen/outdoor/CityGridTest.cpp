@@ -10,7 +10,7 @@
 #include "core/Determinism/SeedDerivation.hpp"
 #include "core/Errors.hpp"
 #include "worldgen/ExpectError.hpp"
-#include "worldgen/outdoor/OutdoorStack.hpp"
+#include "fixtures/OutdoorStack.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {

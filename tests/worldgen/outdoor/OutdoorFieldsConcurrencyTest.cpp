@@ -12,7 +12,7 @@
 
 #include "core/Determinism/Checksum.hpp"
 #include "core/Determinism/DeterministicRng.hpp"
-#include "worldgen/outdoor/OutdoorStack.hpp"
+#include "fixtures/OutdoorStack.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "worldgen/outdoor/OutdoorStack.hpp"
+#include "fixtures/OutdoorStack.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/IntMath.hpp"
-#include "worldgen/outdoor/OutdoorStack.hpp"
+#include "fixtures/OutdoorStack.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Determinism/Checksum.hpp"
-#include "worldgen/outdoor/OutdoorStack.hpp"
+#include "fixtures/OutdoorStack.hpp"
 #include "worldgen/tiers/OutdoorHash.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
