@@ -195,6 +195,39 @@ expect_exit "mesh-stats without pattern" 2 "$tool" mesh-stats
 grep -qxF 'usage: kestrelmoor-tool mesh-stats single|slab|terrain|checker' "$tmp/err"; check "mesh-stats usage line" $?
 expect_exit "mesh-stats of an unknown pattern" 2 "$tool" mesh-stats city
 expect_exit "mesh-stats with two patterns" 2 "$tool" mesh-stats single slab
+# heightmap: the digest does not depend on the thread count, does depend on the seed; the spawn
+# city is drawn at the origin, rivers and every settlement kind appear, and the cities of the
+# square are listed with their names
+heightmap() { "$tool" heightmap --seed "$1" --x -32768 --z -32768 --size 256 --step 256 "${@:2}"; }
+heightmap 77 "$tmp/hm-1.png" >"$tmp/hm-1"; check "heightmap: exit 0" $?
+heightmap 77 --threads 8 "$tmp/hm-8.png" >"$tmp/hm-8"
+heightmap 78 --threads 8 "$tmp/hm-other.png" >"$tmp/hm-other"
+h1=$(digest_of "$tmp/hm-1"); h8=$(digest_of "$tmp/hm-8"); hother=$(digest_of "$tmp/hm-other")
+[ -n "$h1" ]; check "heightmap: prints digest and 16 hex digits" $?
+[ -n "$h1" ] && [ "$h1" = "$h8" ]; check "heightmap: same digest with 1 and 8 threads" $?
+cmp -s "$tmp/hm-1.png" "$tmp/hm-8.png"; check "heightmap: same PNG with 1 and 8 threads" $?
+diff <(grep '^city ' "$tmp/hm-1") <(grep '^city ' "$tmp/hm-8") >/dev/null; check "heightmap: same cities with 1 and 8 threads" $?
+[ -n "$hother" ] && [ "$h1" != "$hother" ]; check "heightmap: another seed gives another digest" $?
+[ "$(identify -format '%w %h' "$tmp/hm-1.png")" = "256 256" ]; check "heightmap: PNG is 256x256" $?
+[ "$(convert "$tmp/hm-1.png" -format '%[pixel:p{128,128}]' info:)" = "srgb(220,40,40)" ]; check "heightmap: the spawn city at the origin" $?
+colours=$(convert "$tmp/hm-1.png" -format %c histogram:info:-)
+for c in "30,90,255" "220,40,40" "240,150,20" "250,230,60"; do
+  grep -qF "($c)" <<<"$colours"; check "heightmap: colour $c present" $?
+done
+grep -qE '^city 0 0 [A-Z][a-z]+$' "$tmp/hm-1"; check "heightmap: the spawn city is listed by name" $?
+[ "$(grep -cE '^city -?[0-9]+ -?[0-9]+ [A-Z][a-z]+$' "$tmp/hm-1")" -ge 2 ]; check "heightmap: more cities listed" $?
+expect_exit "heightmap at the 64-bit edge" 0 "$tool" heightmap --seed -1 --x 9223372036854775000 --z -9223372036854775808 \
+  --size 8 --step 100 --threads 2 "$tmp/hm-edge.png"
+expect_exit "heightmap past the 64-bit edge" 2 "$tool" heightmap --seed 1 --x 9223372036854775000 --z 0 --size 10 --step 100 "$tmp/a.png"
+expect_exit "heightmap without arguments" 2 "$tool" heightmap
+grep -qxF 'usage: kestrelmoor-tool heightmap --seed S --x X --z Z --size N --step K [--threads T] OUT' "$tmp/err"
+check "heightmap usage line" $?
+expect_exit "heightmap without --step" 2 "$tool" heightmap --seed 1 --x 0 --z 0 --size 8 "$tmp/a.png"
+expect_exit "heightmap with step 0" 2 "$tool" heightmap --seed 1 --x 0 --z 0 --size 8 --step 0 "$tmp/a.png"
+expect_exit "heightmap with size 4097" 2 "$tool" heightmap --seed 1 --x 0 --z 0 --size 4097 --step 1 "$tmp/a.png"
+expect_exit "heightmap with a repeated option" 2 "$tool" heightmap --seed 1 --seed 2 --x 0 --z 0 --size 8 --step 1 "$tmp/a.png"
+expect_exit "heightmap with 65 threads" 2 "$tool" heightmap --seed 1 --x 0 --z 0 --size 8 --step 1 --threads 65 "$tmp/a.png"
+expect_exit "heightmap into a missing folder" 1 "$tool" heightmap --seed 1 --x 0 --z 0 --size 8 --step 1 "$tmp/missing/a.png"
 
 [ "$fail" -eq 0 ] && echo "all tool checks passed"
 exit "$fail"

@@ -29,5 +29,6 @@ int RunRegionWrite(std::span<const std::string> args);
 int RunTierMap(std::span<const std::string> args);
 int RunDecode(std::span<const std::string> args);
 int RunMeshStats(std::span<const std::string> args);
+int RunHeightmap(std::span<const std::string> args);
 
 } // namespace Kestrelmoor::Tool

@@ -12,7 +12,7 @@ using namespace Kestrelmoor::Tool;
 
 namespace {
 
-constexpr std::array<ToolCommand, 8> Commands{{
+constexpr std::array<ToolCommand, 9> Commands{{
     {"reference", "reference", RunReference},
     {"materials", "materials", RunMaterials},
     {"hash", "hash FILE", RunHash},
@@ -21,6 +21,7 @@ constexpr std::array<ToolCommand, 8> Commands{{
     {"tier-map", "tier-map --seed S --tier continent|terrain --x X --z Z --size N [--threads T] OUT", RunTierMap},
     {"decode", "decode HEX", RunDecode},
     {"mesh-stats", "mesh-stats single|slab|terrain|checker", RunMeshStats},
+    {"heightmap", "heightmap --seed S --x X --z Z --size N --step K [--threads T] OUT", RunHeightmap},
 }};
 
 int PrintAllUsage()

@@ -16,6 +16,11 @@ public:
 
     std::int64_t Sample(std::int64_t x, std::int64_t z) const;
 
+    // The bilinear blend of corner values a (lx, lz), b (lx + 1, lz), c (lx, lz + 1) and
+    // d (lx + 1, lz + 1) at offsets fx, fz (0 ... 2^shift - 1) inside the lattice cell.
+    static std::int64_t Interpolate(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d, std::int64_t fx,
+                                    std::int64_t fz, std::int32_t shift);
+
     std::int32_t Shift() const { return m_shift; }
 
 private:

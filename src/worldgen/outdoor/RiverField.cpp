@@ -1,0 +1,209 @@
+#include "worldgen/outdoor/RiverField.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/Errors.hpp"
+#include "core/IntMath.hpp"
+#include "worldgen/tiers/OutdoorHash.hpp"
+
+namespace Kestrelmoor::WorldGen::Outdoor {
+
+namespace {
+
+using Core::WrappingAdd;
+using Core::WrappingMul;
+using Core::WrappingSub;
+
+constexpr std::uint64_t CenterXSalt = 0xC60001;
+constexpr std::uint64_t CenterZSalt = 0xC60002;
+constexpr std::uint64_t NsEdgeSalt = 0xC60003;
+constexpr std::uint64_t WeEdgeSalt = 0xC60004;
+constexpr std::uint64_t CenterWidthSalt = 0xC60005;
+constexpr std::uint64_t NsWidthSalt = 0xC60006;
+constexpr std::uint64_t WeWidthSalt = 0xC60007;
+
+constexpr std::int64_t CellSize = TerrainTier::CellSize;
+constexpr std::int32_t LowestWater = -6;
+
+// A point's water level: three below the lower bank, never below -6.
+constexpr std::int32_t WaterLevel(std::int32_t height) { return std::max(height - 3, LowestWater); }
+
+// Jittered position inside the middle half of a cell: cell * 4096 + 1024 ... + 3071.
+constexpr std::int64_t Jittered(std::int64_t cell, std::uint64_t hash)
+{
+    return WrappingAdd(WrappingMul(cell, CellSize), 1024 + static_cast<std::int64_t>(hash & 2047));
+}
+
+constexpr std::int32_t HalfWidth(std::uint64_t hash) { return 12 + static_cast<std::int32_t>(hash % 13); }
+
+} // namespace
+
+RiverField::RiverField(std::uint64_t seed, std::shared_ptr<const TerrainTier> terrain)
+    : m_seed(seed),
+      m_terrain(std::move(terrain)),
+      m_proximity([this](std::int64_t wx, std::int64_t wz) { return SolveProximityWindow(wx, wz); })
+{
+    if (!m_terrain)
+        throw Core::ArgumentNullError("terrain");
+}
+
+std::uint64_t RiverField::H(std::uint64_t salt, std::int64_t a, std::int64_t b) const
+{
+    return OutdoorHash::Hash(m_seed, salt, a, b);
+}
+
+bool RiverField::IsSpawnSuppressed(std::int64_t cx, std::int64_t cz)
+{
+    return (cx == -1 || cx == 0) && (cz == -1 || cz == 0);
+}
+
+std::uint8_t RiverField::RiversOf(std::int64_t cx, std::int64_t cz) const
+{
+    return IsSpawnSuppressed(cx, cz) ? 0 : m_terrain->GetCell(cx, cz).Rivers;
+}
+
+std::int32_t RiverField::Height(std::int64_t cx, std::int64_t cz) const { return m_terrain->GetCell(cx, cz).Height; }
+
+RiverField::RiverPoint RiverField::CenterPoint(std::int64_t cx, std::int64_t cz) const
+{
+    return RiverPoint{Jittered(cx, H(CenterXSalt, cx, cz)), Jittered(cz, H(CenterZSalt, cx, cz)),
+                      WaterLevel(Height(cx, cz)), HalfWidth(H(CenterWidthSalt, cx, cz))};
+}
+
+RiverField::RiverPoint RiverField::NsEdge(std::int64_t cx, std::int64_t cz) const
+{
+    return RiverPoint{Jittered(cx, H(NsEdgeSalt, cx, cz)), WrappingMul(cz, CellSize),
+                      WaterLevel(std::min(Height(cx, WrappingSub(cz, 1)), Height(cx, cz))),
+                      HalfWidth(H(NsWidthSalt, cx, cz))};
+}
+
+RiverField::RiverPoint RiverField::WeEdge(std::int64_t cx, std::int64_t cz) const
+{
+    return RiverPoint{WrappingMul(cx, CellSize), Jittered(cz, H(WeEdgeSalt, cx, cz)),
+                      WaterLevel(std::min(Height(WrappingSub(cx, 1), cz), Height(cx, cz))),
+                      HalfWidth(H(WeWidthSalt, cx, cz))};
+}
+
+RiverField::RiverPoint RiverField::EdgePoint(std::int64_t cx, std::int64_t cz, std::int32_t k) const
+{
+    switch (k) {
+    case 0:
+        return NsEdge(cx, cz);
+    case 1:
+        return WeEdge(WrappingAdd(cx, 1), cz);
+    case 2:
+        return NsEdge(cx, WrappingAdd(cz, 1));
+    default:
+        return WeEdge(cx, cz);
+    }
+}
+
+std::int64_t RiverField::ISqrt(std::int64_t n)
+{
+    if (n <= 0)
+        return 0;
+    // Digit-by-digit square root in base 4: exact, integer only.
+    auto rest = static_cast<std::uint64_t>(n);
+    std::uint64_t root = 0;
+    std::uint64_t bit = std::uint64_t{1} << ((63 - __builtin_clzll(rest)) & ~1);
+    while (bit != 0) {
+        if (rest >= root + bit) {
+            rest -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
+        bit >>= 2;
+    }
+    return static_cast<std::int64_t>(root);
+}
+
+RiverField::ProximityWindow RiverField::SolveProximityWindow(std::int64_t wx, std::int64_t wz) const
+{
+    // River flags of the window and a one-cell ring around it, each asked once.
+    constexpr std::int32_t Span = TierWindow::Size + 2;
+    std::array<bool, Span * Span> rivers{};
+    for (std::int32_t z = -1; z <= TierWindow::Size; ++z)
+        for (std::int32_t x = -1; x <= TierWindow::Size; ++x)
+            rivers[static_cast<std::size_t>((z + 1) * Span + (x + 1))] =
+                RiversOf(TierWindow::CellOf(wx, x), TierWindow::CellOf(wz, z)) != 0;
+
+    ProximityWindow flags{};
+    for (std::int32_t z = 0; z < TierWindow::Size; ++z)
+        for (std::int32_t x = 0; x < TierWindow::Size; ++x) {
+            bool near = false;
+            for (std::int32_t dz = 0; dz < 3; ++dz)
+                for (std::int32_t dx = 0; dx < 3; ++dx)
+                    near = near || rivers[static_cast<std::size_t>((z + dz) * Span + (x + dx))];
+            flags[static_cast<std::size_t>(z * TierWindow::Size + x)] = near;
+        }
+    return flags;
+}
+
+bool RiverField::IsNearRiver(std::int64_t cx, std::int64_t cz) const
+{
+    return m_proximity.Get(TierWindow::Of(cx), TierWindow::Of(cz))[static_cast<std::size_t>(TierWindow::IndexOf(cx, cz))];
+}
+
+bool RiverField::TrySample(std::int64_t x, std::int64_t z, std::int64_t maxDistance, RiverSample& sample) const
+{
+    sample = RiverSample{};
+    const std::int64_t tx = x >> 12, tz = z >> 12;
+    if (!IsNearRiver(tx, tz))
+        return false;
+    const std::int64_t fx = x & (CellSize - 1), fz = z & (CellSize - 1);
+
+    struct Best {
+        std::int64_t D2 = std::numeric_limits<std::int64_t>::max();
+        std::int64_t T = 0;
+        std::int64_t L = 0;
+        std::int64_t Yc = 0;
+        std::int64_t Wc = 0;
+        std::int64_t Ye = 0;
+        std::int64_t We = 0;
+        bool Found = false;
+    } best;
+
+    for (std::int64_t dz = -1; dz <= 1; ++dz) {
+        if ((dz < 0 && fz > maxDistance) || (dz > 0 && CellSize - fz > maxDistance))
+            continue;
+        for (std::int64_t dx = -1; dx <= 1; ++dx) {
+            if ((dx < 0 && fx > maxDistance) || (dx > 0 && CellSize - fx > maxDistance))
+                continue;
+            const std::int64_t cx = WrappingAdd(tx, dx), cz = WrappingAdd(tz, dz);
+            const std::uint8_t rivers = RiversOf(cx, cz);
+            if (rivers == 0)
+                continue;
+            const RiverPoint p = CenterPoint(cx, cz);
+            // Offsets from the centre point stay within a few cells, so the products fit easily.
+            const std::int64_t px = WrappingSub(x, p.X), pz = WrappingSub(z, p.Z);
+            for (std::int32_t k = 0; k < 4; ++k) {
+                if ((rivers & (1 << k)) == 0)
+                    continue;
+                const RiverPoint e = EdgePoint(cx, cz, k);
+                const std::int64_t ddx = WrappingSub(e.X, p.X), ddz = WrappingSub(e.Z, p.Z);
+                const std::int64_t l = ddx * ddx + ddz * ddz;
+                const std::int64_t t = std::clamp(px * ddx + pz * ddz, std::int64_t{0}, l);
+                const std::int64_t qx = l == 0 ? 0 : ddx * t / l, qz = l == 0 ? 0 : ddz * t / l;
+                const std::int64_t d2 = (px - qx) * (px - qx) + (pz - qz) * (pz - qz);
+                if (d2 < best.D2)
+                    best = Best{d2, t, l, p.Y, p.W, e.Y, e.W, true};
+            }
+        }
+    }
+    if (!best.Found)
+        return false;
+    const std::int64_t dist = ISqrt(best.D2);
+    if (dist > maxDistance)
+        return false;
+    const std::int64_t l = std::max<std::int64_t>(best.L, 1);
+    const std::int64_t rootL = std::max<std::int64_t>(ISqrt(best.L), 1);
+    sample.Distance = static_cast<std::int32_t>(dist);
+    sample.Along = static_cast<std::int32_t>(best.T / rootL);
+    sample.WaterLevel = static_cast<std::int32_t>(best.Yc + (best.Ye - best.Yc) * best.T / l);
+    sample.HalfWidth = static_cast<std::int32_t>(best.Wc + (best.We - best.Wc) * best.T / l);
+    return true;
+}
+
+} // namespace Kestrelmoor::WorldGen::Outdoor

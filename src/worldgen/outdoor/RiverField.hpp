@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "worldgen/outdoor/RiverSample.hpp"
+#include "worldgen/tiers/TerrainTier.hpp"
+#include "worldgen/tiers/TierWindow.hpp"
+#include "worldgen/tiers/WindowCache.hpp"
+
+namespace Kestrelmoor::WorldGen::Outdoor {
+
+// Rivers along the edges the terrain tier marks: in each river cell, straight segments from a
+// jittered centre point to a jittered crossing point on every marked edge. Two cells that share an
+// edge compute the same crossing point, so a river is one continuous polyline.
+class RiverField {
+public:
+    // A point of a river: position in voxels, water level and half width there.
+    struct RiverPoint {
+        std::int64_t X = 0;
+        std::int64_t Z = 0;
+        std::int32_t Y = 0;
+        std::int32_t W = 0;
+
+        friend bool operator==(const RiverPoint&, const RiverPoint&) = default;
+    };
+
+    // Per terrain cell of a window (index x + 16 z): the cell or one of its eight neighbours
+    // carries a river.
+    using ProximityWindow = std::array<bool, TierWindow::CellCount>;
+
+    RiverField(std::uint64_t seed, std::shared_ptr<const TerrainTier> terrain);
+
+    RiverField(const RiverField&) = delete;
+    RiverField& operator=(const RiverField&) = delete;
+
+    // The nearest river segment within maxDistance of the column; on false the sample is all zero.
+    bool TrySample(std::int64_t x, std::int64_t z, std::int64_t maxDistance, RiverSample& sample) const;
+
+    // The four terrain cells around the origin never carry a river, whatever the terrain says.
+    static bool IsSpawnSuppressed(std::int64_t cx, std::int64_t cz);
+
+    RiverPoint CenterPoint(std::int64_t cx, std::int64_t cz) const;
+    // Edge k of the cell: 0 lower z, 1 upper x, 2 upper z, anything else lower x.
+    RiverPoint EdgePoint(std::int64_t cx, std::int64_t cz, std::int32_t k) const;
+    // The crossing point of the edge between cells (cx, cz - 1) and (cx, cz).
+    RiverPoint NsEdge(std::int64_t cx, std::int64_t cz) const;
+    // The crossing point of the edge between cells (cx - 1, cz) and (cx, cz).
+    RiverPoint WeEdge(std::int64_t cx, std::int64_t cz) const;
+
+    // floor(sqrt(n)); 0 for n <= 0.
+    static std::int64_t ISqrt(std::int64_t n);
+
+    bool IsNearRiver(std::int64_t cx, std::int64_t cz) const;
+    ProximityWindow SolveProximityWindow(std::int64_t wx, std::int64_t wz) const;
+
+    std::uint64_t Seed() const { return m_seed; }
+
+private:
+    // The river mask of a cell, 0 for the spawn-suppressed cells.
+    std::uint8_t RiversOf(std::int64_t cx, std::int64_t cz) const;
+    std::int32_t Height(std::int64_t cx, std::int64_t cz) const;
+    std::uint64_t H(std::uint64_t salt, std::int64_t a, std::int64_t b) const;
+
+    std::uint64_t m_seed;
+    std::shared_ptr<const TerrainTier> m_terrain;
+    WindowCache<ProximityWindow> m_proximity;
+};
+
+} // namespace Kestrelmoor::WorldGen::Outdoor

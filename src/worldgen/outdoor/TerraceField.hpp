@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "worldgen/outdoor/CityGrid.hpp"
+#include "worldgen/outdoor/ReliefField.hpp"
+#include "worldgen/outdoor/RiverField.hpp"
+#include "worldgen/tiers/ConcurrentTable.hpp"
+#include "worldgen/tiers/RegionTier.hpp"
+#include "worldgen/tiers/TierWindow.hpp"
+#include "worldgen/tiers/WindowCache.hpp"
+
+namespace Kestrelmoor::WorldGen::Outdoor {
+
+// The settled heights of towns and cities: one level per city (one per district on a hillside
+// city), one plateau per town, quantised to fixed steps, and a target surface around settlements
+// that holds each level and ramps between settled and natural ground.
+class TerraceField {
+public:
+    // The absence of a level.
+    static constexpr std::int16_t NoLevel = -32768;
+    // Cones at least this strong belong to the city itself rather than its surroundings.
+    static constexpr std::int64_t CityStrength = 640;
+
+    // A ring cell: its target height and whether it is itself a settlement cell.
+    struct RingValue {
+        std::int64_t Target = 0;
+        bool Settled = false;
+
+        friend bool operator==(const RingValue&, const RingValue&) = default;
+    };
+
+    // Zone cells' terrace levels, and ring cells packed as target << 1 | settled (index x + 16 z).
+    using TerraceWindow = std::array<std::int16_t, TierWindow::CellCount>;
+    using RingWindow = std::array<std::int32_t, TierWindow::CellCount>;
+
+    TerraceField(std::shared_ptr<const ReliefField> relief, std::shared_ptr<const RiverField> rivers,
+                 std::shared_ptr<const RegionTier> regions, std::shared_ptr<const CityGrid> cities);
+
+    TerraceField(const TerraceField&) = delete;
+    TerraceField& operator=(const TerraceField&) = delete;
+
+    // The terrace level of a zone cell, or NoLevel.
+    std::int16_t TerraceAt(std::int64_t zx, std::int64_t zz) const;
+    // The target height of a column around settlements.
+    std::int64_t RingTargetAt(std::int64_t x, std::int64_t z) const;
+    // The natural height, damped near rivers and kept six above their water.
+    std::int32_t DampedNatural(std::int64_t x, std::int64_t z) const;
+
+    bool IsSettlementCell(std::int64_t rx, std::int64_t rz) const;
+    std::int16_t SettlementTarget(std::int64_t rx, std::int64_t rz) const;
+    // The plateau of the town nearest to the region cell, or NoLevel.
+    std::int16_t TownPlateauAt(std::int64_t rx, std::int64_t rz) const;
+    bool IsHillside(std::int64_t bx, std::int64_t bz) const;
+    std::int16_t CityBase(std::int64_t bx, std::int64_t bz) const;
+
+    // Levels at 7k + 8 and district levels at 42k + 8.
+    static std::int16_t Quantize(std::int64_t h);
+    static std::int16_t QuantizeDistrict(std::int64_t h);
+    // 0 up to 416, 1024 from 608, linear between.
+    static std::int64_t RampFraction(std::int64_t t);
+
+    RingValue RingCell(std::int64_t rx, std::int64_t rz) const;
+
+    std::int16_t SolveCell(std::int64_t zx, std::int64_t zz) const;
+    TerraceWindow SolveCellWindow(std::int64_t wx, std::int64_t wz) const;
+    std::int32_t SolveRingCell(std::int64_t rx, std::int64_t rz) const;
+    RingWindow SolveRingWindow(std::int64_t wx, std::int64_t wz) const;
+
+private:
+    std::int32_t DampedNaturalAtCentre(std::int64_t rx, std::int64_t rz) const;
+
+    std::shared_ptr<const ReliefField> m_relief;
+    std::shared_ptr<const RiverField> m_rivers;
+    std::shared_ptr<const RegionTier> m_regions;
+    std::shared_ptr<const CityGrid> m_cities;
+    WindowCache<TerraceWindow> m_terraces;
+    WindowCache<RingWindow> m_rings;
+    ConcurrentTable<std::int16_t> m_cityBases;
+    ConcurrentTable<std::int16_t> m_townPlateaus;
+    ConcurrentTable<bool> m_hillsides;
+};
+
+} // namespace Kestrelmoor::WorldGen::Outdoor

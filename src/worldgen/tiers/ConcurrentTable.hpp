@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+namespace Kestrelmoor::WorldGen::Outdoor {
+
+// A grow-only table of immutable values keyed by a pair of signed 64-bit coordinates, filled on
+// first demand. The value is computed outside any lock; under contention it may be computed twice,
+// which is harmless because the values of world generation are pure functions of their key. The
+// first value stored is kept, and a returned reference stays valid as long as the table.
+template <typename TValue>
+class ConcurrentTable {
+public:
+    ConcurrentTable() = default;
+    ConcurrentTable(const ConcurrentTable&) = delete;
+    ConcurrentTable& operator=(const ConcurrentTable&) = delete;
+
+    // The multiplicative key hash shared with the window caches' memo slots.
+    static constexpr std::uint64_t Mixed(std::int64_t a, std::int64_t b)
+    {
+        return (static_cast<std::uint64_t>(a) * 0x9E3779B97F4A7C15ull) ^
+               (static_cast<std::uint64_t>(b) * 0xC2B2AE3D27D4EB4Full);
+    }
+
+    template <typename TCompute>
+    const TValue& GetOrAdd(std::int64_t a, std::int64_t b, TCompute&& compute) const
+    {
+        Stripe& stripe = m_stripes[(Mixed(a, b) >> 56) & (StripeCount - 1)];
+        const Key key{a, b};
+        {
+            std::lock_guard lock(stripe.Lock);
+            if (const auto it = stripe.Map.find(key); it != stripe.Map.end())
+                return *it->second;
+        }
+        auto computed = std::make_shared<const TValue>(compute());
+        std::lock_guard lock(stripe.Lock);
+        return *stripe.Map.try_emplace(key, std::move(computed)).first->second;
+    }
+
+    // Values stored so far.
+    std::size_t Size() const
+    {
+        std::size_t total = 0;
+        for (auto& stripe : m_stripes) {
+            std::lock_guard lock(stripe.Lock);
+            total += stripe.Map.size();
+        }
+        return total;
+    }
+
+private:
+    using Key = std::pair<std::int64_t, std::int64_t>;
+
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const noexcept
+        {
+            const std::uint64_t h = Mixed(k.first, k.second);
+            return static_cast<std::size_t>(h ^ (h >> 29) ^ (h >> 47));
+        }
+    };
+
+    struct Stripe {
+        mutable std::mutex Lock;
+        std::unordered_map<Key, std::shared_ptr<const TValue>, KeyHash> Map;
+    };
+
+    static constexpr std::size_t StripeCount = 16;
+
+    mutable std::array<Stripe, StripeCount> m_stripes;
+};
+
+} // namespace Kestrelmoor::WorldGen::Outdoor

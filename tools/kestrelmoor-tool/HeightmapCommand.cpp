@@ -1,0 +1,164 @@
+// Draws the natural ground of a square of N x N columns spaced K voxels apart as a PNG (north, -Z,
+// at the top): the natural height shaded, river channels in blue and settlements (cities, towns,
+// villages) in their own colours. Prints "digest " + the XXH64 of the samples in row order, each
+// six bytes: the natural height (signed 32-bit little-endian), 1 for a river channel or 0, and
+// the settlement (0 none, 1 city, 2 town, 3 village); then one line per city whose centre lies in
+// the square: "city X Z Name". The digest does not depend on the thread count.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "GridImage.hpp"
+#include "ToolCommand.hpp"
+#include "ToolOptions.hpp"
+#include "fixtures/OutdoorStack.hpp"
+#include "worldgen/tiers/CityNameGenerator.hpp"
+
+namespace Kestrelmoor::Tool {
+
+namespace {
+
+using namespace WorldGen::Outdoor;
+
+constexpr std::string_view HeightmapUsage = "heightmap --seed S --x X --z Z --size N --step K [--threads T] OUT";
+constexpr std::int64_t MaxSize = 4096;
+constexpr std::int64_t MaxStep = 65536;
+constexpr std::int64_t MaxThreads = 64;
+
+constexpr std::array<std::string_view, 6> OptionNames{"seed", "x", "z", "size", "step", "threads"};
+constexpr std::array<std::string_view, 5> Required{"seed", "x", "z", "size", "step"};
+
+enum Settlement : std::uint8_t { NoSettlement = 0, CitySettlement = 1, TownSettlement = 2, VillageSettlement = 3 };
+
+using Rgb = std::array<std::uint8_t, 3>;
+constexpr Rgb RiverColour{30, 90, 255};
+// By settlement: city, town, village.
+constexpr std::array<Rgb, 3> SettlementColours{{{220, 40, 40}, {240, 150, 20}, {250, 230, 60}}};
+
+struct Options : SquareOptions {
+    std::int64_t Step = 0;
+};
+
+std::optional<Options> Parse(std::span<const std::string> args)
+{
+    const auto parsed = ParseOptions(args, OptionNames, Required);
+    if (!parsed)
+        return std::nullopt;
+    const auto square = ParseSquare(*parsed, MaxSize, MaxThreads);
+    const auto step = ParseBounded(parsed->At("step"), 1, MaxStep);
+    if (!square || !step)
+        return std::nullopt;
+    // The far corner must be a real column, not one past the 64-bit edge.
+    const __int128 span = static_cast<__int128>(square->Size - 1) * *step;
+    const __int128 largest = INT64_MAX;
+    if (square->X + span > largest || square->Z + span > largest)
+        return std::nullopt;
+    return Options{*square, *step};
+}
+
+// A settled region cell belongs to a city where a city's (or the spawn's) cone is strong, to a
+// town within one cell of the town's centre, and otherwise to a village.
+Settlement SettlementAt(const OutdoorStack& world, std::int64_t rx, std::int64_t rz)
+{
+    if (!IsSettled(world.Regions->GetCell(rx, rz).Kind))
+        return NoSettlement;
+    if (world.Regions->CityConeAt(rx, rz).Strength >= TerraceField::CityStrength)
+        return CitySettlement;
+    return world.Cities->TownOwningRing(rx, rz, 0, 1).Exists ? TownSettlement : VillageSettlement;
+}
+
+struct Sample {
+    std::int32_t Height = 0;
+    bool River = false;
+    Settlement Place = NoSettlement;
+};
+
+Sample SampleColumn(const OutdoorStack& world, std::int64_t x, std::int64_t z)
+{
+    RiverSample river;
+    const bool found = world.Rivers->TrySample(x, z, 512, river);
+    Sample s;
+    s.Height = world.Relief->Natural(x, z, found ? river.Distance : ReliefField::FarFromRiver);
+    s.River = found && river.Distance <= river.HalfWidth;
+    s.Place = SettlementAt(world, x >> 10, z >> 10);
+    return s;
+}
+
+std::uint8_t Channel(std::int32_t v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
+
+// Sea by depth; land from green through brown to white by height, lit from the north-west.
+Rgb Shade(std::int32_t height, std::int32_t west, std::int32_t north, std::int64_t step)
+{
+    if (height < 0) {
+        const std::int32_t depth = std::min(-height, 40);
+        return {Channel(20), Channel(70 - depth), Channel(150 - depth)};
+    }
+    const std::int32_t t = std::min(height, 400);
+    std::array<std::int32_t, 3> c{};
+    if (t < 100)
+        c = {70 + 70 * t / 100, 140 - 30 * t / 100, 60 + 10 * t / 100};
+    else
+        c = {140 + 95 * (t - 100) / 300, 110 + 125 * (t - 100) / 300, 70 + 165 * (t - 100) / 300};
+    const std::int64_t slope = (2 * static_cast<std::int64_t>(height) - west - north) * 256 / step;
+    const std::int32_t light = static_cast<std::int32_t>(std::clamp<std::int64_t>(256 + slope, 160, 352));
+    return {Channel(c[0] * light / 256), Channel(c[1] * light / 256), Channel(c[2] * light / 256)};
+}
+
+} // namespace
+
+int RunHeightmap(std::span<const std::string> args)
+{
+    const auto parsed = Parse(args);
+    if (!parsed)
+        return PrintUsage(HeightmapUsage);
+    const Options& o = *parsed;
+    const OutdoorStack world(o.Seed);
+
+    const auto n = static_cast<std::size_t>(o.Size);
+    const std::size_t cells = n * n;
+    const auto columnOf = [&](std::int64_t origin, std::size_t i) { return origin + static_cast<std::int64_t>(i) * o.Step; };
+    std::vector<Sample> samples(cells);
+    SampleCells(cells, o.Threads, o.Seed ^ 0x6865696768ull,
+                [&](std::size_t cell) { samples[cell] = SampleColumn(world, columnOf(o.X, cell % n), columnOf(o.Z, cell / n)); });
+
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(cells * 6);
+    std::vector<std::uint8_t> pixels(cells * 3);
+    for (std::size_t k = 0; k < cells; ++k) {
+        const Sample& s = samples[k];
+        const auto h = static_cast<std::uint32_t>(s.Height);
+        for (int b = 0; b < 4; ++b)
+            bytes.push_back(static_cast<std::uint8_t>(h >> (8 * b)));
+        bytes.push_back(s.River ? 1 : 0);
+        bytes.push_back(s.Place);
+
+        const std::size_t i = k % n, j = k / n;
+        const std::int32_t west = i > 0 ? samples[k - 1].Height : s.Height;
+        const std::int32_t north = j > 0 ? samples[k - n].Height : s.Height;
+        const Rgb c = s.River ? RiverColour
+                      : s.Place != NoSettlement ? SettlementColours[s.Place - 1]
+                                                : Shade(s.Height, west, north, o.Step);
+        std::copy(c.begin(), c.end(), pixels.begin() + static_cast<std::ptrdiff_t>(k * 3));
+    }
+    if (!WritePng("heightmap", o.Out, static_cast<int>(o.Size), pixels))
+        return ExitBadInput;
+    PrintDigest(bytes);
+
+    const std::int64_t lastX = columnOf(o.X, n - 1), lastZ = columnOf(o.Z, n - 1);
+    for (std::int64_t bz = o.Z >> 13; bz <= lastZ >> 13; ++bz)
+        for (std::int64_t bx = o.X >> 13; bx <= lastX >> 13; ++bx) {
+            const CityInfo& city = world.Cities->GetCity(bx, bz);
+            if (city.Exists && city.CenterX >= o.X && city.CenterX <= lastX && city.CenterZ >= o.Z && city.CenterZ <= lastZ)
+                fmt::print("city {} {} {}\n", city.CenterX, city.CenterZ, WorldGen::Tiers::CityNameGenerator::Generate(city.Seed));
+        }
+    return ExitOk;
+}
+
+} // namespace Kestrelmoor::Tool
