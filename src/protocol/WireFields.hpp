@@ -21,7 +21,7 @@
 
 // Messages and their records list their fields once, in wire order, through a static
 //     template <typename Self, typename V> static void Fields(Self& self, V& visit)
-// that calls visit(name, field) or visit(name, list, spec). The visitors below write, read,
+// that calls visit(name, field) or visit(name, list, limit). The visitors below write, read,
 // print and hash from that one list, so the wire order and the text form cannot drift apart.
 namespace Kestrelmoor::Protocol {
 
@@ -82,18 +82,18 @@ struct FieldWriter {
         WriteValue(W, v);
     }
     template <typename T>
-    void operator()(std::string_view, const std::vector<T>& list, const GuardedList& spec)
+    void operator()(std::string_view, const std::vector<T>& list, const GuardedList& limit)
     {
-        WireGuard::CheckWriteCount(list.size(), spec.Cap, spec.Label);
-        WriteCount(W, spec.Width, list.size());
+        WireGuard::CheckWriteCount(list.size(), limit.Cap, limit.Label);
+        WriteCount(W, limit.Width, list.size());
         for (const T& e : list)
             WriteValue(W, e);
     }
     template <typename T>
-    void operator()(std::string_view, const std::vector<T>& list, const ClampedList& spec)
+    void operator()(std::string_view, const std::vector<T>& list, const ClampedList& limit)
     {
-        const std::size_t n = std::min(list.size(), static_cast<std::size_t>(spec.Cap));
-        WriteCount(W, spec.Width, n);
+        const std::size_t n = std::min(list.size(), static_cast<std::size_t>(limit.Cap));
+        WriteCount(W, limit.Width, n);
         for (std::size_t i = 0; i < n; ++i)
             WriteValue(W, list[i]);
     }
@@ -106,9 +106,9 @@ struct FieldWriteGuard {
     {
     }
     template <typename T>
-    void operator()(std::string_view, const std::vector<T>& list, const GuardedList& spec)
+    void operator()(std::string_view, const std::vector<T>& list, const GuardedList& limit)
     {
-        WireGuard::CheckWriteCount(list.size(), spec.Cap, spec.Label);
+        WireGuard::CheckWriteCount(list.size(), limit.Cap, limit.Label);
     }
     template <typename T>
     void operator()(std::string_view, const std::vector<T>&, const ClampedList&)
@@ -125,24 +125,24 @@ struct FieldReader {
         ReadValue(R, v);
     }
     template <typename T>
-    void operator()(std::string_view, std::vector<T>& list, const GuardedList& spec)
+    void operator()(std::string_view, std::vector<T>& list, const GuardedList& limit)
     {
-        const std::int32_t count = ReadCount(R, spec.Width);
-        WireGuard::CheckReadCount(count, spec.Cap, spec.BytesPerItem, R);
+        const std::int32_t count = ReadCount(R, limit.Width);
+        WireGuard::CheckReadCount(count, limit.Cap, limit.BytesPerItem, R);
         list.clear();
         list.reserve(static_cast<std::size_t>(count));
         for (std::int32_t i = 0; i < count; ++i)
             ReadValue(R, list.emplace_back());
     }
     template <typename T>
-    void operator()(std::string_view, std::vector<T>& list, const ClampedList& spec)
+    void operator()(std::string_view, std::vector<T>& list, const ClampedList& limit)
     {
-        const std::int32_t count = ReadCount(R, spec.Width);
+        const std::int32_t count = ReadCount(R, limit.Width);
         list.clear();
         for (std::int32_t i = 0; i < count; ++i) {
             T element{};
             ReadValue(R, element);
-            if (i < spec.Cap)
+            if (i < limit.Cap)
                 list.push_back(std::move(element));
         }
     }
@@ -156,8 +156,8 @@ struct FieldText {
     {
         Text.Field(name, ValueText(v));
     }
-    template <typename T, typename Spec>
-    void operator()(std::string_view name, const std::vector<T>& list, const Spec&)
+    template <typename T, typename Limit>
+    void operator()(std::string_view name, const std::vector<T>& list, const Limit&)
     {
         Text.Field(name, ValueText(list));
     }

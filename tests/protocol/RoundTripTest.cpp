@@ -60,12 +60,12 @@ public:
     {
         Fill(v);
     }
-    template <typename T, typename Spec>
-    void operator()(std::string_view, std::vector<T>& list, const Spec& spec)
+    template <typename T, typename Limit>
+    void operator()(std::string_view, std::vector<T>& list, const Limit& limit)
     {
         // Mostly short lists, now and then one at (or, for clamped lists, beyond) the cap.
         const std::int32_t roll = Below(8);
-        const std::int32_t n = roll == 0 ? spec.Cap + (std::is_same_v<Spec, ClampedList> ? 3 : 0) : Below(std::min(spec.Cap, 12) + 1);
+        const std::int32_t n = roll == 0 ? limit.Cap + (std::is_same_v<Limit, ClampedList> ? 3 : 0) : Below(std::min(limit.Cap, 12) + 1);
         list.resize(static_cast<std::size_t>(n));
         for (T& e : list)
             Fill(e);
@@ -190,12 +190,12 @@ struct ClampToCaps {
     void operator()(std::string_view, T&)
     {
     }
-    template <typename T, typename Spec>
-    void operator()(std::string_view, std::vector<T>& list, const Spec& spec)
+    template <typename T, typename Limit>
+    void operator()(std::string_view, std::vector<T>& list, const Limit& limit)
     {
-        if constexpr (std::is_same_v<Spec, ClampedList>)
-            if (list.size() > static_cast<std::size_t>(spec.Cap))
-                list.resize(static_cast<std::size_t>(spec.Cap));
+        if constexpr (std::is_same_v<Limit, ClampedList>)
+            if (list.size() > static_cast<std::size_t>(limit.Cap))
+                list.resize(static_cast<std::size_t>(limit.Cap));
     }
 };
 
