@@ -27,6 +27,9 @@ int main(int argc, char** argv)
 {
     // glibc's heap trimming can make the software rasteriser several times slower at random.
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    // Fixing the trim threshold also freezes the mmap threshold at 128 KiB, which would give every
+    // large mesh list fresh pages from the kernel; keep such blocks on the heap for reuse.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     const std::vector<std::string> args(argv + 1, argv + argc);
     return Kestrelmoor::Client::ClientMain::Run(args);
 }
