@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "net/ConnectionRequest.hpp"
+#include "net/DeliveryMethod.hpp"
+#include "net/DisconnectInfo.hpp"
+#include "net/NetPacketReader.hpp"
+#include "platform/IpEndPoint.hpp"
+
+namespace Kestrelmoor::Net {
+
+class NetPeer;
+
+enum class UnconnectedMessageType : std::uint8_t { Basic, Broadcast };
+
+// The application's side of the manager's events: one list of subscribers per event, called in
+// subscription order on the thread that calls PollEvents. An event without subscribers is dropped.
+class EventBasedNetListener {
+public:
+    using PeerConnectedHandler = std::function<void(const std::shared_ptr<NetPeer>& peer)>;
+    // The peer is null when the connection never got one (an unknown host).
+    using PeerDisconnectedHandler = std::function<void(const std::shared_ptr<NetPeer>& peer, DisconnectInfo& info)>;
+    using NetworkReceiveHandler = std::function<void(const std::shared_ptr<NetPeer>& peer, NetPacketReader& reader,
+                                                     std::uint8_t channelNumber, DeliveryMethod method)>;
+    using NetworkErrorHandler = std::function<void(const Platform::IpEndPoint& endPoint, int socketError)>;
+    using NetworkReceiveUnconnectedHandler = std::function<void(const Platform::IpEndPoint& endPoint,
+                                                                NetPacketReader& reader, UnconnectedMessageType type)>;
+    using ConnectionRequestHandler = std::function<void(ConnectionRequest& request)>;
+
+    std::vector<PeerConnectedHandler> PeerConnectedEvent;
+    std::vector<PeerDisconnectedHandler> PeerDisconnectedEvent;
+    std::vector<NetworkReceiveHandler> NetworkReceiveEvent;
+    std::vector<NetworkErrorHandler> NetworkErrorEvent;
+    std::vector<NetworkReceiveUnconnectedHandler> NetworkReceiveUnconnectedEvent;
+    std::vector<ConnectionRequestHandler> ConnectionRequestEvent;
+};
+
+} // namespace Kestrelmoor::Net
