@@ -4,13 +4,13 @@ namespace Kestrelmoor::Core {
 
 namespace Detail {
 
-char32_t DecodeUtf8(std::string_view s, std::size_t& i)
+bool TryDecodeUtf8(std::string_view s, std::size_t& i, char32_t& out)
 {
-    constexpr char32_t replacement = 0xFFFD;
     const auto lead = static_cast<unsigned char>(s[i]);
     if (lead < 0x80) {
         ++i;
-        return lead;
+        out = lead;
+        return true;
     }
     int extra = 0;
     char32_t cp = 0;
@@ -29,20 +29,27 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i)
         minimum = 0x10000;
     } else {
         ++i;
-        return replacement;
+        return false;
     }
     std::size_t j = i + 1;
     for (int k = 0; k < extra; ++k, ++j) {
         if (j >= s.size() || (static_cast<unsigned char>(s[j]) & 0xC0) != 0x80) {
             i = j;
-            return replacement;
+            return false;
         }
         cp = (cp << 6) | (static_cast<unsigned char>(s[j]) & 0x3F);
     }
     i = j;
     if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return replacement;
-    return cp;
+        return false;
+    out = cp;
+    return true;
+}
+
+char32_t DecodeUtf8(std::string_view s, std::size_t& i)
+{
+    char32_t cp = 0;
+    return TryDecodeUtf8(s, i, cp) ? cp : 0xFFFD;
 }
 
 } // namespace Detail
@@ -60,6 +67,34 @@ std::size_t Utf16Length(std::string_view utf8)
     std::size_t n = 0;
     ForEachUtf16Unit(utf8, [&](char16_t) { ++n; });
     return n;
+}
+
+std::optional<std::size_t> StrictUtf16Length(std::string_view utf8)
+{
+    std::size_t n = 0;
+    std::size_t i = 0;
+    char32_t cp = 0;
+    while (i < utf8.size()) {
+        if (!Detail::TryDecodeUtf8(utf8, i, cp))
+            return std::nullopt;
+        n += cp >= 0x10000 ? 2 : 1;
+    }
+    return n;
+}
+
+std::size_t Utf8PrefixOfUtf16Units(std::string_view utf8, std::size_t maxUnits)
+{
+    std::size_t units = 0;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        std::size_t next = i;
+        const char32_t cp = Detail::DecodeUtf8(utf8, next);
+        units += cp >= 0x10000 ? 2 : 1;
+        if (units > maxUnits)
+            break;
+        i = next;
+    }
+    return i;
 }
 
 } // namespace Kestrelmoor::Core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,9 +15,19 @@ void ForEachUtf16Unit(std::string_view utf8, Visitor&& visit);
 std::u16string ToUtf16(std::string_view utf8);
 std::size_t Utf16Length(std::string_view utf8);
 
+// The UTF-16 length of strictly valid UTF-8 (no overlongs, no encoded surrogates, nothing above
+// U+10FFFF, no truncated sequence); none for anything else.
+std::optional<std::size_t> StrictUtf16Length(std::string_view utf8);
+
+// The byte length of the longest prefix of whole code points that fits in maxUnits UTF-16 code
+// units; a surrogate pair is never split.
+std::size_t Utf8PrefixOfUtf16Units(std::string_view utf8, std::size_t maxUnits);
+
 namespace Detail {
 // Decodes one code point starting at utf8[i]; advances i. Returns U+FFFD for malformed input.
 char32_t DecodeUtf8(std::string_view utf8, std::size_t& i);
+// The same, but reports malformed input by returning false (i still advances past it).
+bool TryDecodeUtf8(std::string_view utf8, std::size_t& i, char32_t& out);
 } // namespace Detail
 
 template <typename Visitor>

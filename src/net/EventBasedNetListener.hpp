@@ -9,7 +9,7 @@
 #include "net/DeliveryMethod.hpp"
 #include "net/DisconnectInfo.hpp"
 #include "net/NetPacketReader.hpp"
-#include "platform/IpEndPoint.hpp"
+#include "platform/IPEndPoint.hpp"
 
 namespace Kestrelmoor::Net {
 
@@ -26,8 +26,8 @@ public:
     using PeerDisconnectedHandler = std::function<void(const std::shared_ptr<NetPeer>& peer, DisconnectInfo& info)>;
     using NetworkReceiveHandler = std::function<void(const std::shared_ptr<NetPeer>& peer, NetPacketReader& reader,
                                                      std::uint8_t channelNumber, DeliveryMethod method)>;
-    using NetworkErrorHandler = std::function<void(const Platform::IpEndPoint& endPoint, int socketError)>;
-    using NetworkReceiveUnconnectedHandler = std::function<void(const Platform::IpEndPoint& endPoint,
+    using NetworkErrorHandler = std::function<void(const Platform::IPEndPoint& endPoint, int socketError)>;
+    using NetworkReceiveUnconnectedHandler = std::function<void(const Platform::IPEndPoint& endPoint,
                                                                 NetPacketReader& reader, UnconnectedMessageType type)>;
     using ConnectionRequestHandler = std::function<void(ConnectionRequest& request)>;
 

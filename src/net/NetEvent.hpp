@@ -9,7 +9,7 @@
 #include "net/DisconnectReason.hpp"
 #include "net/NetPacket.hpp"
 #include "net/NetPacketReader.hpp"
-#include "platform/IpEndPoint.hpp"
+#include "platform/IPEndPoint.hpp"
 
 namespace Kestrelmoor::Net {
 
@@ -39,7 +39,7 @@ public:
 
     NetEventKind Kind = NetEventKind::PeerConnected;
     std::shared_ptr<NetPeer> Peer;
-    Platform::IpEndPoint RemoteEndPoint;
+    Platform::IPEndPoint RemoteEndPoint;
     int ErrorCode = 0;
     int Latency = 0;
     DisconnectReason Reason = DisconnectReason::ConnectionFailed;

@@ -20,7 +20,7 @@ namespace Kestrelmoor::Net {
 
 using Platform::AddressFamily;
 using Platform::IpAddress;
-using Platform::IpEndPoint;
+using Platform::IPEndPoint;
 using Platform::SocketError;
 using Platform::SocketResult;
 using Platform::UdpSocket;
@@ -82,7 +82,7 @@ bool NetManagerBase::Start(const IpAddress& ipv4, const IpAddress& ipv6, std::ui
         NetDebugWrite("[B]Bind exception: " + error.Message() + ", errorCode: " + std::to_string(error.Code));
         return false;
     }
-    if (!BindSocket(m_socket4, {ipv4, port})) {
+    if (!BindSocket(m_socket4, IPEndPoint::FromAddress(ipv4, port))) {
         m_socket4.Close();
         return false;
     }
@@ -90,7 +90,7 @@ bool NetManagerBase::Start(const IpAddress& ipv4, const IpAddress& ipv6, std::ui
 
     if (UseIPv6 && Platform::HostResolver::SupportsIPv6()) {
         m_socket6 = UdpSocket::Open(AddressFamily::IPv6, error);
-        if (!error.Ok() || !BindSocket(m_socket6, {ipv6, m_localPort}))
+        if (!error.Ok() || !BindSocket(m_socket6, IPEndPoint::FromAddress(ipv6, m_localPort)))
             m_socket6.Close();
     }
 
@@ -109,7 +109,7 @@ bool NetManagerBase::Start(const IpAddress& ipv4, const IpAddress& ipv6, std::ui
     return true;
 }
 
-bool NetManagerBase::BindSocket(UdpSocket& socket, const IpEndPoint& endPoint)
+bool NetManagerBase::BindSocket(UdpSocket& socket, const IPEndPoint& endPoint)
 {
     // Option failures other than the two logged ones do not stop the bind.
     socket.SetReceiveTimeout(SocketTimeoutMs);
@@ -196,23 +196,23 @@ void NetManagerBase::Stop(bool sendDisconnectMessages)
 // --- connect, poll, disconnect ---
 
 std::shared_ptr<NetPeer> NetManagerBase::Connect(std::string_view host, std::uint16_t port,
-                                                 std::span<const std::uint8_t> connectionData)
+                                                 const Protocol::NetDataWriter& connectionData)
 {
-    IpEndPoint target;
+    IPEndPoint target;
     try {
-        target = {NetUtils::ResolveAddress(host), port};
+        target = IPEndPoint::FromAddress(NetUtils::ResolveAddress(host), port);
     } catch (const Core::ArgumentError&) {
         RaisePeerDisconnected(nullptr, DisconnectReason::UnknownHost, 0);
         return nullptr;
     }
-    return Connect(target, connectionData);
+    return Connect(target, connectionData.Data());
 }
 
-std::shared_ptr<NetPeer> NetManagerBase::Connect(const IpEndPoint& target, std::span<const std::uint8_t> connectionData)
+std::shared_ptr<NetPeer> NetManagerBase::Connect(const IPEndPoint& target, std::span<const std::uint8_t> connectionData)
 {
     if (!m_running.load())
         throw Core::InvalidOperationError("Client is not running");
-    if (target.Address.Family == AddressFamily::IPv6 && !m_socket6.IsOpen()) {
+    if (target.IsIPv6 && !m_socket6.IsOpen()) {
         // No socket can reach the target: report the failure now instead of retrying in vain.
         RaisePeerDisconnected(nullptr, DisconnectReason::ConnectionFailed, 0);
         return nullptr;
@@ -439,7 +439,7 @@ void NetManagerBase::RemovePeerLocked(const std::shared_ptr<NetPeer>& peer)
     m_freeIds.push_back(peer->PeerId());
 }
 
-std::shared_ptr<NetPeer> NetManagerBase::TryGetPeer(const IpEndPoint& endPoint) const
+std::shared_ptr<NetPeer> NetManagerBase::TryGetPeer(const IPEndPoint& endPoint) const
 {
     std::shared_lock guard(m_peersLock);
     const auto it = m_peersByEndPoint.find(endPoint);
@@ -448,12 +448,12 @@ std::shared_ptr<NetPeer> NetManagerBase::TryGetPeer(const IpEndPoint& endPoint) 
 
 // --- sending ---
 
-int NetManagerBase::SendRaw(std::span<const std::uint8_t> bytes, const IpEndPoint& to)
+int NetManagerBase::SendRaw(std::span<const std::uint8_t> bytes, const IPEndPoint& to)
 {
     if (!m_running.load())
         return 0;
     const UdpSocket* socket = &m_socket4;
-    if (to.Address.Family == AddressFamily::IPv6) {
+    if (to.IsIPv6) {
         if (!m_socket6.IsOpen())
             return 0;
         socket = &m_socket6;
@@ -498,7 +498,7 @@ int NetManagerBase::SendRaw(std::span<const std::uint8_t> bytes, const IpEndPoin
     }
 }
 
-void NetManagerBase::SendSimple(PacketProperty property, const IpEndPoint& to)
+void NetManagerBase::SendSimple(PacketProperty property, const IPEndPoint& to)
 {
     const std::uint8_t byte = static_cast<std::uint8_t>(property);
     SendRaw({&byte, 1}, to);
@@ -550,7 +550,7 @@ void NetManagerBase::ReceiveLogic()
 bool NetManagerBase::ReceiveFrom(const UdpSocket& socket)
 {
     auto packet = m_pool.Get(NetConstants::MaxPacketSize);
-    IpEndPoint from;
+    IPEndPoint from;
     const SocketResult r = socket.ReceiveFrom({packet->RawData.data(), static_cast<std::size_t>(packet->Size)}, from);
     if (!r.Ok()) {
         m_pool.Recycle(std::move(packet));
@@ -593,7 +593,7 @@ bool NetManagerBase::ProcessError(const SocketResult& error)
     }
 }
 
-void NetManagerBase::HandleMessageReceived(std::unique_ptr<NetPacket> packet, const IpEndPoint& from)
+void NetManagerBase::HandleMessageReceived(std::unique_ptr<NetPacket> packet, const IPEndPoint& from)
 {
     if (CollectStatistics)
         Statistics.AddReceived(packet->Size);
@@ -713,7 +713,7 @@ void NetManagerBase::HandleMessageReceived(std::unique_ptr<NetPacket> packet, co
     }
 }
 
-void NetManagerBase::ProcessConnectRequest(const IpEndPoint& from, const std::shared_ptr<NetPeer>& peer,
+void NetManagerBase::ProcessConnectRequest(const IPEndPoint& from, const std::shared_ptr<NetPeer>& peer,
                                            NetConnectRequestPacket request)
 {
     if (peer) {

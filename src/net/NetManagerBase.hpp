@@ -20,9 +20,10 @@
 #include "net/NetPacketPool.hpp"
 #include "net/NetStatistics.hpp"
 #include "platform/IpAddress.hpp"
-#include "platform/IpEndPoint.hpp"
+#include "platform/IPEndPoint.hpp"
 #include "platform/MonotonicClock.hpp"
 #include "platform/UdpSocket.hpp"
+#include "protocol/NetDataWriter.hpp"
 
 namespace Kestrelmoor::Net {
 
@@ -71,8 +72,8 @@ public:
     // request. Returns the peer, or none when the host does not resolve or the attempt cannot start;
     // both are also reported as a disconnect event. Throws InvalidOperationError when not running.
     std::shared_ptr<NetPeer> Connect(std::string_view host, std::uint16_t port,
-                                     std::span<const std::uint8_t> connectionData);
-    std::shared_ptr<NetPeer> Connect(const Platform::IpEndPoint& target, std::span<const std::uint8_t> connectionData);
+                                     const Protocol::NetDataWriter& connectionData);
+    std::shared_ptr<NetPeer> Connect(const Platform::IPEndPoint& target, std::span<const std::uint8_t> connectionData);
 
     // Delivers the queued events, oldest first; events raised meanwhile wait for the next call.
     void PollEvents();
@@ -93,7 +94,7 @@ public:
     // --- used by the peers and the transport's threads ---
 
     // One datagram to `to`: the bytes sent, 0 when nothing went out, -1 on a reported error.
-    int SendRaw(std::span<const std::uint8_t> bytes, const Platform::IpEndPoint& to);
+    int SendRaw(std::span<const std::uint8_t> bytes, const Platform::IPEndPoint& to);
     NetPacketPool& Pool() { return m_pool; }
 
     void RaisePeerConnected(const std::shared_ptr<NetPeer>& peer);
@@ -106,7 +107,7 @@ public:
     // event is raised.
     void DisconnectPeerForce(const std::shared_ptr<NetPeer>& peer, DisconnectReason reason, int socketError);
 
-    std::shared_ptr<NetPeer> TryGetPeer(const Platform::IpEndPoint& endPoint) const;
+    std::shared_ptr<NetPeer> TryGetPeer(const Platform::IPEndPoint& endPoint) const;
 
 protected:
     // Hands one event to the application's listener.
@@ -122,13 +123,13 @@ private:
     void RecycleEvent(std::unique_ptr<NetEvent> event);
     void RecycleHeldEvent(NetEvent& event);
 
-    bool BindSocket(Platform::UdpSocket& socket, const Platform::IpEndPoint& endPoint);
+    bool BindSocket(Platform::UdpSocket& socket, const Platform::IPEndPoint& endPoint);
     void ReceiveLogic();
     bool ReceiveFrom(const Platform::UdpSocket& socket); // false: stop the thread
-    void HandleMessageReceived(std::unique_ptr<NetPacket> packet, const Platform::IpEndPoint& from);
-    void ProcessConnectRequest(const Platform::IpEndPoint& from, const std::shared_ptr<NetPeer>& peer,
+    void HandleMessageReceived(std::unique_ptr<NetPacket> packet, const Platform::IPEndPoint& from);
+    void ProcessConnectRequest(const Platform::IPEndPoint& from, const std::shared_ptr<NetPeer>& peer,
                                NetConnectRequestPacket request);
-    void SendSimple(PacketProperty property, const Platform::IpEndPoint& to);
+    void SendSimple(PacketProperty property, const Platform::IPEndPoint& to);
     bool ProcessError(const Platform::SocketResult& error); // true: stop the thread
     void UpdateLogic();
 
@@ -156,7 +157,7 @@ private:
     // ids; all under one reader-writer lock.
     mutable std::shared_mutex m_peersLock;
     std::vector<std::shared_ptr<NetPeer>> m_peerList;
-    std::unordered_map<Platform::IpEndPoint, std::shared_ptr<NetPeer>, Platform::IpEndPointHash> m_peersByEndPoint;
+    std::unordered_map<Platform::IPEndPoint, std::shared_ptr<NetPeer>> m_peersByEndPoint;
     std::vector<std::shared_ptr<NetPeer>> m_peersById;
     std::deque<int> m_freeIds;
     int m_nextPeerId = 0;
@@ -164,7 +165,7 @@ private:
     std::atomic<std::int64_t> m_connectedPeersCount{0};
 
     std::mutex m_requestsLock;
-    std::unordered_map<Platform::IpEndPoint, ConnectionRequest, Platform::IpEndPointHash> m_requests;
+    std::unordered_map<Platform::IPEndPoint, ConnectionRequest> m_requests;
 
     // Event queue and free events; delivered events the application still holds.
     std::mutex m_eventLock;

@@ -8,7 +8,7 @@ namespace Kestrelmoor::Net {
 void NetPacketReader::Bind(const NetPacket& packet, int headerSize)
 {
     const int start = headerSize < packet.Size ? headerSize : packet.Size;
-    m_bytes = {packet.RawData.data() + start, static_cast<std::size_t>(packet.Size - start)};
+    SetSource(packet.RawData, start, packet.Size);
 }
 
 void NetPacketReader::Recycle()

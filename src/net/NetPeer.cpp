@@ -19,13 +19,13 @@ constexpr float CloseResendIntervalMs = 300;
 
 } // namespace
 
-NetPeer::NetPeer(NetManagerBase& manager, const Platform::IpEndPoint& remote, int peerId)
+NetPeer::NetPeer(NetManagerBase& manager, const Platform::IPEndPoint& remote, int peerId)
     : m_manager(manager), m_endPoint(remote), m_nativeAddress(remote.NativeAddress()), m_peerId(peerId)
 {
     ResetMtu();
 }
 
-std::shared_ptr<NetPeer> NetPeer::Connect(NetManagerBase& manager, const Platform::IpEndPoint& remote, int peerId,
+std::shared_ptr<NetPeer> NetPeer::Connect(NetManagerBase& manager, const Platform::IPEndPoint& remote, int peerId,
                                           std::uint8_t connectionNumber, std::span<const std::uint8_t> connectionData)
 {
     std::shared_ptr<NetPeer> peer(new NetPeer(manager, remote, peerId));

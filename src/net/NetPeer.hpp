@@ -11,7 +11,7 @@
 #include "net/NetConnectRequestPacket.hpp"
 #include "net/NetPacket.hpp"
 #include "net/NetStatistics.hpp"
-#include "platform/IpEndPoint.hpp"
+#include "platform/IPEndPoint.hpp"
 
 namespace Kestrelmoor::Net {
 
@@ -40,7 +40,7 @@ enum class ConnectRequestResult : std::uint8_t { Ignore = 0, OtherSideWins = 1, 
 class NetPeer : public std::enable_shared_from_this<NetPeer> {
 public:
     // Creates an outgoing connection and sends its first connect request at once.
-    static std::shared_ptr<NetPeer> Connect(NetManagerBase& manager, const Platform::IpEndPoint& remote, int peerId,
+    static std::shared_ptr<NetPeer> Connect(NetManagerBase& manager, const Platform::IPEndPoint& remote, int peerId,
                                             std::uint8_t connectionNumber,
                                             std::span<const std::uint8_t> connectionData);
     NetPeer(const NetPeer&) = delete;
@@ -48,7 +48,7 @@ public:
 
     NetStatistics Statistics;
 
-    const Platform::IpEndPoint& EndPoint() const { return m_endPoint; }
+    const Platform::IPEndPoint& EndPoint() const { return m_endPoint; }
     int PeerId() const { return m_peerId; }
     int RemoteConnectionId() const { return m_remoteConnectionId.load(); }
     std::uint8_t ConnectionNum() const { return m_connectionNum.load(); }
@@ -69,11 +69,11 @@ public:
     void ResetMtu();
 
 private:
-    NetPeer(NetManagerBase& manager, const Platform::IpEndPoint& remote, int peerId);
+    NetPeer(NetManagerBase& manager, const Platform::IPEndPoint& remote, int peerId);
     void ProcessMerged(std::unique_ptr<NetPacket> packet);
 
     NetManagerBase& m_manager;
-    const Platform::IpEndPoint m_endPoint;
+    const Platform::IPEndPoint m_endPoint;
     const std::vector<std::uint8_t> m_nativeAddress;
     const int m_peerId;
     std::atomic<int> m_remoteConnectionId{0};

@@ -31,7 +31,6 @@ std::vector<IpAddress> HostResolver::Resolve(std::string_view host)
             const auto* sa = reinterpret_cast<const sockaddr_in6*>(ai->ai_addr);
             a.Family = AddressFamily::IPv6;
             std::memcpy(a.Bytes.data(), &sa->sin6_addr, 16);
-            a.ScopeId = sa->sin6_scope_id;
         } else {
             continue;
         }

@@ -14,11 +14,10 @@ enum class AddressFamily : std::uint8_t { IPv4, IPv6 };
 struct IpAddress {
     AddressFamily Family = AddressFamily::IPv4;
     std::array<std::uint8_t, 16> Bytes{};
-    std::uint32_t ScopeId = 0; // IPv6 link-local scope; 0 otherwise
 
     static IpAddress Any(AddressFamily family);
     static IpAddress Loopback(AddressFamily family);
-    // Parses a numeric IPv4 ("127.0.0.1") or IPv6 ("::1", "fe80::1%2") literal; none otherwise.
+    // Parses a numeric IPv4 ("127.0.0.1") or IPv6 ("::1") literal; none otherwise.
     static std::optional<IpAddress> TryParse(std::string_view text);
 
     std::size_t Length() const { return Family == AddressFamily::IPv4 ? 4 : 16; }

@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -61,16 +60,16 @@ SocketResult Failed()
 }
 
 // The destination as a socket address for a socket of `family`.
-socklen_t ToSockaddr(const IpEndPoint& to, AddressFamily family, sockaddr_storage& out)
+socklen_t ToSockaddr(const IPEndPoint& to, AddressFamily family, sockaddr_storage& out)
 {
     std::memset(&out, 0, sizeof out);
-    if (family == AddressFamily::IPv6 && to.Address.Family == AddressFamily::IPv4) {
+    if (family == AddressFamily::IPv6 && !to.IsIPv6) {
         auto* sa = reinterpret_cast<sockaddr_in6*>(&out);
         sa->sin6_family = AF_INET6;
         sa->sin6_port = htons(to.Port);
         sa->sin6_addr.s6_addr[10] = 0xFF;
         sa->sin6_addr.s6_addr[11] = 0xFF;
-        std::memcpy(&sa->sin6_addr.s6_addr[12], to.Address.Bytes.data(), 4);
+        std::memcpy(&sa->sin6_addr.s6_addr[12], to.Address.data(), 4);
         return sizeof(sockaddr_in6);
     }
     const auto native = to.NativeAddress();
@@ -175,9 +174,9 @@ SocketResult UdpSocket::JoinAllNodesMulticast()
     return {};
 }
 
-SocketResult UdpSocket::Bind(const IpEndPoint& local)
+SocketResult UdpSocket::Bind(const IPEndPoint& local)
 {
-    if (local.Address.Family != m_family)
+    if (local.IsIPv6 != (m_family == AddressFamily::IPv6))
         return {-1, SocketError::AddressFamilyNotSupported, EAFNOSUPPORT};
     sockaddr_storage sa{};
     const socklen_t length = ToSockaddr(local, m_family, sa);
@@ -199,7 +198,7 @@ std::uint16_t UdpSocket::LocalPort() const
     return 0;
 }
 
-SocketResult UdpSocket::SendTo(std::span<const std::uint8_t> bytes, const IpEndPoint& to) const
+SocketResult UdpSocket::SendTo(std::span<const std::uint8_t> bytes, const IPEndPoint& to) const
 {
     sockaddr_storage sa{};
     const socklen_t length = ToSockaddr(to, m_family, sa);
@@ -210,7 +209,7 @@ SocketResult UdpSocket::SendTo(std::span<const std::uint8_t> bytes, const IpEndP
     return {static_cast<int>(sent), SocketError::None, 0};
 }
 
-SocketResult UdpSocket::ReceiveFrom(std::span<std::uint8_t> buffer, IpEndPoint& from) const
+SocketResult UdpSocket::ReceiveFrom(std::span<std::uint8_t> buffer, IPEndPoint& from) const
 {
     sockaddr_storage sa{};
     socklen_t length = sizeof sa;
@@ -219,17 +218,8 @@ SocketResult UdpSocket::ReceiveFrom(std::span<std::uint8_t> buffer, IpEndPoint& 
     if (received < 0)
         return Failed();
     const auto* p = reinterpret_cast<const std::uint8_t*>(&sa);
-    if (auto e = IpEndPoint::FromNative({p, static_cast<std::size_t>(length)})) {
-        // An IPv4 sender seen through a dual-mode IPv6 socket is reported as the IPv4 endpoint.
-        const auto& b = e->Address.Bytes;
-        if (e->Address.Family == AddressFamily::IPv6 && b[10] == 0xFF && b[11] == 0xFF &&
-            std::all_of(b.begin(), b.begin() + 10, [](std::uint8_t x) { return x == 0; })) {
-            IpAddress v4;
-            std::memcpy(v4.Bytes.data(), &b[12], 4);
-            e->Address = v4;
-        }
+    if (auto e = IPEndPoint::FromNative({p, static_cast<std::size_t>(length)}))
         from = *e;
-    }
     return {static_cast<int>(received), SocketError::None, 0};
 }
 

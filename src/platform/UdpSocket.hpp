@@ -4,7 +4,8 @@
 #include <span>
 #include <string>
 
-#include "platform/IpEndPoint.hpp"
+#include "platform/IPEndPoint.hpp"
+#include "platform/IpAddress.hpp"
 
 namespace Kestrelmoor::Platform {
 
@@ -72,14 +73,14 @@ public:
     SocketResult SetIPv6Only(bool on);          // IPv6: off accepts IPv4-mapped traffic too
     SocketResult JoinAllNodesMulticast();       // IPv6: ff02::1 on the default interface
 
-    SocketResult Bind(const IpEndPoint& local);
+    SocketResult Bind(const IPEndPoint& local);
     // The bound local port (0 when unbound or closed).
     std::uint16_t LocalPort() const;
 
     // One datagram out; an IPv4 destination on an IPv6 socket is sent as an IPv4-mapped address.
-    SocketResult SendTo(std::span<const std::uint8_t> bytes, const IpEndPoint& to) const;
+    SocketResult SendTo(std::span<const std::uint8_t> bytes, const IPEndPoint& to) const;
     // One datagram in (truncated to the buffer); blocks up to the receive timeout.
-    SocketResult ReceiveFrom(std::span<std::uint8_t> buffer, IpEndPoint& from) const;
+    SocketResult ReceiveFrom(std::span<std::uint8_t> buffer, IPEndPoint& from) const;
     // Bytes of the next waiting datagram (0 when none).
     int Available() const;
 

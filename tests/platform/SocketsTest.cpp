@@ -11,7 +11,7 @@
 
 #include "platform/HostResolver.hpp"
 #include "platform/IpAddress.hpp"
-#include "platform/IpEndPoint.hpp"
+#include "platform/IPEndPoint.hpp"
 #include "platform/UdpSocket.hpp"
 
 namespace Kestrelmoor::Platform {
@@ -28,7 +28,6 @@ TEST(IpAddressTest, ParsesLiteralsOnly)
     const Case cases[] = {
         {"127.0.0.1", true, AddressFamily::IPv4, "127.0.0.1"},
         {"::1", true, AddressFamily::IPv6, "::1"},
-        {"fe80::1%3", true, AddressFamily::IPv6, "fe80::1%3"},
         {"2001:db8::a:b", true, AddressFamily::IPv6, "2001:db8::a:b"},
         {"256.0.0.1", false, AddressFamily::IPv4, ""},
         {"localhost", false, AddressFamily::IPv4, ""},
@@ -45,9 +44,9 @@ TEST(IpAddressTest, ParsesLiteralsOnly)
     }
 }
 
-TEST(IpEndPointTest, NativeAddressIsTheSystemStructure)
+TEST(IPEndPointTest, NativeAddressIsTheSystemStructure)
 {
-    IpEndPoint v4{*IpAddress::TryParse("10.1.2.3"), 9050};
+    const auto v4 = IPEndPoint::FromAddress(*IpAddress::TryParse("10.1.2.3"), 9050);
     const auto n4 = v4.NativeAddress();
     ASSERT_EQ(n4.size(), 16u);
     sa_family_t family = 0;
@@ -57,15 +56,20 @@ TEST(IpEndPointTest, NativeAddressIsTheSystemStructure)
     EXPECT_EQ(n4[3], 9050 & 0xFF);
     EXPECT_EQ(std::vector<std::uint8_t>(n4.begin() + 4, n4.begin() + 8), (std::vector<std::uint8_t>{10, 1, 2, 3}));
     EXPECT_EQ(std::vector<std::uint8_t>(n4.begin() + 8, n4.end()), std::vector<std::uint8_t>(8, 0));
-    EXPECT_EQ(IpEndPoint::FromNative(n4), v4);
+    EXPECT_EQ(IPEndPoint::FromNative(n4), v4);
 
-    IpEndPoint v6{*IpAddress::TryParse("::1"), 7};
+    const auto v6 = IPEndPoint::FromAddress(*IpAddress::TryParse("::1"), 7);
     const auto n6 = v6.NativeAddress();
     ASSERT_EQ(n6.size(), 28u);
     EXPECT_EQ(n6[23], 1); // last address byte at offset 8 + 15
-    EXPECT_EQ(IpEndPoint::FromNative(n6), v6);
+    EXPECT_EQ(IPEndPoint::FromNative(n6), v6);
     EXPECT_EQ(v6.ToString(), "[::1]:7");
-    EXPECT_FALSE(IpEndPoint::FromNative(std::vector<std::uint8_t>(3, 0)).has_value());
+    EXPECT_FALSE(IPEndPoint::FromNative(std::vector<std::uint8_t>(3, 0)).has_value());
+
+    // An IPv4-mapped IPv6 address reads back as the IPv4 endpoint.
+    auto mapped = IPEndPoint::FromAddress(*IpAddress::TryParse("::ffff:10.1.2.3"), 9050);
+    ASSERT_TRUE(mapped.IsIPv6);
+    EXPECT_EQ(IPEndPoint::FromNative(mapped.NativeAddress()), v4);
 }
 
 TEST(HostResolverTest, ResolvesLocalhostAndRejectsNonsense)
@@ -85,7 +89,7 @@ UdpSocket BoundSocket(AddressFamily family, std::uint16_t port = 0)
     auto s = UdpSocket::Open(family, error);
     EXPECT_TRUE(error.Ok()) << error.Message();
     EXPECT_TRUE(s.SetReceiveTimeout(2000).Ok());
-    EXPECT_TRUE(s.Bind({IpAddress::Loopback(family), port}).Ok());
+    EXPECT_TRUE(s.Bind(IPEndPoint::FromAddress(IpAddress::Loopback(family), port)).Ok());
     return s;
 }
 
@@ -95,7 +99,7 @@ TEST(UdpSocketTest, LoopbackDatagramRoundTrip)
     auto b = BoundSocket(AddressFamily::IPv4);
     ASSERT_NE(a.LocalPort(), 0);
     const std::vector<std::uint8_t> sent{1, 2, 3, 250};
-    const auto r = a.SendTo(sent, {IpAddress::Loopback(AddressFamily::IPv4), b.LocalPort()});
+    const auto r = a.SendTo(sent, IPEndPoint::V4(127, 0, 0, 1, b.LocalPort()));
     ASSERT_TRUE(r.Ok()) << r.Message();
     EXPECT_EQ(r.Bytes, 4);
 
@@ -106,13 +110,13 @@ TEST(UdpSocketTest, LoopbackDatagramRoundTrip)
     EXPECT_EQ(b.Available(), 4);
 
     std::vector<std::uint8_t> buffer(16);
-    IpEndPoint from;
+    IPEndPoint from;
     const auto got = b.ReceiveFrom(buffer, from);
     ASSERT_TRUE(got.Ok());
     ASSERT_EQ(got.Bytes, 4);
     buffer.resize(4);
     EXPECT_EQ(buffer, sent);
-    EXPECT_EQ(from, (IpEndPoint{IpAddress::Loopback(AddressFamily::IPv4), a.LocalPort()}));
+    EXPECT_EQ(from, IPEndPoint::V4(127, 0, 0, 1, a.LocalPort()));
 }
 
 TEST(UdpSocketTest, ReceiveTimesOutAsWouldBlock)
@@ -120,7 +124,7 @@ TEST(UdpSocketTest, ReceiveTimesOutAsWouldBlock)
     auto a = BoundSocket(AddressFamily::IPv4);
     ASSERT_TRUE(a.SetReceiveTimeout(20).Ok());
     std::vector<std::uint8_t> buffer(16);
-    IpEndPoint from;
+    IPEndPoint from;
     const auto r = a.ReceiveFrom(buffer, from);
     EXPECT_EQ(r.Error, SocketError::WouldBlock);
 }
@@ -130,12 +134,12 @@ TEST(UdpSocketTest, SecondBindOfAPortIsAddressInUse)
     auto a = BoundSocket(AddressFamily::IPv4);
     SocketResult error;
     auto b = UdpSocket::Open(AddressFamily::IPv4, error);
-    const auto r = b.Bind({IpAddress::Loopback(AddressFamily::IPv4), a.LocalPort()});
+    const auto r = b.Bind(IPEndPoint::V4(127, 0, 0, 1, a.LocalPort()));
     EXPECT_EQ(r.Error, SocketError::AddressInUse);
     EXPECT_EQ(r.Code, EADDRINUSE);
     EXPECT_FALSE(r.Message().empty());
     // A bind to an address of the other family is refused, not attempted.
-    EXPECT_EQ(b.Bind({IpAddress::Loopback(AddressFamily::IPv6), 0}).Error, SocketError::AddressFamilyNotSupported);
+    EXPECT_EQ(b.Bind(IPEndPoint::FromAddress(IpAddress::Loopback(AddressFamily::IPv6), 0)).Error, SocketError::AddressFamilyNotSupported);
 }
 
 TEST(UdpSocketTest, OptionsOfTheTransportApply)
@@ -163,14 +167,14 @@ TEST(UdpSocketTest, DualModeIPv6SocketReportsIPv4SendersAsIPv4)
     auto six = UdpSocket::Open(AddressFamily::IPv6, error);
     ASSERT_TRUE(six.SetIPv6Only(false).Ok());
     ASSERT_TRUE(six.SetReceiveTimeout(2000).Ok());
-    ASSERT_TRUE(six.Bind({IpAddress::Any(AddressFamily::IPv6), 0}).Ok());
+    ASSERT_TRUE(six.Bind(IPEndPoint::FromAddress(IpAddress::Any(AddressFamily::IPv6), 0)).Ok());
     auto four = BoundSocket(AddressFamily::IPv4);
     const std::vector<std::uint8_t> bytes{9};
-    ASSERT_TRUE(four.SendTo(bytes, {IpAddress::Loopback(AddressFamily::IPv4), six.LocalPort()}).Ok());
+    ASSERT_TRUE(four.SendTo(bytes, IPEndPoint::V4(127, 0, 0, 1, six.LocalPort())).Ok());
     std::vector<std::uint8_t> buffer(4);
-    IpEndPoint from;
+    IPEndPoint from;
     ASSERT_EQ(six.ReceiveFrom(buffer, from).Bytes, 1);
-    EXPECT_EQ(from, (IpEndPoint{IpAddress::Loopback(AddressFamily::IPv4), four.LocalPort()}));
+    EXPECT_EQ(from, IPEndPoint::V4(127, 0, 0, 1, four.LocalPort()));
     // And an IPv4 destination from the IPv6 socket goes out mapped.
     ASSERT_TRUE(six.SendTo(bytes, from).Ok());
     ASSERT_EQ(four.ReceiveFrom(buffer, from).Bytes, 1);

@@ -1,0 +1,107 @@
+#include "protocol/NetDataWriter.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "core/Utf16.hpp"
+
+namespace Kestrelmoor::Protocol {
+
+namespace {
+constexpr std::int64_t MaxBufferSize = std::numeric_limits<std::int32_t>::max();
+}
+
+NetDataWriter::NetDataWriter(bool autoResize, int initialCapacity) : m_autoResize(autoResize)
+{
+    if (initialCapacity < 0)
+        throw Core::ArgumentOutOfRangeError("Capacity must not be negative.", "initialCapacity");
+    m_data.resize(static_cast<std::size_t>(initialCapacity));
+}
+
+void NetDataWriter::EnsureFit(std::int64_t n)
+{
+    if (!m_autoResize)
+        return;
+    const std::int64_t needed = static_cast<std::int64_t>(m_position) + n;
+    if (needed > MaxBufferSize)
+        throw Core::InvalidOperationError(
+            fmt::format("Writer cannot hold {} bytes (at most {}).", needed, MaxBufferSize));
+    const auto length = static_cast<std::int64_t>(m_data.size());
+    if (length < needed)
+        m_data.resize(static_cast<std::size_t>(std::min(std::max(needed, 2 * length), MaxBufferSize)));
+}
+
+void NetDataWriter::EnsureFitOrThrow(std::int64_t n)
+{
+    EnsureFit(n);
+    if (static_cast<std::int64_t>(m_position) + n > static_cast<std::int64_t>(m_data.size()))
+        FastBitConverter::ThrowIndexOutOfRangeException();
+}
+
+void NetDataWriter::Put(std::span<const std::uint8_t> bytes)
+{
+    EnsureFitOrThrow(static_cast<std::int64_t>(bytes.size()));
+    if (!bytes.empty())
+        std::memcpy(m_data.data() + m_position, bytes.data(), bytes.size());
+    m_position += static_cast<int>(bytes.size());
+}
+
+void NetDataWriter::Put(std::string_view text, int maxLength)
+{
+    if (!text.empty()) {
+        const std::optional<std::size_t> units = Core::StrictUtf16Length(text);
+        if (!units)
+            throw Core::ArgumentError("Unable to translate invalid text to UTF-8.", "text");
+        if (maxLength > 0 && static_cast<std::size_t>(maxLength) < *units)
+            text = text.substr(0, Core::Utf8PrefixOfUtf16Units(text, static_cast<std::size_t>(maxLength)));
+    }
+    // The size is known before anything is reserved, so an oversized string allocates nothing.
+    if (text.size() > static_cast<std::size_t>(MaxStringBytes))
+        throw std::overflow_error(
+            fmt::format("String of {} UTF-8 bytes exceeds {} bytes.", text.size(), MaxStringBytes));
+    const auto bytes = static_cast<int>(text.size());
+    EnsureFitOrThrow(2 + static_cast<std::int64_t>(bytes));
+    Put(static_cast<std::uint16_t>(bytes == 0 ? 0 : bytes + 1));
+    if (bytes > 0)
+        std::memcpy(m_data.data() + m_position, text.data(), text.size());
+    m_position += bytes;
+}
+
+void NetDataWriter::Put(const Core::Uuid& value)
+{
+    const auto& b = value.Bytes;
+    const std::uint8_t wire[16] = {b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6],
+                                   b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]};
+    Put(std::span<const std::uint8_t>(wire));
+}
+
+void NetDataWriter::Put(const Platform::IPEndPoint& endPoint)
+{
+    const std::size_t addressLength = endPoint.AddressLength();
+    EnsureFitOrThrow(1 + static_cast<std::int64_t>(addressLength) + 2);
+    Put(static_cast<std::uint8_t>(endPoint.IsIPv6 ? 1 : 0));
+    Put(std::span<const std::uint8_t>(endPoint.Address.data(), addressLength));
+    Put(endPoint.Port);
+}
+
+void NetDataWriter::PutArrayCount(std::size_t count)
+{
+    // A count that does not fit its 16 bits would silently cut the array short.
+    if (count > std::numeric_limits<std::uint16_t>::max())
+        throw Core::ArgumentOutOfRangeError(
+            fmt::format("Array of {} elements exceeds the 65535 a 16-bit count can carry.", count), "values");
+}
+
+void NetDataWriter::PutArray(std::span<const std::string> values, int maxLength)
+{
+    PutArrayCount(values.size());
+    Put(static_cast<std::uint16_t>(values.size()));
+    for (const std::string& s : values)
+        Put(std::string_view(s), maxLength);
+}
+
+} // namespace Kestrelmoor::Protocol
