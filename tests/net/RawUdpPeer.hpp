@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -87,15 +88,16 @@ inline std::vector<std::uint8_t> DisconnectBytes(std::int64_t connectTime, std::
     std::vector<std::uint8_t> d(9, 0);
     d[0] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(PacketProperty::Disconnect) | (connectionNumber << 5));
     Core::LittleEndian::WriteU64(d.data() + 1, static_cast<std::uint64_t>(connectTime));
-    d.insert(d.end(), data.begin(), data.end());
+    d.resize(9 + data.size());
+    std::copy(data.begin(), data.end(), d.begin() + 9);
     return d;
 }
 
 inline std::vector<std::uint8_t> UnreliableBytes(std::uint8_t connectionNumber, std::span<const std::uint8_t> payload)
 {
-    std::vector<std::uint8_t> d{static_cast<std::uint8_t>(static_cast<std::uint8_t>(PacketProperty::Unreliable) |
-                                                          (connectionNumber << 5))};
-    d.insert(d.end(), payload.begin(), payload.end());
+    std::vector<std::uint8_t> d(1 + payload.size());
+    d[0] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(PacketProperty::Unreliable) | (connectionNumber << 5));
+    std::copy(payload.begin(), payload.end(), d.begin() + 1);
     return d;
 }
 

@@ -27,5 +27,6 @@ int RunHash(std::span<const std::string> args);
 int RunRegionDump(std::span<const std::string> args);
 int RunRegionWrite(std::span<const std::string> args);
 int RunTierMap(std::span<const std::string> args);
+int RunNetConnect(std::span<const std::string> args);
 
 } // namespace Kestrelmoor::Tool
