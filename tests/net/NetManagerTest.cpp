@@ -491,6 +491,39 @@ TEST(NetManagerTest, IPv6SideFallsBackOrStaysOff)
     EXPECT_FALSE(other.HasIPv6Socket());
 }
 
+TEST(NetManagerTest, ConnectRequestOverIPv6CarriesTheLongAddress)
+{
+    if (!Platform::HostResolver::SupportsIPv6())
+        GTEST_SKIP() << "no IPv6 here";
+    Platform::SocketResult error;
+    auto server = Platform::UdpSocket::Open(Platform::AddressFamily::IPv6, error);
+    server.SetIPv6Only(true);
+    const auto loopback6 = Platform::IPEndPoint::FromAddress(Platform::IpAddress::Loopback(Platform::AddressFamily::IPv6), 0);
+    if (!server.Bind(loopback6).Ok())
+        GTEST_SKIP() << "no IPv6 loopback here";
+    EventBasedNetListener listener;
+    NetManager manager(listener);
+    ASSERT_TRUE(manager.Start());
+    ASSERT_TRUE(manager.HasIPv6Socket());
+    Protocol::NetDataWriter data;
+    data.Put(std::string_view(""));
+    ASSERT_TRUE(manager.Connect("::1", server.LocalPort(), data));
+    bool ready = false, unused = false;
+    Platform::UdpSocket::WaitReadable(&server, nullptr, 3'000'000, ready, unused);
+    ASSERT_TRUE(ready);
+    std::vector<std::uint8_t> request(2048);
+    Platform::IPEndPoint from;
+    const auto r = server.ReceiveFrom(request, from);
+    ASSERT_EQ(r.Bytes, 48);
+    EXPECT_EQ(request[0], 6);
+    EXPECT_EQ(request[17], 28);
+    auto target = loopback6;
+    target.Port = server.LocalPort();
+    EXPECT_EQ(std::vector<std::uint8_t>(request.begin() + 18, request.begin() + 46), target.NativeAddress());
+    EXPECT_TRUE(from.IsIPv6);
+    EXPECT_EQ(from.Port, manager.LocalPort());
+}
+
 TEST(NetManagerTest, ThreadsCarryTheirNames)
 {
     EventBasedNetListener listener;
