@@ -103,6 +103,51 @@ TEST_F(NetEventsTest, AManagerSeesAnotherManagersRequest)
     EXPECT_EQ(Find(NetEventKind::PeerDisconnected)->Reason, DisconnectReason::ConnectionFailed);
 }
 
+TEST(NetManagerOptionsTest, StatisticsAndUnconnectedMessagesWhenSwitchedOn)
+{
+    EventBasedNetListener listener;
+    std::vector<std::pair<std::vector<std::uint8_t>, UnconnectedMessageType>> unconnected;
+    listener.NetworkReceiveUnconnectedEvent.push_back(
+        [&](const Platform::IPEndPoint&, NetPacketReader& reader, UnconnectedMessageType type) {
+            const auto bytes = reader.RemainingBytes();
+            unconnected.emplace_back(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), type);
+        });
+    NetManager manager(listener);
+    manager.UseIPv6 = false;
+    manager.RecycleAfterDelivery = true;
+    manager.CollectStatistics = true;
+    manager.AcceptUnconnected = true;
+    manager.AcceptBroadcast = true;
+    ASSERT_TRUE(manager.Start());
+    RawUdpPeer server;
+    Protocol::NetDataWriter data;
+    data.Put(std::string_view(""));
+    auto peer = manager.Connect("127.0.0.1", server.Port(), data);
+    const auto request = server.ReceiveKind(PacketProperty::ConnectRequest);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(manager.Statistics.PacketsSent.load(), 1);
+    EXPECT_EQ(manager.Statistics.BytesSent.load(), 36);
+
+    const auto client = Platform::IPEndPoint::V4(127, 0, 0, 1, manager.LocalPort());
+    server.Send(TestPeer::ConnectAcceptBytes(TestPeer::RequestConnectTime(*request), 0, 1), client);
+    server.Send(std::vector<std::uint8_t>{9, 1, 2}, client);
+    server.Send(std::vector<std::uint8_t>{12, 3}, client);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (unconnected.size() < 2 && std::chrono::steady_clock::now() < until) {
+        manager.PollEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(unconnected.size(), 2u);
+    EXPECT_EQ(unconnected[0].first, (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(unconnected[0].second, UnconnectedMessageType::Basic);
+    EXPECT_EQ(unconnected[1].first, (std::vector<std::uint8_t>{3}));
+    EXPECT_EQ(unconnected[1].second, UnconnectedMessageType::Broadcast);
+    EXPECT_EQ(manager.Statistics.PacketsReceived.load(), 3);
+    EXPECT_EQ(manager.Statistics.BytesReceived.load(), 15 + 3 + 2);
+    // Unconnected and broadcast datagrams are handled before any peer is looked up.
+    EXPECT_EQ(peer->Statistics.PacketsReceived.load(), 1);
+}
+
 // Several servers connect, talk and close while the main thread connects and disconnects: the
 // logic thread walks the peers while Connect and the receive thread change the table.
 TEST(NetManagerThreadsTest, ConnectAndDisconnectWhileTrafficFlows)
