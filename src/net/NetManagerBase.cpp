@@ -150,11 +150,14 @@ void NetManagerBase::Stop(bool sendDisconnectMessages)
 {
     if (!m_running.load() && !m_receiveThread.joinable() && !m_logicThread.joinable())
         return;
+    std::vector<std::shared_ptr<NetPeer>> peers;
     {
         std::shared_lock guard(m_peersLock);
-        for (const auto& peer : m_peerList)
-            peer->Shutdown({}, !sendDisconnectMessages);
+        peers = m_peerList;
     }
+    // Outside the lock: a failing send may look the peer up again.
+    for (const auto& peer : peers)
+        peer->Shutdown({}, !sendDisconnectMessages);
     m_running = false;
     if (m_receiveThread.joinable() && m_receiveThread.get_id() != std::this_thread::get_id())
         m_receiveThread.join();

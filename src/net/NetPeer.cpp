@@ -68,24 +68,29 @@ DisconnectResult NetPeer::ProcessDisconnect(const NetPacket& packet)
 
 ShutdownResult NetPeer::Shutdown(std::span<const std::uint8_t> data, bool force)
 {
-    std::lock_guard guard(m_shutdownLock);
-    const PeerState state = m_state.load();
-    if (state == PeerState::Disconnected || state == PeerState::Closing)
-        return ShutdownResult::Unchanged;
-    const ShutdownResult result = state == PeerState::Connected ? ShutdownResult::WasConnected : ShutdownResult::Closed;
-    if (force) {
-        m_state = PeerState::Disconnected;
-        return result;
+    ShutdownResult result = ShutdownResult::Unchanged;
+    {
+        std::lock_guard guard(m_shutdownLock);
+        const PeerState state = m_state.load();
+        if (state == PeerState::Disconnected || state == PeerState::Closing)
+            return ShutdownResult::Unchanged;
+        result = state == PeerState::Connected ? ShutdownResult::WasConnected : ShutdownResult::Closed;
+        if (force) {
+            m_state = PeerState::Disconnected;
+            return result;
+        }
+        m_silenceMs = 0;
+        // Built once per peer: a closing or closed peer never comes back here.
+        m_closeDatagram = std::make_unique<NetPacket>(PacketProperty::Disconnect, static_cast<int>(data.size()));
+        m_closeDatagram->SetConnectionNumber(m_connectionNum.load());
+        WriteU64(m_closeDatagram->RawData.data() + 1, static_cast<std::uint64_t>(m_connectStamp));
+        if (m_closeDatagram->Size >= m_mtu.load())
+            NetDebugWrite("[Peer] Disconnect additional data size more than MTU - 8!");
+        else
+            std::copy(data.begin(), data.end(), m_closeDatagram->RawData.begin() + 9);
+        m_state = PeerState::Closing; // publishes the datagram to the logic thread's resends
     }
-    m_silenceMs = 0;
-    m_closeDatagram = std::make_unique<NetPacket>(PacketProperty::Disconnect, static_cast<int>(data.size()));
-    m_closeDatagram->SetConnectionNumber(m_connectionNum.load());
-    WriteU64(m_closeDatagram->RawData.data() + 1, static_cast<std::uint64_t>(m_connectStamp));
-    if (m_closeDatagram->Size >= m_mtu.load())
-        NetDebugWrite("[Peer] Disconnect additional data size more than MTU - 8!");
-    else
-        std::copy(data.begin(), data.end(), m_closeDatagram->RawData.begin() + 9);
-    m_state = PeerState::Closing;
+    // Sent outside the lock: a send error may shut this peer down forced, which takes the lock.
     m_manager.SendRaw(m_closeDatagram->Bytes(), m_endPoint);
     return result;
 }
@@ -202,9 +207,7 @@ void NetPeer::Update(float elapsedMs)
         m_closeResendTimerMs += elapsedMs;
         if (m_closeResendTimerMs >= CloseResendIntervalMs) {
             m_closeResendTimerMs = 0;
-            std::lock_guard guard(m_shutdownLock);
-            if (m_closeDatagram)
-                m_manager.SendRaw(m_closeDatagram->Bytes(), m_endPoint);
+            m_manager.SendRaw(m_closeDatagram->Bytes(), m_endPoint);
         }
         return;
     }

@@ -223,11 +223,12 @@ TEST_F(NetManagerConnectTest, SilenceTimesOutAConnectionAndRemovesThePeer)
     auto peer = Connected();
     ASSERT_TRUE(peer);
     clock->Advance(4000);
-    LetLogicRun();
+    ASSERT_TRUE(PollUntil([&] { return peer->SilenceMs() >= 4000; }));
     server.Send(UnreliableBytes(0, std::vector<std::uint8_t>{1})); // traffic resets the silence
     ASSERT_TRUE(PollUntilEvent(NetEventKind::PayloadReceived));
+    EXPECT_LT(peer->SilenceMs(), 4000);
     clock->Advance(4000);
-    LetLogicRun();
+    ASSERT_TRUE(PollUntil([&] { return peer->SilenceMs() >= 4000; }));
     manager.PollEvents();
     EXPECT_EQ(Count(NetEventKind::PeerDisconnected), 0);
     clock->Advance(1001);
