@@ -262,12 +262,15 @@ TEST_F(NetManagerConnectTest, PeerNotFoundForms)
     EXPECT_EQ(Find(NetEventKind::PeerDisconnected)->Reason, DisconnectReason::PeerNotFound);
 }
 
-TEST_F(NetManagerConnectTest, PeerNotFoundWhileConnectingIsIgnored)
+TEST_F(NetManagerConnectTest, DatagramsWhileConnectingAreIgnored)
 {
     auto peer = ConnectToServer();
     const std::uint8_t gone[2] = {static_cast<std::uint8_t>(PacketProperty::PeerNotFound), 1};
     server.Send(gone);
-    LetLogicRun();
+    // Traffic of a connection that is not up yet gets no answer either (no pong, no not-found).
+    server.Send(std::vector<std::uint8_t>{static_cast<std::uint8_t>(PacketProperty::Ping), 2, 0});
+    server.Send(UnreliableBytes(0, std::vector<std::uint8_t>{1}));
+    EXPECT_TRUE(server.Silent());
     manager.PollEvents();
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(peer->State(), PeerState::Connecting);
