@@ -1,19 +1,10 @@
 #include "core/Uuid.hpp"
 
+#include "core/Hex.hpp"
+
 namespace Kestrelmoor::Core {
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool IsSpace(char c)
 {
@@ -26,8 +17,8 @@ bool ReadHex(std::string_view text, std::size_t& pos, int digits, std::uint8_t* 
     if (pos + static_cast<std::size_t>(digits) > text.size())
         return false;
     for (int k = 0; k < digits; k += 2) {
-        const int hi = HexValue(text[pos + static_cast<std::size_t>(k)]);
-        const int lo = HexValue(text[pos + static_cast<std::size_t>(k) + 1]);
+        const int hi = HexDigitValue(text[pos + static_cast<std::size_t>(k)]);
+        const int lo = HexDigitValue(text[pos + static_cast<std::size_t>(k) + 1]);
         if (hi < 0 || lo < 0)
             return false;
         bytes[k / 2] = static_cast<std::uint8_t>(hi << 4 | lo);

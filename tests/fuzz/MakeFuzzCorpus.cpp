@@ -1,6 +1,6 @@
-// Writes the seed inputs of the fuzz targets: a few chunk blobs and region pack files made by the
-// real encoder, so the fuzzers start past the magic numbers and checksums, and one datagram of
-// each transport kind a server sends.
+// Writes the seed inputs of the fuzz targets: a few chunk blobs, region pack files and message
+// payloads made by the real encoders, so the fuzzers start past the magic numbers, checksums and
+// message ids, and one datagram of each transport kind a server sends.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +12,13 @@
 #include "net/NetConnectAcceptPacket.hpp"
 #include "net/NetConnectRequestPacket.hpp"
 #include "platform/IPEndPoint.hpp"
+#include "protocol/MessageRegistry.hpp"
+#include "protocol/MessageSerializer.hpp"
+#include "protocol/Messages/ChunkCorrectionMsg.hpp"
+#include "protocol/Messages/HelloMsg.hpp"
+#include "protocol/Messages/NpcDetailsMsg.hpp"
+#include "protocol/Messages/NpcMotionMsg.hpp"
+#include "protocol/Messages/QuestStateMsg.hpp"
 
 using namespace Kestrelmoor;
 using namespace Kestrelmoor::Core::Worlds;
@@ -29,18 +36,72 @@ std::vector<std::uint8_t> BlobOf(const Core::Voxels::Chunk32& chunk)
     return ChunkBlob::Serialize(chunk, chunk.ComputeChecksum(), 33);
 }
 
+std::vector<std::uint8_t> PayloadOf(const Protocol::INetMessage& message)
+{
+    Protocol::NetDataWriter writer;
+    Protocol::MessageSerializer::Pack(message, writer);
+    return {writer.Data().begin(), writer.Data().end()};
+}
+
+// An empty message of every type, and a few with lists, paths and text filled in.
+void WriteMessages(const std::filesystem::path& dir)
+{
+    using namespace Protocol::Messages;
+    for (int id = 0; id < 256; ++id)
+        if (const auto message = Protocol::MessageRegistry::Create(static_cast<std::uint8_t>(id)))
+            Write(dir / ("empty-" + std::to_string(id)), PayloadOf(*message));
+
+    HelloMsg hello;
+    hello.ProtocolVersion = HelloMsg::CurrentProtocolVersion;
+    hello.Name = "Ad\xC3\xA9le";
+    hello.ClientUuid.Bytes[3] = 0x5A;
+    Write(dir / "hello", PayloadOf(hello));
+
+    ChunkCorrectionMsg correction;
+    correction.Coord = {1, -2, 3};
+    correction.Deltas = {{31, 0, 31, 3}, {0, 5, 1, 64}};
+    Write(dir / "correction", PayloadOf(correction));
+
+    NpcMotionMsg motion;
+    motion.Tick = 1000;
+    NpcMotionEntry& walker = motion.Npcs.emplace_back();
+    walker.NpcId = 12;
+    walker.Moving = 1;
+    walker.X = 256 * 10;
+    walker.Flags = 2;
+    walker.Points = {{256, 0, 0, 24}, {0, 0, -512, 48}};
+    motion.Npcs.emplace_back().NpcId = 13;
+    Write(dir / "npc-motion", PayloadOf(motion));
+
+    QuestStateMsg quest;
+    quest.QuestId = 4;
+    quest.Title = "Errand";
+    quest.Objectives = {{"find", true, false}, {"return", false, true}};
+    quest.Marks = {{12, QuestMarkKind::Collect, 5, -5}};
+    Write(dir / "quest-state", PayloadOf(quest));
+
+    NpcDetailsMsg details;
+    details.Name = "Bo";
+    details.Greeting = "hey";
+    details.Facts = {"one", "two"};
+    details.Lately = {"three"};
+    Write(dir / "npc-details", PayloadOf(details));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: make-fuzz-corpus BLOB_DIR REGION_DIR DATAGRAM_DIR\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: make-fuzz-corpus BLOB_DIR REGION_DIR MESSAGE_DIR DATAGRAM_DIR\n");
         return 2;
     }
     const std::filesystem::path blobs = argv[1];
     const std::filesystem::path regions = argv[2];
     std::filesystem::create_directories(blobs);
     std::filesystem::create_directories(regions);
+    std::filesystem::create_directories(argv[3]);
+    WriteMessages(argv[3]);
 
     Core::Voxels::Chunk32 air(ChunkCoord(0, 3, 0));
     Core::Voxels::Chunk32 one(ChunkCoord(-1, 0, 2));
@@ -62,7 +123,7 @@ int main(int argc, char** argv)
     file.insert(file.end(), frame.begin(), frame.end());
     Write(regions / "terrain", file);
 
-    const std::filesystem::path datagrams = argv[3];
+    const std::filesystem::path datagrams = argv[4];
     std::filesystem::create_directories(datagrams);
     Write(datagrams / "unreliable", {0, 1, 2, 3});
     Write(datagrams / "merged", {13, 3, 0, 0, 7, 8, 4, 0, 1, 0, 0, 2, 0, 0});

@@ -183,3 +183,26 @@ TEST(NetDataWriterTest, Arrays)
 
 } // namespace
 } // namespace Kestrelmoor::Protocol
+
+namespace Kestrelmoor::Protocol {
+namespace {
+
+TEST(FastBitConverterTest, StoresLittleEndianWithinBounds)
+{
+    std::uint8_t buffer[6] = {};
+    FastBitConverter::GetBytes(std::span<std::uint8_t>(buffer), 2, std::uint32_t{0xA1B2C3D4});
+    EXPECT_EQ(Bytes(std::begin(buffer), std::end(buffer)), (Bytes{0, 0, 0xD4, 0xC3, 0xB2, 0xA1}));
+    FastBitConverter::GetBytes(std::span<std::uint8_t>(buffer), 0, -1.5f);
+    EXPECT_EQ(Bytes(buffer, buffer + 4), (Bytes{0x00, 0x00, 0xC0, 0xBF}));
+    for (int index : {3, 6, -1}) {
+        try {
+            FastBitConverter::GetBytes(std::span<std::uint8_t>(buffer), index, std::uint32_t{1});
+            ADD_FAILURE() << index;
+        } catch (const Core::IndexError& e) {
+            EXPECT_STREQ(e.what(), "");
+        }
+    }
+}
+
+} // namespace
+} // namespace Kestrelmoor::Protocol

@@ -183,6 +183,18 @@ expect_exit "net-connect with port 0" 2 "$tool" net-connect 127.0.0.1:0
 expect_exit "net-connect with a bad port" 2 "$tool" net-connect 127.0.0.1:70000
 expect_exit "net-connect with bad seconds" 2 "$tool" net-connect 127.0.0.1 --seconds x
 expect_exit "net-connect with two hosts" 2 "$tool" net-connect a b
+# decode: a message's text form, or "dropped" and exit 1
+[ "$("$tool" decode 2c03000a00)" = "QueueStatusMsg { Position = 3, Size = 10 }" ]; check "decode: queue status" $?
+[ "$("$tool" decode "20 0000000000000000 00 0000 0300 6869")" = "ChatMsg { ActorId = 0, Channel = 0, Sender = , Text = hi }" ]
+check "decode: chat line with spaces between bytes" $?
+expect_exit "decode: a short body" 1 "$tool" decode 2c0300
+[ "$(cat "$tmp/out")" = "dropped" ]; check "decode: a short body prints dropped" $?
+expect_exit "decode: an id without a message" 1 "$tool" decode 00
+expect_exit "decode: a count over its cap" 1 "$tool" decode 0a41
+expect_exit "decode: not hexadecimal" 1 "$tool" decode 2g
+expect_exit "decode: an odd digit count" 1 "$tool" decode 2c0
+expect_exit "decode without arguments" 2 "$tool" decode
+grep -qxF 'usage: kestrelmoor-tool decode HEX' "$tmp/err"; check "decode usage line" $?
 
 [ "$fail" -eq 0 ] && echo "all tool checks passed"
 exit "$fail"

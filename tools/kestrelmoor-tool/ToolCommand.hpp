@@ -28,5 +28,6 @@ int RunRegionDump(std::span<const std::string> args);
 int RunRegionWrite(std::span<const std::string> args);
 int RunTierMap(std::span<const std::string> args);
 int RunNetConnect(std::span<const std::string> args);
+int RunDecode(std::span<const std::string> args);
 
 } // namespace Kestrelmoor::Tool

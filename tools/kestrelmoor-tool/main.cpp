@@ -12,7 +12,7 @@ using namespace Kestrelmoor::Tool;
 
 namespace {
 
-constexpr std::array<ToolCommand, 7> Commands{{
+constexpr std::array<ToolCommand, 8> Commands{{
     {"reference", "reference", RunReference},
     {"materials", "materials", RunMaterials},
     {"hash", "hash FILE", RunHash},
@@ -20,6 +20,7 @@ constexpr std::array<ToolCommand, 7> Commands{{
     {"region-write", "region-write FILE COUNT SEED", RunRegionWrite},
     {"tier-map", "tier-map --seed S --tier continent|terrain --x X --z Z --size N [--threads T] OUT", RunTierMap},
     {"net-connect", "net-connect HOST[:PORT] [--seconds N]", RunNetConnect},
+    {"decode", "decode HEX", RunDecode},
 }};
 
 int PrintAllUsage()

@@ -67,6 +67,11 @@ bool MaterialRegistry::IsSolid(std::uint16_t id)
     return id != 0 && HasFlag(m.Flags, MaterialFlags::Solid);
 }
 
+bool MaterialRegistry::IsRegistered(std::uint16_t id)
+{
+    return id == 0 || (id < SlotCount && Get(id).Id == id);
+}
+
 bool MaterialRegistry::IsMicroProp(std::uint16_t id)
 {
     const Material& m = Get(id);

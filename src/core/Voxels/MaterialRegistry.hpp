@@ -23,6 +23,8 @@ public:
     // index error.
     static const Material& Get(std::uint16_t id) { return Instance().Slot(id); }
     static bool IsSolid(std::uint16_t id);
+    // True for air (0) and every id the table defines; false for unused slots and ids of 512 or more.
+    static bool IsRegistered(std::uint16_t id);
     static bool IsMicroProp(std::uint16_t id);
 
     // An empty table (every slot the default material), for building one.

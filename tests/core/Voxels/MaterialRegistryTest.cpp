@@ -79,6 +79,14 @@ TEST(MaterialRegistryTest, SolidAndMicroPropQueries)
     EXPECT_THROW(MaterialRegistry::Get(512), IndexError);
 }
 
+TEST(MaterialRegistryTest, RegisteredIds)
+{
+    for (std::uint16_t id : {std::uint16_t{0}, MaterialIds::Stone, MaterialIds::MarbleTop, std::uint16_t{241}})
+        EXPECT_TRUE(MaterialRegistry::IsRegistered(id)) << id;
+    for (std::uint16_t id : {21, 300, 511, 512, 0xFFFF})
+        EXPECT_FALSE(MaterialRegistry::IsRegistered(static_cast<std::uint16_t>(id))) << id;
+}
+
 TEST(MaterialRegistryTest, NamedConstantsAndAlpha)
 {
     EXPECT_EQ(MaterialIds::Water, 5);
