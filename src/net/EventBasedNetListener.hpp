@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "net/ConnectionRequest.hpp"
-#include "net/DeliveryMethod.hpp"
 #include "net/DisconnectInfo.hpp"
 #include "net/NetPacketReader.hpp"
 #include "platform/IPEndPoint.hpp"
+#include "protocol/DeliveryMethod.hpp"
 
 namespace Kestrelmoor::Net {
+
+using Protocol::DeliveryMethod; // the channel kinds are part of the message layer's delivery policy too
 
 class NetPeer;
 

@@ -5,13 +5,15 @@
 #include <optional>
 
 #include "net/ConnectionRequest.hpp"
-#include "net/DeliveryMethod.hpp"
 #include "net/DisconnectReason.hpp"
 #include "net/NetPacket.hpp"
 #include "net/NetPacketReader.hpp"
 #include "platform/IPEndPoint.hpp"
+#include "protocol/DeliveryMethod.hpp"
 
 namespace Kestrelmoor::Net {
+
+using Protocol::DeliveryMethod; // the channel kinds are part of the message layer's delivery policy too
 
 class NetManagerBase;
 class NetPeer;

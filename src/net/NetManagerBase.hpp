@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "net/ConnectionRequest.hpp"
-#include "net/DeliveryMethod.hpp"
 #include "net/DisconnectReason.hpp"
 #include "net/NetEvent.hpp"
 #include "net/NetPacketPool.hpp"
@@ -23,9 +22,12 @@
 #include "platform/IPEndPoint.hpp"
 #include "platform/MonotonicClock.hpp"
 #include "platform/UdpSocket.hpp"
+#include "protocol/DeliveryMethod.hpp"
 #include "protocol/NetDataWriter.hpp"
 
 namespace Kestrelmoor::Net {
+
+using Protocol::DeliveryMethod; // the channel kinds are part of the message layer's delivery policy too
 
 class NetPeer;
 
