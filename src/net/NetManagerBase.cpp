@@ -482,23 +482,24 @@ int NetManagerBase::SendRaw(std::span<const std::uint8_t> bytes, const IPEndPoin
                                                                             : DisconnectReason::NetworkUnreachable,
                                     r.Code);
         }
-        auto event = TakeEvent(NetEventKind::SocketFailure);
-        event->RemoteEndPoint = to;
-        event->ErrorCode = r.Code;
-        QueueEvent(std::move(event), DeliverEventsImmediately);
+        RaiseSocketFailure(to, r.Code);
         return -1;
     }
-    case SocketError::Shutdown: {
-        auto event = TakeEvent(NetEventKind::SocketFailure);
-        event->RemoteEndPoint = to;
-        event->ErrorCode = r.Code;
-        QueueEvent(std::move(event), DeliverEventsImmediately);
+    case SocketError::Shutdown:
+        RaiseSocketFailure(to, r.Code);
         return -1;
-    }
     default:
         NetDebugWrite("[S] " + r.Message());
         return -1;
     }
+}
+
+void NetManagerBase::RaiseSocketFailure(const IPEndPoint& endPoint, int code)
+{
+    auto event = TakeEvent(NetEventKind::SocketFailure);
+    event->RemoteEndPoint = endPoint;
+    event->ErrorCode = code;
+    QueueEvent(std::move(event), DeliverEventsImmediately);
 }
 
 void NetManagerBase::SendSimple(PacketProperty property, const IPEndPoint& to)
@@ -588,9 +589,7 @@ bool NetManagerBase::ProcessError(const SocketResult& error)
         return false;
     default: {
         NetDebugWrite("[R]Error code: " + std::to_string(error.Code) + " - " + error.Message());
-        auto event = TakeEvent(NetEventKind::SocketFailure);
-        event->ErrorCode = error.Code;
-        QueueEvent(std::move(event), DeliverEventsImmediately);
+        RaiseSocketFailure({}, error.Code);
         return false;
     }
     }

@@ -132,6 +132,7 @@ private:
     void ProcessConnectRequest(const Platform::IPEndPoint& from, const std::shared_ptr<NetPeer>& peer,
                                NetConnectRequestPacket request);
     void SendSimple(PacketProperty property, const Platform::IPEndPoint& to);
+    void RaiseSocketFailure(const Platform::IPEndPoint& endPoint, int code);
     bool ProcessError(const Platform::SocketResult& error); // true: stop the thread
     void UpdateLogic();
 
