@@ -4,7 +4,7 @@
 # threads ("Concurrency" or "Threads" in the test name). Exits non-zero on a failure or a race.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(kestrelmoor_core_tests kestrelmoor_worldgen_tests kestrelmoor_client_tests)
+targets=(kestrelmoor_core_tests kestrelmoor_worldgen_tests kestrelmoor_client_tests kestrelmoor_net_tests)
 filter='*Concurrency*:*Threads*'
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

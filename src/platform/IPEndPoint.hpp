@@ -4,7 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "platform/IpAddress.hpp"
 
 namespace Kestrelmoor::Platform {
 
@@ -25,6 +30,16 @@ struct IPEndPoint {
         e.Port = port;
         return e;
     }
+
+    static IPEndPoint FromAddress(const IpAddress& address, std::uint16_t port);
+    IpAddress Ip() const;
+
+    // The endpoint as the operating system's socket address structure: 16 bytes for IPv4
+    // (sockaddr_in), 28 for IPv6 (sockaddr_in6), port and address in network byte order.
+    std::vector<std::uint8_t> NativeAddress() const;
+    // Reads a socket address structure of the IPv4 or IPv6 family; none for anything else. An
+    // IPv4-mapped IPv6 address (a dual-mode socket's view of an IPv4 sender) comes back as IPv4.
+    static std::optional<IPEndPoint> FromNative(std::span<const std::uint8_t> bytes);
 
     // Number of address bytes in use: 4 or 16.
     std::size_t AddressLength() const { return IsIPv6 ? 16 : 4; }

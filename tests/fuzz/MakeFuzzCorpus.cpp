@@ -1,6 +1,6 @@
 // Writes the seed inputs of the fuzz targets: a few chunk blobs, region pack files and message
 // payloads made by the real encoders, so the fuzzers start past the magic numbers, checksums and
-// message ids.
+// message ids, and one datagram of each transport kind a server sends.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +9,9 @@
 #include "core/Worlds/ChunkBlob.hpp"
 #include "core/Worlds/RegionPackfile.hpp"
 #include "fixtures/TerrainChunk.hpp"
+#include "net/NetConnectAcceptPacket.hpp"
+#include "net/NetConnectRequestPacket.hpp"
+#include "platform/IPEndPoint.hpp"
 #include "protocol/MessageRegistry.hpp"
 #include "protocol/MessageSerializer.hpp"
 #include "protocol/Messages/ChunkCorrectionMsg.hpp"
@@ -89,8 +92,8 @@ void WriteMessages(const std::filesystem::path& dir)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: make-fuzz-corpus BLOB_DIR REGION_DIR MESSAGE_DIR\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: make-fuzz-corpus BLOB_DIR REGION_DIR MESSAGE_DIR DATAGRAM_DIR\n");
         return 2;
     }
     const std::filesystem::path blobs = argv[1];
@@ -119,5 +122,25 @@ int main(int argc, char** argv)
     const auto frame = RegionPackfile::FrameEntry(BlobOf(*terrain));
     file.insert(file.end(), frame.begin(), frame.end());
     Write(regions / "terrain", file);
+
+    const std::filesystem::path datagrams = argv[4];
+    std::filesystem::create_directories(datagrams);
+    Write(datagrams / "unreliable", {0, 1, 2, 3});
+    Write(datagrams / "merged", {13, 3, 0, 0, 7, 8, 4, 0, 1, 0, 0, 2, 0, 0});
+    Write(datagrams / "channeled", {1, 0, 0, 2, 42});
+    Write(datagrams / "fragment", {0x81, 1, 0, 2, 1, 0, 0, 0, 2, 0, 9});
+    Write(datagrams / "reliable-merged", {2, 0, 0, 2, 1, 0, 5});
+    Write(datagrams / "ack", {3, 0, 0, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+    Write(datagrams / "ping", {4, 2, 0});
+    Write(datagrams / "pong", {5, 2, 0, 1, 2, 3, 4, 5, 6, 7, 8});
+    Write(datagrams / "disconnect", {8, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    Write(datagrams / "shutdown-ok", {14});
+    Write(datagrams / "peer-not-found", {15});
+    Write(datagrams / "address-changed", Net::NetConnectAcceptPacket::MakeNetworkChanged(1, 0, 1)->RawData);
+    Write(datagrams / "mtu-check", std::vector<std::uint8_t>(1024, 10));
+    Write(datagrams / "accept", {7, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+    Write(datagrams / "request", Net::NetConnectRequestPacket::Make(std::vector<std::uint8_t>{0, 0},
+                                                                    Platform::IPEndPoint::V4(127, 0, 0, 1, 9).NativeAddress(),
+                                                                    1, 0)->RawData);
     return 0;
 }

@@ -2,6 +2,7 @@
 # Checks kestrelmoor-tool from the outside: output of each subcommand, exit codes, usage lines.
 set -u
 tool="$1"
+listener="${2:-}" # the loopback transport server (tests/net/NetTestListener.cpp)
 fail=0
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -157,6 +158,31 @@ expect_exit "tier-map with an unknown option" 2 "$tool" tier-map --seed 1 --tier
 expect_exit "tier-map with a missing value" 2 "$tool" tier-map --tier terrain --x 0 --z 0 --size 8 "$tmp/a.png" --seed
 expect_exit "tier-map into a missing folder" 1 "$tool" tier-map --seed 1 --tier terrain --x 0 --z 0 --size 8 "$tmp/missing/a.png"
 
+# net-connect: against the loopback listener (connects, receives its 12-byte payload, closes
+# cleanly), against a port nobody answers on, and with bad arguments.
+if [ -n "$listener" ]; then
+  "$listener" >"$tmp/listener.out" 2>&1 &
+  listener_pid=$!
+  for _ in $(seq 100); do grep -q '^port=' "$tmp/listener.out" && break; sleep 0.05; done
+  port=$(sed -n 's/^port=//p' "$tmp/listener.out")
+  expect_exit "net-connect to the listener" 0 "$tool" net-connect "127.0.0.1:$port" --seconds 1
+  grep -qxF "connected 127.0.0.1:$port" "$tmp/out"; check "net-connect: connected line" $?
+  grep -qxF "received 12 bytes on channel 0" "$tmp/out"; check "net-connect: payload size" $?
+  wait "$listener_pid"; check "listener saw one clean disconnect" $?
+  grep -qxF "disconnect size=9" "$tmp/listener.out"; check "net-connect: a 9-byte disconnect" $?
+  expect_exit "net-connect to a silent port" 1 "$tool" net-connect "localhost:$port" --seconds 1
+  ! grep -q '^connected' "$tmp/out"; check "net-connect: never connected" $?
+else
+  echo "FAIL net-connect: no listener given"; fail=1
+fi
+expect_exit "net-connect to an unknown host" 1 "$tool" net-connect no-such-host.invalid --seconds 1
+grep -qxF "disconnected UnknownHost" "$tmp/out"; check "net-connect: unknown host reported" $?
+expect_exit "net-connect without a host" 2 "$tool" net-connect
+grep -qxF 'usage: kestrelmoor-tool net-connect HOST[:PORT] [--seconds N]' "$tmp/err"; check "net-connect usage line" $?
+expect_exit "net-connect with port 0" 2 "$tool" net-connect 127.0.0.1:0
+expect_exit "net-connect with a bad port" 2 "$tool" net-connect 127.0.0.1:70000
+expect_exit "net-connect with bad seconds" 2 "$tool" net-connect 127.0.0.1 --seconds x
+expect_exit "net-connect with two hosts" 2 "$tool" net-connect a b
 # decode: a message's text form, or "dropped" and exit 1
 [ "$("$tool" decode 2c03000a00)" = "QueueStatusMsg { Position = 3, Size = 10 }" ]; check "decode: queue status" $?
 [ "$("$tool" decode "20 0000000000000000 00 0000 0300 6869")" = "ChatMsg { ActorId = 0, Channel = 0, Sender = , Text = hi }" ]

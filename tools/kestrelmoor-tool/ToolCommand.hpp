@@ -27,6 +27,7 @@ int RunHash(std::span<const std::string> args);
 int RunRegionDump(std::span<const std::string> args);
 int RunRegionWrite(std::span<const std::string> args);
 int RunTierMap(std::span<const std::string> args);
+int RunNetConnect(std::span<const std::string> args);
 int RunDecode(std::span<const std::string> args);
 int RunMeshStats(std::span<const std::string> args);
 int RunHeightmap(std::span<const std::string> args);

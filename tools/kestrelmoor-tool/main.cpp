@@ -12,13 +12,14 @@ using namespace Kestrelmoor::Tool;
 
 namespace {
 
-constexpr std::array<ToolCommand, 9> Commands{{
+constexpr std::array<ToolCommand, 10> Commands{{
     {"reference", "reference", RunReference},
     {"materials", "materials", RunMaterials},
     {"hash", "hash FILE", RunHash},
     {"region-dump", "region-dump FILE", RunRegionDump},
     {"region-write", "region-write FILE COUNT SEED", RunRegionWrite},
     {"tier-map", "tier-map --seed S --tier continent|terrain --x X --z Z --size N [--threads T] OUT", RunTierMap},
+    {"net-connect", "net-connect HOST[:PORT] [--seconds N]", RunNetConnect},
     {"decode", "decode HEX", RunDecode},
     {"mesh-stats", "mesh-stats single|slab|terrain|checker", RunMeshStats},
     {"heightmap", "heightmap --seed S --x X --z Z --size N --step K [--threads T] OUT", RunHeightmap},

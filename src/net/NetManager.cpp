@@ -1,0 +1,69 @@
+#include "net/NetManager.hpp"
+
+#include "core/Errors.hpp"
+#include "net/DisconnectInfo.hpp"
+
+namespace Kestrelmoor::Net {
+
+NetManager::NetManager(EventBasedNetListener& listener, std::shared_ptr<const Platform::IMonotonicClock> clock)
+    : NetManagerBase(std::move(clock)), m_listener(listener)
+{
+}
+
+NetManager::~NetManager()
+{
+    // Before the listener dispatch goes away with this object.
+    Stop(false);
+}
+
+void NetManager::SetChannelsCount(int value)
+{
+    if (value < 1 || value > 64)
+        throw Core::ArgumentError("Channels count must be between 1 and 64", "value");
+    m_channelsCount = static_cast<std::uint8_t>(value);
+}
+
+void NetManager::ProcessEvent(NetEvent& event)
+{
+    switch (event.Kind) {
+    case NetEventKind::PeerConnected:
+        for (const auto& handler : m_listener.PeerConnectedEvent)
+            handler(event.Peer);
+        break;
+    case NetEventKind::PeerDisconnected: {
+        DisconnectInfo info{event.Reason, event.ErrorCode, event.Reader};
+        for (const auto& handler : m_listener.PeerDisconnectedEvent)
+            handler(event.Peer, info);
+        break;
+    }
+    case NetEventKind::PayloadReceived:
+        for (const auto& handler : m_listener.NetworkReceiveEvent)
+            handler(event.Peer, event.Reader, event.ChannelNumber, event.Method);
+        break;
+    case NetEventKind::UnconnectedPayload:
+    case NetEventKind::BroadcastPayload: {
+        const auto type = event.Kind == NetEventKind::BroadcastPayload ? UnconnectedMessageType::Broadcast
+                                                                       : UnconnectedMessageType::Basic;
+        for (const auto& handler : m_listener.NetworkReceiveUnconnectedEvent)
+            handler(event.RemoteEndPoint, event.Reader, type);
+        break;
+    }
+    case NetEventKind::SocketFailure:
+        for (const auto& handler : m_listener.NetworkErrorEvent)
+            handler(event.RemoteEndPoint, event.ErrorCode);
+        break;
+    case NetEventKind::IncomingRequest:
+        if (event.Request)
+            for (const auto& handler : m_listener.ConnectionRequestEvent)
+                handler(*event.Request);
+        break;
+    case NetEventKind::LatencyUpdate:
+    case NetEventKind::TagDelivered:
+    case NetEventKind::AddressMoved:
+        // Raised by round-trip timing, delivery notices and address changes, none of which this
+        // client raises yet.
+        break;
+    }
+}
+
+} // namespace Kestrelmoor::Net

@@ -1,0 +1,803 @@
+#include "net/NetManagerBase.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "core/Errors.hpp"
+#include "net/NetConnectAcceptPacket.hpp"
+#include "net/NetConnectRequestPacket.hpp"
+#include "net/NetConstants.hpp"
+#include "net/NetDebug.hpp"
+#include "net/NetPeer.hpp"
+#include "net/NetUtils.hpp"
+#include "platform/HostResolver.hpp"
+#include "platform/ThreadName.hpp"
+
+namespace Kestrelmoor::Net {
+
+using Platform::AddressFamily;
+using Platform::IpAddress;
+using Platform::IPEndPoint;
+using Platform::SocketError;
+using Platform::SocketResult;
+using Platform::UdpSocket;
+
+namespace {
+
+constexpr int SocketTimeoutMs = 500;
+constexpr int SocketBufferSize = 1024 * 1024;
+constexpr int Ipv4TimeToLive = 255;
+
+bool CarriesPacketData(const NetEvent& event)
+{
+    return event.Packet != nullptr;
+}
+
+} // namespace
+
+NetManagerBase::NetManagerBase(std::shared_ptr<const Platform::IMonotonicClock> clock)
+    : m_clock(clock ? std::move(clock) : std::make_shared<Platform::MonotonicClock>())
+{
+}
+
+NetManagerBase::~NetManagerBase()
+{
+    Stop(false);
+}
+
+// --- start, bind, stop ---
+
+bool NetManagerBase::Start()
+{
+    return Start(IpAddress::Any(AddressFamily::IPv4), IpAddress::Any(AddressFamily::IPv6), 0);
+}
+
+bool NetManagerBase::Start(const IpAddress& ipv4, const IpAddress& ipv6, std::uint16_t port)
+{
+    if (m_running.load() && !m_notConnected.load())
+        return false;
+    if (m_running.load()) {
+        // The receive thread ended on a not-connected socket: close what is left before binding anew.
+        m_running = false;
+        if (m_receiveThread.joinable())
+            m_receiveThread.join();
+        {
+            std::lock_guard guard(m_wakeLock);
+            m_wakeSet = true;
+        }
+        m_wakeSignal.notify_all();
+        if (m_logicThread.joinable())
+            m_logicThread.join();
+        m_socket4.Close();
+        m_socket6.Close();
+    }
+    m_notConnected = false;
+
+    SocketResult error;
+    m_socket4 = UdpSocket::Open(AddressFamily::IPv4, error);
+    if (!error.Ok()) {
+        NetDebugWrite("[B]Bind exception: " + error.Message() + ", errorCode: " + std::to_string(error.Code));
+        return false;
+    }
+    if (!BindSocket(m_socket4, IPEndPoint::FromAddress(ipv4, port))) {
+        m_socket4.Close();
+        return false;
+    }
+    m_localPort = m_socket4.LocalPort();
+
+    if (UseIPv6 && Platform::HostResolver::SupportsIPv6()) {
+        m_socket6 = UdpSocket::Open(AddressFamily::IPv6, error);
+        if (!error.Ok() || !BindSocket(m_socket6, IPEndPoint::FromAddress(ipv6, m_localPort)))
+            m_socket6.Close();
+    }
+
+    m_running = true;
+    const std::string receiveName = "ReceiveThread(" + std::to_string(m_localPort) + ")";
+    m_receiveThread = std::thread([this, receiveName] {
+        Platform::SetCurrentThreadName(receiveName);
+        ReceiveLogic();
+    });
+    if (!m_logicThread.joinable()) {
+        m_logicThread = std::thread([this] {
+            Platform::SetCurrentThreadName("LogicThread");
+            UpdateLogic();
+        });
+    }
+    return true;
+}
+
+bool NetManagerBase::BindSocket(UdpSocket& socket, const IPEndPoint& endPoint)
+{
+    // Option failures other than the two logged ones do not stop the bind.
+    socket.SetReceiveTimeout(SocketTimeoutMs);
+    socket.SetSendTimeout(SocketTimeoutMs);
+    socket.SetReceiveBufferSize(SocketBufferSize);
+    socket.SetSendBufferSize(SocketBufferSize);
+    socket.SetReuseAddress(ShareAddress);
+    socket.SetDontRoute(NoRouting);
+    const bool ipv6 = socket.Family() == AddressFamily::IPv6;
+    if (!ipv6) {
+        socket.SetTimeToLive(Ipv4TimeToLive);
+        if (const auto r = socket.SetBroadcast(true); !r.Ok())
+            NetDebugWrite("[B]Broadcast error: " + std::to_string(r.Code));
+        if (const auto r = socket.SetDontFragment(true); !r.Ok())
+            NetDebugWrite("[B]DontFragment error: " + std::to_string(r.Code));
+    } else {
+        // Dual mode first, so IPv4-mapped traffic reaches this socket too where the port is free.
+        socket.SetIPv6Only(false);
+    }
+    SocketResult r = socket.Bind(endPoint);
+    if (!r.Ok() && ipv6 && r.Error == SocketError::AddressInUse) {
+        // The IPv4 socket holds the port: bind the IPv6 side alone.
+        socket.SetIPv6Only(true);
+        r = socket.Bind(endPoint);
+    }
+    if (!r.Ok()) {
+        if (r.Error == SocketError::AddressFamilyNotSupported && ipv6)
+            return false; // no IPv6 here: the manager runs on IPv4 alone
+        NetDebugWrite("[B]Bind exception: " + r.Message() + ", errorCode: " + std::to_string(r.Code));
+        return false;
+    }
+    if (ipv6)
+        socket.JoinAllNodesMulticast();
+    return true;
+}
+
+void NetManagerBase::Stop(bool sendDisconnectMessages)
+{
+    if (!m_running.load() && !m_receiveThread.joinable() && !m_logicThread.joinable())
+        return;
+    std::vector<std::shared_ptr<NetPeer>> peers;
+    {
+        std::shared_lock guard(m_peersLock);
+        peers = m_peerList;
+    }
+    // Outside the lock: a failing send may look the peer up again.
+    for (const auto& peer : peers)
+        peer->Shutdown({}, !sendDisconnectMessages);
+    m_running = false;
+    if (m_receiveThread.joinable() && m_receiveThread.get_id() != std::this_thread::get_id())
+        m_receiveThread.join();
+    {
+        std::lock_guard guard(m_wakeLock);
+        m_wakeSet = true;
+    }
+    m_wakeSignal.notify_all();
+    // The logic thread sends; it ends before the sockets close so no send meets a closed socket.
+    if (m_logicThread.joinable() && m_logicThread.get_id() != std::this_thread::get_id())
+        m_logicThread.join();
+    m_socket4.Close();
+    m_socket6.Close();
+    m_localPort = 0;
+    m_notConnected = false;
+
+    {
+        std::unique_lock guard(m_peersLock);
+        m_peerList.clear();
+        m_peersByEndPoint.clear();
+        m_peersById.clear();
+        m_freeIds.clear();
+        m_nextPeerId = 0;
+    }
+    m_connectedPeersCount = 0;
+    {
+        std::lock_guard guard(m_requestsLock);
+        m_requests.clear();
+    }
+    std::vector<std::unique_ptr<NetEvent>> dropped;
+    {
+        std::lock_guard guard(m_eventLock);
+        dropped.swap(m_eventQueue);
+    }
+    for (auto& event : dropped)
+        RecycleEvent(std::move(event));
+}
+
+// --- connect, poll, disconnect ---
+
+std::shared_ptr<NetPeer> NetManagerBase::Connect(std::string_view host, std::uint16_t port,
+                                                 const Protocol::NetDataWriter& connectionData)
+{
+    IPEndPoint target;
+    try {
+        target = IPEndPoint::FromAddress(NetUtils::ResolveAddress(host), port);
+    } catch (const Core::ArgumentError&) {
+        RaisePeerDisconnected(nullptr, DisconnectReason::UnknownHost, 0);
+        return nullptr;
+    }
+    return Connect(target, connectionData.Data());
+}
+
+std::shared_ptr<NetPeer> NetManagerBase::Connect(const IPEndPoint& target, std::span<const std::uint8_t> connectionData)
+{
+    if (!m_running.load())
+        throw Core::InvalidOperationError("Client is not running");
+    if (target.IsIPv6 && !m_socket6.IsOpen()) {
+        // No socket can reach the target: report the failure now instead of retrying in vain.
+        RaisePeerDisconnected(nullptr, DisconnectReason::ConnectionFailed, 0);
+        return nullptr;
+    }
+    std::lock_guard requestsGuard(m_requestsLock);
+    // An unanswered incoming request from the target gives way to our own attempt; this side never
+    // accepts requests, so keeping it would only block the connection.
+    m_requests.erase(target);
+
+    std::uint8_t connectionNumber = 0;
+    if (auto old = TryGetPeer(target)) {
+        const PeerState state = old->State();
+        if (state == PeerState::Connecting || state == PeerState::Connected)
+            return old;
+        connectionNumber = static_cast<std::uint8_t>((old->ConnectionNum() + 1) % NetConstants::MaxConnectionNumber);
+        RemovePeer(old);
+    }
+    auto peer = NetPeer::Connect(*this, target, GetNextPeerId(), connectionNumber, connectionData);
+    AddPeer(peer);
+    return peer;
+}
+
+void NetManagerBase::PollEvents()
+{
+    if (DeliverEventsImmediately)
+        return;
+    std::vector<std::unique_ptr<NetEvent>> events;
+    {
+        std::lock_guard guard(m_eventLock);
+        events.swap(m_eventQueue);
+    }
+    for (auto& event : events)
+        DeliverEvent(std::move(event));
+}
+
+void NetManagerBase::DisconnectAll(std::span<const std::uint8_t> data)
+{
+    std::vector<std::shared_ptr<NetPeer>> peers;
+    {
+        std::shared_lock guard(m_peersLock);
+        peers = m_peerList;
+    }
+    for (const auto& peer : peers) {
+        const ShutdownResult result = peer->Shutdown(data, false);
+        if (result == ShutdownResult::Unchanged)
+            continue;
+        if (result == ShutdownResult::WasConnected)
+            m_connectedPeersCount.fetch_sub(1);
+        RaisePeerDisconnected(peer, DisconnectReason::DisconnectPeerCalled, 0);
+    }
+}
+
+void NetManagerBase::DisconnectPeerForce(const std::shared_ptr<NetPeer>& peer, DisconnectReason reason,
+                                         int socketError)
+{
+    const ShutdownResult result = peer->Shutdown({}, true);
+    if (result == ShutdownResult::Unchanged)
+        return;
+    if (result == ShutdownResult::WasConnected)
+        m_connectedPeersCount.fetch_sub(1);
+    RaisePeerDisconnected(peer, reason, socketError);
+}
+
+// --- events ---
+
+std::unique_ptr<NetEvent> NetManagerBase::TakeEvent(NetEventKind kind)
+{
+    std::unique_ptr<NetEvent> event;
+    {
+        std::lock_guard guard(m_eventLock);
+        if (!m_freeEvents.empty()) {
+            event = std::move(m_freeEvents.back());
+            m_freeEvents.pop_back();
+        }
+    }
+    if (!event)
+        event = std::make_unique<NetEvent>(*this);
+    event->Kind = kind;
+    return event;
+}
+
+void NetManagerBase::QueueEvent(std::unique_ptr<NetEvent> event, bool immediately)
+{
+    if (event->Packet)
+        event->Reader.Bind(*event->Packet, event->Packet->HeaderSize());
+    if (immediately) {
+        DeliverEvent(std::move(event));
+        return;
+    }
+    std::lock_guard guard(m_eventLock);
+    m_eventQueue.push_back(std::move(event));
+}
+
+void NetManagerBase::RaisePeerConnected(const std::shared_ptr<NetPeer>& peer)
+{
+    m_connectedPeersCount.fetch_add(1);
+    auto event = TakeEvent(NetEventKind::PeerConnected);
+    event->Peer = peer;
+    event->RemoteEndPoint = peer->EndPoint();
+    QueueEvent(std::move(event), DeliverEventsImmediately);
+}
+
+void NetManagerBase::RaisePeerDisconnected(const std::shared_ptr<NetPeer>& peer, DisconnectReason reason,
+                                           int socketError, std::unique_ptr<NetPacket> packet)
+{
+    auto event = TakeEvent(NetEventKind::PeerDisconnected);
+    event->Peer = peer;
+    if (peer)
+        event->RemoteEndPoint = peer->EndPoint();
+    event->Reason = reason;
+    event->ErrorCode = socketError;
+    event->Packet = std::move(packet);
+    QueueEvent(std::move(event), DeliverEventsImmediately);
+}
+
+void NetManagerBase::CreateReceiveEvent(std::unique_ptr<NetPacket> packet, DeliveryMethod method,
+                                        std::uint8_t channelNumber, int headerSize,
+                                        const std::shared_ptr<NetPeer>& peer)
+{
+    auto event = TakeEvent(NetEventKind::PayloadReceived);
+    event->Peer = peer;
+    event->RemoteEndPoint = peer->EndPoint();
+    event->Method = method;
+    event->ChannelNumber = channelNumber;
+    event->Packet = std::move(packet);
+    event->Reader.Bind(*event->Packet, headerSize);
+    const bool immediately = DeliverEventsImmediately || DeliverReceiveImmediately;
+    if (immediately) {
+        DeliverEvent(std::move(event));
+        return;
+    }
+    std::lock_guard guard(m_eventLock);
+    m_eventQueue.push_back(std::move(event));
+}
+
+void NetManagerBase::DeliverEvent(std::unique_ptr<NetEvent> event)
+{
+    const bool packetData = CarriesPacketData(*event);
+    ProcessEvent(*event);
+    if (event->Kind == NetEventKind::IncomingRequest && event->Request) {
+        // Nothing here accepts requests: once the application has seen it, the request is done.
+        std::lock_guard guard(m_requestsLock);
+        m_requests.erase(event->Request->RemoteEndPoint);
+    }
+    if (packetData && !RecycleAfterDelivery) {
+        // The application owns the reader now and recycles it through NetPacketReader::Recycle.
+        NetEvent* held = event.get();
+        std::lock_guard guard(m_eventLock);
+        m_heldEvents.emplace(held, std::move(event));
+        return;
+    }
+    RecycleEvent(std::move(event));
+}
+
+void NetManagerBase::RecycleEvent(std::unique_ptr<NetEvent> event)
+{
+    event->Reader.Clear();
+    m_pool.Recycle(std::move(event->Packet));
+    event->Clear();
+    std::lock_guard guard(m_eventLock);
+    m_freeEvents.push_back(std::move(event));
+}
+
+void NetManagerBase::RecycleHeldEvent(NetEvent& event)
+{
+    std::unique_ptr<NetEvent> owned;
+    {
+        std::lock_guard guard(m_eventLock);
+        const auto it = m_heldEvents.find(&event);
+        if (it == m_heldEvents.end())
+            return; // not handed to the application, or already recycled
+        owned = std::move(it->second);
+        m_heldEvents.erase(it);
+    }
+    RecycleEvent(std::move(owned));
+}
+
+// --- peer table ---
+
+int NetManagerBase::GetNextPeerId()
+{
+    std::unique_lock guard(m_peersLock);
+    if (!m_freeIds.empty()) {
+        const int id = m_freeIds.front();
+        m_freeIds.pop_front();
+        return id;
+    }
+    return m_nextPeerId++;
+}
+
+void NetManagerBase::AddPeer(const std::shared_ptr<NetPeer>& peer)
+{
+    if (!peer) {
+        NetDebugWrite("Add peer null: ");
+        return;
+    }
+    std::unique_lock guard(m_peersLock);
+    m_peerList.insert(m_peerList.begin(), peer);
+    m_peersByEndPoint[peer->EndPoint()] = peer;
+    const auto id = static_cast<std::size_t>(peer->PeerId());
+    std::size_t size = std::max<std::size_t>(m_peersById.size(), 32);
+    while (size <= id)
+        size *= 2;
+    m_peersById.resize(size);
+    m_peersById[id] = peer;
+}
+
+void NetManagerBase::RemovePeer(const std::shared_ptr<NetPeer>& peer)
+{
+    std::unique_lock guard(m_peersLock);
+    RemovePeerLocked(peer);
+}
+
+void NetManagerBase::RemovePeerLocked(const std::shared_ptr<NetPeer>& peer)
+{
+    const auto it = m_peersByEndPoint.find(peer->EndPoint());
+    if (it == m_peersByEndPoint.end() || it->second != peer)
+        return;
+    m_peersByEndPoint.erase(it);
+    m_peerList.erase(std::find(m_peerList.begin(), m_peerList.end(), peer));
+    const auto id = static_cast<std::size_t>(peer->PeerId());
+    if (id < m_peersById.size())
+        m_peersById[id] = nullptr;
+    m_freeIds.push_back(peer->PeerId());
+}
+
+std::shared_ptr<NetPeer> NetManagerBase::TryGetPeer(const IPEndPoint& endPoint) const
+{
+    std::shared_lock guard(m_peersLock);
+    const auto it = m_peersByEndPoint.find(endPoint);
+    return it == m_peersByEndPoint.end() ? nullptr : it->second;
+}
+
+// --- sending ---
+
+int NetManagerBase::SendRaw(std::span<const std::uint8_t> bytes, const IPEndPoint& to)
+{
+    if (!m_running.load())
+        return 0;
+    const UdpSocket* socket = &m_socket4;
+    if (to.IsIPv6) {
+        if (!m_socket6.IsOpen())
+            return 0;
+        socket = &m_socket6;
+    }
+    const SocketResult r = socket->SendTo(bytes, to);
+    if (r.Ok()) {
+        if (CollectStatistics)
+            Statistics.AddSent(static_cast<std::int64_t>(bytes.size()));
+        return r.Bytes;
+    }
+    switch (r.Error) {
+    case SocketError::Interrupted:
+    case SocketError::NoBufferSpace:
+    case SocketError::MessageTooLong:
+    case SocketError::WouldBlock: // a full send buffer past the send timeout: nothing went out
+        return 0;
+    case SocketError::NetworkUnreachable:
+    case SocketError::HostUnreachable: {
+        if (DropPeerOnUnreachable) {
+            if (auto peer = TryGetPeer(to))
+                DisconnectPeerForce(peer,
+                                    r.Error == SocketError::HostUnreachable ? DisconnectReason::HostUnreachable
+                                                                            : DisconnectReason::NetworkUnreachable,
+                                    r.Code);
+        }
+        RaiseSocketFailure(to, r.Code);
+        return -1;
+    }
+    case SocketError::Shutdown:
+        RaiseSocketFailure(to, r.Code);
+        return -1;
+    default:
+        NetDebugWrite("[S] " + r.Message());
+        return -1;
+    }
+}
+
+void NetManagerBase::RaiseSocketFailure(const IPEndPoint& endPoint, int code)
+{
+    auto event = TakeEvent(NetEventKind::SocketFailure);
+    event->RemoteEndPoint = endPoint;
+    event->ErrorCode = code;
+    QueueEvent(std::move(event), DeliverEventsImmediately);
+}
+
+void NetManagerBase::SendSimple(PacketProperty property, const IPEndPoint& to)
+{
+    const std::uint8_t byte = static_cast<std::uint8_t>(property);
+    SendRaw({&byte, 1}, to);
+}
+
+// --- receive thread ---
+
+void NetManagerBase::ReceiveLogic()
+{
+    while (m_running.load()) {
+        try {
+            if (!m_socket6.IsOpen()) {
+                bool ready = m_socket4.Available() > 0;
+                if (!ready) {
+                    bool unused = false;
+                    const SocketResult r =
+                        UdpSocket::WaitReadable(&m_socket4, nullptr, ReceivePollMicroseconds, ready, unused);
+                    if (!r.Ok() && ProcessError(r))
+                        return;
+                }
+                if (ready && !ReceiveFrom(m_socket4))
+                    return;
+                continue;
+            }
+            bool ready4 = false;
+            bool ready6 = false;
+            const SocketResult r =
+                UdpSocket::WaitReadable(&m_socket4, &m_socket6, ReceivePollMicroseconds, ready4, ready6);
+            if (!r.Ok()) {
+                if (ProcessError(r))
+                    return;
+                continue;
+            }
+            // Drain what is waiting on both sockets before waiting again.
+            while (m_running.load() && (ready4 || ready6)) {
+                if (ready4 && !ReceiveFrom(m_socket4))
+                    return;
+                if (ready6 && !ReceiveFrom(m_socket6))
+                    return;
+                ready4 = m_socket4.Available() > 0;
+                ready6 = m_socket6.Available() > 0;
+            }
+        } catch (const std::exception& e) {
+            NetDebugWrite(std::string("[NM] SocketReceiveThread error: ") + e.what());
+        }
+    }
+}
+
+bool NetManagerBase::ReceiveFrom(const UdpSocket& socket)
+{
+    auto packet = m_pool.Get(NetConstants::MaxPacketSize);
+    IPEndPoint from;
+    const SocketResult r = socket.ReceiveFrom({packet->RawData.data(), static_cast<std::size_t>(packet->Size)}, from);
+    if (!r.Ok()) {
+        m_pool.Recycle(std::move(packet));
+        return !ProcessError(r);
+    }
+    if (r.Bytes <= 0) {
+        m_pool.Recycle(std::move(packet));
+        return true;
+    }
+    packet->Size = r.Bytes;
+    HandleMessageReceived(std::move(packet), from);
+    return true;
+}
+
+bool NetManagerBase::ProcessError(const SocketResult& error)
+{
+    switch (error.Error) {
+    case SocketError::WouldBlock:
+    case SocketError::MessageTooLong:
+    case SocketError::NetworkReset:
+    case SocketError::ConnectionReset:
+    case SocketError::TimedOut:
+        return false;
+    case SocketError::NotConnected:
+        m_notConnected = true;
+        return true;
+    case SocketError::Aborted:
+    case SocketError::NotSocket:
+        return true;
+    case SocketError::Interrupted:
+        // A signal interrupted the wait; unlike a cancelled blocking call this is no reason to stop.
+        return false;
+    default: {
+        NetDebugWrite("[R]Error code: " + std::to_string(error.Code) + " - " + error.Message());
+        RaiseSocketFailure({}, error.Code);
+        return false;
+    }
+    }
+}
+
+void NetManagerBase::HandleMessageReceived(std::unique_ptr<NetPacket> packet, const IPEndPoint& from)
+{
+    if (CollectStatistics)
+        Statistics.AddReceived(packet->Size);
+    if (!packet->Verify()) {
+        NetDebugWrite("[NM] DataReceived: bad!");
+        m_pool.Recycle(std::move(packet));
+        return;
+    }
+    switch (packet->Property()) {
+    case PacketProperty::ConnectRequest:
+        if (NetConnectRequestPacket::GetProtocolId(*packet) != NetConstants::ProtocolId) {
+            SendSimple(PacketProperty::InvalidProtocol, from);
+            m_pool.Recycle(std::move(packet));
+            return;
+        }
+        break;
+    case PacketProperty::UnconnectedMessage:
+    case PacketProperty::Broadcast: {
+        const bool broadcast = packet->Property() == PacketProperty::Broadcast;
+        if (broadcast ? AcceptBroadcast : AcceptUnconnected) {
+            auto event = TakeEvent(broadcast ? NetEventKind::BroadcastPayload : NetEventKind::UnconnectedPayload);
+            event->RemoteEndPoint = from;
+            event->Packet = std::move(packet);
+            QueueEvent(std::move(event), DeliverEventsImmediately || DeliverReceiveImmediately);
+            return;
+        }
+        m_pool.Recycle(std::move(packet));
+        return;
+    }
+    case PacketProperty::NatMessage:
+        // No address-introduction module in this client.
+        m_pool.Recycle(std::move(packet));
+        return;
+    default:
+        break;
+    }
+
+    const std::shared_ptr<NetPeer> peer = TryGetPeer(from);
+    if (peer && CollectStatistics)
+        peer->Statistics.AddReceived(packet->Size);
+
+    switch (packet->Property()) {
+    case PacketProperty::ConnectRequest:
+        if (auto request = NetConnectRequestPacket::FromData(*packet))
+            ProcessConnectRequest(from, peer, std::move(*request));
+        m_pool.Recycle(std::move(packet));
+        return;
+    case PacketProperty::ConnectAccept:
+        if (peer) {
+            if (auto accept = NetConnectAcceptPacket::FromData(*packet); accept && peer->ProcessConnectAccept(*accept))
+                RaisePeerConnected(peer);
+        }
+        m_pool.Recycle(std::move(packet));
+        return;
+    case PacketProperty::Disconnect: {
+        if (!peer) {
+            m_pool.Recycle(std::move(packet));
+            SendSimple(PacketProperty::ShutdownOk, from);
+            return;
+        }
+        const DisconnectResult result = peer->ProcessDisconnect(*packet);
+        if (result == DisconnectResult::Ignore) {
+            m_pool.Recycle(std::move(packet));
+            return;
+        }
+        const ShutdownResult shutdown = peer->Shutdown({}, true);
+        if (shutdown != ShutdownResult::Unchanged) {
+            if (shutdown == ShutdownResult::WasConnected)
+                m_connectedPeersCount.fetch_sub(1);
+            RaisePeerDisconnected(peer,
+                                  result == DisconnectResult::WasConnected ? DisconnectReason::RemoteConnectionClose
+                                                                           : DisconnectReason::ConnectionRejected,
+                                  0, std::move(packet));
+        } else {
+            m_pool.Recycle(std::move(packet));
+        }
+        SendSimple(PacketProperty::ShutdownOk, from);
+        return;
+    }
+    case PacketProperty::PeerNotFound:
+        if (peer) {
+            if (peer->State() == PeerState::Connected) {
+                if (packet->Size == 1) {
+                    // The remote lost our connection: tell it who we are.
+                    peer->ResetMtu();
+                    const auto notice = NetConnectAcceptPacket::MakeNetworkChanged(
+                        peer->ConnectStamp(), peer->ConnectionNum(), peer->RemoteConnectionId());
+                    SendRaw(notice->Bytes(), from);
+                } else if (packet->Size == 2 && packet->RawData[1] == 1) {
+                    DisconnectPeerForce(peer, DisconnectReason::PeerNotFound, 0);
+                }
+            }
+        } else if (packet->Size == NetConnectAcceptPacket::Size) {
+            // An address-changed notice from an endpoint we have no connection with: this client
+            // does not follow moved peers, so it says the connection is gone. Other forms get no
+            // answer, so two sides without a connection cannot bounce notices forever.
+            if (auto notice = NetConnectAcceptPacket::FromData(*packet); notice && notice->PeerNetworkChanged) {
+                const std::uint8_t reply[2] = {static_cast<std::uint8_t>(PacketProperty::PeerNotFound), 1};
+                SendRaw(reply, from);
+            }
+        }
+        m_pool.Recycle(std::move(packet));
+        return;
+    case PacketProperty::InvalidProtocol:
+        if (peer && peer->State() == PeerState::Connecting)
+            DisconnectPeerForce(peer, DisconnectReason::InvalidProtocol, 0);
+        m_pool.Recycle(std::move(packet));
+        return;
+    default:
+        if (peer) {
+            peer->ProcessPacket(std::move(packet));
+            return;
+        }
+        m_pool.Recycle(std::move(packet));
+        SendSimple(PacketProperty::PeerNotFound, from);
+        return;
+    }
+}
+
+void NetManagerBase::ProcessConnectRequest(const IPEndPoint& from, const std::shared_ptr<NetPeer>& peer,
+                                           NetConnectRequestPacket request)
+{
+    if (peer) {
+        const ConnectRequestResult result = peer->ProcessConnectRequest(request);
+        switch (result) {
+        case ConnectRequestResult::Ignore:
+            return;
+        case ConnectRequestResult::OtherSideWins:
+            DisconnectPeerForce(peer, DisconnectReason::PeerToPeerConnection, 0);
+            break;
+        case ConnectRequestResult::Reconnect:
+            DisconnectPeerForce(peer, DisconnectReason::Reconnect, 0);
+            break;
+        case ConnectRequestResult::NewConnection:
+            break;
+        }
+        RemovePeer(peer);
+        if (result != ConnectRequestResult::OtherSideWins)
+            request.ConnectionNumber =
+                static_cast<std::uint8_t>((peer->ConnectionNum() + 1) % NetConstants::MaxConnectionNumber);
+    }
+    ConnectionRequest stored{from, std::move(request)};
+    {
+        std::lock_guard guard(m_requestsLock);
+        if (auto it = m_requests.find(from); it != m_requests.end()) {
+            it->second.UpdateRequest(stored.Request);
+            return;
+        }
+        m_requests.emplace(from, stored);
+    }
+    auto event = TakeEvent(NetEventKind::IncomingRequest);
+    event->RemoteEndPoint = from;
+    event->Request = std::move(stored);
+    QueueEvent(std::move(event), DeliverEventsImmediately);
+}
+
+// --- logic thread ---
+
+void NetManagerBase::UpdateLogic()
+{
+    std::vector<std::shared_ptr<NetPeer>> peers;
+    std::vector<std::shared_ptr<NetPeer>> removed;
+    double last = m_clock->NowMilliseconds();
+    while (m_running.load()) {
+        try {
+            const double now = m_clock->NowMilliseconds();
+            float elapsed = static_cast<float>(now - last);
+            if (elapsed <= 0)
+                elapsed = 0.001f;
+            last = now;
+
+            // A snapshot of the list, so Connect and the receive thread may relink it meanwhile.
+            {
+                std::shared_lock guard(m_peersLock);
+                peers = m_peerList;
+            }
+            for (const auto& peer : peers) {
+                if (peer->State() == PeerState::Disconnected &&
+                    peer->SilenceMs() > static_cast<float>(SilenceTimeoutMs))
+                    removed.push_back(peer);
+                else
+                    peer->Update(elapsed);
+            }
+            peers.clear();
+            if (!removed.empty()) {
+                std::unique_lock guard(m_peersLock);
+                for (const auto& peer : removed)
+                    RemovePeerLocked(peer);
+                removed.clear();
+            }
+
+            const int spent = static_cast<int>(m_clock->NowMilliseconds() - now);
+            const int sleep = LogicIntervalMs - spent;
+            if (sleep >= 1) {
+                std::unique_lock guard(m_wakeLock);
+                m_wakeSignal.wait_for(guard, std::chrono::milliseconds(sleep), [this] { return m_wakeSet; });
+                m_wakeSet = false;
+            }
+        } catch (const std::exception& e) {
+            NetDebugWrite(std::string("[NM] LogicThread error: ") + e.what());
+        }
+    }
+}
+
+} // namespace Kestrelmoor::Net

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <span>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "net/ConnectionRequest.hpp"
+#include "net/DisconnectReason.hpp"
+#include "net/NetEvent.hpp"
+#include "net/NetPacketPool.hpp"
+#include "net/NetStatistics.hpp"
+#include "platform/IpAddress.hpp"
+#include "platform/IPEndPoint.hpp"
+#include "platform/MonotonicClock.hpp"
+#include "platform/UdpSocket.hpp"
+#include "protocol/DeliveryMethod.hpp"
+#include "protocol/NetDataWriter.hpp"
+
+namespace Kestrelmoor::Net {
+
+using Protocol::DeliveryMethod; // the channel kinds are part of the message layer's delivery policy too
+
+class NetPeer;
+
+// The transport engine: configuration, sockets, the receive and logic threads, the peer table,
+// the packet pool and the event queue. Events are queued by the transport's threads and handed to
+// ProcessEvent on the thread that calls PollEvents.
+class NetManagerBase {
+public:
+    // Settings; change them before Start.
+    int LogicIntervalMs = 15;
+    int SilenceTimeoutMs = 5000;
+    int RequestResendMs = 500;
+    int RequestResendLimit = 10;
+    int PacketPoolLimit = 1000;
+    int ReceivePollMicroseconds = 50000;
+    bool RecycleAfterDelivery = false;
+    bool UseIPv6 = true;
+    bool ProbeMtu = false;
+    int FixedMtu = 0;
+    bool CollectStatistics = false;
+    bool DropPeerOnUnreachable = false;
+    bool AcceptUnconnected = false;
+    bool AcceptBroadcast = false;
+    bool ShareAddress = false;
+    bool NoRouting = false;
+    bool DeliverEventsImmediately = false;
+    bool DeliverReceiveImmediately = false;
+
+    NetStatistics Statistics;
+
+    // The clock drives every timer; none means the system's monotonic clock.
+    explicit NetManagerBase(std::shared_ptr<const Platform::IMonotonicClock> clock = nullptr);
+    NetManagerBase(const NetManagerBase&) = delete;
+    NetManagerBase& operator=(const NetManagerBase&) = delete;
+    virtual ~NetManagerBase();
+
+    // Binds the IPv4 socket (and the IPv6 one on the same port when possible) and starts the
+    // threads. False when the manager already runs or the IPv4 bind fails.
+    bool Start(const Platform::IpAddress& ipv4, const Platform::IpAddress& ipv6, std::uint16_t port);
+    // Start on every interface with an ephemeral port.
+    bool Start();
+
+    // Connects to host:port (a name, "localhost" or an IP literal), sending `connectionData` in the
+    // request. Returns the peer, or none when the host does not resolve or the attempt cannot start;
+    // both are also reported as a disconnect event. Throws InvalidOperationError when not running.
+    std::shared_ptr<NetPeer> Connect(std::string_view host, std::uint16_t port,
+                                     const Protocol::NetDataWriter& connectionData);
+    std::shared_ptr<NetPeer> Connect(const Platform::IPEndPoint& target, std::span<const std::uint8_t> connectionData);
+
+    // Delivers the queued events, oldest first; events raised meanwhile wait for the next call.
+    void PollEvents();
+
+    // Closes every connection with a disconnect datagram carrying `data`.
+    void DisconnectAll(std::span<const std::uint8_t> data = {});
+
+    // Ends every connection (with disconnect datagrams unless told not to), closes the sockets,
+    // joins the threads and forgets peers and queued events. Start may follow.
+    void Stop(bool sendDisconnectMessages = true);
+
+    bool IsRunning() const { return m_running.load(); }
+    std::uint16_t LocalPort() const { return m_localPort; }
+    bool HasIPv6Socket() const { return m_socket6.IsOpen(); }
+    std::int64_t ConnectedPeersCount() const { return m_connectedPeersCount.load(); }
+    const Platform::IMonotonicClock& Clock() const { return *m_clock; }
+
+    // --- used by the peers and the transport's threads ---
+
+    // One datagram to `to`: the bytes sent, 0 when nothing went out, -1 on a reported error.
+    int SendRaw(std::span<const std::uint8_t> bytes, const Platform::IPEndPoint& to);
+    NetPacketPool& Pool() { return m_pool; }
+
+    void RaisePeerConnected(const std::shared_ptr<NetPeer>& peer);
+    void RaisePeerDisconnected(const std::shared_ptr<NetPeer>& peer, DisconnectReason reason, int socketError,
+                               std::unique_ptr<NetPacket> packet = nullptr);
+    // A payload event reading `packet` from `headerSize` to its size; the event keeps the packet.
+    void CreateReceiveEvent(std::unique_ptr<NetPacket> packet, DeliveryMethod method, std::uint8_t channelNumber,
+                            int headerSize, const std::shared_ptr<NetPeer>& peer);
+    // Forced shutdown; when that changed the peer, the connected count follows and the disconnect
+    // event is raised.
+    void DisconnectPeerForce(const std::shared_ptr<NetPeer>& peer, DisconnectReason reason, int socketError);
+
+    std::shared_ptr<NetPeer> TryGetPeer(const Platform::IPEndPoint& endPoint) const;
+
+protected:
+    // Hands one event to the application's listener.
+    virtual void ProcessEvent(NetEvent& event) = 0;
+
+private:
+    friend class NetPacketReader;
+    friend class NetPeer;
+
+    std::unique_ptr<NetEvent> TakeEvent(NetEventKind kind);
+    void QueueEvent(std::unique_ptr<NetEvent> event, bool immediately);
+    void DeliverEvent(std::unique_ptr<NetEvent> event);
+    void RecycleEvent(std::unique_ptr<NetEvent> event);
+    void RecycleHeldEvent(NetEvent& event);
+
+    bool BindSocket(Platform::UdpSocket& socket, const Platform::IPEndPoint& endPoint);
+    void ReceiveLogic();
+    bool ReceiveFrom(const Platform::UdpSocket& socket); // false: stop the thread
+    void HandleMessageReceived(std::unique_ptr<NetPacket> packet, const Platform::IPEndPoint& from);
+    void ProcessConnectRequest(const Platform::IPEndPoint& from, const std::shared_ptr<NetPeer>& peer,
+                               NetConnectRequestPacket request);
+    void SendSimple(PacketProperty property, const Platform::IPEndPoint& to);
+    void RaiseSocketFailure(const Platform::IPEndPoint& endPoint, int code);
+    bool ProcessError(const Platform::SocketResult& error); // true: stop the thread
+    void UpdateLogic();
+
+    int GetNextPeerId();
+    void AddPeer(const std::shared_ptr<NetPeer>& peer);
+    void RemovePeer(const std::shared_ptr<NetPeer>& peer);
+    void RemovePeerLocked(const std::shared_ptr<NetPeer>& peer);
+
+    std::shared_ptr<const Platform::IMonotonicClock> m_clock;
+
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_notConnected{false};
+    std::uint16_t m_localPort = 0;
+    Platform::UdpSocket m_socket4;
+    Platform::UdpSocket m_socket6;
+    std::thread m_receiveThread;
+    std::thread m_logicThread;
+
+    // Wake-up signal of the logic thread (auto-reset).
+    std::mutex m_wakeLock;
+    std::condition_variable m_wakeSignal;
+    bool m_wakeSet = true;
+
+    // Peer table: the list (newest first), the set by remote endpoint, the array by id, the free
+    // ids; all under one reader-writer lock.
+    mutable std::shared_mutex m_peersLock;
+    std::vector<std::shared_ptr<NetPeer>> m_peerList;
+    std::unordered_map<Platform::IPEndPoint, std::shared_ptr<NetPeer>> m_peersByEndPoint;
+    std::vector<std::shared_ptr<NetPeer>> m_peersById;
+    std::deque<int> m_freeIds;
+    int m_nextPeerId = 0;
+
+    std::atomic<std::int64_t> m_connectedPeersCount{0};
+
+    std::mutex m_requestsLock;
+    std::unordered_map<Platform::IPEndPoint, ConnectionRequest> m_requests;
+
+    // Event queue and free events; delivered events the application still holds.
+    std::mutex m_eventLock;
+    std::vector<std::unique_ptr<NetEvent>> m_eventQueue;
+    std::vector<std::unique_ptr<NetEvent>> m_freeEvents;
+    std::unordered_map<NetEvent*, std::unique_ptr<NetEvent>> m_heldEvents;
+
+    NetPacketPool m_pool{PacketPoolLimit};
+};
+
+} // namespace Kestrelmoor::Net

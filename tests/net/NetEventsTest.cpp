@@ -1,0 +1,220 @@
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ClientFixture.hpp"
+#include "net/NetConstants.hpp"
+
+namespace Kestrelmoor::Net {
+namespace {
+
+using TestPeer::ClientFixture;
+using TestPeer::RawUdpPeer;
+
+using NetEventsTest = ClientFixture;
+
+TEST_F(NetEventsTest, RecycledReaderReadsNothingAfterItsHandler)
+{
+    NetPacketReader* kept = nullptr;
+    listener.NetworkReceiveEvent.push_back(
+        [&kept](const std::shared_ptr<NetPeer>&, NetPacketReader& reader, std::uint8_t, DeliveryMethod) {
+            EXPECT_EQ(reader.AvailableBytes(), 3);
+            kept = &reader;
+        });
+    ASSERT_TRUE(Connected());
+    server.Send(TestPeer::UnreliableBytes(0, std::vector<std::uint8_t>{1, 2, 3}));
+    ASSERT_TRUE(PollUntilEvent(NetEventKind::PayloadReceived));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->AvailableBytes(), 0);
+}
+
+TEST_F(NetEventsTest, WithoutRecycleAfterDeliveryTheApplicationRecycles)
+{
+    manager.RecycleAfterDelivery = false;
+    NetPacketReader* kept = nullptr;
+    listener.NetworkReceiveEvent.push_back(
+        [&kept](const std::shared_ptr<NetPeer>&, NetPacketReader& reader, std::uint8_t, DeliveryMethod) { kept = &reader; });
+    ASSERT_TRUE(Connected());
+    server.Send(TestPeer::UnreliableBytes(0, std::vector<std::uint8_t>{4, 5}));
+    ASSERT_TRUE(PollUntilEvent(NetEventKind::PayloadReceived));
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->AvailableBytes(), 2);
+    EXPECT_EQ(kept->GetByte(), 4);
+    EXPECT_EQ(kept->GetByte(), 5);
+    kept->Recycle();
+    EXPECT_EQ(kept->AvailableBytes(), 0);
+    kept->Recycle(); // a second call changes nothing
+}
+
+TEST_F(NetEventsTest, EventsRaisedDuringPollWaitForTheNextPoll)
+{
+    auto peer = ConnectToServer();
+    ASSERT_TRUE(peer);
+    manager.PollEvents(); // nothing queued: nothing happens
+    EXPECT_TRUE(events.empty());
+    bool sawPayloadInside = false;
+    listener.PeerConnectedEvent.push_back([&](const std::shared_ptr<NetPeer>&) {
+        server.Send(TestPeer::UnreliableBytes(0, std::vector<std::uint8_t>{9}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the receive thread queues it meanwhile
+        sawPayloadInside = Count(NetEventKind::PayloadReceived) > 0;
+    });
+    server.Send(TestPeer::ConnectAcceptBytes(TestPeer::RequestConnectTime(firstRequest), 0, 1));
+    ASSERT_TRUE(PollUntilEvent(NetEventKind::PeerConnected));
+    EXPECT_FALSE(sawPayloadInside);
+    EXPECT_EQ(Count(NetEventKind::PayloadReceived), 0);
+    ASSERT_TRUE(PollUntilEvent(NetEventKind::PayloadReceived));
+}
+
+// The remote side played by a second manager of this transport: it sees our request through its
+// listener, never accepts it, and our attempt runs out.
+TEST_F(NetEventsTest, AManagerSeesAnotherManagersRequest)
+{
+    EventBasedNetListener serverListener;
+    NetManager serverManager(serverListener);
+    serverManager.UseIPv6 = false;
+    std::vector<ConnectionRequest> requests;
+    serverListener.ConnectionRequestEvent.push_back([&](ConnectionRequest& r) { requests.push_back(r); });
+    ASSERT_TRUE(serverManager.Start());
+
+    Protocol::NetDataWriter data;
+    data.Put(std::string_view(""));
+    auto peer = manager.Connect("127.0.0.1", serverManager.LocalPort(), data);
+    ASSERT_TRUE(peer);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (requests.empty() && std::chrono::steady_clock::now() < until) {
+        serverManager.PollEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].RemoteEndPoint.Port, manager.LocalPort());
+    EXPECT_EQ(requests[0].Request.ConnectionTime, peer->ConnectStamp());
+    EXPECT_EQ(requests[0].Request.Data, (std::vector<std::uint8_t>{0, 0}));
+    EXPECT_EQ(requests[0].Request.TargetAddress,
+              Platform::IPEndPoint::V4(127, 0, 0, 1, serverManager.LocalPort()).NativeAddress());
+
+    for (int i = 0; i < 11 && Count(NetEventKind::PeerDisconnected) == 0; ++i) {
+        clock->Advance(501);
+        LetLogicRun();
+        manager.PollEvents();
+    }
+    ASSERT_TRUE(PollUntilEvent(NetEventKind::PeerDisconnected));
+    EXPECT_EQ(Find(NetEventKind::PeerDisconnected)->Reason, DisconnectReason::ConnectionFailed);
+}
+
+TEST(NetManagerOptionsTest, StatisticsAndUnconnectedMessagesWhenSwitchedOn)
+{
+    EventBasedNetListener listener;
+    std::vector<std::pair<std::vector<std::uint8_t>, UnconnectedMessageType>> unconnected;
+    listener.NetworkReceiveUnconnectedEvent.push_back(
+        [&](const Platform::IPEndPoint&, NetPacketReader& reader, UnconnectedMessageType type) {
+            const auto bytes = reader.RemainingBytes();
+            unconnected.emplace_back(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), type);
+        });
+    NetManager manager(listener);
+    manager.UseIPv6 = false;
+    manager.RecycleAfterDelivery = true;
+    manager.CollectStatistics = true;
+    manager.AcceptUnconnected = true;
+    manager.AcceptBroadcast = true;
+    ASSERT_TRUE(manager.Start());
+    RawUdpPeer server;
+    Protocol::NetDataWriter data;
+    data.Put(std::string_view(""));
+    auto peer = manager.Connect("127.0.0.1", server.Port(), data);
+    const auto request = server.ReceiveKind(PacketProperty::ConnectRequest);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(manager.Statistics.PacketsSent.load(), 1);
+    EXPECT_EQ(manager.Statistics.BytesSent.load(), 36);
+
+    const auto client = Platform::IPEndPoint::V4(127, 0, 0, 1, manager.LocalPort());
+    server.Send(TestPeer::ConnectAcceptBytes(TestPeer::RequestConnectTime(*request), 0, 1), client);
+    server.Send(std::vector<std::uint8_t>{9, 1, 2}, client);
+    server.Send(std::vector<std::uint8_t>{12, 3}, client);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (unconnected.size() < 2 && std::chrono::steady_clock::now() < until) {
+        manager.PollEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(unconnected.size(), 2u);
+    EXPECT_EQ(unconnected[0].first, (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(unconnected[0].second, UnconnectedMessageType::Basic);
+    EXPECT_EQ(unconnected[1].first, (std::vector<std::uint8_t>{3}));
+    EXPECT_EQ(unconnected[1].second, UnconnectedMessageType::Broadcast);
+    EXPECT_EQ(manager.Statistics.PacketsReceived.load(), 3);
+    EXPECT_EQ(manager.Statistics.BytesReceived.load(), 15 + 3 + 2);
+    // Unconnected and broadcast datagrams are handled before any peer is looked up.
+    EXPECT_EQ(peer->Statistics.PacketsReceived.load(), 1);
+}
+
+// Several servers connect, talk and close while the main thread connects and disconnects: the
+// logic thread walks the peers while Connect and the receive thread change the table.
+TEST(NetManagerThreadsTest, ConnectAndDisconnectWhileTrafficFlows)
+{
+    constexpr int ServerCount = 4;
+    std::atomic<bool> stop{false};
+    std::vector<std::unique_ptr<RawUdpPeer>> servers;
+    for (int i = 0; i < ServerCount; ++i)
+        servers.push_back(std::make_unique<RawUdpPeer>());
+    std::vector<std::thread> threads;
+    for (auto& s : servers) {
+        threads.emplace_back([&stop, server = s.get()] {
+            while (!stop.load()) {
+                auto d = server->Receive(std::chrono::milliseconds(20));
+                if (!d || d->empty())
+                    continue;
+                const auto kind = static_cast<PacketProperty>((*d)[0] & 0x1F);
+                const std::uint8_t number = static_cast<std::uint8_t>(((*d)[0] >> 5) & 3);
+                if (kind == PacketProperty::ConnectRequest && d->size() >= 18) {
+                    server->Send(TestPeer::ConnectAcceptBytes(TestPeer::RequestConnectTime(*d), number, 1));
+                    for (int k = 0; k < 10; ++k)
+                        server->Send(TestPeer::UnreliableBytes(number, std::vector<std::uint8_t>(20, 7)));
+                } else if (kind == PacketProperty::Disconnect) {
+                    const std::uint8_t ok = static_cast<std::uint8_t>(PacketProperty::ShutdownOk);
+                    server->Send({&ok, 1});
+                }
+            }
+        });
+    }
+
+    EventBasedNetListener listener;
+    int connected = 0;
+    int received = 0;
+    listener.PeerConnectedEvent.push_back([&](const std::shared_ptr<NetPeer>&) { ++connected; });
+    listener.NetworkReceiveEvent.push_back(
+        [&](const std::shared_ptr<NetPeer>&, NetPacketReader& r, std::uint8_t, DeliveryMethod) {
+            received += r.AvailableBytes() == 20;
+        });
+    NetManager manager(listener);
+    manager.UseIPv6 = false;
+    manager.RecycleAfterDelivery = true;
+    ASSERT_TRUE(manager.Start());
+    Protocol::NetDataWriter data;
+    data.Put(std::string_view(""));
+    constexpr int Rounds = 5;
+    for (int round = 0; round < Rounds; ++round) {
+        for (auto& s : servers)
+            manager.Connect("127.0.0.1", s->Port(), data);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (manager.ConnectedPeersCount() < ServerCount && std::chrono::steady_clock::now() < until) {
+            manager.PollEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        manager.PollEvents();
+        manager.DisconnectAll();
+        // Wait for the confirmations so the next round's Connect starts afresh.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        manager.PollEvents();
+    }
+    manager.Stop();
+    stop = true;
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(connected, Rounds * ServerCount);
+    EXPECT_GT(received, 0);
+    EXPECT_EQ(manager.ConnectedPeersCount(), 0);
+}
+
+} // namespace
+} // namespace Kestrelmoor::Net
