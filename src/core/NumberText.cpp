@@ -1,5 +1,6 @@
 #include "core/NumberText.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -102,6 +103,47 @@ bool IsDecimalSyntax(std::string_view text)
     return i == text.size();
 }
 
+// Whether a text of decimal syntax names a magnitude below 1. A conversion that reports a range
+// error for such a text has underflowed: the number lies within the type and rounds to zero.
+bool BelowOne(std::string_view text)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    // The decimal exponent of the leading significant digit, plus one.
+    std::int64_t magnitude = 0;
+    bool significant = false;
+    while (i < text.size() && IsDigit(text[i])) {
+        if (text[i] != '0')
+            significant = true;
+        if (significant)
+            ++magnitude;
+        ++i;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (!significant && i < text.size() && text[i] == '0') {
+            --magnitude;
+            ++i;
+        }
+        while (i < text.size() && IsDigit(text[i]))
+            ++i;
+    }
+    std::int64_t exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negative = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        // Saturates far beyond any floating-point range.
+        for (; i < text.size() && IsDigit(text[i]); ++i)
+            exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000'000);
+        if (negative)
+            exponent = -exponent;
+    }
+    return magnitude + exponent <= 0;
+}
+
 template <typename T>
 NumberStatus ParseFloating(std::string_view text, T& value)
 {
@@ -113,8 +155,12 @@ NumberStatus ParseFloating(std::string_view text, T& value)
         text.remove_prefix(1);
     T parsed{};
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (ec == std::errc::result_out_of_range)
-        return NumberStatus::OutOfRange;
+    if (ec == std::errc::result_out_of_range) {
+        if (!BelowOne(text))
+            return NumberStatus::OutOfRange;
+        value = text.front() == '-' ? -T{0} : T{0};
+        return NumberStatus::Ok;
+    }
     if (ec != std::errc{} || end != text.data() + text.size())
         return NumberStatus::Malformed;
     value = parsed;

@@ -17,7 +17,8 @@ public:
     static NumberStatus ParseUInt64(std::string_view text, std::uint64_t& value);
     // Hexadecimal digits only (no sign, no prefix), white space around allowed.
     static NumberStatus ParseHexUInt64(std::string_view text, std::uint64_t& value);
-    // Finite values only: "inf" and "nan" are malformed, a magnitude beyond the type is out of range.
+    // Finite values only: "inf" and "nan" are malformed, a magnitude beyond the type is out of range,
+    // one too small for the type reads as zero.
     static NumberStatus ParseDouble(std::string_view text, double& value);
     static NumberStatus ParseFloat(std::string_view text, float& value);
 };

@@ -75,6 +75,10 @@ TEST(NumberTextTest, DecimalsUseThePointAndRefuseNonFiniteWords)
         {"nan", NumberStatus::Malformed, 0},
         {"0x1p3", NumberStatus::Malformed, 0},
         {"1e999", NumberStatus::OutOfRange, 0},
+        {"-123.4e400", NumberStatus::OutOfRange, 0},
+        // Too small for a double: the nearest value is zero, no range error.
+        {"1e-400", NumberStatus::Ok, 0.0},
+        {"-0.00001e-399", NumberStatus::Ok, -0.0},
     };
     for (const Case& c : cases) {
         double value = 0.0;
@@ -85,6 +89,13 @@ TEST(NumberTextTest, DecimalsUseThePointAndRefuseNonFiniteWords)
     }
     float f = 0.0f;
     EXPECT_EQ(NumberText::ParseFloat("1e39", f), NumberStatus::OutOfRange);
+    EXPECT_EQ(NumberText::ParseFloat("-3.5e38", f), NumberStatus::OutOfRange);
+    f = 1.0f;
+    EXPECT_EQ(NumberText::ParseFloat("1e-50", f), NumberStatus::Ok);
+    EXPECT_EQ(f, 0.0f);
+    f = 1.0f;
+    EXPECT_EQ(NumberText::ParseFloat("0.000001e-40", f), NumberStatus::Ok);
+    EXPECT_EQ(f, 0.0f);
     EXPECT_EQ(NumberText::ParseFloat("0.1", f), NumberStatus::Ok);
     EXPECT_EQ(f, 0.1f);
 }

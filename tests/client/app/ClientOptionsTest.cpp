@@ -78,6 +78,7 @@ TEST(ClientOptionsTest, ParsesArgumentListsIntoRecordsOrRefusesThem)
         Accepted({"--stress-gen", "4", "--stress-frame-ms", "2.5e1"}, [](ClientOptions& e) { e.StressGen = 4; e.StressFrameMs = 25.0; }),
         Refused({"--stress-frame-ms", "2,5"}, "--stress-frame-ms"),
         Refused({"--stress-frame-ms", "inf"}, "--stress-frame-ms"),
+        Accepted({"--stress-frame-ms", "1e-400"}, [](ClientOptions&) {}),
         Accepted({"--pregen-radius", "1500"}, [](ClientOptions& e) { e.PregenRadiusVoxels = 1500; }),
         Refused({"--pregen-radius", "0"}, "--pregen-radius"),
         // The memory budget lowers the view distance to its ceiling, never raises it.
@@ -112,6 +113,8 @@ TEST(ClientOptionsTest, ParsesArgumentListsIntoRecordsOrRefusesThem)
         Accepted({"--follow", "0"}, [](ClientOptions& e) { e.FollowActorId = 0; }),
         Accepted({"--pose", "1,2,3"}, [](ClientOptions& e) { e.Pose = std::array<float, 5>{1, 2, 3, 0, 0}; }),
         Accepted({"--pose", "1.5,-2,3e2,0.25,-0.5"}, [](ClientOptions& e) { e.Pose = std::array<float, 5>{1.5f, -2, 300, 0.25f, -0.5f}; }),
+        // A component too small for single precision is zero, not beyond its range.
+        Accepted({"--pose", "1e-50,2,-1e-60"}, [](ClientOptions& e) { e.Pose = std::array<float, 5>{0, 2, 0, 0, 0}; }),
         Accepted({"--goto", "10,64,-20"}, [](ClientOptions& e) { e.Goto = std::array<float, 3>{10, 64, -20}; }),
         Accepted({"--waypoint", "100.5,-7"}, [](ClientOptions& e) { e.Waypoint = std::array<float, 2>{100.5f, -7}; }),
         Accepted({"--capture-at-ticks", "100,200,-3"}, [](ClientOptions& e) { e.CaptureAtTicks = {100, 200, -3}; }),
