@@ -160,10 +160,10 @@ void GameApp::OnFramebufferResize(int width, int height)
 void GameApp::OnClosing()
 {
     m_closing = true;
-    // The window and its context go once the loop ends; GL objects are released before that.
-    m_sky.reset();
     m_watchdog.Stop();
     Core::LogLine("client", fmt::format("GC memory at exit: {} MB", HeapMegabytes()));
+    // The window and its context go once the loop ends; GL objects are released before that.
+    m_sky.reset();
     m_glReady = false;
 }
 
