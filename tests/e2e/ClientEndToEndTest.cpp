@@ -137,6 +137,37 @@ TEST(ClientEndToEndTest, SmokeRunSavesTheFinalFrameAsABmpOfTheWindowSize)
     EXPECT_EQ(seen, "BMP3 1600 900");
 }
 
+TEST(ClientEndToEndTest, WipeCacheRemovesThePerSeedCachesAndThenStartsNormally)
+{
+    TestFixtures::TempDirectory dir;
+    const auto root = dir.Path() / "data-client";
+    std::filesystem::create_directories(root / "1337" / "regions");
+    std::filesystem::create_directories(root / "notes");
+    std::ofstream(root / "settings.json") << "{}";
+
+    const RunResult run = RunClient(dir.Path(), {"--wipe-cache", "--smoke", "2", "--window-size", "320,200"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    const std::string removed = "[wipe-cache] removed " + (root / "1337").string() + "\n";
+    const std::string done = "[wipe-cache] done \xE2\x80\x94 1 per-seed cache dir(s) wiped; identity/settings/servers kept. "
+                             "Next launch is a cold first start.\n";
+    EXPECT_EQ(run.Out.rfind(removed + done, 0), 0u) << run.Out;
+    // The client then runs as without the option.
+    EXPECT_NE(run.Out.find("[client] GC memory at start: "), std::string::npos) << run.Out;
+    EXPECT_FALSE(std::filesystem::exists(root / "1337"));
+    EXPECT_TRUE(std::filesystem::exists(root / "notes"));
+    EXPECT_TRUE(std::filesystem::exists(root / "settings.json"));
+
+    // Without a state directory there is nothing to wipe.
+    TestFixtures::TempDirectory empty;
+    const RunResult fresh = RunClient(empty.Path(), {"--wipe-cache", "--smoke", "2", "--window-size", "320,200"});
+    ASSERT_EQ(fresh.ExitCode, 0) << fresh.Out << fresh.Err;
+    EXPECT_EQ(fresh.Out.rfind("[wipe-cache] nothing to wipe \xE2\x80\x94 " + (empty.Path() / "data-client").string() +
+                                  " does not exist\n",
+                              0),
+              0u)
+        << fresh.Out;
+}
+
 // The distinct colours (blue, green, red) of a 32-bit BMP file's pixels.
 std::set<std::array<int, 3>> Colours(const std::filesystem::path& bmp)
 {
