@@ -8,6 +8,7 @@
 #include "client/rendering/Screenshot.hpp"
 #include "client/rendering/SkyMath.hpp"
 #include "client/rendering/SkyRenderer.hpp"
+#include "client/rendering/SunShadowMap.hpp"
 #include "core/Log.hpp"
 #include "platform/ProcessMemory.hpp"
 
@@ -86,8 +87,9 @@ void GameApp::OnLoad()
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    // A shader that does not build ends start-up here.
+    // A shader that does not build, or a shadow framebuffer the driver refuses, ends start-up here.
     m_sky = std::make_unique<Rendering::SkyRenderer>();
+    m_sunShadow = std::make_unique<Rendering::SunShadowMap>();
 
     m_effectsLevel = m_options.Fx;
     m_firstPerson = m_options.FirstPerson;
@@ -161,7 +163,7 @@ void GameApp::OnClosing()
     m_watchdog.Stop();
     Core::LogLine("client", fmt::format("GC memory at exit: {} MB", HeapMegabytes()));
     // The window and its context go once the loop ends; GL objects are released before that.
-    m_sky.reset();
+    ReleaseRenderers();
     m_glReady = false;
 }
 
@@ -169,8 +171,14 @@ void GameApp::Dispose()
 {
     m_watchdog.Stop();
     if (m_window.IsOpen())
-        m_sky.reset();
+        ReleaseRenderers();
     m_window.Dispose();
+}
+
+void GameApp::ReleaseRenderers()
+{
+    m_sky.reset();
+    m_sunShadow.reset();
 }
 
 void GameApp::StartWatchdog()

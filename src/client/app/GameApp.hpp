@@ -10,11 +10,13 @@
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/GameWindow.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/rendering/SceneLighting.hpp"
 
 namespace Kestrelmoor::Client {
 
 namespace Rendering {
 class SkyRenderer;
+class SunShadowMap;
 }
 
 // The client's application object: one per process, created and disposed by the main routine.
@@ -53,6 +55,8 @@ private:
     void OnFramebufferResize(int width, int height);
     void OnClosing();
 
+    // Releases the GL objects of the renderers in teardown order; the context must be current.
+    void ReleaseRenderers();
     void StartWatchdog();
     void Heartbeat(const char* phase);
     std::int64_t ClockMilliseconds() const;
@@ -71,7 +75,10 @@ private:
     // The world clock (tenths of a second, 864,000 a day): a new scene starts at noon unless
     // --time-ticks gives the time. It stands still until the scene and its transit clock exist.
     std::int64_t m_worldClockTicks = 432000;
+    // The frame's shared lighting; the sky and the sun shadow map live from load to closing.
+    Rendering::SceneLighting m_lighting;
     std::unique_ptr<Rendering::SkyRenderer> m_sky;
+    std::unique_ptr<Rendering::SunShadowMap> m_sunShadow;
 
     bool m_glReady = false;
     bool m_closing = false;
