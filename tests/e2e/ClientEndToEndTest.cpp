@@ -1,25 +1,21 @@
 // Runs the real client executable on the virtual display with a temporary data directory and
 // checks exit codes, log lines, written files and the screenshot; the last test runs the main
 // routine in this process to raise an error inside the update callback.
-#include <array>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <GLFW/glfw3.h>
-#include <glm/vec3.hpp>
 #include <sys/wait.h>
 #include <gtest/gtest.h>
 
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
-#include "client/rendering/SkyMath.hpp"
 #include "core/LittleEndian.hpp"
 #include "fixtures/TempDirectory.hpp"
 
@@ -132,7 +128,7 @@ TEST(ClientEndToEndTest, SmokeRunSavesTheFinalFrameAsABmpOfTheWindowSize)
     ASSERT_GE(bytes.size(), 54u);
     const auto* header = reinterpret_cast<const std::uint8_t*>(bytes.data());
     EXPECT_EQ(Core::LittleEndian::ReadU32(header + 2), bytes.size());
-    // An independent reader: ImageMagick sees a 1600 × 900 picture (its content: the horizon test below).
+    // An independent reader: ImageMagick sees a 1600 × 900 picture (its content: the sky test below).
     const std::string seen = Capture("identify -format '%m %w %h' " + Quote(bmp.string()) + " 2>&1");
     EXPECT_EQ(seen, "BMP3 1600 900");
 }
@@ -168,23 +164,29 @@ TEST(ClientEndToEndTest, WipeCacheRemovesThePerSeedCachesAndThenStartsNormally)
         << fresh.Out;
 }
 
-// The distinct colours (blue, green, red) of a 32-bit BMP file's pixels.
-std::set<std::array<int, 3>> Colours(const std::filesystem::path& bmp)
+struct Rgb {
+    double R = 0, G = 0, B = 0;
+    double Luminance() const { return 0.2126 * R + 0.7152 * G + 0.0722 * B; }
+};
+
+// Mean colour (0..255) of the rows from fromTop to toTop of a 1600 × 900 picture, read by ImageMagick.
+Rgb BandMean(const std::filesystem::path& bmp, int fromTop, int toTop)
 {
-    const std::string bytes = ReadText(bmp);
-    std::set<std::array<int, 3>> colours;
-    for (std::size_t at = 54; at + 4 <= bytes.size(); at += 4) {
-        const auto* pixel = reinterpret_cast<const std::uint8_t*>(bytes.data() + at);
-        colours.insert({pixel[0], pixel[1], pixel[2]});
-    }
-    return colours;
+    const std::string text = Capture("convert " + Quote(bmp.string()) + " -crop 1600x" + std::to_string(toTop - fromTop) +
+                                     "+0+" + std::to_string(fromTop) +
+                                     " +repage -format '%[fx:255*mean.r] %[fx:255*mean.g] %[fx:255*mean.b]' info: 2>&1");
+    Rgb mean;
+    std::istringstream in(text);
+    in >> mean.R >> mean.G >> mean.B;
+    EXPECT_FALSE(in.fail()) << text;
+    return mean;
 }
 
-TEST(ClientEndToEndTest, BeforeAWorldExistsTheFrameIsTheHorizonColourOfTheWorldClock)
+TEST(ClientEndToEndTest, SmokeScreenshotsAtNoonAndMidnightShowDifferentSkies)
 {
     TestFixtures::TempDirectory dir;
     const RunResult noon = RunClient(dir.Path(), {"--smoke", "10", "--screenshot", "noon.bmp", "--time-ticks", "432000"});
-    // A day before midnight wraps to the same midnight colour.
+    // A day before midnight wraps to the same midnight sky.
     const RunResult midnight =
         RunClient(dir.Path(), {"--smoke", "10", "--screenshot", "midnight.bmp", "--time-ticks", "-864000"});
     for (const RunResult* run : {&noon, &midnight}) {
@@ -192,17 +194,21 @@ TEST(ClientEndToEndTest, BeforeAWorldExistsTheFrameIsTheHorizonColourOfTheWorldC
         EXPECT_NE(run->Out.find("[client] screenshot saved: "), std::string::npos) << run->Out;
     }
 
-    // Only the clear runs until a world is built: every pixel holds the horizon colour.
-    for (const auto& [file, ticks] : {std::pair{"noon.bmp", std::int64_t{432000}}, std::pair{"midnight.bmp", std::int64_t{0}}}) {
-        const glm::vec3 horizon = Rendering::SkyMath::HorizonColor(Rendering::SkyMath::DayFraction(ticks));
-        const auto colours = Colours(dir.Path() / file);
-        ASSERT_EQ(colours.size(), 1u) << file;
-        const std::array<int, 3> bgr = *colours.begin();
-        EXPECT_NEAR(bgr[0], horizon.b * 255.0f, 1.0f) << file;
-        EXPECT_NEAR(bgr[1], horizon.g * 255.0f, 1.0f) << file;
-        EXPECT_NEAR(bgr[2], horizon.r * 255.0f, 1.0f) << file;
-    }
-    EXPECT_NE(Colours(dir.Path() / "noon.bmp"), Colours(dir.Path() / "midnight.bmp"));
+    // The view looks a little above the horizon: the top third is sky, the bottom fifth lies below
+    // the horizon, where the sky darkens toward the bottom of the frame.
+    const Rgb noonSky = BandMean(dir.Path() / "noon.bmp", 0, 300);
+    const Rgb noonLow = BandMean(dir.Path() / "noon.bmp", 720, 900);
+    const Rgb nightSky = BandMean(dir.Path() / "midnight.bmp", 0, 300);
+    const Rgb nightLow = BandMean(dir.Path() / "midnight.bmp", 720, 900);
+    // Noon: bright, blue over red.
+    EXPECT_GT(noonSky.Luminance(), 120.0);
+    EXPECT_GT(noonSky.B, noonSky.R + 20.0);
+    EXPECT_LT(noonLow.Luminance(), noonSky.Luminance() - 10.0);
+    // Midnight: dark and blue-tinted.
+    EXPECT_LT(nightSky.Luminance(), 30.0);
+    EXPECT_GT(nightSky.B, nightSky.R);
+    EXPECT_LE(nightLow.Luminance(), nightSky.Luminance() + 1.0);
+    EXPECT_GT(noonSky.Luminance(), 4.0 * nightSky.Luminance());
 }
 
 TEST(ClientEndToEndTest, WatchdogReportsAStalledRenderPhase)

@@ -2,7 +2,9 @@
 
 #include <epoxy/gl.h>
 #include <fmt/format.h>
-#include <glm/vec3.hpp>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/geometric.hpp>
 
 #include "client/app/FrameTimeStats.hpp"
 #include "client/rendering/Screenshot.hpp"
@@ -132,14 +134,14 @@ void GameApp::OnRender(double /*elapsedSeconds*/)
         EndSmokeRun();
         return;
     }
-    const float day = Rendering::SkyMath::DayFraction(m_worldClockTicks);
-    const glm::vec3 horizon = Rendering::SkyMath::HorizonColor(day);
     m_profiler.Exit(FrameProfiler::Top);
 
-    // The frame before a world exists is the horizon colour of the world clock; the scene
-    // passes, the sky among them, need the world and its camera.
+    // The frame before a world exists: the horizon colour, and the sky of the world clock.
+    const float day = Rendering::SkyMath::DayFraction(m_worldClockTicks);
+    const glm::vec3 horizon = Rendering::SkyMath::HorizonColor(day);
     glClearColor(horizon.r, horizon.g, horizon.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawSky(day);
     if (SmokeDeadlineExceeded())
         m_window.Close();
 
@@ -189,6 +191,20 @@ void GameApp::StartWatchdog()
 void GameApp::Heartbeat(const char* phase)
 {
     m_watchdog.Heartbeat(phase);
+}
+
+void GameApp::DrawSky(float dayFraction)
+{
+    if (!m_sky)
+        return;
+    // Until the frame camera exists the sky is seen from a fixed eye: toward the noon sun's side,
+    // a little above the horizon, with the default 60 degree vertical field of view.
+    const auto [width, height] = m_window.FramebufferSize();
+    const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 16.0f / 9.0f;
+    const glm::mat4 view = glm::lookAt(glm::vec3(0.0f), glm::normalize(glm::vec3(0.0f, 0.25f, 1.0f)),
+                                       glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::mat4 projection = glm::perspective(glm::radians(60.0f), aspect, 0.5f, 4096.0f);
+    m_sky->Render(projection * view, dayFraction, static_cast<float>(ClockSeconds()));
 }
 
 void GameApp::SpinFor(double milliseconds) const

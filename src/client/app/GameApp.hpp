@@ -61,6 +61,7 @@ private:
     void Heartbeat(const char* phase);
     std::int64_t ClockMilliseconds() const;
 
+    void DrawSky(float dayFraction);
     void SpinFor(double milliseconds) const;
     void EndSmokeRun();
     void TakeCaptures();
