@@ -90,8 +90,10 @@ void NetDataWriter::Put(const Core::Uuid& value)
 void NetDataWriter::Put(const Platform::IPEndPoint& endPoint)
 {
     const std::size_t addressLength = endPoint.AddressLength();
-    EnsureFitOrThrow(1 + static_cast<std::int64_t>(addressLength) + 2);
     Put(static_cast<std::uint8_t>(endPoint.IsIPv6 ? 1 : 0));
+    EnsureFit(static_cast<std::int64_t>(addressLength));
+    if (static_cast<std::size_t>(m_position) + addressLength > m_data.size())
+        throw Core::ArgumentError("Failed to write IP bytes.");
     Put(std::span<const std::uint8_t>(endPoint.Address.data(), addressLength));
     Put(endPoint.Port);
 }

@@ -194,6 +194,22 @@ TEST(NetDataWriterTest, EndPoints)
     EXPECT_EQ(Written(w), expected);
 }
 
+TEST(NetDataWriterTest, EndPointThatDoesNotFitAFixedWriter)
+{
+    NetDataWriter roomForFlag(false, 3);
+    try {
+        roomForFlag.Put(Platform::IPEndPoint::V4(127, 0, 0, 1, 8777));
+        ADD_FAILURE() << "no error";
+    } catch (const Core::ArgumentError& e) {
+        EXPECT_STREQ(e.what(), "Failed to write IP bytes.");
+    }
+    EXPECT_EQ(roomForFlag.Length(), 1);
+
+    NetDataWriter noRoom(false, 0);
+    EXPECT_THROW(noRoom.Put(Platform::IPEndPoint::V4(127, 0, 0, 1, 8777)), Core::IndexError);
+    EXPECT_EQ(noRoom.Length(), 0);
+}
+
 TEST(NetDataWriterTest, Arrays)
 {
     NetDataWriter w;
