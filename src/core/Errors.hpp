@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -28,10 +30,20 @@ private:
     std::string m_paramName;
 };
 
-// An argument outside the range the callee accepts.
+// An argument outside the range the callee accepts; it carries the rejected value where the
+// callee gives it.
 class ArgumentOutOfRangeError : public ArgumentError {
 public:
     using ArgumentError::ArgumentError;
+    ArgumentOutOfRangeError(const std::string& message, std::string paramName, std::int64_t actualValue)
+        : ArgumentError(message, std::move(paramName)), m_actualValue(actualValue)
+    {
+    }
+
+    const std::optional<std::int64_t>& ActualValue() const noexcept { return m_actualValue; }
+
+private:
+    std::optional<std::int64_t> m_actualValue;
 };
 
 // A required argument that is missing (null).

@@ -14,7 +14,7 @@ DeliveryMethod Channels::DeliveryFor(std::uint8_t id)
         return DeliveryMethod::ReliableUnordered;
     if (id == 20 || id == 21)
         return DeliveryMethod::Sequenced;
-    throw Core::ArgumentOutOfRangeError("Message id has no delivery policy.", "id");
+    throw Core::ArgumentOutOfRangeError("Message id has no delivery policy.", "id", id);
 }
 
 } // namespace Kestrelmoor::Protocol

@@ -52,18 +52,26 @@ void NetDataWriter::Put(std::span<const std::uint8_t> bytes)
 
 void NetDataWriter::Put(std::string_view text, int maxLength)
 {
-    if (!text.empty()) {
-        const std::optional<std::size_t> units = Core::StrictUtf16Length(text);
-        if (!units)
-            throw Core::ArgumentError("Unable to translate invalid text to UTF-8.", "text");
-        if (maxLength > 0 && static_cast<std::size_t>(maxLength) < *units)
+    const bool hasText = !text.empty();
+    std::size_t units = 0;
+    if (hasText) {
+        // Only the code units that are written are encoded, so only they must be valid text.
+        if (maxLength > 0)
             text = text.substr(0, Core::Utf8PrefixOfUtf16Units(text, static_cast<std::size_t>(maxLength)));
+        const std::optional<std::size_t> strictUnits = Core::StrictUtf16Length(text);
+        if (!strictUnits)
+            throw Core::ArgumentError("Unable to translate invalid text to UTF-8.", "text");
+        units = *strictUnits;
     }
     // The size is known before anything is reserved, so an oversized string allocates nothing.
     if (text.size() > static_cast<std::size_t>(MaxStringBytes))
         throw std::overflow_error(
             fmt::format("String of {} UTF-8 bytes exceeds {} bytes.", text.size(), MaxStringBytes));
     const auto bytes = static_cast<int>(text.size());
+    // A growing writer reserves the worst-case UTF-8 size of the code units once (three bytes a
+    // unit, one unit spare), so it grows by the text's length, not by its encoded size.
+    if (hasText)
+        EnsureFit(2 + (static_cast<std::int64_t>(units) + 1) * 3);
     EnsureFitOrThrow(2 + static_cast<std::int64_t>(bytes));
     Put(static_cast<std::uint16_t>(bytes == 0 ? 0 : bytes + 1));
     if (bytes > 0)
@@ -82,8 +90,10 @@ void NetDataWriter::Put(const Core::Uuid& value)
 void NetDataWriter::Put(const Platform::IPEndPoint& endPoint)
 {
     const std::size_t addressLength = endPoint.AddressLength();
-    EnsureFitOrThrow(1 + static_cast<std::int64_t>(addressLength) + 2);
     Put(static_cast<std::uint8_t>(endPoint.IsIPv6 ? 1 : 0));
+    EnsureFit(static_cast<std::int64_t>(addressLength));
+    if (static_cast<std::size_t>(m_position) + addressLength > m_data.size())
+        throw Core::ArgumentError("Failed to write IP bytes.");
     Put(std::span<const std::uint8_t>(endPoint.Address.data(), addressLength));
     Put(endPoint.Port);
 }

@@ -60,7 +60,8 @@ public:
     // 16 bytes: the first 32-bit group and the two 16-bit groups little-endian, then 8 bytes in order.
     void Put(const Core::Uuid& value);
 
-    // 1 for IPv6 or 0 for IPv4, the address in network order, then the port little-endian.
+    // 1 for IPv6 or 0 for IPv4, the address in network order, then the port little-endian. An
+    // address that does not fit after the flag byte is the argument error "Failed to write IP bytes.".
     void Put(const Platform::IPEndPoint& endPoint);
 
     // A 16-bit element count, then the elements back to back, little-endian (booleans as 1 or 0).

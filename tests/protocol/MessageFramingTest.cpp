@@ -66,12 +66,15 @@ TEST(MessageRegistryTest, SlotsMatchTheIdTable)
 
 TEST(MessageRegistryTest, DeliveryErrorNamesTheParameter)
 {
-    try {
-        Channels::DeliveryFor(4);
-        FAIL();
-    } catch (const Core::ArgumentOutOfRangeError& e) {
-        EXPECT_STREQ(e.what(), "Message id has no delivery policy.");
-        EXPECT_EQ(e.ParamName(), "id");
+    for (const std::uint8_t id : {0, 4, 19, 56, 255}) {
+        try {
+            Channels::DeliveryFor(id);
+            ADD_FAILURE() << "no error for " << int{id};
+        } catch (const Core::ArgumentOutOfRangeError& e) {
+            EXPECT_STREQ(e.what(), "Message id has no delivery policy.");
+            EXPECT_EQ(e.ParamName(), "id");
+            EXPECT_EQ(e.ActualValue(), std::optional<std::int64_t>(id));
+        }
     }
     EXPECT_EQ(Channels::DeliveryFor(21), DeliveryMethod::Sequenced);
     EXPECT_EQ(Channels::DeliveryFor(12), DeliveryMethod::ReliableUnordered);

@@ -69,6 +69,37 @@ TEST(NetDataWriterTest, MaximumLengthCountsUtf16Units)
     EXPECT_EQ(Written(w), (Bytes{0x04, 0x00, 'a', 'b', 'c'}));
 }
 
+TEST(NetDataWriterTest, OnlyTheWrittenPartOfATextMustBeValid)
+{
+    NetDataWriter w;
+    w.Put("abc\xFF", 3);
+    EXPECT_EQ(Written(w), (Bytes{0x04, 0x00, 'a', 'b', 'c'}));
+
+    w.Reset();
+    EXPECT_THROW(w.Put("ab\xFF", 3), Core::ArgumentError);
+    EXPECT_EQ(w.Length(), 0);
+}
+
+TEST(NetDataWriterTest, StringReservesItsWorstCaseUtf8Size)
+{
+    // Room for 2 + (units + 1) x 3 bytes, grown to at least twice the buffer.
+    const struct {
+        std::string Text;
+        int Capacity;
+    } cases[] = {
+        {"abc", 64},                     // 14 bytes fit
+        {std::string(30, 'a'), 128},     // 95 bytes: twice 64
+        {std::string(100, 'a'), 305},    // 305 bytes: more than twice 64
+        {"\xF0\x9F\x98\x80", 64},         // two units, 11 bytes
+    };
+    for (const auto& c : cases) {
+        NetDataWriter w;
+        w.Put(c.Text);
+        EXPECT_EQ(w.Capacity(), c.Capacity) << c.Text;
+        EXPECT_EQ(w.Length(), 2 + static_cast<int>(c.Text.size())) << c.Text;
+    }
+}
+
 TEST(NetDataWriterTest, LongestStringIs65534Bytes)
 {
     NetDataWriter w;
@@ -161,6 +192,22 @@ TEST(NetDataWriterTest, EndPoints)
     expected.push_back(0x02);
     expected.push_back(0x01);
     EXPECT_EQ(Written(w), expected);
+}
+
+TEST(NetDataWriterTest, EndPointThatDoesNotFitAFixedWriter)
+{
+    NetDataWriter roomForFlag(false, 3);
+    try {
+        roomForFlag.Put(Platform::IPEndPoint::V4(127, 0, 0, 1, 8777));
+        ADD_FAILURE() << "no error";
+    } catch (const Core::ArgumentError& e) {
+        EXPECT_STREQ(e.what(), "Failed to write IP bytes.");
+    }
+    EXPECT_EQ(roomForFlag.Length(), 1);
+
+    NetDataWriter noRoom(false, 0);
+    EXPECT_THROW(noRoom.Put(Platform::IPEndPoint::V4(127, 0, 0, 1, 8777)), Core::IndexError);
+    EXPECT_EQ(noRoom.Length(), 0);
 }
 
 TEST(NetDataWriterTest, Arrays)
