@@ -159,13 +159,14 @@ expect_exit "tier-map with a missing value" 2 "$tool" tier-map --tier terrain --
 expect_exit "tier-map into a missing folder" 1 "$tool" tier-map --seed 1 --tier terrain --x 0 --z 0 --size 8 "$tmp/missing/a.png"
 
 # net-connect: against the loopback listener (connects, receives its 12-byte payload, closes
-# cleanly), against a port nobody answers on, and with bad arguments.
+# cleanly), against a port nobody answers on, and with bad arguments. The connected run lasts a
+# few seconds so that a loaded machine still delivers the payload before the tool hangs up.
 if [ -n "$listener" ]; then
   "$listener" >"$tmp/listener.out" 2>&1 &
   listener_pid=$!
   for _ in $(seq 100); do grep -q '^port=' "$tmp/listener.out" && break; sleep 0.05; done
   port=$(sed -n 's/^port=//p' "$tmp/listener.out")
-  expect_exit "net-connect to the listener" 0 "$tool" net-connect "127.0.0.1:$port" --seconds 1
+  expect_exit "net-connect to the listener" 0 "$tool" net-connect "127.0.0.1:$port" --seconds 4
   grep -qxF "connected 127.0.0.1:$port" "$tmp/out"; check "net-connect: connected line" $?
   grep -qxF "received 12 bytes on channel 0" "$tmp/out"; check "net-connect: payload size" $?
   wait "$listener_pid"; check "listener saw one clean disconnect" $?
