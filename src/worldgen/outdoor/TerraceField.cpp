@@ -51,15 +51,24 @@ TerraceField::TerraceField(std::shared_ptr<const ReliefField> relief, std::share
         throw Core::ArgumentNullError("cities");
 }
 
-std::int16_t TerraceField::Quantize(std::int64_t h)
+namespace {
+
+// floor((h + offset) / step) * step + 8, narrowed to 16 bits. Worked in 128 bits so that heights
+// near the ends of the 64-bit range cannot overflow on the way.
+constexpr std::int16_t QuantizeSteps(std::int64_t h, std::int64_t offset, std::int64_t step)
 {
-    return static_cast<std::int16_t>(Core::FloorDiv(h - 5, 7) * 7 + 8);
+    const __int128 shifted = static_cast<__int128>(h) + offset;
+    __int128 steps = shifted / step;
+    if (shifted % step < 0)
+        --steps;
+    return static_cast<std::int16_t>(steps * step + 8);
 }
 
-std::int16_t TerraceField::QuantizeDistrict(std::int64_t h)
-{
-    return static_cast<std::int16_t>(Core::FloorDiv(h + 13, 42) * 42 + 8);
-}
+} // namespace
+
+std::int16_t TerraceField::Quantize(std::int64_t h) { return QuantizeSteps(h, -5, 7); }
+
+std::int16_t TerraceField::QuantizeDistrict(std::int64_t h) { return QuantizeSteps(h, 13, 42); }
 
 std::int64_t TerraceField::RampFraction(std::int64_t t)
 {

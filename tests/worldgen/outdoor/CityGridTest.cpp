@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -63,6 +65,24 @@ TEST(CityGridTest, SignExtendAndChebyshev)
     EXPECT_EQ(CityGrid::Chebyshev(3, -7), 7);
     EXPECT_EQ(CityGrid::Chebyshev(-9, 2), 9);
     EXPECT_EQ(CityGrid::Chebyshev(std::numeric_limits<std::int64_t>::min(), 0), std::numeric_limits<std::int64_t>::max());
+}
+
+// The records print their fields in their documented order, booleans as True and False.
+TEST(CityGridTest, RecordForms)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {CityInfo{-3, 4, true, -20000, 35000, std::numeric_limits<std::uint64_t>::max()}.ToString(),
+         "CityInfo { BlockX = -3, BlockZ = 4, Exists = True, CenterX = -20000, CenterZ = 35000, "
+         "Seed = 18446744073709551615 }"},
+        {TownInfo{false, -7, 12}.ToString(), "TownInfo { Exists = False, CellX = -7, CellZ = 12 }"},
+        {StationSite{327680, 5, 3, 6, 170, -20}.ToString(),
+         "StationSite { Id = 327680, BlockX = 5, BlockZ = 3, Dir = 6, ZoneX = 170, ZoneZ = -20 }"},
+        {ClusterInfo{1, -1, 19, -13, 20, -13, 0, 0, 0, 0, 2}.ToString(),
+         "ClusterInfo { Cx = 1, Cz = -1, AnchorBx = 19, AnchorBz = -13, M1Bx = 20, M1Bz = -13, M2Bx = 0, M2Bz = 0, "
+         "M3Bx = 0, M3Bz = 0, MemberCount = 2 }"},
+    };
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(text, want);
 }
 
 TEST(CityGridTest, SpawnClusterAndOriginCity)
