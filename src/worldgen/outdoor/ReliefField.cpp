@@ -76,7 +76,7 @@ std::int64_t ReliefField::Octave(std::int64_t x, std::int64_t z, std::int32_t sh
                                       };
                                       return LatticeMemo{lx, lz, v(0, 0), v(1, 0), v(0, 1), v(1, 1)};
                                   });
-    return LatticeField::Interpolate(corners->V00, corners->V10, corners->V01, corners->V11, x & mask, z & mask, shift);
+    return LatticeField::Interpolate(corners.V00, corners.V10, corners.V01, corners.V11, x & mask, z & mask, shift);
 }
 
 std::int32_t ReliefField::Natural(std::int64_t x, std::int64_t z, std::int64_t damp) const
@@ -87,9 +87,8 @@ std::int32_t ReliefField::Natural(std::int64_t x, std::int64_t z, std::int64_t d
     const std::int64_t u = WrappingSub(x, 2048), v = WrappingSub(z, 2048);
     const std::int64_t tx = u >> 12, tz = v >> 12;
     const std::int64_t fx = u & 4095, fz = v & 4095;
-    const auto cell = m_cell.Get([&](const CellMemo& m) { return m.Tx == tx && m.Tz == tz; },
-                                 [&] { return MakeCellMemo(tx, tz); });
-    const CellMemo& c = *cell;
+    const CellMemo c = m_cell.Get([&](const CellMemo& m) { return m.Tx == tx && m.Tz == tz; },
+                                  [&] { return MakeCellMemo(tx, tz); });
     const std::int64_t base = LatticeField::Interpolate(c.H00, c.H10, c.H01, c.H11, fx, fz, 12);
     const std::int64_t amp = LatticeField::Interpolate(c.A00, c.A10, c.A01, c.A11, fx, fz, 12);
     const std::int64_t mnt = LatticeField::Interpolate(c.M00, c.M10, c.M01, c.M11, fx, fz, 12);
