@@ -77,6 +77,13 @@ TEST_F(SceneLightingGlTest, UnshadowedSunAmbientAndPointLights)
     ExpectVec(probe.SceneLight(rel, east), lighting.Ambient * 0.78f + lighting.SunColor * ndlEast + lamp * 0.5f,
               "east, lamp above");
     ExpectVec(probe.SceneLight(rel, -up), lighting.Ambient * 0.78f, "down, lamp above");
+
+    // A light of radius 0 lights nothing, not even the point it stands on.
+    lighting.LightCount = 2;
+    lighting.Lights[0] = {3.0f, -2.0f, 5.0f, 0.0f};
+    lighting.Lights[1] = {3.0f, -1.0f, 5.0f, 0.0f};
+    lighting.Apply(probe.Use());
+    ExpectVec(probe.SceneLight(rel, up), lighting.Ambient + lighting.SunColor * ndlUp, "up, radius-0 lamps");
 }
 
 TEST_F(SceneLightingGlTest, ApplySetsEveryUniformAndSkipsEmptyLightArrays)

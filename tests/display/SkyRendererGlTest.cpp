@@ -85,6 +85,34 @@ TEST_F(SkyRendererGlTest, BelowTheHorizonTheGradientMatchesTheDayCycle)
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+TEST_F(SkyRendererGlTest, JustAboveTheHorizonTheGradientRisesAsThePower042)
+{
+    SkyRenderer sky;
+    OffscreenTarget target(Size, Size, GL_RGBA32F);
+    ASSERT_TRUE(target.IsComplete());
+    // A narrow view north along the horizon at noon: below the cloud layer (d.y <= 0.015), away
+    // from the sun, no twilight and no stars, so only the gradient shows.
+    const glm::mat4 viewProj = CameraLooking(glm::vec3(0.0f, 0.0f, -1.0f), 2.0f);
+    sky.Render(viewProj, 0.5f, 3.0f);
+    const std::vector<float> pixels = target.ReadFloats();
+    const glm::vec3 horizon = SkyMath::HorizonColor(0.5f);
+    const glm::vec3 zenith = SkyMath::ZenithColor(0.5f);
+    int checked = 0;
+    for (int y = 0; y < Size; ++y) {
+        const glm::vec3 d = PixelRay(viewProj, Size / 2, y);
+        if (d.y < 0.002f || d.y > 0.014f)
+            continue;
+        const glm::vec3 want = horizon + (zenith - horizon) * std::pow(d.y, 0.42f);
+        const glm::vec3 got = Pixel(pixels, Size / 2, y);
+        EXPECT_NEAR(got.r, want.r, 2e-3f) << y;
+        EXPECT_NEAR(got.g, want.g, 2e-3f) << y;
+        EXPECT_NEAR(got.b, want.b, 2e-3f) << y;
+        ++checked;
+    }
+    EXPECT_GT(checked, 5);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 TEST_F(SkyRendererGlTest, NoonIsBrightAndBlueMidnightDarkAndTheSunDiscBlazes)
 {
     SkyRenderer sky;

@@ -204,7 +204,10 @@ void GameApp::DrawSky(float dayFraction)
     const glm::mat4 view = glm::lookAt(glm::vec3(0.0f), glm::normalize(glm::vec3(0.0f, 0.25f, 1.0f)),
                                        glm::vec3(0.0f, 1.0f, 0.0f));
     const glm::mat4 projection = glm::perspective(glm::radians(60.0f), aspect, 0.5f, 4096.0f);
-    m_sky->Render(projection * view, dayFraction, static_cast<float>(ClockSeconds()));
+    // The sky's running time advances with the day as well as with the clock, so the clouds stand
+    // elsewhere at each hour of the day.
+    const double skyTime = static_cast<double>(dayFraction) * 900.0 + ClockSeconds();
+    m_sky->Render(projection * view, dayFraction, static_cast<float>(skyTime));
 }
 
 void GameApp::SpinFor(double milliseconds) const

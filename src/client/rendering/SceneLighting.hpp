@@ -84,6 +84,9 @@ vec3 pointLights(vec3 rel, vec3 n)
     vec3 sum = vec3(0.0);
     int count = min(uLightCount, 32);
     for (int i = 0; i < count; ++i) {
+        // Radius 0 would divide 0 by 0 at the light itself; such a light lights nothing.
+        if (!(uLights[i].w > 0.0))
+            continue;
         vec3 toL = uLights[i].xyz - rel;
         float d = length(toL);
         float att = clamp(1.0 - d / uLights[i].w, 0.0, 1.0);

@@ -153,6 +153,13 @@ TEST(EmissiveLightsTest, SelectNearestRanksBySphereOfInfluence)
     EXPECT_EQ(selected, (std::vector<PointLightCandidate>{farBig, nearSmall}));
     EmissiveLights::SelectNearest(candidates, -1, selected);
     EXPECT_TRUE(selected.empty());
+
+    // 10 voxels away with radius 30 (key -20) before 5 voxels away with radius 2 (key 3).
+    const PointLightCandidate wide{30.0f, {0.0f, 0.0f, -10.0f}, {1, 1, 0}};
+    const PointLightCandidate close{2.0f, {3.0f, 4.0f, 0.0f}, {0, 1, 1}};
+    candidates = {close, wide};
+    EmissiveLights::SelectNearest(candidates, 1, selected);
+    EXPECT_EQ(selected, (std::vector<PointLightCandidate>{wide}));
 }
 
 TEST(EmissiveLightsTest, SelectNearestKeepsTiesInGatheredOrderAndNaNLast)
