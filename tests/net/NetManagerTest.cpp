@@ -140,6 +140,18 @@ TEST_F(NetManagerConnectTest, MergedDatagramDeliversItsCompleteEntries)
     EXPECT_EQ(Find(NetEventKind::PayloadReceived)->Payload, (std::vector<std::uint8_t>{7, 8}));
 }
 
+TEST_F(NetManagerConnectTest, DatagramLongerThanTheLargestIsDropped)
+{
+    ASSERT_TRUE(Connected());
+    server.Send(UnreliableBytes(0, std::vector<std::uint8_t>(NetConstants::MaxPacketSize, 1)));
+    server.Send(UnreliableBytes(0, std::vector<std::uint8_t>(NetConstants::MaxPacketSize - 1, 2)));
+    ASSERT_TRUE(PollUntilEvent(NetEventKind::PayloadReceived));
+    LetLogicRun();
+    manager.PollEvents();
+    ASSERT_EQ(Count(NetEventKind::PayloadReceived), 1);
+    EXPECT_EQ(Find(NetEventKind::PayloadReceived)->Payload, std::vector<std::uint8_t>(NetConstants::MaxPacketSize - 1, 2));
+}
+
 TEST_F(NetManagerConnectTest, ServerDisconnectWithDataIsConfirmed)
 {
     auto peer = Connected();
