@@ -355,11 +355,6 @@ void NetManagerBase::DeliverEvent(std::unique_ptr<NetEvent> event)
 {
     const bool packetData = CarriesPacketData(*event);
     ProcessEvent(*event);
-    if (event->Kind == NetEventKind::IncomingRequest && event->Request) {
-        // Nothing here accepts requests: once the application has seen it, the request is done.
-        std::lock_guard guard(m_requestsLock);
-        m_requests.erase(event->Request->RemoteEndPoint);
-    }
     if (packetData && !RecycleAfterDelivery) {
         // The application owns the reader now and recycles it through NetPacketReader::Recycle.
         NetEvent* held = event.get();
