@@ -614,7 +614,7 @@ void NetManagerBase::HandleMessageReceived(std::unique_ptr<NetPacket> packet, co
             auto event = TakeEvent(broadcast ? NetEventKind::BroadcastPayload : NetEventKind::UnconnectedPayload);
             event->RemoteEndPoint = from;
             event->Packet = std::move(packet);
-            QueueEvent(std::move(event), DeliverEventsImmediately || DeliverReceiveImmediately);
+            QueueEvent(std::move(event), DeliverEventsImmediately);
             return;
         }
         m_pool.Recycle(std::move(packet));

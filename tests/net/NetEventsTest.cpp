@@ -148,6 +148,31 @@ TEST(NetManagerOptionsTest, StatisticsAndUnconnectedMessagesWhenSwitchedOn)
     EXPECT_EQ(peer->Statistics.PacketsReceived.load(), 1);
 }
 
+// Immediate receive events cover connection payloads only: an unconnected message still waits
+// for PollEvents.
+TEST(NetManagerOptionsTest, UnconnectedMessagesAreQueuedDespiteImmediateReceive)
+{
+    EventBasedNetListener listener;
+    std::atomic<int> unconnected{0};
+    listener.NetworkReceiveUnconnectedEvent.push_back(
+        [&](const Platform::IPEndPoint&, NetPacketReader&, UnconnectedMessageType) { ++unconnected; });
+    NetManager manager(listener);
+    manager.UseIPv6 = false;
+    manager.RecycleAfterDelivery = true;
+    manager.AcceptUnconnected = true;
+    manager.DeliverReceiveImmediately = true;
+    ASSERT_TRUE(manager.Start());
+    RawUdpPeer stranger;
+    const auto client = Platform::IPEndPoint::V4(127, 0, 0, 1, manager.LocalPort());
+    stranger.Send(std::vector<std::uint8_t>{9, 1, 2}, client);
+    // Datagrams are handled in order: the answer to the next one means the first was handled.
+    stranger.Send(std::vector<std::uint8_t>{1, 0, 0, 2}, client);
+    ASSERT_TRUE(stranger.ReceiveKind(PacketProperty::PeerNotFound));
+    EXPECT_EQ(unconnected.load(), 0);
+    manager.PollEvents();
+    EXPECT_EQ(unconnected.load(), 1);
+}
+
 // Several servers connect, talk and close while the main thread connects and disconnects: the
 // logic thread walks the peers while Connect and the receive thread change the table.
 TEST(NetManagerThreadsTest, ConnectAndDisconnectWhileTrafficFlows)
