@@ -466,7 +466,6 @@ int NetManagerBase::SendRaw(std::span<const std::uint8_t> bytes, const IPEndPoin
     case SocketError::Interrupted:
     case SocketError::NoBufferSpace:
     case SocketError::MessageTooLong:
-    case SocketError::WouldBlock: // a full send buffer past the send timeout: nothing went out
         return 0;
     case SocketError::NetworkUnreachable:
     case SocketError::HostUnreachable: {
