@@ -46,7 +46,11 @@ void NetPeer::ResetMtu()
 
 bool NetPeer::ProcessConnectAccept(const NetConnectAcceptPacket& accept)
 {
-    if (m_state.load() != PeerState::Connecting || accept.ConnectionTime != m_connectStamp)
+    if (accept.ConnectionTime != m_connectStamp)
+        return false;
+    // Under the shutdown lock, so an attempt closed meanwhile on another thread stays closed.
+    std::lock_guard guard(m_shutdownLock);
+    if (m_state.load() != PeerState::Connecting)
         return false;
     m_connectionNum = accept.ConnectionNumber;
     m_remoteConnectionId = accept.PeerId;

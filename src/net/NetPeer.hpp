@@ -89,7 +89,7 @@ private:
     int m_requestResends = 0;
 
     std::unique_ptr<NetPacket> m_requestDatagram; // fixed once built
-    std::mutex m_shutdownLock;                    // serializes Shutdown and state changes out of Closing
+    std::mutex m_shutdownLock;                    // serializes Shutdown, the accept and changes out of Closing
     std::unique_ptr<NetPacket> m_closeDatagram;   // written once, before the state becomes Closing
 };
 
