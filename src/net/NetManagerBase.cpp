@@ -235,6 +235,7 @@ std::shared_ptr<NetPeer> NetManagerBase::Connect(const IPEndPoint& target, std::
     }
     auto peer = NetPeer::Connect(*this, target, GetNextPeerId(), connectionNumber, connectionData);
     AddPeer(peer);
+    peer->SendConnectRequest();
     return peer;
 }
 

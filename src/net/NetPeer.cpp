@@ -35,8 +35,12 @@ std::shared_ptr<NetPeer> NetPeer::Connect(NetManagerBase& manager, const Platfor
     peer->m_requestDatagram =
         NetConnectRequestPacket::Make(connectionData, peer->m_nativeAddress, peer->m_connectStamp, peerId);
     peer->m_requestDatagram->SetConnectionNumber(connectionNumber);
-    manager.SendRaw(peer->m_requestDatagram->Bytes(), remote);
     return peer;
+}
+
+void NetPeer::SendConnectRequest()
+{
+    m_manager.SendRaw(m_requestDatagram->Bytes(), m_endPoint);
 }
 
 void NetPeer::ResetMtu()
@@ -226,7 +230,7 @@ void NetPeer::Update(float elapsedMs)
                 m_manager.DisconnectPeerForce(shared_from_this(), DisconnectReason::ConnectionFailed, 0);
                 return;
             }
-            m_manager.SendRaw(m_requestDatagram->Bytes(), m_endPoint);
+            SendConnectRequest();
         }
         return;
     case PeerState::Connected:
