@@ -235,6 +235,7 @@ std::shared_ptr<NetPeer> NetManagerBase::Connect(const IPEndPoint& target, std::
     }
     auto peer = NetPeer::Connect(*this, target, GetNextPeerId(), connectionNumber, connectionData);
     AddPeer(peer);
+    peer->SendConnectRequest();
     return peer;
 }
 
@@ -355,11 +356,6 @@ void NetManagerBase::DeliverEvent(std::unique_ptr<NetEvent> event)
 {
     const bool packetData = CarriesPacketData(*event);
     ProcessEvent(*event);
-    if (event->Kind == NetEventKind::IncomingRequest && event->Request) {
-        // Nothing here accepts requests: once the application has seen it, the request is done.
-        std::lock_guard guard(m_requestsLock);
-        m_requests.erase(event->Request->RemoteEndPoint);
-    }
     if (packetData && !RecycleAfterDelivery) {
         // The application owns the reader now and recycles it through NetPacketReader::Recycle.
         NetEvent* held = event.get();
@@ -471,7 +467,6 @@ int NetManagerBase::SendRaw(std::span<const std::uint8_t> bytes, const IPEndPoin
     case SocketError::Interrupted:
     case SocketError::NoBufferSpace:
     case SocketError::MessageTooLong:
-    case SocketError::WouldBlock: // a full send buffer past the send timeout: nothing went out
         return 0;
     case SocketError::NetworkUnreachable:
     case SocketError::HostUnreachable: {
@@ -619,7 +614,7 @@ void NetManagerBase::HandleMessageReceived(std::unique_ptr<NetPacket> packet, co
             auto event = TakeEvent(broadcast ? NetEventKind::BroadcastPayload : NetEventKind::UnconnectedPayload);
             event->RemoteEndPoint = from;
             event->Packet = std::move(packet);
-            QueueEvent(std::move(event), DeliverEventsImmediately || DeliverReceiveImmediately);
+            QueueEvent(std::move(event), DeliverEventsImmediately);
             return;
         }
         m_pool.Recycle(std::move(packet));

@@ -35,8 +35,12 @@ std::shared_ptr<NetPeer> NetPeer::Connect(NetManagerBase& manager, const Platfor
     peer->m_requestDatagram =
         NetConnectRequestPacket::Make(connectionData, peer->m_nativeAddress, peer->m_connectStamp, peerId);
     peer->m_requestDatagram->SetConnectionNumber(connectionNumber);
-    manager.SendRaw(peer->m_requestDatagram->Bytes(), remote);
     return peer;
+}
+
+void NetPeer::SendConnectRequest()
+{
+    m_manager.SendRaw(m_requestDatagram->Bytes(), m_endPoint);
 }
 
 void NetPeer::ResetMtu()
@@ -46,7 +50,11 @@ void NetPeer::ResetMtu()
 
 bool NetPeer::ProcessConnectAccept(const NetConnectAcceptPacket& accept)
 {
-    if (m_state.load() != PeerState::Connecting || accept.ConnectionTime != m_connectStamp)
+    if (accept.ConnectionTime != m_connectStamp)
+        return false;
+    // Under the shutdown lock, so an attempt closed meanwhile on another thread stays closed.
+    std::lock_guard guard(m_shutdownLock);
+    if (m_state.load() != PeerState::Connecting)
         return false;
     m_connectionNum = accept.ConnectionNumber;
     m_remoteConnectionId = accept.PeerId;
@@ -222,7 +230,7 @@ void NetPeer::Update(float elapsedMs)
                 m_manager.DisconnectPeerForce(shared_from_this(), DisconnectReason::ConnectionFailed, 0);
                 return;
             }
-            m_manager.SendRaw(m_requestDatagram->Bytes(), m_endPoint);
+            SendConnectRequest();
         }
         return;
     case PeerState::Connected:

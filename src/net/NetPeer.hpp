@@ -39,7 +39,9 @@ enum class ConnectRequestResult : std::uint8_t { Ignore = 0, OtherSideWins = 1, 
 // thread creates it (Connect) and closes it (DisconnectAll).
 class NetPeer : public std::enable_shared_from_this<NetPeer> {
 public:
-    // Creates an outgoing connection and sends its first connect request at once.
+    // Creates an outgoing connection in Connecting with its connect request built. The manager
+    // sends the first request (SendConnectRequest) once the peer is in its table, so an answer
+    // that comes back at once finds the peer.
     static std::shared_ptr<NetPeer> Connect(NetManagerBase& manager, const Platform::IPEndPoint& remote, int peerId,
                                             std::uint8_t connectionNumber,
                                             std::span<const std::uint8_t> connectionData);
@@ -60,6 +62,7 @@ public:
     const std::vector<std::uint8_t>& NativeAddress() const { return m_nativeAddress; }
 
     // --- called by the manager's threads ---
+    void SendConnectRequest();
     bool ProcessConnectAccept(const NetConnectAcceptPacket& accept);
     DisconnectResult ProcessDisconnect(const NetPacket& packet);
     ShutdownResult Shutdown(std::span<const std::uint8_t> data, bool force);
@@ -89,7 +92,7 @@ private:
     int m_requestResends = 0;
 
     std::unique_ptr<NetPacket> m_requestDatagram; // fixed once built
-    std::mutex m_shutdownLock;                    // serializes Shutdown and state changes out of Closing
+    std::mutex m_shutdownLock;                    // serializes Shutdown, the accept and changes out of Closing
     std::unique_ptr<NetPacket> m_closeDatagram;   // written once, before the state becomes Closing
 };
 

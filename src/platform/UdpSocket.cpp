@@ -213,10 +213,14 @@ SocketResult UdpSocket::ReceiveFrom(std::span<std::uint8_t> buffer, IPEndPoint& 
 {
     sockaddr_storage sa{};
     socklen_t length = sizeof sa;
+    // MSG_TRUNC reports the datagram's real length, so one longer than the buffer is told apart
+    // from one that fits exactly.
     const ssize_t received =
-        ::recvfrom(m_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sa), &length);
+        ::recvfrom(m_fd, buffer.data(), buffer.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &length);
     if (received < 0)
         return Failed();
+    if (static_cast<std::size_t>(received) > buffer.size())
+        return {-1, SocketError::MessageTooLong, EMSGSIZE};
     const auto* p = reinterpret_cast<const std::uint8_t*>(&sa);
     if (auto e = IPEndPoint::FromNative({p, static_cast<std::size_t>(length)}))
         from = *e;

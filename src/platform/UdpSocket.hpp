@@ -79,7 +79,8 @@ public:
 
     // One datagram out; an IPv4 destination on an IPv6 socket is sent as an IPv4-mapped address.
     SocketResult SendTo(std::span<const std::uint8_t> bytes, const IPEndPoint& to) const;
-    // One datagram in (truncated to the buffer); blocks up to the receive timeout.
+    // One datagram in; blocks up to the receive timeout. A datagram longer than the buffer is
+    // consumed and reported as MessageTooLong.
     SocketResult ReceiveFrom(std::span<std::uint8_t> buffer, IPEndPoint& from) const;
     // Bytes of the next waiting datagram (0 when none).
     int Available() const;

@@ -148,6 +148,88 @@ TEST(NetManagerOptionsTest, StatisticsAndUnconnectedMessagesWhenSwitchedOn)
     EXPECT_EQ(peer->Statistics.PacketsReceived.load(), 1);
 }
 
+// Immediate receive events cover connection payloads only: an unconnected message still waits
+// for PollEvents.
+TEST(NetManagerOptionsTest, UnconnectedMessagesAreQueuedDespiteImmediateReceive)
+{
+    EventBasedNetListener listener;
+    std::atomic<int> unconnected{0};
+    listener.NetworkReceiveUnconnectedEvent.push_back(
+        [&](const Platform::IPEndPoint&, NetPacketReader&, UnconnectedMessageType) { ++unconnected; });
+    NetManager manager(listener);
+    manager.UseIPv6 = false;
+    manager.RecycleAfterDelivery = true;
+    manager.AcceptUnconnected = true;
+    manager.DeliverReceiveImmediately = true;
+    ASSERT_TRUE(manager.Start());
+    RawUdpPeer stranger;
+    const auto client = Platform::IPEndPoint::V4(127, 0, 0, 1, manager.LocalPort());
+    stranger.Send(std::vector<std::uint8_t>{9, 1, 2}, client);
+    // Datagrams are handled in order: the answer to the next one means the first was handled.
+    stranger.Send(std::vector<std::uint8_t>{1, 0, 0, 2}, client);
+    ASSERT_TRUE(stranger.ReceiveKind(PacketProperty::PeerNotFound));
+    EXPECT_EQ(unconnected.load(), 0);
+    manager.PollEvents();
+    EXPECT_EQ(unconnected.load(), 1);
+}
+
+// A server that answers a request the moment it arrives, with its accept and, the first time, a
+// payload right behind it: both must find the peer the request came from, every time.
+TEST(NetManagerThreadsTest, AnAnswerByReturnFindsThePeer)
+{
+    RawUdpPeer server;
+    std::atomic<bool> stop{false};
+    std::thread answering([&] {
+        std::int64_t answered = 0;
+        while (!stop.load()) {
+            auto d = server.Receive(std::chrono::milliseconds(20));
+            if (!d || d->empty())
+                continue;
+            const auto kind = static_cast<PacketProperty>((*d)[0] & 0x1F);
+            const std::uint8_t number = static_cast<std::uint8_t>(((*d)[0] >> 5) & 3);
+            if (kind == PacketProperty::ConnectRequest && d->size() >= 18) {
+                const std::int64_t time = TestPeer::RequestConnectTime(*d);
+                server.Send(TestPeer::ConnectAcceptBytes(time, number, 1));
+                if (time != answered)
+                    server.Send(TestPeer::UnreliableBytes(number, std::vector<std::uint8_t>{1, 2, 3}));
+                answered = time;
+            } else if (kind == PacketProperty::Disconnect) {
+                const std::uint8_t ok = static_cast<std::uint8_t>(PacketProperty::ShutdownOk);
+                server.Send({&ok, 1});
+            }
+        }
+    });
+
+    EventBasedNetListener listener;
+    int received = 0;
+    listener.NetworkReceiveEvent.push_back(
+        [&](const std::shared_ptr<NetPeer>&, NetPacketReader&, std::uint8_t, DeliveryMethod) { ++received; });
+    // A clock that stands still: no request is resent, so each payload has one chance only.
+    NetManager manager(listener, std::make_shared<TestPeer::ManualClock>());
+    manager.UseIPv6 = false;
+    manager.RecycleAfterDelivery = true;
+    ASSERT_TRUE(manager.Start());
+    Protocol::NetDataWriter data;
+    data.Put(std::string_view(""));
+    constexpr int Rounds = 100;
+    int round = 0;
+    for (; round < Rounds; ++round) {
+        ASSERT_TRUE(manager.Connect("127.0.0.1", server.Port(), data));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (received <= round && std::chrono::steady_clock::now() < until) {
+            manager.PollEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (received <= round)
+            break;
+        manager.DisconnectAll();
+    }
+    manager.Stop();
+    stop = true;
+    answering.join();
+    EXPECT_EQ(round, Rounds) << "the payload of round " << round << " was lost";
+}
+
 // Several servers connect, talk and close while the main thread connects and disconnects: the
 // logic thread walks the peers while Connect and the receive thread change the table.
 TEST(NetManagerThreadsTest, ConnectAndDisconnectWhileTrafficFlows)

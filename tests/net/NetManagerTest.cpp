@@ -140,6 +140,18 @@ TEST_F(NetManagerConnectTest, MergedDatagramDeliversItsCompleteEntries)
     EXPECT_EQ(Find(NetEventKind::PayloadReceived)->Payload, (std::vector<std::uint8_t>{7, 8}));
 }
 
+TEST_F(NetManagerConnectTest, DatagramLongerThanTheLargestIsDropped)
+{
+    ASSERT_TRUE(Connected());
+    server.Send(UnreliableBytes(0, std::vector<std::uint8_t>(NetConstants::MaxPacketSize, 1)));
+    server.Send(UnreliableBytes(0, std::vector<std::uint8_t>(NetConstants::MaxPacketSize - 1, 2)));
+    ASSERT_TRUE(PollUntilEvent(NetEventKind::PayloadReceived));
+    LetLogicRun();
+    manager.PollEvents();
+    ASSERT_EQ(Count(NetEventKind::PayloadReceived), 1);
+    EXPECT_EQ(Find(NetEventKind::PayloadReceived)->Payload, std::vector<std::uint8_t>(NetConstants::MaxPacketSize - 1, 2));
+}
+
 TEST_F(NetManagerConnectTest, ServerDisconnectWithDataIsConfirmed)
 {
     auto peer = Connected();
@@ -380,18 +392,24 @@ TEST_F(NetManagerConnectTest, ConnectTwiceAndReconnect)
 TEST_F(NetManagerConnectTest, IncomingRequestDoesNotBlockConnect)
 {
     // The server's endpoint asks us for a connection first.
-    auto request = NetConnectRequestPacket::Make(std::vector<std::uint8_t>{0, 0},
-                                                 Platform::IPEndPoint::V4(127, 0, 0, 1, manager.LocalPort()).NativeAddress(),
-                                                 UtcNowTicks(), 4);
+    const auto client = Platform::IPEndPoint::V4(127, 0, 0, 1, manager.LocalPort());
+    auto request = NetConnectRequestPacket::Make(std::vector<std::uint8_t>{0, 0}, client.NativeAddress(), UtcNowTicks(), 4);
     std::vector<ConnectionRequest> seen;
     listener.ConnectionRequestEvent.push_back([&seen](ConnectionRequest& r) { seen.push_back(r); });
-    server.Send(request->Bytes(), Platform::IPEndPoint::V4(127, 0, 0, 1, manager.LocalPort()));
+    server.Send(request->Bytes(), client);
     ASSERT_TRUE(PollUntil([&] { return !seen.empty(); }));
     EXPECT_EQ(seen[0].RemoteEndPoint, server.EndPoint());
     EXPECT_EQ(seen[0].Request.PeerId, 4);
 
-    server.Send(request->Bytes(), Platform::IPEndPoint::V4(127, 0, 0, 1, manager.LocalPort()));
-    LetLogicRun(); // the repeat now waits in the pending table
+    // Repeats, the same and a later one, only update the pending request: no further events.
+    server.Send(request->Bytes(), client);
+    auto later = NetConnectRequestPacket::Make(std::vector<std::uint8_t>{0, 0}, client.NativeAddress(), UtcNowTicks() + 10, 5);
+    server.Send(later->Bytes(), client);
+    // The receive thread handles datagrams in order: the reply to a stray one means both were seen.
+    server.Send(UnreliableBytes(0, std::vector<std::uint8_t>{1}), client);
+    ASSERT_TRUE(server.ReceiveKind(PacketProperty::PeerNotFound));
+    manager.PollEvents();
+    EXPECT_EQ(seen.size(), 1u);
     auto peer = ConnectToServer();
     ASSERT_TRUE(peer);
     EXPECT_FALSE(firstRequest.empty());

@@ -119,6 +119,25 @@ TEST(UdpSocketTest, LoopbackDatagramRoundTrip)
     EXPECT_EQ(from, IPEndPoint::V4(127, 0, 0, 1, a.LocalPort()));
 }
 
+TEST(UdpSocketTest, DatagramLongerThanTheBufferIsMessageTooLong)
+{
+    auto a = BoundSocket(AddressFamily::IPv4);
+    auto b = BoundSocket(AddressFamily::IPv4);
+    const auto to = IPEndPoint::V4(127, 0, 0, 1, b.LocalPort());
+    ASSERT_TRUE(a.SendTo(std::vector<std::uint8_t>(17, 1), to).Ok());
+    ASSERT_TRUE(a.SendTo(std::vector<std::uint8_t>(16, 2), to).Ok());
+    std::vector<std::uint8_t> buffer(16);
+    IPEndPoint from;
+    const auto tooLong = b.ReceiveFrom(buffer, from);
+    EXPECT_EQ(tooLong.Error, SocketError::MessageTooLong);
+    EXPECT_EQ(tooLong.Code, EMSGSIZE);
+    // The long datagram is gone; one that fills the buffer exactly still arrives whole.
+    const auto exact = b.ReceiveFrom(buffer, from);
+    ASSERT_TRUE(exact.Ok());
+    EXPECT_EQ(exact.Bytes, 16);
+    EXPECT_EQ(buffer, std::vector<std::uint8_t>(16, 2));
+}
+
 TEST(UdpSocketTest, ReceiveTimesOutAsWouldBlock)
 {
     auto a = BoundSocket(AddressFamily::IPv4);
