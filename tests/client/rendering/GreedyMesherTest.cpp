@@ -442,6 +442,20 @@ TEST(GreedyMesherTest, EmissiveMaterialsFlagTheirVerticesAndBringLights)
     EXPECT_FLOAT_EQ(mesh.Lights[0].Radius, 13.2f);
 }
 
+TEST(GreedyMesherTest, WhatDarkensACorner)
+{
+    struct Case {
+        std::uint16_t Material;
+        bool Occludes;
+    };
+    const Case cases[] = {
+        {0, false},           {Ids::Stone, true},         {Ids::DoorWood, true}, {Ids::Glass, false},
+        {Ids::Water, false},  {Ids::MicroKettle, false},  {512, false},          {65535, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GreedyMesher::Occludes(c.Material), c.Occludes) << c.Material;
+}
+
 TEST(GreedyMesherTest, SourceErrorsPropagate)
 {
     struct FailingSource : FixedChunkSource {
