@@ -40,8 +40,8 @@ public:
     static bool IsExposed(const Core::Voxels::Chunk32& chunk, int x, int y, int z);
 
     // Sorts `candidates` in place by |position| - radius (nearest sphere of influence first) and
-    // copies the first min(count, max) into `selected` (cleared first). Equal keys keep no
-    // particular order.
+    // copies the first min(count, max) into `selected` (cleared first). Equal keys keep the order
+    // in which they were gathered; a NaN key sorts last.
     static void SelectNearest(std::vector<PointLightCandidate>& candidates, std::int32_t max,
                               std::vector<PointLightCandidate>& selected);
 };

@@ -490,7 +490,8 @@ void MeshFace(const Chunk32& chunk, const Window& window, Scratch& s)
 
 bool GreedyMesher::Occludes(std::uint16_t material)
 {
-    if (material == 0)
+    // Ids beyond the material table count as air.
+    if (material == 0 || material >= MaterialRegistry::SlotCount)
         return false;
     const MaterialFlags flags = MaterialRegistry::Get(material).Flags;
     return !HasFlag(flags, MaterialFlags::Transparent) && !HasFlag(flags, MaterialFlags::MicroProp);

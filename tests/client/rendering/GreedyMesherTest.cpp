@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -33,8 +34,13 @@ bool Has(std::uint16_t id, MaterialFlags flag) { return HasFlag(MaterialRegistry
 
 bool NeverFaces(std::uint16_t id) { return id == Ids::DoorWood || Has(id, MaterialFlags::MicroProp); }
 
+// Ids beyond the material table read as air.
+std::uint16_t Known(std::uint16_t id) { return id < MaterialRegistry::SlotCount ? id : 0; }
+
 bool RefFaceVisible(std::uint16_t self, std::uint16_t neighbour)
 {
+    self = Known(self);
+    neighbour = Known(neighbour);
     if (self == 0 || NeverFaces(self))
         return false;
     if (neighbour == 0 || NeverFaces(neighbour))
@@ -46,6 +52,7 @@ bool RefFaceVisible(std::uint16_t self, std::uint16_t neighbour)
 
 bool RefOccludes(std::uint16_t id)
 {
+    id = Known(id);
     return id != 0 && !Has(id, MaterialFlags::Transparent) && !Has(id, MaterialFlags::MicroProp);
 }
 
@@ -435,6 +442,20 @@ TEST(GreedyMesherTest, EmissiveMaterialsFlagTheirVerticesAndBringLights)
     EXPECT_FLOAT_EQ(mesh.Lights[0].Radius, 13.2f);
 }
 
+TEST(GreedyMesherTest, WhatDarkensACorner)
+{
+    struct Case {
+        std::uint16_t Material;
+        bool Occludes;
+    };
+    const Case cases[] = {
+        {0, false},           {Ids::Stone, true},         {Ids::DoorWood, true}, {Ids::Glass, false},
+        {Ids::Water, false},  {Ids::MicroKettle, false},  {512, false},          {65535, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GreedyMesher::Occludes(c.Material), c.Occludes) << c.Material;
+}
+
 TEST(GreedyMesherTest, SourceErrorsPropagate)
 {
     struct FailingSource : FixedChunkSource {
@@ -447,12 +468,13 @@ TEST(GreedyMesherTest, SourceErrorsPropagate)
 
 // ---- Against the reference on random and terrain chunks ----
 
+constexpr std::uint16_t CommonPalette[] = {0, 0, 0, Ids::Stone, Ids::Stone, Ids::Dirt, Ids::Glass,
+                                           Ids::Water, Ids::Water, Ids::DoorWood, Ids::MicroKettle,
+                                           Ids::LampLight, Ids::VehicleGlass, Ids::Concrete};
+
 // Random blocks of a few materials (so that runs merge), with some single-voxel noise.
-Chunk32Ptr RandomChunk(std::uint64_t seed, const ChunkCoord& coord)
+Chunk32Ptr RandomChunk(std::uint64_t seed, const ChunkCoord& coord, std::span<const std::uint16_t> Palette = CommonPalette)
 {
-    static constexpr std::uint16_t Palette[] = {0, 0, 0, Ids::Stone, Ids::Stone, Ids::Dirt, Ids::Glass,
-                                                Ids::Water, Ids::Water, Ids::DoorWood, Ids::MicroKettle,
-                                                Ids::LampLight, Ids::VehicleGlass, Ids::Concrete};
     Core::Determinism::DeterministicRng rng(seed);
     auto chunk = std::make_shared<Chunk32>(coord);
     const int cell = 1 << rng.NextInt(4); // 1, 2, 4 or 8
@@ -463,7 +485,7 @@ Chunk32Ptr RandomChunk(std::uint64_t seed, const ChunkCoord& coord)
     for (int by = 0; by < 32; by += cell)
         for (int bz = 0; bz < 32; bz += cell)
             for (int bx = 0; bx < 32; bx += cell) {
-                const std::uint16_t m = Palette[rng.NextInt(std::size(Palette))];
+                const std::uint16_t m = Palette[static_cast<std::size_t>(rng.NextInt(static_cast<std::int32_t>(Palette.size())))];
                 for (int y = by; y < by + cell; ++y)
                     for (int z = bz; z < bz + cell; ++z)
                         for (int x = bx; x < bx + cell; ++x)
@@ -471,7 +493,7 @@ Chunk32Ptr RandomChunk(std::uint64_t seed, const ChunkCoord& coord)
             }
     for (int i = 0; i < 300; ++i)
         chunk->Voxels[static_cast<std::size_t>(rng.NextInt(Chunk32::VoxelCount))] =
-            Palette[rng.NextInt(std::size(Palette))];
+            Palette[static_cast<std::size_t>(rng.NextInt(static_cast<std::int32_t>(Palette.size())))];
     chunk->Reindex();
     return chunk;
 }
@@ -505,6 +527,26 @@ TEST(GreedyMesherTest, MatchesThePlainReferenceOnRandomChunks)
             if (rng.NextInt(4) != 0)
                 source.Put(RandomChunk(seed * 31 + static_cast<std::uint64_t>(dx + 3 * dz + 9 * dy + 13),
                                        Origin.Offset(dx, dy, dz)));
+        });
+        ExpectSameAsReference(chunk, source, "seed " + std::to_string(seed));
+    }
+}
+
+TEST(GreedyMesherTest, MatchesThePlainReferenceWithEveryMaterial)
+{
+    // Every registered material, air, and ids beyond the table (which read as air).
+    std::vector<std::uint16_t> palette{0, 0, 0, 0, 512, 700, 65535};
+    for (std::uint16_t id = 1; id < MaterialRegistry::SlotCount; ++id)
+        if (MaterialRegistry::IsRegistered(id))
+            palette.push_back(id);
+    for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+        FixedChunkSource source;
+        const auto chunk = RandomChunk(seed * 7919, Origin, palette);
+        Core::Determinism::DeterministicRng rng(seed * 613);
+        TestFixtures::ForEachNeighbour([&](int dx, int dy, int dz) {
+            if (rng.NextInt(4) != 0)
+                source.Put(RandomChunk(seed * 7919 + static_cast<std::uint64_t>(dx + 3 * dz + 9 * dy + 13),
+                                       Origin.Offset(dx, dy, dz), palette));
         });
         ExpectSameAsReference(chunk, source, "seed " + std::to_string(seed));
     }
