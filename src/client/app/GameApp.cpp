@@ -50,7 +50,6 @@ GameApp::GameApp(ClientOptions options)
     Environment();
     if (m_options.TimeTicks)
         m_worldClockTicks = *m_options.TimeTicks;
-    m_statsOverlay = m_options.ScriptedSession();
     m_window.Load.push_back([this] { OnLoad(); });
     m_window.Update.push_back([this](double elapsed) { OnUpdate(elapsed); });
     m_window.Render.push_back([this](double elapsed) { OnRender(elapsed); });
@@ -93,10 +92,6 @@ void GameApp::OnLoad()
     m_sky = std::make_unique<Rendering::SkyRenderer>();
     m_sunShadow = std::make_unique<Rendering::SunShadowMap>();
 
-    m_effectsLevel = m_options.Fx;
-    m_firstPerson = m_options.FirstPerson;
-    m_pathDebugMode = m_options.PathDebug;
-
     Core::LogLine("client", fmt::format("GC memory at start: {} MB", HeapMegabytes()));
     StartWatchdog();
 }
@@ -116,7 +111,6 @@ void GameApp::OnUpdate(double elapsedSeconds)
 
 void GameApp::FixedUpdate(float /*dt*/)
 {
-    m_stepTime = ClockSeconds();
     // No network client and no world exist yet, so the step ends here.
 }
 
@@ -125,7 +119,6 @@ void GameApp::OnRender(double /*elapsedSeconds*/)
     Heartbeat("render");
     m_profiler.BeginFrame();
     m_profiler.Enter(FrameProfiler::Top);
-    m_appTime = ClockSeconds();
     if (m_options.StressFrameMs > 0.0)
         SpinFor(m_options.StressFrameMs);
     // No world can be built yet, so every frame is counted: a smoke run ends after its frames.
@@ -161,7 +154,6 @@ void GameApp::OnFramebufferResize(int width, int height)
 
 void GameApp::OnClosing()
 {
-    m_closing = true;
     m_watchdog.Stop();
     Core::LogLine("client", fmt::format("GC memory at exit: {} MB", HeapMegabytes()));
     // The window and its context go once the loop ends; GL objects are released before that.

@@ -10,7 +10,6 @@
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/GameWindow.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
-#include "client/rendering/SceneLighting.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -76,22 +75,14 @@ private:
     // The world clock (tenths of a second, 864,000 a day): a new scene starts at noon unless
     // --time-ticks gives the time. It stands still until the scene and its transit clock exist.
     std::int64_t m_worldClockTicks = 432000;
-    // The frame's shared lighting; the sky and the sun shadow map live from load to closing.
-    Rendering::SceneLighting m_lighting;
+    // The sky and the sun shadow map live from load to closing.
     std::unique_ptr<Rendering::SkyRenderer> m_sky;
     std::unique_ptr<Rendering::SunShadowMap> m_sunShadow;
 
     bool m_glReady = false;
-    bool m_closing = false;
     int m_exitCode = 0;
-    double m_stepTime = 0.0;
     double m_updateAccumulator = 0.0;
-    double m_appTime = 0.0;
     std::int32_t m_frameCounter = 0;
-    bool m_statsOverlay = false;
-    ClientOptions::FxMode m_effectsLevel = ClientOptions::FxMode::Full;
-    std::int32_t m_pathDebugMode = 0;
-    bool m_firstPerson = false;
     // Smoke-run frame times (ms) while the chunk renderer has much or little pending work.
     std::vector<double> m_heavyFillFrameTimes;
     std::vector<double> m_idleFrameTimes;
