@@ -149,7 +149,7 @@ void SkyRenderer::Render(const glm::mat4& viewProj, float dayFraction, float tim
 
     const float f = dayFraction;
     const glm::vec3 sun = SkyMath::SunDirection(f);
-    const glm::vec3 moon = SkyMath::SunDirection(f + 0.5f);
+    const glm::vec3 moon = SkyMath::MoonDirection(f);
     const glm::vec3 zenith = SkyMath::ZenithColor(f);
     const glm::vec3 horizon = SkyMath::HorizonColor(f);
 
@@ -161,7 +161,7 @@ void SkyRenderer::Render(const glm::mat4& viewProj, float dayFraction, float tim
     glUniform3f(m_program.Location("uMoonDir"), moon.x, moon.y, moon.z);
     glUniform3f(m_program.Location("uZenith"), zenith.x, zenith.y, zenith.z);
     glUniform3f(m_program.Location("uHorizon"), horizon.x, horizon.y, horizon.z);
-    glUniform1f(m_program.Location("uNight"), 1.0f - SkyMath::Daylight(f));
+    glUniform1f(m_program.Location("uNight"), SkyMath::Night(f));
     glUniform1f(m_program.Location("uTwilight"), SkyMath::Twilight(f));
     glUniform1f(m_program.Location("uTime"), timeSeconds);
 
