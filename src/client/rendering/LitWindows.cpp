@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/IntMath.hpp"
+
 namespace Kestrelmoor::Client::Rendering {
 
 namespace {
@@ -19,7 +21,7 @@ constexpr std::array<int, 24> PermilleByHour{
 
 int LitWindows::HourOf(std::int64_t ticks)
 {
-    const std::int64_t inDay = ((ticks % TicksPerDay) + TicksPerDay) % TicksPerDay;
+    const std::int64_t inDay = Core::FloorMod(ticks, TicksPerDay);
     return static_cast<int>(inDay / TicksPerHour);
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/IntMath.hpp"
+
 namespace Kestrelmoor::Client::Rendering {
 
 namespace {
@@ -24,7 +26,7 @@ float SunY(float f)
 
 float SkyMath::DayFraction(std::int64_t ticks)
 {
-    const std::int64_t inDay = ((ticks % TicksPerDay) + TicksPerDay) % TicksPerDay;
+    const std::int64_t inDay = Core::FloorMod(ticks, TicksPerDay);
     return static_cast<float>(inDay) / static_cast<float>(TicksPerDay);
 }
 
