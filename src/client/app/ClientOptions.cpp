@@ -142,6 +142,17 @@ std::int32_t CurrentHeight(const ClientOptions& r)
     return r.WindowSize ? r.WindowSize->second : 900;
 }
 
+// --width/-w and --height/-h change one side and keep the other (1600x900 until set).
+void ApplyWidth(ClientOptions& r, std::string_view value, std::string_view option)
+{
+    r.WindowSize = std::pair{std::max(LenientInt32(value, option), 1), CurrentHeight(r)};
+}
+
+void ApplyHeight(ClientOptions& r, std::string_view value, std::string_view option)
+{
+    r.WindowSize = std::pair{CurrentWidth(r), std::max(LenientInt32(value, option), 1)};
+}
+
 void ApplyConnect(ClientOptions& r, std::string_view value, std::string_view option)
 {
     const std::size_t colon = value.rfind(':');
@@ -222,22 +233,10 @@ constexpr std::array<OptionEntry, 53> Options{{
              Refuse(o);
          r.WindowSize = std::pair{width, height};
      }},
-    {"--width", Required,
-     [](ClientOptions& r, std::string_view v, std::string_view o) {
-         r.WindowSize = std::pair{std::max(LenientInt32(v, o), 1), CurrentHeight(r)};
-     }},
-    {"-w", Required,
-     [](ClientOptions& r, std::string_view v, std::string_view o) {
-         r.WindowSize = std::pair{std::max(LenientInt32(v, o), 1), CurrentHeight(r)};
-     }},
-    {"--height", Required,
-     [](ClientOptions& r, std::string_view v, std::string_view o) {
-         r.WindowSize = std::pair{CurrentWidth(r), std::max(LenientInt32(v, o), 1)};
-     }},
-    {"-h", Required,
-     [](ClientOptions& r, std::string_view v, std::string_view o) {
-         r.WindowSize = std::pair{CurrentWidth(r), std::max(LenientInt32(v, o), 1)};
-     }},
+    {"--width", Required, ApplyWidth},
+    {"-w", Required, ApplyWidth},
+    {"--height", Required, ApplyHeight},
+    {"-h", Required, ApplyHeight},
     {"--minimap-zoom", Required, [](ClientOptions& r, std::string_view v, std::string_view o) { r.MinimapZoom = LenientInt32(v, o); }},
     {"--map-zoom", Required, [](ClientOptions& r, std::string_view v, std::string_view o) { r.MapZoom = LenientInt32(v, o); }},
     {"--pose", Required, [](ClientOptions& r, std::string_view v, std::string_view o) { r.Pose = StrictFloats<5>(v, 3, o); }},
