@@ -491,29 +491,27 @@ ClientOptions ClientOptions::Parse(std::span<const std::string> args)
         const OptionEntry* entry = FindOption(argument);
         if (entry == nullptr)
             Refuse(argument);
-        ClientOptions next = r;
         switch (entry->Kind) {
         case ValueKind::None:
-            entry->Apply(next, {}, entry->Name);
+            entry->Apply(r, {}, entry->Name);
             i += 1;
             break;
         case ValueKind::Optional:
             if (i + 1 < args.size() && entry->Accepts(args[i + 1])) {
-                entry->Apply(next, args[i + 1], entry->Name);
+                entry->Apply(r, args[i + 1], entry->Name);
                 i += 2;
             } else {
-                entry->Apply(next, {}, entry->Name);
+                entry->Apply(r, {}, entry->Name);
                 i += 1;
             }
             break;
         case ValueKind::Required:
             if (i + 1 >= args.size())
                 Refuse(argument);
-            entry->Apply(next, args[i + 1], entry->Name);
+            entry->Apply(r, args[i + 1], entry->Name);
             i += 2;
             break;
         }
-        r = std::move(next);
     }
     if (const auto budget = r.MemoryBudgetBytes()) {
         const std::int32_t ceiling = ClientMemoryBudget::DeriveViewDistanceCeiling(*budget);
