@@ -44,8 +44,8 @@ std::string ClientMain::DescribeError(const std::exception& error)
 int ClientMain::Run(std::span<const std::string> args, const AppReady& appReady)
 {
     try {
-        // The distribution's GLFW and OpenAL Soft are linked into the program, so no native
-        // library needs preparing before the first windowing or audio call.
+        // First, so that every GLFW error from here on is kept for the report of a window that
+        // cannot be opened.
         GameWindow::RegisterPlatform();
         const ClientOptions options = ClientOptions::Parse(args);
         if (options.WipeCache)
