@@ -10,6 +10,7 @@
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/GameWindow.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/rendering/SceneLighting.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -75,7 +76,9 @@ private:
     // The world clock (tenths of a second, 864,000 a day): a new scene starts at noon unless
     // --time-ticks gives the time. It stands still until the scene and its transit clock exist.
     std::int64_t m_worldClockTicks = 432000;
-    // The sky and the sun shadow map live from load to closing.
+    // The frame's shared lighting, owned from construction; the sky and the sun shadow map live
+    // from load to closing.
+    Rendering::SceneLighting m_lighting;
     std::unique_ptr<Rendering::SkyRenderer> m_sky;
     std::unique_ptr<Rendering::SunShadowMap> m_sunShadow;
 
