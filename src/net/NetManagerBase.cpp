@@ -259,25 +259,26 @@ void NetManagerBase::DisconnectAll(std::span<const std::uint8_t> data)
         std::shared_lock guard(m_peersLock);
         peers = m_peerList;
     }
-    for (const auto& peer : peers) {
-        const ShutdownResult result = peer->Shutdown(data, false);
-        if (result == ShutdownResult::Unchanged)
-            continue;
-        if (result == ShutdownResult::WasConnected)
-            m_connectedPeersCount.fetch_sub(1);
-        RaisePeerDisconnected(peer, DisconnectReason::DisconnectPeerCalled, 0);
-    }
+    for (const auto& peer : peers)
+        ReportShutdown(peer, peer->Shutdown(data, false), DisconnectReason::DisconnectPeerCalled, 0);
 }
 
 void NetManagerBase::DisconnectPeerForce(const std::shared_ptr<NetPeer>& peer, DisconnectReason reason,
                                          int socketError)
 {
-    const ShutdownResult result = peer->Shutdown({}, true);
-    if (result == ShutdownResult::Unchanged)
+    ReportShutdown(peer, peer->Shutdown({}, true), reason, socketError);
+}
+
+void NetManagerBase::ReportShutdown(const std::shared_ptr<NetPeer>& peer, ShutdownResult result,
+                                    DisconnectReason reason, int socketError, std::unique_ptr<NetPacket> packet)
+{
+    if (result == ShutdownResult::Unchanged) {
+        m_pool.Recycle(std::move(packet));
         return;
+    }
     if (result == ShutdownResult::WasConnected)
         m_connectedPeersCount.fetch_sub(1);
-    RaisePeerDisconnected(peer, reason, socketError);
+    RaisePeerDisconnected(peer, reason, socketError, std::move(packet));
 }
 
 // --- events ---
@@ -656,17 +657,10 @@ void NetManagerBase::HandleMessageReceived(std::unique_ptr<NetPacket> packet, co
             m_pool.Recycle(std::move(packet));
             return;
         }
-        const ShutdownResult shutdown = peer->Shutdown({}, true);
-        if (shutdown != ShutdownResult::Unchanged) {
-            if (shutdown == ShutdownResult::WasConnected)
-                m_connectedPeersCount.fetch_sub(1);
-            RaisePeerDisconnected(peer,
-                                  result == DisconnectResult::WasConnected ? DisconnectReason::RemoteConnectionClose
-                                                                           : DisconnectReason::ConnectionRejected,
-                                  0, std::move(packet));
-        } else {
-            m_pool.Recycle(std::move(packet));
-        }
+        ReportShutdown(peer, peer->Shutdown({}, true),
+                       result == DisconnectResult::WasConnected ? DisconnectReason::RemoteConnectionClose
+                                                                : DisconnectReason::ConnectionRejected,
+                       0, std::move(packet));
         SendSimple(PacketProperty::ShutdownOk, from);
         return;
     }

@@ -30,6 +30,7 @@ namespace Kestrelmoor::Net {
 using Protocol::DeliveryMethod; // the channel kinds are part of the message layer's delivery policy too
 
 class NetPeer;
+enum class ShutdownResult : std::uint8_t;
 
 // The transport engine: configuration, sockets, the receive and logic threads, the peer table,
 // the packet pool and the event queue. Events are queued by the transport's threads and handed to
@@ -124,6 +125,10 @@ private:
     void DeliverEvent(std::unique_ptr<NetEvent> event);
     void RecycleEvent(std::unique_ptr<NetEvent> event);
     void RecycleHeldEvent(NetEvent& event);
+    // After a peer's Shutdown: unless it changed nothing (the packet then goes back to the pool),
+    // the connected count follows and the disconnect event, carrying `packet`, is raised.
+    void ReportShutdown(const std::shared_ptr<NetPeer>& peer, ShutdownResult result, DisconnectReason reason,
+                        int socketError, std::unique_ptr<NetPacket> packet = nullptr);
 
     bool BindSocket(Platform::UdpSocket& socket, const Platform::IPEndPoint& endPoint);
     void ReceiveLogic();

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "core/LittleEndian.hpp"
 #include "net/PacketProperty.hpp"
 
 namespace Kestrelmoor::Net {
@@ -54,15 +55,8 @@ public:
     std::span<const std::uint8_t> Bytes() const { return {RawData.data(), static_cast<std::size_t>(Size)}; }
 
 private:
-    std::uint16_t ReadU16(int at) const
-    {
-        return static_cast<std::uint16_t>(RawData[at] | (RawData[at + 1] << 8));
-    }
-    void WriteU16(int at, std::uint16_t value)
-    {
-        RawData[at] = static_cast<std::uint8_t>(value);
-        RawData[at + 1] = static_cast<std::uint8_t>(value >> 8);
-    }
+    std::uint16_t ReadU16(int at) const { return Core::LittleEndian::Read<std::uint16_t>(RawData.data() + at); }
+    void WriteU16(int at, std::uint16_t value) { Core::LittleEndian::WriteU16(RawData.data() + at, value); }
 };
 
 } // namespace Kestrelmoor::Net

@@ -11,10 +11,9 @@ namespace Kestrelmoor::Platform {
 
 std::string IPEndPoint::ToString() const
 {
-    char text[INET6_ADDRSTRLEN] = {};
-    inet_ntop(IsIPv6 ? AF_INET6 : AF_INET, Address.data(), text, sizeof text);
+    const std::string address = Ip().ToString();
     const std::string port = std::to_string(Port);
-    return IsIPv6 ? "[" + std::string(text) + "]:" + port : std::string(text) + ":" + port;
+    return IsIPv6 ? "[" + address + "]:" + port : address + ":" + port;
 }
 
 IPEndPoint IPEndPoint::FromAddress(const IpAddress& address, std::uint16_t port)

@@ -1,6 +1,5 @@
 // Connects to a game server's transport, prints every transport event as it is polled and closes
 // the connection after a while. Exit 0 when the connection was made, 1 when it was not.
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -9,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "ToolCommand.hpp"
+#include "ToolOptions.hpp"
 #include "net/NetManager.hpp"
 #include "net/NetPeer.hpp"
 #include "protocol/NetDataWriter.hpp"
@@ -20,16 +20,6 @@ namespace {
 constexpr std::string_view Usage = "net-connect HOST[:PORT] [--seconds N]";
 constexpr std::uint16_t DefaultPort = 8777;
 constexpr int ChannelsPerMethod = 33;
-
-template <typename T>
-std::optional<T> ParseNumber(std::string_view text)
-{
-    T value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 struct Target {
     std::string Host;
@@ -61,7 +51,7 @@ std::optional<Target> ParseTarget(std::string_view text)
     if (t.Host.empty())
         return std::nullopt;
     if (!portText.empty() || text.ends_with(':')) {
-        const auto port = ParseNumber<std::uint16_t>(portText);
+        const auto port = ParseInteger<std::uint16_t>(portText);
         if (!port || *port == 0)
             return std::nullopt;
         t.Port = *port;
@@ -77,7 +67,7 @@ int RunNetConnect(std::span<const std::string> args)
     int seconds = 10;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--seconds" && i + 1 < args.size()) {
-            const auto n = ParseNumber<int>(args[++i]);
+            const auto n = ParseInteger<int>(args[++i]);
             if (!n || *n < 0)
                 return PrintUsage(Usage);
             seconds = *n;
