@@ -18,6 +18,7 @@
 #include "GridImage.hpp"
 #include "ToolCommand.hpp"
 #include "ToolOptions.hpp"
+#include "core/LittleEndian.hpp"
 #include "fixtures/OutdoorStack.hpp"
 #include "worldgen/tiers/CityNameGenerator.hpp"
 
@@ -128,16 +129,14 @@ int RunHeightmap(std::span<const std::string> args)
     SampleCells(cells, o.Threads, o.Seed ^ 0x6865696768ull,
                 [&](std::size_t cell) { samples[cell] = SampleColumn(world, columnOf(o.X, cell % n), columnOf(o.Z, cell / n)); });
 
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(cells * 6);
+    std::vector<std::uint8_t> bytes(cells * 6);
     std::vector<std::uint8_t> pixels(cells * 3);
     for (std::size_t k = 0; k < cells; ++k) {
         const Sample& s = samples[k];
-        const auto h = static_cast<std::uint32_t>(s.Height);
-        for (int b = 0; b < 4; ++b)
-            bytes.push_back(static_cast<std::uint8_t>(h >> (8 * b)));
-        bytes.push_back(s.River ? 1 : 0);
-        bytes.push_back(s.Place);
+        std::uint8_t* record = bytes.data() + k * 6;
+        Core::LittleEndian::WriteI32(record, s.Height);
+        record[4] = s.River ? 1 : 0;
+        record[5] = s.Place;
 
         const std::size_t i = k % n, j = k / n;
         const std::int32_t west = i > 0 ? samples[k - 1].Height : s.Height;

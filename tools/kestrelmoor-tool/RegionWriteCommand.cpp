@@ -1,7 +1,6 @@
 // Writes COUNT seeded terrain-like chunks into a new region pack file through the same blob,
 // frame and append code the generation cache uses, printing each chunk's coordinate, checksum and
 // blob size, so readers written elsewhere can be checked against the format.
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -12,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "ToolCommand.hpp"
+#include "ToolOptions.hpp"
 #include "core/Worlds/ChunkBlob.hpp"
 #include "core/Worlds/GenChunkCache.hpp"
 #include "core/Worlds/RegionFile.hpp"
@@ -25,16 +25,6 @@ using namespace Core::Worlds;
 namespace {
 
 constexpr int ChunksPerRegion = RegionCoord::ChunksX * RegionCoord::ChunksY * RegionCoord::ChunksZ;
-
-template <typename T>
-std::optional<T> ParseNumber(const std::string& text)
-{
-    T value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
-        return std::nullopt;
-    return value;
-}
 
 // The i-th chunk of a region, Y fastest so a few chunks already span ground, surface and sky.
 std::optional<ChunkCoord> NthChunk(const RegionCoord& region, int i)
@@ -56,8 +46,8 @@ int RunRegionWrite(std::span<const std::string> args)
     constexpr std::string_view usage = "region-write FILE COUNT SEED";
     if (args.size() != 3)
         return PrintUsage(usage);
-    const auto count = ParseNumber<int>(args[1]);
-    const auto seed = ParseNumber<std::uint64_t>(args[2]);
+    const auto count = ParseInteger<int>(args[1]);
+    const auto seed = ParseInteger<std::uint64_t>(args[2]);
     if (!count || *count < 0 || *count > ChunksPerRegion || !seed) {
         std::fprintf(stderr, "kestrelmoor-tool region-write: COUNT is 0..%d, SEED an unsigned decimal\n", ChunksPerRegion);
         return PrintUsage(usage);

@@ -91,8 +91,6 @@ public:
     ReadHealth IoReadHealth() const;
     Stats GetStats() const;
     std::string Summary() const;
-    // The cache directory, canonical.
-    const std::filesystem::path& Directory() const { return m_directory; }
 
 private:
     struct Region;

@@ -125,7 +125,7 @@ RegionPackfile::ScanResult RegionPackfile::ScanFrames(std::span<const std::uint8
         }
         Frame entry{p, file.subspan(p + 8, static_cast<std::size_t>(length)), std::nullopt};
         ChunkCoord coord;
-        if (length > 23 && TryReadCoord(entry.Blob, coord))
+        if (TryReadCoord(entry.Blob, coord))
             entry.Coord = coord;
         scan.Frames.push_back(entry);
         p += hashed + 8;

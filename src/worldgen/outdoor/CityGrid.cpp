@@ -62,8 +62,7 @@ std::uint64_t CityGrid::H(std::uint64_t salt, std::int64_t a, std::int64_t b) co
 
 bool CityGrid::IsWet(std::int64_t tx, std::int64_t tz) const
 {
-    const TerrainKind kind = m_terrain->GetCell(tx, tz).Kind;
-    return kind == TerrainKind::Water || kind == TerrainKind::Lake;
+    return IsWater(m_terrain->GetCell(tx, tz).Kind);
 }
 
 std::int64_t CityGrid::Chebyshev(std::int64_t dx, std::int64_t dz)

@@ -6,8 +6,7 @@
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
-// The kind of a 1024-voxel region cell. Suburb to CityCore are the settled kinds; City and
-// CityCore the city kinds.
+// The kind of a 1024-voxel region cell. Suburb to CityCore are the settled kinds.
 enum class RegionKind : std::uint8_t {
     Water = 0,
     Wilderness = 1,
@@ -22,8 +21,6 @@ enum class RegionKind : std::uint8_t {
 inline constexpr std::int32_t RegionKindCount = 8;
 
 constexpr bool IsSettled(RegionKind kind) { return kind >= RegionKind::Suburb && kind <= RegionKind::CityCore; }
-
-constexpr bool IsCityKind(RegionKind kind) { return kind == RegionKind::City || kind == RegionKind::CityCore; }
 
 constexpr std::string_view ToString(RegionKind kind)
 {

@@ -147,8 +147,7 @@ RegionTier::CityCone RegionTier::CityConeAt(std::int64_t rx, std::int64_t rz) co
 
 bool RegionTier::IsWaterParent(std::int64_t rx, std::int64_t rz) const
 {
-    const TerrainKind kind = m_terrain->GetCell(rx >> 2, rz >> 2).Kind;
-    return kind == TerrainKind::Water || kind == TerrainKind::Lake;
+    return IsWater(m_terrain->GetCell(rx >> 2, rz >> 2).Kind);
 }
 
 bool RegionTier::AnyNeighborWater(std::int64_t rx, std::int64_t rz) const

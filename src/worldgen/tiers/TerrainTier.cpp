@@ -136,7 +136,7 @@ TerrainTier::Cells TerrainTier::SolveWindow(std::int64_t wx, std::int64_t wz) co
             const std::int32_t id = window.GetTile(x, z);
             const auto kind = static_cast<TerrainKind>(id / 100);
             std::int32_t height = BaseHeight(kind);
-            if (kind != TerrainKind::Water && kind != TerrainKind::Lake) {
+            if (!IsWater(kind)) {
                 const std::int64_t tx = TierWindow::CellOf(wx, x);
                 const std::int64_t tz = TierWindow::CellOf(wz, z);
                 height += static_cast<std::int32_t>(OutdoorHash::Hash(m_seed, JitterSalt, tx, tz) % 5) - 2;

@@ -11,7 +11,7 @@ namespace Kestrelmoor::WorldGen::Wfc {
 
 namespace {
 
-// The checks run in the documented order (width first), which constructor arguments would not fix.
+// The inner sizes are checked here, width first, before the border of one cell on each side is added.
 WfcGrid MakeGrid(std::shared_ptr<const TileSet> tileSet, std::int32_t innerWidth, std::int32_t innerHeight)
 {
     if (innerWidth < 1)

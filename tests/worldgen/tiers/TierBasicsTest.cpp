@@ -29,7 +29,7 @@ TEST(OutdoorHashTest, PermilleIsTheTripleMixModuloThousand)
                                     static_cast<std::uint64_t>(z));
             EXPECT_EQ(OutdoorHash::Permille(seed, 0xC20003, x, z), static_cast<std::int32_t>(h % 1000));
         }
-    // Mix(0, 0) is the documented 0xE220A8397B1DCDAF; Permille(0, 0, ...) builds on it.
+    // Mix(0, 0) is 0xE220A8397B1DCDAF (SeedDerivationTest pins it); Permille(0, 0, ...) builds on it.
     EXPECT_EQ(OutdoorHash::Hash(0, 0, 0, 0),
               SeedDerivation::Mix(SeedDerivation::Mix(0xE220A8397B1DCDAFull, 0), 0));
     // Values cover 0 ... 999 and the salt matters.

@@ -188,7 +188,7 @@ TEST(WfcSolverTest, FailedAttemptsReseedAndNinthFailureGivesFallback)
     EXPECT_GT(fallback, 0);
 }
 
-// An independent, plain implementation of the documented algorithm: labels compared directly
+// An independent, plain implementation of the solver's algorithm: labels compared directly
 // instead of the compatibility table, a FIFO deque, whole-state snapshots instead of the journal
 // and a linear scan for the observed cell instead of the lazy heap.
 class ReferenceSolver {
