@@ -134,7 +134,7 @@ void BM_CacheRegionFromDiskPerChunk(benchmark::State& state)
         cache.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * region.Coords().size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(region.Coords().size()));
 }
 BENCHMARK(BM_CacheRegionFromDiskPerChunk)->Unit(benchmark::kMillisecond);
 

@@ -183,7 +183,8 @@ void NetPeer::ProcessMerged(std::unique_ptr<NetPacket> packet)
 {
     int pos = HeaderSizeOf(PacketProperty::Merged);
     while (pos + 2 <= packet->Size) {
-        const int size = packet->RawData[pos] | (packet->RawData[pos + 1] << 8);
+        const auto at = static_cast<std::size_t>(pos);
+        const int size = packet->RawData[at] | (packet->RawData[at + 1] << 8);
         if (size == 0)
             break;
         pos += 2;

@@ -58,7 +58,7 @@ TEST(ScreenshotReadbackTest, SavesTheFramebufferBottomUpAsOpaqueBgra)
     Screenshot::SaveBmp(width, height, path);
     std::ifstream in(path, std::ios::binary);
     const std::vector<unsigned char> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_EQ(file.size(), 54u + std::size_t(width) * height * 4);
+    ASSERT_EQ(file.size(), 54u + std::size_t(width) * std::size_t(height) * 4);
     // The first stored row is the bottom one: red, stored blue-green-red with alpha forced to 255.
     EXPECT_EQ(std::vector<unsigned char>(file.begin() + 54, file.begin() + 58), (std::vector<unsigned char>{0, 0, 255, 255}));
     EXPECT_EQ(std::vector<unsigned char>(file.end() - 4, file.end()), (std::vector<unsigned char>{255, 0, 0, 255}));

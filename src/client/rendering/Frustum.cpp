@@ -57,7 +57,7 @@ std::string Frustum::ToString() const
 {
     static constexpr const char* Names[] = {"Left", "Right", "Bottom", "Top", "Near", "Far"};
     Core::RecordText text("Frustum");
-    for (int i = 0; i < 6; ++i)
+    for (std::size_t i = 0; i < Planes.size(); ++i)
         text.Field(Names[i], fmt::format("{} {}", VectorText(Planes[i].Normal), Planes[i].Distance));
     return text.Str();
 }

@@ -74,8 +74,9 @@ std::int32_t CityGrid::EncodeId(std::int64_t bx, std::int64_t bz, std::int32_t s
 {
     if (slot < 0 || slot > 7)
         throw Core::ArgumentOutOfRangeError("Station slot must be in [0, 7].", "slot");
-    const std::uint64_t id = ((static_cast<std::uint64_t>(bx) << 16) & 0x1FFFFFFFull) |
-                             ((static_cast<std::uint64_t>(bz) * 8) & 0xFFFFull) | static_cast<std::uint64_t>(slot);
+    const std::uint64_t xBits = (static_cast<std::uint64_t>(bx) << 16) & std::uint64_t{0x1FFFFFFF};
+    const std::uint64_t zBits = (static_cast<std::uint64_t>(bz) * 8) & std::uint64_t{0xFFFF};
+    const std::uint64_t id = xBits | zBits | static_cast<std::uint64_t>(slot);
     return static_cast<std::int32_t>(id);
 }
 
