@@ -38,6 +38,7 @@ public:
     void Dispose();
 
     std::uint32_t FontTexture() const { return m_fontTexture; }
+    std::uint32_t VertexArray() const { return m_vertexArray; }
     float ViewportWidth() const { return m_viewportWidth; }
     float ViewportHeight() const { return m_viewportHeight; }
 
