@@ -25,7 +25,8 @@ void BM_HudFrame(benchmark::State& state)
 {
     ChatOverlay chat;
     for (int i = 0; i < 8; ++i)
-        chat.AddLine(10.0 * i, "Player" + std::to_string(i), "heading to the north station, meet at the platform", i == 3);
+        chat.AddLine(10.0 * i, "Player" + std::to_string(i), "heading to the north station, meet at the platform",
+                     i == 3);
     chat.IsTyping = true;
     for (const char c : std::string("on my way"))
         chat.TypeChar(static_cast<char32_t>(c));

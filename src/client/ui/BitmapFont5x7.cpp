@@ -171,7 +171,8 @@ std::vector<std::uint8_t> BitmapFont5x7::BuildAtlasRgba()
             for (int k = 0; k < GlyphColumns; ++k) {
                 if ((mask & (1u << (GlyphColumns - 1 - k))) == 0)
                     continue;
-                const auto at = (static_cast<std::size_t>(row) * AtlasWidth + static_cast<std::size_t>(cell * CellPitch + k)) * 4;
+                const auto x = static_cast<std::size_t>(cell * CellPitch + k);
+                const auto at = (static_cast<std::size_t>(row) * AtlasWidth + x) * 4;
                 for (std::size_t channel = 0; channel < 4; ++channel)
                     atlas[at + channel] = 255;
             }
