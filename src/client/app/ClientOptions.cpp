@@ -91,6 +91,13 @@ std::uint64_t StrictUInt64(std::string_view text, std::string_view option)
     return value;
 }
 
+std::uint64_t StrictSeed(std::string_view text, std::string_view option)
+{
+    std::uint64_t value = 0;
+    CheckStrict(NumberText::ParseSeed(text, value), text, option, "an unsigned 64-bit integer");
+    return value;
+}
+
 float StrictFloat(std::string_view text, std::string_view option)
 {
     float value = 0.0f;
@@ -286,9 +293,9 @@ void LenientPositiveDecimal(std::optional<double>& member, const FlagArgument& a
     member = value;
 }
 
-void StrictSeed(std::optional<std::uint64_t>& member, const FlagArgument& a, ClientOptions&)
+void SeedValue(std::optional<std::uint64_t>& member, const FlagArgument& a, ClientOptions&)
 {
-    member = StrictUInt64(*a.Value, a.Flag);
+    member = StrictSeed(*a.Value, a.Flag);
 }
 
 void FollowValue(std::optional<std::uint64_t>& member, const FlagArgument& a, ClientOptions&)
@@ -418,7 +425,7 @@ constexpr auto Table = std::make_tuple(
     Stored("Smoke", &O::Smoke, Capture, {{"--smoke", Optional, SmokeValue, IsLenientInt32}}),
     Stored("SmokeFrames", &O::SmokeFrames, ProbeSetting), // the value of --smoke
     Stored("ScreenshotPath", &O::ScreenshotPath, Output, {{"--screenshot", Required, TextValue}}),
-    Stored("WorldSeed", &O::WorldSeed, World, {{"--world-seed", Required, StrictSeed}}),
+    Stored("WorldSeed", &O::WorldSeed, World, {{"--world-seed", Required, SeedValue}}),
     Stored("Touch", &O::Touch, Display, {{"--touch", None, SwitchOn}}),
     Stored("God", &O::God, World, {{"--god", None, SwitchOn}}),
     Stored("WipeCache", &O::WipeCache, World, {{"--wipe-cache", None, SwitchOn}}),
