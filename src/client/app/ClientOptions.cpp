@@ -22,6 +22,34 @@
 
 namespace Kestrelmoor::Client {
 
+// Outside the unnamed namespace: the conversion is only named in unevaluated contexts and needs
+// no definition.
+namespace AggregateShape {
+
+// The number of data members of an aggregate: the most initialisers it takes, one per member
+// (exact for members that are not themselves brace-elided aggregates, as here).
+struct AnyInitialiser {
+    template <typename T>
+    operator T() const;
+};
+
+template <typename T, std::size_t... I>
+constexpr bool TakesInitialisers(std::index_sequence<I...>)
+{
+    return requires { T{(void(I), AnyInitialiser{})...}; };
+}
+
+template <typename T, std::size_t N = 0>
+constexpr std::size_t AggregateMemberCount()
+{
+    if constexpr (TakesInitialisers<T>(std::make_index_sequence<N + 1>{}))
+        return AggregateMemberCount<T, N + 1>();
+    else
+        return N;
+}
+
+} // namespace AggregateShape
+
 namespace {
 
 using Core::NumberStatus;
@@ -510,28 +538,6 @@ constexpr void ForEachStored(V&& visit)
     });
 }
 
-// The number of data members of an aggregate: the most initialisers it takes, one per member
-// (exact for members that are not themselves brace-elided aggregates, as here).
-struct AnyInitialiser {
-    template <typename T>
-    operator T() const;
-};
-
-template <typename T, std::size_t... I>
-constexpr bool TakesInitialisers(std::index_sequence<I...>)
-{
-    return requires { T{(void(I), AnyInitialiser{})...}; };
-}
-
-template <typename T, std::size_t N = 0>
-constexpr std::size_t AggregateMemberCount()
-{
-    if constexpr (TakesInitialisers<T>(std::make_index_sequence<N + 1>{}))
-        return AggregateMemberCount<T, N + 1>();
-    else
-        return N;
-}
-
 constexpr std::size_t StoredRowCount()
 {
     std::size_t count = 0;
@@ -539,7 +545,7 @@ constexpr std::size_t StoredRowCount()
     return count;
 }
 
-static_assert(StoredRowCount() == AggregateMemberCount<ClientOptions>(),
+static_assert(StoredRowCount() == AggregateShape::AggregateMemberCount<ClientOptions>(),
               "every stored member of ClientOptions needs its row in the option table");
 
 constexpr bool FlagNamesAreUnique()
