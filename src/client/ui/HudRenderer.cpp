@@ -5,6 +5,7 @@
 
 #include <epoxy/gl.h>
 
+#include "client/rendering/GlState.hpp"
 #include "client/ui/BitmapFont5x7.hpp"
 
 namespace Kestrelmoor::Client {
@@ -55,21 +56,22 @@ std::string_view HudRenderer::FragmentSource()
     return FragmentText;
 }
 
-HudRenderer::HudRenderer() : m_program(VertexText, FragmentText, "hud")
+HudRenderer::HudRenderer()
+    : m_program(VertexText, FragmentText, "hud"),
+      m_fontTexture(Rendering::GlTexture::Create()),
+      m_vertexBuffer(Rendering::GlBuffer::Create()),
+      m_vertexArray(Rendering::GlVertexArray::Create())
 {
     const std::vector<std::uint8_t> atlas = BitmapFont5x7::BuildAtlasRgba();
-    glGenTextures(1, &m_fontTexture);
-    glBindTexture(GL_TEXTURE_2D, m_fontTexture);
+    glBindTexture(GL_TEXTURE_2D, m_fontTexture.Get());
     // Rows of 2,208 bytes are 4-aligned, so the default unpack alignment reads them as stored.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, BitmapFont5x7::AtlasWidth, BitmapFont5x7::AtlasHeight, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, atlas.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    glGenVertexArrays(1, &m_vertexArray);
-    glGenBuffers(1, &m_vertexBuffer);
-    glBindVertexArray(m_vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    glBindVertexArray(m_vertexArray.Get());
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer.Get());
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, Stride, reinterpret_cast<const void*>(0));
     glEnableVertexAttribArray(1);
@@ -77,11 +79,6 @@ HudRenderer::HudRenderer() : m_program(VertexText, FragmentText, "hud")
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, Stride, reinterpret_cast<const void*>(4 * sizeof(float)));
     glBindVertexArray(0);
-}
-
-HudRenderer::~HudRenderer()
-{
-    Dispose();
 }
 
 void HudRenderer::Begin(int framebufferWidth, int framebufferHeight)
@@ -106,34 +103,24 @@ void HudRenderer::End()
     glUniform2f(m_program.Location("uViewport"), m_viewportWidth, m_viewportHeight);
     glUniform1i(m_program.Location("uFont"), 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m_fontTexture);
+    glBindTexture(GL_TEXTURE_2D, m_fontTexture.Get());
 
-    glBindVertexArray(m_vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    glBindVertexArray(m_vertexArray.Get());
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer.Get());
     // New storage every batch: the driver need not wait for the previous draw to finish reading.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(VertexCount()));
     glBindVertexArray(0);
 
     glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
+    Rendering::GlState::EnableSceneDefaults();
 }
 
 void HudRenderer::Dispose()
 {
-    if (m_vertexArray != 0) {
-        glDeleteVertexArrays(1, &m_vertexArray);
-        m_vertexArray = 0;
-    }
-    if (m_vertexBuffer != 0) {
-        glDeleteBuffers(1, &m_vertexBuffer);
-        m_vertexBuffer = 0;
-    }
-    if (m_fontTexture != 0) {
-        glDeleteTextures(1, &m_fontTexture);
-        m_fontTexture = 0;
-    }
+    m_vertexArray.Reset();
+    m_vertexBuffer.Reset();
+    m_fontTexture.Reset();
     m_program.Dispose();
 }
 

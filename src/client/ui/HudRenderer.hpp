@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "client/rendering/GlHandle.hpp"
 #include "client/rendering/ShaderProgram.hpp"
 #include "client/ui/HudBatch.hpp"
 
@@ -20,10 +21,6 @@ public:
     // Builds the "hud" program (a compile or link failure throws out of here), the font atlas
     // texture and the vertex array with its buffer.
     HudRenderer();
-    ~HudRenderer();
-
-    HudRenderer(const HudRenderer&) = delete;
-    HudRenderer& operator=(const HudRenderer&) = delete;
 
     // Starts a batch for a framebuffer of that size in pixels; draws nothing.
     void Begin(int framebufferWidth, int framebufferHeight);
@@ -34,19 +31,21 @@ public:
     // next Begin.
     void End();
 
-    // Deletes the vertex array, the vertex buffer, the font texture and the program; safe twice.
+    // Deletes the vertex array, the vertex buffer, the font texture and the program, in that
+    // order (the order in which they go with the object too); safe twice.
     void Dispose();
 
-    std::uint32_t FontTexture() const { return m_fontTexture; }
-    std::uint32_t VertexArray() const { return m_vertexArray; }
+    std::uint32_t FontTexture() const { return m_fontTexture.Get(); }
+    std::uint32_t VertexArray() const { return m_vertexArray.Get(); }
     float ViewportWidth() const { return m_viewportWidth; }
     float ViewportHeight() const { return m_viewportHeight; }
 
 private:
+    // Declared in the reverse of the order of release.
     Rendering::ShaderProgram m_program;
-    std::uint32_t m_vertexArray = 0;
-    std::uint32_t m_vertexBuffer = 0;
-    std::uint32_t m_fontTexture = 0;
+    Rendering::GlTexture m_fontTexture;
+    Rendering::GlBuffer m_vertexBuffer;
+    Rendering::GlVertexArray m_vertexArray;
     float m_viewportWidth = 0.0f;
     float m_viewportHeight = 0.0f;
 };
