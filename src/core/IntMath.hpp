@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 // Floor division and remainder: C++ `/` and `%` truncate toward zero, the world's grid arithmetic
 // rounds toward negative infinity and keeps remainders non-negative.
@@ -41,6 +43,22 @@ constexpr std::int64_t SaturatingAbs(std::int64_t v)
     if (v >= 0)
         return v;
     return v == INT64_MIN ? INT64_MAX : -v;
+}
+
+// floor(v) as an integer of type Int without undefined behaviour: NaN gives 0, values beyond the
+// type's range give its nearest bound.
+template <typename Int>
+Int SaturatingFloor(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    const double f = std::floor(v);
+    // The bounds as doubles: min is exact (a power of two), max rounds up to a power of two.
+    if (f <= static_cast<double>(std::numeric_limits<Int>::min()))
+        return std::numeric_limits<Int>::min();
+    if (f >= static_cast<double>(std::numeric_limits<Int>::max()))
+        return std::numeric_limits<Int>::max();
+    return static_cast<Int>(f);
 }
 
 } // namespace Kestrelmoor::Core
