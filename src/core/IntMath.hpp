@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -46,19 +45,21 @@ constexpr std::int64_t SaturatingAbs(std::int64_t v)
 }
 
 // floor(v) as an integer of type Int without undefined behaviour: NaN gives 0, values beyond the
-// type's range give its nearest bound.
+// type's range give its nearest bound. No call into the maths library: it runs per key in hot scans.
 template <typename Int>
-Int SaturatingFloor(double v)
+constexpr Int SaturatingFloor(double v)
 {
-    if (std::isnan(v))
+    // The bounds as doubles: min is exact (a power of two); max, for 64 bits, rounds up to one.
+    constexpr double low = static_cast<double>(std::numeric_limits<Int>::min());
+    constexpr double high = static_cast<double>(std::numeric_limits<Int>::max());
+    if (v != v)
         return 0;
-    const double f = std::floor(v);
-    // The bounds as doubles: min is exact (a power of two), max rounds up to a power of two.
-    if (f <= static_cast<double>(std::numeric_limits<Int>::min()))
+    if (v <= low)
         return std::numeric_limits<Int>::min();
-    if (f >= static_cast<double>(std::numeric_limits<Int>::max()))
+    if (v >= high)
         return std::numeric_limits<Int>::max();
-    return static_cast<Int>(f);
+    const Int truncated = static_cast<Int>(v); // in range here, rounds towards zero
+    return static_cast<double>(truncated) > v ? static_cast<Int>(truncated - 1) : truncated;
 }
 
 } // namespace Kestrelmoor::Core

@@ -1,11 +1,9 @@
 #include "client/world/ChunkPrefetcher.hpp"
 
-#include <cstdlib>
 #include <exception>
 #include <string>
 #include <utility>
 
-#include "client/world/WorkPriority.hpp"
 #include "core/Errors.hpp"
 #include "core/Log.hpp"
 #include "platform/ThreadName.hpp"
@@ -21,9 +19,7 @@ ChunkPrefetcher::ChunkPrefetcher(std::shared_ptr<IChunkSource> source)
 
 ChunkPrefetcher::ChunkPrefetcher(std::shared_ptr<IChunkSource> source, ErrorSink errorSink)
     : m_source(std::move(source)), m_errorSink(std::move(errorSink)),
-      m_scheduler(&WorkPriority::ChunkPriority,
-                  [this](const ChunkCoord& key, const WorkFocus& focus) { return IsStale(key, focus); },
-                  &ChunkCoord::Compare)
+      m_scheduler(ChunkPriorityOrder{}, PrefetchStaleness{this}, ChunkPriorityOrder{})
 {
     if (m_source == nullptr)
         throw Core::ArgumentNullError("source");
@@ -35,33 +31,11 @@ ChunkPrefetcher::~ChunkPrefetcher()
     Dispose();
 }
 
-ChunkCoord ChunkPrefetcher::ProtectCentre() const
-{
-    return {m_protectX.load(std::memory_order_relaxed), m_protectY.load(std::memory_order_relaxed),
-            m_protectZ.load(std::memory_order_relaxed)};
-}
-
 void ChunkPrefetcher::SetProtectCentre(const ChunkCoord& centre)
 {
     m_protectX.store(centre.X, std::memory_order_relaxed);
     m_protectY.store(centre.Y, std::memory_order_relaxed);
     m_protectZ.store(centre.Z, std::memory_order_relaxed);
-}
-
-bool ChunkPrefetcher::IsStale(const ChunkCoord& key, const WorkFocus& focus) const
-{
-    // The radius is read first with acquire, so a centre stored before the radius is seen with it.
-    const std::int32_t protect = ProtectRadius();
-    if (protect > 0) {
-        const ChunkCoord centre = ProtectCentre();
-        const std::int64_t dx = std::abs(static_cast<std::int64_t>(key.X) - centre.X);
-        const std::int64_t dy = std::abs(static_cast<std::int64_t>(key.Y) - centre.Y);
-        const std::int64_t dz = std::abs(static_cast<std::int64_t>(key.Z) - centre.Z);
-        if (dx <= protect && dy <= protect && dz <= protect)
-            return false;
-    }
-    const std::int32_t r = RideAhead() ? RideStaleRadius : IdleStaleRadius;
-    return WorkPriority::IsStaleChunk(key, focus, r, r, r, StaleMargin);
 }
 
 void ChunkPrefetcher::Dispose()

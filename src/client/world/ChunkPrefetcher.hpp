@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,10 +9,19 @@
 #include <thread>
 
 #include "client/world/IChunkSource.hpp"
+#include "client/world/WorkPriority.hpp"
 #include "client/world/WorkScheduler.hpp"
 #include "core/Worlds/ChunkCoord.hpp"
 
 namespace Kestrelmoor::Client::World {
+
+class ChunkPrefetcher;
+
+// The prefetcher's staleness as a type its queue's scan can inline.
+struct PrefetchStaleness {
+    const ChunkPrefetcher* Owner = nullptr;
+    bool operator()(const Core::Worlds::ChunkCoord& key, const WorkFocus& focus) const;
+};
 
 // Generates chunks the shell expects to need soon on one background thread, "ChunkPrefetch": the
 // shell queues keys in its scheduler (the loading gate's missing chunks, the route ahead of a ride,
@@ -19,7 +29,7 @@ namespace Kestrelmoor::Client::World {
 // each, which fills the source's caches.
 class ChunkPrefetcher {
 public:
-    using Scheduler = WorkScheduler<Core::Worlds::ChunkCoord>;
+    using Scheduler = WorkScheduler<Core::Worlds::ChunkCoord, ChunkPriorityOrder, PrefetchStaleness, ChunkPriorityOrder>;
     using ErrorSink = std::function<void(std::string_view)>; // the text of one "[client]" error line
 
     // Chebyshev distance beyond the focus, in chunks, at which keys go stale while riding.
@@ -44,10 +54,28 @@ public:
     // switches the protection off.
     std::int32_t ProtectRadius() const { return m_protectRadius.load(std::memory_order_acquire); }
     void SetProtectRadius(std::int32_t radius) { m_protectRadius.store(radius, std::memory_order_release); }
-    Core::Worlds::ChunkCoord ProtectCentre() const;
+    Core::Worlds::ChunkCoord ProtectCentre() const
+    {
+        return {m_protectX.load(std::memory_order_relaxed), m_protectY.load(std::memory_order_relaxed),
+                m_protectZ.load(std::memory_order_relaxed)};
+    }
     void SetProtectCentre(const Core::Worlds::ChunkCoord& centre);
 
-    bool IsStale(const Core::Worlds::ChunkCoord& key, const WorkFocus& focus) const;
+    // Protected keys never; otherwise more than 1 + 2 chunks from the focus, 72 + 2 while riding.
+    bool IsStale(const Core::Worlds::ChunkCoord& key, const WorkFocus& focus) const
+    {
+        // The radius is read first with acquire, so a centre stored before it is seen with it.
+        const std::int32_t protect = ProtectRadius();
+        if (protect > 0) {
+            const Core::Worlds::ChunkCoord centre = ProtectCentre();
+            if (std::abs(static_cast<std::int64_t>(key.X) - centre.X) <= protect
+                && std::abs(static_cast<std::int64_t>(key.Y) - centre.Y) <= protect
+                && std::abs(static_cast<std::int64_t>(key.Z) - centre.Z) <= protect)
+                return false;
+        }
+        const std::int32_t r = RideAhead() ? RideStaleRadius : IdleStaleRadius;
+        return WorkPriority::IsStaleChunk(key, focus, r, r, r, StaleMargin);
+    }
 
     // Shuts the scheduler down and joins the thread, waiting for the key in hand to finish: the
     // thread never outlives the scheduler or the source. Safe to call twice.
@@ -66,5 +94,10 @@ private:
     Scheduler m_scheduler;
     std::thread m_thread;
 };
+
+inline bool PrefetchStaleness::operator()(const Core::Worlds::ChunkCoord& key, const WorkFocus& focus) const
+{
+    return Owner->IsStale(key, focus);
+}
 
 } // namespace Kestrelmoor::Client::World

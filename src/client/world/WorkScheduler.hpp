@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -26,13 +27,15 @@ namespace Kestrelmoor::Client::World {
 // work itself.
 //
 // The pending keys sit in one flat array (with a hash index for the one-entry-per-key rule and for
-// cancels), so the take's scan over all of them walks contiguous memory.
-template <typename K, typename Hash = std::hash<K>>
+// cancels), so the take's scan over all of them walks contiguous memory. The callables default to
+// std::function; owners whose formulas are fixed pass function-object types, which the scan inlines.
+template <typename K,
+          typename PriorityFn = std::function<float(const K&, const WorkFocus&)>, // lower is taken first
+          typename StaleFn = std::function<bool(const K&, const WorkFocus&)>,     // true drops the key
+          typename TieBreakFn = std::function<int(const K&, const K&)>,          // orders equal priorities
+          typename Hash = std::hash<K>>
 class WorkScheduler {
 public:
-    using PriorityFn = std::function<float(const K&, const WorkFocus&)>;  // lower is taken first
-    using StaleFn = std::function<bool(const K&, const WorkFocus&)>;      // true drops the key
-    using TieBreakFn = std::function<int(const K&, const K&)>;           // orders equal priorities
 
     static constexpr int NoTimeout = -1;
     static constexpr std::int64_t MaxPermits = 2147483647;
@@ -41,12 +44,9 @@ public:
         : m_priority(std::move(priority)), m_isStale(std::move(isStale)), m_tieBreak(std::move(tieBreak)),
           m_focus(std::make_shared<const WorkFocus>())
     {
-        if (!m_priority)
-            throw Core::ArgumentNullError("priority");
-        if (!m_isStale)
-            throw Core::ArgumentNullError("isStale");
-        if (!m_tieBreak)
-            throw Core::ArgumentNullError("tieBreak");
+        ThrowIfNull(m_priority, "priority");
+        ThrowIfNull(m_isStale, "isStale");
+        ThrowIfNull(m_tieBreak, "tieBreak");
     }
 
     ~WorkScheduler() { Dispose(); }
@@ -183,49 +183,59 @@ public:
     std::int64_t DitchedTotal() const { return m_ditchedTotal.load(std::memory_order_relaxed); }
     std::int64_t FlushedTotal() const { return m_flushedTotal.load(std::memory_order_relaxed); }
 
-    // Whether priority p (of candidate key `key`) beats the best so far. Priorities are ordered
-    // ascending with every NaN after +infinity, and equal ones (two NaNs included) by the
-    // tie-break: a key whose priority cannot be computed neither jumps the queue nor stalls it.
-    static bool Beats(float p, float bestPriority, int tieBreak)
-    {
-        const bool pNaN = std::isnan(p);
-        const bool bestNaN = std::isnan(bestPriority);
-        if (pNaN || bestNaN)
-            return pNaN ? bestNaN && tieBreak < 0 : true;
-        return p < bestPriority || (p == bestPriority && tieBreak < 0);
-    }
-
 private:
     static constexpr std::size_t NoIndex = std::numeric_limits<std::size_t>::max();
 
+    // An empty std::function or a null function pointer; function objects cannot be null.
+    template <typename Fn>
+    static void ThrowIfNull(const Fn& fn, const char* name)
+    {
+        if constexpr (std::is_pointer_v<Fn> || requires { fn.target_type(); }) {
+            if (!fn)
+                throw Core::ArgumentNullError(name);
+        }
+    }
+
     // One pass over the pending keys: the stale ones into the scratch list, the index of the best
     // of the others (NoIndex when there is none).
-    std::size_t ScanLocked(const WorkFocus& focus)
+    std::size_t ScanLocked(const WorkFocus& sharedFocus)
     {
         m_scratch.clear();
+        // Local copies: nothing the loop writes can alias them, so what the inlined formulas derive
+        // from the focus alone is worked out once per scan rather than once per key.
+        const WorkFocus focus = sharedFocus;
+        const K* const keys = m_keys.data();
+        const std::size_t count = m_keys.size();
         std::size_t best = NoIndex;
         float bestPriority = std::numeric_limits<float>::infinity();
-        const std::size_t count = m_keys.size();
         for (std::size_t i = 0; i < count; ++i) {
-            const K& key = m_keys[i];
+            const K& key = keys[i];
             if (m_isStale(key, focus)) {
                 m_scratch.push_back(key);
                 continue;
             }
             const float p = m_priority(key, focus);
-            if (best == NoIndex) {
-                best = i;
-                bestPriority = p;
-                continue;
-            }
-            // The tie-break is only consulted for equal priorities.
-            const bool equal = p == bestPriority || (std::isnan(p) && std::isnan(bestPriority));
-            if (Beats(p, bestPriority, equal ? m_tieBreak(key, m_keys[best]) : 1)) {
+            if (best == NoIndex || Beats(p, bestPriority, key, keys[best])) {
                 best = i;
                 bestPriority = p;
             }
         }
         return best;
+    }
+
+    // Priorities are ordered ascending with every NaN after +infinity, and equal ones (two NaNs
+    // included) by the tie-break: a key whose priority cannot be computed neither jumps the queue
+    // nor stalls it.
+    bool Beats(float p, float bestPriority, const K& key, const K& bestKey) const
+    {
+        if (p < bestPriority)
+            return true;
+        if (p == bestPriority)
+            return m_tieBreak(key, bestKey) < 0;
+        const bool bestNaN = std::isnan(bestPriority);
+        if (std::isnan(p))
+            return bestNaN && m_tieBreak(key, bestKey) < 0;
+        return bestNaN;
     }
 
     // Swap-removes a key from the flat array, keeping the index in step.
