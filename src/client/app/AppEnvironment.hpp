@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/Worlds/GenChunkCacheOptions.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -19,12 +22,17 @@ struct AppEnvironment {
     bool FastTravelAllowed = true;           // unless KESTRELMOOR_FASTTRAVEL is exactly "0"
     std::optional<std::string> MenuProbe;    // KESTRELMOOR_MENU_PROBE, raw
     std::optional<std::string> MenuShot;     // KESTRELMOOR_MENU_SHOT, raw
+    bool GenCacheEnabled = true;             // unless KESTRELMOOR_GENCACHE is exactly "0"
+    bool GenCacheVerify = false;             // KESTRELMOOR_GENCACHE_VERIFY is exactly "1"
 
     using Lookup = std::function<std::optional<std::string>(std::string_view name)>;
     static AppEnvironment Read(const Lookup& lookup);
 
     // The process environment, read on first use.
     static const AppEnvironment& Process();
+
+    // The generation cache's switches as read here, with the caps the caller chooses.
+    Core::Worlds::GenChunkCacheOptions GenCacheOptions(std::int64_t diskCap, std::int64_t residentCap) const;
 
     bool operator==(const AppEnvironment&) const = default;
 };
