@@ -1,6 +1,8 @@
 #include "protocol/MessageRegistry.hpp"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 
 #include "protocol/MessageTypes.hpp"
 
@@ -23,16 +25,9 @@ Table BuildTable(TypeList<Ts...>)
 }
 
 // Two messages on one id would leave one of them unreachable.
-template <typename... Ts>
-constexpr bool IdsAscend(TypeList<Ts...>)
-{
-    const std::array<int, sizeof...(Ts)> ids{static_cast<int>(Ts::StaticId)...};
-    for (std::size_t i = 1; i < ids.size(); ++i)
-        if (ids[i - 1] >= ids[i])
-            return false;
-    return true;
-}
-static_assert(IdsAscend(AllMessageTypes{}), "the message list is in strictly ascending id order");
+static_assert(std::adjacent_find(AllMessageIds.begin(), AllMessageIds.end(), std::greater_equal<>{}) ==
+                  AllMessageIds.end(),
+              "the message list is in strictly ascending id order");
 
 const Table& Factories()
 {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+
+#include "protocol/MessageId.hpp"
 
 #include "protocol/Messages/ActorDespawnMsg.hpp"
 #include "protocol/Messages/ActorSnapshotMsg.hpp"
@@ -59,5 +62,14 @@ using AllMessageTypes =
              Messages::CurrencyMsg, Messages::QuestOfferMsg, Messages::QuestAcceptMsg, Messages::QuestTurnInMsg,
              Messages::QuestHandInMsg, Messages::LogoVisibilityMsg, Messages::LandmarkPoisMsg,
              Messages::ForceTeleportMsg>;
+
+template <typename... Ts>
+constexpr std::array<MessageId, sizeof...(Ts)> IdsOf(TypeList<Ts...>)
+{
+    return {Ts::StaticId...};
+}
+
+// The ids of AllMessageTypes, in the same order.
+inline constexpr auto AllMessageIds = IdsOf(AllMessageTypes{});
 
 } // namespace Kestrelmoor::Protocol
