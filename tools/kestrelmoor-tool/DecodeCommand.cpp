@@ -18,10 +18,8 @@ namespace Kestrelmoor::Tool {
 int RunDecode(std::span<const std::string> args);
 
 namespace {
-const ToolCommand Command = RegisterCommand({"decode", "HEX", RunDecode});
-} // namespace
 
-namespace {
+const ToolCommand Command = RegisterCommand({"decode", "HEX", RunDecode});
 
 // Pairs of hex digits; spaces between bytes are allowed.
 std::optional<std::vector<std::uint8_t>> ParseHex(const std::string& text)

@@ -14,7 +14,9 @@ namespace Kestrelmoor::Tool {
 int RunHash(std::span<const std::string> args);
 
 namespace {
+
 const ToolCommand Command = RegisterCommand({"hash", "FILE", RunHash});
+
 } // namespace
 
 int RunHash(std::span<const std::string> args)

@@ -27,10 +27,11 @@ namespace Kestrelmoor::Tool {
 int RunHeightmap(std::span<const std::string> args);
 
 namespace {
-const ToolCommand Command = RegisterCommand({"heightmap", "--seed S --x X --z Z --size N --step K [--threads T] OUT", RunHeightmap});
-} // namespace
 
-namespace {
+const ToolCommand Command =
+    RegisterCommand({"heightmap",
+                     "--seed S --x X --z Z --size N --step K [--threads T] OUT",
+                     RunHeightmap});
 
 using namespace WorldGen::Outdoor;
 

@@ -9,7 +9,9 @@ namespace Kestrelmoor::Tool {
 int RunMaterials(std::span<const std::string> args);
 
 namespace {
+
 const ToolCommand Command = RegisterCommand({"materials", "", RunMaterials});
+
 } // namespace
 
 using Core::Voxels::MaterialRegistry;

@@ -14,10 +14,8 @@ namespace Kestrelmoor::Tool {
 int RunMeshStats(std::span<const std::string> args);
 
 namespace {
-const ToolCommand Command = RegisterCommand({"mesh-stats", "single|slab|terrain|checker", RunMeshStats});
-} // namespace
 
-namespace {
+const ToolCommand Command = RegisterCommand({"mesh-stats", "single|slab|terrain|checker", RunMeshStats});
 
 
 // Repeat for at least this long (and at least this often) so the mean is steady.

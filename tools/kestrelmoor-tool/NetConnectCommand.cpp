@@ -18,10 +18,8 @@ namespace Kestrelmoor::Tool {
 int RunNetConnect(std::span<const std::string> args);
 
 namespace {
-const ToolCommand Command = RegisterCommand({"net-connect", "HOST[:PORT] [--seconds N]", RunNetConnect});
-} // namespace
 
-namespace {
+const ToolCommand Command = RegisterCommand({"net-connect", "HOST[:PORT] [--seconds N]", RunNetConnect});
 
 constexpr std::uint16_t DefaultPort = 8777;
 constexpr int ChannelsPerMethod = 33;

@@ -11,7 +11,9 @@ namespace Kestrelmoor::Tool {
 int RunReference(std::span<const std::string> args);
 
 namespace {
+
 const ToolCommand Command = RegisterCommand({"reference", "", RunReference});
+
 } // namespace
 
 using Core::Determinism::DeterministicRng;

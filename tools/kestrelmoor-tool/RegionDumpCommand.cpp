@@ -22,7 +22,9 @@ namespace Kestrelmoor::Tool {
 int RunRegionDump(std::span<const std::string> args);
 
 namespace {
+
 const ToolCommand Command = RegisterCommand({"region-dump", "FILE", RunRegionDump});
+
 } // namespace
 
 using namespace Core::Worlds;

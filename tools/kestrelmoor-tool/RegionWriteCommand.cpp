@@ -23,7 +23,9 @@ namespace Kestrelmoor::Tool {
 int RunRegionWrite(std::span<const std::string> args);
 
 namespace {
+
 const ToolCommand Command = RegisterCommand({"region-write", "FILE COUNT SEED", RunRegionWrite});
+
 } // namespace
 
 using namespace Core::Worlds;

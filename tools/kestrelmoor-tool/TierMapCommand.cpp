@@ -20,10 +20,11 @@ namespace Kestrelmoor::Tool {
 int RunTierMap(std::span<const std::string> args);
 
 namespace {
-const ToolCommand Command = RegisterCommand({"tier-map", "--seed S --tier continent|terrain --x X --z Z --size N [--threads T] OUT", RunTierMap});
-} // namespace
 
-namespace {
+const ToolCommand Command =
+    RegisterCommand({"tier-map",
+                     "--seed S --tier continent|terrain --x X --z Z --size N [--threads T] OUT",
+                     RunTierMap});
 
 using WorldGen::Outdoor::ContinentTier;
 using WorldGen::Outdoor::TerrainTier;
