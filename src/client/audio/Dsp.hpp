@@ -51,21 +51,6 @@ public:
 
     // The fractional part, for phases in [0, 1).
     static float Frac(float x) { return x - std::floor(x); }
-
-    // Frac of a phase in [0, 1) advanced by less than one turn: the same value, without floor.
-    static float Wrap(float x) { return x >= 1.0f ? x - 1.0f : x; }
-
-    // sin(2 pi p) for a phase p in [0, 1), for the real-time motor voices: folded to a quarter
-    // turn (each fold exact) and summed as an odd polynomial to x^11. Within 2e-7 of the true
-    // sine, which is as close as sin(TwoPi * p) in single precision gets with its rounded product.
-    static float SinTurns(float p)
-    {
-        float x = p > 0.5f ? p - 1.0f : p;
-        x = x > 0.25f ? 0.5f - x : x < -0.25f ? -0.5f - x : x;
-        const float x2 = x * x;
-        return x * (6.2831853f +
-                    x2 * (-41.341702f + x2 * (81.605249f + x2 * (-76.705860f + x2 * (42.058694f + x2 * -15.094643f)))));
-    }
 };
 
 } // namespace Kestrelmoor::Client::Audio

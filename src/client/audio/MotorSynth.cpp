@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "client/audio/Dsp.hpp"
+#include "client/audio/Float4.hpp"
 #include "client/audio/Oscillator.hpp"
 
 namespace Kestrelmoor::Client::Audio {
@@ -14,6 +15,21 @@ namespace {
 // Harmonics fade out over the top 2205 Hz below the filter ceiling and stop at it.
 constexpr float TaperStartHz = 7717.5f;
 constexpr float TaperWidthHz = 2205.0f;
+
+using Lanes = Float4::Lanes;
+
+// MotorSynth::HarmonicTaper on each lane.
+[[gnu::always_inline]] inline Lanes Taper(Lanes hz)
+{
+    const Lanes fading = (Dsp::MaxHz - hz) * (1.0f / TaperWidthHz);
+    return Float4::Select(hz >= Dsp::MaxHz, Float4::Splat(0.0f), Float4::Select(hz <= TaperStartHz, Float4::Splat(1.0f), fading));
+}
+
+// A harmonic at the ceiling keeps its phase (so do all above it: they are higher still).
+[[gnu::always_inline]] inline Lanes Advance(Lanes phase, Lanes hz, Lanes taper)
+{
+    return Float4::Select(taper > 0.0f, Float4::Wrap(phase + hz * (1.0f / Dsp::Rate)), phase);
+}
 
 std::uint32_t NoiseState(std::uint64_t seed) { return static_cast<std::uint32_t>(seed ^ (seed >> 32)) | 1u; }
 
@@ -30,11 +46,12 @@ MotorSynth::MotorSynth(MotorProfile profile, std::uint64_t seed)
         m_wobbleStep[j] = m_wobbleRate[j] / Dsp::Rate;
 
     // Each harmonic's multiple of the fundamental with its detune, and its level: the rolloff
-    // weight (1, r, r^2, ...) times the signature's amplitude.
+    // weight (1, r, r^2, ...) times the signature's amplitude; 0 past the profile's harmonics.
+    const auto harmonics = static_cast<std::size_t>(std::clamp(m_profile.Harmonics, 0, MotorSignature::MaxHarmonics));
     float weight = 1.0f;
     for (std::size_t k = 0; k < MotorSignature::MaxHarmonics; ++k) {
         m_harmonicRatio[k] = static_cast<float>(k + 1) * (1.0f + m_signature.HarmonicDetune[k]);
-        m_harmonicLevel[k] = weight * m_signature.HarmonicAmp[k];
+        m_harmonicLevel[k] = k < harmonics ? weight * m_signature.HarmonicAmp[k] : 0.0f;
         weight *= m_profile.HarmonicRolloff;
     }
 }
@@ -53,14 +70,7 @@ float MotorSynth::HarmonicNorm(const MotorProfile& profile)
     return 1.0f / total;
 }
 
-float MotorSynth::HarmonicTaper(float hz)
-{
-    if (hz >= Dsp::MaxHz)
-        return 0.0f;
-    if (hz <= TaperStartHz)
-        return 1.0f;
-    return (Dsp::MaxHz - hz) / TaperWidthHz;
-}
+float MotorSynth::HarmonicTaper(float hz) { return Taper(Float4::Splat(hz))[0]; }
 
 void MotorSynth::Render(std::span<std::int16_t> block)
 {
@@ -78,36 +88,42 @@ void MotorSynth::Render(std::span<std::int16_t> block)
     const float sawMix = m_profile.SawMix;
     constexpr float PerSample = 1.0f / Dsp::Rate;
 
+    const Lanes ratioLow = Float4::Load(m_harmonicRatio.data()), ratioHigh = Float4::Load(m_harmonicRatio.data() + 4);
+    const Lanes levelLow = Float4::Load(m_harmonicLevel.data()), levelHigh = Float4::Load(m_harmonicLevel.data() + 4);
+    const Lanes wobbleStep{m_wobbleStep[0], m_wobbleStep[1], m_wobbleStep[2], 0.0f};
+    Lanes wobblePhase{m_wobblePhase[0], m_wobblePhase[1], m_wobblePhase[2], 0.0f};
+    Lanes phaseLow = Float4::Load(m_phase.data()), phaseHigh = Float4::Load(m_phase.data() + 4);
+    const bool highHalf = harmonics > 4;
+
     for (std::int16_t& out : block) {
-        std::array<float, 3> w{};
-        for (std::size_t j = 0; j < 3; ++j) {
-            w[j] = Dsp::SinTurns(m_wobblePhase[j]);
-            m_wobblePhase[j] = Dsp::Wrap(m_wobblePhase[j] + m_wobbleStep[j]);
-        }
+        const Lanes w = Float4::SinTurns(wobblePhase);
+        wobblePhase = Float4::Wrap(wobblePhase + wobbleStep);
         const float a = 1.0f + 0.05f * w[0] + 0.035f * w[1];
         const float f = f0 * (1.0f + 0.0035f * w[2]);
 
-        float sum = 0.0f;
-        for (int k = 0; k < harmonics; ++k) {
-            const auto i = static_cast<std::size_t>(k);
-            const float hk = m_harmonicRatio[i] * f;
-            const float taper = HarmonicTaper(hk);
-            // Harmonics only rise from here: none above this one can sound either.
-            if (taper == 0.0f)
-                break;
-            const float inc = hk * PerSample;
-            const float p = m_phase[i];
-            float value = Dsp::SinTurns(p);
-            m_phase[i] = Dsp::Wrap(p + inc);
-            // The fundamental blends in a band-limited sawtooth.
-            if (k == 0)
-                value += sawMix * ((2.0f * p - 1.0f - Oscillator::PolyBlep(p, inc)) - value);
-            sum += value * m_harmonicLevel[i] * taper;
+        const float p0 = phaseLow[0];
+        const Lanes sineLow = Float4::SinTurns(phaseLow);
+        const Lanes taperLow = Taper(ratioLow * f);
+        phaseLow = Advance(phaseLow, ratioLow * f, taperLow);
+        const Lanes partLow = sineLow * levelLow * taperLow;
+        float sum = ((partLow[0] + partLow[1]) + partLow[2]) + partLow[3];
+        if (highHalf) {
+            const Lanes taperHigh = Taper(ratioHigh * f);
+            const Lanes partHigh = Float4::SinTurns(phaseHigh) * levelHigh * taperHigh;
+            phaseHigh = Advance(phaseHigh, ratioHigh * f, taperHigh);
+            sum = (((sum + partHigh[0]) + partHigh[1]) + partHigh[2]) + partHigh[3];
         }
+        // The fundamental blends in a band-limited sawtooth.
+        const float inc0 = ratioLow[0] * f * PerSample;
+        sum += sawMix * ((2.0f * p0 - 1.0f - Oscillator::PolyBlep(p0, inc0)) - sineLow[0]) * levelLow[0] * taperLow[0];
 
         const float hiss = m_hiss.Process(m_noise.White());
         out = Dsp::ToPcm((hiss * hissGain + sum * norm * a) * gain);
     }
+    for (std::size_t j = 0; j < 3; ++j)
+        m_wobblePhase[j] = wobblePhase[j];
+    Float4::Store(phaseLow, m_phase.data());
+    Float4::Store(phaseHigh, m_phase.data() + 4);
 }
 
 } // namespace Kestrelmoor::Client::Audio

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -7,6 +8,7 @@
 #include "client/audio/Adsr.hpp"
 #include "client/audio/Biquad.hpp"
 #include "client/audio/Dsp.hpp"
+#include "client/audio/Float4.hpp"
 #include "client/audio/ModalPartial.hpp"
 #include "client/audio/NoiseGen.hpp"
 #include "client/audio/Oscillator.hpp"
@@ -248,19 +250,30 @@ TEST(SlewTest, JumpsFirstThenHalvesPerHalfLife)
     EXPECT_NEAR(small.Value, 0.5f, 1e-5f);
 }
 
-TEST(DspTest, SineOfTurnsAndPhaseWrap)
+TEST(Float4Test, SineOfTurnsAndPhaseWrap)
 {
     double worst = 0.0;
-    for (int i = 0; i < 100000; ++i) {
-        const float p = static_cast<float>(i) / 100000.0f;
-        worst = std::max(worst, std::abs(static_cast<double>(Dsp::SinTurns(p)) - std::sin(6.283185307179586 * p)));
+    for (int i = 0; i < 100000; i += 4) {
+        const Float4::Lanes p{static_cast<float>(i) / 100000.0f, static_cast<float>(i + 1) / 100000.0f,
+                              static_cast<float>(i + 2) / 100000.0f, static_cast<float>(i + 3) / 100000.0f};
+        const Float4::Lanes s = Float4::SinTurns(p);
+        for (int k = 0; k < 4; ++k)
+            worst = std::max(worst, std::abs(static_cast<double>(s[k]) - std::sin(6.283185307179586 * p[k])));
     }
     EXPECT_LT(worst, 2e-7);
-    EXPECT_EQ(Dsp::SinTurns(0.0f), 0.0f);
-    EXPECT_EQ(Dsp::SinTurns(0.5f), 0.0f);
-    EXPECT_NEAR(Dsp::SinTurns(0.25f), 1.0f, 1e-7f);
-    EXPECT_NEAR(Dsp::SinTurns(0.75f), -1.0f, 1e-7f);
+    const Float4::Lanes exact = Float4::SinTurns(Float4::Lanes{0.0f, 0.25f, 0.5f, 0.75f});
+    EXPECT_EQ(exact[0], 0.0f);
+    EXPECT_NEAR(exact[1], 1.0f, 1e-7f);
+    EXPECT_EQ(exact[2], 0.0f);
+    EXPECT_NEAR(exact[3], -1.0f, 1e-7f);
 
-    for (const float x : {0.0f, 0.3f, 0.999f, 1.0f, 1.2f, 1.9999f})
-        EXPECT_EQ(Dsp::Wrap(x), Dsp::Frac(x)) << x;
+    const Float4::Lanes x{0.3f, 0.999f, 1.0f, 1.9999f};
+    const Float4::Lanes wrapped = Float4::Wrap(x);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(wrapped[k], Dsp::Frac(x[k])) << x[k];
+    const Float4::Lanes picked = Float4::Select(Float4::Mask{-1, 0, -1, 0}, Float4::Splat(1.0f), Float4::Splat(2.0f));
+    EXPECT_EQ(picked[0], 1.0f);
+    EXPECT_EQ(picked[1], 2.0f);
+    EXPECT_EQ(picked[2], 1.0f);
+    EXPECT_EQ(picked[3], 2.0f);
 }

@@ -1,14 +1,21 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "client/audio/Biquad.hpp"
+#include "client/audio/Dsp.hpp"
 #include "client/audio/MotorProfile.hpp"
 #include "client/audio/MotorSignature.hpp"
 #include "client/audio/MotorSynth.hpp"
+#include "client/audio/NoiseGen.hpp"
+#include "client/audio/Oscillator.hpp"
+#include "client/audio/Slew.hpp"
 
 using namespace Kestrelmoor::Client::Audio;
 
@@ -31,6 +38,57 @@ int Peak(const std::vector<std::int16_t>& samples)
     for (const std::int16_t s : samples)
         peak = std::max(peak, std::abs(static_cast<int>(s)));
     return peak;
+}
+
+// The drone written out sample by sample as plainly as possible, with the library sine: the
+// synthesizer's own lanes must come out the same within rounding.
+std::vector<std::int16_t> ReferenceDrone(const MotorProfile& profile, std::uint64_t seed, std::span<const float> speeds)
+{
+    const MotorSynth probe(profile, seed);
+    const MotorSignature& sig = probe.Signature();
+    NoiseGen noise(static_cast<std::uint32_t>(seed ^ (seed >> 32)) | 1u);
+    Biquad hiss;
+    Slew pitch(0.12f), loud(0.1f), hissLevel(0.15f), hissBand(0.2f);
+    std::array<float, 8> phase{};
+    std::array<float, 3> wobble{};
+    const int h = std::min(profile.Harmonics, 8);
+    const float r = profile.HarmonicRolloff;
+    float total = 0.0f, term = 1.0f;
+    for (int k = 0; k < h; ++k, term *= r)
+        total += term;
+    const float norm = h > 0 ? 1.0f / total : 1.0f;
+    const auto frac = [](float x) { return x - std::floor(x); };
+    const auto sin2pi = [](float p) { return std::sin(6.2831855f * p); };
+
+    std::vector<std::int16_t> out;
+    for (const float speed : speeds) {
+        const float f0 = pitch.Step(profile.FundamentalHz(speed) * sig.PitchScale, MotorSynth::BlockSamples);
+        const float gain = loud.Step(profile.GainAt(speed), MotorSynth::BlockSamples);
+        const float hg = hissLevel.Step(profile.NoiseGainAt(speed), MotorSynth::BlockSamples);
+        hiss.Set(Biquad::BandPass, hissBand.Step(profile.NoiseHzAt(speed), MotorSynth::BlockSamples), 1.1f);
+        for (int i = 0; i < MotorSynth::BlockSamples; ++i) {
+            std::array<float, 3> w{};
+            for (std::size_t j = 0; j < 3; ++j) {
+                w[j] = sin2pi(wobble[j]);
+                wobble[j] = frac(wobble[j] + probe.WobbleRates()[j] / 22050.0f);
+            }
+            const float a = 1.0f + 0.05f * w[0] + 0.035f * w[1];
+            const float f = f0 * (1.0f + 0.0035f * w[2]);
+            float sum = 0.0f, weight = 1.0f;
+            for (std::size_t k = 0; k < static_cast<std::size_t>(h); ++k, weight *= r) {
+                const float hk = static_cast<float>(k + 1) * f * (1.0f + sig.HarmonicDetune[k]);
+                const float taper = hk >= 9922.5f ? 0.0f : hk <= 7717.5f ? 1.0f : (9922.5f - hk) / 2205.0f;
+                if (taper == 0.0f)
+                    break;
+                const float inc = hk / 22050.0f, p = phase[k], sine = sin2pi(p);
+                phase[k] = frac(p + inc);
+                const float value = k == 0 ? sine + profile.SawMix * ((2 * p - 1 - Oscillator::PolyBlep(p, inc)) - sine) : sine;
+                sum += value * weight * sig.HarmonicAmp[k] * taper;
+            }
+            out.push_back(Dsp::ToPcm((hiss.Process(noise.White()) * hg * 1.7f + sum * norm * a) * gain));
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -189,6 +247,48 @@ TEST(MotorSynthTest, HarmonicsAtTheCeilingEndTheSum)
     EXPECT_GT(Peak(oneOut), 20000);
     for (std::size_t i = 0; i < oneOut.size(); ++i)
         ASSERT_NEAR(threeOut[i] * 3, oneOut[i], 4) << i;
+}
+
+TEST(MotorSynthTest, OnlyTheProfilesHarmonicsSound)
+{
+    // A lone fundamental without sawtooth or hiss is a sine: its second differences stay within
+    // amplitude x (2 pi f / 22050)^2. Any higher harmonic leaking in multiplies them.
+    for (const int harmonics : {1, 2, 4, 5}) {
+        MotorProfile profile("probe", 300, 0, 300, harmonics, 0.5f, 0.0f, 0.0f, 300, 300, 100, 0.9f, 0.9f, 1);
+        MotorSynth synth(profile, 11);
+        const auto out = RenderBlocks(synth, 0, 8);
+        int bend = 0;
+        for (std::size_t i = 1; i + 1 < out.size(); ++i)
+            bend = std::max(bend, std::abs(out[i + 1] - 2 * out[i] + out[i - 1]));
+        const double step = 6.283185307179586 * 300.0 * synth.Signature().PitchScale * 1.0035 / 22050.0;
+        const double sineBend = Peak(out) * step * step;
+        if (harmonics == 1)
+            EXPECT_LT(bend, 1.2 * sineBend + 2);
+        else
+            EXPECT_GT(bend, 1.5 * sineBend) << harmonics;
+    }
+}
+
+TEST(MotorSynthTest, MatchesThePlainPerSampleRecipe)
+{
+    const float speeds[] = {0, 20, 60, 140, 600, 1800, 1800, 300, 0};
+    MotorProfile high("high", 3000, 5, 5000, 8, 0.8f, 0.3f, 0.5f, 300, 3000, 400, 0.3f, 0.9f, 1); // taper and ceiling
+    const MotorProfile* profiles[] = {&MotorProfile::Train(), &MotorProfile::Express(), &MotorProfile::Subway(),
+                                      &MotorProfile::Bus(), &MotorProfile::Car(), &high};
+    for (const MotorProfile* profile : profiles) {
+        MotorSynth synth(*profile, 0xABCDEF12345ull);
+        std::vector<std::int16_t> got;
+        for (const float speed : speeds) {
+            const auto block = RenderBlocks(synth, speed, 1);
+            got.insert(got.end(), block.begin(), block.end());
+        }
+        const auto want = ReferenceDrone(*profile, 0xABCDEF12345ull, speeds);
+        ASSERT_EQ(got.size(), want.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            worst = std::max(worst, std::abs(got[i] - want[i]));
+        EXPECT_LE(worst, 3) << profile->Name;
+    }
 }
 
 TEST(MotorSynthTest, EveryProfileSoundsWithinItsPeak)
