@@ -204,29 +204,41 @@ void OpenAlBackend::Dispose()
         return;
     m_disposed = true;
     // Each step is tried on its own: a failure is logged and the rest of the shutdown goes on.
-    const auto step = [](std::string_view what, auto&& action) {
+    const auto step = [](auto&& action) {
         try {
             action();
-            ThrowOnError(what);
         } catch (const std::exception& e) {
             Core::LogLine("audio", std::string("teardown hiccup (ignored): ") + e.what());
         }
     };
+    const auto alcStep = [](bool done, const char* what) {
+        if (!done)
+            throw Core::InvalidOperationError(std::string(what) + " failed");
+    };
     if (m_context != nullptr) {
         // An error left pending by earlier calls belongs to none of the steps below.
         alGetError();
-        step("DeleteSources", [&] { alDeleteSources(VoiceCount, m_sources.data()); });
+        step([&] {
+            alDeleteSources(VoiceCount, m_sources.data());
+            ThrowOnError("DeleteSources");
+        });
         for (const ALuint buffer : m_streamingBuffers)
-            step("DeleteBuffers", [&] { alDeleteBuffers(1, &buffer); });
+            step([&] {
+                alDeleteBuffers(1, &buffer);
+                ThrowOnError("DeleteBuffers");
+            });
         m_streamingBuffers.clear();
         m_reusePool.clear();
         // Static buffers end with the device.
-        alcMakeContextCurrent(nullptr);
-        alcDestroyContext(m_context);
+        step([&] { alcStep(alcMakeContextCurrent(nullptr) == ALC_TRUE, "alcMakeContextCurrent"); });
+        step([&] {
+            alcDestroyContext(m_context);
+            alcStep(alcGetError(m_device) == ALC_NO_ERROR, "alcDestroyContext");
+        });
         m_context = nullptr;
     }
     if (m_device != nullptr) {
-        alcCloseDevice(m_device);
+        step([&] { alcStep(alcCloseDevice(m_device) == ALC_TRUE, "alcCloseDevice"); });
         m_device = nullptr;
     }
 }
