@@ -282,7 +282,7 @@ awk -v r="$rms" 'BEGIN { exit !(r > 0.05 && r < 0.9) }'; check "synth motor.bus:
 ! cmp -s "$tmp/bus.wav" "$tmp/bus100.wav"; check "synth motor.bus: another speed, another drone" $?
 for golden in "door.hiss.open --seed 1:74795dda8621e8c0" "brake.squeal --seed 2:3192fab24ee311ab" \
               "ui.click:403a955d0b43a740" "ambient.night:f641f7c0a05b5bcd" \
-              "motor.car --seed 9 --speed 50 --seconds 1:e3de523b2b5b5400"; do
+              "motor.car --seed 9 --speed 50 --seconds 1:344f98129f179ef6"; do
   args=${golden%%:*}
   # shellcheck disable=SC2086
   "$tool" synth $args "$tmp/golden.wav" >"$tmp/golden"; check "synth $args exits 0" $?

@@ -20,25 +20,31 @@ public:
             p[i] = v[i];
     }
 
-    // Per lane: yes where the mask is set, else no.
-    [[gnu::always_inline]] static Lanes Select(Mask mask, Lanes yes, Lanes no)
-    {
-        return reinterpret_cast<Lanes>((reinterpret_cast<Mask>(yes) & mask) | (reinterpret_cast<Mask>(no) & ~mask));
-    }
+    [[gnu::always_inline]] static Lanes Min(Lanes a, Lanes b) { return a < b ? a : b; }
+    [[gnu::always_inline]] static Lanes Max(Lanes a, Lanes b) { return a > b ? a : b; }
+    [[gnu::always_inline]] static Lanes Abs(Lanes a) { return Bits(Mask(a) & 0x7FFFFFFF); }
+    // Per lane: v where the mask is set, else 0.
+    [[gnu::always_inline]] static Lanes Keep(Mask mask, Lanes v) { return Bits(Mask(v) & mask); }
 
-    // sin(2 pi p) of phases p in [0, 1): folded to a quarter turn (each fold exact) and summed as
-    // an odd polynomial to x^11. Within 2e-7 of the true sine, as close as sin(2 pi p) evaluated
-    // in single precision gets with its rounded product.
+    // sin(2 pi p) of phases p in [0, 1), as cos(2 pi (p - 1/4)) folded by symmetry onto a quarter
+    // turn and summed as an odd polynomial to x^11. Within 2e-7 of the true sine, as close as
+    // sin(2 pi p) evaluated in single precision gets with its rounded product.
     [[gnu::always_inline]] static Lanes SinTurns(Lanes p)
     {
-        Lanes x = Select(p > 0.5f, p - 1.0f, p);
-        x = Select(x > 0.25f, 0.5f - x, Select(x < -0.25f, -0.5f - x, x));
+        const Lanes z = p - 0.25f;
+        // The distance of z from the nearest whole turn, in [0, 1/2].
+        const Lanes u = Min(Abs(z), Splat(1.0f) - z);
+        const Lanes x = 0.25f - u;
         const Lanes x2 = x * x;
         return x * (6.2831853f + x2 * (-41.341702f + x2 * (81.605249f + x2 * (-76.705860f + x2 * (42.058694f + x2 * -15.094643f)))));
     }
 
     // The fractional part of phases in [0, 2): a phase in [0, 1) advanced by less than a turn.
-    [[gnu::always_inline]] static Lanes Wrap(Lanes x) { return Select(x >= 1.0f, x - 1.0f, x); }
+    [[gnu::always_inline]] static Lanes Wrap(Lanes x) { return x - Keep(x >= 1.0f, Splat(1.0f)); }
+
+private:
+    // The same bits read as floats (a vector cast reinterprets, it does not convert).
+    [[gnu::always_inline]] static Lanes Bits(Mask m) { return reinterpret_cast<Lanes>(m); }
 };
 
 } // namespace Kestrelmoor::Client::Audio

@@ -12,8 +12,7 @@ namespace Kestrelmoor::Client::Audio {
 
 namespace {
 
-// Harmonics fade out over the top 2205 Hz below the filter ceiling and stop at it.
-constexpr float TaperStartHz = 7717.5f;
+// Harmonics fade out over the top 2205 Hz below the filter ceiling (from 7717.5 Hz) and stop at it.
 constexpr float TaperWidthHz = 2205.0f;
 
 using Lanes = Float4::Lanes;
@@ -21,14 +20,15 @@ using Lanes = Float4::Lanes;
 // MotorSynth::HarmonicTaper on each lane.
 [[gnu::always_inline]] inline Lanes Taper(Lanes hz)
 {
+    // (9922.5 - hz) / 2205 is 1 at 7717.5 Hz and 0 at the ceiling: held to [0, 1] it is the taper.
     const Lanes fading = (Dsp::MaxHz - hz) * (1.0f / TaperWidthHz);
-    return Float4::Select(hz >= Dsp::MaxHz, Float4::Splat(0.0f), Float4::Select(hz <= TaperStartHz, Float4::Splat(1.0f), fading));
+    return Float4::Min(Float4::Max(fading, Float4::Splat(0.0f)), Float4::Splat(1.0f));
 }
 
 // A harmonic at the ceiling keeps its phase (so do all above it: they are higher still).
 [[gnu::always_inline]] inline Lanes Advance(Lanes phase, Lanes hz, Lanes taper)
 {
-    return Float4::Select(taper > 0.0f, Float4::Wrap(phase + hz * (1.0f / Dsp::Rate)), phase);
+    return Float4::Wrap(phase + Float4::Keep(taper > 0.0f, hz * (1.0f / Dsp::Rate)));
 }
 
 std::uint32_t NoiseState(std::uint64_t seed) { return static_cast<std::uint32_t>(seed ^ (seed >> 32)) | 1u; }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -271,9 +272,15 @@ TEST(Float4Test, SineOfTurnsAndPhaseWrap)
     const Float4::Lanes wrapped = Float4::Wrap(x);
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(wrapped[k], Dsp::Frac(x[k])) << x[k];
-    const Float4::Lanes picked = Float4::Select(Float4::Mask{-1, 0, -1, 0}, Float4::Splat(1.0f), Float4::Splat(2.0f));
-    EXPECT_EQ(picked[0], 1.0f);
-    EXPECT_EQ(picked[1], 2.0f);
-    EXPECT_EQ(picked[2], 1.0f);
-    EXPECT_EQ(picked[3], 2.0f);
+    const Float4::Lanes kept = Float4::Keep(Float4::Mask{-1, 0, -1, 0}, Float4::Lanes{1.0f, 2.0f, -3.0f, 4.0f});
+    const Float4::Lanes low = Float4::Min(Float4::Lanes{1, 5, -2, 0}, Float4::Lanes{2, 4, -3, 0});
+    const Float4::Lanes high = Float4::Max(Float4::Lanes{1, 5, -2, 0}, Float4::Lanes{2, 4, -3, 0});
+    const Float4::Lanes size = Float4::Abs(Float4::Lanes{-1.5f, 2.0f, -0.0f, 0.0f});
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(kept[k], (std::array<float, 4>{1, 0, -3, 0}[static_cast<std::size_t>(k)]));
+        EXPECT_EQ(low[k], (std::array<float, 4>{1, 4, -3, 0}[static_cast<std::size_t>(k)]));
+        EXPECT_EQ(high[k], (std::array<float, 4>{2, 5, -2, 0}[static_cast<std::size_t>(k)]));
+        EXPECT_EQ(size[k], (std::array<float, 4>{1.5f, 2, 0, 0}[static_cast<std::size_t>(k)]));
+        EXPECT_FALSE(std::signbit(size[k]));
+    }
 }
