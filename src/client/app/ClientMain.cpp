@@ -1,14 +1,12 @@
 #include "client/app/ClientMain.hpp"
 
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <typeinfo>
 
 #include "client/app/ClientOptions.hpp"
 #include "client/app/GameApp.hpp"
 #include "client/state/ClientStateDir.hpp"
-#include "core/TypeName.hpp"
+#include "platform/Demangle.hpp"
 #include "platform/StackTrace.hpp"
 
 namespace Kestrelmoor::Client {
@@ -25,7 +23,7 @@ void WriteFatal(const std::string& text)
 
 std::string ClientMain::DescribeError(const std::exception& error)
 {
-    std::string text = Core::TypeName(typeid(error)) + ": " + error.what() + "\n";
+    std::string text = Platform::TypeName(typeid(error)) + ": " + error.what() + "\n";
     auto trace = Platform::StackTrace::OfThrown(dynamic_cast<const void*>(&error));
     if (!trace || trace->Empty())
         trace = Platform::StackTrace::Current(1);

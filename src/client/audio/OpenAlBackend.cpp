@@ -9,7 +9,7 @@
 #include "client/audio/NullAudioBackend.hpp"
 #include "core/Errors.hpp"
 #include "core/Log.hpp"
-#include "core/TypeName.hpp"
+#include "platform/Demangle.hpp"
 
 namespace Kestrelmoor::Client::Audio {
 
@@ -25,6 +25,14 @@ constexpr float MinReferenceDistance = 0.1f;
 
 // Negative gains (negative zero too) are errors to OpenAL; they mean silence here.
 float NonNegative(float gain) { return std::signbit(gain) || std::isnan(gain) ? 0.0f : gain; }
+
+// The error's own class name, without its namespaces ("InvalidOperationError").
+std::string KindName(const std::exception& error)
+{
+    const std::string full = Platform::TypeName(typeid(error));
+    const auto colon = full.rfind("::");
+    return colon == std::string::npos ? full : full.substr(colon + 2);
+}
 
 ALsizei ByteSize(std::span<const std::int16_t> samples)
 {
@@ -67,7 +75,7 @@ std::unique_ptr<IAudioBackend> OpenAlBackend::TryCreate()
                                    "(OpenAL Soft native, inverse-clamped attenuation, doppler 0.25)");
         return backend;
     } catch (const std::exception& e) {
-        Core::LogLine("audio", "no audio device (" + Core::ShortTypeName(typeid(e)) + ": " + e.what() + ") "
+        Core::LogLine("audio", "no audio device (" + KindName(e) + ": " + e.what() + ") "
                                "- running SILENT (NullAudioBackend); all hooks still fire and log");
         return std::make_unique<NullAudioBackend>();
     }
