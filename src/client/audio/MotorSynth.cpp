@@ -88,18 +88,25 @@ void MotorSynth::Render(std::span<std::int16_t> block)
     const float sawMix = m_profile.SawMix;
     constexpr float PerSample = 1.0f / Dsp::Rate;
 
-    const Lanes ratioLow = Float4::Load(m_harmonicRatio.data()), ratioHigh = Float4::Load(m_harmonicRatio.data() + 4);
-    const Lanes levelLow = Float4::Load(m_harmonicLevel.data()), levelHigh = Float4::Load(m_harmonicLevel.data() + 4);
-    const Lanes wobbleStep{m_wobbleStep[0], m_wobbleStep[1], m_wobbleStep[2], 0.0f};
-    Lanes wobblePhase{m_wobblePhase[0], m_wobblePhase[1], m_wobblePhase[2], 0.0f};
-    Lanes phaseLow = Float4::Load(m_phase.data()), phaseHigh = Float4::Load(m_phase.data() + 4);
-    const bool highHalf = harmonics > 4;
+    // Lanes: harmonics 1-4; the three wobbles with harmonic 5 beside them (the wobbles' rates are
+    // fixed, the harmonic's follows the pitch); harmonics 6-8 when the profile has them.
+    const std::array<float, 8>& ratio = m_harmonicRatio;
+    const std::array<float, 8>& level = m_harmonicLevel;
+    const Lanes ratioLow = Float4::Load(ratio.data()), levelLow = Float4::Load(level.data());
+    const Lanes ratioMixed{0.0f, 0.0f, 0.0f, ratio[4]}, levelMixed{0.0f, 0.0f, 0.0f, level[4]};
+    const Lanes stepMixed{m_wobbleStep[0], m_wobbleStep[1], m_wobbleStep[2], 0.0f};
+    const Lanes ratioHigh{ratio[5], ratio[6], ratio[7], 0.0f}, levelHigh{level[5], level[6], level[7], 0.0f};
+    Lanes phaseLow = Float4::Load(m_phase.data());
+    Lanes phaseMixed{m_wobblePhase[0], m_wobblePhase[1], m_wobblePhase[2], m_phase[4]};
+    Lanes phaseHigh{m_phase[5], m_phase[6], m_phase[7], 0.0f};
+    const bool highLanes = harmonics > 5;
 
     for (std::int16_t& out : block) {
-        const Lanes w = Float4::SinTurns(wobblePhase);
-        wobblePhase = Float4::Wrap(wobblePhase + wobbleStep);
-        const float a = 1.0f + 0.05f * w[0] + 0.035f * w[1];
-        const float f = f0 * (1.0f + 0.0035f * w[2]);
+        const Lanes sineMixed = Float4::SinTurns(phaseMixed);
+        const float a = 1.0f + 0.05f * sineMixed[0] + 0.035f * sineMixed[1];
+        const float f = f0 * (1.0f + 0.0035f * sineMixed[2]);
+        const Lanes taperMixed = Taper(ratioMixed * f);
+        phaseMixed = Advance(phaseMixed + stepMixed, ratioMixed * f, taperMixed);
 
         const float p0 = phaseLow[0];
         const Lanes sineLow = Float4::SinTurns(phaseLow);
@@ -107,11 +114,12 @@ void MotorSynth::Render(std::span<std::int16_t> block)
         phaseLow = Advance(phaseLow, ratioLow * f, taperLow);
         const Lanes partLow = sineLow * levelLow * taperLow;
         float sum = ((partLow[0] + partLow[1]) + partLow[2]) + partLow[3];
-        if (highHalf) {
+        sum += (sineMixed * levelMixed * taperMixed)[3];
+        if (highLanes) {
             const Lanes taperHigh = Taper(ratioHigh * f);
             const Lanes partHigh = Float4::SinTurns(phaseHigh) * levelHigh * taperHigh;
             phaseHigh = Advance(phaseHigh, ratioHigh * f, taperHigh);
-            sum = (((sum + partHigh[0]) + partHigh[1]) + partHigh[2]) + partHigh[3];
+            sum = ((sum + partHigh[0]) + partHigh[1]) + partHigh[2];
         }
         // The fundamental blends in a band-limited sawtooth.
         const float inc0 = ratioLow[0] * f * PerSample;
@@ -120,10 +128,12 @@ void MotorSynth::Render(std::span<std::int16_t> block)
         const float hiss = m_hiss.Process(m_noise.White());
         out = Dsp::ToPcm((hiss * hissGain + sum * norm * a) * gain);
     }
-    for (std::size_t j = 0; j < 3; ++j)
-        m_wobblePhase[j] = wobblePhase[j];
     Float4::Store(phaseLow, m_phase.data());
-    Float4::Store(phaseHigh, m_phase.data() + 4);
+    for (std::size_t j = 0; j < 3; ++j) {
+        m_wobblePhase[j] = phaseMixed[j];
+        m_phase[5 + j] = phaseHigh[j];
+    }
+    m_phase[4] = phaseMixed[3];
 }
 
 } // namespace Kestrelmoor::Client::Audio
