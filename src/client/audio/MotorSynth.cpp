@@ -99,14 +99,20 @@ void MotorSynth::Render(std::span<std::int16_t> block)
     Lanes phaseLow = Float4::Load(m_phase.data());
     Lanes phaseMixed{m_wobblePhase[0], m_wobblePhase[1], m_wobblePhase[2], m_phase[4]};
     Lanes phaseHigh{m_phase[5], m_phase[6], m_phase[7], 0.0f};
+    const bool fifthLane = harmonics > 4;
     const bool highLanes = harmonics > 5;
 
     for (std::int16_t& out : block) {
         const Lanes sineMixed = Float4::SinTurns(phaseMixed);
         const float a = 1.0f + 0.05f * sineMixed[0] + 0.035f * sineMixed[1];
         const float f = f0 * (1.0f + 0.0035f * sineMixed[2]);
-        const Lanes taperMixed = Taper(ratioMixed * f);
-        phaseMixed = Advance(phaseMixed + stepMixed, ratioMixed * f, taperMixed);
+        Lanes taperMixed{};
+        if (fifthLane) {
+            taperMixed = Taper(ratioMixed * f);
+            phaseMixed = Advance(phaseMixed + stepMixed, ratioMixed * f, taperMixed);
+        } else {
+            phaseMixed = Float4::Wrap(phaseMixed + stepMixed);
+        }
 
         const float p0 = phaseLow[0];
         const Lanes sineLow = Float4::SinTurns(phaseLow);
@@ -114,7 +120,8 @@ void MotorSynth::Render(std::span<std::int16_t> block)
         phaseLow = Advance(phaseLow, ratioLow * f, taperLow);
         const Lanes partLow = sineLow * levelLow * taperLow;
         float sum = ((partLow[0] + partLow[1]) + partLow[2]) + partLow[3];
-        sum += (sineMixed * levelMixed * taperMixed)[3];
+        if (fifthLane)
+            sum += (sineMixed * levelMixed * taperMixed)[3];
         if (highLanes) {
             const Lanes taperHigh = Taper(ratioHigh * f);
             const Lanes partHigh = Float4::SinTurns(phaseHigh) * levelHigh * taperHigh;
