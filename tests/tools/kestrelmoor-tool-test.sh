@@ -105,6 +105,18 @@ expect_exit "no subcommand" 2 "$tool"
 grep -q '^usage: ' "$tmp/err"; check "no subcommand prints usage" $?
 expect_exit "unknown subcommand" 2 "$tool" frobnicate
 grep -q 'usage: ' "$tmp/err"; check "unknown subcommand prints usage" $?
+# The listing comes from the subcommands' registrations: one line per subcommand, each the very
+# line that subcommand prints on bad arguments
+"$tool" 2>"$tmp/listing"
+listed=$(sed -n 's/^  kestrelmoor-tool \([^ ]*\).*/\1/p' "$tmp/listing")
+[ "$(echo "$listed" | wc -l)" -ge 10 ]; check "usage listing: a line per subcommand" $?
+[ "$(sed -n '1s/^usage: kestrelmoor-tool <\(.*\)> \[ARGS...\]$/\1/p' "$tmp/listing")" = "$(echo "$listed" | paste -sd'|')" ]
+check "usage listing: the names line matches the lines below it" $?
+for name in $listed; do
+  "$tool" "$name" bad-1 bad-2 bad-3 bad-4 >/dev/null 2>"$tmp/own"
+  grep -qxF "  kestrelmoor-tool $(sed -n 's/^usage: kestrelmoor-tool //p' "$tmp/own")" "$tmp/listing"
+  check "usage listing: $name prints its listed line" $?
+done
 expect_exit "hash without file" 2 "$tool" hash
 grep -qxF 'usage: kestrelmoor-tool hash FILE' "$tmp/err"; check "hash usage line" $?
 expect_exit "reference with extra argument" 2 "$tool" reference extra

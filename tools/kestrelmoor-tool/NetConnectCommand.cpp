@@ -15,9 +15,12 @@
 
 namespace Kestrelmoor::Tool {
 
+int RunNetConnect(std::span<const std::string> args);
+
 namespace {
 
-constexpr std::string_view Usage = "net-connect HOST[:PORT] [--seconds N]";
+const ToolCommand Command = RegisterCommand({"net-connect", "HOST[:PORT] [--seconds N]", RunNetConnect});
+
 constexpr std::uint16_t DefaultPort = 8777;
 constexpr int ChannelsPerMethod = 33;
 
@@ -69,18 +72,18 @@ int RunNetConnect(std::span<const std::string> args)
         if (args[i] == "--seconds" && i + 1 < args.size()) {
             const auto n = Core::NumberText::ParseInteger<int>(args[++i]);
             if (!n || *n < 0)
-                return PrintUsage(Usage);
+                return Command.PrintUsage();
             seconds = *n;
         } else if (!target && !args[i].starts_with("--")) {
             target = ParseTarget(args[i]);
             if (!target)
-                return PrintUsage(Usage);
+                return Command.PrintUsage();
         } else {
-            return PrintUsage(Usage);
+            return Command.PrintUsage();
         }
     }
     if (!target)
-        return PrintUsage(Usage);
+        return Command.PrintUsage();
 
     Net::EventBasedNetListener listener;
     bool wasConnected = false;
