@@ -42,6 +42,12 @@ void NetPacketPool::Recycle(std::unique_ptr<NetPacket> packet)
     m_free.push_back(std::move(packet));
 }
 
+void NetPacketPool::SetLimit(int limit)
+{
+    std::lock_guard guard(m_lock);
+    m_limit = limit;
+}
+
 int NetPacketPool::Count() const
 {
     std::lock_guard guard(m_lock);

@@ -5,7 +5,7 @@
 
 #include "core/LittleEndian.hpp"
 #include "net/NetConstants.hpp"
-#include "net/NetDebug.hpp"
+#include "core/Log.hpp"
 #include "net/NetManagerBase.hpp"
 #include "net/UtcTicks.hpp"
 
@@ -45,7 +45,7 @@ void NetPeer::SendConnectRequest()
 
 void NetPeer::ResetMtu()
 {
-    m_mtu = m_manager.FixedMtu > 0 ? m_manager.FixedMtu : NetConstants::InitialMtu;
+    m_mtu = m_manager.Settings().FixedMtu > 0 ? m_manager.Settings().FixedMtu : NetConstants::InitialMtu;
 }
 
 bool NetPeer::ProcessConnectAccept(const NetConnectAcceptPacket& accept)
@@ -93,7 +93,7 @@ ShutdownResult NetPeer::Shutdown(std::span<const std::uint8_t> data, bool force)
         m_closeDatagram->SetConnectionNumber(m_connectionNum.load());
         WriteU64(m_closeDatagram->RawData.data() + 1, static_cast<std::uint64_t>(m_connectStamp));
         if (m_closeDatagram->Size >= m_mtu.load())
-            NetDebugWrite("[Peer] Disconnect additional data size more than MTU - 8!");
+            Core::LogVerbatimLine("[Peer] Disconnect additional data size more than MTU - 8!");
         else
             std::copy(data.begin(), data.end(), m_closeDatagram->RawData.begin() + 9);
         m_state = PeerState::Closing; // publishes the datagram to the logic thread's resends
@@ -173,7 +173,7 @@ void NetPeer::ProcessPacket(std::unique_ptr<NetPacket> packet)
         // counts as traffic (the silence timer was reset above).
         break;
     default:
-        NetDebugWrite("Error! Unexpected packet type: " + std::string(PacketPropertyName(packet->Property())));
+        Core::LogVerbatimLine("Error! Unexpected packet type: " + std::string(PacketPropertyName(packet->Property())));
         break;
     }
     m_manager.Pool().Recycle(std::move(packet));
@@ -207,7 +207,7 @@ void NetPeer::Update(float elapsedMs)
     const float silence = m_silenceMs.fetch_add(elapsedMs) + elapsedMs;
     switch (m_state.load()) {
     case PeerState::Closing: {
-        if (silence > static_cast<float>(m_manager.SilenceTimeoutMs)) {
+        if (silence > static_cast<float>(m_manager.Settings().SilenceTimeoutMs)) {
             std::lock_guard guard(m_shutdownLock);
             if (m_state.load() == PeerState::Closing)
                 m_state = PeerState::Disconnected;
@@ -224,10 +224,10 @@ void NetPeer::Update(float elapsedMs)
         return;
     case PeerState::Connecting:
         m_requestTimerMs += elapsedMs;
-        if (m_requestTimerMs > static_cast<float>(m_manager.RequestResendMs)) {
+        if (m_requestTimerMs > static_cast<float>(m_manager.Settings().RequestResendMs)) {
             m_requestTimerMs = 0;
             ++m_requestResends;
-            if (m_requestResends > m_manager.RequestResendLimit) {
+            if (m_requestResends > m_manager.Settings().RequestResendLimit) {
                 m_manager.DisconnectPeerForce(shared_from_this(), DisconnectReason::ConnectionFailed, 0);
                 return;
             }
@@ -235,7 +235,7 @@ void NetPeer::Update(float elapsedMs)
         }
         return;
     case PeerState::Connected:
-        if (silence > static_cast<float>(m_manager.SilenceTimeoutMs)) {
+        if (silence > static_cast<float>(m_manager.Settings().SilenceTimeoutMs)) {
             m_manager.DisconnectPeerForce(shared_from_this(), DisconnectReason::Timeout, 0);
             return;
         }

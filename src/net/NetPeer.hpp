@@ -39,12 +39,6 @@ enum class ConnectRequestResult : std::uint8_t { Ignore = 0, OtherSideWins = 1, 
 // thread creates it (Connect) and closes it (DisconnectAll).
 class NetPeer : public std::enable_shared_from_this<NetPeer> {
 public:
-    // Creates an outgoing connection in Connecting with its connect request built. The manager
-    // sends the first request (SendConnectRequest) once the peer is in its table, so an answer
-    // that comes back at once finds the peer.
-    static std::shared_ptr<NetPeer> Connect(NetManagerBase& manager, const Platform::IPEndPoint& remote, int peerId,
-                                            std::uint8_t connectionNumber,
-                                            std::span<const std::uint8_t> connectionData);
     NetPeer(const NetPeer&) = delete;
     NetPeer& operator=(const NetPeer&) = delete;
 
@@ -59,7 +53,16 @@ public:
     int Mtu() const { return m_mtu.load(); }
     // Milliseconds since the last valid datagram from the remote (or since our disconnect).
     float SilenceMs() const { return m_silenceMs.load(); }
-    const std::vector<std::uint8_t>& NativeAddress() const { return m_nativeAddress; }
+
+private:
+    friend class NetManagerBase;
+
+    // Creates an outgoing connection in Connecting with its connect request built. The manager
+    // sends the first request (SendConnectRequest) once the peer is in its table, so an answer
+    // that comes back at once finds the peer.
+    static std::shared_ptr<NetPeer> Connect(NetManagerBase& manager, const Platform::IPEndPoint& remote, int peerId,
+                                            std::uint8_t connectionNumber,
+                                            std::span<const std::uint8_t> connectionData);
 
     // --- called by the manager's threads ---
     void SendConnectRequest();
@@ -71,7 +74,6 @@ public:
     void Update(float elapsedMs);
     void ResetMtu();
 
-private:
     NetPeer(NetManagerBase& manager, const Platform::IPEndPoint& remote, int peerId);
     void ProcessMerged(std::unique_ptr<NetPacket> packet);
 

@@ -36,9 +36,10 @@ public:
                         m_markerSeen = true;
                 }
             });
-        m_manager.UseIPv6 = false;
-        m_manager.RecycleAfterDelivery = true;
-        if (!m_manager.Start())
+        NetSettings settings;
+        settings.UseIPv6 = false;
+        settings.RecycleAfterDelivery = true;
+        if (!m_manager.Start(settings))
             std::abort();
         m_client = Platform::IPEndPoint::V4(127, 0, 0, 1, m_manager.LocalPort());
     }

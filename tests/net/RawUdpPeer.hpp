@@ -29,7 +29,7 @@ public:
     Platform::IPEndPoint EndPoint() const { return Platform::IPEndPoint::V4(127, 0, 0, 1, Port()); }
 
     // The next datagram within the wait (generous: the sender is a thread on a loaded machine).
-    std::optional<std::vector<std::uint8_t>> Receive(std::chrono::milliseconds wait = std::chrono::milliseconds(3000))
+    std::optional<std::vector<std::uint8_t>> Receive(std::chrono::milliseconds wait = std::chrono::milliseconds(10000))
     {
         bool ready = false;
         bool unused = false;
@@ -46,7 +46,7 @@ public:
 
     // The next datagram of one kind, skipping others (none when the wait runs out first).
     std::optional<std::vector<std::uint8_t>> ReceiveKind(PacketProperty kind,
-                                                         std::chrono::milliseconds wait = std::chrono::milliseconds(3000))
+                                                         std::chrono::milliseconds wait = std::chrono::milliseconds(10000))
     {
         const auto until = std::chrono::steady_clock::now() + wait;
         while (std::chrono::steady_clock::now() < until) {

@@ -102,9 +102,10 @@ int RunNetConnect(std::span<const std::string> args)
         });
 
     Net::NetManager manager(listener);
-    manager.SetChannelsCount(ChannelsPerMethod);
-    manager.RecycleAfterDelivery = true;
-    if (!manager.Start()) {
+    Net::NetSettings settings;
+    settings.SetChannelsCount(ChannelsPerMethod);
+    settings.RecycleAfterDelivery = true;
+    if (!manager.Start(settings)) {
         std::fprintf(stderr, "kestrelmoor-tool net-connect: the transport could not bind a socket\n");
         return ExitBadInput;
     }
