@@ -50,10 +50,15 @@ void NetManager::ProcessEvent(NetEvent& event)
                 handler(*event.Request);
         break;
     case NetEventKind::LatencyUpdate:
+        for (const auto& handler : m_listener.NetworkLatencyUpdateEvent)
+            handler(event.Peer, event.Latency);
+        break;
     case NetEventKind::TagDelivered:
+        for (const auto& handler : m_listener.MessageDeliveredEvent)
+            handler(event.Peer, event.Tag);
+        break;
     case NetEventKind::AddressMoved:
-        // Raised by round-trip timing, delivery notices and address changes, none of which this
-        // client raises yet.
+        // This client does not follow moved peers (address changes are never accepted).
         break;
     }
 }

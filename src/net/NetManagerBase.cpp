@@ -295,6 +295,24 @@ void NetManagerBase::RaisePeerDisconnected(const std::shared_ptr<NetPeer>& peer,
     QueueEvent(std::move(event), m_settings.DeliverEventsImmediately);
 }
 
+void NetManagerBase::RaiseLatency(const std::shared_ptr<NetPeer>& peer, int latencyMs)
+{
+    auto event = m_events.Take(*this, NetEventKind::LatencyUpdate);
+    event->Peer = peer;
+    event->RemoteEndPoint = peer->EndPoint();
+    event->Latency = latencyMs;
+    QueueEvent(std::move(event), m_settings.DeliverEventsImmediately);
+}
+
+void NetManagerBase::RaiseTagDelivered(const std::shared_ptr<NetPeer>& peer, DeliveryTag tag)
+{
+    auto event = m_events.Take(*this, NetEventKind::TagDelivered);
+    event->Peer = peer;
+    event->RemoteEndPoint = peer->EndPoint();
+    event->Tag = std::move(tag);
+    QueueEvent(std::move(event), m_settings.DeliverEventsImmediately || m_settings.DeliverDeliveryImmediately);
+}
+
 void NetManagerBase::CreateReceiveEvent(std::unique_ptr<NetPacket> packet, DeliveryMethod method,
                                         std::uint8_t channelNumber, int headerSize,
                                         const std::shared_ptr<NetPeer>& peer)
@@ -624,11 +642,19 @@ void NetManagerBase::ProcessConnectRequest(const IPEndPoint& from, const std::sh
     ConnectionRequest stored{from, std::move(request)};
     {
         std::lock_guard guard(m_requestsLock);
+        const double now = m_clock->NowMilliseconds();
         if (auto it = m_requests.find(from); it != m_requests.end()) {
-            it->second.UpdateRequest(stored.Request);
+            it->second.Request.UpdateRequest(stored.Request);
             return;
         }
-        m_requests.emplace(from, stored);
+        // This side never accepts requests: they are kept only for a while and only so many, so
+        // a flood of (spoofed) requests cannot grow the table.
+        if (m_requests.size() >= MaxPendingRequests) {
+            ExpireRequests(now);
+            if (m_requests.size() >= MaxPendingRequests)
+                return;
+        }
+        m_requests.emplace(from, PendingRequest{stored, now});
     }
     auto event = m_events.Take(*this, NetEventKind::IncomingRequest);
     event->RemoteEndPoint = from;
@@ -637,6 +663,13 @@ void NetManagerBase::ProcessConnectRequest(const IPEndPoint& from, const std::sh
 }
 
 // --- logic thread ---
+
+void NetManagerBase::ExpireRequests(double nowMs)
+{
+    std::erase_if(m_requests, [&](const auto& entry) {
+        return nowMs - entry.second.ArrivedMs > static_cast<double>(m_settings.SilenceTimeoutMs);
+    });
+}
 
 void NetManagerBase::UpdateLogic()
 {
@@ -679,6 +712,9 @@ void NetManagerBase::LogicPass()
         }
         if (!removed.empty())
             m_peers.Remove(removed);
+        std::lock_guard requestsGuard(m_requestsLock);
+        if (!m_requests.empty())
+            ExpireRequests(now);
     } catch (const std::exception& e) {
         Core::LogVerbatimLine(std::string("[NM] LogicThread error: ") + e.what());
     }

@@ -104,6 +104,8 @@ private:
     // A payload event reading `packet` from `headerSize` to its size; the event keeps the packet.
     void CreateReceiveEvent(std::unique_ptr<NetPacket> packet, DeliveryMethod method, std::uint8_t channelNumber,
                             int headerSize, const std::shared_ptr<NetPeer>& peer);
+    void RaiseLatency(const std::shared_ptr<NetPeer>& peer, int latencyMs);
+    void RaiseTagDelivered(const std::shared_ptr<NetPeer>& peer, DeliveryTag tag);
     // Forced shutdown; when that changed the peer, the connected count follows and the disconnect
     // event is raised.
     void DisconnectPeerForce(const std::shared_ptr<NetPeer>& peer, DisconnectReason reason, int socketError);
@@ -128,6 +130,8 @@ private:
     void RaiseSocketFailure(const Platform::IPEndPoint& endPoint, int code);
     bool ProcessError(const Platform::SocketResult& error); // true: stop the thread
     void UpdateLogic();
+    // Forgets the requests older than the silence time-out (the requests lock held).
+    void ExpireRequests(double nowMs);
     // One pass over the peers with the time elapsed since the previous pass.
     void LogicPass();
 
@@ -153,8 +157,15 @@ private:
     NetPeerTable m_peers;
     std::atomic<std::int64_t> m_connectedPeersCount{0};
 
+    // Incoming connection requests, never accepted by this side: at most this many, each kept no
+    // longer than the silence time-out.
+    static constexpr std::size_t MaxPendingRequests = 64;
+    struct PendingRequest {
+        ConnectionRequest Request;
+        double ArrivedMs = 0;
+    };
     std::mutex m_requestsLock;
-    std::unordered_map<Platform::IPEndPoint, ConnectionRequest> m_requests;
+    std::unordered_map<Platform::IPEndPoint, PendingRequest> m_requests;
 
     NetEventQueue m_events;
     NetPacketPool m_pool;
