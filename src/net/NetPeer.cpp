@@ -568,8 +568,10 @@ void NetPeer::AddReliablePacket(Protocol::DeliveryMethod method, std::unique_ptr
     }
     const std::size_t groupLimit = static_cast<std::size_t>(m_manager.Settings().ChannelsCount) * 64;
     const bool newGroup = it == m_pendingFragments.end();
-    if ((newGroup && m_pendingFragments.size() >= groupLimit) ||
-        m_fragmentBytes.load() + bufferBytes > MaxBufferedFragmentBytes) {
+    // The last missing part is always taken: it frees its whole group at once.
+    const bool completes = !newGroup && it->second.Parts.size() + 1 == total && !it->second.Parts.contains(part);
+    if (!completes && ((newGroup && m_pendingFragments.size() >= groupLimit) ||
+                       m_fragmentBytes.load() + bufferBytes > MaxBufferedFragmentBytes)) {
         // Full: make room from groups gone quiet for longer than a connection may be silent
         // (their sender would have resent by then), otherwise the fragment is dropped.
         ExpireFragmentGroups(now);
