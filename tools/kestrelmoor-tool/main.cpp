@@ -19,7 +19,7 @@ constexpr std::array<ToolCommand, 10> Commands{{
     {"region-dump", "region-dump FILE", RunRegionDump},
     {"region-write", "region-write FILE COUNT SEED", RunRegionWrite},
     {"tier-map", "tier-map --seed S --tier continent|terrain --x X --z Z --size N [--threads T] OUT", RunTierMap},
-    {"net-connect", "net-connect HOST[:PORT] [--seconds N]", RunNetConnect},
+    {"net-connect", "net-connect HOST[:PORT] [--seconds N] [--send-reliable N --size B]", RunNetConnect},
     {"decode", "decode HEX", RunDecode},
     {"mesh-stats", "mesh-stats single|slab|terrain|checker", RunMeshStats},
     {"heightmap", "heightmap --seed S --x X --z Z --size N --step K [--threads T] OUT", RunHeightmap},
