@@ -78,7 +78,7 @@ int RunNetConnect(std::span<const std::string> args)
             seconds = *n;
         } else if ((args[i] == "--send-reliable" || args[i] == "--size") && i + 1 < args.size()) {
             const bool count = args[i] == "--send-reliable";
-            const auto n = ParseInteger<int>(args[++i]);
+            const auto n = Core::NumberText::ParseInteger<int>(args[++i]);
             if (!n || *n < 1)
                 return PrintUsage(Usage);
             (count ? sendCount : sendSize) = *n;
