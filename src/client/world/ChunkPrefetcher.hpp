@@ -29,7 +29,7 @@ struct PrefetchStaleness {
 // each, which fills the source's caches.
 class ChunkPrefetcher {
 public:
-    using Scheduler = WorkScheduler<Core::Worlds::ChunkCoord, ChunkPriorityOrder, PrefetchStaleness, ChunkPriorityOrder>;
+    using PrefetchScheduler = WorkScheduler<Core::Worlds::ChunkCoord, ChunkPriorityOrder, PrefetchStaleness, ChunkPriorityOrder>;
     using ErrorSink = std::function<void(std::string_view)>; // the text of one "[client]" error line
 
     // Chebyshev distance beyond the focus, in chunks, at which keys go stale while riding.
@@ -45,7 +45,8 @@ public:
     ChunkPrefetcher(const ChunkPrefetcher&) = delete;
     ChunkPrefetcher& operator=(const ChunkPrefetcher&) = delete;
 
-    Scheduler& GetScheduler() { return m_scheduler; }
+    // The shell offers keys here and sets the focus each fixed step.
+    PrefetchScheduler& Scheduler() { return m_scheduler; }
 
     bool RideAhead() const { return m_rideAhead.load(std::memory_order_relaxed); }
     void SetRideAhead(bool value) { m_rideAhead.store(value, std::memory_order_relaxed); }
@@ -91,7 +92,7 @@ private:
     std::atomic<std::int32_t> m_protectX{0};
     std::atomic<std::int32_t> m_protectY{0};
     std::atomic<std::int32_t> m_protectZ{0};
-    Scheduler m_scheduler;
+    PrefetchScheduler m_scheduler;
     std::thread m_thread;
 };
 

@@ -105,13 +105,13 @@ TEST(ChunkPrefetcherTest, KeysFarFromTheFocusAreStaleUnlessProtectedOrRiding)
     p.Prefetcher.SetRideAhead(true);
     EXPECT_FALSE(p.Prefetcher.IsStale({74, -74, 74}, focus));
     EXPECT_TRUE(p.Prefetcher.IsStale({75, 0, 0}, focus));
-    EXPECT_EQ(p.Prefetcher.GetScheduler().Focus()->X, 0.0f);
+    EXPECT_EQ(p.Prefetcher.Scheduler().Focus()->X, 0.0f);
 }
 
 TEST(ChunkPrefetcherThreadsTest, FetchesQueuedChunksOnItsThreadAndSurvivesErrors)
 {
     Prefetch p;
-    auto& scheduler = p.Prefetcher.GetScheduler();
+    auto& scheduler = p.Prefetcher.Scheduler();
     // Held inside the first request, so the others are all pending when the thread takes again.
     p.Source->SetHold(true);
     scheduler.TryEnqueue({0, 0, 0});
@@ -141,7 +141,7 @@ TEST(ChunkPrefetcherThreadsTest, FetchesQueuedChunksOnItsThreadAndSurvivesErrors
 TEST(ChunkPrefetcherThreadsTest, DisposeWaitsForTheChunkInHandAndRefusesMore)
 {
     Prefetch p;
-    auto& scheduler = p.Prefetcher.GetScheduler();
+    auto& scheduler = p.Prefetcher.Scheduler();
     p.Source->SetHold(true);
     scheduler.TryEnqueue({0, 0, 0});
     p.Source->WaitUntil([&] { return p.Source->InRequest; });
