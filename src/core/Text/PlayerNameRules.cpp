@@ -7,18 +7,14 @@
 
 namespace Kestrelmoor::Core::Text {
 
-namespace {
-
-std::string_view Trim(std::string_view text)
+std::string_view PlayerNameRules::Trim(std::string_view name)
 {
     constexpr std::string_view space = " \t\n\v\f\r";
-    const auto first = text.find_first_not_of(space);
+    const auto first = name.find_first_not_of(space);
     if (first == std::string_view::npos)
         return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
+    return name.substr(first, name.find_last_not_of(space) - first + 1);
 }
-
-} // namespace
 
 bool PlayerNameRules::IsValid(const std::optional<std::string>& name, std::string& message)
 {
