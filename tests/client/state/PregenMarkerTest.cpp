@@ -1,5 +1,8 @@
 #include "client/state/PregenMarker.hpp"
 
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "client/state/ClientJsonContext.hpp"
@@ -127,6 +130,27 @@ TEST(PregenMarkerTest, WriteFailuresPropagate)
     std::filesystem::create_directories(dir.Root());
     StateDirectory::Write(ClientStateDir::ForSeed(5), "a file where the seed directory belongs");
     EXPECT_THROW(Marker(5, 100, 33).Write(), std::system_error);
+}
+
+// The pregeneration thread writes its marker while the main thread reads other state files: the
+// JSON context and the stores share nothing between calls.
+TEST(PregenMarkerTest, ConcurrencyMarkersWrittenAndReadFromSeveralThreads)
+{
+    StateDirectory dir;
+    std::vector<std::thread> threads;
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        threads.emplace_back([seed] {
+            for (int i = 1; i <= 20; ++i) {
+                Marker(seed, i * 10, 33).Write();
+                const auto read = PregenMarker::TryRead(seed);
+                EXPECT_TRUE(read && read->RadiusVoxels == i * 10);
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    for (std::uint64_t seed = 1; seed <= 4; ++seed)
+        EXPECT_EQ(PregenMarker::TryRead(seed), Marker(seed, 200, 33));
 }
 
 } // namespace
