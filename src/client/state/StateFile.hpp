@@ -14,7 +14,7 @@ namespace Kestrelmoor::Client {
 class StateFile {
 public:
     // State files are a few kilobytes; anything this large is refused before it is read.
-    static constexpr std::int64_t MaxBytes = 16 << 20;
+    static constexpr std::int64_t MaxBytes = 4 << 20;
 
     // The whole file as text; none when nothing exists at the path.
     static std::optional<std::string> ReadIfExists(const std::filesystem::path& path);
