@@ -12,8 +12,7 @@ namespace {
 
 void WriteWhole(const std::filesystem::path& path, std::string_view text, bool sync)
 {
-    auto file = Platform::File::OpenForUpdate(path);
-    file.Truncate(0);
+    auto file = Platform::File::OpenForReplace(path);
     file.WriteAt(0, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     if (sync)
         file.Sync();
