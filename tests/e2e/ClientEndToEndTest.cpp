@@ -331,5 +331,17 @@ TEST(ClientEndToEndTest, AScriptedRunReadsTheSettingsButNeverSavesThem)
     EXPECT_EQ(TestFixtures::StateDirectory::Read(path), "{\"ViewDistance\": \"24\"}");
 }
 
+TEST(ClientEndToEndTest, TheApplicationsServerKeyIsTheConnectHostAndPortLowerCased)
+{
+    TestFixtures::StateDirectory dir;
+    ClientOptions options;
+    options.ConnectHost = "Play.Example.ORG";
+    options.Port = 9000;
+    GameApp app(options);
+    EXPECT_EQ(app.ServerKey(), "play.example.org:9000");
+    EXPECT_EQ(app.Settings(), ClientSettings::Default());
+    app.Dispose();
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client

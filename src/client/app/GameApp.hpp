@@ -10,6 +10,7 @@
 #include "client/app/FrameComposer.hpp"
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/GameWindow.hpp"
+#include "client/app/JoinedServers.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/SmokeRun.hpp"
 #include "client/rendering/SceneLighting.hpp"
@@ -47,6 +48,8 @@ public:
     const ClientOptions& Options() const { return m_options; }
     // The current settings (settings.json).
     const ClientSettings& Settings() const { return m_settings.Current(); }
+    // The connect host and port, lower-cased: the key of this server in servers.json.
+    std::string ServerKey() const { return JoinedServers::ServerKey(m_options.ConnectHost.value_or(""), m_options.Port); }
     GameWindow& Window() { return m_window; }
     // The environment's settings, read once when the application is first built.
     static const AppEnvironment& Environment() { return AppEnvironment::Process(); }
