@@ -65,6 +65,10 @@ LoopKinematics::LoopKinematics(const TransitLine& line, const VehicleProfile& pr
         m_pathZ.push_back(p.Z);
         m_arcs.push_back(arc);
     }
+    // Headings are asked on every sample: one per segment, computed once.
+    for (std::size_t j = 0; j < n; ++j)
+        m_segmentYaw.push_back(SimMath::YawMr(static_cast<double>(m_pathX[j + 1] - m_pathX[j]),
+                                              static_cast<double>(m_pathZ[j + 1] - m_pathZ[j])));
     m_loopUnits = m_arcs[n];
     if (m_loopUnits == 0)
         LineError("Loop waypoints are all coincident.");
@@ -240,18 +244,13 @@ FixedPos LoopKinematics::PointAt(std::int64_t arc) const
     return {lerp(m_pathX), lerp(m_pathY), lerp(m_pathZ)};
 }
 
-std::uint16_t LoopKinematics::SegmentYaw(std::size_t j) const
-{
-    return SimMath::YawMr(static_cast<double>(m_pathX[j + 1] - m_pathX[j]), static_cast<double>(m_pathZ[j + 1] - m_pathZ[j]));
-}
-
 std::uint16_t LoopKinematics::YawAt(std::int64_t arc, std::int32_t stop) const
 {
     const std::int64_t a = WrapArc(arc);
     std::size_t j = FindSegment(a);
     if (stop >= 0 && a == m_arcs[j + 1])
         j = (j + 1) % (m_arcs.size() - 1);
-    return SegmentYaw(j);
+    return m_segmentYaw[j];
 }
 
 std::int64_t LoopKinematics::DwellStartOffsetTicks(std::int32_t stop) const

@@ -67,7 +67,6 @@ public:
 private:
     std::int64_t WrapArc(std::int64_t arc) const;
     std::size_t FindSegment(std::int64_t wrappedArc) const;
-    std::uint16_t SegmentYaw(std::size_t segment) const;
     void BuildCurveEnvelope();
 
     VehicleProfile m_profile;
@@ -75,6 +74,7 @@ private:
     std::vector<std::int64_t> m_pathY;
     std::vector<std::int64_t> m_pathZ;
     std::vector<std::int64_t> m_arcs;
+    std::vector<std::uint16_t> m_segmentYaw;
     std::vector<std::int64_t> m_stopArcs;
     std::vector<std::int64_t> m_legUnits;
     std::vector<std::int64_t> m_easeUnits;
