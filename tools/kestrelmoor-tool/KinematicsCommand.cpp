@@ -56,8 +56,8 @@ std::vector<std::string_view> Split(std::string_view text, char separator)
 // Whole voxels within the range the kinematics accept.
 std::optional<std::int64_t> Coordinate(std::string_view text)
 {
-    std::int64_t v = 0;
-    if (Core::NumberText::ParseInt64(text, v) != Core::NumberStatus::Ok || v < -SimMath::MaxPathVoxel || v > SimMath::MaxPathVoxel)
+    const auto v = Core::NumberText::ParseInteger<std::int64_t>(text);
+    if (!v || *v < -SimMath::MaxPathVoxel || *v > SimMath::MaxPathVoxel)
         return std::nullopt;
     return v;
 }
