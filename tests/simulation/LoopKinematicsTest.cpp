@@ -203,5 +203,15 @@ TEST(LoopKinematicsTest, ConstructorRefusesBadLines)
                                "Vehicle profile speeds must be positive and its times not negative.", "profile");
 }
 
+// Recorded from this build: the bus's corner envelope on the square loop.
+TEST(LoopKinematicsTest, GoldenSquareBusLoop)
+{
+    const LoopKinematics bus(Square(256), VehicleProfile::Bus);
+    EXPECT_EQ(bus.LegTicks()[0], 6816);
+    EXPECT_EQ(bus.CycleTicks(), 8736);
+    EXPECT_EQ(bus.Sample(3000), (LoopSample{38912, -1, 0, {38912, 0, 0}}));
+    EXPECT_EQ(bus.Sample(5000), (LoopSample{122257, -1, 1571, {65536, 0, 56721}}));
+}
+
 } // namespace
 } // namespace Kestrelmoor::Simulation

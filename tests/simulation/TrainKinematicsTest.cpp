@@ -301,5 +301,19 @@ TEST(TrainKinematicsTest, FleetStaysBetweenOneAndSix)
     EXPECT_EQ(t->FleetUnits(), std::clamp<std::int64_t>(t->CycleTicks() / (3600 + 1440), 1, 6));
 }
 
+// Recorded from this build (no server output is at hand to compare with): a change to any step
+// of the timetable shows here before it shows as trains drawn where the server has none.
+TEST(TrainKinematicsTest, GoldenTimetable)
+{
+    const auto t = Route({{0, 40, 0}, {1000, 40, 0}, {1000, 44, 600}, {2500, 44, 600}}, 3600, {1, 2});
+    const std::vector<std::int64_t> legs(t->LegTicks().begin(), t->LegTicks().end());
+    EXPECT_EQ(legs, (std::vector<std::int64_t>{5436, 3948, 6934}));
+    EXPECT_EQ(t->CycleTicks(), 54236);
+    EXPECT_EQ(t->FleetUnits(), 6);
+    EXPECT_EQ(t->Sample(5000), (KinSample{{45766, 10240, -1632}, 0, 0, 45607, 1, -1}));
+    EXPECT_EQ(t->Sample(20000), (KinSample{{256896, 11264, 152704}, 0, 3, 409603, 1, 2}));
+    EXPECT_EQ(t->Sample(60000), (KinSample{{89013, 10240, -1481}, 0, 0, 88703, 1, -1}));
+}
+
 } // namespace
 } // namespace Kestrelmoor::Simulation
