@@ -9,12 +9,6 @@ namespace Kestrelmoor::Simulation {
 
 namespace {
 
-unsigned __int128 Square(std::int64_t v)
-{
-    const auto m = static_cast<unsigned __int128>(v < 0 ? -static_cast<__int128>(v) : static_cast<__int128>(v));
-    return m * m;
-}
-
 std::int64_t Difference(std::int64_t a, std::int64_t b)
 {
     return SimMath::Saturate(static_cast<__int128>(a) - b);
@@ -25,7 +19,7 @@ std::int64_t Difference(std::int64_t a, std::int64_t b)
 std::int64_t ChordMath::IntLength(std::int64_t a, std::int64_t b, std::int64_t c)
 {
     // At most 3 * 2^126: fits, and so does (root + 1)^2 below.
-    const unsigned __int128 sum = Square(a) + Square(b) + Square(c);
+    const unsigned __int128 sum = SimMath::Square(a) + SimMath::Square(b) + SimMath::Square(c);
     auto root = static_cast<unsigned __int128>(static_cast<std::uint64_t>(std::sqrt(static_cast<double>(sum))));
     while (root * root > sum)
         --root;

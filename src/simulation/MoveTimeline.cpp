@@ -78,12 +78,7 @@ FixedPos MoveTimeline::PositionAt(std::int64_t tick, std::int32_t laneOffset) co
     FixedPos pos{p0.X + SimMath::MulDiv(dx, e, d), p0.Y + SimMath::MulDiv(p1.Y - p0.Y, e, d), p0.Z + SimMath::MulDiv(dz, e, d)};
     if (laneOffset == 0)
         return pos;
-    // Each square is at most 2^126, so the sum fits 128 unsigned bits.
-    const auto square = [](std::int64_t v) {
-        const auto m = static_cast<unsigned __int128>(v < 0 ? -static_cast<__int128>(v) : static_cast<__int128>(v));
-        return m * m;
-    };
-    const auto c = static_cast<__int128>(SimMath::ISqrtUnsigned(square(dx) + square(dz)));
+    const auto c = static_cast<__int128>(SimMath::ISqrtUnsigned(SimMath::Square(dx) + SimMath::Square(dz)));
     if (c == 0)
         return pos;
     const __int128 s = c * e / d;

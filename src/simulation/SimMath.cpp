@@ -28,6 +28,12 @@ std::uint64_t SimMath::ISqrtUnsigned(unsigned __int128 value)
     return static_cast<std::uint64_t>(x);
 }
 
+unsigned __int128 SimMath::Square(std::int64_t v)
+{
+    const auto m = static_cast<unsigned __int128>(v < 0 ? -static_cast<__int128>(v) : static_cast<__int128>(v));
+    return m * m;
+}
+
 std::int64_t SimMath::Saturate(__int128 value)
 {
     if (value > std::numeric_limits<std::int64_t>::max())

@@ -20,6 +20,9 @@ public:
     static std::uint64_t ISqrt(__int128 value);
     static std::uint64_t ISqrtUnsigned(unsigned __int128 value);
 
+    // v^2 exactly: at most 2^126, so sums of three such squares still fit 128 unsigned bits.
+    static unsigned __int128 Square(std::int64_t v);
+
     // a * b / c truncated toward zero, the product held in 128 bits. A quotient beyond the 64-bit
     // range saturates; c must not be 0.
     static std::int64_t MulDiv(std::int64_t a, std::int64_t b, std::int64_t c);

@@ -32,10 +32,4 @@ std::optional<VehicleProfile> VehicleProfile::ByName(std::string_view name)
     return it == Profiles.end() ? std::nullopt : std::optional<VehicleProfile>(*it);
 }
 
-std::optional<VehicleProfile> VehicleProfile::ByKind(std::uint8_t kind)
-{
-    const auto it = std::find_if(Profiles.begin(), Profiles.end(), [kind](const VehicleProfile& p) { return p.Kind == kind; });
-    return it == Profiles.end() ? std::nullopt : std::optional<VehicleProfile>(*it);
-}
-
 } // namespace Kestrelmoor::Simulation

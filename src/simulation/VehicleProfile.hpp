@@ -31,10 +31,9 @@ struct VehicleProfile {
     static const VehicleProfile Subway;
     static const VehicleProfile Truck;
 
-    // The three profiles in kind order, and the one with a name or kind byte (none otherwise).
+    // The three profiles in kind order, and the one with a name (none otherwise).
     static std::span<const VehicleProfile> All();
     static std::optional<VehicleProfile> ByName(std::string_view name);
-    static std::optional<VehicleProfile> ByKind(std::uint8_t kind);
 
     friend constexpr bool operator==(const VehicleProfile&, const VehicleProfile&) = default;
 };

@@ -54,10 +54,8 @@ TEST(LoopKinematicsTest, ProfilesHoldTheirParameters)
         EXPECT_EQ(c.p.HeadwaySeconds, c.headway);
         EXPECT_EQ(c.p.Kind, c.kind);
         EXPECT_EQ(VehicleProfile::ByName(c.name), c.p);
-        EXPECT_EQ(VehicleProfile::ByKind(c.kind), c.p);
     }
     EXPECT_FALSE(VehicleProfile::ByName("tram"));
-    EXPECT_FALSE(VehicleProfile::ByKind(2));
 }
 
 // A square loop of side 256 voxels with one stop: a 1024-voxel leg, eased over 64 voxels.
