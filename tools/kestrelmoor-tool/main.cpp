@@ -12,7 +12,7 @@ using namespace Kestrelmoor::Tool;
 
 namespace {
 
-constexpr std::array<ToolCommand, 11> Commands{{
+constexpr std::array<ToolCommand, 12> Commands{{
     {"reference", "reference", RunReference},
     {"materials", "materials", RunMaterials},
     {"hash", "hash FILE", RunHash},
@@ -24,6 +24,7 @@ constexpr std::array<ToolCommand, 11> Commands{{
     {"mesh-stats", "mesh-stats single|slab|terrain|checker", RunMeshStats},
     {"heightmap", "heightmap --seed S --x X --z Z --size N --step K [--threads T] OUT", RunHeightmap},
     {"kinematics", "kinematics (--route FILE | --loop X,Z;X,Z;...) [--profile NAME] OUT.csv", RunKinematics},
+    {"synth", "synth NAME [--seed S] [--speed V] [--seconds T] OUT.wav", RunSynth},
 }};
 
 int PrintAllUsage()
