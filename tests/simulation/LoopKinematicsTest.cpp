@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "simulation/SimMath.hpp"
-#include "worldgen/ExpectError.hpp"
+#include "fixtures/ExpectError.hpp"
 
 namespace Kestrelmoor::Simulation {
 namespace {
+
+using TestFixtures::ExpectError;
 
 using Core::Worlds::VoxelCoord;
 

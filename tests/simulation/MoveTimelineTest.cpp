@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "worldgen/ExpectError.hpp"
+#include "fixtures/ExpectError.hpp"
 
 namespace Kestrelmoor::Simulation {
 namespace {
+
+using TestFixtures::ExpectError;
 
 MoveTimeline Timeline(std::vector<FixedPos> points, std::vector<std::int64_t> ticks, std::int64_t startTick = 0,
                       FixedPos start = {})

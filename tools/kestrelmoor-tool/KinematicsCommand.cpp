@@ -35,7 +35,6 @@ namespace {
 using Core::Worlds::VoxelCoord;
 using namespace Simulation;
 
-constexpr std::string_view KinematicsUsage = "kinematics (--route FILE | --loop X,Z;X,Z;...) [--profile NAME] OUT.csv";
 constexpr std::array<std::string_view, 3> OptionNames{"route", "loop", "profile"};
 // One hour of rows at most: a longer cycle is not something to plot tick by tick.
 constexpr std::int64_t MaxCycleTicks = 3600 * SimMath::TicksPerSecond;
@@ -215,18 +214,26 @@ int RunLoop(std::vector<VoxelCoord> waypoints, const VehicleProfile& profile, co
 
 } // namespace
 
+int RunKinematics(std::span<const std::string> args);
+
+namespace {
+
+const ToolCommand Command = RegisterCommand({"kinematics", "(--route FILE | --loop X,Z;X,Z;...) [--profile NAME] OUT.csv", RunKinematics});
+
+} // namespace
+
 int RunKinematics(std::span<const std::string> args)
 {
     const auto parsed = ParseOptions(args, OptionNames, {});
     if (!parsed || parsed->Has("route") == parsed->Has("loop") || (parsed->Has("route") && parsed->Has("profile")))
-        return PrintUsage(KinematicsUsage);
+        return Command.PrintUsage();
     try {
         if (parsed->Has("route"))
             return RunRoute(parsed->At("route"), parsed->Out);
         const auto points = ParseLoop(parsed->At("loop"));
         const auto profile = VehicleProfile::ByName(parsed->Has("profile") ? parsed->At("profile") : "bus");
         if (!points || !profile)
-            return PrintUsage(KinematicsUsage);
+            return Command.PrintUsage();
         return RunLoop(*points, *profile, parsed->Out);
     } catch (const Core::ArgumentError& e) {
         // The route or loop is not one the kinematics accept (too few or coincident waypoints, ...).
