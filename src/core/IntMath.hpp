@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 // Floor division and remainder: C++ `/` and `%` truncate toward zero, the world's grid arithmetic
 // rounds toward negative infinity and keeps remainders non-negative.
@@ -41,6 +42,24 @@ constexpr std::int64_t SaturatingAbs(std::int64_t v)
     if (v >= 0)
         return v;
     return v == INT64_MIN ? INT64_MAX : -v;
+}
+
+// floor(v) as an integer of type Int without undefined behaviour: NaN gives 0, values beyond the
+// type's range give its nearest bound. No call into the maths library: it runs per key in hot scans.
+template <typename Int>
+constexpr Int SaturatingFloor(double v)
+{
+    // The bounds as doubles: min is exact (a power of two); max, for 64 bits, rounds up to one.
+    constexpr double low = static_cast<double>(std::numeric_limits<Int>::min());
+    constexpr double high = static_cast<double>(std::numeric_limits<Int>::max());
+    if (v != v)
+        return 0;
+    if (v <= low)
+        return std::numeric_limits<Int>::min();
+    if (v >= high)
+        return std::numeric_limits<Int>::max();
+    const Int truncated = static_cast<Int>(v); // in range here, rounds towards zero
+    return static_cast<double>(truncated) > v ? static_cast<Int>(truncated - 1) : truncated;
 }
 
 } // namespace Kestrelmoor::Core
