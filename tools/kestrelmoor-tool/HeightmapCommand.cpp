@@ -19,7 +19,7 @@
 #include "ToolCommand.hpp"
 #include "ToolOptions.hpp"
 #include "core/LittleEndian.hpp"
-#include "fixtures/OutdoorStack.hpp"
+#include "worldgen/outdoor/OutdoorStack.hpp"
 #include "worldgen/tiers/CityNameGenerator.hpp"
 
 namespace Kestrelmoor::Tool {

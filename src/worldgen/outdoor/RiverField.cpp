@@ -99,25 +99,7 @@ RiverField::RiverPoint RiverField::EdgePoint(std::int64_t cx, std::int64_t cz, s
     }
 }
 
-std::int64_t RiverField::ISqrt(std::int64_t n)
-{
-    if (n <= 0)
-        return 0;
-    // Digit-by-digit square root in base 4: exact, integer only.
-    auto rest = static_cast<std::uint64_t>(n);
-    std::uint64_t root = 0;
-    std::uint64_t bit = std::uint64_t{1} << ((63 - __builtin_clzll(rest)) & ~1);
-    while (bit != 0) {
-        if (rest >= root + bit) {
-            rest -= root + bit;
-            root = (root >> 1) + bit;
-        } else {
-            root >>= 1;
-        }
-        bit >>= 2;
-    }
-    return static_cast<std::int64_t>(root);
-}
+std::int64_t RiverField::ISqrt(std::int64_t n) { return Core::FloorSqrt(n); }
 
 RiverField::ProximityWindow RiverField::SolveProximityWindow(std::int64_t wx, std::int64_t wz) const
 {

@@ -12,7 +12,7 @@
 
 #include "core/Determinism/Checksum.hpp"
 #include "core/Determinism/DeterministicRng.hpp"
-#include "fixtures/OutdoorStack.hpp"
+#include "fixtures/SharedOutdoorStack.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {

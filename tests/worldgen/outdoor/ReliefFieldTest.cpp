@@ -7,14 +7,14 @@
 
 #include "core/Errors.hpp"
 #include "worldgen/ExpectError.hpp"
-#include "fixtures/OutdoorStack.hpp"
+#include "fixtures/SharedOutdoorStack.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
 constexpr std::uint64_t Seed = 77;
 
-const OutdoorStack& Stack() { return OutdoorStack::Shared(Seed); }
+const OutdoorStack& Stack() { return SharedOutdoorStack(Seed); }
 
 TEST(ReliefFieldTest, AmplitudesByTerrainKind)
 {
@@ -113,7 +113,7 @@ TEST(ReliefFieldTest, MemosDoNotChangeAnswers)
         b.push_back(ordered.Natural(x, z, i % 600));
     }
     EXPECT_EQ(a, b);
-    const ReliefField other(Seed + 1, OutdoorStack::Shared(Seed + 1).Terrain);
+    const ReliefField other(Seed + 1, SharedOutdoorStack(Seed + 1).Terrain);
     int differ = 0;
     for (std::int64_t i = 0; i < 100; ++i)
         differ += other.Natural(i * 1000, -i * 700, 512) != scattered.Natural(i * 1000, -i * 700, 512);
