@@ -31,5 +31,6 @@ int RunNetConnect(std::span<const std::string> args);
 int RunDecode(std::span<const std::string> args);
 int RunMeshStats(std::span<const std::string> args);
 int RunHeightmap(std::span<const std::string> args);
+int RunZoneMap(std::span<const std::string> args);
 
 } // namespace Kestrelmoor::Tool

@@ -12,7 +12,7 @@ using namespace Kestrelmoor::Tool;
 
 namespace {
 
-constexpr std::array<ToolCommand, 10> Commands{{
+constexpr std::array<ToolCommand, 11> Commands{{
     {"reference", "reference", RunReference},
     {"materials", "materials", RunMaterials},
     {"hash", "hash FILE", RunHash},
@@ -23,6 +23,7 @@ constexpr std::array<ToolCommand, 10> Commands{{
     {"decode", "decode HEX", RunDecode},
     {"mesh-stats", "mesh-stats single|slab|terrain|checker", RunMeshStats},
     {"heightmap", "heightmap --seed S --x X --z Z --size N --step K [--threads T] OUT", RunHeightmap},
+    {"zone-map", "zone-map --seed S --x X --z Z --size N [--threads T] OUT", RunZoneMap},
 }};
 
 int PrintAllUsage()
