@@ -256,5 +256,57 @@ expect_exit "heightmap with a repeated option" 2 "$tool" heightmap --seed 1 --se
 expect_exit "heightmap with 65 threads" 2 "$tool" heightmap --seed 1 --x 0 --z 0 --size 8 --step 1 --threads 65 "$tmp/a.png"
 expect_exit "heightmap into a missing folder" 1 "$tool" heightmap --seed 1 --x 0 --z 0 --size 8 --step 1 "$tmp/missing/a.png"
 
+# zone-map: the digest does not depend on the thread count, does depend on the seed, and is the
+# XXH64 of what the PNG shows: per 8x8 tile the kind from the colour of its corner pixel and the
+# road mask from the road colour at the middle of each edge (north, east, south, west), hashed by
+# xxhsum. The spawn cell (0, 0) is a city kind with roads on its north and west edges.
+zone_palette="40,90,170 60,120,50 110,200,90 215,200,110 240,190,150 200,70,60 80,140,230 150,110,160 250,230,80 250,130,20 120,100,80"
+zone_map() { "$tool" zone-map --seed "$1" --x -20 --z -12 --size 40 "${@:2}"; }
+zone_bytes() { # png side: two bytes per tile (kind, road mask) as \0NNN escapes; fails on an unknown colour
+  convert "$1" -depth 8 rgb:- | od -An -v -tu1 | awk -v pal="$zone_palette" -v side="$2" '
+    BEGIN { n = split(pal, p, " "); for (i = 1; i <= n; i++) kind[p[i]] = i - 1 }
+    { for (i = 1; i <= NF; i++) { v[c++] = $i; if (c == 3) { px[k++] = v[0] "," v[1] "," v[2]; c = 0 } } }
+    END {
+      tiles = side / 8
+      for (ty = 0; ty < tiles; ty++) for (tx = 0; tx < tiles; tx++) {
+        corner = px[(ty * 8) * side + tx * 8]
+        if (!(corner in kind)) bad = 1
+        mask = 0
+        if (px[(ty * 8) * side + tx * 8 + 3] == "30,30,30") mask += 1
+        if (px[(ty * 8 + 3) * side + tx * 8 + 7] == "30,30,30") mask += 2
+        if (px[(ty * 8 + 7) * side + tx * 8 + 3] == "30,30,30") mask += 4
+        if (px[(ty * 8 + 3) * side + tx * 8] == "30,30,30") mask += 8
+        printf "\\0%o\\0%o", kind[corner], mask
+      }
+      exit bad
+    }'
+}
+zone_map 12648430 "$tmp/zm-1.png" >"$tmp/zm-1"; check "zone-map: exit 0" $?
+zone_map 12648430 --threads 8 "$tmp/zm-8.png" >"$tmp/zm-8"
+zone_map 12648431 --threads 8 "$tmp/zm-other.png" >"$tmp/zm-other"
+z1=$(digest_of "$tmp/zm-1"); z8=$(digest_of "$tmp/zm-8"); zother=$(digest_of "$tmp/zm-other")
+[ -n "$z1" ]; check "zone-map: prints digest and 16 hex digits" $?
+[ -n "$z1" ] && [ "$z1" = "$z8" ]; check "zone-map: same digest with 1 and 8 threads" $?
+cmp -s "$tmp/zm-1.png" "$tmp/zm-8.png"; check "zone-map: same PNG with 1 and 8 threads" $?
+[ -n "$zother" ] && [ "$z1" != "$zother" ]; check "zone-map: another seed gives another digest" $?
+[ "$(identify -format '%w %h' "$tmp/zm-1.png")" = "320 320" ]; check "zone-map: PNG is 320x320 (8 pixels per cell)" $?
+zbytes=$(zone_bytes "$tmp/zm-1.png" 320); check "zone-map: every tile has a kind colour" $?
+printf '%b' "$zbytes" >"$tmp/zm-cells.bin"
+[ "$(wc -c <"$tmp/zm-cells.bin")" -eq 3200 ] && [ "$(xxhsum -H1 "$tmp/zm-cells.bin" 2>/dev/null | cut -d' ' -f1)" = "$z1" ]
+check "zone-map: digest is xxhsum of the PNG's kinds and roads" $?
+spawn=$(od -An -tu1 -j$(( (12 * 40 + 20) * 2 )) -N2 "$tmp/zm-cells.bin" | xargs)
+case "$spawn" in "5 "*|"6 "*|"8 "*) spawn_kind=0 ;; *) spawn_kind=1 ;; esac
+[ "$spawn_kind" -eq 0 ] && [ $(( ${spawn#* } & 9 )) -eq 9 ]; check "zone-map: spawn cell is a city kind with north and west roads ($spawn)" $?
+expect_exit "zone-map at the 64-bit edge" 0 "$tool" zone-map --seed -1 --x 9223372036854775800 \
+  --z -9223372036854775808 --size 16 --threads 2 "$tmp/zm-edge.png"
+expect_exit "zone-map without arguments" 2 "$tool" zone-map
+grep -qxF 'usage: kestrelmoor-tool zone-map --seed S --x X --z Z --size N [--threads T] OUT' "$tmp/err"
+check "zone-map usage line" $?
+expect_exit "zone-map with size 0" 2 "$tool" zone-map --seed 1 --x 0 --z 0 --size 0 "$tmp/a.png"
+expect_exit "zone-map with size 513" 2 "$tool" zone-map --seed 1 --x 0 --z 0 --size 513 "$tmp/a.png"
+expect_exit "zone-map with an unknown option" 2 "$tool" zone-map --seed 1 --tier terrain --x 0 --z 0 --size 8 "$tmp/a.png"
+expect_exit "zone-map with a malformed z" 2 "$tool" zone-map --seed 1 --x 0 --z 0x10 --size 8 "$tmp/a.png"
+expect_exit "zone-map into a missing folder" 1 "$tool" zone-map --seed 1 --x 0 --z 0 --size 8 "$tmp/missing/a.png"
+
 [ "$fail" -eq 0 ] && echo "all tool checks passed"
 exit "$fail"
