@@ -192,6 +192,11 @@ NumberStatus NumberText::ParseUInt64(std::string_view text, std::uint64_t& value
     return NumberStatus::Ok;
 }
 
+NumberStatus NumberText::ParseSeed(std::string_view text, std::uint64_t& value)
+{
+    return ParseUInt64(text, value);
+}
+
 NumberStatus NumberText::ParseHexUInt64(std::string_view text, std::uint64_t& value)
 {
     text = Trim(text);

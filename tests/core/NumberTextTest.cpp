@@ -1,6 +1,7 @@
 #include "core/NumberText.hpp"
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,51 @@ TEST(NumberTextTest, IntegersTakeWhiteSpaceAndSignAndTellMalformedFromOutOfRange
     EXPECT_EQ(NumberText::ParseHexUInt64("1ffFFffFFffFFffFF", hex), NumberStatus::OutOfRange);
     EXPECT_EQ(NumberText::ParseHexUInt64("-1", hex), NumberStatus::Malformed);
     EXPECT_EQ(NumberText::ParseHexUInt64("", hex), NumberStatus::Malformed);
+}
+
+TEST(NumberTextTest, AnyIntegerTypeTakesTheSameSyntaxWithinItsOwnRange)
+{
+    EXPECT_EQ(NumberText::ParseInteger<std::uint16_t>(" 65535 "), std::optional<std::uint16_t>(65535));
+    EXPECT_EQ(NumberText::ParseInteger<std::uint16_t>("65536"), std::nullopt);
+    EXPECT_EQ(NumberText::ParseInteger<std::uint16_t>("-1"), std::nullopt);
+    EXPECT_EQ(NumberText::ParseInteger<std::int8_t>("-128"), std::optional<std::int8_t>(-128));
+    EXPECT_EQ(NumberText::ParseInteger<std::int8_t>("+127"), std::optional<std::int8_t>(127));
+    EXPECT_EQ(NumberText::ParseInteger<std::int64_t>("1e3"), std::nullopt);
+
+    // The status still tells a typo from a number the type cannot hold.
+    std::int16_t v16 = 7;
+    EXPECT_EQ(NumberText::ParseInteger("40000", v16), NumberStatus::OutOfRange);
+    EXPECT_EQ(NumberText::ParseInteger("-32769", v16), NumberStatus::OutOfRange);
+    EXPECT_EQ(NumberText::ParseInteger("12a", v16), NumberStatus::Malformed);
+    EXPECT_EQ(v16, 7) << "a refused text leaves the value alone";
+    EXPECT_EQ(NumberText::ParseInteger("-32768", v16), NumberStatus::Ok);
+    EXPECT_EQ(v16, -32768);
+}
+
+TEST(NumberTextTest, SeedsAreUnsignedDecimalsAndANegativeSeedIsOutOfRange)
+{
+    struct Case {
+        std::string Text;
+        NumberStatus Status;
+        std::uint64_t Value;
+    };
+    const std::vector<Case> cases = {
+        {"12648430", NumberStatus::Ok, 12648430},
+        {" +7 ", NumberStatus::Ok, 7},
+        {"18446744073709551615", NumberStatus::Ok, std::numeric_limits<std::uint64_t>::max()},
+        {"18446744073709551616", NumberStatus::OutOfRange, 0},
+        {"-1", NumberStatus::OutOfRange, 0},
+        {"0x10", NumberStatus::Malformed, 0},
+        {"abc", NumberStatus::Malformed, 0},
+        {"", NumberStatus::Malformed, 0},
+    };
+    for (const Case& c : cases) {
+        std::uint64_t seed = 0;
+        EXPECT_EQ(NumberText::ParseSeed(c.Text, seed), c.Status) << c.Text;
+        if (c.Status == NumberStatus::Ok) {
+            EXPECT_EQ(seed, c.Value) << c.Text;
+        }
+    }
 }
 
 TEST(NumberTextTest, DecimalsUseThePointAndRefuseNonFiniteWords)

@@ -140,6 +140,11 @@ for tier in terrain continent; do
   [ "$(wc -c <"$tmp/$tier-kinds.bin")" -eq 4096 ] && [ "$(xxhsum -H1 "$tmp/$tier-kinds.bin" 2>/dev/null | cut -d' ' -f1)" = "$d1" ]
   check "tier-map $tier: digest is xxhsum of the PNG's kinds" $?
 done
+# The seed forms of the client's --world-seed name the same world here; so do the tool's own hex form
+for form in "+12648430" " 12648430 " "0xC0FFEE"; do
+  tier_map "$form" terrain "$tmp/form.png" >"$tmp/form"
+  [ "$(digest_of "$tmp/form")" = "$(digest_of "$tmp/terrain-1")" ]; check "tier-map: seed '$form' is seed 12648430" $?
+done
 expect_exit "tier-map at the 64-bit edge" 0 "$tool" tier-map --seed -1 --tier terrain --x 9223372036854775800 \
   --z -9223372036854775808 --size 16 --threads 2 "$tmp/edge.png"
 expect_exit "tier-map without arguments" 2 "$tool" tier-map

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "ToolCommand.hpp"
-#include "ToolOptions.hpp"
+#include "core/NumberText.hpp"
 #include "net/NetManager.hpp"
 #include "net/NetPeer.hpp"
 #include "protocol/NetDataWriter.hpp"
@@ -51,7 +51,7 @@ std::optional<Target> ParseTarget(std::string_view text)
     if (t.Host.empty())
         return std::nullopt;
     if (!portText.empty() || text.ends_with(':')) {
-        const auto port = ParseInteger<std::uint16_t>(portText);
+        const auto port = Core::NumberText::ParseInteger<std::uint16_t>(portText);
         if (!port || *port == 0)
             return std::nullopt;
         t.Port = *port;
@@ -67,7 +67,7 @@ int RunNetConnect(std::span<const std::string> args)
     int seconds = 10;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--seconds" && i + 1 < args.size()) {
-            const auto n = ParseInteger<int>(args[++i]);
+            const auto n = Core::NumberText::ParseInteger<int>(args[++i]);
             if (!n || *n < 0)
                 return PrintUsage(Usage);
             seconds = *n;

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "ToolCommand.hpp"
-#include "ToolOptions.hpp"
+#include "core/NumberText.hpp"
 #include "core/Worlds/ChunkBlob.hpp"
 #include "core/Worlds/GenChunkCache.hpp"
 #include "core/Worlds/RegionFile.hpp"
@@ -46,9 +46,10 @@ int RunRegionWrite(std::span<const std::string> args)
     constexpr std::string_view usage = "region-write FILE COUNT SEED";
     if (args.size() != 3)
         return PrintUsage(usage);
-    const auto count = ParseInteger<int>(args[1]);
-    const auto seed = ParseInteger<std::uint64_t>(args[2]);
-    if (!count || *count < 0 || *count > ChunksPerRegion || !seed) {
+    const auto count = Core::NumberText::ParseInteger<int>(args[1]);
+    std::uint64_t seed = 0;
+    const bool seedOk = Core::NumberText::ParseSeed(args[2], seed) == Core::NumberStatus::Ok;
+    if (!count || *count < 0 || *count > ChunksPerRegion || !seedOk) {
         std::fprintf(stderr, "kestrelmoor-tool region-write: COUNT is 0..%d, SEED an unsigned decimal\n", ChunksPerRegion);
         return PrintUsage(usage);
     }
@@ -63,7 +64,7 @@ int RunRegionWrite(std::span<const std::string> args)
             std::fprintf(stderr, "kestrelmoor-tool region-write: the region's chunks lie outside 32-bit coordinates\n");
             return ExitBadInput;
         }
-        const auto chunk = TestFixtures::MakeTerrainChunk(*seed, *coord);
+        const auto chunk = TestFixtures::MakeTerrainChunk(seed, *coord);
         const std::uint64_t checksum = chunk->ComputeChecksum();
         const auto blob = ChunkBlob::Serialize(*chunk, checksum, GenChunkCache::GeneratorVersion);
         fmt::print("chunk={},{},{} checksum={:016x} payload={}\n", coord->X, coord->Y, coord->Z, checksum, blob.size());

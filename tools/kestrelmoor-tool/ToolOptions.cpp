@@ -2,17 +2,28 @@
 
 #include <algorithm>
 
+#include "core/NumberText.hpp"
+
 namespace Kestrelmoor::Tool {
 
 std::optional<std::uint64_t> ParseSeed(const std::string& text)
 {
-    if (text.starts_with("0x") || text.starts_with("0X"))
-        return ParseInteger<std::uint64_t>(std::string_view(text).substr(2), 16);
-    if (!text.empty() && text[0] == '-') {
-        const auto v = ParseInteger<std::int64_t>(text);
-        return v ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(*v)) : std::nullopt;
+    using Core::NumberStatus;
+    using Core::NumberText;
+    std::uint64_t seed = 0;
+    const NumberStatus status = NumberText::ParseSeed(text, seed);
+    if (status == NumberStatus::Ok)
+        return seed;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        if (NumberText::ParseHexUInt64(std::string_view(text).substr(2), seed) == NumberStatus::Ok)
+            return seed;
+        return std::nullopt;
     }
-    return ParseInteger<std::uint64_t>(text);
+    // Only a negative number reaches here as out of range; it wraps to its two's complement.
+    std::int64_t negative = 0;
+    if (status == NumberStatus::OutOfRange && NumberText::ParseInt64(text, negative) == NumberStatus::Ok)
+        return static_cast<std::uint64_t>(negative);
+    return std::nullopt;
 }
 
 std::optional<ParsedOptions> ParseOptions(std::span<const std::string> args, std::span<const std::string_view> names,
@@ -42,7 +53,7 @@ std::optional<ParsedOptions> ParseOptions(std::span<const std::string> args, std
 
 std::optional<std::int64_t> ParseBounded(const std::string& text, std::int64_t lo, std::int64_t hi)
 {
-    const auto v = ParseInteger<std::int64_t>(text);
+    const auto v = Core::NumberText::ParseInteger<std::int64_t>(text);
     if (!v || *v < lo || *v > hi)
         return std::nullopt;
     return v;
@@ -51,8 +62,8 @@ std::optional<std::int64_t> ParseBounded(const std::string& text, std::int64_t l
 std::optional<SquareOptions> ParseSquare(const ParsedOptions& options, std::int64_t maxSize, std::int64_t maxThreads)
 {
     const auto seed = ParseSeed(options.At("seed"));
-    const auto x = ParseInteger<std::int64_t>(options.At("x"));
-    const auto z = ParseInteger<std::int64_t>(options.At("z"));
+    const auto x = Core::NumberText::ParseInteger<std::int64_t>(options.At("x"));
+    const auto z = Core::NumberText::ParseInteger<std::int64_t>(options.At("z"));
     const auto size = ParseBounded(options.At("size"), 1, maxSize);
     const auto threads =
         options.Has("threads") ? ParseBounded(options.At("threads"), 1, maxThreads) : std::optional<std::int64_t>(1);

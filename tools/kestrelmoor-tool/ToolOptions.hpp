@@ -1,29 +1,16 @@
 #pragma once
 
-#include <charconv>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 namespace Kestrelmoor::Tool {
 
-// A whole decimal (or other base) integer, nothing else in the text.
-template <typename T>
-std::optional<T> ParseInteger(std::string_view text, int base = 10)
-{
-    T value{};
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
-    if (ec != std::errc() || ptr != end || text.empty())
-        return std::nullopt;
-    return value;
-}
-
-// A seed in decimal, unsigned or negative (taken as its two's complement), or hex after "0x".
+// A seed in every form the client's --world-seed takes; besides, as the tool has always read
+// them, a negative decimal (taken as its two's complement) and hex after "0x".
 std::optional<std::uint64_t> ParseSeed(const std::string& text);
 
 // "--name value" options, each at most once and from the given names, and one positional OUT.

@@ -84,6 +84,13 @@ std::uint64_t StrictUInt64(std::string_view text, std::string_view option)
     return value;
 }
 
+std::uint64_t StrictSeed(std::string_view text, std::string_view option)
+{
+    std::uint64_t value = 0;
+    CheckStrict(NumberText::ParseSeed(text, value), text, option, "an unsigned 64-bit integer");
+    return value;
+}
+
 float StrictFloat(std::string_view text, std::string_view option)
 {
     float value = 0.0f;
@@ -215,7 +222,7 @@ constexpr std::array<OptionEntry, 53> Options{{
      },
      IsLenientInt32},
     {"--screenshot", Required, [](ClientOptions& r, std::string_view v, std::string_view) { r.ScreenshotPath = std::string(v); }},
-    {"--world-seed", Required, [](ClientOptions& r, std::string_view v, std::string_view o) { r.WorldSeed = StrictUInt64(v, o); }},
+    {"--world-seed", Required, [](ClientOptions& r, std::string_view v, std::string_view o) { r.WorldSeed = StrictSeed(v, o); }},
     {"--touch", None, [](ClientOptions& r, std::string_view, std::string_view) { r.Touch = true; }},
     {"--god", None, [](ClientOptions& r, std::string_view, std::string_view) { r.God = true; }},
     {"--wipe-cache", None, [](ClientOptions& r, std::string_view, std::string_view) { r.WipeCache = true; }},

@@ -1,12 +1,12 @@
 #include "core/Worlds/RegionPackfile.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 #include <fmt/format.h>
 
 #include "core/Determinism/Checksum.hpp"
 #include "core/LittleEndian.hpp"
+#include "core/NumberText.hpp"
 
 namespace Kestrelmoor::Core::Worlds {
 
@@ -20,15 +20,6 @@ constexpr std::array<std::uint8_t, 4> FrameMagic{'K', 'M', 'C', 'E'};
 bool HasMagic(const std::uint8_t* p, const std::array<std::uint8_t, 4>& magic)
 {
     return std::equal(magic.begin(), magic.end(), p);
-}
-
-std::optional<std::int32_t> ParseInt(std::string_view text)
-{
-    std::int32_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
-        return std::nullopt;
-    return value;
 }
 
 } // namespace
@@ -48,7 +39,7 @@ std::optional<RegionCoord> RegionPackfile::ParseFileName(std::string_view name)
         const std::size_t dot = i + 1 < values.size() ? body.find('.') : body.size();
         if (dot == std::string_view::npos)
             return std::nullopt;
-        const auto value = ParseInt(body.substr(0, dot));
+        const auto value = NumberText::ParseInteger<std::int32_t>(body.substr(0, dot));
         if (!value)
             return std::nullopt;
         values[i] = *value;
