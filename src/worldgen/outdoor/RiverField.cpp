@@ -6,6 +6,7 @@
 #include "core/Errors.hpp"
 #include "core/IntMath.hpp"
 #include "worldgen/tiers/OutdoorHash.hpp"
+#include "worldgen/tiers/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
@@ -131,10 +132,10 @@ bool RiverField::IsNearRiver(std::int64_t cx, std::int64_t cz) const
 bool RiverField::TrySample(std::int64_t x, std::int64_t z, std::int64_t maxDistance, RiverSample& sample) const
 {
     sample = RiverSample{};
-    const std::int64_t tx = x >> 12, tz = z >> 12;
+    const std::int64_t tx = WorldScale::TerrainOfVoxel(x), tz = WorldScale::TerrainOfVoxel(z);
     if (!IsNearRiver(tx, tz))
         return false;
-    const std::int64_t fx = x & (CellSize - 1), fz = z & (CellSize - 1);
+    const std::int64_t fx = WorldScale::TerrainOffset(x), fz = WorldScale::TerrainOffset(z);
 
     struct Best {
         std::int64_t D2 = std::numeric_limits<std::int64_t>::max();

@@ -53,6 +53,25 @@ public:
     static constexpr std::int64_t ContinentOfTerrain(std::int64_t t) { return Coarser<TerrainShift, ContinentShift>(t); }
     static constexpr std::int64_t ClusterOfCityBlock(std::int64_t b) { return Coarser<CityBlockShift, ClusterShift>(b); }
 
+    // The first cell of a finer grid inside a cell of a coarser one.
+    template <int FromShift, int ToShift>
+    static constexpr std::int64_t FirstFiner(std::int64_t cell)
+    {
+        static_assert(FromShift >= ToShift);
+        return Core::WrappingMul(cell, std::int64_t{1} << (FromShift - ToShift));
+    }
+    static constexpr std::int64_t FirstRegionOfTerrain(std::int64_t t) { return FirstFiner<TerrainShift, RegionShift>(t); }
+    static constexpr std::int64_t FirstCityBlockOfCluster(std::int64_t c) { return FirstFiner<ClusterShift, CityBlockShift>(c); }
+
+    // A voxel's offset inside its cell, 0 ... size - 1 (also for negative voxels).
+    template <int Shift>
+    static constexpr std::int64_t Offset(std::int64_t v)
+    {
+        return v & ((std::int64_t{1} << Shift) - 1);
+    }
+    static constexpr std::int64_t RegionOffset(std::int64_t v) { return Offset<RegionShift>(v); }
+    static constexpr std::int64_t TerrainOffset(std::int64_t v) { return Offset<TerrainShift>(v); }
+
     // The first voxel of a cell, and its centre voxel (the first voxel of its upper half).
     template <int Shift>
     static constexpr std::int64_t Origin(std::int64_t cell)
