@@ -90,6 +90,7 @@ private:
 
     std::uint64_t m_seed;
     std::shared_ptr<const TerrainTier> m_terrain;
+    // Grow-only, one entry per city block, terrain cell or cluster asked (see ConcurrentTable).
     ConcurrentTable<CityInfo> m_cities;
     ConcurrentTable<std::vector<StationSite>> m_stations;
     ConcurrentTable<TownInfo> m_towns;
