@@ -117,6 +117,13 @@ terrain_palette="40,90,170 230,215,150 150,200,110 90,150,70 140,115,80 240,240,
 continent_palette="16,40,96 32,80,160 220,200,140 110,170,80 150,130,80 235,235,235"
 tier_map() { "$tool" tier-map --seed "$1" --tier "$2" --x -40 --z -24 --size 64 "${@:3}"; }
 digest_of() { sed -n 's/^digest \([0-9a-f]\{16\}\)$/\1/p' "$1"; }
+same_for_threads() { # label, output stems (OUT without .png) of 1 thread, of T threads, of another seed; T
+  local d1 dt dother; d1=$(digest_of "$2"); dt=$(digest_of "$3"); dother=$(digest_of "$4")
+  [ -n "$d1" ]; check "$1: prints digest and 16 hex digits" $?
+  [ -n "$d1" ] && [ "$d1" = "$dt" ]; check "$1: same digest with 1 and $5 threads" $?
+  cmp -s "$2.png" "$3.png"; check "$1: same PNG with 1 and $5 threads" $?
+  [ -n "$dother" ] && [ "$d1" != "$dother" ]; check "$1: another seed gives another digest" $?
+}
 kind_bytes() { # png palette: the kind of every pixel as \0NNN escapes; fails on a colour not in the palette
   convert "$1" -depth 8 rgb:- | od -An -v -tu1 | awk -v pal="$2" '
     BEGIN { n = split(pal, p, " "); for (i = 1; i <= n; i++) kind[p[i]] = i - 1 }
@@ -128,11 +135,8 @@ for tier in terrain continent; do
   tier_map 12648430 "$tier" "$tmp/$tier-1.png" >"$tmp/$tier-1"; check "tier-map $tier: exit 0" $?
   tier_map 12648430 "$tier" --threads 4 "$tmp/$tier-4.png" >"$tmp/$tier-4"
   tier_map 12648431 "$tier" --threads 4 "$tmp/$tier-other.png" >"$tmp/$tier-other"
-  d1=$(digest_of "$tmp/$tier-1"); d4=$(digest_of "$tmp/$tier-4"); dother=$(digest_of "$tmp/$tier-other")
-  [ -n "$d1" ]; check "tier-map $tier: prints digest and 16 hex digits" $?
-  [ -n "$d1" ] && [ "$d1" = "$d4" ]; check "tier-map $tier: same digest with 1 and 4 threads" $?
-  cmp -s "$tmp/$tier-1.png" "$tmp/$tier-4.png"; check "tier-map $tier: same PNG with 1 and 4 threads" $?
-  [ -n "$dother" ] && [ "$d1" != "$dother" ]; check "tier-map $tier: another seed gives another digest" $?
+  same_for_threads "tier-map $tier" "$tmp/$tier-1" "$tmp/$tier-4" "$tmp/$tier-other" 4
+  d1=$(digest_of "$tmp/$tier-1")
   [ "$(identify -format '%w %h' "$tmp/$tier-1.png")" = "64 64" ]; check "tier-map $tier: PNG is 64x64" $?
   [ "$(identify -format '%k' "$tmp/$tier-1.png")" -gt 1 ]; check "tier-map $tier: PNG has more than one colour" $?
   bytes=$(kind_bytes "$tmp/$tier-1.png" "${!palette}"); check "tier-map $tier: every pixel has a kind colour" $?
@@ -234,12 +238,8 @@ heightmap() { "$tool" heightmap --seed "$1" --x -32768 --z -32768 --size 256 --s
 heightmap 77 "$tmp/hm-1.png" >"$tmp/hm-1"; check "heightmap: exit 0" $?
 heightmap 77 --threads 8 "$tmp/hm-8.png" >"$tmp/hm-8"
 heightmap 78 --threads 8 "$tmp/hm-other.png" >"$tmp/hm-other"
-h1=$(digest_of "$tmp/hm-1"); h8=$(digest_of "$tmp/hm-8"); hother=$(digest_of "$tmp/hm-other")
-[ -n "$h1" ]; check "heightmap: prints digest and 16 hex digits" $?
-[ -n "$h1" ] && [ "$h1" = "$h8" ]; check "heightmap: same digest with 1 and 8 threads" $?
-cmp -s "$tmp/hm-1.png" "$tmp/hm-8.png"; check "heightmap: same PNG with 1 and 8 threads" $?
+same_for_threads heightmap "$tmp/hm-1" "$tmp/hm-8" "$tmp/hm-other" 8
 diff <(grep '^city ' "$tmp/hm-1") <(grep '^city ' "$tmp/hm-8") >/dev/null; check "heightmap: same cities with 1 and 8 threads" $?
-[ -n "$hother" ] && [ "$h1" != "$hother" ]; check "heightmap: another seed gives another digest" $?
 [ "$(identify -format '%w %h' "$tmp/hm-1.png")" = "256 256" ]; check "heightmap: PNG is 256x256" $?
 [ "$(convert "$tmp/hm-1.png" -format '%[pixel:p{128,128}]' info:)" = "srgb(220,40,40)" ]; check "heightmap: the spawn city at the origin" $?
 colours=$(convert "$tmp/hm-1.png" -format %c histogram:info:-)
@@ -289,11 +289,8 @@ zone_bytes() { # png side: two bytes per tile (kind, road mask) as \0NNN escapes
 zone_map 12648430 "$tmp/zm-1.png" >"$tmp/zm-1"; check "zone-map: exit 0" $?
 zone_map 12648430 --threads 8 "$tmp/zm-8.png" >"$tmp/zm-8"
 zone_map 12648431 --threads 8 "$tmp/zm-other.png" >"$tmp/zm-other"
-z1=$(digest_of "$tmp/zm-1"); z8=$(digest_of "$tmp/zm-8"); zother=$(digest_of "$tmp/zm-other")
-[ -n "$z1" ]; check "zone-map: prints digest and 16 hex digits" $?
-[ -n "$z1" ] && [ "$z1" = "$z8" ]; check "zone-map: same digest with 1 and 8 threads" $?
-cmp -s "$tmp/zm-1.png" "$tmp/zm-8.png"; check "zone-map: same PNG with 1 and 8 threads" $?
-[ -n "$zother" ] && [ "$z1" != "$zother" ]; check "zone-map: another seed gives another digest" $?
+same_for_threads zone-map "$tmp/zm-1" "$tmp/zm-8" "$tmp/zm-other" 8
+z1=$(digest_of "$tmp/zm-1")
 [ "$(identify -format '%w %h' "$tmp/zm-1.png")" = "320 320" ]; check "zone-map: PNG is 320x320 (8 pixels per cell)" $?
 zbytes=$(zone_bytes "$tmp/zm-1.png" 320); check "zone-map: every tile has a kind colour" $?
 printf '%b' "$zbytes" >"$tmp/zm-cells.bin"
