@@ -244,8 +244,10 @@ bool ZoneTier::HasStationSite(std::int64_t zx, std::int64_t zz, bool evenBlock) 
     return even == evenBlock;
 }
 
-bool ZoneTier::IsStationCell(std::int64_t zx, std::int64_t zz) const
+bool ZoneTier::IsStationCell(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
+    if (!near.Stations)
+        return false;
     return m_cities->StationAtZoneCell(zx, zz).has_value() || HasStationSite(zx, WrappingSub(zz, 1), true) ||
            HasStationSite(zx, WrappingAdd(zz, 1), true) || HasStationSite(WrappingSub(zx, 1), zz, false) ||
            HasStationSite(WrappingAdd(zx, 1), zz, false);
@@ -281,9 +283,11 @@ bool IsRingRadius(const CityInfo& city, std::int64_t d)
 
 } // namespace
 
-std::int64_t ZoneTier::BusRingRadiusAt(std::int64_t zx, std::int64_t zz) const
+std::int64_t ZoneTier::BusRingRadiusAt(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
     std::int64_t radius = -1;
+    if (!near.Cities)
+        return radius;
     AnyNearbyCity(zx, zz, [&](const CityInfo& city) {
         const std::int64_t d = RingDistance(city, zx, zz);
         if (!IsRingRadius(city, d))
@@ -294,9 +298,9 @@ std::int64_t ZoneTier::BusRingRadiusAt(std::int64_t zx, std::int64_t zz) const
     return radius;
 }
 
-bool ZoneTier::IsBusRingCell(std::int64_t zx, std::int64_t zz) const
+bool ZoneTier::IsBusRingCell(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
-    return RegionKindOf(zx, zz) != R::Water && BusRingRadiusAt(zx, zz) >= 0;
+    return RegionKindOf(zx, zz) != R::Water && BusRingRadiusAt(zx, zz, near) >= 0;
 }
 
 bool ZoneTier::RiverAtCentre(std::int64_t zx, std::int64_t zz, RiverSample& sample) const
@@ -332,10 +336,10 @@ bool ZoneTier::IsLakeShoreCell(std::int64_t zx, std::int64_t zz) const
            lake(WrappingSub(zx, 1), zz);
 }
 
-bool ZoneTier::IsParkAnchor(std::int64_t zx, std::int64_t zz) const
+bool ZoneTier::IsParkAnchor(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
     return !IsSpawnCore(zx, zz) && IsCityRegion(RegionKindOf(zx, zz)) &&
-           OutdoorHash::Permille(m_seed, ParkAnchorSalt, zx, zz) < 25 && !IsStationCell(zx, zz);
+           OutdoorHash::Permille(m_seed, ParkAnchorSalt, zx, zz) < 25 && !IsStationCell(zx, zz, near);
 }
 
 std::int32_t ZoneTier::ParkShape(std::int64_t zx, std::int64_t zz) const
@@ -343,32 +347,32 @@ std::int32_t ZoneTier::ParkShape(std::int64_t zx, std::int64_t zz) const
     return static_cast<std::int32_t>(OutdoorHash::Hash(m_seed, ParkShapeSalt, zx, zz) % 3) + 1;
 }
 
-bool ZoneTier::IsParkCluster(std::int64_t zx, std::int64_t zz) const
+bool ZoneTier::IsParkCluster(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
     if (!IsCityRegion(RegionKindOf(zx, zz)) || IsSpawnCore(zx, zz))
         return false;
-    if (IsParkAnchor(zx, zz))
+    if (IsParkAnchor(zx, zz, near))
         return true;
     const std::int64_t west = WrappingSub(zx, 1), north = WrappingSub(zz, 1);
-    return (IsParkAnchor(west, zz) && (ParkShape(west, zz) & 1) != 0) ||
-           (IsParkAnchor(zx, north) && (ParkShape(zx, north) & 2) != 0);
+    return (IsParkAnchor(west, zz, near) && (ParkShape(west, zz) & 1) != 0) ||
+           (IsParkAnchor(zx, north, near) && (ParkShape(zx, north) & 2) != 0);
 }
 
-bool ZoneTier::IsSparseCell(std::int64_t zx, std::int64_t zz) const
+bool ZoneTier::IsSparseCell(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
     const RegionKind rk = RegionKindOf(zx, zz);
     const std::int32_t threshold = rk == R::Suburb ? 300 : rk == R::City ? 200 : 0;
     if (OutdoorHash::Permille(m_seed, SparseSalt, zx, zz) >= threshold)
         return false;
-    return !IsBusRingCell(zx, WrappingSub(zz, 1)) && !IsBusRingCell(WrappingAdd(zx, 1), zz) &&
-           !IsBusRingCell(zx, WrappingAdd(zz, 1)) && !IsBusRingCell(WrappingSub(zx, 1), zz);
+    return !IsBusRingCell(zx, WrappingSub(zz, 1), near) && !IsBusRingCell(WrappingAdd(zx, 1), zz, near) &&
+           !IsBusRingCell(zx, WrappingAdd(zz, 1), near) && !IsBusRingCell(WrappingSub(zx, 1), zz, near);
 }
 
-bool ZoneTier::IsBusRingEdge(std::int64_t zx, std::int64_t zz, bool north) const
+bool ZoneTier::IsBusRingEdge(std::int64_t zx, std::int64_t zz, bool north, const Near& near) const
 {
     const std::int64_t ox = north ? zx : WrappingSub(zx, 1);
     const std::int64_t oz = north ? WrappingSub(zz, 1) : zz;
-    if (RegionKindOf(zx, zz) == R::Water || RegionKindOf(ox, oz) == R::Water)
+    if (!near.Cities || RegionKindOf(zx, zz) == R::Water || RegionKindOf(ox, oz) == R::Water)
         return false;
     return AnyNearbyCity(zx, zz, [&](const CityInfo& city) {
         const std::int64_t d = RingDistance(city, zx, zz);
@@ -376,11 +380,11 @@ bool ZoneTier::IsBusRingEdge(std::int64_t zx, std::int64_t zz, bool north) const
     });
 }
 
-bool ZoneTier::EdgeRoad(std::int64_t zx, std::int64_t zz, bool north) const
+bool ZoneTier::EdgeRoad(std::int64_t zx, std::int64_t zz, bool north, const Near& near) const
 {
     if (zx == 0 && zz == 0)
         return true;
-    if (m_cities->IsStationAccessEdge(zx, zz, north) || IsBusRingEdge(zx, zz, north))
+    if ((near.Stations && m_cities->IsStationAccessEdge(zx, zz, north)) || IsBusRingEdge(zx, zz, north, near))
         return true;
     const std::int64_t ox = north ? zx : WrappingSub(zx, 1);
     const std::int64_t oz = north ? WrappingSub(zz, 1) : zz;
@@ -388,16 +392,16 @@ bool ZoneTier::EdgeRoad(std::int64_t zx, std::int64_t zz, bool north) const
     return p > 0 && OutdoorHash::Permille(m_seed, north ? NorthRoadSalt : WestRoadSalt, zx, zz) < p;
 }
 
-std::uint8_t ZoneTier::EdgeNibble(std::int64_t zx, std::int64_t zz) const
+std::uint8_t ZoneTier::EdgeNibble(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
-    const bool n = EdgeRoad(zx, zz, true);
-    const bool e = EdgeRoad(WrappingAdd(zx, 1), zz, false);
-    const bool s = EdgeRoad(zx, WrappingAdd(zz, 1), true);
-    const bool w = EdgeRoad(zx, zz, false);
+    const bool n = EdgeRoad(zx, zz, true, near);
+    const bool e = EdgeRoad(WrappingAdd(zx, 1), zz, false, near);
+    const bool s = EdgeRoad(zx, WrappingAdd(zz, 1), true, near);
+    const bool w = EdgeRoad(zx, zz, false, near);
     return static_cast<std::uint8_t>((n ? 1 : 0) | (e ? 2 : 0) | (s ? 4 : 0) | (w ? 8 : 0));
 }
 
-std::int32_t ZoneTier::PriorTile(std::int64_t zx, std::int64_t zz) const
+std::int32_t ZoneTier::PriorTile(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
     DeterministicRng rng(SeedDerivation::Derive(m_seed, static_cast<std::int32_t>(TierIndex), zx, zz, SpawnCoreSalt));
     ZoneKind kind;
@@ -407,28 +411,65 @@ std::int32_t ZoneTier::PriorTile(std::int64_t zx, std::int64_t zz) const
         kind = Z::Park;
     else if (IsWaterfrontCell(zx, zz))
         kind = Z::Commercial;
-    else if (IsParkCluster(zx, zz))
+    else if (IsParkCluster(zx, zz, near))
         kind = Z::Park;
     else {
         const auto rk = static_cast<std::size_t>(RegionKindOf(zx, zz));
         kind = Allowed[rk][static_cast<std::size_t>(rng.WeightedPick(m_tables[rk].Weights))];
     }
-    return kind == Z::Water ? 0 : TileOf(kind, EdgeNibble(zx, zz));
+    return kind == Z::Water ? 0 : TileOf(kind, EdgeNibble(zx, zz, near));
+}
+
+bool ZoneTier::IsStationCell(std::int64_t zx, std::int64_t zz) const { return IsStationCell(zx, zz, Anything); }
+std::int64_t ZoneTier::BusRingRadiusAt(std::int64_t zx, std::int64_t zz) const { return BusRingRadiusAt(zx, zz, Anything); }
+bool ZoneTier::IsBusRingCell(std::int64_t zx, std::int64_t zz) const { return IsBusRingCell(zx, zz, Anything); }
+bool ZoneTier::IsParkAnchor(std::int64_t zx, std::int64_t zz) const { return IsParkAnchor(zx, zz, Anything); }
+bool ZoneTier::IsParkCluster(std::int64_t zx, std::int64_t zz) const { return IsParkCluster(zx, zz, Anything); }
+bool ZoneTier::IsSparseCell(std::int64_t zx, std::int64_t zz) const { return IsSparseCell(zx, zz, Anything); }
+bool ZoneTier::IsBusRingEdge(std::int64_t zx, std::int64_t zz, bool north) const
+{
+    return IsBusRingEdge(zx, zz, north, Anything);
+}
+bool ZoneTier::EdgeRoad(std::int64_t zx, std::int64_t zz, bool north) const { return EdgeRoad(zx, zz, north, Anything); }
+std::uint8_t ZoneTier::EdgeNibble(std::int64_t zx, std::int64_t zz) const { return EdgeNibble(zx, zz, Anything); }
+std::int32_t ZoneTier::PriorTile(std::int64_t zx, std::int64_t zz) const { return PriorTile(zx, zz, Anything); }
+
+ZoneTier::Near ZoneTier::NearWindow(std::int64_t wx, std::int64_t wz) const
+{
+    // The predicates of a window's cells reach at most three cells beyond its halo.
+    constexpr std::int64_t Reach = 4;
+    const std::int64_t x0 = WrappingSub(TierWindow::CellOf(wx, 0), Reach), x1 = WrappingAdd(TierWindow::CellOf(wx, 15), Reach);
+    const std::int64_t z0 = WrappingSub(TierWindow::CellOf(wz, 0), Reach), z1 = WrappingAdd(TierWindow::CellOf(wz, 15), Reach);
+    if (x0 > x1 || z0 > z1)
+        return Anything; // the cells wrap around the edge of the 64-bit grid
+    // Every city and station site a predicate asks for lies in the blocks around these cells.
+    Near near{false, false};
+    const std::int64_t bx0 = WorldScale::CityBlockOfZone(x0) - 1, bx1 = WorldScale::CityBlockOfZone(x1) + 1;
+    const std::int64_t bz0 = WorldScale::CityBlockOfZone(z0) - 1, bz1 = WorldScale::CityBlockOfZone(z1) + 1;
+    for (std::int64_t bz = bz0; bz <= bz1; ++bz)
+        for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
+            near.Cities = near.Cities || m_cities->GetCity(bx, bz).Exists;
+            for (const StationSite& site : m_cities->GetStations(bx, bz))
+                near.Stations = near.Stations ||
+                                (site.ZoneX >= x0 && site.ZoneX <= x1 && site.ZoneZ >= z0 && site.ZoneZ <= z1);
+        }
+    return near;
 }
 
 ZoneTier::Cells ZoneTier::SolveWindow(std::int64_t wx, std::int64_t wz) const
 {
+    const Near near = NearWindow(wx, wz);
     Wfc::WfcWindow window(m_tiles, TierWindow::Size, TierWindow::Size);
     for (std::int32_t z = -1; z <= TierWindow::Size; ++z)
         for (std::int32_t x = -1; x <= TierWindow::Size; ++x) {
             const std::int64_t zx = TierWindow::CellOf(wx, x), zz = TierWindow::CellOf(wz, z);
-            if (IsStationCell(zx, zz)) {
-                window.ForceTile(x, z, TransportHubTile + EdgeNibble(zx, zz));
+            if (IsStationCell(zx, zz, near)) {
+                window.ForceTile(x, z, TransportHubTile + EdgeNibble(zx, zz, near));
                 continue;
             }
             const bool border = x < 1 || x > 14 || z < 1 || z > 14;
-            if (border || IsBusRingCell(zx, zz)) {
-                window.ForceTile(x, z, PriorTile(zx, zz));
+            if (border || IsBusRingCell(zx, zz, near)) {
+                window.ForceTile(x, z, PriorTile(zx, zz, near));
                 continue;
             }
             const RegionTables& tables = m_tables[static_cast<std::size_t>(RegionKindOf(zx, zz))];
@@ -439,9 +480,9 @@ ZoneTier::Cells ZoneTier::SolveWindow(std::int64_t wx, std::int64_t wz) const
                 mask = &m_parkMask;
             else if (IsWaterfrontCell(zx, zz))
                 mask = &m_commercialMask;
-            else if (IsParkCluster(zx, zz))
+            else if (IsParkCluster(zx, zz, near))
                 mask = &m_parkMask;
-            else if (IsSparseCell(zx, zz))
+            else if (IsSparseCell(zx, zz, near))
                 mask = &tables.SparseMask;
             window.RestrictToMask(x, z, *mask);
         }

@@ -106,6 +106,27 @@ public:
     const CityGrid& Cities() const { return *m_cities; }
 
 private:
+    // What lies close enough to a window's cells to matter to their predicates: a station site,
+    // a city. Where nothing does, the predicates skip the city grid's look-ups; the answers are
+    // the same.
+    struct Near {
+        bool Stations = true;
+        bool Cities = true;
+    };
+    static constexpr Near Anything{true, true};
+
+    Near NearWindow(std::int64_t wx, std::int64_t wz) const;
+    bool IsStationCell(std::int64_t zx, std::int64_t zz, const Near& near) const;
+    std::int64_t BusRingRadiusAt(std::int64_t zx, std::int64_t zz, const Near& near) const;
+    bool IsBusRingCell(std::int64_t zx, std::int64_t zz, const Near& near) const;
+    bool IsParkAnchor(std::int64_t zx, std::int64_t zz, const Near& near) const;
+    bool IsParkCluster(std::int64_t zx, std::int64_t zz, const Near& near) const;
+    bool IsSparseCell(std::int64_t zx, std::int64_t zz, const Near& near) const;
+    bool IsBusRingEdge(std::int64_t zx, std::int64_t zz, bool north, const Near& near) const;
+    bool EdgeRoad(std::int64_t zx, std::int64_t zz, bool north, const Near& near) const;
+    std::uint8_t EdgeNibble(std::int64_t zx, std::int64_t zz, const Near& near) const;
+    std::int32_t PriorTile(std::int64_t zx, std::int64_t zz, const Near& near) const;
+
     struct RegionTables {
         std::vector<std::int32_t> AllIds;
         std::vector<std::int32_t> SparseIds;

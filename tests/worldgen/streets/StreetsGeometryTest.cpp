@@ -249,6 +249,7 @@ TEST(StreetsGeometryTest, PointText)
     const Case cases[] = {
         {3200, 768, "(12.5, 3)v"}, {0, 0, "(0, 0)v"},       {-384, 1, "(-1.5, 0.004)v"},
         {-1, 2, "(-0.004, 0.008)v"}, {256000 + 1, -64, "(1000.004, -0.25)v"},
+        {16, -16, "(0.063, -0.063)v"}, // 0.0625: the half rounds away from zero
         {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), "(-8388608, 8388607.996)v"},
     };
     for (const Case& c : cases)
