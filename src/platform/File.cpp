@@ -36,6 +36,11 @@ File File::OpenForUpdate(const std::filesystem::path& path)
     return File(OpenOrThrow(path, O_RDWR | O_CREAT, "open for writing"), path);
 }
 
+File File::OpenForReplace(const std::filesystem::path& path)
+{
+    return File(OpenOrThrow(path, O_WRONLY | O_CREAT | O_TRUNC, "create"), path);
+}
+
 File::File(File&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)) {}
 
 File& File::operator=(File&& other) noexcept

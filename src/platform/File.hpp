@@ -14,6 +14,9 @@ public:
     static File OpenForRead(const std::filesystem::path& path);
     // Opens for reading and writing, creating the file (mode 0644, less the umask) when missing.
     static File OpenForUpdate(const std::filesystem::path& path);
+    // Opens for writing from the start: creates the file (mode 0644, less the umask) or empties an
+    // existing one. Others may read it meanwhile.
+    static File OpenForReplace(const std::filesystem::path& path);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;

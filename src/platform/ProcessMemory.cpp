@@ -11,4 +11,13 @@ std::int64_t ProcessMemory::HeapBytesInUse()
     return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
 }
 
+void ProcessMemory::TuneHeapForRendering()
+{
+    // Trim only when 128 MiB lie free at the top of the heap.
+    ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    // Fixing the trim threshold also freezes the mmap threshold at 128 KiB; keep blocks up to
+    // 32 MiB on the heap so they are reused.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+}
+
 } // namespace Kestrelmoor::Platform

@@ -4,11 +4,17 @@
 
 namespace Kestrelmoor::Platform {
 
-// Memory figures of this process.
+// Memory figures and allocator settings of this process.
 class ProcessMemory {
 public:
     // Bytes the heap allocator has handed out and not yet had back.
     static std::int64_t HeapBytesInUse();
+
+    // Keeps freed memory in the heap for reuse instead of handing it back to the system at once:
+    // the software rasteriser slows down several times, at random, when the heap is trimmed under
+    // it, and large mesh lists would otherwise get fresh pages from the kernel on every build.
+    // Called once, first thing in the program.
+    static void TuneHeapForRendering();
 };
 
 } // namespace Kestrelmoor::Platform

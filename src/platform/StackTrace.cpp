@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include <dlfcn.h>
 #include <execinfo.h>
 
 #ifdef KESTRELMOOR_HAVE_LIBBACKTRACE
 #include <backtrace.h>
-#include <cxxabi.h>
+
+#include "platform/Demangle.hpp"
 #endif
 
 namespace Kestrelmoor::Platform {
@@ -35,13 +37,6 @@ std::string AddressLine(std::uintptr_t pc)
 }
 
 #ifdef KESTRELMOOR_HAVE_LIBBACKTRACE
-
-std::string Demangle(const char* name)
-{
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(name);
-}
 
 void IgnoreError(void*, const char*, int) {}
 
@@ -105,6 +100,18 @@ std::string FrameLine(std::uintptr_t pc)
 
 #endif
 
+// Inlined into its callers so that the first recorded frame is the caller's own: the caller and
+// the throw hook that called it are left out.
+[[gnu::always_inline]] inline void CaptureThrow(const void* exceptionObject)
+{
+    std::array<void*, MaxFrames + 2> frames{};
+    const int count = ::backtrace(frames.data(), MaxFrames + 2);
+    const int skip = std::min(count, 2);
+    t_lastThrown.Object = exceptionObject;
+    t_lastThrown.Count = count - skip;
+    std::copy(frames.begin() + skip, frames.begin() + count, t_lastThrown.Frames.begin());
+}
+
 StackTrace FromAddresses(void* const* frames, int count)
 {
     StackTrace trace;
@@ -125,13 +132,19 @@ StackTrace StackTrace::Current(int skipFrames)
 
 void StackTrace::RecordThrow(const void* exceptionObject)
 {
-    std::array<void*, MaxFrames + 2> frames{};
-    const int count = ::backtrace(frames.data(), MaxFrames + 2);
-    // Leave out this function and the throw hook that called it.
-    const int skip = std::min(count, 2);
-    t_lastThrown.Object = exceptionObject;
-    t_lastThrown.Count = count - skip;
-    std::copy(frames.begin() + skip, frames.begin() + count, t_lastThrown.Frames.begin());
+    CaptureThrow(exceptionObject);
+}
+
+void StackTrace::ForwardThrow(void* object, void* type, void (*destructor)(void*))
+{
+    CaptureThrow(object);
+    using Throw = void (*)(void*, void*, void (*)(void*));
+    // The runtime's own function is the next definition after the program's hook.
+    static const Throw next = reinterpret_cast<Throw>(::dlsym(RTLD_NEXT, "__cxa_throw"));
+    if (next == nullptr)
+        std::abort(); // no C++ runtime to throw with: nothing sensible can follow
+    next(object, type, destructor);
+    __builtin_unreachable();
 }
 
 std::optional<StackTrace> StackTrace::OfThrown(const void* exceptionObject)

@@ -17,6 +17,9 @@ public:
     // Remembers, for the calling thread, the stack at the point where `exceptionObject` is being
     // thrown. A program's throw hook calls this directly (the hook's frame is left out).
     static void RecordThrow(const void* exceptionObject);
+    // The whole body of a program's throw hook (its own `__cxa_throw`): records the stack as
+    // RecordThrow does, then throws through the C++ runtime's `__cxa_throw`. Never returns.
+    [[noreturn]] static void ForwardThrow(void* object, void* type, void (*destructor)(void*));
     // The stack recorded for this exception object (its most-derived address) by the last
     // RecordThrow on this thread, if any.
     static std::optional<StackTrace> OfThrown(const void* exceptionObject);

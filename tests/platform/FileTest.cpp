@@ -36,6 +36,19 @@ TEST(FileTest, WritesAtOffsetsReadsBackAndTruncates)
     }
 }
 
+TEST(FileTest, ReplacingEmptiesAnExistingFileOrCreatesOne)
+{
+    TestFixtures::TempDirectory dir;
+    const auto path = dir.Path() / "r.bin";
+    File::OpenForReplace(path).WriteAt(0, std::vector<std::uint8_t>{1, 2, 3, 4, 5});
+    EXPECT_EQ(File::OpenForRead(path).ReadAll(100), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+    // A shorter second write leaves nothing of the first behind.
+    File::OpenForReplace(path).WriteAt(0, std::vector<std::uint8_t>{7, 8});
+    EXPECT_EQ(File::OpenForRead(path).ReadAll(100), (std::vector<std::uint8_t>{7, 8}));
+    EXPECT_THROW(File::OpenForReplace(dir.Path()), std::system_error) << "a directory cannot be replaced by a file";
+    EXPECT_THROW(File::OpenForReplace(dir.Path() / "no" / "such" / "dir.bin"), std::system_error);
+}
+
 TEST(FileTest, ErrorsNameThePath)
 {
     TestFixtures::TempDirectory dir;

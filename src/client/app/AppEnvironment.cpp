@@ -16,6 +16,7 @@ AppEnvironment AppEnvironment::Read(const Lookup& lookup)
     env.ClockLog = lookup("KESTRELMOOR_CLOCKLOG") == "1";
     env.CamProbe = lookup("KESTRELMOOR_CAMPROBE") == "1";
     env.FastTravelAllowed = lookup("KESTRELMOOR_FASTTRAVEL") != "0";
+    env.FrameLog = lookup("KESTRELMOOR_FRAMELOG") == "1";
     if (const auto text = lookup("KESTRELMOOR_WOOSH_NEAR_MAX")) {
         float value = 0.0f;
         if (NumberText::ParseFloat(*text, value) == NumberStatus::Ok)
@@ -36,8 +37,18 @@ AppEnvironment AppEnvironment::Read(const Lookup& lookup)
 
 const AppEnvironment& AppEnvironment::Process()
 {
-    static const AppEnvironment env = Read(Platform::GetEnvironmentVariable);
+    static const AppEnvironment env = Read(ProcessVariable);
     return env;
+}
+
+std::optional<std::string> AppEnvironment::ProcessVariable(std::string_view name)
+{
+    return Platform::GetEnvironmentVariable(name);
+}
+
+std::optional<std::string> AppEnvironment::DataDir(const Lookup& lookup)
+{
+    return lookup("KESTRELMOOR_DATA_DIR");
 }
 
 } // namespace Kestrelmoor::Client

@@ -7,8 +7,10 @@
 
 namespace Kestrelmoor::Client {
 
-// The application's settings from KESTRELMOOR_* environment variables, read once per process.
-// Numbers are read locale-free; a value that is unset or does not parse takes its default.
+// The client's one reader of KESTRELMOOR_* environment variables. Most are settings read once per
+// process into this record (Process()); a variable that must be read anew at a given moment has
+// its own accessor here that reads it through the same lookup at that moment. Numbers are read
+// locale-free; a value that is unset or does not parse takes its default.
 struct AppEnvironment {
     std::optional<std::string> AboutProbe;   // KESTRELMOOR_ABOUT_PROBE, raw
     float WooshNearMax = 2000.0f;            // KESTRELMOOR_WOOSH_NEAR_MAX, voxels
@@ -19,12 +21,19 @@ struct AppEnvironment {
     bool FastTravelAllowed = true;           // unless KESTRELMOOR_FASTTRAVEL is exactly "0"
     std::optional<std::string> MenuProbe;    // KESTRELMOOR_MENU_PROBE, raw
     std::optional<std::string> MenuShot;     // KESTRELMOOR_MENU_SHOT, raw
+    bool FrameLog = false;                   // KESTRELMOOR_FRAMELOG is exactly "1": the frame profiler
 
+    // One variable by name: unset is std::nullopt, set but empty is "".
     using Lookup = std::function<std::optional<std::string>(std::string_view name)>;
     static AppEnvironment Read(const Lookup& lookup);
 
     // The process environment, read on first use.
     static const AppEnvironment& Process();
+    // The process environment as a lookup.
+    static std::optional<std::string> ProcessVariable(std::string_view name);
+
+    // KESTRELMOOR_DATA_DIR, raw, as it is now: the state directory follows it on every call.
+    static std::optional<std::string> DataDir(const Lookup& lookup = ProcessVariable);
 
     bool operator==(const AppEnvironment&) const = default;
 };

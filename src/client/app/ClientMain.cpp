@@ -1,27 +1,17 @@
 #include "client/app/ClientMain.hpp"
 
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <typeinfo>
-
-#include <cxxabi.h>
 
 #include "client/app/ClientOptions.hpp"
 #include "client/app/GameApp.hpp"
 #include "client/state/ClientStateDir.hpp"
+#include "platform/Demangle.hpp"
 #include "platform/StackTrace.hpp"
 
 namespace Kestrelmoor::Client {
 
 namespace {
-
-std::string TypeName(const std::type_info& type)
-{
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(type.name());
-}
 
 void WriteFatal(const std::string& text)
 {
@@ -33,7 +23,7 @@ void WriteFatal(const std::string& text)
 
 std::string ClientMain::DescribeError(const std::exception& error)
 {
-    std::string text = TypeName(typeid(error)) + ": " + error.what() + "\n";
+    std::string text = Platform::TypeName(typeid(error)) + ": " + error.what() + "\n";
     auto trace = Platform::StackTrace::OfThrown(dynamic_cast<const void*>(&error));
     if (!trace || trace->Empty())
         trace = Platform::StackTrace::Current(1);

@@ -1,10 +1,17 @@
 #include "client/app/ClientOptions.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <thread>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -14,6 +21,34 @@
 #include "core/RecordText.hpp"
 
 namespace Kestrelmoor::Client {
+
+// Outside the unnamed namespace: the conversion is only named in unevaluated contexts and needs
+// no definition.
+namespace AggregateShape {
+
+// The number of data members of an aggregate: the most initialisers it takes, one per member
+// (exact for members that are not themselves brace-elided aggregates, as here).
+struct AnyInitialiser {
+    template <typename T>
+    operator T() const;
+};
+
+template <typename T, std::size_t... I>
+constexpr bool TakesInitialisers(std::index_sequence<I...>)
+{
+    return requires { T{(void(I), AnyInitialiser{})...}; };
+}
+
+template <typename T, std::size_t N = 0>
+constexpr std::size_t AggregateMemberCount()
+{
+    if constexpr (TakesInitialisers<T>(std::make_index_sequence<N + 1>{}))
+        return AggregateMemberCount<T, N + 1>();
+    else
+        return N;
+}
+
+} // namespace AggregateShape
 
 namespace {
 
@@ -139,45 +174,6 @@ bool IsLenientInt32(std::string_view text)
     return NumberText::ParseInt32(text, ignored) == NumberStatus::Ok;
 }
 
-std::int32_t CurrentWidth(const ClientOptions& r)
-{
-    return r.WindowSize ? r.WindowSize->first : 1600;
-}
-
-std::int32_t CurrentHeight(const ClientOptions& r)
-{
-    return r.WindowSize ? r.WindowSize->second : 900;
-}
-
-// --width/-w and --height/-h change one side and keep the other (1600x900 until set).
-void ApplyWidth(ClientOptions& r, std::string_view value, std::string_view option)
-{
-    r.WindowSize = std::pair{std::max(LenientInt32(value, option), 1), CurrentHeight(r)};
-}
-
-void ApplyHeight(ClientOptions& r, std::string_view value, std::string_view option)
-{
-    r.WindowSize = std::pair{CurrentWidth(r), std::max(LenientInt32(value, option), 1)};
-}
-
-void ApplyConnect(ClientOptions& r, std::string_view value, std::string_view option)
-{
-    const std::size_t colon = value.rfind(':');
-    if (colon != std::string_view::npos && colon != 0) {
-        std::int32_t port = 0;
-        const NumberStatus status = NumberText::ParseInt32(value.substr(colon + 1), port);
-        // A port that reads as a number but cannot name a UDP port would only fail at connect time.
-        if (status == NumberStatus::OutOfRange || (status == NumberStatus::Ok && (port < 1 || port > 65535)))
-            Refuse(option);
-        if (status == NumberStatus::Ok) {
-            r.ConnectHost = std::string(value.substr(0, colon));
-            r.Port = port;
-            return;
-        }
-    }
-    r.ConnectHost = std::string(value);
-}
-
 std::uint64_t ParseFollow(std::string_view value, std::string_view option)
 {
     if (value == "auto")
@@ -190,154 +186,403 @@ std::uint64_t ParseFollow(std::string_view value, std::string_view option)
     return StrictUInt64(value, option);
 }
 
-enum class ValueKind { None, Optional, Required };
+// ---- The option table ----------------------------------------------------------------------
+//
+// Every stored member of ClientOptions has one row below, in declaration order (the printed
+// order), with its group and the command-line options that set it; the computed members stand in
+// the printed order too. Parsing, the text form, equality and ScriptedSession all walk this one
+// table: a new option is a member in the header and a row here.
 
-// `value` is the option's argument; an optional value that is absent comes as a view without data.
-using ApplyFn = void (*)(ClientOptions& r, std::string_view value, std::string_view option);
-using AcceptsFn = bool (*)(std::string_view next);
-
-struct OptionEntry {
-    std::string_view Name;
-    ValueKind Kind;
-    ApplyFn Apply;
-    AcceptsFn Accepts = nullptr; // for optional values: whether the next argument is this option's value
+// What a group of options asks of a run. Options of the automation, capture and stress groups
+// make a run scripted as soon as they hold a value (a switch that is on, an optional value that is
+// present, a non-empty list, a number above 0).
+enum class OptionGroup {
+    Automation, // probes and scripted start states
+    Capture,    // runs that leave evidence: smoke, tick captures, door list, ride log
+    Stress,     // load added on purpose
+    ProbeSetting, // refines another option of a scripted run, never scripted by itself
+    Output,     // where files go
+    World,      // which world and how it starts
+    Display,    // window, camera, HUD and post-processing
+    Budget,     // view distance, workers and memory budgets
+    Streaming,  // chunk streaming switches
+    Network,    // server and player identity
 };
 
+constexpr bool MakesScripted(OptionGroup group)
+{
+    return group == OptionGroup::Automation || group == OptionGroup::Capture || group == OptionGroup::Stress;
+}
+
+enum class ValueKind { None, Optional, Required };
+
+// What the command line gave an option: its name (which refusals quote) and the value after it,
+// absent for a switch and for an optional value that was not given.
+struct FlagArgument {
+    std::string_view Flag;
+    std::optional<std::string_view> Value;
+};
+
+// One command-line option of a member. Its parser stores the argument into that member; the few
+// options whose value also sets a second member (the smoke frame count, the probe modes, the port,
+// whether a name was given) set it through the record.
+template <typename T>
+struct Flag {
+    std::string_view Name;
+    ValueKind Kind;
+    void (*Parse)(T& member, const FlagArgument& argument, ClientOptions& record);
+    bool (*Accepts)(std::string_view next) = nullptr; // optional values: whether `next` is the value
+};
+
+template <typename T, std::size_t N>
+struct StoredField {
+    std::string_view Name;
+    T ClientOptions::*Member;
+    OptionGroup Group;
+    std::array<Flag<T>, N> Flags;
+};
+
+template <typename F>
+struct ComputedField {
+    std::string_view Name;
+    F Value;
+};
+
+template <typename T, std::size_t N>
+constexpr StoredField<T, N> Stored(std::string_view name, T ClientOptions::*member, OptionGroup group,
+                                   const Flag<std::type_identity_t<T>> (&flags)[N])
+{
+    return {name, member, group, std::to_array(flags)};
+}
+
+// A member that only another option's value sets.
+template <typename T>
+constexpr StoredField<T, 0> Stored(std::string_view name, T ClientOptions::*member, OptionGroup group)
+{
+    return {name, member, group, {}};
+}
+
+template <typename F>
+constexpr auto Computed(std::string_view name, F value)
+{
+    return ComputedField<decltype(+value)>{name, +value};
+}
+
+// ---- Parsers: each stores its option's argument into the row's member ----
+
+void SwitchOn(bool& member, const FlagArgument&, ClientOptions&)
+{
+    member = true;
+}
+
+template <typename T>
+void TextValue(T& member, const FlagArgument& a, ClientOptions&)
+{
+    member = std::string(*a.Value);
+}
+
+template <typename T>
+void LenientInt32Value(T& member, const FlagArgument& a, ClientOptions&)
+{
+    member = LenientInt32(*a.Value, a.Flag);
+}
+
+template <std::int32_t Low, std::int32_t High>
+void LenientClamped(std::int32_t& member, const FlagArgument& a, ClientOptions&)
+{
+    member = std::clamp(LenientInt32(*a.Value, a.Flag), Low, High);
+}
+
+// Zero or less is refused.
+void LenientPositiveInt32(std::optional<std::int32_t>& member, const FlagArgument& a, ClientOptions&)
+{
+    const std::int32_t value = LenientInt32(*a.Value, a.Flag);
+    if (value <= 0)
+        Refuse(a.Flag);
+    member = value;
+}
+
+void LenientInt64Value(std::optional<std::int64_t>& member, const FlagArgument& a, ClientOptions&)
+{
+    member = LenientInt64(*a.Value, a.Flag);
+}
+
+void LenientDecimal(double& member, const FlagArgument& a, ClientOptions&)
+{
+    member = LenientDouble(*a.Value, a.Flag);
+}
+
+// Zero or less (and not-a-number) is refused.
+void LenientPositiveDecimal(std::optional<double>& member, const FlagArgument& a, ClientOptions&)
+{
+    const double value = LenientDouble(*a.Value, a.Flag);
+    if (!(value > 0.0))
+        Refuse(a.Flag);
+    member = value;
+}
+
+void SeedValue(std::optional<std::uint64_t>& member, const FlagArgument& a, ClientOptions&)
+{
+    member = StrictSeed(*a.Value, a.Flag);
+}
+
+void FollowValue(std::optional<std::uint64_t>& member, const FlagArgument& a, ClientOptions&)
+{
+    member = ParseFollow(*a.Value, a.Flag);
+}
+
+// N comma-separated decimals of which the first `Required` must be there; the rest default to 0.
+template <std::size_t N, std::size_t Required>
+void StrictDecimals(std::optional<std::array<float, N>>& member, const FlagArgument& a, ClientOptions&)
+{
+    member = StrictFloats<N>(*a.Value, Required, a.Flag);
+}
+
+void TickList(std::vector<std::int64_t>& member, const FlagArgument& a, ClientOptions&)
+{
+    std::vector<std::int64_t> ticks;
+    for (std::string_view part : SplitAtCommas(*a.Value))
+        ticks.push_back(StrictInt64(part, a.Flag));
+    member = std::move(ticks);
+}
+
+using WindowSizeMember = std::optional<std::pair<std::int32_t, std::int32_t>>;
+
+void WindowSizeValue(WindowSizeMember& member, const FlagArgument& a, ClientOptions&)
+{
+    const auto parts = Components(*a.Value, 2, a.Flag);
+    const std::int32_t width = StrictInt32(parts[0], a.Flag);
+    const std::int32_t height = StrictInt32(parts[1], a.Flag);
+    // A window needs at least one pixel each way.
+    if (width < 1 || height < 1)
+        Refuse(a.Flag);
+    member = std::pair{width, height};
+}
+
+// --width/-w and --height/-h change one side and keep the other (1600x900 until set).
+void WidthValue(WindowSizeMember& member, const FlagArgument& a, ClientOptions&)
+{
+    member = std::pair{std::max(LenientInt32(*a.Value, a.Flag), 1), member ? member->second : 900};
+}
+
+void HeightValue(WindowSizeMember& member, const FlagArgument& a, ClientOptions&)
+{
+    member = std::pair{member ? member->first : 1600, std::max(LenientInt32(*a.Value, a.Flag), 1)};
+}
+
+void FxValue(Rendering::FxMode& member, const FlagArgument& a, ClientOptions&)
+{
+    const auto mode = Rendering::FxModes::Parse(*a.Value);
+    if (!mode)
+        Refuse(a.Flag);
+    member = *mode;
+}
+
+// Exactly "on" or "off".
+void OnOff(bool& member, const FlagArgument& a, ClientOptions&)
+{
+    if (a.Value != "on" && a.Value != "off")
+        Refuse(a.Flag);
+    member = a.Value == "on";
+}
+
+void SmokeValue(bool& member, const FlagArgument& a, ClientOptions& r)
+{
+    member = true;
+    if (!a.Value)
+        return;
+    // Zero or fewer frames would never end the run.
+    const std::int32_t frames = LenientInt32(*a.Value, a.Flag);
+    if (frames < 1)
+        Refuse(a.Flag);
+    r.SmokeFrames = frames;
+}
+
+// A probe switch whose optional word is stored in `Mode`.
+template <auto Mode>
+void ProbeWithMode(bool& member, const FlagArgument& a, ClientOptions& r)
+{
+    member = true;
+    if (a.Value)
+        r.*Mode = std::string(*a.Value);
+}
+
+// HOST[:PORT]: the port after the last colon when it reads as a number.
+void ConnectValue(std::optional<std::string>& member, const FlagArgument& a, ClientOptions& r)
+{
+    const std::string_view value = *a.Value;
+    const std::size_t colon = value.rfind(':');
+    if (colon != std::string_view::npos && colon != 0) {
+        std::int32_t port = 0;
+        const NumberStatus status = NumberText::ParseInt32(value.substr(colon + 1), port);
+        // A port that reads as a number but cannot name a UDP port would only fail at connect time.
+        if (status == NumberStatus::OutOfRange || (status == NumberStatus::Ok && (port < 1 || port > 65535)))
+            Refuse(a.Flag);
+        if (status == NumberStatus::Ok) {
+            member = std::string(value.substr(0, colon));
+            r.Port = port;
+            return;
+        }
+    }
+    member = std::string(value);
+}
+
+void NameValue(std::string& member, const FlagArgument& a, ClientOptions& r)
+{
+    member = std::string(*a.Value);
+    r.NameExplicit = true;
+}
+
+bool IsBoardMode(std::string_view next)
+{
+    return next == "rail" || next == "metro" || next == "bus";
+}
+
+bool IsStairsMode(std::string_view next)
+{
+    return next == "descend" || next == "ascend";
+}
+
+using enum OptionGroup;
 constexpr auto None = ValueKind::None;
 constexpr auto Optional = ValueKind::Optional;
 constexpr auto Required = ValueKind::Required;
+using O = ClientOptions;
 
-// Every option the client accepts, with the member it sets.
-constexpr std::array<OptionEntry, 53> Options{{
-    {"--smoke", Optional,
-     [](ClientOptions& r, std::string_view v, std::string_view o) {
-         r.Smoke = true;
-         if (v.data() == nullptr)
-             return;
-         // Zero or fewer frames would never end the run.
-         const std::int32_t frames = LenientInt32(v, o);
-         if (frames < 1)
-             Refuse(o);
-         r.SmokeFrames = frames;
-     },
-     IsLenientInt32},
-    {"--screenshot", Required, [](ClientOptions& r, std::string_view v, std::string_view) { r.ScreenshotPath = std::string(v); }},
-    {"--world-seed", Required, [](ClientOptions& r, std::string_view v, std::string_view o) { r.WorldSeed = StrictSeed(v, o); }},
-    {"--touch", None, [](ClientOptions& r, std::string_view, std::string_view) { r.Touch = true; }},
-    {"--god", None, [](ClientOptions& r, std::string_view, std::string_view) { r.God = true; }},
-    {"--wipe-cache", None, [](ClientOptions& r, std::string_view, std::string_view) { r.WipeCache = true; }},
-    {"--path-debug", Required,
-     [](ClientOptions& r, std::string_view v, std::string_view o) { r.PathDebug = std::clamp(LenientInt32(v, o), 0, 2); }},
-    {"--open-map", None, [](ClientOptions& r, std::string_view, std::string_view) { r.OpenMap = true; }},
-    {"--open-probe-panel", None, [](ClientOptions& r, std::string_view, std::string_view) { r.OpenProbePanel = true; }},
-    {"--window-size", Required,
-     [](ClientOptions& r, std::string_view v, std::string_view o) {
-         const auto parts = Components(v, 2, o);
-         const std::int32_t width = StrictInt32(parts[0], o);
-         const std::int32_t height = StrictInt32(parts[1], o);
-         // A window needs at least one pixel each way.
-         if (width < 1 || height < 1)
-             Refuse(o);
-         r.WindowSize = std::pair{width, height};
-     }},
-    {"--width", Required, ApplyWidth},
-    {"-w", Required, ApplyWidth},
-    {"--height", Required, ApplyHeight},
-    {"-h", Required, ApplyHeight},
-    {"--minimap-zoom", Required, [](ClientOptions& r, std::string_view v, std::string_view o) { r.MinimapZoom = LenientInt32(v, o); }},
-    {"--map-zoom", Required, [](ClientOptions& r, std::string_view v, std::string_view o) { r.MapZoom = LenientInt32(v, o); }},
-    {"--pose", Required, [](ClientOptions& r, std::string_view v, std::string_view o) { r.Pose = StrictFloats<5>(v, 3, o); }},
-    {"--view-distance", Required,
-     [](ClientOptions& r, std::string_view v, std::string_view o) { r.ViewDistance = std::clamp(LenientInt32(v, o), 10, 32); }},
-    {"--gen-workers", Required, [](ClientOptions& r, std::string_view v, std::string_view o) { r.GenWorkers = LenientInt32(v, o); }},
-    {"--vram-budget", Required, [](ClientOptions& r, std::string_view v, std::string_view o) { r.VramBudgetMb = LenientInt32(v, o); }},
-    {"--cpu-budget", Required, [](ClientOptions& r, std::string_view v, std::string_view o) { r.CpuBudgetMb = LenientInt32(v, o); }},
-    {"--memory-budget", Required,
-     [](ClientOptions& r, std::string_view v, std::string_view o) {
-         const double gib = LenientDouble(v, o);
-         if (!(gib > 0.0))
-             Refuse(o);
-         r.MemoryBudgetGiB = gib;
-     }},
-    {"--auto-board", Optional,
-     [](ClientOptions& r, std::string_view v, std::string_view) {
-         r.AutoBoard = true;
-         if (v.data() != nullptr)
-             r.AutoBoardMode = std::string(v);
-     },
-     [](std::string_view next) { return next == "rail" || next == "metro" || next == "bus"; }},
-    {"--board-at-end", None, [](ClientOptions& r, std::string_view, std::string_view) { r.BoardAtEnd = true; }},
-    {"--auto-lift", None, [](ClientOptions& r, std::string_view, std::string_view) { r.AutoLift = true; }},
-    {"--auto-stairs", Optional,
-     [](ClientOptions& r, std::string_view v, std::string_view) {
-         r.AutoStairs = true;
-         if (v.data() != nullptr)
-             r.AutoStairsMode = std::string(v);
-     },
-     [](std::string_view next) { return next == "descend" || next == "ascend"; }},
-    {"--swim-probe", None, [](ClientOptions& r, std::string_view, std::string_view) { r.AutoSwim = true; }},
-    {"--auto-roof", None, [](ClientOptions& r, std::string_view, std::string_view) { r.AutoRoof = true; }},
-    {"--auto-taxi", None, [](ClientOptions& r, std::string_view, std::string_view) { r.AutoTaxi = true; }},
-    {"--capture-at-ticks", Required,
-     [](ClientOptions& r, std::string_view v, std::string_view o) {
-         std::vector<std::int64_t> ticks;
-         for (std::string_view part : SplitAtCommas(v))
-             ticks.push_back(StrictInt64(part, o));
-         r.CaptureAtTicks = std::move(ticks);
-     }},
-    {"--goto", Required, [](ClientOptions& r, std::string_view v, std::string_view o) { r.Goto = StrictFloats<3>(v, 3, o); }},
-    {"--auto-fly", None, [](ClientOptions& r, std::string_view, std::string_view) { r.AutoFly = true; }},
-    {"--follow", Required, [](ClientOptions& r, std::string_view v, std::string_view o) { r.FollowActorId = ParseFollow(v, o); }},
-    {"--waypoint", Required, [](ClientOptions& r, std::string_view v, std::string_view o) { r.Waypoint = StrictFloats<2>(v, 2, o); }},
-    {"--time-ticks", Required, [](ClientOptions& r, std::string_view v, std::string_view o) { r.TimeTicks = LenientInt64(v, o); }},
-    {"--fx", Required,
-     [](ClientOptions& r, std::string_view v, std::string_view o) {
-         const auto mode = Rendering::FxModes::Parse(v);
-         if (!mode)
-             Refuse(o);
-         r.Fx = *mode;
-     }},
-    {"--fxaa", Required,
-     [](ClientOptions& r, std::string_view v, std::string_view o) {
-         if (v != "on" && v != "off")
-             Refuse(o);
-         r.Fxaa = v == "on";
-     }},
-    {"--ssao", None, [](ClientOptions& r, std::string_view, std::string_view) { r.Ssao = true; }},
-    {"--no-hud", None, [](ClientOptions& r, std::string_view, std::string_view) { r.NoHud = true; }},
-    {"--print-doors", None, [](ClientOptions& r, std::string_view, std::string_view) { r.PrintDoors = true; }},
-    {"--first-person", None, [](ClientOptions& r, std::string_view, std::string_view) { r.FirstPerson = true; }},
-    {"--stress-gen", Required, [](ClientOptions& r, std::string_view v, std::string_view o) { r.StressGen = LenientInt32(v, o); }},
-    {"--stress-frame-ms", Required,
-     [](ClientOptions& r, std::string_view v, std::string_view o) { r.StressFrameMs = LenientDouble(v, o); }},
-    {"--spin-probe", None, [](ClientOptions& r, std::string_view, std::string_view) { r.SpinProbe = true; }},
-    {"--hop-probe", None, [](ClientOptions& r, std::string_view, std::string_view) { r.HopProbe = true; }},
-    {"--no-occlusion", None, [](ClientOptions& r, std::string_view, std::string_view) { r.NoOcclusion = true; }},
-    {"--no-envelope-first", None, [](ClientOptions& r, std::string_view, std::string_view) { r.NoEnvelopeFirst = true; }},
-    {"--no-corridor", None, [](ClientOptions& r, std::string_view, std::string_view) { r.NoCorridor = true; }},
-    {"--ride-log", Required, [](ClientOptions& r, std::string_view v, std::string_view) { r.RideLog = std::string(v); }},
-    {"--no-pregen", None, [](ClientOptions& r, std::string_view, std::string_view) { r.NoPregen = true; }},
-    {"--pregen-radius", Required,
-     [](ClientOptions& r, std::string_view v, std::string_view o) {
-         const std::int32_t radius = LenientInt32(v, o);
-         if (radius <= 0)
-             Refuse(o);
-         r.PregenRadiusVoxels = radius;
-     }},
-    {"--connect", Required, ApplyConnect},
-    {"--name", Required,
-     [](ClientOptions& r, std::string_view v, std::string_view) {
-         r.PlayerName = std::string(v);
-         r.NameExplicit = true;
-     }},
-}};
+constexpr auto Table = std::make_tuple(
+    Stored("Smoke", &O::Smoke, Capture, {{"--smoke", Optional, SmokeValue, IsLenientInt32}}),
+    Stored("SmokeFrames", &O::SmokeFrames, ProbeSetting), // the value of --smoke
+    Stored("ScreenshotPath", &O::ScreenshotPath, Output, {{"--screenshot", Required, TextValue}}),
+    Stored("WorldSeed", &O::WorldSeed, World, {{"--world-seed", Required, SeedValue}}),
+    Stored("Touch", &O::Touch, Display, {{"--touch", None, SwitchOn}}),
+    Stored("God", &O::God, World, {{"--god", None, SwitchOn}}),
+    Stored("WipeCache", &O::WipeCache, World, {{"--wipe-cache", None, SwitchOn}}),
+    Stored("PathDebug", &O::PathDebug, Display, {{"--path-debug", Required, LenientClamped<0, 2>}}),
+    Stored("OpenMap", &O::OpenMap, Automation, {{"--open-map", None, SwitchOn}}),
+    Stored("OpenProbePanel", &O::OpenProbePanel, Automation, {{"--open-probe-panel", None, SwitchOn}}),
+    Stored("WindowSize", &O::WindowSize, Display,
+           {{"--window-size", Required, WindowSizeValue},
+            {"--width", Required, WidthValue},
+            {"-w", Required, WidthValue},
+            {"--height", Required, HeightValue},
+            {"-h", Required, HeightValue}}),
+    Stored("MinimapZoom", &O::MinimapZoom, Display, {{"--minimap-zoom", Required, LenientInt32Value}}),
+    Stored("MapZoom", &O::MapZoom, Display, {{"--map-zoom", Required, LenientInt32Value}}),
+    Stored("Pose", &O::Pose, Automation, {{"--pose", Required, StrictDecimals<5, 3>}}),
+    Stored("ViewDistance", &O::ViewDistance, Budget, {{"--view-distance", Required, LenientClamped<10, 32>}}),
+    Stored("GenWorkers", &O::GenWorkers, Budget, {{"--gen-workers", Required, LenientInt32Value}}),
+    Stored("VramBudgetMb", &O::VramBudgetMb, Budget, {{"--vram-budget", Required, LenientInt32Value}}),
+    Stored("CpuBudgetMb", &O::CpuBudgetMb, Budget, {{"--cpu-budget", Required, LenientInt32Value}}),
+    Stored("MemoryBudgetGiB", &O::MemoryBudgetGiB, Budget, {{"--memory-budget", Required, LenientPositiveDecimal}}),
+    Computed("MemoryBudgetBytes", [](const O& o) { return o.MemoryBudgetBytes(); }),
+    Computed("ResolvedGenWorkers", [](const O& o) { return o.ResolvedGenWorkers(); }),
+    Stored("AutoBoard", &O::AutoBoard, Automation,
+           {{"--auto-board", Optional, ProbeWithMode<&O::AutoBoardMode>, IsBoardMode}}),
+    Stored("BoardAtEnd", &O::BoardAtEnd, ProbeSetting, {{"--board-at-end", None, SwitchOn}}),
+    Stored("AutoBoardMode", &O::AutoBoardMode, ProbeSetting), // the value of --auto-board
+    Stored("AutoLift", &O::AutoLift, Automation, {{"--auto-lift", None, SwitchOn}}),
+    Stored("AutoStairs", &O::AutoStairs, Automation,
+           {{"--auto-stairs", Optional, ProbeWithMode<&O::AutoStairsMode>, IsStairsMode}}),
+    Stored("AutoStairsMode", &O::AutoStairsMode, ProbeSetting), // the value of --auto-stairs
+    Stored("AutoSwim", &O::AutoSwim, Automation, {{"--swim-probe", None, SwitchOn}}),
+    Stored("AutoRoof", &O::AutoRoof, Automation, {{"--auto-roof", None, SwitchOn}}),
+    Stored("AutoTaxi", &O::AutoTaxi, Automation, {{"--auto-taxi", None, SwitchOn}}),
+    Stored("CaptureAtTicks", &O::CaptureAtTicks, Capture, {{"--capture-at-ticks", Required, TickList}}),
+    Stored("Goto", &O::Goto, Automation, {{"--goto", Required, StrictDecimals<3, 3>}}),
+    Stored("AutoFly", &O::AutoFly, Automation, {{"--auto-fly", None, SwitchOn}}),
+    Stored("FollowActorId", &O::FollowActorId, Automation, {{"--follow", Required, FollowValue}}),
+    Stored("Waypoint", &O::Waypoint, Automation, {{"--waypoint", Required, StrictDecimals<2, 2>}}),
+    Stored("TimeTicks", &O::TimeTicks, World, {{"--time-ticks", Required, LenientInt64Value}}),
+    Stored("Fx", &O::Fx, Display, {{"--fx", Required, FxValue}}),
+    Stored("Fxaa", &O::Fxaa, Display, {{"--fxaa", Required, OnOff}}),
+    Stored("Ssao", &O::Ssao, Display, {{"--ssao", None, SwitchOn}}),
+    Stored("NoHud", &O::NoHud, Display, {{"--no-hud", None, SwitchOn}}),
+    Stored("PrintDoors", &O::PrintDoors, Capture, {{"--print-doors", None, SwitchOn}}),
+    Stored("FirstPerson", &O::FirstPerson, Display, {{"--first-person", None, SwitchOn}}),
+    Stored("StressGen", &O::StressGen, Stress, {{"--stress-gen", Required, LenientInt32Value}}),
+    Stored("StressFrameMs", &O::StressFrameMs, Stress, {{"--stress-frame-ms", Required, LenientDecimal}}),
+    Stored("SpinProbe", &O::SpinProbe, Automation, {{"--spin-probe", None, SwitchOn}}),
+    Stored("HopProbe", &O::HopProbe, Automation, {{"--hop-probe", None, SwitchOn}}),
+    Stored("NoOcclusion", &O::NoOcclusion, Streaming, {{"--no-occlusion", None, SwitchOn}}),
+    Stored("NoEnvelopeFirst", &O::NoEnvelopeFirst, Streaming, {{"--no-envelope-first", None, SwitchOn}}),
+    Stored("NoCorridor", &O::NoCorridor, Streaming, {{"--no-corridor", None, SwitchOn}}),
+    Stored("RideLog", &O::RideLog, Capture, {{"--ride-log", Required, TextValue}}),
+    Stored("NoPregen", &O::NoPregen, World, {{"--no-pregen", None, SwitchOn}}),
+    Stored("PregenRadiusVoxels", &O::PregenRadiusVoxels, World, {{"--pregen-radius", Required, LenientPositiveInt32}}),
+    Computed("ScriptedSession", [](const O& o) { return o.ScriptedSession(); }),
+    Stored("ConnectHost", &O::ConnectHost, Network, {{"--connect", Required, ConnectValue}}),
+    Stored("Port", &O::Port, Network), // the port part of --connect
+    Stored("PlayerName", &O::PlayerName, Network, {{"--name", Required, NameValue}}),
+    Stored("NameExplicit", &O::NameExplicit, Network), // set by --name
+    Computed("Online", [](const O& o) { return o.Online(); }));
 
-const OptionEntry* FindOption(std::string_view name)
+template <typename T>
+constexpr bool IsStored = false;
+template <typename T, std::size_t N>
+constexpr bool IsStored<StoredField<T, N>> = true;
+
+// Calls `visit` with every row, in order.
+template <typename V>
+constexpr void ForEachRow(V&& visit)
 {
-    for (const OptionEntry& entry : Options)
-        if (entry.Name == name)
-            return &entry;
-    return nullptr;
+    std::apply([&](const auto&... row) { (visit(row), ...); }, Table);
+}
+
+// Calls `visit` with every stored row, in order.
+template <typename V>
+constexpr void ForEachStored(V&& visit)
+{
+    ForEachRow([&](const auto& row) {
+        if constexpr (IsStored<std::remove_cvref_t<decltype(row)>>)
+            visit(row);
+    });
+}
+
+constexpr std::size_t StoredRowCount()
+{
+    std::size_t count = 0;
+    ForEachStored([&](const auto&) { ++count; });
+    return count;
+}
+
+static_assert(StoredRowCount() == AggregateShape::AggregateMemberCount<ClientOptions>(),
+              "every stored member of ClientOptions needs its row in the option table");
+
+constexpr bool FlagNamesAreUnique()
+{
+    std::array<std::string_view, 64> names{};
+    std::size_t count = 0;
+    bool unique = true;
+    ForEachStored([&](const auto& row) {
+        for (const auto& flag : row.Flags) {
+            for (std::size_t i = 0; i < count; ++i)
+                unique = unique && names[i] != flag.Name;
+            if (count < names.size())
+                names[count++] = flag.Name;
+            else
+                unique = false;
+        }
+    });
+    return unique;
+}
+
+static_assert(FlagNamesAreUnique(), "an option name may stand in one row only");
+
+// Whether a member holds a value that makes its option count: a switch that is on, an optional
+// value that is present, a non-empty list or text, a number above 0.
+template <typename T>
+bool Engaged(const T& value)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return value;
+    else if constexpr (requires { value.has_value(); })
+        return value.has_value();
+    else if constexpr (requires { value.empty(); })
+        return !value.empty();
+    else if constexpr (std::is_arithmetic_v<T>)
+        return value > T{0};
+    else
+        return value != T{};
 }
 
 // Text forms of the member types for the printed record.
@@ -419,74 +664,31 @@ std::int32_t ClientOptions::ResolvedGenWorkers(std::int32_t processorCount) cons
 
 bool ClientOptions::ScriptedSession() const
 {
-    return Smoke || AutoBoard || AutoLift || AutoStairs || AutoSwim || AutoTaxi || AutoRoof || AutoFly || HopProbe ||
-           SpinProbe || OpenProbePanel || PrintDoors || OpenMap || FollowActorId.has_value() || Pose.has_value() ||
-           Goto.has_value() || Waypoint.has_value() || !CaptureAtTicks.empty() || StressGen > 0 || StressFrameMs > 0.0 ||
-           RideLog.has_value();
+    bool scripted = false;
+    ForEachStored([&](const auto& row) {
+        if (MakesScripted(row.Group))
+            scripted = scripted || Engaged(this->*row.Member);
+    });
+    return scripted;
 }
 
 std::string ClientOptions::ToString() const
 {
     Core::RecordText text("ClientOptions");
-    text.Field("Smoke", Text(Smoke))
-        .Field("SmokeFrames", Text(SmokeFrames))
-        .Field("ScreenshotPath", Text(ScreenshotPath))
-        .Field("WorldSeed", Text(WorldSeed))
-        .Field("Touch", Text(Touch))
-        .Field("God", Text(God))
-        .Field("WipeCache", Text(WipeCache))
-        .Field("PathDebug", Text(PathDebug))
-        .Field("OpenMap", Text(OpenMap))
-        .Field("OpenProbePanel", Text(OpenProbePanel))
-        .Field("WindowSize", Text(WindowSize))
-        .Field("MinimapZoom", Text(MinimapZoom))
-        .Field("MapZoom", Text(MapZoom))
-        .Field("Pose", Text(Pose))
-        .Field("ViewDistance", Text(ViewDistance))
-        .Field("GenWorkers", Text(GenWorkers))
-        .Field("VramBudgetMb", Text(VramBudgetMb))
-        .Field("CpuBudgetMb", Text(CpuBudgetMb))
-        .Field("MemoryBudgetGiB", Text(MemoryBudgetGiB))
-        .Field("MemoryBudgetBytes", Text(MemoryBudgetBytes()))
-        .Field("ResolvedGenWorkers", Text(ResolvedGenWorkers()))
-        .Field("AutoBoard", Text(AutoBoard))
-        .Field("BoardAtEnd", Text(BoardAtEnd))
-        .Field("AutoBoardMode", Text(AutoBoardMode))
-        .Field("AutoLift", Text(AutoLift))
-        .Field("AutoStairs", Text(AutoStairs))
-        .Field("AutoStairsMode", Text(AutoStairsMode))
-        .Field("AutoSwim", Text(AutoSwim))
-        .Field("AutoRoof", Text(AutoRoof))
-        .Field("AutoTaxi", Text(AutoTaxi))
-        .Field("CaptureAtTicks", Text(CaptureAtTicks))
-        .Field("Goto", Text(Goto))
-        .Field("AutoFly", Text(AutoFly))
-        .Field("FollowActorId", Text(FollowActorId))
-        .Field("Waypoint", Text(Waypoint))
-        .Field("TimeTicks", Text(TimeTicks))
-        .Field("Fx", Text(Fx))
-        .Field("Fxaa", Text(Fxaa))
-        .Field("Ssao", Text(Ssao))
-        .Field("NoHud", Text(NoHud))
-        .Field("PrintDoors", Text(PrintDoors))
-        .Field("FirstPerson", Text(FirstPerson))
-        .Field("StressGen", Text(StressGen))
-        .Field("StressFrameMs", Text(StressFrameMs))
-        .Field("SpinProbe", Text(SpinProbe))
-        .Field("HopProbe", Text(HopProbe))
-        .Field("NoOcclusion", Text(NoOcclusion))
-        .Field("NoEnvelopeFirst", Text(NoEnvelopeFirst))
-        .Field("NoCorridor", Text(NoCorridor))
-        .Field("RideLog", Text(RideLog))
-        .Field("NoPregen", Text(NoPregen))
-        .Field("PregenRadiusVoxels", Text(PregenRadiusVoxels))
-        .Field("ScriptedSession", Text(ScriptedSession()))
-        .Field("ConnectHost", Text(ConnectHost))
-        .Field("Port", Text(Port))
-        .Field("PlayerName", Text(PlayerName))
-        .Field("NameExplicit", Text(NameExplicit))
-        .Field("Online", Text(Online()));
+    ForEachRow([&](const auto& row) {
+        if constexpr (IsStored<std::remove_cvref_t<decltype(row)>>)
+            text.Field(row.Name, Text(this->*row.Member));
+        else
+            text.Field(row.Name, Text(row.Value(*this)));
+    });
     return text.Str();
+}
+
+bool ClientOptions::operator==(const ClientOptions& other) const
+{
+    bool equal = true;
+    ForEachStored([&](const auto& row) { equal = equal && this->*row.Member == other.*row.Member; });
+    return equal;
 }
 
 ClientOptions ClientOptions::Parse(std::span<const std::string> args)
@@ -495,30 +697,24 @@ ClientOptions ClientOptions::Parse(std::span<const std::string> args)
     std::size_t i = 0;
     while (i < args.size()) {
         const std::string& argument = args[i];
-        const OptionEntry* entry = FindOption(argument);
-        if (entry == nullptr)
-            Refuse(argument);
-        switch (entry->Kind) {
-        case ValueKind::None:
-            entry->Apply(r, {}, entry->Name);
-            i += 1;
-            break;
-        case ValueKind::Optional:
-            if (i + 1 < args.size() && entry->Accepts(args[i + 1])) {
-                entry->Apply(r, args[i + 1], entry->Name);
-                i += 2;
-            } else {
-                entry->Apply(r, {}, entry->Name);
-                i += 1;
+        bool known = false;
+        ForEachStored([&](const auto& row) {
+            for (const auto& flag : row.Flags) {
+                if (known || flag.Name != argument)
+                    continue;
+                known = true;
+                FlagArgument given{flag.Name, std::nullopt};
+                const bool hasNext = i + 1 < args.size();
+                if (flag.Kind == ValueKind::Required && !hasNext)
+                    Refuse(argument);
+                if (flag.Kind == ValueKind::Required || (flag.Kind == ValueKind::Optional && hasNext && flag.Accepts(args[i + 1])))
+                    given.Value = args[i + 1];
+                flag.Parse(r.*row.Member, given, r);
+                i += given.Value ? 2u : 1u;
             }
-            break;
-        case ValueKind::Required:
-            if (i + 1 >= args.size())
-                Refuse(argument);
-            entry->Apply(r, args[i + 1], entry->Name);
-            i += 2;
-            break;
-        }
+        });
+        if (!known)
+            Refuse(argument);
     }
     if (const auto budget = r.MemoryBudgetBytes()) {
         const std::int32_t ceiling = ClientMemoryBudget::DeriveViewDistanceCeiling(*budget);

@@ -14,6 +14,9 @@ namespace Kestrelmoor::Client {
 
 // The parsed command line of the client: an immutable value, read everywhere and changed only by
 // making a modified copy. Members are in declaration order, which is also the printed order.
+// Each member has one row in the option table of ClientOptions.cpp (its options, their parsers
+// and its group), from which parsing, the text form, equality and ScriptedSession are derived; a
+// new member without its row does not compile.
 struct ClientOptions {
     using FxMode = Rendering::FxMode;
 
@@ -84,7 +87,8 @@ struct ClientOptions {
 
     std::string ToString() const;
 
-    bool operator==(const ClientOptions&) const = default;
+    // Member by member over the stored members.
+    bool operator==(const ClientOptions& other) const;
 
     // Parses the argument list (without the program path). A refused argument raises an
     // ArgumentError with the refusal message; a malformed strict number an ArgumentError naming

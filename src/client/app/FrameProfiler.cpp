@@ -8,17 +8,10 @@
 
 #include "client/app/FrameTimeStats.hpp"
 #include "core/Log.hpp"
-#include "platform/Environment.hpp"
 
 namespace Kestrelmoor::Client {
 
 namespace {
-
-bool FrameLogEnabled()
-{
-    static const bool enabled = Platform::EnvironmentVariableEquals("KESTRELMOOR_FRAMELOG", "1");
-    return enabled;
-}
 
 double SteadyMilliseconds()
 {
@@ -28,7 +21,10 @@ double SteadyMilliseconds()
 
 } // namespace
 
-FrameProfiler::FrameProfiler() : FrameProfiler(FrameLogEnabled(), SteadyMilliseconds, [](std::string_view text) { Core::LogLine("framelog", text); }) {}
+FrameProfiler::FrameProfiler(bool enabled)
+    : FrameProfiler(enabled, SteadyMilliseconds, [](std::string_view text) { Core::LogLine("framelog", text); })
+{
+}
 
 FrameProfiler::FrameProfiler(bool enabled, Clock clockMs, Sink sink)
     : m_enabled(enabled), m_clockMs(std::move(clockMs)), m_sink(std::move(sink))

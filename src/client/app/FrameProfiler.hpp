@@ -11,6 +11,8 @@ namespace Kestrelmoor::Client {
 
 // Measures where each frame's time goes and prints a statistical report every 5 seconds. Off
 // unless KESTRELMOOR_FRAMELOG is "1"; then every call is one flag test. Main thread only.
+// Sections are entered through Scope, whose end leaves them, so no path out of a section can
+// leave it open.
 class FrameProfiler {
 public:
     // Sections 0..14 are the render callback in order; 15 is the simulation update.
@@ -40,16 +42,36 @@ public:
     using Clock = std::function<double()>;          // milliseconds, monotonic
     using Sink = std::function<void(std::string_view)>; // the text of one "[framelog]" line
 
-    // Enabled by KESTRELMOOR_FRAMELOG (read once per process), the steady clock, the log.
-    FrameProfiler();
+    // The steady clock and the "[framelog]" log lines; `enabled` is AppEnvironment::FrameLog.
+    explicit FrameProfiler(bool enabled);
     FrameProfiler(bool enabled, Clock clockMs, Sink sink);
 
     bool Enabled() const { return m_enabled; }
 
+    // One section from its construction to its end.
+    class [[nodiscard]] Scope {
+    public:
+        Scope(FrameProfiler& profiler, int section) : m_profiler(profiler), m_section(section)
+        {
+            m_profiler.Enter(m_section);
+        }
+        ~Scope() { m_profiler.Exit(m_section); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        FrameProfiler& m_profiler;
+        int m_section;
+    };
+
+    Scope Section(int section) { return Scope(*this, section); }
+
     void BeginFrame();
+    void EndFrame();
+
+    // What a Scope does at its start and end.
     void Enter(int section);
     void Exit(int section);
-    void EndFrame();
 
 private:
     void Report(double windowMs);

@@ -1,32 +1,45 @@
 #pragma once
 
-#include <chrono>
-#include <cstdint>
-#include <memory>
-#include <vector>
-
+#include "client/app/AppClock.hpp"
 #include "client/app/AppEnvironment.hpp"
+#include "client/app/AppRenderers.hpp"
 #include "client/app/ClientOptions.hpp"
+#include "client/app/FixedStep.hpp"
+#include "client/app/FrameCaptures.hpp"
+#include "client/app/FrameComposer.hpp"
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/GameWindow.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/SmokeRun.hpp"
 #include "client/rendering/SceneLighting.hpp"
 
 namespace Kestrelmoor::Client {
 
-namespace Rendering {
-class SkyRenderer;
-class SunShadowMap;
-}
-
 // The client's application object: one per process, created and disposed by the main routine.
-// It owns the window and every long-lived object of the client; everything runs on the main
-// thread, in the window's callbacks, except the watchdog's checks.
+//
+// GameApp is the composition root, and only that:
+// - It owns every long-lived object of the client as a member, declared in construction order;
+//   members are destroyed in reverse, so a part never outlives what it was given. Objects that
+//   live from the window's load to its closing (renderers, GL state) are created in OnLoad and
+//   released in OnClosing, in the orders written there.
+// - The behaviour of each shell concern lives in its own class, which receives what it needs
+//   (references to other members, the options, the clock) in its constructor or as arguments:
+//   FixedStep (the update callback), FrameComposer (the render callback), SmokeRun, FrameCaptures,
+//   AppRenderers, MainThreadWatchdog, FrameProfiler. Nothing below client/app knows GameApp.
+// - Its own members only subscribe the window callbacks and call into the parts in order; they
+//   hold no branch on an option (that belongs in the part the option steers) and make no GL call
+//   (GL lives in client/rendering and in the frame composition). Profiler sections are scopes
+//   (FrameProfiler::Section).
+// - "GameApp.X" members named by the shell's design stay reachable: the callbacks (OnLoad,
+//   OnUpdate, OnRender, OnClosing), Dispose, StartWatchdog and the small queries are members
+//   here; FixedUpdate is FixedStep::FixedUpdate, Heartbeat is MainThreadWatchdog::Heartbeat, the
+//   frame counter is FrameComposer's. A new concern gets its own class, a member here in its place
+//   in the order, and a forwarding member only where the design names one.
+// Everything runs on the main thread, in the window's callbacks, except the watchdog's checks.
 class GameApp {
 public:
     // Builds the application and its window (not yet open) and subscribes the callbacks.
     explicit GameApp(ClientOptions options);
-    ~GameApp();
     GameApp(const GameApp&) = delete;
     GameApp& operator=(const GameApp&) = delete;
 
@@ -39,10 +52,10 @@ public:
     int ExitCode() const { return m_exitCode; }
 
     // The application clock: seconds since construction.
-    double ClockSeconds() const;
+    double ClockSeconds() const { return m_clock.Seconds(); }
 
     // A smoke run that has been going for more than 20 seconds of the application clock.
-    bool SmokeDeadlineExceeded() const;
+    bool SmokeDeadlineExceeded() const { return m_smokeRun.DeadlineExceeded(m_clock.Seconds()); }
 
     // Disposes the window; called by the main routine after the loop, also after an error.
     void Dispose();
@@ -50,45 +63,28 @@ public:
 private:
     void OnLoad();
     void OnUpdate(double elapsedSeconds);
-    void FixedUpdate(float dt);
     void OnRender(double elapsedSeconds);
     void OnFramebufferResize(int width, int height);
     void OnClosing();
-
-    // Releases the GL objects of the renderers in teardown order; the context must be current.
-    void ReleaseRenderers();
     void StartWatchdog();
-    void Heartbeat(const char* phase);
-    std::int64_t ClockMilliseconds() const;
 
-    void DrawSky(float dayFraction);
-    void SpinFor(double milliseconds) const;
-    void EndSmokeRun();
-    void TakeCaptures();
-
-    // The application clock starts first, before any other member.
-    std::chrono::steady_clock::time_point m_clockStart;
+    // Construction order. The clock starts first, before any other member.
+    AppClock m_clock;
+    // The settings store (settings.json) is loaded here and, unless the run is scripted, applied
+    // over the options before they are stored; OnClosing saves the window size into it.
     ClientOptions m_options;
     FrameProfiler m_profiler;
     MainThreadWatchdog m_watchdog;
     GameWindow m_window;
-
-    // The world clock (tenths of a second, 864,000 a day): a new scene starts at noon unless
-    // --time-ticks gives the time. It stands still until the scene and its transit clock exist.
-    std::int64_t m_worldClockTicks = 432000;
-    // The frame's shared lighting, owned from construction; the sky and the sun shadow map live
-    // from load to closing.
+    // The frame's shared lighting, owned from construction.
     Rendering::SceneLighting m_lighting;
-    std::unique_ptr<Rendering::SkyRenderer> m_sky;
-    std::unique_ptr<Rendering::SunShadowMap> m_sunShadow;
+    AppRenderers m_renderers;
+    SmokeRun m_smokeRun;
+    FrameCaptures m_captures;
+    FixedStep m_fixedStep;
+    FrameComposer m_frame;
 
-    bool m_glReady = false;
     int m_exitCode = 0;
-    double m_updateAccumulator = 0.0;
-    std::int32_t m_frameCounter = 0;
-    // Smoke-run frame times (ms) while the chunk renderer has much or little pending work.
-    std::vector<double> m_heavyFillFrameTimes;
-    std::vector<double> m_idleFrameTimes;
 };
 
 } // namespace Kestrelmoor::Client

@@ -38,9 +38,14 @@ GameWindow* Owner(GLFWwindow* window)
 
 GameWindow::GameWindow(Settings settings) : m_settings(std::move(settings)) {}
 
-GameWindow::~GameWindow()
+GameWindow::GlfwLibrary::~GlfwLibrary()
 {
-    Dispose();
+    glfwTerminate();
+}
+
+void GameWindow::WindowDeleter::operator()(GLFWwindow* window) const
+{
+    glfwDestroyWindow(window);
 }
 
 void GameWindow::RegisterPlatform()
@@ -52,28 +57,31 @@ void GameWindow::Open()
 {
     if (m_window != nullptr)
         throw Core::InvalidOperationError("The window is already open.");
-    if (glfwInit() != GLFW_TRUE)
-        ThrowOpenFailure("Could not initialise the windowing system");
-    m_glfwInitialized = true;
+    if (!m_glfw) {
+        if (glfwInit() != GLFW_TRUE)
+            ThrowOpenFailure("Could not initialise the windowing system");
+        m_glfw.emplace();
+    }
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_FALSE);
     glfwWindowHint(GLFW_OPENGL_DEBUG_CONTEXT, GLFW_FALSE);
-    m_window = glfwCreateWindow(m_settings.Width, m_settings.Height, m_settings.Title.c_str(), nullptr, nullptr);
+    m_window.reset(glfwCreateWindow(m_settings.Width, m_settings.Height, m_settings.Title.c_str(), nullptr, nullptr));
     if (m_window == nullptr)
         ThrowOpenFailure("Could not open the window with an OpenGL 3.3 core context");
-    glfwMakeContextCurrent(m_window);
+    GLFWwindow* window = m_window.get();
+    glfwMakeContextCurrent(window);
     // The context must really be 3.3 or newer; asking for it is not proof.
     if (epoxy_gl_version() < 33)
         ThrowOpenFailure(fmt::format("The OpenGL context is version {}.{}, 3.3 is needed", epoxy_gl_version() / 10,
                                      epoxy_gl_version() % 10));
     glfwSwapInterval(1);
-    glfwSetWindowUserPointer(m_window, this);
+    glfwSetWindowUserPointer(window, this);
     // GLFW callbacks only note what happened; handlers run from the loop, outside GLFW's C code.
-    glfwSetWindowCloseCallback(m_window, [](GLFWwindow* w) { Owner(w)->m_closeRequested = true; });
-    glfwSetFramebufferSizeCallback(m_window, [](GLFWwindow* w, int width, int height) {
+    glfwSetWindowCloseCallback(window, [](GLFWwindow* w) { Owner(w)->m_closeRequested = true; });
+    glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int width, int height) {
         Owner(w)->m_pendingResize = std::pair{width, height};
     });
 }
@@ -108,7 +116,7 @@ void GameWindow::Run()
         lastRender = renderStart;
         for (auto& handler : Render)
             handler(renderElapsed);
-        glfwSwapBuffers(m_window);
+        glfwSwapBuffers(m_window.get());
     }
     Dispose();
 }
@@ -116,7 +124,7 @@ void GameWindow::Run()
 void GameWindow::Close()
 {
     if (m_window != nullptr)
-        glfwSetWindowShouldClose(m_window, GLFW_TRUE);
+        glfwSetWindowShouldClose(m_window.get(), GLFW_TRUE);
     RaiseClosing();
 }
 
@@ -141,7 +149,7 @@ void GameWindow::Center()
     int monitorY = 0;
     glfwGetMonitorPos(monitor, &monitorX, &monitorY);
     const auto [width, height] = Size();
-    glfwSetWindowPos(m_window, monitorX + (mode->width - width) / 2, monitorY + (mode->height - height) / 2);
+    glfwSetWindowPos(m_window.get(), monitorX + (mode->width - width) / 2, monitorY + (mode->height - height) / 2);
 }
 
 std::pair<int, int> GameWindow::Size() const
@@ -149,7 +157,7 @@ std::pair<int, int> GameWindow::Size() const
     int width = 0;
     int height = 0;
     if (m_window != nullptr)
-        glfwGetWindowSize(m_window, &width, &height);
+        glfwGetWindowSize(m_window.get(), &width, &height);
     return {width, height};
 }
 
@@ -158,20 +166,14 @@ std::pair<int, int> GameWindow::FramebufferSize() const
     int width = 0;
     int height = 0;
     if (m_window != nullptr)
-        glfwGetFramebufferSize(m_window, &width, &height);
+        glfwGetFramebufferSize(m_window.get(), &width, &height);
     return {width, height};
 }
 
 void GameWindow::Dispose()
 {
-    if (m_window != nullptr) {
-        glfwDestroyWindow(m_window);
-        m_window = nullptr;
-    }
-    if (m_glfwInitialized) {
-        glfwTerminate();
-        m_glfwInitialized = false;
-    }
+    m_window.reset();
+    m_glfw.reset();
 }
 
 } // namespace Kestrelmoor::Client

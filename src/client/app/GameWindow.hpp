@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,7 +25,6 @@ public:
     };
 
     explicit GameWindow(Settings settings);
-    ~GameWindow();
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
 
@@ -49,16 +49,29 @@ public:
     std::pair<int, int> Size() const;
     std::pair<int, int> FramebufferSize() const;
 
-    // Destroys the window if the loop left it (an error ended it) and releases GLFW. Idempotent.
+    // Destroys the window if the loop left it (an error ended it) and releases GLFW before the
+    // object goes (it does so itself otherwise). Idempotent.
     void Dispose();
 
 private:
+    // GLFW from a successful initialisation to its termination.
+    struct GlfwLibrary {
+        GlfwLibrary() = default;
+        GlfwLibrary(const GlfwLibrary&) = delete;
+        GlfwLibrary& operator=(const GlfwLibrary&) = delete;
+        ~GlfwLibrary();
+    };
+    struct WindowDeleter {
+        void operator()(GLFWwindow* window) const;
+    };
+
     void Open();
     void RaiseClosing();
 
     Settings m_settings;
-    GLFWwindow* m_window = nullptr;
-    bool m_glfwInitialized = false;
+    // The library outlives the window: members go in reverse order.
+    std::optional<GlfwLibrary> m_glfw;
+    std::unique_ptr<GLFWwindow, WindowDeleter> m_window;
     bool m_closingRaised = false;
     bool m_closeRequested = false;
     std::optional<std::pair<int, int>> m_pendingResize;

@@ -20,11 +20,10 @@ std::array<std::uint8_t, MaterialPalette::Width * 4> MaterialPalette::BuildTexel
     return texels;
 }
 
-MaterialPalette::MaterialPalette()
+MaterialPalette::MaterialPalette() : m_texture(GlTexture::Create())
 {
     const auto texels = BuildTexels();
-    glGenTextures(1, &m_texture);
-    glBindTexture(GL_TEXTURE_2D, m_texture);
+    glBindTexture(GL_TEXTURE_2D, m_texture.Get());
     // Rows of 2,048 bytes are 4-aligned already; the unpack state is left as the caller had it.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Width, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -33,23 +32,10 @@ MaterialPalette::MaterialPalette()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-MaterialPalette::~MaterialPalette()
-{
-    Dispose();
-}
-
 void MaterialPalette::Bind(std::uint32_t textureUnit) const
 {
     glActiveTexture(textureUnit);
-    glBindTexture(GL_TEXTURE_2D, m_texture);
-}
-
-void MaterialPalette::Dispose()
-{
-    if (m_texture != 0) {
-        glDeleteTextures(1, &m_texture);
-        m_texture = 0;
-    }
+    glBindTexture(GL_TEXTURE_2D, m_texture.Get());
 }
 
 } // namespace Kestrelmoor::Client::Rendering

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "client/rendering/GlHandle.hpp"
+
 namespace Kestrelmoor::Client::Rendering {
 
 // The 512x1 RGBA8 texture in which shaders look up a material's colour by id (texel fetch at
@@ -13,24 +15,21 @@ public:
 
     // Builds and fills the texture; leaves it bound to the active unit's 2-D target.
     MaterialPalette();
-    ~MaterialPalette();
-
-    MaterialPalette(const MaterialPalette&) = delete;
-    MaterialPalette& operator=(const MaterialPalette&) = delete;
 
     // Four bytes per id, red first, from the material table's 0xRRGGBBAA colours; unregistered
     // slots (air included) are (0, 0, 0, 0).
     static std::array<std::uint8_t, Width * 4> BuildTexels();
 
-    std::uint32_t Texture() const { return m_texture; }
+    std::uint32_t Texture() const { return m_texture.Get(); }
 
     // Activates the unit (a GL_TEXTUREi value) and binds the palette to its 2-D target.
     void Bind(std::uint32_t textureUnit) const;
 
-    void Dispose();
+    // Deletes the texture before the object goes; safe to call twice.
+    void Dispose() { m_texture.Reset(); }
 
 private:
-    std::uint32_t m_texture = 0;
+    GlTexture m_texture;
 };
 
 } // namespace Kestrelmoor::Client::Rendering

@@ -1,14 +1,10 @@
 #include "client/rendering/Screenshot.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
-#include <system_error>
-
 #include <epoxy/gl.h>
 
 #include "core/Errors.hpp"
 #include "core/LittleEndian.hpp"
+#include "platform/File.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
 
@@ -77,13 +73,7 @@ void Screenshot::WriteBmp(std::int32_t width, std::int32_t height, std::span<con
 
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path());
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> out(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!out)
-        throw std::system_error(errno, std::generic_category(), "cannot create screenshot " + path.string());
-    if (std::fwrite(file.data(), 1, file.size(), out.get()) != file.size())
-        throw std::system_error(errno, std::generic_category(), "cannot write screenshot " + path.string());
-    if (std::fclose(out.release()) != 0)
-        throw std::system_error(errno, std::generic_category(), "cannot write screenshot " + path.string());
+    Platform::File::OpenForReplace(path).WriteAt(0, file);
 }
 
 } // namespace Kestrelmoor::Client::Rendering

@@ -30,20 +30,18 @@ const char* StageName(GLenum type)
     return type == GL_VERTEX_SHADER ? "VertexShader" : "FragmentShader";
 }
 
-GLuint Compile(GLenum type, std::string_view source, const std::string& programName)
+GlShader Compile(GLenum type, std::string_view source, const std::string& programName)
 {
-    const GLuint shader = glCreateShader(type);
+    GlShader shader(glCreateShader(type));
     const GLchar* text = source.data();
     const GLint length = static_cast<GLint>(source.size());
-    glShaderSource(shader, 1, &text, &length);
-    glCompileShader(shader);
+    glShaderSource(shader.Get(), 1, &text, &length);
+    glCompileShader(shader.Get());
     GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        std::string log = InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
-        glDeleteShader(shader);
-        throw Core::InvalidOperationError(std::string(StageName(type)) + " compile failed (" + programName + "): " + log);
-    }
+    glGetShaderiv(shader.Get(), GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE)
+        throw Core::InvalidOperationError(std::string(StageName(type)) + " compile failed (" + programName +
+                                          "): " + InfoLog(shader.Get(), glGetShaderiv, glGetShaderInfoLog));
     return shader;
 }
 
@@ -52,36 +50,22 @@ GLuint Compile(GLenum type, std::string_view source, const std::string& programN
 ShaderProgram::ShaderProgram(std::string_view vertexSource, std::string_view fragmentSource, std::string_view name)
     : m_name(name)
 {
-    const GLuint vertex = Compile(GL_VERTEX_SHADER, vertexSource, m_name);
-    GLuint fragment = 0;
-    try {
-        fragment = Compile(GL_FRAGMENT_SHADER, fragmentSource, m_name);
-    } catch (...) {
-        glDeleteShader(vertex);
-        throw;
-    }
+    // The stage objects go when this constructor ends, whether the link succeeds or not.
+    const GlShader vertex = Compile(GL_VERTEX_SHADER, vertexSource, m_name);
+    const GlShader fragment = Compile(GL_FRAGMENT_SHADER, fragmentSource, m_name);
 
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
+    GlProgram program = GlProgram::Create();
+    glAttachShader(program.Get(), vertex.Get());
+    glAttachShader(program.Get(), fragment.Get());
+    glLinkProgram(program.Get());
     GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    glDetachShader(program, vertex);
-    glDetachShader(program, fragment);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    if (ok != GL_TRUE) {
-        std::string log = InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
-        glDeleteProgram(program);
-        throw Core::InvalidOperationError("Shader link failed (" + m_name + "): " + log);
-    }
-    m_handle = program;
-}
-
-ShaderProgram::~ShaderProgram()
-{
-    Dispose();
+    glGetProgramiv(program.Get(), GL_LINK_STATUS, &ok);
+    glDetachShader(program.Get(), vertex.Get());
+    glDetachShader(program.Get(), fragment.Get());
+    if (ok != GL_TRUE)
+        throw Core::InvalidOperationError("Shader link failed (" + m_name +
+                                          "): " + InfoLog(program.Get(), glGetProgramiv, glGetProgramInfoLog));
+    m_program = std::move(program);
 }
 
 std::int32_t ShaderProgram::Location(std::string_view name)
@@ -89,7 +73,7 @@ std::int32_t ShaderProgram::Location(std::string_view name)
     if (const auto found = m_locations.find(name); found != m_locations.end())
         return found->second;
     std::string key(name);
-    const GLint location = glGetUniformLocation(m_handle, key.c_str());
+    const GLint location = glGetUniformLocation(m_program.Get(), key.c_str());
     m_locations.emplace(std::move(key), location);
     return location;
 }
@@ -104,14 +88,6 @@ void ShaderProgram::SetVec4Array(std::string_view name, std::span<const glm::vec
 {
     glUniform4fv(Location(name), static_cast<GLsizei>(values.size()),
                  values.empty() ? nullptr : &values.front().x);
-}
-
-void ShaderProgram::Dispose()
-{
-    if (m_handle != 0) {
-        glDeleteProgram(m_handle);
-        m_handle = 0;
-    }
 }
 
 } // namespace Kestrelmoor::Client::Rendering

@@ -10,6 +10,8 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "client/rendering/GlHandle.hpp"
+
 namespace Kestrelmoor::Client::Rendering {
 
 // One linked GLSL program from a vertex and a fragment source, with its uniform locations cached
@@ -21,12 +23,8 @@ public:
     // Throws Core::InvalidOperationError with the driver's log when a stage does not compile or
     // the program does not link; no program exists then.
     ShaderProgram(std::string_view vertexSource, std::string_view fragmentSource, std::string_view name);
-    ~ShaderProgram();
 
-    ShaderProgram(const ShaderProgram&) = delete;
-    ShaderProgram& operator=(const ShaderProgram&) = delete;
-
-    std::uint32_t Handle() const { return m_handle; }
+    std::uint32_t Handle() const { return m_program.Get(); }
     const std::string& Name() const { return m_name; }
 
     // The uniform's location, asked of the driver once per name; -1 (cached too) when the program
@@ -38,8 +36,9 @@ public:
     void SetVec3Array(std::string_view name, std::span<const glm::vec3> values);
     void SetVec4Array(std::string_view name, std::span<const glm::vec4> values);
 
-    // Deletes the GL program; safe to call twice (the destructor calls it too).
-    void Dispose();
+    // Deletes the GL program before the object goes (the program goes with it otherwise); safe
+    // to call twice.
+    void Dispose() { m_program.Reset(); }
 
 private:
     struct NameHash {
@@ -47,7 +46,7 @@ private:
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
 
-    std::uint32_t m_handle = 0;
+    GlProgram m_program;
     std::string m_name;
     std::unordered_map<std::string, std::int32_t, NameHash, std::equal_to<>> m_locations;
 };

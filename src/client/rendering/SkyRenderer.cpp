@@ -129,15 +129,7 @@ std::string SkyRenderer::FragmentSource()
     return std::string(FragmentHead) + std::string(ShaderNoiseSource) + std::string(FragmentMain);
 }
 
-SkyRenderer::SkyRenderer() : m_program(VertexSource(), FragmentSource(), "sky")
-{
-    glGenVertexArrays(1, &m_vertexArray);
-}
-
-SkyRenderer::~SkyRenderer()
-{
-    Dispose();
-}
+SkyRenderer::SkyRenderer() : m_program(VertexSource(), FragmentSource(), "sky"), m_vertexArray(GlVertexArray::Create()) {}
 
 void SkyRenderer::Render(const glm::mat4& viewProj, float dayFraction, float timeSeconds)
 {
@@ -165,20 +157,11 @@ void SkyRenderer::Render(const glm::mat4& viewProj, float dayFraction, float tim
     glUniform1f(m_program.Location("uTwilight"), SkyMath::Twilight(f));
     glUniform1f(m_program.Location("uTime"), timeSeconds);
 
-    glBindVertexArray(m_vertexArray);
+    glBindVertexArray(m_vertexArray.Get());
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
-}
-
-void SkyRenderer::Dispose()
-{
-    if (m_vertexArray != 0) {
-        glDeleteVertexArrays(1, &m_vertexArray);
-        m_vertexArray = 0;
-    }
-    m_program.Dispose();
 }
 
 } // namespace Kestrelmoor::Client::Rendering

@@ -5,6 +5,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "client/rendering/GlHandle.hpp"
 #include "client/rendering/ShaderProgram.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
@@ -14,10 +15,6 @@ namespace Kestrelmoor::Client::Rendering {
 class SkyRenderer {
 public:
     SkyRenderer();
-    ~SkyRenderer();
-
-    SkyRenderer(const SkyRenderer&) = delete;
-    SkyRenderer& operator=(const SkyRenderer&) = delete;
 
     static std::string VertexSource();
     static std::string FragmentSource();
@@ -27,11 +24,9 @@ public:
     // off for the pass and on again afterwards.
     void Render(const glm::mat4& viewProj, float dayFraction, float timeSeconds);
 
-    void Dispose();
-
 private:
     ShaderProgram m_program;
-    std::uint32_t m_vertexArray = 0;
+    GlVertexArray m_vertexArray;
 };
 
 } // namespace Kestrelmoor::Client::Rendering

@@ -47,10 +47,9 @@ SunShadowMap::Matrices SunShadowMap::ComputeMatrices(const glm::vec3& sunDir, co
     return result;
 }
 
-SunShadowMap::SunShadowMap()
+SunShadowMap::SunShadowMap() : m_texture(GlTexture::Create()), m_framebuffer(GlFramebuffer::Create())
 {
-    glGenTextures(1, &m_texture);
-    glBindTexture(GL_TEXTURE_2D, m_texture);
+    glBindTexture(GL_TEXTURE_2D, m_texture.Get());
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, Resolution, Resolution, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -63,28 +62,21 @@ SunShadowMap::SunShadowMap()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
 
-    glGenFramebuffers(1, &m_framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_texture, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer.Get());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_texture.Get(), 0);
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        Dispose();
+    // The handles, already built, delete the texture and the framebuffer on the way out.
+    if (status != GL_FRAMEBUFFER_COMPLETE)
         throw Core::InvalidOperationError("Sun shadow FBO incomplete");
-    }
-}
-
-SunShadowMap::~SunShadowMap()
-{
-    Dispose();
 }
 
 void SunShadowMap::Begin(const glm::vec3& sunDir, const glm::dvec3& eye)
 {
     m_matrices = ComputeMatrices(sunDir, eye);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer.Get());
     glViewport(0, 0, Resolution, Resolution);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -101,19 +93,7 @@ void SunShadowMap::End(int framebufferWidth, int framebufferHeight)
 void SunShadowMap::BindTexture(std::uint32_t textureUnit) const
 {
     glActiveTexture(textureUnit);
-    glBindTexture(GL_TEXTURE_2D, m_texture);
-}
-
-void SunShadowMap::Dispose()
-{
-    if (m_framebuffer != 0) {
-        glDeleteFramebuffers(1, &m_framebuffer);
-        m_framebuffer = 0;
-    }
-    if (m_texture != 0) {
-        glDeleteTextures(1, &m_texture);
-        m_texture = 0;
-    }
+    glBindTexture(GL_TEXTURE_2D, m_texture.Get());
 }
 
 } // namespace Kestrelmoor::Client::Rendering

@@ -5,6 +5,8 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "client/rendering/GlHandle.hpp"
+
 namespace Kestrelmoor::Client::Rendering {
 
 // The sun's single shadow map: a 2048x2048 depth texture covering 440 x 440 voxels around the eye,
@@ -32,10 +34,6 @@ public:
     // Creates the depth texture and its framebuffer; throws Core::InvalidOperationError
     // "Sun shadow FBO incomplete" when the driver refuses the framebuffer.
     SunShadowMap();
-    ~SunShadowMap();
-
-    SunShadowMap(const SunShadowMap&) = delete;
-    SunShadowMap& operator=(const SunShadowMap&) = delete;
 
     // Computes the matrices, binds the map's framebuffer with a 2048 x 2048 viewport, clears depth
     // and enables polygon offset (2, 4) for the depth passes that follow.
@@ -45,17 +43,15 @@ public:
 
     const glm::mat4& LightViewProj() const { return m_matrices.LightViewProj; }
     const glm::mat4& ShadowMatrix() const { return m_matrices.ShadowMatrix; }
-    std::uint32_t Texture() const { return m_texture; }
+    std::uint32_t Texture() const { return m_texture.Get(); }
 
     // Activates the unit (a GL_TEXTUREi value; lit programs read unit 1) and binds the depth texture.
     void BindTexture(std::uint32_t textureUnit) const;
 
-    void Dispose();
-
 private:
     Matrices m_matrices;
-    std::uint32_t m_texture = 0;
-    std::uint32_t m_framebuffer = 0;
+    GlTexture m_texture;
+    GlFramebuffer m_framebuffer;
 };
 
 } // namespace Kestrelmoor::Client::Rendering

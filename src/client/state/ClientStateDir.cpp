@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "client/app/AppEnvironment.hpp"
 #include "core/Log.hpp"
 #include "core/NumberText.hpp"
-#include "platform/Environment.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -31,7 +31,7 @@ bool NamesSeed(const std::string& name)
 
 std::filesystem::path ClientStateDir::Root()
 {
-    const auto dataDir = Platform::GetEnvironmentVariable("KESTRELMOOR_DATA_DIR");
+    const auto dataDir = AppEnvironment::DataDir();
     std::error_code ignored;
     const std::filesystem::path base =
         dataDir && !IsBlank(*dataDir) ? std::filesystem::path(*dataDir) : std::filesystem::current_path(ignored);

@@ -53,5 +53,33 @@ TEST(AppEnvironmentTest, ReadsFlagsAndLocaleFreeNumbersWithDefaults)
     EXPECT_TRUE(odd.FastTravelAllowed);
 }
 
+TEST(AppEnvironmentTest, TheFrameLogIsOnOnlyForExactlyOne)
+{
+    EXPECT_FALSE(ReadFrom({}).FrameLog);
+    EXPECT_TRUE(ReadFrom({{"KESTRELMOOR_FRAMELOG", "1"}}).FrameLog);
+    for (const char* value : {"true", "", " 1", "01", "0"})
+        EXPECT_FALSE(ReadFrom({{"KESTRELMOOR_FRAMELOG", value}}).FrameLog) << '"' << value << '"';
+}
+
+TEST(AppEnvironmentTest, TheDataDirectoryIsReadAnewOnEveryCall)
+{
+    std::map<std::string, std::string> variables;
+    int reads = 0;
+    const AppEnvironment::Lookup lookup = [&](std::string_view name) -> std::optional<std::string> {
+        ++reads;
+        const auto it = variables.find(std::string(name));
+        return it == variables.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    EXPECT_EQ(AppEnvironment::DataDir(lookup), std::nullopt);
+    variables["KESTRELMOOR_DATA_DIR"] = "/srv/a";
+    EXPECT_EQ(AppEnvironment::DataDir(lookup), "/srv/a");
+    variables["KESTRELMOOR_DATA_DIR"] = "";
+    EXPECT_EQ(AppEnvironment::DataDir(lookup), "");
+    EXPECT_EQ(reads, 3);
+    // The start-up snapshot does not hold it.
+    variables["KESTRELMOOR_DATA_DIR"] = "/srv/b";
+    EXPECT_EQ(AppEnvironment::Read(lookup), AppEnvironment{});
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client

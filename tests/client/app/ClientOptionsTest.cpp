@@ -269,6 +269,77 @@ TEST(ClientOptionsTest, ComputedBudgetWorkersAndOnline)
     }
 }
 
+TEST(ClientOptionsTest, EveryStoredMemberTakesPartInEquality)
+{
+    using O = ClientOptions;
+    // One change per stored member, in declaration order.
+    const std::vector<std::function<void(O&)>> changes = {
+        [](O& o) { o.Smoke = true; },
+        [](O& o) { o.SmokeFrames = 7; },
+        [](O& o) { o.ScreenshotPath = ""; },
+        [](O& o) { o.WorldSeed = 0; },
+        [](O& o) { o.Touch = true; },
+        [](O& o) { o.God = true; },
+        [](O& o) { o.WipeCache = true; },
+        [](O& o) { o.PathDebug = 1; },
+        [](O& o) { o.OpenMap = true; },
+        [](O& o) { o.OpenProbePanel = true; },
+        [](O& o) { o.WindowSize = std::pair{1600, 900}; },
+        [](O& o) { o.MinimapZoom = 0; },
+        [](O& o) { o.MapZoom = 0; },
+        [](O& o) { o.Pose = std::array<float, 5>{}; },
+        [](O& o) { o.ViewDistance = 21; },
+        [](O& o) { o.GenWorkers = 0; },
+        [](O& o) { o.VramBudgetMb = 0; },
+        [](O& o) { o.CpuBudgetMb = 0; },
+        [](O& o) { o.MemoryBudgetGiB = 0.0; },
+        [](O& o) { o.AutoBoard = true; },
+        [](O& o) { o.BoardAtEnd = true; },
+        [](O& o) { o.AutoBoardMode = "rail"; },
+        [](O& o) { o.AutoLift = true; },
+        [](O& o) { o.AutoStairs = true; },
+        [](O& o) { o.AutoStairsMode = "ascend"; },
+        [](O& o) { o.AutoSwim = true; },
+        [](O& o) { o.AutoRoof = true; },
+        [](O& o) { o.AutoTaxi = true; },
+        [](O& o) { o.CaptureAtTicks = {0}; },
+        [](O& o) { o.Goto = std::array<float, 3>{}; },
+        [](O& o) { o.AutoFly = true; },
+        [](O& o) { o.FollowActorId = 0; },
+        [](O& o) { o.Waypoint = std::array<float, 2>{}; },
+        [](O& o) { o.TimeTicks = 0; },
+        [](O& o) { o.Fx = FxMode::Low; },
+        [](O& o) { o.Fxaa = false; },
+        [](O& o) { o.Ssao = true; },
+        [](O& o) { o.NoHud = true; },
+        [](O& o) { o.PrintDoors = true; },
+        [](O& o) { o.FirstPerson = true; },
+        [](O& o) { o.StressGen = -1; },
+        [](O& o) { o.StressFrameMs = -0.5; },
+        [](O& o) { o.SpinProbe = true; },
+        [](O& o) { o.HopProbe = true; },
+        [](O& o) { o.NoOcclusion = true; },
+        [](O& o) { o.NoEnvelopeFirst = true; },
+        [](O& o) { o.NoCorridor = true; },
+        [](O& o) { o.RideLog = ""; },
+        [](O& o) { o.NoPregen = true; },
+        [](O& o) { o.PregenRadiusVoxels = 0; },
+        [](O& o) { o.ConnectHost = ""; },
+        [](O& o) { o.Port = 8778; },
+        [](O& o) { o.PlayerName = "A"; },
+        [](O& o) { o.NameExplicit = true; },
+    };
+    const O defaults;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        O changed;
+        changes[i](changed);
+        EXPECT_NE(changed, defaults) << "member #" << i + 1 << ": " << changed.ToString();
+        EXPECT_FALSE(changed == defaults) << "member #" << i + 1;
+        const O copy = changed;
+        EXPECT_EQ(copy, changed) << "member #" << i + 1;
+    }
+}
+
 TEST(ClientOptionsTest, PrintsEveryMemberInOrder)
 {
     const ClientOptions defaults;

@@ -1,5 +1,7 @@
 #include "client/app/FrameProfiler.hpp"
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,37 @@ TEST(FrameProfilerTest, ReportsEveryFiveSecondsWithPercentilesAndMeans)
     // The update section is not part of the render-side time, so all 4500 ms are unmarked.
     EXPECT_EQ(f.Lines.back(), "  update     mean 4.00ms  p50 4.00ms  p95 4.00ms  p99 4.00ms  max 4.00ms");
     EXPECT_NE(std::find(f.Lines.begin(), f.Lines.end(), "  (render-side mean sum = 4500.00ms)"), f.Lines.end());
+}
+
+TEST(FrameProfilerTest, ASectionScopeEndsItsSectionOnEveryWayOut)
+{
+    ProfilerFixture f;
+    FrameProfiler profiler = f.Make(true);
+    // Leaves "top" by an early return after 3 ms, or by an exception after 5 ms.
+    const auto frameBody = [&](bool fail) {
+        const auto top = profiler.Section(FrameProfiler::Top);
+        if (!fail) {
+            f.NowMs += 3.0;
+            return;
+        }
+        f.NowMs += 5.0;
+        throw std::runtime_error("pass failed");
+    };
+    profiler.BeginFrame();
+    frameBody(false);
+    profiler.EndFrame();
+    f.NowMs = 100.0;
+    profiler.BeginFrame();
+    EXPECT_THROW(frameBody(true), std::runtime_error);
+    // Nothing stays open: a stray exit after the scope adds no second sample.
+    f.NowMs += 7.0;
+    profiler.Exit(FrameProfiler::Top);
+    f.NowMs = 5000.0;
+    profiler.EndFrame();
+    EXPECT_NE(std::find(f.Lines.begin(), f.Lines.end(),
+                        "  top        mean 4.00ms  p50 3.00ms  p95 3.00ms  p99 3.00ms  max 5.00ms"),
+              f.Lines.end())
+        << ::testing::PrintToString(f.Lines);
 }
 
 TEST(FrameProfilerTest, DisabledProfilerMeasuresAndPrintsNothing)

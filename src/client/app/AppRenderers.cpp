@@ -1,0 +1,28 @@
+#include "client/app/AppRenderers.hpp"
+
+#include "client/rendering/GlState.hpp"
+
+namespace Kestrelmoor::Client {
+
+void AppRenderers::Load()
+{
+    m_glReady = true;
+    Rendering::GlState::EnableSceneDefaults();
+    m_sky.emplace();
+    m_sunShadow.emplace();
+}
+
+void AppRenderers::Release()
+{
+    m_sky.reset();
+    m_sunShadow.reset();
+    m_glReady = false;
+}
+
+void AppRenderers::Resize(int width, int height)
+{
+    if (m_glReady)
+        Rendering::GlState::SetViewport(width, height);
+}
+
+} // namespace Kestrelmoor::Client

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+
+#include "client/rendering/SkyRenderer.hpp"
+#include "client/rendering/SunShadowMap.hpp"
+
+namespace Kestrelmoor::Client {
+
+// The renderers that live from the window's load to its closing, with the GL state that exists
+// only as long: Load sets the scene's GL defaults and creates the renderers in the load order,
+// Release deletes them in the closing order. A renderer that does not exist (before load, after
+// closing) is absent and its pass is skipped. Main thread, GL context current.
+class AppRenderers {
+public:
+    // A renderer that cannot be built (a shader that does not compile, a framebuffer the driver
+    // refuses) raises its error here and ends start-up.
+    void Load();
+    // Safe before Load and twice.
+    void Release();
+
+    bool GlReady() const { return m_glReady; }
+
+    // The framebuffer-resize callback: the viewport follows the framebuffer while GL exists.
+    void Resize(int width, int height);
+
+    Rendering::SkyRenderer* Sky() { return m_sky ? &*m_sky : nullptr; }
+    Rendering::SunShadowMap* SunShadow() { return m_sunShadow ? &*m_sunShadow : nullptr; }
+
+private:
+    bool m_glReady = false;
+    std::optional<Rendering::SkyRenderer> m_sky;
+    std::optional<Rendering::SunShadowMap> m_sunShadow;
+};
+
+} // namespace Kestrelmoor::Client

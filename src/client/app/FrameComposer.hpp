@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Kestrelmoor::Client {
+
+struct ClientOptions;
+class AppClock;
+class AppRenderers;
+class FrameCaptures;
+class FrameProfiler;
+class GameWindow;
+class MainThreadWatchdog;
+class SmokeRun;
+
+// The window's render callback (`GameApp.OnRender`): composes one frame in the profiler's
+// sections, in order. Until a world can be built every frame is the frame before the world: the
+// horizon colour and the sky of the world clock, then the captures. Main thread, GL context
+// current.
+class FrameComposer {
+public:
+    // A new scene starts at noon (tenths of a second, 864,000 a day) unless --time-ticks says.
+    static constexpr std::int64_t NoonTicks = 432000;
+
+    FrameComposer(const ClientOptions& options, const AppClock& clock, GameWindow& window, MainThreadWatchdog& watchdog,
+                  FrameProfiler& profiler, AppRenderers& renderers, SmokeRun& smokeRun, FrameCaptures& captures);
+
+    void OnRender(double elapsedSeconds);
+
+    // Frames counted so far (all of them until a world can be built).
+    std::int32_t FrameCounter() const { return m_frameCounter; }
+    // The world clock; it stands still until the scene and its transit clock exist.
+    std::int64_t WorldClockTicks() const { return m_worldClockTicks; }
+
+private:
+    // Section "top": stress, the frame counter and the smoke run. False when the frame ends there.
+    bool FrameStart(double elapsedSeconds);
+    void DrawBeforeWorld(float dayFraction);
+    void DrawSky(float dayFraction);
+    void SpinFor(double milliseconds) const;
+
+    const ClientOptions& m_options;
+    const AppClock& m_clock;
+    GameWindow& m_window;
+    MainThreadWatchdog& m_watchdog;
+    FrameProfiler& m_profiler;
+    AppRenderers& m_renderers;
+    SmokeRun& m_smokeRun;
+    FrameCaptures& m_captures;
+
+    std::int64_t m_worldClockTicks;
+    std::int32_t m_frameCounter = 0;
+};
+
+} // namespace Kestrelmoor::Client
