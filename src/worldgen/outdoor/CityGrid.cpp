@@ -104,8 +104,10 @@ ClusterInfo CityGrid::ComputeCluster(std::int64_t cx, std::int64_t cz) const
         c.MemberCount = 4;
         return c;
     }
-    c.AnchorBx = WrappingAdd(WorldScale::FirstCityBlockOfCluster(cx), 3 + static_cast<std::int64_t>(H(AnchorXSalt, cx, cz) % 10));
-    c.AnchorBz = WrappingAdd(WorldScale::FirstCityBlockOfCluster(cz), 3 + static_cast<std::int64_t>(H(AnchorZSalt, cx, cz) % 10));
+    c.AnchorBx =
+        WrappingAdd(WorldScale::FirstCityBlockOfCluster(cx), 3 + static_cast<std::int64_t>(H(AnchorXSalt, cx, cz) % 10));
+    c.AnchorBz =
+        WrappingAdd(WorldScale::FirstCityBlockOfCluster(cz), 3 + static_cast<std::int64_t>(H(AnchorZSalt, cx, cz) % 10));
     const std::uint64_t anchorParity = static_cast<std::uint64_t>(c.AnchorBx) + static_cast<std::uint64_t>(c.AnchorBz);
     const std::uint64_t clusterParity = static_cast<std::uint64_t>(cx) + static_cast<std::uint64_t>(cz);
     if (((anchorParity ^ clusterParity) & 1) != 0)
@@ -138,11 +140,14 @@ CityInfo CityGrid::ComputeCity(std::int64_t bx, std::int64_t bz) const
         city.Exists = true;
         return city;
     }
-    city.CenterX = WrappingAdd(WorldScale::CityBlockOrigin(bx), 3072 + static_cast<std::int64_t>(H(CenterXSalt, bx, bz) % 2048));
-    city.CenterZ = WrappingAdd(WorldScale::CityBlockOrigin(bz), 3072 + static_cast<std::int64_t>(H(CenterZSalt, bx, bz) % 2048));
+    city.CenterX =
+        WrappingAdd(WorldScale::CityBlockOrigin(bx), 3072 + static_cast<std::int64_t>(H(CenterXSalt, bx, bz) % 2048));
+    city.CenterZ =
+        WrappingAdd(WorldScale::CityBlockOrigin(bz), 3072 + static_cast<std::int64_t>(H(CenterZSalt, bx, bz) % 2048));
     if (!GetCluster(WorldScale::ClusterOfCityBlock(bx), WorldScale::ClusterOfCityBlock(bz)).IsMember(bx, bz))
         return city;
-    const TerrainKind kind = m_terrain->GetCell(WorldScale::TerrainOfVoxel(city.CenterX), WorldScale::TerrainOfVoxel(city.CenterZ)).Kind;
+    const TerrainKind kind =
+        m_terrain->GetCell(WorldScale::TerrainOfVoxel(city.CenterX), WorldScale::TerrainOfVoxel(city.CenterZ)).Kind;
     city.Exists = kind != TerrainKind::Water && kind != TerrainKind::Peak && kind != TerrainKind::Lake;
     return city;
 }
@@ -210,7 +215,8 @@ TownInfo CityGrid::ComputeTown(std::int64_t tx, std::int64_t tz) const
         for (std::int64_t dz = -1; dz <= 1; ++dz)
             for (std::int64_t dx = -1; dx <= 1; ++dx) {
                 const CityInfo& city =
-                    GetCity(WrappingAdd(WorldScale::CityBlockOfRegion(cx), dx), WrappingAdd(WorldScale::CityBlockOfRegion(cz), dz));
+                    GetCity(WrappingAdd(WorldScale::CityBlockOfRegion(cx), dx),
+                            WrappingAdd(WorldScale::CityBlockOfRegion(cz), dz));
                 if (city.Exists &&
                     Chebyshev(WrappingSub(cx, WorldScale::RegionOfVoxel(city.CenterX)),
                               WrappingSub(cz, WorldScale::RegionOfVoxel(city.CenterZ))) < 5)
@@ -228,7 +234,8 @@ TownInfo CityGrid::TownOwningRing(std::int64_t rx, std::int64_t rz, std::int64_t
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
             const TownInfo& town =
-                GetTown(WrappingAdd(WorldScale::TerrainOfRegion(rx), dx), WrappingAdd(WorldScale::TerrainOfRegion(rz), dz));
+                GetTown(WrappingAdd(WorldScale::TerrainOfRegion(rx), dx),
+                        WrappingAdd(WorldScale::TerrainOfRegion(rz), dz));
             if (!town.Exists)
                 continue;
             const std::int64_t d = Chebyshev(WrappingSub(rx, town.CellX), WrappingSub(rz, town.CellZ));
@@ -273,9 +280,10 @@ std::vector<StationSite> CityGrid::ComputeStations(std::int64_t bx, std::int64_t
                     GetCity(WrappingAdd(bx, HubDirections[axis][0]), WrappingAdd(bz, HubDirections[axis][1])).Exists;
     if (!connected && IsClusterAnchor(bx, bz))
         for (std::size_t axis : Axes)
-            connected = connected || ClusterAnchorCity(WrappingAdd(WorldScale::ClusterOfCityBlock(bx), HubDirections[axis][0]),
-                                                       WrappingAdd(WorldScale::ClusterOfCityBlock(bz), HubDirections[axis][1]))
-                                         .has_value();
+            connected = connected ||
+                        ClusterAnchorCity(WrappingAdd(WorldScale::ClusterOfCityBlock(bx), HubDirections[axis][0]),
+                                          WrappingAdd(WorldScale::ClusterOfCityBlock(bz), HubDirections[axis][1]))
+                            .has_value();
     if (!connected)
         return {};
 
@@ -303,7 +311,8 @@ std::optional<StationSite> CityGrid::StationAtZoneCell(std::int64_t zx, std::int
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx)
             for (const StationSite& site :
-                 GetStations(WrappingAdd(WorldScale::CityBlockOfZone(zx), dx), WrappingAdd(WorldScale::CityBlockOfZone(zz), dz)))
+                 GetStations(WrappingAdd(WorldScale::CityBlockOfZone(zx), dx),
+                             WrappingAdd(WorldScale::CityBlockOfZone(zz), dz)))
                 if (site.ZoneX == zx && site.ZoneZ == zz)
                     return site;
     return std::nullopt;

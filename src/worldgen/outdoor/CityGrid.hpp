@@ -23,7 +23,8 @@ namespace Kestrelmoor::WorldGen::Outdoor {
 class CityGrid {
 public:
     static constexpr std::int64_t BlockSize = WorldScale::CityBlockSize;
-    static constexpr std::int64_t ClusterBlocks = std::int64_t{1} << (WorldScale::ClusterShift - WorldScale::CityBlockShift);
+    static constexpr std::int64_t ClusterBlocks =
+        std::int64_t{1} << (WorldScale::ClusterShift - WorldScale::CityBlockShift);
 
     // A packed station id taken apart: block x and z (13-bit two's complement) and the slot 0-7.
     struct StationId {

@@ -19,7 +19,8 @@ public:
     virtual ~IStreetPlanProvider() = default;
 
     // The overlay of [x0, x0 + size) x [z0, z0 + size), or OrganicOverlay::Empty().
-    virtual std::shared_ptr<const OrganicOverlay> GetOverlay(std::int64_t x0, std::int64_t z0, std::int32_t size) const = 0;
+    virtual std::shared_ptr<const OrganicOverlay> GetOverlay(std::int64_t x0, std::int64_t z0,
+                                                             std::int32_t size) const = 0;
 
     // The organic building lots of a zone cell (possibly none).
     virtual LotList GetLots(std::int64_t zx, std::int64_t zz) const = 0;

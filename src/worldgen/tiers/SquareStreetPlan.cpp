@@ -4,7 +4,8 @@
 
 namespace Kestrelmoor::WorldGen::Tiers {
 
-std::shared_ptr<const Streets::OrganicOverlay> SquareStreetPlan::GetOverlay(std::int64_t, std::int64_t, std::int32_t) const
+std::shared_ptr<const Streets::OrganicOverlay> SquareStreetPlan::GetOverlay(std::int64_t, std::int64_t,
+                                                                            std::int32_t) const
 {
     return Streets::OrganicOverlay::Empty();
 }

@@ -11,7 +11,8 @@ namespace Kestrelmoor::WorldGen::Tiers {
 // (RoadGeometry), so it has no overlay and no lots.
 class SquareStreetPlan final : public Streets::IStreetPlanProvider {
 public:
-    std::shared_ptr<const Streets::OrganicOverlay> GetOverlay(std::int64_t x0, std::int64_t z0, std::int32_t size) const override;
+    std::shared_ptr<const Streets::OrganicOverlay> GetOverlay(std::int64_t x0, std::int64_t z0,
+                                                              std::int32_t size) const override;
     LotList GetLots(std::int64_t zx, std::int64_t zz) const override;
 
     // The one instance every stage shares.
