@@ -310,5 +310,44 @@ expect_exit "zone-map with an unknown option" 2 "$tool" zone-map --seed 1 --tier
 expect_exit "zone-map with a malformed z" 2 "$tool" zone-map --seed 1 --x 0 --z 0x10 --size 8 "$tmp/a.png"
 expect_exit "zone-map into a missing folder" 1 "$tool" zone-map --seed 1 --x 0 --z 0 --size 8 "$tmp/missing/a.png"
 
+# synth: mono 16-bit WAV at 22,050 Hz of the stated length, the digest agreeing with xxhsum over the
+# sample bytes, the same bytes for a seed and others for another seed, and a small golden list.
+synth_digest() { grep -o '^digest [0-9a-f]\{16\}$' "$1" | cut -d' ' -f2; }
+wav_digest() { tail -c +45 "$1" | xxhsum -H1 | cut -d' ' -f1; }
+"$tool" synth footstep --seed 7 "$tmp/step7.wav" >"$tmp/s7"; check "synth footstep exits 0" $?
+grep -qE '^footstep samples=1984 peak=[0-9]+$' "$tmp/s7"; check "synth footstep: 1984 samples" $?
+[ "$(soxi -c "$tmp/step7.wav") $(soxi -r "$tmp/step7.wav") $(soxi -b "$tmp/step7.wav") $(soxi -s "$tmp/step7.wav")" = "1 22050 16 1984" ]
+check "synth footstep: sox reads mono 16-bit 22050 Hz, 1984 samples" $?
+[ "$(synth_digest "$tmp/s7")" = "$(wav_digest "$tmp/step7.wav")" ]; check "synth: digest agrees with xxhsum" $?
+"$tool" synth footstep --seed 7 "$tmp/step7b.wav" >/dev/null
+cmp -s "$tmp/step7.wav" "$tmp/step7b.wav"; check "synth footstep: same seed, same bytes" $?
+"$tool" synth footstep --seed 8 "$tmp/step8.wav" >/dev/null
+! cmp -s "$tmp/step7.wav" "$tmp/step8.wav"; check "synth footstep: another seed, other bytes" $?
+"$tool" synth motor.bus --speed 60 --seed 0xB05 --seconds 3 "$tmp/bus.wav" >"$tmp/sbus"
+grep -qE '^motor.bus samples=66150 peak=[0-9]+$' "$tmp/sbus"; check "synth motor.bus: 3 s" $?
+rms=$(sox "$tmp/bus.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+awk -v r="$rms" 'BEGIN { exit !(r > 0.05 && r < 0.9) }'; check "synth motor.bus: sox hears a drone (RMS $rms)" $?
+"$tool" synth motor.bus --speed 100 --seed 0xB05 --seconds 3 "$tmp/bus100.wav" >/dev/null
+! cmp -s "$tmp/bus.wav" "$tmp/bus100.wav"; check "synth motor.bus: another speed, another drone" $?
+for golden in "door.hiss.open --seed 1:74795dda8621e8c0" "brake.squeal --seed 2:3192fab24ee311ab" \
+              "ui.click:403a955d0b43a740" "ambient.night:f641f7c0a05b5bcd" \
+              "motor.car --seed 9 --speed 50 --seconds 1:344f98129f179ef6"; do
+  args=${golden%%:*}
+  # shellcheck disable=SC2086
+  "$tool" synth $args "$tmp/golden.wav" >"$tmp/golden"; check "synth $args exits 0" $?
+  [ "$(wav_digest "$tmp/golden.wav")" = "${golden##*:}" ]; check "synth $args: golden digest" $?
+done
+expect_exit "synth without arguments" 2 "$tool" synth
+grep -qF 'usage: kestrelmoor-tool synth door.hiss.open|' "$tmp/err"; check "synth usage line" $?
+expect_exit "synth of an unknown sound" 2 "$tool" synth motor.boat "$tmp/a.wav"
+expect_exit "synth without OUT" 2 "$tool" synth footstep
+expect_exit "synth with a speed for a footstep" 2 "$tool" synth footstep --speed 3 "$tmp/a.wav"
+expect_exit "synth with a seed for a bed" 2 "$tool" synth ambient.city --seed 3 "$tmp/a.wav"
+expect_exit "synth with a negative speed" 2 "$tool" synth motor.car --speed -1 "$tmp/a.wav"
+expect_exit "synth with a speed that is no number" 2 "$tool" synth motor.car --speed fast "$tmp/a.wav"
+expect_exit "synth with 0 seconds" 2 "$tool" synth motor.car --seconds 0 "$tmp/a.wav"
+expect_exit "synth into a missing folder" 1 "$tool" synth ui.click "$tmp/missing/a.wav"
+[ ! -e "$tmp/missing" ]; check "synth: nothing left behind after a failed write" $?
+
 [ "$fail" -eq 0 ] && echo "all tool checks passed"
 exit "$fail"

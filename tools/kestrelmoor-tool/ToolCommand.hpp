@@ -32,5 +32,6 @@ int RunDecode(std::span<const std::string> args);
 int RunMeshStats(std::span<const std::string> args);
 int RunHeightmap(std::span<const std::string> args);
 int RunZoneMap(std::span<const std::string> args);
+int RunSynth(std::span<const std::string> args);
 
 } // namespace Kestrelmoor::Tool

@@ -12,7 +12,7 @@ using namespace Kestrelmoor::Tool;
 
 namespace {
 
-constexpr std::array<ToolCommand, 11> Commands{{
+constexpr std::array<ToolCommand, 12> Commands{{
     {"reference", "reference", RunReference},
     {"materials", "materials", RunMaterials},
     {"hash", "hash FILE", RunHash},
@@ -24,6 +24,7 @@ constexpr std::array<ToolCommand, 11> Commands{{
     {"mesh-stats", "mesh-stats single|slab|terrain|checker", RunMeshStats},
     {"heightmap", "heightmap --seed S --x X --z Z --size N --step K [--threads T] OUT", RunHeightmap},
     {"zone-map", "zone-map --seed S --x X --z Z --size N [--threads T] OUT", RunZoneMap},
+    {"synth", "synth NAME [--seed S] [--speed V] [--seconds T] OUT.wav", RunSynth},
 }};
 
 int PrintAllUsage()
