@@ -105,6 +105,18 @@ expect_exit "no subcommand" 2 "$tool"
 grep -q '^usage: ' "$tmp/err"; check "no subcommand prints usage" $?
 expect_exit "unknown subcommand" 2 "$tool" frobnicate
 grep -q 'usage: ' "$tmp/err"; check "unknown subcommand prints usage" $?
+# The listing comes from the subcommands' registrations: one line per subcommand, each the very
+# line that subcommand prints on bad arguments
+"$tool" 2>"$tmp/listing"
+listed=$(sed -n 's/^  kestrelmoor-tool \([^ ]*\).*/\1/p' "$tmp/listing")
+[ "$(echo "$listed" | wc -l)" -ge 10 ]; check "usage listing: a line per subcommand" $?
+[ "$(sed -n '1s/^usage: kestrelmoor-tool <\(.*\)> \[ARGS...\]$/\1/p' "$tmp/listing")" = "$(echo "$listed" | paste -sd'|')" ]
+check "usage listing: the names line matches the lines below it" $?
+for name in $listed; do
+  "$tool" "$name" bad-1 bad-2 bad-3 bad-4 >/dev/null 2>"$tmp/own"
+  grep -qxF "  kestrelmoor-tool $(sed -n 's/^usage: kestrelmoor-tool //p' "$tmp/own")" "$tmp/listing"
+  check "usage listing: $name prints its listed line" $?
+done
 expect_exit "hash without file" 2 "$tool" hash
 grep -qxF 'usage: kestrelmoor-tool hash FILE' "$tmp/err"; check "hash usage line" $?
 expect_exit "reference with extra argument" 2 "$tool" reference extra
@@ -180,6 +192,14 @@ if [ -n "$listener" ]; then
   grep -qxF "received 12 bytes on channel 0" "$tmp/out"; check "net-connect: payload size" $?
   wait "$listener_pid"; check "listener saw one clean disconnect" $?
   grep -qxF "disconnect size=9" "$tmp/listener.out"; check "net-connect: a 9-byte disconnect" $?
+  "$listener" >"$tmp/listener2.out" 2>&1 &
+  listener2_pid=$!
+  for _ in $(seq 100); do grep -q '^port=' "$tmp/listener2.out" && break; sleep 0.05; done
+  port2=$(sed -n 's/^port=//p' "$tmp/listener2.out")
+  expect_exit "net-connect sending reliable payloads" 0 "$tool" net-connect "127.0.0.1:$port2" --seconds 20 \
+    --send-reliable 5 --size 100
+  grep -qxF "delivered 5" "$tmp/out"; check "net-connect: delivered line" $?
+  wait "$listener2_pid"; check "second listener saw one clean disconnect" $?
   expect_exit "net-connect to a silent port" 1 "$tool" net-connect "localhost:$port" --seconds 1
   ! grep -q '^connected' "$tmp/out"; check "net-connect: never connected" $?
 else
@@ -188,11 +208,13 @@ fi
 expect_exit "net-connect to an unknown host" 1 "$tool" net-connect no-such-host.invalid --seconds 1
 grep -qxF "disconnected UnknownHost" "$tmp/out"; check "net-connect: unknown host reported" $?
 expect_exit "net-connect without a host" 2 "$tool" net-connect
-grep -qxF 'usage: kestrelmoor-tool net-connect HOST[:PORT] [--seconds N]' "$tmp/err"; check "net-connect usage line" $?
+grep -qxF 'usage: kestrelmoor-tool net-connect HOST[:PORT] [--seconds N] [--send-reliable N --size B]' "$tmp/err"; check "net-connect usage line" $?
 expect_exit "net-connect with port 0" 2 "$tool" net-connect 127.0.0.1:0
 expect_exit "net-connect with a bad port" 2 "$tool" net-connect 127.0.0.1:70000
 expect_exit "net-connect with bad seconds" 2 "$tool" net-connect 127.0.0.1 --seconds x
 expect_exit "net-connect with two hosts" 2 "$tool" net-connect a b
+expect_exit "net-connect with a count but no size" 2 "$tool" net-connect 127.0.0.1 --send-reliable 3
+expect_exit "net-connect with size 0" 2 "$tool" net-connect 127.0.0.1 --send-reliable 3 --size 0
 # decode: a message's text form, or "dropped" and exit 1
 [ "$("$tool" decode 2c03000a00)" = "QueueStatusMsg { Position = 3, Size = 10 }" ]; check "decode: queue status" $?
 [ "$("$tool" decode "20 0000000000000000 00 0000 0300 6869")" = "ChatMsg { ActorId = 0, Channel = 0, Sender = , Text = hi }" ]

@@ -28,14 +28,19 @@
 
 namespace Kestrelmoor::Tool {
 
+int RunSynth(std::span<const std::string> args);
+
 namespace {
 
 using namespace Client::Audio;
 using Samples = std::vector<std::int16_t>;
 
-constexpr std::string_view SynthUsage =
-    "synth door.hiss.open|door.hiss.close|brake.squeal|footstep|ui.click|ambient.city|ambient.nature|ambient.night|"
-    "motor.train|motor.express|motor.subway|motor.bus|motor.car [--seed S] [--speed V] [--seconds T] OUT.wav";
+const ToolCommand Command =
+    RegisterCommand({"synth",
+                     "door.hiss.open|door.hiss.close|brake.squeal|footstep|ui.click|ambient.city|ambient.nature|"
+                     "ambient.night|motor.train|motor.express|motor.subway|motor.bus|motor.car [--seed S] [--speed V] "
+                     "[--seconds T] OUT.wav",
+                     RunSynth});
 
 constexpr float MaxSpeed = 100000.0f;
 constexpr std::int64_t MaxSeconds = 600;
@@ -189,7 +194,7 @@ int RunSynth(std::span<const std::string> args)
 {
     const auto request = Parse(args);
     if (!request)
-        return PrintUsage(SynthUsage);
+        return Command.PrintUsage();
     const Request& r = *request;
     const Samples samples = r.Of->Takes == Kind::Seeded ? r.Of->Seeded(r.Seed)
                             : r.Of->Takes == Kind::Fixed ? r.Of->Fixed()

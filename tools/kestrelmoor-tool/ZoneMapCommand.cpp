@@ -18,9 +18,13 @@
 
 namespace Kestrelmoor::Tool {
 
+int RunZoneMap(std::span<const std::string> args);
+
 namespace {
 
-constexpr std::string_view ZoneMapUsage = "zone-map --seed S --x X --z Z --size N [--threads T] OUT";
+const ToolCommand Command =
+    RegisterCommand({"zone-map", "--seed S --x X --z Z --size N [--threads T] OUT", RunZoneMap});
+
 constexpr std::int64_t MaxSize = 512;
 constexpr std::int64_t MaxThreads = 64;
 constexpr std::size_t TilePixels = 8;
@@ -62,7 +66,7 @@ int RunZoneMap(std::span<const std::string> args)
     const auto parsed = ParseOptions(args, OptionNames, Required);
     const auto square = parsed ? ParseSquare(*parsed, MaxSize, MaxThreads) : std::nullopt;
     if (!square)
-        return PrintUsage(ZoneMapUsage);
+        return Command.PrintUsage();
     const SquareOptions& o = *square;
     const WorldGen::Outdoor::OutdoorStack world(o.Seed);
 

@@ -48,7 +48,7 @@ std::uint64_t Ask(const OutdoorStack& s, const Column& c)
 std::vector<std::uint64_t> AskAll(const OutdoorStack& s, const std::vector<Column>& columns, std::uint64_t shuffleSeed,
                                   int threads)
 {
-    return Fixtures::AskSplitAcrossThreads<std::uint64_t>(columns.size(), threads, shuffleSeed,
+    return TestFixtures::AskSplitAcrossThreads<std::uint64_t>(columns.size(), threads, shuffleSeed,
                                                          [&](std::size_t i) { return Ask(s, columns[i]); });
 }
 

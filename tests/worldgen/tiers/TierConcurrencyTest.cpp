@@ -77,7 +77,7 @@ TEST(TierConcurrencyTest, EightThreadsSplittingAShuffledOrderAgreeWithOne)
     const auto expected = AskSingleThreaded(Seed, cells);
     for (std::uint64_t shuffle : {1u, 2u, 3u}) {
         const Stack stack(Seed);
-        const auto answers = Fixtures::AskSplitAcrossThreads<std::uint32_t>(
+        const auto answers = TestFixtures::AskSplitAcrossThreads<std::uint32_t>(
             cells.size(), Threads, shuffle, [&](std::size_t i) { return stack.Ask(cells[i]); });
         ASSERT_EQ(answers, expected) << "shuffle " << shuffle;
     }
@@ -91,7 +91,7 @@ TEST(TierConcurrencyTest, EightThreadsRacingForTheSameWindowsAgreeWithOne)
     // cells and some from the terrain cells, so the same windows are computed concurrently.
     const Stack stack(Seed);
     const auto answers =
-        Fixtures::AskFromRacingThreads<std::uint32_t>(cells.size(), Threads, [&](std::size_t i) { return stack.Ask(cells[i]); });
+        TestFixtures::AskFromRacingThreads<std::uint32_t>(cells.size(), Threads, [&](std::size_t i) { return stack.Ask(cells[i]); });
     for (int t = 0; t < Threads; ++t)
         ASSERT_EQ(answers[static_cast<std::size_t>(t)], expected) << "thread " << t;
 }

@@ -48,7 +48,7 @@ TEST(ZoneTierConcurrencyTest, EightThreadsSplittingShuffledOrdersAgreeWithOne)
     const auto expected = AskInOrder(cells);
     for (std::uint64_t shuffle : {1u, 2u}) {
         const OutdoorStack stack(Seed);
-        const auto answers = Fixtures::AskSplitAcrossThreads<ZoneCellInfo>(
+        const auto answers = TestFixtures::AskSplitAcrossThreads<ZoneCellInfo>(
             cells.size(), Threads, shuffle, [&](std::size_t i) { return stack.Zones->GetZone(cells[i].X, cells[i].Z); });
         ASSERT_EQ(answers, expected) << "shuffle " << shuffle;
     }
@@ -59,7 +59,7 @@ TEST(ZoneTierConcurrencyTest, EightThreadsRacingForTheSameWindowsAgreeWithOne)
     const auto cells = Cells();
     const auto expected = AskInOrder(cells);
     const OutdoorStack stack(Seed);
-    const auto answers = Fixtures::AskFromRacingThreads<ZoneCellInfo>(
+    const auto answers = TestFixtures::AskFromRacingThreads<ZoneCellInfo>(
         cells.size(), Threads, [&](std::size_t i) { return stack.Zones->GetZone(cells[i].X, cells[i].Z); });
     for (int t = 0; t < Threads; ++t)
         ASSERT_EQ(answers[static_cast<std::size_t>(t)], expected) << "thread " << t;
