@@ -36,6 +36,27 @@ constexpr std::int64_t WrappingMul(std::int64_t a, std::int64_t b)
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
 }
 
+// floor(sqrt(n)), exact for every value; 0 for n <= 0. Digit by digit in base 4: no division
+// and no floating point.
+constexpr std::int64_t FloorSqrt(std::int64_t n)
+{
+    if (n <= 0)
+        return 0;
+    auto rest = static_cast<std::uint64_t>(n);
+    std::uint64_t root = 0;
+    std::uint64_t bit = std::uint64_t{1} << ((63 - __builtin_clzll(rest)) & ~1);
+    while (bit != 0) {
+        if (rest >= root + bit) {
+            rest -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
+        bit >>= 2;
+    }
+    return static_cast<std::int64_t>(root);
+}
+
 // |v|, saturated at the largest value for the smallest one.
 constexpr std::int64_t SaturatingAbs(std::int64_t v)
 {
