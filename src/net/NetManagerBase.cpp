@@ -696,10 +696,11 @@ void NetManagerBase::LogicPass()
     std::lock_guard guard(m_logicLock);
     try {
         const double now = m_clock->NowMilliseconds();
-        float elapsed = static_cast<float>(now - m_lastPassMs);
-        if (elapsed <= 0)
-            elapsed = 0.001f;
-        m_lastPassMs = now;
+        // A pass on a clock that has not moved still flushes sends, but advances no timer: a
+        // deadline must not come closer with the number of passes (the logic thread's and the
+        // callers' of RunLogicStep) instead of with time.
+        const float elapsed = now > m_lastPassMs ? static_cast<float>(now - m_lastPassMs) : 0.0f;
+        m_lastPassMs = std::max(m_lastPassMs, now);
 
         // A snapshot of the list, so Connect and the receive thread may relink it meanwhile.
         std::vector<std::shared_ptr<NetPeer>> removed;

@@ -456,7 +456,8 @@ TEST_F(NetChannelsTest, MtuChecksAreEchoedBrokenOnesLogged)
 }
 
 // A server that keeps talking but never confirms our disconnect: the peer stops closing after
-// the silence time-out all the same.
+// the silence time-out all the same, and not before. Passes while the clock stands still (as the
+// logic thread makes between two steps) bring the deadline no closer.
 TEST_F(NetChannelsTest, ClosingEndsByItsOwnDeadline)
 {
     auto peer = Connected();
@@ -465,6 +466,8 @@ TEST_F(NetChannelsTest, ClosingEndsByItsOwnDeadline)
     for (int i = 0; i < 5; ++i) {
         server.Send(Bytes({4, static_cast<int>(10 + i), 0}));
         Sync();
+        for (int idle = 0; idle < 3; ++idle)
+            LetLogicRun();
         Step(1000);
         EXPECT_EQ(peer->State(), PeerState::Closing) << i;
     }
