@@ -118,8 +118,11 @@ TEST_F(NetChannelsTest, ReceiveWindowOrdersOrDeliversAtOnceAndDropsDuplicates)
             seen.push_back(p[0]);
         EXPECT_EQ(seen, c.DeliveredAfterFive);
         // Every sequence, the duplicate included, is acknowledged.
+        // The logic thread may have acknowledged 5 alone before 0..4 arrived: the last ack counts.
         LetLogicRun();
-        const auto ack = server.ReceiveKind(PacketProperty::Ack);
+        std::optional<std::vector<std::uint8_t>> ack;
+        while (auto more = server.ReceiveKind(PacketProperty::Ack, Ms(200)))
+            ack = more;
         ASSERT_TRUE(ack);
         EXPECT_EQ((*ack)[4], 0x3F);
         manager.Stop();
@@ -345,7 +348,12 @@ TEST_F(NetChannelsTest, AFloodOfFragmentGroupsStaysWithinTheCap)
     ASSERT_EQ(Payloads().size(), 1u);
     EXPECT_EQ(Payloads()[0].size(), 1002u);
     // Once the old groups have been quiet for the silence time-out, new ones are taken again.
-    clock->Advance(5001);
+    // They age in two halves with a ping between, so the connection itself never falls silent
+    // for the time-out, whenever the logic thread's own passes run.
+    clock->Advance(2500);
+    server.Send(Bytes({4, 100, 0}));
+    Sync();
+    clock->Advance(2501);
     server.Send(UnreliableBytes(0, Bytes({0}))); // keeps the connection from timing out
     server.Send(ChanneledBytes(0, seq++, ReliableUnorderedIndex, share, FragmentHeader{5001, 0, 2}));
     server.Send(ChanneledBytes(0, seq++, ReliableUnorderedIndex, Bytes({4}), FragmentHeader{5001, 1, 2}));
