@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${KESTRELMOOR_FUZZ_SECONDS:-30}"
-targets=(chunk_blob_fuzz region_packfile_fuzz protocol_unpack_fuzz net_peer_fuzz)
+targets=(chunk_blob_fuzz region_packfile_fuzz protocol_unpack_fuzz net_peer_fuzz net_reassembly_fuzz)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -17,7 +17,7 @@ work=build-fuzz/runs
 rm -rf "$work"
 mkdir -p "$work/artifacts"
 build-fuzz/tests/fuzz/make_fuzz_corpus "$work/chunk_blob_fuzz" "$work/region_packfile_fuzz" "$work/protocol_unpack_fuzz" \
-  "$work/net_peer_fuzz"
+  "$work/net_peer_fuzz" "$work/net_reassembly_fuzz"
 
 status=0
 for t in "${targets[@]}"; do

@@ -39,7 +39,9 @@ public:
     const std::vector<ChunkCoord>& Coords() const { return m_coords; }
     static std::unique_ptr<GeneratedChunkSource> MakeSource()
     {
-        return std::make_unique<GeneratedChunkSource>(Seed, 48, 256, 1ll << 30, 1ll << 30, Generate);
+        const Core::Worlds::GenChunkCacheOptions options{.DiskCap = GeneratedChunkSource::DiskCapBytes,
+                                                         .ResidentCap = 1ll << 30};
+        return std::make_unique<GeneratedChunkSource>(Seed, 48, 256, 1ll << 30, options, Generate);
     }
 
 private:
@@ -56,7 +58,6 @@ private:
 
     Fixtures::TempDirectory m_dir;
     Fixtures::ScopedEnv m_dataDir{"KESTRELMOOR_DATA_DIR", m_dir.Path().c_str()};
-    Fixtures::ScopedEnv m_cacheOn{"KESTRELMOOR_GENCACHE", nullptr};
     std::vector<ChunkCoord> m_coords;
 };
 

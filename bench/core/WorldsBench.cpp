@@ -76,7 +76,7 @@ private:
             for (int z = 0; z < 16; ++z)
                 for (int x = 0; x < 16; ++x)
                     m_coords.emplace_back(x, y, z);
-        GenChunkCache cache(m_dir.Path(), 42, 0, {}, 1ll << 30);
+        GenChunkCache cache(m_dir.Path(), 42, {.ResidentCap = 1ll << 30}, {});
         for (const auto& c : m_coords)
             cache.GetOrGenerate(c, Generate);
     }
@@ -88,7 +88,7 @@ private:
 void BM_CacheHitResident(benchmark::State& state)
 {
     auto& region = RegionOnDisk::Get();
-    GenChunkCache cache(region.Parent(), 42, 0, {}, 1ll << 30);
+    GenChunkCache cache(region.Parent(), 42, {.ResidentCap = 1ll << 30}, {});
     for (const auto& c : region.Coords())
         cache.GetOrGenerate(c, RegionOnDisk::Generate); // loads the region once
     std::size_t i = 0;
@@ -108,7 +108,7 @@ void BM_CacheHitFromDisk(benchmark::State& state)
     auto& region = RegionOnDisk::Get();
     for (auto _ : state) {
         state.PauseTiming();
-        auto cache = std::make_unique<GenChunkCache>(region.Parent(), 42, 0, GenChunkCache::LogFn{}, 1ll << 30);
+        auto cache = std::make_unique<GenChunkCache>(region.Parent(), 42, GenChunkCacheOptions{.ResidentCap = 1ll << 30}, GenChunkCache::LogFn{});
         state.ResumeTiming();
         benchmark::DoNotOptimize(cache->GetOrGenerate(region.Coords()[300], RegionOnDisk::Generate).get());
         state.PauseTiming();
@@ -126,7 +126,7 @@ void BM_CacheRegionFromDiskPerChunk(benchmark::State& state)
     auto& region = RegionOnDisk::Get();
     for (auto _ : state) {
         state.PauseTiming();
-        auto cache = std::make_unique<GenChunkCache>(region.Parent(), 42, 0, GenChunkCache::LogFn{}, 1ll << 30);
+        auto cache = std::make_unique<GenChunkCache>(region.Parent(), 42, GenChunkCacheOptions{.ResidentCap = 1ll << 30}, GenChunkCache::LogFn{});
         state.ResumeTiming();
         for (const auto& c : region.Coords())
             benchmark::DoNotOptimize(cache->GetOrGenerate(c, RegionOnDisk::Generate).get());

@@ -16,12 +16,16 @@ std::string Flatten(std::string_view text)
     return out;
 }
 
-void Write(std::FILE* stream, std::string_view tag, std::string_view text)
+void WriteWhole(std::FILE* stream, std::string line)
 {
-    std::string line = FormatLogLine(tag, text);
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stream);
     std::fflush(stream);
+}
+
+void Write(std::FILE* stream, std::string_view tag, std::string_view text)
+{
+    WriteWhole(stream, FormatLogLine(tag, text));
 }
 
 } // namespace
@@ -45,6 +49,11 @@ void LogLine(std::string_view tag, std::string_view text)
 void LogErrorLine(std::string_view tag, std::string_view text)
 {
     Write(stderr, tag, text);
+}
+
+void LogVerbatimLine(std::string_view line)
+{
+    WriteWhole(stdout, Flatten(line));
 }
 
 } // namespace Kestrelmoor::Core

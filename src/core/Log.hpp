@@ -13,4 +13,8 @@ std::string FormatLogLine(std::string_view tag, std::string_view text);
 void LogLine(std::string_view tag, std::string_view text);
 void LogErrorLine(std::string_view tag, std::string_view text);
 
+// Writes a line that carries its own prefix (or none) to standard output as it stands, flattened
+// to one line, flushed and in one write like the tagged lines.
+void LogVerbatimLine(std::string_view line);
+
 } // namespace Kestrelmoor::Core

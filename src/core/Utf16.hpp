@@ -23,6 +23,10 @@ std::optional<std::size_t> StrictUtf16Length(std::string_view utf8);
 // units; a surrogate pair is never split.
 std::size_t Utf8PrefixOfUtf16Units(std::string_view utf8, std::size_t maxUnits);
 
+// Appends the UTF-8 form of one Unicode scalar value; a surrogate or a value above U+10FFFF, which
+// UTF-8 cannot hold, appends U+FFFD.
+void AppendUtf8(std::string& utf8, char32_t codePoint);
+
 namespace Detail {
 // Decodes one code point starting at utf8[i]; advances i. Returns U+FFFD for malformed input.
 char32_t DecodeUtf8(std::string_view utf8, std::size_t& i);

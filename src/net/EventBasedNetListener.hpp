@@ -7,6 +7,7 @@
 
 #include "net/ConnectionRequest.hpp"
 #include "net/DisconnectInfo.hpp"
+#include "net/NetPacket.hpp"
 #include "net/NetPacketReader.hpp"
 #include "platform/IPEndPoint.hpp"
 #include "protocol/DeliveryMethod.hpp"
@@ -32,6 +33,10 @@ public:
     using NetworkReceiveUnconnectedHandler = std::function<void(const Platform::IPEndPoint& endPoint,
                                                                 NetPacketReader& reader, UnconnectedMessageType type)>;
     using ConnectionRequestHandler = std::function<void(ConnectionRequest& request)>;
+    // Half the round trip of the latest ping, in milliseconds.
+    using NetworkLatencyUpdateHandler = std::function<void(const std::shared_ptr<NetPeer>& peer, int latencyMs)>;
+    // The remote acknowledged the whole payload that was sent with this tag.
+    using MessageDeliveredHandler = std::function<void(const std::shared_ptr<NetPeer>& peer, const DeliveryTag& tag)>;
 
     std::vector<PeerConnectedHandler> PeerConnectedEvent;
     std::vector<PeerDisconnectedHandler> PeerDisconnectedEvent;
@@ -39,6 +44,8 @@ public:
     std::vector<NetworkErrorHandler> NetworkErrorEvent;
     std::vector<NetworkReceiveUnconnectedHandler> NetworkReceiveUnconnectedEvent;
     std::vector<ConnectionRequestHandler> ConnectionRequestEvent;
+    std::vector<NetworkLatencyUpdateHandler> NetworkLatencyUpdateEvent;
+    std::vector<MessageDeliveredHandler> MessageDeliveredEvent;
 };
 
 } // namespace Kestrelmoor::Net

@@ -16,6 +16,7 @@ void NetEvent::Clear()
     Method = DeliveryMethod::Unreliable;
     ChannelNumber = 0;
     Packet.reset();
+    Tag.reset();
 }
 
 } // namespace Kestrelmoor::Net

@@ -49,6 +49,7 @@ public:
     DeliveryMethod Method = DeliveryMethod::Unreliable;
     std::uint8_t ChannelNumber = 0;
     std::unique_ptr<NetPacket> Packet;
+    DeliveryTag Tag;
     NetPacketReader Reader;
 
     // Back to the state of a fresh event (the packet is handed back by the caller first).

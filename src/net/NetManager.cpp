@@ -1,6 +1,5 @@
 #include "net/NetManager.hpp"
 
-#include "core/Errors.hpp"
 #include "net/DisconnectInfo.hpp"
 
 namespace Kestrelmoor::Net {
@@ -14,13 +13,6 @@ NetManager::~NetManager()
 {
     // Before the listener dispatch goes away with this object.
     Stop(false);
-}
-
-void NetManager::SetChannelsCount(int value)
-{
-    if (value < 1 || value > 64)
-        throw Core::ArgumentError("Channels count must be between 1 and 64", "value");
-    m_channelsCount = static_cast<std::uint8_t>(value);
 }
 
 void NetManager::ProcessEvent(NetEvent& event)
@@ -58,10 +50,15 @@ void NetManager::ProcessEvent(NetEvent& event)
                 handler(*event.Request);
         break;
     case NetEventKind::LatencyUpdate:
+        for (const auto& handler : m_listener.NetworkLatencyUpdateEvent)
+            handler(event.Peer, event.Latency);
+        break;
     case NetEventKind::TagDelivered:
+        for (const auto& handler : m_listener.MessageDeliveredEvent)
+            handler(event.Peer, event.Tag);
+        break;
     case NetEventKind::AddressMoved:
-        // Raised by round-trip timing, delivery notices and address changes, none of which this
-        // client raises yet.
+        // This client does not follow moved peers (address changes are never accepted).
         break;
     }
 }

@@ -10,7 +10,7 @@
 #include "net/NetConnectAcceptPacket.hpp"
 #include "net/NetConnectRequestPacket.hpp"
 #include "net/NetConstants.hpp"
-#include "net/NetDebug.hpp"
+#include "core/Log.hpp"
 #include "net/NetPeer.hpp"
 #include "net/NetUtils.hpp"
 #include "platform/HostResolver.hpp"
@@ -50,36 +50,32 @@ NetManagerBase::~NetManagerBase()
 
 // --- start, bind, stop ---
 
-bool NetManagerBase::Start()
+bool NetManagerBase::Start(const NetSettings& settings)
 {
-    return Start(IpAddress::Any(AddressFamily::IPv4), IpAddress::Any(AddressFamily::IPv6), 0);
+    return Start(settings, IpAddress::Any(AddressFamily::IPv4), IpAddress::Any(AddressFamily::IPv6), 0);
 }
 
-bool NetManagerBase::Start(const IpAddress& ipv4, const IpAddress& ipv6, std::uint16_t port)
+bool NetManagerBase::Start(const NetSettings& settings, const IpAddress& ipv4, const IpAddress& ipv6,
+                           std::uint16_t port)
 {
+    settings.CheckChannelsCount();
     if (m_running.load() && !m_notConnected.load())
         return false;
     if (m_running.load()) {
         // The receive thread ended on a not-connected socket: close what is left before binding anew.
         m_running = false;
-        if (m_receiveThread.joinable())
-            m_receiveThread.join();
-        {
-            std::lock_guard guard(m_wakeLock);
-            m_wakeSet = true;
-        }
-        m_wakeSignal.notify_all();
-        if (m_logicThread.joinable())
-            m_logicThread.join();
+        JoinThreads();
         m_socket4.Close();
         m_socket6.Close();
     }
     m_notConnected = false;
+    m_settings = settings;
+    m_pool.SetLimit(m_settings.PacketPoolLimit);
 
     SocketResult error;
     m_socket4 = UdpSocket::Open(AddressFamily::IPv4, error);
     if (!error.Ok()) {
-        NetDebugWrite("[B]Bind exception: " + error.Message() + ", errorCode: " + std::to_string(error.Code));
+        Core::LogVerbatimLine("[B]Bind exception: " + error.Message() + ", errorCode: " + std::to_string(error.Code));
         return false;
     }
     if (!BindSocket(m_socket4, IPEndPoint::FromAddress(ipv4, port))) {
@@ -88,12 +84,17 @@ bool NetManagerBase::Start(const IpAddress& ipv4, const IpAddress& ipv6, std::ui
     }
     m_localPort = m_socket4.LocalPort();
 
-    if (UseIPv6 && Platform::HostResolver::SupportsIPv6()) {
+    if (m_settings.UseIPv6 && Platform::HostResolver::SupportsIPv6()) {
         m_socket6 = UdpSocket::Open(AddressFamily::IPv6, error);
         if (!error.Ok() || !BindSocket(m_socket6, IPEndPoint::FromAddress(ipv6, m_localPort)))
             m_socket6.Close();
     }
 
+    {
+        // Timers start from now, whichever pass comes first.
+        std::lock_guard guard(m_logicLock);
+        m_lastPassMs = m_clock->NowMilliseconds();
+    }
     m_running = true;
     const std::string receiveName = "ReceiveThread(" + std::to_string(m_localPort) + ")";
     m_receiveThread = std::thread([this, receiveName] {
@@ -116,15 +117,15 @@ bool NetManagerBase::BindSocket(UdpSocket& socket, const IPEndPoint& endPoint)
     socket.SetSendTimeout(SocketTimeoutMs);
     socket.SetReceiveBufferSize(SocketBufferSize);
     socket.SetSendBufferSize(SocketBufferSize);
-    socket.SetReuseAddress(ShareAddress);
-    socket.SetDontRoute(NoRouting);
+    socket.SetReuseAddress(m_settings.ShareAddress);
+    socket.SetDontRoute(m_settings.NoRouting);
     const bool ipv6 = socket.Family() == AddressFamily::IPv6;
     if (!ipv6) {
         socket.SetTimeToLive(Ipv4TimeToLive);
         if (const auto r = socket.SetBroadcast(true); !r.Ok())
-            NetDebugWrite("[B]Broadcast error: " + std::to_string(r.Code));
+            Core::LogVerbatimLine("[B]Broadcast error: " + std::to_string(r.Code));
         if (const auto r = socket.SetDontFragment(true); !r.Ok())
-            NetDebugWrite("[B]DontFragment error: " + std::to_string(r.Code));
+            Core::LogVerbatimLine("[B]DontFragment error: " + std::to_string(r.Code));
     } else {
         // Dual mode first, so IPv4-mapped traffic reaches this socket too where the port is free.
         socket.SetIPv6Only(false);
@@ -138,7 +139,7 @@ bool NetManagerBase::BindSocket(UdpSocket& socket, const IPEndPoint& endPoint)
     if (!r.Ok()) {
         if (r.Error == SocketError::AddressFamilyNotSupported && ipv6)
             return false; // no IPv6 here: the manager runs on IPv4 alone
-        NetDebugWrite("[B]Bind exception: " + r.Message() + ", errorCode: " + std::to_string(r.Code));
+        Core::LogVerbatimLine("[B]Bind exception: " + r.Message() + ", errorCode: " + std::to_string(r.Code));
         return false;
     }
     if (ipv6)
@@ -150,15 +151,28 @@ void NetManagerBase::Stop(bool sendDisconnectMessages)
 {
     if (!m_running.load() && !m_receiveThread.joinable() && !m_logicThread.joinable())
         return;
-    std::vector<std::shared_ptr<NetPeer>> peers;
-    {
-        std::shared_lock guard(m_peersLock);
-        peers = m_peerList;
-    }
-    // Outside the lock: a failing send may look the peer up again.
-    for (const auto& peer : peers)
+    // A snapshot, shut down outside the table's lock: a failing send may look the peer up again.
+    for (const auto& peer : m_peers.Snapshot())
         peer->Shutdown({}, !sendDisconnectMessages);
     m_running = false;
+    JoinThreads();
+    m_socket4.Close();
+    m_socket6.Close();
+    m_localPort = 0;
+    m_notConnected = false;
+
+    m_peers.Clear();
+    m_connectedPeersCount = 0;
+    {
+        std::lock_guard guard(m_requestsLock);
+        m_requests.clear();
+    }
+    for (auto& event : m_events.DetachAll())
+        RecycleEvent(std::move(event));
+}
+
+void NetManagerBase::JoinThreads()
+{
     if (m_receiveThread.joinable() && m_receiveThread.get_id() != std::this_thread::get_id())
         m_receiveThread.join();
     {
@@ -169,31 +183,6 @@ void NetManagerBase::Stop(bool sendDisconnectMessages)
     // The logic thread sends; it ends before the sockets close so no send meets a closed socket.
     if (m_logicThread.joinable() && m_logicThread.get_id() != std::this_thread::get_id())
         m_logicThread.join();
-    m_socket4.Close();
-    m_socket6.Close();
-    m_localPort = 0;
-    m_notConnected = false;
-
-    {
-        std::unique_lock guard(m_peersLock);
-        m_peerList.clear();
-        m_peersByEndPoint.clear();
-        m_peersById.clear();
-        m_freeIds.clear();
-        m_nextPeerId = 0;
-    }
-    m_connectedPeersCount = 0;
-    {
-        std::lock_guard guard(m_requestsLock);
-        m_requests.clear();
-    }
-    std::vector<std::unique_ptr<NetEvent>> dropped;
-    {
-        std::lock_guard guard(m_eventLock);
-        dropped.swap(m_eventQueue);
-    }
-    for (auto& event : dropped)
-        RecycleEvent(std::move(event));
 }
 
 // --- connect, poll, disconnect ---
@@ -226,40 +215,30 @@ std::shared_ptr<NetPeer> NetManagerBase::Connect(const IPEndPoint& target, std::
     m_requests.erase(target);
 
     std::uint8_t connectionNumber = 0;
-    if (auto old = TryGetPeer(target)) {
+    if (auto old = m_peers.TryGet(target)) {
         const PeerState state = old->State();
         if (state == PeerState::Connecting || state == PeerState::Connected)
             return old;
         connectionNumber = static_cast<std::uint8_t>((old->ConnectionNum() + 1) % NetConstants::MaxConnectionNumber);
-        RemovePeer(old);
+        m_peers.Remove(old);
     }
-    auto peer = NetPeer::Connect(*this, target, GetNextPeerId(), connectionNumber, connectionData);
-    AddPeer(peer);
+    auto peer = NetPeer::Connect(*this, target, m_peers.GetNextPeerId(), connectionNumber, connectionData);
+    m_peers.Add(peer);
     peer->SendConnectRequest();
     return peer;
 }
 
 void NetManagerBase::PollEvents()
 {
-    if (DeliverEventsImmediately)
+    if (m_settings.DeliverEventsImmediately)
         return;
-    std::vector<std::unique_ptr<NetEvent>> events;
-    {
-        std::lock_guard guard(m_eventLock);
-        events.swap(m_eventQueue);
-    }
-    for (auto& event : events)
+    for (auto& event : m_events.DetachAll())
         DeliverEvent(std::move(event));
 }
 
 void NetManagerBase::DisconnectAll(std::span<const std::uint8_t> data)
 {
-    std::vector<std::shared_ptr<NetPeer>> peers;
-    {
-        std::shared_lock guard(m_peersLock);
-        peers = m_peerList;
-    }
-    for (const auto& peer : peers)
+    for (const auto& peer : m_peers.Snapshot())
         ReportShutdown(peer, peer->Shutdown(data, false), DisconnectReason::DisconnectPeerCalled, 0);
 }
 
@@ -283,22 +262,6 @@ void NetManagerBase::ReportShutdown(const std::shared_ptr<NetPeer>& peer, Shutdo
 
 // --- events ---
 
-std::unique_ptr<NetEvent> NetManagerBase::TakeEvent(NetEventKind kind)
-{
-    std::unique_ptr<NetEvent> event;
-    {
-        std::lock_guard guard(m_eventLock);
-        if (!m_freeEvents.empty()) {
-            event = std::move(m_freeEvents.back());
-            m_freeEvents.pop_back();
-        }
-    }
-    if (!event)
-        event = std::make_unique<NetEvent>(*this);
-    event->Kind = kind;
-    return event;
-}
-
 void NetManagerBase::QueueEvent(std::unique_ptr<NetEvent> event, bool immediately)
 {
     if (event->Packet)
@@ -307,61 +270,75 @@ void NetManagerBase::QueueEvent(std::unique_ptr<NetEvent> event, bool immediatel
         DeliverEvent(std::move(event));
         return;
     }
-    std::lock_guard guard(m_eventLock);
-    m_eventQueue.push_back(std::move(event));
+    m_events.Push(std::move(event));
 }
 
 void NetManagerBase::RaisePeerConnected(const std::shared_ptr<NetPeer>& peer)
 {
     m_connectedPeersCount.fetch_add(1);
-    auto event = TakeEvent(NetEventKind::PeerConnected);
+    auto event = m_events.Take(*this, NetEventKind::PeerConnected);
     event->Peer = peer;
     event->RemoteEndPoint = peer->EndPoint();
-    QueueEvent(std::move(event), DeliverEventsImmediately);
+    QueueEvent(std::move(event), m_settings.DeliverEventsImmediately);
 }
 
 void NetManagerBase::RaisePeerDisconnected(const std::shared_ptr<NetPeer>& peer, DisconnectReason reason,
                                            int socketError, std::unique_ptr<NetPacket> packet)
 {
-    auto event = TakeEvent(NetEventKind::PeerDisconnected);
+    auto event = m_events.Take(*this, NetEventKind::PeerDisconnected);
     event->Peer = peer;
     if (peer)
         event->RemoteEndPoint = peer->EndPoint();
     event->Reason = reason;
     event->ErrorCode = socketError;
     event->Packet = std::move(packet);
-    QueueEvent(std::move(event), DeliverEventsImmediately);
+    QueueEvent(std::move(event), m_settings.DeliverEventsImmediately);
+}
+
+void NetManagerBase::RaiseLatency(const std::shared_ptr<NetPeer>& peer, int latencyMs)
+{
+    auto event = m_events.Take(*this, NetEventKind::LatencyUpdate);
+    event->Peer = peer;
+    event->RemoteEndPoint = peer->EndPoint();
+    event->Latency = latencyMs;
+    QueueEvent(std::move(event), m_settings.DeliverEventsImmediately);
+}
+
+void NetManagerBase::RaiseTagDelivered(const std::shared_ptr<NetPeer>& peer, DeliveryTag tag)
+{
+    auto event = m_events.Take(*this, NetEventKind::TagDelivered);
+    event->Peer = peer;
+    event->RemoteEndPoint = peer->EndPoint();
+    event->Tag = std::move(tag);
+    QueueEvent(std::move(event), m_settings.DeliverEventsImmediately || m_settings.DeliverDeliveryImmediately);
 }
 
 void NetManagerBase::CreateReceiveEvent(std::unique_ptr<NetPacket> packet, DeliveryMethod method,
                                         std::uint8_t channelNumber, int headerSize,
                                         const std::shared_ptr<NetPeer>& peer)
 {
-    auto event = TakeEvent(NetEventKind::PayloadReceived);
+    auto event = m_events.Take(*this, NetEventKind::PayloadReceived);
     event->Peer = peer;
     event->RemoteEndPoint = peer->EndPoint();
     event->Method = method;
     event->ChannelNumber = channelNumber;
     event->Packet = std::move(packet);
     event->Reader.Bind(*event->Packet, headerSize);
-    const bool immediately = DeliverEventsImmediately || DeliverReceiveImmediately;
+    const bool immediately = m_settings.DeliverEventsImmediately || m_settings.DeliverReceiveImmediately;
     if (immediately) {
         DeliverEvent(std::move(event));
         return;
     }
-    std::lock_guard guard(m_eventLock);
-    m_eventQueue.push_back(std::move(event));
+    m_events.Push(std::move(event));
 }
 
 void NetManagerBase::DeliverEvent(std::unique_ptr<NetEvent> event)
 {
     const bool packetData = CarriesPacketData(*event);
     ProcessEvent(*event);
-    if (packetData && !RecycleAfterDelivery) {
+    if (packetData && !m_settings.RecycleAfterDelivery) {
         // The application owns the reader now and recycles it through NetPacketReader::Recycle.
-        NetEvent* held = event.get();
-        std::lock_guard guard(m_eventLock);
-        m_heldEvents.emplace(held, std::move(event));
+        m_events.Hold(std::move(event));
         return;
     }
     RecycleEvent(std::move(event));
@@ -372,78 +349,14 @@ void NetManagerBase::RecycleEvent(std::unique_ptr<NetEvent> event)
     event->Reader.Clear();
     m_pool.Recycle(std::move(event->Packet));
     event->Clear();
-    std::lock_guard guard(m_eventLock);
-    m_freeEvents.push_back(std::move(event));
+    m_events.Free(std::move(event));
 }
 
 void NetManagerBase::RecycleHeldEvent(NetEvent& event)
 {
-    std::unique_ptr<NetEvent> owned;
-    {
-        std::lock_guard guard(m_eventLock);
-        const auto it = m_heldEvents.find(&event);
-        if (it == m_heldEvents.end())
-            return; // not handed to the application, or already recycled
-        owned = std::move(it->second);
-        m_heldEvents.erase(it);
-    }
-    RecycleEvent(std::move(owned));
-}
-
-// --- peer table ---
-
-int NetManagerBase::GetNextPeerId()
-{
-    std::unique_lock guard(m_peersLock);
-    if (!m_freeIds.empty()) {
-        const int id = m_freeIds.front();
-        m_freeIds.pop_front();
-        return id;
-    }
-    return m_nextPeerId++;
-}
-
-void NetManagerBase::AddPeer(const std::shared_ptr<NetPeer>& peer)
-{
-    if (!peer) {
-        NetDebugWrite("Add peer null: ");
-        return;
-    }
-    std::unique_lock guard(m_peersLock);
-    m_peerList.insert(m_peerList.begin(), peer);
-    m_peersByEndPoint[peer->EndPoint()] = peer;
-    const auto id = static_cast<std::size_t>(peer->PeerId());
-    std::size_t size = std::max<std::size_t>(m_peersById.size(), 32);
-    while (size <= id)
-        size *= 2;
-    m_peersById.resize(size);
-    m_peersById[id] = peer;
-}
-
-void NetManagerBase::RemovePeer(const std::shared_ptr<NetPeer>& peer)
-{
-    std::unique_lock guard(m_peersLock);
-    RemovePeerLocked(peer);
-}
-
-void NetManagerBase::RemovePeerLocked(const std::shared_ptr<NetPeer>& peer)
-{
-    const auto it = m_peersByEndPoint.find(peer->EndPoint());
-    if (it == m_peersByEndPoint.end() || it->second != peer)
-        return;
-    m_peersByEndPoint.erase(it);
-    m_peerList.erase(std::find(m_peerList.begin(), m_peerList.end(), peer));
-    const auto id = static_cast<std::size_t>(peer->PeerId());
-    if (id < m_peersById.size())
-        m_peersById[id] = nullptr;
-    m_freeIds.push_back(peer->PeerId());
-}
-
-std::shared_ptr<NetPeer> NetManagerBase::TryGetPeer(const IPEndPoint& endPoint) const
-{
-    std::shared_lock guard(m_peersLock);
-    const auto it = m_peersByEndPoint.find(endPoint);
-    return it == m_peersByEndPoint.end() ? nullptr : it->second;
+    // Nothing when it was not handed to the application, or was recycled already.
+    if (auto owned = m_events.Release(event))
+        RecycleEvent(std::move(owned));
 }
 
 // --- sending ---
@@ -460,7 +373,7 @@ int NetManagerBase::SendRaw(std::span<const std::uint8_t> bytes, const IPEndPoin
     }
     const SocketResult r = socket->SendTo(bytes, to);
     if (r.Ok()) {
-        if (CollectStatistics)
+        if (m_settings.CollectStatistics)
             Statistics.AddSent(static_cast<std::int64_t>(bytes.size()));
         return r.Bytes;
     }
@@ -471,8 +384,8 @@ int NetManagerBase::SendRaw(std::span<const std::uint8_t> bytes, const IPEndPoin
         return 0;
     case SocketError::NetworkUnreachable:
     case SocketError::HostUnreachable: {
-        if (DropPeerOnUnreachable) {
-            if (auto peer = TryGetPeer(to))
+        if (m_settings.DropPeerOnUnreachable) {
+            if (auto peer = m_peers.TryGet(to))
                 DisconnectPeerForce(peer,
                                     r.Error == SocketError::HostUnreachable ? DisconnectReason::HostUnreachable
                                                                             : DisconnectReason::NetworkUnreachable,
@@ -485,17 +398,17 @@ int NetManagerBase::SendRaw(std::span<const std::uint8_t> bytes, const IPEndPoin
         RaiseSocketFailure(to, r.Code);
         return -1;
     default:
-        NetDebugWrite("[S] " + r.Message());
+        Core::LogVerbatimLine("[S] " + r.Message());
         return -1;
     }
 }
 
 void NetManagerBase::RaiseSocketFailure(const IPEndPoint& endPoint, int code)
 {
-    auto event = TakeEvent(NetEventKind::SocketFailure);
+    auto event = m_events.Take(*this, NetEventKind::SocketFailure);
     event->RemoteEndPoint = endPoint;
     event->ErrorCode = code;
-    QueueEvent(std::move(event), DeliverEventsImmediately);
+    QueueEvent(std::move(event), m_settings.DeliverEventsImmediately);
 }
 
 void NetManagerBase::SendSimple(PacketProperty property, const IPEndPoint& to)
@@ -515,7 +428,7 @@ void NetManagerBase::ReceiveLogic()
                 if (!ready) {
                     bool unused = false;
                     const SocketResult r =
-                        UdpSocket::WaitReadable(&m_socket4, nullptr, ReceivePollMicroseconds, ready, unused);
+                        UdpSocket::WaitReadable(&m_socket4, nullptr, m_settings.ReceivePollMicroseconds, ready, unused);
                     if (!r.Ok() && ProcessError(r))
                         return;
                 }
@@ -526,7 +439,7 @@ void NetManagerBase::ReceiveLogic()
             bool ready4 = false;
             bool ready6 = false;
             const SocketResult r =
-                UdpSocket::WaitReadable(&m_socket4, &m_socket6, ReceivePollMicroseconds, ready4, ready6);
+                UdpSocket::WaitReadable(&m_socket4, &m_socket6, m_settings.ReceivePollMicroseconds, ready4, ready6);
             if (!r.Ok()) {
                 if (ProcessError(r))
                     return;
@@ -542,7 +455,7 @@ void NetManagerBase::ReceiveLogic()
                 ready6 = m_socket6.Available() > 0;
             }
         } catch (const std::exception& e) {
-            NetDebugWrite(std::string("[NM] SocketReceiveThread error: ") + e.what());
+            Core::LogVerbatimLine(std::string("[NM] SocketReceiveThread error: ") + e.what());
         }
     }
 }
@@ -584,7 +497,7 @@ bool NetManagerBase::ProcessError(const SocketResult& error)
         // A signal interrupted the wait; unlike a cancelled blocking call this is no reason to stop.
         return false;
     default: {
-        NetDebugWrite("[R]Error code: " + std::to_string(error.Code) + " - " + error.Message());
+        Core::LogVerbatimLine("[R]Error code: " + std::to_string(error.Code) + " - " + error.Message());
         RaiseSocketFailure({}, error.Code);
         return false;
     }
@@ -593,10 +506,10 @@ bool NetManagerBase::ProcessError(const SocketResult& error)
 
 void NetManagerBase::HandleMessageReceived(std::unique_ptr<NetPacket> packet, const IPEndPoint& from)
 {
-    if (CollectStatistics)
+    if (m_settings.CollectStatistics)
         Statistics.AddReceived(packet->Size);
     if (!packet->Verify()) {
-        NetDebugWrite("[NM] DataReceived: bad!");
+        Core::LogVerbatimLine("[NM] DataReceived: bad!");
         m_pool.Recycle(std::move(packet));
         return;
     }
@@ -611,11 +524,11 @@ void NetManagerBase::HandleMessageReceived(std::unique_ptr<NetPacket> packet, co
     case PacketProperty::UnconnectedMessage:
     case PacketProperty::Broadcast: {
         const bool broadcast = packet->Property() == PacketProperty::Broadcast;
-        if (broadcast ? AcceptBroadcast : AcceptUnconnected) {
-            auto event = TakeEvent(broadcast ? NetEventKind::BroadcastPayload : NetEventKind::UnconnectedPayload);
+        if (broadcast ? m_settings.AcceptBroadcast : m_settings.AcceptUnconnected) {
+            auto event = m_events.Take(*this, broadcast ? NetEventKind::BroadcastPayload : NetEventKind::UnconnectedPayload);
             event->RemoteEndPoint = from;
             event->Packet = std::move(packet);
-            QueueEvent(std::move(event), DeliverEventsImmediately);
+            QueueEvent(std::move(event), m_settings.DeliverEventsImmediately);
             return;
         }
         m_pool.Recycle(std::move(packet));
@@ -629,8 +542,8 @@ void NetManagerBase::HandleMessageReceived(std::unique_ptr<NetPacket> packet, co
         break;
     }
 
-    const std::shared_ptr<NetPeer> peer = TryGetPeer(from);
-    if (peer && CollectStatistics)
+    const std::shared_ptr<NetPeer> peer = m_peers.TryGet(from);
+    if (peer && m_settings.CollectStatistics)
         peer->Statistics.AddReceived(packet->Size);
 
     switch (packet->Property()) {
@@ -721,7 +634,7 @@ void NetManagerBase::ProcessConnectRequest(const IPEndPoint& from, const std::sh
         case ConnectRequestResult::NewConnection:
             break;
         }
-        RemovePeer(peer);
+        m_peers.Remove(peer);
         if (result != ConnectRequestResult::OtherSideWins)
             request.ConnectionNumber =
                 static_cast<std::uint8_t>((peer->ConnectionNum() + 1) % NetConstants::MaxConnectionNumber);
@@ -729,63 +642,81 @@ void NetManagerBase::ProcessConnectRequest(const IPEndPoint& from, const std::sh
     ConnectionRequest stored{from, std::move(request)};
     {
         std::lock_guard guard(m_requestsLock);
+        const double now = m_clock->NowMilliseconds();
         if (auto it = m_requests.find(from); it != m_requests.end()) {
-            it->second.UpdateRequest(stored.Request);
+            it->second.Request.UpdateRequest(stored.Request);
             return;
         }
-        m_requests.emplace(from, stored);
+        // This side never accepts requests: they are kept only for a while and only so many, so
+        // a flood of (spoofed) requests cannot grow the table.
+        if (m_requests.size() >= MaxPendingRequests) {
+            ExpireRequests(now);
+            if (m_requests.size() >= MaxPendingRequests)
+                return;
+        }
+        m_requests.emplace(from, PendingRequest{stored, now});
     }
-    auto event = TakeEvent(NetEventKind::IncomingRequest);
+    auto event = m_events.Take(*this, NetEventKind::IncomingRequest);
     event->RemoteEndPoint = from;
     event->Request = std::move(stored);
-    QueueEvent(std::move(event), DeliverEventsImmediately);
+    QueueEvent(std::move(event), m_settings.DeliverEventsImmediately);
 }
 
 // --- logic thread ---
 
+void NetManagerBase::ExpireRequests(double nowMs)
+{
+    std::erase_if(m_requests, [&](const auto& entry) {
+        return nowMs - entry.second.ArrivedMs > static_cast<double>(m_settings.SilenceTimeoutMs);
+    });
+}
+
 void NetManagerBase::UpdateLogic()
 {
-    std::vector<std::shared_ptr<NetPeer>> peers;
-    std::vector<std::shared_ptr<NetPeer>> removed;
-    double last = m_clock->NowMilliseconds();
     while (m_running.load()) {
-        try {
-            const double now = m_clock->NowMilliseconds();
-            float elapsed = static_cast<float>(now - last);
-            if (elapsed <= 0)
-                elapsed = 0.001f;
-            last = now;
+        const double start = m_clock->NowMilliseconds();
+        LogicPass();
+        const int spent = static_cast<int>(m_clock->NowMilliseconds() - start);
+        const int sleep = m_settings.LogicIntervalMs - spent;
+        std::unique_lock guard(m_wakeLock);
+        if (sleep >= 1)
+            m_wakeSignal.wait_for(guard, std::chrono::milliseconds(sleep), [this] { return m_wakeSet; });
+        m_wakeSet = false;
+    }
+}
 
-            // A snapshot of the list, so Connect and the receive thread may relink it meanwhile.
-            {
-                std::shared_lock guard(m_peersLock);
-                peers = m_peerList;
-            }
-            for (const auto& peer : peers) {
-                if (peer->State() == PeerState::Disconnected &&
-                    peer->SilenceMs() > static_cast<float>(SilenceTimeoutMs))
-                    removed.push_back(peer);
-                else
-                    peer->Update(elapsed);
-            }
-            peers.clear();
-            if (!removed.empty()) {
-                std::unique_lock guard(m_peersLock);
-                for (const auto& peer : removed)
-                    RemovePeerLocked(peer);
-                removed.clear();
-            }
+void NetManagerBase::RunLogicStep()
+{
+    if (m_running.load())
+        LogicPass();
+}
 
-            const int spent = static_cast<int>(m_clock->NowMilliseconds() - now);
-            const int sleep = LogicIntervalMs - spent;
-            if (sleep >= 1) {
-                std::unique_lock guard(m_wakeLock);
-                m_wakeSignal.wait_for(guard, std::chrono::milliseconds(sleep), [this] { return m_wakeSet; });
-                m_wakeSet = false;
-            }
-        } catch (const std::exception& e) {
-            NetDebugWrite(std::string("[NM] LogicThread error: ") + e.what());
+void NetManagerBase::LogicPass()
+{
+    std::lock_guard guard(m_logicLock);
+    try {
+        const double now = m_clock->NowMilliseconds();
+        float elapsed = static_cast<float>(now - m_lastPassMs);
+        if (elapsed <= 0)
+            elapsed = 0.001f;
+        m_lastPassMs = now;
+
+        // A snapshot of the list, so Connect and the receive thread may relink it meanwhile.
+        std::vector<std::shared_ptr<NetPeer>> removed;
+        for (const auto& peer : m_peers.Snapshot()) {
+            if (peer->State() == PeerState::Disconnected &&
+                peer->SilenceMs() > static_cast<float>(m_settings.SilenceTimeoutMs))
+                removed.push_back(peer);
+            else
+                peer->Update(elapsed);
         }
+        if (!removed.empty())
+            m_peers.Remove(removed);
+        std::lock_guard requestsGuard(m_requestsLock);
+        if (!m_requests.empty())
+            ExpireRequests(now);
+    } catch (const std::exception& e) {
+        Core::LogVerbatimLine(std::string("[NM] LogicThread error: ") + e.what());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -9,12 +10,18 @@
 
 namespace Kestrelmoor::Net {
 
+// What the application attached to a reliable payload, handed back when the payload is acknowledged.
+using DeliveryTag = std::shared_ptr<void>;
+
 // One datagram in memory. RawData may be longer than Size (pooled buffers keep their length); the
 // accessors read and write the header fields in place.
 class NetPacket {
 public:
     std::vector<std::uint8_t> RawData;
     int Size = 0;
+    DeliveryTag Tag;
+    // The tags of the payloads packed into a reliable-merged packet, in packing order.
+    std::vector<DeliveryTag> MergedTags;
 
     // A zeroed buffer of `size` bytes.
     explicit NetPacket(int size);

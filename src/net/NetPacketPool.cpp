@@ -36,10 +36,18 @@ void NetPacketPool::Recycle(std::unique_ptr<NetPacket> packet)
     if (!packet || packet->RawData.size() > static_cast<std::size_t>(NetConstants::MaxPacketSize))
         return;
     packet->RawData[0] = 0;
+    packet->Tag.reset();
+    packet->MergedTags.clear();
     std::lock_guard guard(m_lock);
     if (static_cast<int>(m_free.size()) >= m_limit)
         return;
     m_free.push_back(std::move(packet));
+}
+
+void NetPacketPool::SetLimit(int limit)
+{
+    std::lock_guard guard(m_lock);
+    m_limit = limit;
 }
 
 int NetPacketPool::Count() const

@@ -12,7 +12,10 @@ namespace Kestrelmoor::Net {
 // to the largest datagram size come back here; larger ones and those past the limit are let go.
 class NetPacketPool {
 public:
-    explicit NetPacketPool(const int& limit) : m_limit(limit) {}
+    explicit NetPacketPool(int limit = 1000) : m_limit(limit) {}
+
+    // The most packets kept; a smaller limit lets the surplus go as packets come back.
+    void SetLimit(int limit);
 
     // A packet whose Size is `size`; its buffer is at least that long. Bytes past byte 0 may be
     // stale from earlier use.
@@ -25,8 +28,8 @@ public:
     void Clear();
 
 private:
-    const int& m_limit; // a setting of the manager, fixed while it runs
     mutable std::mutex m_lock;
+    int m_limit;
     std::vector<std::unique_ptr<NetPacket>> m_free; // the back is the head
 };
 

@@ -47,3 +47,42 @@ TEST(Utf16Test, PrefixNeverSplitsASurrogatePair)
 
 } // namespace
 } // namespace Kestrelmoor::Core
+
+namespace Kestrelmoor::Core {
+namespace {
+
+TEST(Utf16Test, AppendUtf8EncodesEachLengthAndReplacesWhatUtf8CannotHold)
+{
+    struct Case {
+        char32_t CodePoint;
+        const char* Utf8;
+    };
+    const Case cases[] = {
+        {U'A', "A"},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0xAB, "\xC2\xAB"},              // left guillemet
+        {0x2014, "\xE2\x80\x94"},        // em dash
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x1F600, "\xF0\x9F\x98\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {0xD800, "\xEF\xBF\xBD"},        // a lone surrogate
+        {0xDFFF, "\xEF\xBF\xBD"},
+        {0x110000, "\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        std::string out = "x";
+        AppendUtf8(out, c.CodePoint);
+        EXPECT_EQ(out, std::string("x") + c.Utf8) << static_cast<std::uint32_t>(c.CodePoint);
+        // What is written decodes back to the same value.
+        std::size_t i = 1;
+        EXPECT_EQ(Detail::DecodeUtf8(out, i), c.CodePoint >= 0xD800 && c.CodePoint <= 0xDFFF ? 0xFFFD
+                                              : c.CodePoint > 0x10FFFF                       ? 0xFFFD
+                                                                                              : c.CodePoint);
+        EXPECT_EQ(i, out.size());
+    }
+}
+
+} // namespace
+} // namespace Kestrelmoor::Core

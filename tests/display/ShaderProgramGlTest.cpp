@@ -5,6 +5,7 @@
 
 #include "core/Errors.hpp"
 #include "display/GlTestContext.hpp"
+#include "fixtures/ExpectError.hpp"
 
 namespace {
 
@@ -31,12 +32,8 @@ void main()
 
 std::string ErrorText(const char* vertex, const char* fragment, const char* name)
 {
-    try {
-        ShaderProgram program(vertex, fragment, name);
-    } catch (const InvalidOperationError& error) {
-        return error.what();
-    }
-    return "(no error)";
+    return Kestrelmoor::TestFixtures::ThrownMessage<InvalidOperationError>([&] { ShaderProgram program(vertex, fragment, name); })
+        .value_or("(no error)");
 }
 
 class ShaderProgramGlTest : public GlTest {};

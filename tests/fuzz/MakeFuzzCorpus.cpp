@@ -1,6 +1,7 @@
 // Writes the seed inputs of the fuzz targets: a few chunk blobs, region pack files and message
 // payloads made by the real encoders, so the fuzzers start past the magic numbers, checksums and
-// message ids, and one datagram of each transport kind a server sends.
+// message ids, one datagram of each transport kind a server sends, and record sequences of the
+// reassembly target (op, channel, sequence offset, then the op's fields).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -92,8 +93,8 @@ void WriteMessages(const std::filesystem::path& dir)
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: make-fuzz-corpus BLOB_DIR REGION_DIR MESSAGE_DIR DATAGRAM_DIR\n");
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: make-fuzz-corpus BLOB_DIR REGION_DIR MESSAGE_DIR DATAGRAM_DIR REASSEMBLY_DIR\n");
         return 2;
     }
     const std::filesystem::path blobs = argv[1];
@@ -142,5 +143,16 @@ int main(int argc, char** argv)
     Write(datagrams / "request", Net::NetConnectRequestPacket::Make(std::vector<std::uint8_t>{0, 0},
                                                                     Platform::IPEndPoint::V4(127, 0, 0, 1, 9).NativeAddress(),
                                                                     1, 0)->RawData);
+
+    const std::filesystem::path records = argv[5];
+    std::filesystem::create_directories(records);
+    // Fragments 1, 0 and 2 of a three-part group on the reliable-unordered channel.
+    Write(records / "three-fragments", {0, 0, 1, 3, 3, 1, 4, 1, 2, 3, 4, 0, 0, 0, 3, 3, 0, 2, 5, 6,
+                                        0, 0, 2, 3, 3, 2, 1, 7});
+    // A reliable-ordered payload, then its acknowledgement and a stale one.
+    Write(records / "payload-and-acks", {3, 2, 0, 3, 9, 9, 9, 1, 2, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+                                         1, 2, 70, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0});
+    // A reliable-merged datagram with two entries, then a sequenced payload.
+    Write(records / "merged-and-sequenced", {2, 2, 0, 8, 2, 0, 1, 2, 1, 0, 3, 0, 3, 1, 5, 2, 4, 4});
     return 0;
 }

@@ -43,11 +43,18 @@ protected:
                 auto bytes = reader.RemainingBytes();
                 events.push_back({NetEventKind::PayloadReceived, p, {}, {bytes.begin(), bytes.end()}, method});
             });
-        manager.RecycleAfterDelivery = true;
-        manager.UseIPv6 = false;
+        settings.RecycleAfterDelivery = true;
+        settings.UseIPv6 = false;
     }
 
-    void SetUp() override { ASSERT_TRUE(manager.Start()); }
+    void SetUp() override { ASSERT_TRUE(manager.Start(settings)); }
+
+    // Starts the manager again with changed settings.
+    void Restart()
+    {
+        manager.Stop();
+        ASSERT_TRUE(manager.Start(settings));
+    }
 
     // Connects to the raw server and returns the peer and the first request's bytes.
     std::shared_ptr<NetPeer> ConnectToServer()
@@ -59,7 +66,7 @@ protected:
             return nullptr;
         firstRequest = server.ReceiveKind(PacketProperty::ConnectRequest).value_or(std::vector<std::uint8_t>{});
         // The logic thread has passed over the peer once, so the clock's next step reaches it.
-        PollUntil([&] { return peer->SilenceMs() > 0; });
+        manager.RunLogicStep();
         return peer;
     }
 
@@ -76,15 +83,16 @@ protected:
         return peer;
     }
 
-    // Polls events until the condition holds (generous bound: the transport threads run freely).
-    bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds wait = std::chrono::milliseconds(3000))
+    // Polls events until the condition holds (generous bound: the transport threads run freely
+    // on a machine that may be busy).
+    bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds wait = std::chrono::milliseconds(10000))
     {
         const auto until = std::chrono::steady_clock::now() + wait;
         while (std::chrono::steady_clock::now() < until) {
             manager.PollEvents();
             if (condition())
                 return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         manager.PollEvents();
         return condition();
@@ -111,11 +119,18 @@ protected:
         return nullptr;
     }
 
-    // Lets the logic thread run a few passes on a frozen clock.
-    static void LetLogicRun() { std::this_thread::sleep_for(std::chrono::milliseconds(80)); }
+    // One whole pass of the logic thread on the clock as it stands.
+    void LetLogicRun() { manager.RunLogicStep(); }
+    // Moves the clock on and runs one logic pass with it.
+    void Step(double milliseconds)
+    {
+        clock->Advance(milliseconds);
+        manager.RunLogicStep();
+    }
 
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     EventBasedNetListener listener;
+    NetSettings settings;
     NetManager manager{listener, clock};
     RawUdpPeer server;
     std::vector<SeenEvent> events;

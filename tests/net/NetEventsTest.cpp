@@ -32,7 +32,8 @@ TEST_F(NetEventsTest, RecycledReaderReadsNothingAfterItsHandler)
 
 TEST_F(NetEventsTest, WithoutRecycleAfterDeliveryTheApplicationRecycles)
 {
-    manager.RecycleAfterDelivery = false;
+    settings.RecycleAfterDelivery = false;
+    Restart();
     NetPacketReader* kept = nullptr;
     listener.NetworkReceiveEvent.push_back(
         [&kept](const std::shared_ptr<NetPeer>&, NetPacketReader& reader, std::uint8_t, DeliveryMethod) { kept = &reader; });
@@ -55,13 +56,20 @@ TEST_F(NetEventsTest, EventsRaisedDuringPollWaitForTheNextPoll)
     manager.PollEvents(); // nothing queued: nothing happens
     EXPECT_TRUE(events.empty());
     bool sawPayloadInside = false;
+    bool payloadHandled = false;
+    RawUdpPeer stranger;
+    const auto client = Platform::IPEndPoint::V4(127, 0, 0, 1, manager.LocalPort());
     listener.PeerConnectedEvent.push_back([&](const std::shared_ptr<NetPeer>&) {
         server.Send(TestPeer::UnreliableBytes(0, std::vector<std::uint8_t>{9}));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the receive thread queues it meanwhile
+        // The receive thread handles datagrams in arrival order: the answer to a stranger's
+        // datagram sent after the payload means the payload's event is queued by now.
+        stranger.Send(std::vector<std::uint8_t>{1, 0, 0, 2}, client);
+        payloadHandled = stranger.ReceiveKind(PacketProperty::PeerNotFound).has_value();
         sawPayloadInside = Count(NetEventKind::PayloadReceived) > 0;
     });
     server.Send(TestPeer::ConnectAcceptBytes(TestPeer::RequestConnectTime(firstRequest), 0, 1));
     ASSERT_TRUE(PollUntilEvent(NetEventKind::PeerConnected));
+    EXPECT_TRUE(payloadHandled);
     EXPECT_FALSE(sawPayloadInside);
     EXPECT_EQ(Count(NetEventKind::PayloadReceived), 0);
     ASSERT_TRUE(PollUntilEvent(NetEventKind::PayloadReceived));
@@ -73,19 +81,20 @@ TEST_F(NetEventsTest, AManagerSeesAnotherManagersRequest)
 {
     EventBasedNetListener serverListener;
     NetManager serverManager(serverListener);
-    serverManager.UseIPv6 = false;
+    NetSettings serverSettings;
+    serverSettings.UseIPv6 = false;
     std::vector<ConnectionRequest> requests;
     serverListener.ConnectionRequestEvent.push_back([&](ConnectionRequest& r) { requests.push_back(r); });
-    ASSERT_TRUE(serverManager.Start());
+    ASSERT_TRUE(serverManager.Start(serverSettings));
 
     Protocol::NetDataWriter data;
     data.Put(std::string_view(""));
     auto peer = manager.Connect("127.0.0.1", serverManager.LocalPort(), data);
     ASSERT_TRUE(peer);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (requests.empty() && std::chrono::steady_clock::now() < until) {
         serverManager.PollEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests[0].RemoteEndPoint.Port, manager.LocalPort());
@@ -94,9 +103,9 @@ TEST_F(NetEventsTest, AManagerSeesAnotherManagersRequest)
     EXPECT_EQ(requests[0].Request.TargetAddress,
               Platform::IPEndPoint::V4(127, 0, 0, 1, serverManager.LocalPort()).NativeAddress());
 
+    // Each step is one whole logic pass on the advanced clock, however busy the machine is.
     for (int i = 0; i < 11 && Count(NetEventKind::PeerDisconnected) == 0; ++i) {
-        clock->Advance(501);
-        LetLogicRun();
+        Step(501);
         manager.PollEvents();
     }
     ASSERT_TRUE(PollUntilEvent(NetEventKind::PeerDisconnected));
@@ -113,12 +122,13 @@ TEST(NetManagerOptionsTest, StatisticsAndUnconnectedMessagesWhenSwitchedOn)
             unconnected.emplace_back(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), type);
         });
     NetManager manager(listener);
-    manager.UseIPv6 = false;
-    manager.RecycleAfterDelivery = true;
-    manager.CollectStatistics = true;
-    manager.AcceptUnconnected = true;
-    manager.AcceptBroadcast = true;
-    ASSERT_TRUE(manager.Start());
+    NetSettings settings;
+    settings.UseIPv6 = false;
+    settings.RecycleAfterDelivery = true;
+    settings.CollectStatistics = true;
+    settings.AcceptUnconnected = true;
+    settings.AcceptBroadcast = true;
+    ASSERT_TRUE(manager.Start(settings));
     RawUdpPeer server;
     Protocol::NetDataWriter data;
     data.Put(std::string_view(""));
@@ -132,10 +142,10 @@ TEST(NetManagerOptionsTest, StatisticsAndUnconnectedMessagesWhenSwitchedOn)
     server.Send(TestPeer::ConnectAcceptBytes(TestPeer::RequestConnectTime(*request), 0, 1), client);
     server.Send(std::vector<std::uint8_t>{9, 1, 2}, client);
     server.Send(std::vector<std::uint8_t>{12, 3}, client);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (unconnected.size() < 2 && std::chrono::steady_clock::now() < until) {
         manager.PollEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(unconnected.size(), 2u);
     EXPECT_EQ(unconnected[0].first, (std::vector<std::uint8_t>{1, 2}));
@@ -157,11 +167,12 @@ TEST(NetManagerOptionsTest, UnconnectedMessagesAreQueuedDespiteImmediateReceive)
     listener.NetworkReceiveUnconnectedEvent.push_back(
         [&](const Platform::IPEndPoint&, NetPacketReader&, UnconnectedMessageType) { ++unconnected; });
     NetManager manager(listener);
-    manager.UseIPv6 = false;
-    manager.RecycleAfterDelivery = true;
-    manager.AcceptUnconnected = true;
-    manager.DeliverReceiveImmediately = true;
-    ASSERT_TRUE(manager.Start());
+    NetSettings settings;
+    settings.UseIPv6 = false;
+    settings.RecycleAfterDelivery = true;
+    settings.AcceptUnconnected = true;
+    settings.DeliverReceiveImmediately = true;
+    ASSERT_TRUE(manager.Start(settings));
     RawUdpPeer stranger;
     const auto client = Platform::IPEndPoint::V4(127, 0, 0, 1, manager.LocalPort());
     stranger.Send(std::vector<std::uint8_t>{9, 1, 2}, client);
@@ -206,16 +217,17 @@ TEST(NetManagerThreadsTest, AnAnswerByReturnFindsThePeer)
         [&](const std::shared_ptr<NetPeer>&, NetPacketReader&, std::uint8_t, DeliveryMethod) { ++received; });
     // A clock that stands still: no request is resent, so each payload has one chance only.
     NetManager manager(listener, std::make_shared<TestPeer::ManualClock>());
-    manager.UseIPv6 = false;
-    manager.RecycleAfterDelivery = true;
-    ASSERT_TRUE(manager.Start());
+    NetSettings settings;
+    settings.UseIPv6 = false;
+    settings.RecycleAfterDelivery = true;
+    ASSERT_TRUE(manager.Start(settings));
     Protocol::NetDataWriter data;
     data.Put(std::string_view(""));
     constexpr int Rounds = 100;
     int round = 0;
     for (; round < Rounds; ++round) {
         ASSERT_TRUE(manager.Connect("127.0.0.1", server.Port(), data));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (received <= round && std::chrono::steady_clock::now() < until) {
             manager.PollEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -269,24 +281,34 @@ TEST(NetManagerThreadsTest, ConnectAndDisconnectWhileTrafficFlows)
             received += r.AvailableBytes() == 20;
         });
     NetManager manager(listener);
-    manager.UseIPv6 = false;
-    manager.RecycleAfterDelivery = true;
-    ASSERT_TRUE(manager.Start());
+    NetSettings settings;
+    settings.UseIPv6 = false;
+    settings.RecycleAfterDelivery = true;
+    ASSERT_TRUE(manager.Start(settings));
     Protocol::NetDataWriter data;
     data.Put(std::string_view(""));
     constexpr int Rounds = 5;
     for (int round = 0; round < Rounds; ++round) {
+        std::vector<std::shared_ptr<NetPeer>> peers;
         for (auto& s : servers)
-            manager.Connect("127.0.0.1", s->Port(), data);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            peers.push_back(manager.Connect("127.0.0.1", s->Port(), data));
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (manager.ConnectedPeersCount() < ServerCount && std::chrono::steady_clock::now() < until) {
             manager.PollEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         manager.PollEvents();
         manager.DisconnectAll();
         // Wait for the confirmations so the next round's Connect starts afresh.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto allClosed = [&] {
+            for (const auto& p : peers)
+                if (p && p->State() != PeerState::Disconnected)
+                    return false;
+            return true;
+        };
+        until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!allClosed() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         manager.PollEvents();
     }
     manager.Stop();

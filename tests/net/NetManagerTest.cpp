@@ -56,10 +56,9 @@ TEST_F(NetManagerConnectTest, RetriesEvery500MsThenFails)
     auto peer = ConnectToServer();
     ASSERT_FALSE(firstRequest.empty());
     for (int resend = 1; resend <= 10; ++resend) {
-        clock->Advance(250);
-        LetLogicRun();
+        Step(250);
         EXPECT_TRUE(server.Silent(Ms(20))) << "early resend " << resend;
-        clock->Advance(251);
+        Step(251);
         const auto again = server.ReceiveKind(PacketProperty::ConnectRequest);
         ASSERT_TRUE(again) << "resend " << resend;
         EXPECT_EQ(*again, firstRequest); // the same request, unchanged
@@ -67,7 +66,7 @@ TEST_F(NetManagerConnectTest, RetriesEvery500MsThenFails)
     manager.PollEvents();
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(peer->State(), PeerState::Connecting);
-    clock->Advance(501); // the 11th expiry
+    Step(501); // the 11th expiry
     ASSERT_TRUE(PollUntilEvent(NetEventKind::PeerDisconnected));
     const auto* e = Find(NetEventKind::PeerDisconnected);
     EXPECT_EQ(e->Reason, DisconnectReason::ConnectionFailed);
@@ -92,7 +91,7 @@ TEST_F(NetManagerConnectTest, AcceptConnectsAndAdoptsTheServersNumbers)
     manager.PollEvents();
     EXPECT_EQ(peer->State(), PeerState::Connecting);
     EXPECT_TRUE(events.empty());
-    clock->Advance(501);
+    Step(501);
     EXPECT_TRUE(server.ReceiveKind(PacketProperty::ConnectRequest)) << "keeps retrying";
 
     server.Send(ConnectAcceptBytes(stamp, 1, 77));
@@ -105,7 +104,7 @@ TEST_F(NetManagerConnectTest, AcceptConnectsAndAdoptsTheServersNumbers)
 
     // No more requests once connected; a second accept raises nothing.
     server.Send(ConnectAcceptBytes(stamp, 1, 77));
-    clock->Advance(600);
+    Step(600);
     EXPECT_TRUE(server.Silent());
     manager.PollEvents();
     EXPECT_EQ(Count(NetEventKind::PeerConnected), 1);
@@ -218,15 +217,14 @@ TEST_F(NetManagerConnectTest, ClosingResendsEvery300MsUntilConfirmed)
     manager.DisconnectAll();
     ASSERT_TRUE(server.ReceiveKind(PacketProperty::Disconnect));
     EXPECT_EQ(peer->State(), PeerState::Closing);
-    clock->Advance(299);
-    LetLogicRun();
+    Step(299);
     EXPECT_TRUE(server.Silent(Ms(20)));
-    clock->Advance(2);
+    Step(2);
     EXPECT_TRUE(server.ReceiveKind(PacketProperty::Disconnect));
     const std::uint8_t ok = static_cast<std::uint8_t>(PacketProperty::ShutdownOk);
     server.Send({&ok, 1});
     ASSERT_TRUE(PollUntil([&] { return peer->State() == PeerState::Disconnected; }));
-    clock->Advance(301);
+    Step(301);
     EXPECT_TRUE(server.Silent());
 }
 
@@ -234,21 +232,21 @@ TEST_F(NetManagerConnectTest, SilenceTimesOutAConnectionAndRemovesThePeer)
 {
     auto peer = Connected();
     ASSERT_TRUE(peer);
-    clock->Advance(4000);
-    ASSERT_TRUE(PollUntil([&] { return peer->SilenceMs() >= 4000; }));
+    Step(4000);
+    EXPECT_GE(peer->SilenceMs(), 4000);
     server.Send(UnreliableBytes(0, std::vector<std::uint8_t>{1})); // traffic resets the silence
     ASSERT_TRUE(PollUntilEvent(NetEventKind::PayloadReceived));
     EXPECT_LT(peer->SilenceMs(), 4000);
-    clock->Advance(4000);
-    ASSERT_TRUE(PollUntil([&] { return peer->SilenceMs() >= 4000; }));
+    Step(4000);
+    EXPECT_GE(peer->SilenceMs(), 4000);
     manager.PollEvents();
     EXPECT_EQ(Count(NetEventKind::PeerDisconnected), 0);
-    clock->Advance(1001);
+    Step(1001);
     ASSERT_TRUE(PollUntilEvent(NetEventKind::PeerDisconnected));
     EXPECT_EQ(Find(NetEventKind::PeerDisconnected)->Reason, DisconnectReason::Timeout);
     EXPECT_EQ(manager.ConnectedPeersCount(), 0);
     EXPECT_EQ(manager.TryGetPeer(server.EndPoint()), peer);
-    clock->Advance(5001); // a disconnected peer leaves the table once silent long enough
+    Step(5001); // a disconnected peer leaves the table once silent long enough
     EXPECT_TRUE(PollUntil([&] { return manager.TryGetPeer(server.EndPoint()) == nullptr; }));
 }
 
@@ -460,19 +458,27 @@ TEST(NetManagerTest, ChannelsCountRange)
 {
     EventBasedNetListener listener;
     NetManager manager(listener);
-    EXPECT_EQ(manager.ChannelsCount(), 1);
+    NetSettings settings;
+    EXPECT_EQ(settings.ChannelsCount, 1);
     for (int bad : {0, 65, -1}) {
         try {
-            manager.SetChannelsCount(bad);
+            settings.SetChannelsCount(bad);
             FAIL() << bad;
         } catch (const Core::ArgumentError& e) {
             EXPECT_STREQ(e.what(), "Channels count must be between 1 and 64");
         }
     }
-    manager.SetChannelsCount(64);
-    EXPECT_EQ(manager.ChannelsCount(), 64);
-    manager.SetChannelsCount(33);
-    EXPECT_EQ(manager.ChannelsCount(), 33);
+    settings.SetChannelsCount(64);
+    EXPECT_EQ(settings.ChannelsCount, 64);
+    settings.SetChannelsCount(33);
+    EXPECT_EQ(settings.ChannelsCount, 33);
+    settings.UseIPv6 = false;
+    ASSERT_TRUE(manager.Start(settings));
+    EXPECT_EQ(manager.Settings().ChannelsCount, 33);
+    // A count written straight into the field is checked when the manager starts.
+    manager.Stop();
+    settings.ChannelsCount = 0;
+    EXPECT_THROW(manager.Start(settings), Core::ArgumentError);
 }
 
 TEST(NetManagerTest, FailedBindIsAFailedStart)
@@ -481,7 +487,7 @@ TEST(NetManagerTest, FailedBindIsAFailedStart)
     EventBasedNetListener listener;
     NetManager manager(listener);
     testing::internal::CaptureStdout();
-    const bool started = manager.Start(Platform::IpAddress::Loopback(Platform::AddressFamily::IPv4),
+    const bool started = manager.Start({}, Platform::IpAddress::Loopback(Platform::AddressFamily::IPv4),
                                        Platform::IpAddress::Any(Platform::AddressFamily::IPv6), holder.Port());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(started);
@@ -507,7 +513,7 @@ TEST(NetManagerTest, IPv6SideFallsBackOrStaysOff)
     six.SetIPv6Only(true);
     ASSERT_TRUE(six.Bind(Platform::IPEndPoint::FromAddress(Platform::IpAddress::Any(Platform::AddressFamily::IPv6), 0)).Ok());
     NetManager other(listener);
-    ASSERT_TRUE(other.Start(Platform::IpAddress::Any(Platform::AddressFamily::IPv4),
+    ASSERT_TRUE(other.Start({}, Platform::IpAddress::Any(Platform::AddressFamily::IPv4),
                             Platform::IpAddress::Any(Platform::AddressFamily::IPv6), six.LocalPort()));
     EXPECT_EQ(other.LocalPort(), six.LocalPort());
     EXPECT_FALSE(other.HasIPv6Socket());
@@ -531,7 +537,7 @@ TEST(NetManagerTest, ConnectRequestOverIPv6CarriesTheLongAddress)
     data.Put(std::string_view(""));
     ASSERT_TRUE(manager.Connect("::1", server.LocalPort(), data));
     bool ready = false, unused = false;
-    Platform::UdpSocket::WaitReadable(&server, nullptr, 3'000'000, ready, unused);
+    Platform::UdpSocket::WaitReadable(&server, nullptr, 10'000'000, ready, unused);
     ASSERT_TRUE(ready);
     std::vector<std::uint8_t> request(2048);
     Platform::IPEndPoint from;
@@ -550,8 +556,9 @@ TEST(NetManagerTest, ThreadsCarryTheirNames)
 {
     EventBasedNetListener listener;
     NetManager manager(listener);
-    manager.UseIPv6 = false;
-    ASSERT_TRUE(manager.Start());
+    NetSettings settings;
+    settings.UseIPv6 = false;
+    ASSERT_TRUE(manager.Start(settings));
     const std::string receiveName = Platform::ShortThreadName("ReceiveThread(" + std::to_string(manager.LocalPort()) + ")");
     std::set<std::string> names;
     // The threads name themselves once they run.

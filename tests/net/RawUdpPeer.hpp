@@ -29,7 +29,7 @@ public:
     Platform::IPEndPoint EndPoint() const { return Platform::IPEndPoint::V4(127, 0, 0, 1, Port()); }
 
     // The next datagram within the wait (generous: the sender is a thread on a loaded machine).
-    std::optional<std::vector<std::uint8_t>> Receive(std::chrono::milliseconds wait = std::chrono::milliseconds(3000))
+    std::optional<std::vector<std::uint8_t>> Receive(std::chrono::milliseconds wait = std::chrono::milliseconds(10000))
     {
         bool ready = false;
         bool unused = false;
@@ -46,7 +46,7 @@ public:
 
     // The next datagram of one kind, skipping others (none when the wait runs out first).
     std::optional<std::vector<std::uint8_t>> ReceiveKind(PacketProperty kind,
-                                                         std::chrono::milliseconds wait = std::chrono::milliseconds(3000))
+                                                         std::chrono::milliseconds wait = std::chrono::milliseconds(10000))
     {
         const auto until = std::chrono::steady_clock::now() + wait;
         while (std::chrono::steady_clock::now() < until) {
@@ -61,6 +61,7 @@ public:
     bool Silent(std::chrono::milliseconds wait = std::chrono::milliseconds(150)) { return !Receive(wait); }
 
     void Send(std::span<const std::uint8_t> bytes, const Platform::IPEndPoint& to) { m_socket.SendTo(bytes, to); }
+    const Platform::UdpSocket& Raw() const { return m_socket; }
     void Send(std::span<const std::uint8_t> bytes) { Send(bytes, LastSender); }
 
     Platform::IPEndPoint LastSender;
@@ -98,6 +99,46 @@ inline std::vector<std::uint8_t> UnreliableBytes(std::uint8_t connectionNumber, 
     std::vector<std::uint8_t> d(1 + payload.size());
     d[0] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(PacketProperty::Unreliable) | (connectionNumber << 5));
     std::copy(payload.begin(), payload.end(), d.begin() + 1);
+    return d;
+}
+
+// A channeled datagram of a channel index with a sequence number; with `fragment` set (group id,
+// part, total) a fragment of a larger payload.
+struct FragmentHeader {
+    std::uint16_t Group;
+    std::uint16_t Part;
+    std::uint16_t Total;
+};
+inline std::vector<std::uint8_t> ChanneledBytes(std::uint8_t connectionNumber, std::uint16_t sequence, std::uint8_t channelId,
+                                                std::span<const std::uint8_t> payload,
+                                                std::optional<FragmentHeader> fragment = std::nullopt)
+{
+    const std::size_t header = fragment ? 10 : 4;
+    std::vector<std::uint8_t> d(header + payload.size(), 0);
+    d[0] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(PacketProperty::Channeled) | (connectionNumber << 5));
+    if (fragment)
+        d[0] |= 0x80;
+    Core::LittleEndian::WriteU16(d.data() + 1, sequence);
+    d[3] = channelId;
+    if (fragment) {
+        Core::LittleEndian::WriteU16(d.data() + 4, fragment->Group);
+        Core::LittleEndian::WriteU16(d.data() + 6, fragment->Part);
+        Core::LittleEndian::WriteU16(d.data() + 8, fragment->Total);
+    }
+    std::copy(payload.begin(), payload.end(), d.begin() + static_cast<std::ptrdiff_t>(header));
+    return d;
+}
+
+// A 13-byte acknowledgement of a reliable channel: the window start and the sequences it covers.
+inline std::vector<std::uint8_t> AckBytes(std::uint8_t connectionNumber, std::uint16_t windowStart, std::uint8_t channelId,
+                                          std::span<const int> acknowledged)
+{
+    std::vector<std::uint8_t> d(13, 0);
+    d[0] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(PacketProperty::Ack) | (connectionNumber << 5));
+    Core::LittleEndian::WriteU16(d.data() + 1, windowStart);
+    d[3] = channelId;
+    for (const int s : acknowledged)
+        d[static_cast<std::size_t>(4 + (s % 64) / 8)] |= static_cast<std::uint8_t>(1 << ((s % 64) % 8));
     return d;
 }
 

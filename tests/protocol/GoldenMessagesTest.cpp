@@ -8,41 +8,7 @@
 #include "core/Uuid.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "protocol/MessageRegistry.hpp"
-#include "protocol/Messages/ActorDespawnMsg.hpp"
-#include "protocol/Messages/ActorSnapshotMsg.hpp"
-#include "protocol/Messages/ChatMsg.hpp"
-#include "protocol/Messages/ChunkCheckMsg.hpp"
-#include "protocol/Messages/ChunkCorrectionMsg.hpp"
-#include "protocol/Messages/ChunkOkMsg.hpp"
-#include "protocol/Messages/ContactRideMsg.hpp"
-#include "protocol/Messages/CurrencyMsg.hpp"
-#include "protocol/Messages/ForceTeleportMsg.hpp"
-#include "protocol/Messages/GodGrantMsg.hpp"
-#include "protocol/Messages/HelloMsg.hpp"
-#include "protocol/Messages/InteractMsg.hpp"
-#include "protocol/Messages/InventorySyncMsg.hpp"
-#include "protocol/Messages/LandmarkPoisMsg.hpp"
-#include "protocol/Messages/LiftRideMsg.hpp"
-#include "protocol/Messages/LiftStateMsg.hpp"
-#include "protocol/Messages/LogoVisibilityMsg.hpp"
-#include "protocol/Messages/MoveIntentMsg.hpp"
-#include "protocol/Messages/NpcDetailsMsg.hpp"
-#include "protocol/Messages/NpcDetailsRequestMsg.hpp"
-#include "protocol/Messages/NpcMotionMsg.hpp"
-#include "protocol/Messages/QuestAcceptMsg.hpp"
-#include "protocol/Messages/QuestHandInMsg.hpp"
-#include "protocol/Messages/QuestOfferMsg.hpp"
-#include "protocol/Messages/QuestStateMsg.hpp"
-#include "protocol/Messages/QuestTurnInMsg.hpp"
-#include "protocol/Messages/QueueStatusMsg.hpp"
-#include "protocol/Messages/RejectMsg.hpp"
-#include "protocol/Messages/RideStateMsg.hpp"
-#include "protocol/Messages/TaxiHailMsg.hpp"
-#include "protocol/Messages/TeleportRequestMsg.hpp"
-#include "protocol/Messages/TimeChangeMsg.hpp"
-#include "protocol/Messages/TransitScheduleMsg.hpp"
-#include "protocol/Messages/WelcomeMsg.hpp"
-#include "protocol/Messages/WorldEventMsg.hpp"
+#include "protocol/MessageTypes.hpp"
 #include "WireTestSupport.hpp"
 
 namespace Kestrelmoor::Protocol::Messages {
@@ -409,6 +375,7 @@ TEST(GoldenMessagesTest, EveryMessageWritesAndReadsItsBytes)
         EXPECT_EQ(ToHex(Packed(*read)), c.Hex);
     }
     EXPECT_EQ(ids.size(), 35u);
+    EXPECT_EQ(ids, std::set<MessageId>(AllMessageIds.begin(), AllMessageIds.end())) << "a golden case per listed message";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Errors.hpp"
+#include "fixtures/ExpectError.hpp"
 #include "protocol/NetDataWriter.hpp"
 
 namespace Kestrelmoor::Protocol {
@@ -18,13 +19,10 @@ using Bytes = std::vector<std::uint8_t>;
 template <typename Read>
 std::string NotEnoughDataText(Read&& read)
 {
-    try {
-        read();
-    } catch (const Core::InvalidOperationError& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no error";
-    return {};
+    const auto message = TestFixtures::ThrownMessage<Core::InvalidOperationError>(read);
+    if (!message)
+        ADD_FAILURE() << "no error";
+    return message.value_or("");
 }
 
 TEST(NetDataReaderTest, ReadsBackEveryPrimitive)

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "fixtures/ExpectError.hpp"
 #include "protocol/INetMessage.hpp"
 #include "protocol/MessageSerializer.hpp"
 
@@ -62,12 +63,7 @@ template <typename Error = std::exception>
 std::string ReadError(INetMessage& message, const Bytes& body)
 {
     NetDataReader reader(body);
-    try {
-        message.Read(reader);
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "";
+    return TestFixtures::ThrownMessage<Error>([&] { message.Read(reader); }).value_or("");
 }
 
 // The text of the error that writing `message` raises ("" when it writes cleanly).
@@ -75,12 +71,7 @@ template <typename Error = std::exception>
 std::string WriteError(const INetMessage& message)
 {
     NetDataWriter writer;
-    try {
-        message.Write(writer);
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "";
+    return TestFixtures::ThrownMessage<Error>([&] { message.Write(writer); }).value_or("");
 }
 
 } // namespace Kestrelmoor::Protocol::Testing

@@ -105,6 +105,18 @@ expect_exit "no subcommand" 2 "$tool"
 grep -q '^usage: ' "$tmp/err"; check "no subcommand prints usage" $?
 expect_exit "unknown subcommand" 2 "$tool" frobnicate
 grep -q 'usage: ' "$tmp/err"; check "unknown subcommand prints usage" $?
+# The listing comes from the subcommands' registrations: one line per subcommand, each the very
+# line that subcommand prints on bad arguments
+"$tool" 2>"$tmp/listing"
+listed=$(sed -n 's/^  kestrelmoor-tool \([^ ]*\).*/\1/p' "$tmp/listing")
+[ "$(echo "$listed" | wc -l)" -ge 10 ]; check "usage listing: a line per subcommand" $?
+[ "$(sed -n '1s/^usage: kestrelmoor-tool <\(.*\)> \[ARGS...\]$/\1/p' "$tmp/listing")" = "$(echo "$listed" | paste -sd'|')" ]
+check "usage listing: the names line matches the lines below it" $?
+for name in $listed; do
+  "$tool" "$name" bad-1 bad-2 bad-3 bad-4 >/dev/null 2>"$tmp/own"
+  grep -qxF "  kestrelmoor-tool $(sed -n 's/^usage: kestrelmoor-tool //p' "$tmp/own")" "$tmp/listing"
+  check "usage listing: $name prints its listed line" $?
+done
 expect_exit "hash without file" 2 "$tool" hash
 grep -qxF 'usage: kestrelmoor-tool hash FILE' "$tmp/err"; check "hash usage line" $?
 expect_exit "reference with extra argument" 2 "$tool" reference extra
@@ -176,6 +188,14 @@ if [ -n "$listener" ]; then
   grep -qxF "received 12 bytes on channel 0" "$tmp/out"; check "net-connect: payload size" $?
   wait "$listener_pid"; check "listener saw one clean disconnect" $?
   grep -qxF "disconnect size=9" "$tmp/listener.out"; check "net-connect: a 9-byte disconnect" $?
+  "$listener" >"$tmp/listener2.out" 2>&1 &
+  listener2_pid=$!
+  for _ in $(seq 100); do grep -q '^port=' "$tmp/listener2.out" && break; sleep 0.05; done
+  port2=$(sed -n 's/^port=//p' "$tmp/listener2.out")
+  expect_exit "net-connect sending reliable payloads" 0 "$tool" net-connect "127.0.0.1:$port2" --seconds 20 \
+    --send-reliable 5 --size 100
+  grep -qxF "delivered 5" "$tmp/out"; check "net-connect: delivered line" $?
+  wait "$listener2_pid"; check "second listener saw one clean disconnect" $?
   expect_exit "net-connect to a silent port" 1 "$tool" net-connect "localhost:$port" --seconds 1
   ! grep -q '^connected' "$tmp/out"; check "net-connect: never connected" $?
 else
@@ -184,11 +204,13 @@ fi
 expect_exit "net-connect to an unknown host" 1 "$tool" net-connect no-such-host.invalid --seconds 1
 grep -qxF "disconnected UnknownHost" "$tmp/out"; check "net-connect: unknown host reported" $?
 expect_exit "net-connect without a host" 2 "$tool" net-connect
-grep -qxF 'usage: kestrelmoor-tool net-connect HOST[:PORT] [--seconds N]' "$tmp/err"; check "net-connect usage line" $?
+grep -qxF 'usage: kestrelmoor-tool net-connect HOST[:PORT] [--seconds N] [--send-reliable N --size B]' "$tmp/err"; check "net-connect usage line" $?
 expect_exit "net-connect with port 0" 2 "$tool" net-connect 127.0.0.1:0
 expect_exit "net-connect with a bad port" 2 "$tool" net-connect 127.0.0.1:70000
 expect_exit "net-connect with bad seconds" 2 "$tool" net-connect 127.0.0.1 --seconds x
 expect_exit "net-connect with two hosts" 2 "$tool" net-connect a b
+expect_exit "net-connect with a count but no size" 2 "$tool" net-connect 127.0.0.1 --send-reliable 3
+expect_exit "net-connect with size 0" 2 "$tool" net-connect 127.0.0.1 --send-reliable 3 --size 0
 # decode: a message's text form, or "dropped" and exit 1
 [ "$("$tool" decode 2c03000a00)" = "QueueStatusMsg { Position = 3, Size = 10 }" ]; check "decode: queue status" $?
 [ "$("$tool" decode "20 0000000000000000 00 0000 0300 6869")" = "ChatMsg { ActorId = 0, Channel = 0, Sender = , Text = hi }" ]
@@ -260,6 +282,45 @@ expect_exit "heightmap with size 4097" 2 "$tool" heightmap --seed 1 --x 0 --z 0 
 expect_exit "heightmap with a repeated option" 2 "$tool" heightmap --seed 1 --seed 2 --x 0 --z 0 --size 8 --step 1 "$tmp/a.png"
 expect_exit "heightmap with 65 threads" 2 "$tool" heightmap --seed 1 --x 0 --z 0 --size 8 --step 1 --threads 65 "$tmp/a.png"
 expect_exit "heightmap into a missing folder" 1 "$tool" heightmap --seed 1 --x 0 --z 0 --size 8 --step 1 "$tmp/missing/a.png"
+
+# synth: mono 16-bit WAV at 22,050 Hz of the stated length, the digest agreeing with xxhsum over the
+# sample bytes, the same bytes for a seed and others for another seed, and a small golden list.
+synth_digest() { grep -o '^digest [0-9a-f]\{16\}$' "$1" | cut -d' ' -f2; }
+wav_digest() { tail -c +45 "$1" | xxhsum -H1 | cut -d' ' -f1; }
+"$tool" synth footstep --seed 7 "$tmp/step7.wav" >"$tmp/s7"; check "synth footstep exits 0" $?
+grep -qE '^footstep samples=1984 peak=[0-9]+$' "$tmp/s7"; check "synth footstep: 1984 samples" $?
+[ "$(soxi -c "$tmp/step7.wav") $(soxi -r "$tmp/step7.wav") $(soxi -b "$tmp/step7.wav") $(soxi -s "$tmp/step7.wav")" = "1 22050 16 1984" ]
+check "synth footstep: sox reads mono 16-bit 22050 Hz, 1984 samples" $?
+[ "$(synth_digest "$tmp/s7")" = "$(wav_digest "$tmp/step7.wav")" ]; check "synth: digest agrees with xxhsum" $?
+"$tool" synth footstep --seed 7 "$tmp/step7b.wav" >/dev/null
+cmp -s "$tmp/step7.wav" "$tmp/step7b.wav"; check "synth footstep: same seed, same bytes" $?
+"$tool" synth footstep --seed 8 "$tmp/step8.wav" >/dev/null
+! cmp -s "$tmp/step7.wav" "$tmp/step8.wav"; check "synth footstep: another seed, other bytes" $?
+"$tool" synth motor.bus --speed 60 --seed 0xB05 --seconds 3 "$tmp/bus.wav" >"$tmp/sbus"
+grep -qE '^motor.bus samples=66150 peak=[0-9]+$' "$tmp/sbus"; check "synth motor.bus: 3 s" $?
+rms=$(sox "$tmp/bus.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+awk -v r="$rms" 'BEGIN { exit !(r > 0.05 && r < 0.9) }'; check "synth motor.bus: sox hears a drone (RMS $rms)" $?
+"$tool" synth motor.bus --speed 100 --seed 0xB05 --seconds 3 "$tmp/bus100.wav" >/dev/null
+! cmp -s "$tmp/bus.wav" "$tmp/bus100.wav"; check "synth motor.bus: another speed, another drone" $?
+for golden in "door.hiss.open --seed 1:74795dda8621e8c0" "brake.squeal --seed 2:3192fab24ee311ab" \
+              "ui.click:403a955d0b43a740" "ambient.night:f641f7c0a05b5bcd" \
+              "motor.car --seed 9 --speed 50 --seconds 1:344f98129f179ef6"; do
+  args=${golden%%:*}
+  # shellcheck disable=SC2086
+  "$tool" synth $args "$tmp/golden.wav" >"$tmp/golden"; check "synth $args exits 0" $?
+  [ "$(wav_digest "$tmp/golden.wav")" = "${golden##*:}" ]; check "synth $args: golden digest" $?
+done
+expect_exit "synth without arguments" 2 "$tool" synth
+grep -qF 'usage: kestrelmoor-tool synth door.hiss.open|' "$tmp/err"; check "synth usage line" $?
+expect_exit "synth of an unknown sound" 2 "$tool" synth motor.boat "$tmp/a.wav"
+expect_exit "synth without OUT" 2 "$tool" synth footstep
+expect_exit "synth with a speed for a footstep" 2 "$tool" synth footstep --speed 3 "$tmp/a.wav"
+expect_exit "synth with a seed for a bed" 2 "$tool" synth ambient.city --seed 3 "$tmp/a.wav"
+expect_exit "synth with a negative speed" 2 "$tool" synth motor.car --speed -1 "$tmp/a.wav"
+expect_exit "synth with a speed that is no number" 2 "$tool" synth motor.car --speed fast "$tmp/a.wav"
+expect_exit "synth with 0 seconds" 2 "$tool" synth motor.car --seconds 0 "$tmp/a.wav"
+expect_exit "synth into a missing folder" 1 "$tool" synth ui.click "$tmp/missing/a.wav"
+[ ! -e "$tmp/missing" ]; check "synth: nothing left behind after a failed write" $?
 
 [ "$fail" -eq 0 ] && echo "all tool checks passed"
 exit "$fail"

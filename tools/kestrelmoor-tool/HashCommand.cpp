@@ -11,10 +11,18 @@
 
 namespace Kestrelmoor::Tool {
 
+int RunHash(std::span<const std::string> args);
+
+namespace {
+
+const ToolCommand Command = RegisterCommand({"hash", "FILE", RunHash});
+
+} // namespace
+
 int RunHash(std::span<const std::string> args)
 {
     if (args.size() != 1)
-        return PrintUsage("hash FILE");
+        return Command.PrintUsage();
     std::ifstream in(args[0], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "kestrelmoor-tool hash: cannot read '%s'\n", args[0].c_str());

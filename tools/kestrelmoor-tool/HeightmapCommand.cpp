@@ -24,11 +24,17 @@
 
 namespace Kestrelmoor::Tool {
 
+int RunHeightmap(std::span<const std::string> args);
+
 namespace {
+
+const ToolCommand Command =
+    RegisterCommand({"heightmap",
+                     "--seed S --x X --z Z --size N --step K [--threads T] OUT",
+                     RunHeightmap});
 
 using namespace WorldGen::Outdoor;
 
-constexpr std::string_view HeightmapUsage = "heightmap --seed S --x X --z Z --size N --step K [--threads T] OUT";
 constexpr std::int64_t MaxSize = 4096;
 constexpr std::int64_t MaxStep = 65536;
 constexpr std::int64_t MaxThreads = 64;
@@ -118,7 +124,7 @@ int RunHeightmap(std::span<const std::string> args)
 {
     const auto parsed = Parse(args);
     if (!parsed)
-        return PrintUsage(HeightmapUsage);
+        return Command.PrintUsage();
     const Options& o = *parsed;
     const OutdoorStack world(o.Seed);
 

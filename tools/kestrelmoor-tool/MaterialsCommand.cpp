@@ -6,12 +6,20 @@
 
 namespace Kestrelmoor::Tool {
 
+int RunMaterials(std::span<const std::string> args);
+
+namespace {
+
+const ToolCommand Command = RegisterCommand({"materials", "", RunMaterials});
+
+} // namespace
+
 using Core::Voxels::MaterialRegistry;
 
 int RunMaterials(std::span<const std::string> args)
 {
     if (!args.empty())
-        return PrintUsage("materials");
+        return Command.PrintUsage();
     for (std::size_t id = 1; id < MaterialRegistry::SlotCount; ++id) {
         const auto& material = MaterialRegistry::Get(static_cast<std::uint16_t>(id));
         if (material.Id != 0)

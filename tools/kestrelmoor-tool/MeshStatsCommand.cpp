@@ -11,9 +11,12 @@
 
 namespace Kestrelmoor::Tool {
 
+int RunMeshStats(std::span<const std::string> args);
+
 namespace {
 
-constexpr std::string_view MeshStatsUsage = "mesh-stats single|slab|terrain|checker";
+const ToolCommand Command = RegisterCommand({"mesh-stats", "single|slab|terrain|checker", RunMeshStats});
+
 
 // Repeat for at least this long (and at least this often) so the mean is steady.
 constexpr auto MinTiming = std::chrono::milliseconds(200);
@@ -24,10 +27,10 @@ constexpr int MinRuns = 20;
 int RunMeshStats(std::span<const std::string> args)
 {
     if (args.size() != 1)
-        return PrintUsage(MeshStatsUsage);
+        return Command.PrintUsage();
     const auto chunk = TestFixtures::MakePatternChunk(args[0]);
     if (!chunk)
-        return PrintUsage(MeshStatsUsage);
+        return Command.PrintUsage();
 
     TestFixtures::FixedChunkSource source(false);
     source.Fill = TestFixtures::MakeSolidChunk({0, 0, 0});

@@ -1,5 +1,7 @@
 // Connects to a game server's transport, prints every transport event as it is polled and closes
-// the connection after a while. Exit 0 when the connection was made, 1 when it was not.
+// the connection after a while; optionally sends reliable payloads and waits for their
+// acknowledgements. Exit 0 when the connection was made (and everything sent was delivered), 1
+// when not.
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -11,13 +13,18 @@
 #include "core/NumberText.hpp"
 #include "net/NetManager.hpp"
 #include "net/NetPeer.hpp"
+#include "net/TooBigPacketException.hpp"
 #include "protocol/NetDataWriter.hpp"
 
 namespace Kestrelmoor::Tool {
 
+int RunNetConnect(std::span<const std::string> args);
+
 namespace {
 
-constexpr std::string_view Usage = "net-connect HOST[:PORT] [--seconds N]";
+const ToolCommand Command =
+    RegisterCommand({"net-connect", "HOST[:PORT] [--seconds N] [--send-reliable N --size B]", RunNetConnect});
+
 constexpr std::uint16_t DefaultPort = 8777;
 constexpr int ChannelsPerMethod = 33;
 
@@ -65,30 +72,56 @@ int RunNetConnect(std::span<const std::string> args)
 {
     std::optional<Target> target;
     int seconds = 10;
+    std::optional<int> sendCount;
+    std::optional<int> sendSize;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--seconds" && i + 1 < args.size()) {
             const auto n = Core::NumberText::ParseInteger<int>(args[++i]);
             if (!n || *n < 0)
-                return PrintUsage(Usage);
+                return Command.PrintUsage();
             seconds = *n;
+        } else if ((args[i] == "--send-reliable" || args[i] == "--size") && i + 1 < args.size()) {
+            const bool count = args[i] == "--send-reliable";
+            const auto n = Core::NumberText::ParseInteger<int>(args[++i]);
+            if (!n || *n < 1)
+                return Command.PrintUsage();
+            (count ? sendCount : sendSize) = *n;
         } else if (!target && !args[i].starts_with("--")) {
             target = ParseTarget(args[i]);
             if (!target)
-                return PrintUsage(Usage);
+                return Command.PrintUsage();
         } else {
-            return PrintUsage(Usage);
+            return Command.PrintUsage();
         }
     }
-    if (!target)
-        return PrintUsage(Usage);
+    if (!target || sendCount.has_value() != sendSize.has_value())
+        return Command.PrintUsage();
 
     Net::EventBasedNetListener listener;
     bool wasConnected = false;
     bool over = false;
+    bool sendFailed = false;
+    int delivered = 0;
     listener.PeerConnectedEvent.push_back([&](const std::shared_ptr<Net::NetPeer>& peer) {
         wasConnected = true;
         fmt::print("connected {}\n", peer->EndPoint().ToString());
         std::fflush(stdout);
+        if (!sendCount)
+            return;
+        const std::vector<std::uint8_t> payload(static_cast<std::size_t>(*sendSize), 0x5A);
+        try {
+            for (int i = 0; i < *sendCount; ++i)
+                peer->Send(payload, 0, Net::DeliveryMethod::ReliableOrdered, std::make_shared<int>(i));
+        } catch (const Net::TooBigPacketException& e) {
+            std::fprintf(stderr, "kestrelmoor-tool net-connect: %s\n", e.what());
+            sendFailed = true;
+        }
+    });
+    listener.MessageDeliveredEvent.push_back([&](const std::shared_ptr<Net::NetPeer>&, const Net::DeliveryTag&) {
+        if (++delivered == *sendCount) {
+            fmt::print("delivered {}\n", delivered);
+            std::fflush(stdout);
+        }
     });
     listener.PeerDisconnectedEvent.push_back([&](const std::shared_ptr<Net::NetPeer>&, Net::DisconnectInfo& info) {
         over = true;
@@ -102,9 +135,10 @@ int RunNetConnect(std::span<const std::string> args)
         });
 
     Net::NetManager manager(listener);
-    manager.SetChannelsCount(ChannelsPerMethod);
-    manager.RecycleAfterDelivery = true;
-    if (!manager.Start()) {
+    Net::NetSettings settings;
+    settings.SetChannelsCount(ChannelsPerMethod);
+    settings.RecycleAfterDelivery = true;
+    if (!manager.Start(settings)) {
         std::fprintf(stderr, "kestrelmoor-tool net-connect: the transport could not bind a socket\n");
         return ExitBadInput;
     }
@@ -113,7 +147,8 @@ int RunNetConnect(std::span<const std::string> args)
     manager.Connect(target->Host, target->Port, connectionData);
 
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!over && std::chrono::steady_clock::now() < until) {
+    const auto allDelivered = [&] { return sendCount && delivered == *sendCount; };
+    while (!over && !sendFailed && !allDelivered() && std::chrono::steady_clock::now() < until) {
         manager.PollEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
@@ -123,7 +158,8 @@ int RunNetConnect(std::span<const std::string> args)
         manager.PollEvents();
     }
     manager.Stop(true);
-    return wasConnected ? ExitOk : ExitBadInput;
+    const bool sent = !sendCount || allDelivered();
+    return wasConnected && sent ? ExitOk : ExitBadInput;
 }
 
 } // namespace Kestrelmoor::Tool

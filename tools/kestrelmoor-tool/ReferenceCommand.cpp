@@ -8,13 +8,21 @@
 
 namespace Kestrelmoor::Tool {
 
+int RunReference(std::span<const std::string> args);
+
+namespace {
+
+const ToolCommand Command = RegisterCommand({"reference", "", RunReference});
+
+} // namespace
+
 using Core::Determinism::DeterministicRng;
 using Core::Determinism::SeedDerivation;
 
 int RunReference(std::span<const std::string> args)
 {
     if (!args.empty())
-        return PrintUsage("reference");
+        return Command.PrintUsage();
     auto hex = [](std::uint64_t v) { return fmt::format("0x{:016X}", v); };
     fmt::print("Mix(0, 0) = {}\n", hex(SeedDerivation::Mix(0, 0)));
     fmt::print("Mix(1, 2) = {}\n", hex(SeedDerivation::Mix(1, 2)));

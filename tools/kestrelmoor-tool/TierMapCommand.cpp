@@ -17,13 +17,18 @@
 
 namespace Kestrelmoor::Tool {
 
+int RunTierMap(std::span<const std::string> args);
+
 namespace {
+
+const ToolCommand Command =
+    RegisterCommand({"tier-map",
+                     "--seed S --tier continent|terrain --x X --z Z --size N [--threads T] OUT",
+                     RunTierMap});
 
 using WorldGen::Outdoor::ContinentTier;
 using WorldGen::Outdoor::TerrainTier;
 
-constexpr std::string_view TierMapUsage =
-    "tier-map --seed S --tier continent|terrain --x X --z Z --size N [--threads T] OUT";
 constexpr std::int64_t MaxSize = 4096;
 constexpr std::int64_t MaxThreads = 64;
 
@@ -63,7 +68,7 @@ int RunTierMap(std::span<const std::string> args)
 {
     const auto parsed = Parse(args);
     if (!parsed)
-        return PrintUsage(TierMapUsage);
+        return Command.PrintUsage();
     const Options& o = *parsed;
 
     const auto continent = std::make_shared<const ContinentTier>(o.Seed);

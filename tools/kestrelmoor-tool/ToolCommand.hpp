@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Kestrelmoor::Tool {
 
@@ -11,25 +12,27 @@ constexpr int ExitOk = 0;
 constexpr int ExitBadInput = 1; // the input is not what the subcommand expects
 constexpr int ExitUsage = 2;    // unknown subcommand or bad arguments
 
-// One subcommand: its name, its usage line and its entry point (arguments after the name).
+// One subcommand: its name, the arguments of its usage line and its entry point (arguments after
+// the name).
 struct ToolCommand {
     std::string_view Name;
-    std::string_view Usage;
-    int (*Run)(std::span<const std::string> args);
+    std::string_view Arguments; // empty when the subcommand takes none
+    int (*Run)(std::span<const std::string> args) = nullptr;
+
+    // "NAME ARGUMENTS", as the usage listing shows it.
+    std::string UsageLine() const;
+    // Prints "usage: kestrelmoor-tool <usage line>" to standard error and returns ExitUsage.
+    int PrintUsage() const;
 };
 
-// Prints "usage: kestrelmoor-tool <usage>" to standard error and returns ExitUsage.
-int PrintUsage(std::string_view usage);
+// Each subcommand registers itself in its own file, at namespace scope, and keeps the returned
+// copy for its usage line:
+//     const ToolCommand Command = RegisterCommand({"hash", "FILE", RunHash});
+// A second registration of a name is a programming error and throws.
+ToolCommand RegisterCommand(const ToolCommand& command);
 
-int RunReference(std::span<const std::string> args);
-int RunMaterials(std::span<const std::string> args);
-int RunHash(std::span<const std::string> args);
-int RunRegionDump(std::span<const std::string> args);
-int RunRegionWrite(std::span<const std::string> args);
-int RunTierMap(std::span<const std::string> args);
-int RunNetConnect(std::span<const std::string> args);
-int RunDecode(std::span<const std::string> args);
-int RunMeshStats(std::span<const std::string> args);
-int RunHeightmap(std::span<const std::string> args);
+// Every registered subcommand, sorted by name (the order does not depend on how the files were
+// linked).
+std::vector<ToolCommand> RegisteredCommands();
 
 } // namespace Kestrelmoor::Tool

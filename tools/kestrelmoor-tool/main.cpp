@@ -1,6 +1,5 @@
 // kestrelmoor-tool: the inspection command line. A small dispatcher over one source file per
-// subcommand.
-#include <array>
+// subcommand; each of those files registers its name, usage line and entry point (ToolCommand.hpp).
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -12,27 +11,16 @@ using namespace Kestrelmoor::Tool;
 
 namespace {
 
-constexpr std::array<ToolCommand, 10> Commands{{
-    {"reference", "reference", RunReference},
-    {"materials", "materials", RunMaterials},
-    {"hash", "hash FILE", RunHash},
-    {"region-dump", "region-dump FILE", RunRegionDump},
-    {"region-write", "region-write FILE COUNT SEED", RunRegionWrite},
-    {"tier-map", "tier-map --seed S --tier continent|terrain --x X --z Z --size N [--threads T] OUT", RunTierMap},
-    {"net-connect", "net-connect HOST[:PORT] [--seconds N]", RunNetConnect},
-    {"decode", "decode HEX", RunDecode},
-    {"mesh-stats", "mesh-stats single|slab|terrain|checker", RunMeshStats},
-    {"heightmap", "heightmap --seed S --x X --z Z --size N --step K [--threads T] OUT", RunHeightmap},
-}};
-
+// The listing comes from the subcommands' own registrations.
 int PrintAllUsage()
 {
+    const auto commands = RegisteredCommands();
     std::string names;
-    for (const auto& c : Commands)
+    for (const auto& c : commands)
         names += (names.empty() ? "" : "|") + std::string(c.Name);
     std::fprintf(stderr, "usage: kestrelmoor-tool <%s> [ARGS...]\n", names.c_str());
-    for (const auto& c : Commands)
-        std::fprintf(stderr, "  kestrelmoor-tool %.*s\n", static_cast<int>(c.Usage.size()), c.Usage.data());
+    for (const auto& c : commands)
+        std::fprintf(stderr, "  kestrelmoor-tool %s\n", c.UsageLine().c_str());
     return ExitUsage;
 }
 
@@ -44,7 +32,7 @@ int main(int argc, char** argv)
         return PrintAllUsage();
     const std::string name = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
-    for (const auto& c : Commands) {
+    for (const auto& c : RegisteredCommands()) {
         if (name != c.Name)
             continue;
         try {

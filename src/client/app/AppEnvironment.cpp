@@ -32,7 +32,14 @@ AppEnvironment AppEnvironment::Read(const Lookup& lookup)
         if (NumberText::ParseDouble(*text, value) == NumberStatus::Ok && value > 0.0)
             env.AutoBoardDeadlineSeconds = value;
     }
+    env.GenCacheEnabled = lookup("KESTRELMOOR_GENCACHE") != "0";
+    env.GenCacheVerify = lookup("KESTRELMOOR_GENCACHE_VERIFY") == "1";
     return env;
+}
+
+Core::Worlds::GenChunkCacheOptions AppEnvironment::GenCacheOptions(std::int64_t diskCap, std::int64_t residentCap) const
+{
+    return {.Enabled = GenCacheEnabled, .Verify = GenCacheVerify, .DiskCap = diskCap, .ResidentCap = residentCap};
 }
 
 const AppEnvironment& AppEnvironment::Process()

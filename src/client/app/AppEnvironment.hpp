@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/Worlds/GenChunkCacheOptions.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -21,6 +24,8 @@ struct AppEnvironment {
     bool FastTravelAllowed = true;           // unless KESTRELMOOR_FASTTRAVEL is exactly "0"
     std::optional<std::string> MenuProbe;    // KESTRELMOOR_MENU_PROBE, raw
     std::optional<std::string> MenuShot;     // KESTRELMOOR_MENU_SHOT, raw
+    bool GenCacheEnabled = true;             // unless KESTRELMOOR_GENCACHE is exactly "0"
+    bool GenCacheVerify = false;             // KESTRELMOOR_GENCACHE_VERIFY is exactly "1"
     bool FrameLog = false;                   // KESTRELMOOR_FRAMELOG is exactly "1": the frame profiler
 
     // One variable by name: unset is std::nullopt, set but empty is "".
@@ -34,6 +39,9 @@ struct AppEnvironment {
 
     // KESTRELMOOR_DATA_DIR, raw, as it is now: the state directory follows it on every call.
     static std::optional<std::string> DataDir(const Lookup& lookup = ProcessVariable);
+
+    // The generation cache's switches as read here, with the caps the caller chooses.
+    Core::Worlds::GenChunkCacheOptions GenCacheOptions(std::int64_t diskCap, std::int64_t residentCap) const;
 
     bool operator==(const AppEnvironment&) const = default;
 };

@@ -14,15 +14,14 @@ using Core::Voxels::Chunk32Ptr;
 using Core::Worlds::ChunkCoord;
 
 GeneratedChunkSource::GeneratedChunkSource(std::uint64_t seed, std::int32_t keepRadius, std::int32_t sweepInterval,
-                                           std::int64_t cpuBudgetBytes, std::int64_t genCacheResidentCapBytes,
-                                           Generator generator)
+                                           std::int64_t cpuBudgetBytes,
+                                           const Core::Worlds::GenChunkCacheOptions& cacheOptions, Generator generator)
     : m_seed(seed), m_generator(std::move(generator)), m_cache(keepRadius, sweepInterval, cpuBudgetBytes)
 {
     if (!m_generator)
         throw Core::ArgumentNullError("generator");
     m_diskCache = Core::Worlds::GenChunkCache::MaybeCreate(
-        CacheParentDir(seed), seed, DiskCapBytes,
-        [](const std::string& line) { Core::LogLine("gencache", line); }, genCacheResidentCapBytes);
+        CacheParentDir(seed), seed, cacheOptions, [](const std::string& line) { Core::LogLine("gencache", line); });
 }
 
 std::filesystem::path GeneratedChunkSource::CacheParentDir(std::uint64_t seed)

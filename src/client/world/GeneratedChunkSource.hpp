@@ -7,6 +7,7 @@
 #include "client/world/BoundedChunkCache.hpp"
 #include "client/world/IChunkSource.hpp"
 #include "core/Worlds/GenChunkCache.hpp"
+#include "core/Worlds/GenChunkCacheOptions.hpp"
 
 namespace Kestrelmoor::Client::World {
 
@@ -22,9 +23,13 @@ public:
 
     static constexpr std::int64_t DiskCapBytes = 0x200000000ll; // 8 GiB
 
-    // A CPU budget of 0 or less takes the machine's default retention size.
+    // A CPU budget of 0 or less takes the machine's default retention size. The generation
+    // cache is set up from cacheOptions: the shell passes its environment's switches with the
+    // disk cap of DiskCapBytes and the generation-resident budget
+    // (AppEnvironment::GenCacheOptions).
     GeneratedChunkSource(std::uint64_t seed, std::int32_t keepRadius, std::int32_t sweepInterval,
-                         std::int64_t cpuBudgetBytes, std::int64_t genCacheResidentCapBytes, Generator generator);
+                         std::int64_t cpuBudgetBytes, const Core::Worlds::GenChunkCacheOptions& cacheOptions,
+                         Generator generator);
 
     Core::Voxels::Chunk32Ptr TryGetChunk(const Core::Worlds::ChunkCoord& coord) override;
     bool IsSolidAt(std::int64_t x, std::int64_t y, std::int64_t z) override;

@@ -10,7 +10,6 @@
 #include "core/Worlds/ChunkBlob.hpp"
 #include "core/Worlds/RegionFile.hpp"
 #include "core/Worlds/RegionPackfile.hpp"
-#include "platform/Environment.hpp"
 
 namespace Kestrelmoor::Core::Worlds {
 
@@ -122,13 +121,12 @@ std::vector<typename Map::mapped_type> ByLastUse(const Map& regions)
 } // namespace
 
 std::unique_ptr<GenChunkCache> GenChunkCache::MaybeCreate(const fs::path& parentDir, std::uint64_t seed,
-                                                          std::int64_t diskCap, LogFn log, std::int64_t residentCap,
-                                                          Clock clock)
+                                                          const GenChunkCacheOptions& options, LogFn log, Clock clock)
 {
-    if (Platform::EnvironmentVariableEquals("KESTRELMOOR_GENCACHE", "0"))
+    if (!options.Enabled)
         return nullptr;
     try {
-        return std::make_unique<GenChunkCache>(parentDir, seed, diskCap, log, residentCap, std::move(clock));
+        return std::make_unique<GenChunkCache>(parentDir, seed, options, log, std::move(clock));
     } catch (const std::exception& e) {
         if (log)
             log(std::string("disabled (init failed): ") + e.what());
@@ -136,15 +134,16 @@ std::unique_ptr<GenChunkCache> GenChunkCache::MaybeCreate(const fs::path& parent
     }
 }
 
-GenChunkCache::GenChunkCache(const fs::path& parentDir, std::uint64_t seed, std::int64_t diskCap, LogFn log,
-                             std::int64_t residentCap, Clock clock)
+GenChunkCache::GenChunkCache(const fs::path& parentDir, std::uint64_t seed, const GenChunkCacheOptions& options,
+                             LogFn log, Clock clock)
     : m_log(std::move(log)),
       m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
       m_seed(seed),
-      m_diskCap(std::max(diskCap, MinDiskCap)),
-      m_verify(Platform::EnvironmentVariableEquals("KESTRELMOOR_GENCACHE_VERIFY", "1")),
-      m_residentCap(std::max(residentCap, MinResidentCap))
+      m_diskCap(std::max(options.DiskCap, MinDiskCap)),
+      m_verify(options.Verify)
 {
+    m_stats.DiskCap = m_diskCap;
+    m_stats.ResidentCap = std::max(options.ResidentCap, MinResidentCap);
     const fs::path directory = parentDir / "gencache";
     fs::create_directories(directory);
     m_directory = fs::canonical(directory);
@@ -183,10 +182,10 @@ Chunk32Ptr GenChunkCache::GetOrGenerate(const ChunkCoord& coord, const Generator
             bool verifyNow;
             {
                 std::lock_guard lock(m_mutex);
-                ++m_hits;
+                ++m_stats.Hits;
                 if (region->Served.insert(coord).second)
-                    ++m_firstHits;
-                verifyNow = m_verify && (m_hits & VerifyMask) == 0;
+                    ++m_stats.FirstHits;
+                verifyNow = m_verify && (m_stats.Hits & VerifyMask) == 0;
             }
             if (!verifyNow)
                 return cached;
@@ -196,7 +195,7 @@ Chunk32Ptr GenChunkCache::GetOrGenerate(const ChunkCoord& coord, const Generator
                 return cached;
             {
                 std::lock_guard lock(m_mutex);
-                ++m_verifyFailures;
+                ++m_stats.VerifyFailures;
             }
             Append(region, *fresh, freshChecksum);
             EnforceResidentCap();
@@ -205,11 +204,11 @@ Chunk32Ptr GenChunkCache::GetOrGenerate(const ChunkCoord& coord, const Generator
         // Corrupt, stale or of another version: drop it (unless another thread already replaced
         // it) and generate afresh.
         std::lock_guard lock(m_mutex);
-        ++m_verifyFailures;
+        ++m_stats.VerifyFailures;
         if (const auto it = region->Blobs.find(coord); it != region->Blobs.end() && it->second == blob) {
             const auto charge = static_cast<std::int64_t>(blob->size()) + BlobOverhead;
             region->ResidentBytes -= charge;
-            m_residentBytes -= charge;
+            m_stats.ResidentBytes -= charge;
             region->Blobs.erase(it);
         }
     }
@@ -218,7 +217,7 @@ Chunk32Ptr GenChunkCache::GetOrGenerate(const ChunkCoord& coord, const Generator
     Append(region, *chunk, chunk->ComputeChecksum());
     {
         std::lock_guard lock(m_mutex);
-        ++m_misses;
+        ++m_stats.Misses;
     }
     EnforceResidentCap();
     return chunk;
@@ -247,18 +246,18 @@ void GenChunkCache::Append(const RegionPtr& region, const Chunk32& chunk, std::u
         if (slot) {
             const auto old = static_cast<std::int64_t>(slot->size()) + BlobOverhead;
             region->ResidentBytes -= old;
-            m_residentBytes -= old;
+            m_stats.ResidentBytes -= old;
         }
         const auto charge = static_cast<std::int64_t>(blob->size()) + BlobOverhead;
         slot = std::move(blob);
         region->ResidentBytes += charge;
-        m_residentBytes += charge;
+        m_stats.ResidentBytes += charge;
         region->Served.insert(coord);
         region->PendingBytes += static_cast<std::int64_t>(frame.size());
         region->PendingFrames.push_back(std::move(frame));
         if (!region->FirstPendingTime)
             region->FirstPendingTime = now;
-        ++m_writes;
+        ++m_stats.Writes;
         due = region->PendingBytes >= FlushBytes || now - *region->FirstPendingTime >= FlushAge;
     }
     if (due)
@@ -299,9 +298,9 @@ void GenChunkCache::FlushRegion(const RegionPtr& region)
         if (!appended) {
             logFailure = m_writeFailureLogged.insert(region->Coord).second;
         } else if (const auto it = m_regions.find(region->Coord); it != m_regions.end() && it->second == region) {
-            m_onDiskBytes += appended->End - region->DiskBytes;
+            m_stats.OnDiskBytes += appended->End - region->DiskBytes;
             region->DiskBytes = appended->End;
-            if (m_onDiskBytes > m_diskCap)
+            if (m_stats.OnDiskBytes > m_diskCap)
                 EvictLocked();
         }
     }
@@ -350,7 +349,7 @@ GenChunkCache::RegionPtr GenChunkCache::ResidentRegion(const RegionCoord& rc)
         if (loaded) {
             slot->DiskBytes = loaded->FileSize;
             slot->FileEnd = loaded->GoodEnd;
-            m_onDiskBytes += loaded->FileSize;
+            m_stats.OnDiskBytes += loaded->FileSize;
         }
     }
     const RegionPtr region = slot;
@@ -364,16 +363,16 @@ GenChunkCache::RegionPtr GenChunkCache::ResidentRegion(const RegionCoord& rc)
             for (const auto& [coord, blob] : region->Blobs)
                 blobs[coord] = blob; // written this run: newer than the file's
             region->Blobs = std::move(blobs);
-            ++m_regionLoads;
+            ++m_stats.RegionLoads;
         }
         region->Resident = true;
         std::int64_t resident = 0;
         for (const auto& [coord, blob] : region->Blobs)
             resident += static_cast<std::int64_t>(blob->size()) + BlobOverhead;
-        m_residentBytes += resident - region->ResidentBytes;
+        m_stats.ResidentBytes += resident - region->ResidentBytes;
         region->ResidentBytes = resident;
     }
-    if (m_onDiskBytes > m_diskCap)
+    if (m_stats.OnDiskBytes > m_diskCap)
         EvictLocked();
     return region;
 }
@@ -383,10 +382,10 @@ void GenChunkCache::EnforceResidentCap()
     std::vector<RegionPtr> chosen;
     {
         std::lock_guard lock(m_mutex);
-        if (m_residentBytes <= m_residentCap)
+        if (m_stats.ResidentBytes <= m_stats.ResidentCap)
             return;
-        const std::int64_t target = LowWaterMark(m_residentCap);
-        std::int64_t remaining = m_residentBytes;
+        const std::int64_t target = LowWaterMark(m_stats.ResidentCap);
+        std::int64_t remaining = m_stats.ResidentBytes;
         for (const RegionPtr& region : ByLastUse(m_regions)) {
             if (remaining <= target)
                 break;
@@ -404,12 +403,12 @@ void GenChunkCache::EnforceResidentCap()
         // New frames since the flush keep the region resident: its blobs are their only copy.
         if (!region->PendingFrames.empty() || region->ResidentBytes == 0)
             continue;
-        m_residentBytes -= region->ResidentBytes;
+        m_stats.ResidentBytes -= region->ResidentBytes;
         region->ResidentBytes = 0;
         region->Blobs.clear();
         region->Served.clear();
         region->Resident = false;
-        ++m_dehydrations;
+        ++m_stats.Dehydrations;
     }
 }
 
@@ -417,14 +416,14 @@ void GenChunkCache::EvictLocked()
 {
     const std::int64_t target = LowWaterMark(m_diskCap);
     for (const RegionPtr& region : ByLastUse(m_regions)) {
-        if (m_onDiskBytes <= target)
+        if (m_stats.OnDiskBytes <= target)
             break;
-        m_onDiskBytes -= region->DiskBytes;
-        m_residentBytes -= region->ResidentBytes;
+        m_stats.OnDiskBytes -= region->DiskBytes;
+        m_stats.ResidentBytes -= region->ResidentBytes;
         m_regions.erase(region->Coord);
         std::error_code ignored;
         fs::remove(PathOf(region->Coord), ignored);
-        ++m_evictions;
+        ++m_stats.Evictions;
     }
 }
 
@@ -503,14 +502,14 @@ void GenChunkCache::Flush()
 std::int64_t GenChunkCache::ResidentBytes() const
 {
     std::lock_guard lock(m_mutex);
-    return m_residentBytes;
+    return m_stats.ResidentBytes;
 }
 
 void GenChunkCache::SetResidentByteCap(std::int64_t bytes)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_residentCap = std::max(bytes, MinResidentCap);
+        m_stats.ResidentCap = std::max(bytes, MinResidentCap);
     }
     EnforceResidentCap();
 }
@@ -531,20 +530,8 @@ GenChunkCache::ReadHealth GenChunkCache::IoReadHealth() const
 GenChunkCache::Stats GenChunkCache::GetStats() const
 {
     std::lock_guard lock(m_mutex);
-    Stats stats;
-    stats.DiskCap = m_diskCap;
-    stats.ResidentCap = m_residentCap;
+    Stats stats = m_stats;
     stats.Regions = static_cast<std::int64_t>(m_regions.size());
-    stats.OnDiskBytes = m_onDiskBytes;
-    stats.ResidentBytes = m_residentBytes;
-    stats.Dehydrations = m_dehydrations;
-    stats.Hits = m_hits;
-    stats.Misses = m_misses;
-    stats.Writes = m_writes;
-    stats.VerifyFailures = m_verifyFailures;
-    stats.Evictions = m_evictions;
-    stats.RegionLoads = m_regionLoads;
-    stats.FirstHits = m_firstHits;
     return stats;
 }
 

@@ -17,6 +17,7 @@
 
 #include "core/Voxels/Chunk32.hpp"
 #include "core/Worlds/ChunkCoord.hpp"
+#include "core/Worlds/GenChunkCacheOptions.hpp"
 #include "core/Worlds/RegionCoord.hpp"
 #include "platform/FileLock.hpp"
 
@@ -50,10 +51,11 @@ public:
     // is treated as unreadable. One region's 1,024 chunks fill far less.
     static constexpr std::int64_t MaxRegionReadBytes = 1ll << 30;
 
+    // Every figure the cache counts, kept in this one record under the lock; GetStats copies it.
     struct Stats {
         std::int64_t DiskCap = 0;
         std::int64_t ResidentCap = 0;
-        std::int64_t Regions = 0;
+        std::int64_t Regions = 0; // filled in by GetStats
         std::int64_t OnDiskBytes = 0;
         std::int64_t ResidentBytes = 0;
         std::int64_t Dehydrations = 0;
@@ -71,16 +73,17 @@ public:
         double OldestInFlightMs = 0; // age of the oldest read not yet finished, 0 when none
     };
 
-    // None when KESTRELMOOR_GENCACHE is exactly "0", or, with one log line, when construction
-    // fails (including when another cache holds the directory).
+    // None when the options switch the cache off, or, with one log line, when construction fails
+    // (including when another cache holds the directory).
     static std::unique_ptr<GenChunkCache> MaybeCreate(const std::filesystem::path& parentDir, std::uint64_t seed,
-                                                      std::int64_t diskCap, LogFn log, std::int64_t residentCap,
+                                                      const GenChunkCacheOptions& options, LogFn log,
                                                       Clock clock = {});
 
-    // Creates parent/"gencache" and takes it. The clock (steady by default) times the flush age
-    // and the reads. Throws when the directory cannot be made or is held by another cache.
-    GenChunkCache(const std::filesystem::path& parentDir, std::uint64_t seed, std::int64_t diskCap, LogFn log,
-                  std::int64_t residentCap, Clock clock = {});
+    // Creates parent/"gencache" and takes it, whatever options.Enabled says. The clock (steady by
+    // default) times the flush age and the reads. Throws when the directory cannot be made or is
+    // held by another cache.
+    GenChunkCache(const std::filesystem::path& parentDir, std::uint64_t seed, const GenChunkCacheOptions& options,
+                  LogFn log, Clock clock = {});
     // Writes what is pending, then lets the directory go.
     ~GenChunkCache();
     GenChunkCache(const GenChunkCache&) = delete;
@@ -124,23 +127,13 @@ private:
     LogFn m_log;
     Clock m_clock;
     std::uint64_t m_seed;
-    std::int64_t m_diskCap;
+    std::int64_t m_diskCap; // fixed at construction, read without the lock
     bool m_verify;
 
     mutable std::mutex m_mutex;
     std::unordered_map<RegionCoord, RegionPtr> m_regions;
-    std::int64_t m_residentCap;
-    std::int64_t m_onDiskBytes = 0;
-    std::int64_t m_residentBytes = 0;
+    Stats m_stats;
     std::int64_t m_useCounter = 0;
-    std::int64_t m_dehydrations = 0;
-    std::int64_t m_hits = 0;
-    std::int64_t m_misses = 0;
-    std::int64_t m_writes = 0;
-    std::int64_t m_verifyFailures = 0;
-    std::int64_t m_evictions = 0;
-    std::int64_t m_regionLoads = 0;
-    std::int64_t m_firstHits = 0;
     bool m_opened = false;
     std::unordered_set<RegionCoord> m_writeFailureLogged;
 

@@ -53,6 +53,25 @@ TEST(AppEnvironmentTest, ReadsFlagsAndLocaleFreeNumbersWithDefaults)
     EXPECT_TRUE(odd.FastTravelAllowed);
 }
 
+TEST(AppEnvironmentTest, OnlyExactTextsSwitchTheGenerationCache)
+{
+    // Only "0" turns the cache off, an empty value included; only "1" turns verify mode on.
+    EXPECT_FALSE(ReadFrom({{"KESTRELMOOR_GENCACHE", "0"}}).GenCacheEnabled);
+    for (const char* value : {"", "00", " 0", "1", "false"})
+        EXPECT_TRUE(ReadFrom({{"KESTRELMOOR_GENCACHE", value}}).GenCacheEnabled) << "'" << value << "'";
+    EXPECT_TRUE(ReadFrom({{"KESTRELMOOR_GENCACHE_VERIFY", "1"}}).GenCacheVerify);
+    for (const char* value : {"", "true", " 1", "01", "yes"})
+        EXPECT_FALSE(ReadFrom({{"KESTRELMOOR_GENCACHE_VERIFY", value}}).GenCacheVerify) << "'" << value << "'";
+
+    // The switches reach the cache through its options record, with the caller's caps.
+    const auto options =
+        ReadFrom({{"KESTRELMOOR_GENCACHE", "0"}, {"KESTRELMOOR_GENCACHE_VERIFY", "1"}}).GenCacheOptions(8ll << 30, 5);
+    EXPECT_EQ(options, (Core::Worlds::GenChunkCacheOptions{.Enabled = false, .Verify = true, .DiskCap = 8ll << 30,
+                                                           .ResidentCap = 5}));
+    EXPECT_EQ(AppEnvironment{}.GenCacheOptions(0, 0).ToString(),
+              "GenChunkCacheOptions { Enabled = True, Verify = False, DiskCap = 0, ResidentCap = 0 }");
+}
+
 TEST(AppEnvironmentTest, TheFrameLogIsOnOnlyForExactlyOne)
 {
     EXPECT_FALSE(ReadFrom({}).FrameLog);

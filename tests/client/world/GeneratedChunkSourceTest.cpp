@@ -38,15 +38,16 @@ struct CountingGenerator {
 
 class GeneratedChunkSourceTest : public ::testing::Test {
 protected:
-    std::unique_ptr<GeneratedChunkSource> Make(std::int32_t keepRadius = 4, std::int64_t cpuBudget = 1 << 30)
+    std::unique_ptr<GeneratedChunkSource> Make(std::int32_t keepRadius = 4, std::int64_t cpuBudget = 1 << 30,
+                                               bool diskCache = true)
     {
-        return std::make_unique<GeneratedChunkSource>(Seed, keepRadius, 256, cpuBudget, 16 << 20, m_generator.Fn());
+        const Core::Worlds::GenChunkCacheOptions options{
+            .Enabled = diskCache, .DiskCap = GeneratedChunkSource::DiskCapBytes, .ResidentCap = 16 << 20};
+        return std::make_unique<GeneratedChunkSource>(Seed, keepRadius, 256, cpuBudget, options, m_generator.Fn());
     }
 
     TestFixtures::TempDirectory m_temp;
     ScopedEnv m_dataDir{"KESTRELMOOR_DATA_DIR", m_temp.Path().c_str()};
-    ScopedEnv m_cacheOn{"KESTRELMOOR_GENCACHE", nullptr};
-    ScopedEnv m_verifyOff{"KESTRELMOOR_GENCACHE_VERIFY", nullptr};
     CountingGenerator m_generator;
 };
 
@@ -83,6 +84,8 @@ TEST_F(GeneratedChunkSourceTest, ChunksComeFromTheGeneratorThroughBothCaches)
     ASSERT_NE(chunk, nullptr);
     EXPECT_EQ(chunk->Voxels, TestFixtures::MakeTerrainChunk(Seed, {2, 1, 3})->Voxels);
     EXPECT_EQ(source->DiskCache()->GetStats().Misses, 1);
+    EXPECT_EQ(source->DiskCache()->GetStats().DiskCap, 0x200000000ll);
+    EXPECT_EQ(source->DiskCache()->GetStats().ResidentCap, 16 << 20);
     EXPECT_EQ(source->CachedChunkCount(), 1);
     EXPECT_EQ(source->CpuEstimatedBytes(), 73728);
     EXPECT_EQ(source->CpuBudgetBytes(), 1 << 30);
@@ -108,8 +111,7 @@ TEST_F(GeneratedChunkSourceTest, ASecondRunIsServedFromTheDiskCache)
 
 TEST_F(GeneratedChunkSourceTest, WithTheDiskCacheOffChunksAreGeneratedDirectly)
 {
-    ScopedEnv off("KESTRELMOOR_GENCACHE", "0");
-    auto source = Make();
+    auto source = Make(4, 1 << 30, false);
     EXPECT_EQ(source->DiskCache(), nullptr);
     source->TryGetChunk({0, 0, 0});
     source->TryGetChunk({0, 0, 0});

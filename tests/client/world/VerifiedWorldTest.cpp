@@ -11,8 +11,6 @@
 #include "core/Errors.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "core/Voxels/MaterialRegistry.hpp"
-#include "fixtures/ScopedEnv.hpp"
-#include "fixtures/TempDirectory.hpp"
 #include "fixtures/TerrainChunk.hpp"
 
 namespace Kestrelmoor::Client::World {
@@ -24,7 +22,6 @@ using Core::Voxels::Chunk32Ptr;
 using Core::Worlds::ChunkCoord;
 using Protocol::Messages::ChunkCorrectionMsg;
 using Protocol::Messages::VoxelDelta;
-using TestFixtures::ScopedEnv;
 
 constexpr std::uint64_t Seed = 42;
 
@@ -52,21 +49,17 @@ class VerifiedWorldTest : public ::testing::Test {
 protected:
     VerifiedWorldTest()
     {
-        m_baseline = std::make_shared<GeneratedChunkSource>(Seed, 4, 256, 1 << 30, 1 << 20, [this](const ChunkCoord& c) {
+        const Core::Worlds::GenChunkCacheOptions memoryOnly{.Enabled = false};
+        m_baseline = std::make_shared<GeneratedChunkSource>(Seed, 4, 256, 1 << 30, memoryOnly, [this](const ChunkCoord& c) {
             ++m_generated;
             return TestFixtures::MakeTerrainChunk(Seed, c);
         });
         m_world = std::make_unique<VerifiedWorld>(m_baseline, 4);
     }
 
-    ScopedEnv m_dataDir{"KESTRELMOOR_DATA_DIR", m_temp.Path().c_str()};
-    ScopedEnv m_noDiskCache{"KESTRELMOOR_GENCACHE", "0"};
     std::atomic<int> m_generated{0};
     std::shared_ptr<GeneratedChunkSource> m_baseline;
     std::unique_ptr<VerifiedWorld> m_world;
-
-private:
-    TestFixtures::TempDirectory m_temp;
 };
 
 TEST_F(VerifiedWorldTest, AChunkReadManyTimesIsQueuedOnceUntilFocusDropsIt)

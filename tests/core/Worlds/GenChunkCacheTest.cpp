@@ -18,7 +18,6 @@
 #include "core/Worlds/ChunkBlob.hpp"
 #include "core/Worlds/RegionFile.hpp"
 #include "core/Worlds/RegionPackfile.hpp"
-#include "fixtures/ScopedEnv.hpp"
 #include "fixtures/TempDirectory.hpp"
 #include "fixtures/TerrainChunk.hpp"
 #include "platform/FileLock.hpp"
@@ -60,20 +59,18 @@ struct CountingGenerator {
     int Calls() const { return calls->load(); }
 };
 
-using TestFixtures::ScopedEnv;
-
 class GenChunkCacheTest : public ::testing::Test {
 protected:
-    std::unique_ptr<GenChunkCache> Make(std::int64_t diskCap = 8ll << 30, std::int64_t residentCap = 256 * MiB)
+    std::unique_ptr<GenChunkCache> Make(std::int64_t diskCap = 8ll << 30, std::int64_t residentCap = 256 * MiB,
+                                        bool verify = false)
     {
-        return std::make_unique<GenChunkCache>(m_dir.Path(), 42, diskCap, [this](const std::string& line) { m_log.push_back(line); },
-                                               residentCap, m_clock.Fn());
+        const GenChunkCacheOptions options{.Verify = verify, .DiskCap = diskCap, .ResidentCap = residentCap};
+        return std::make_unique<GenChunkCache>(m_dir.Path(), 42, options,
+                                               [this](const std::string& line) { m_log.push_back(line); }, m_clock.Fn());
     }
     fs::path CacheDir() const { return m_dir.Path() / "gencache"; }
     fs::path RegionPath(const RegionCoord& r) const { return CacheDir() / RegionPackfile::FileName(r); }
 
-    ScopedEnv m_off{"KESTRELMOOR_GENCACHE", nullptr};
-    ScopedEnv m_verify{"KESTRELMOOR_GENCACHE_VERIFY", nullptr};
     TestFixtures::TempDirectory m_dir;
     FakeClock m_clock;
     std::vector<std::string> m_log;
@@ -179,18 +176,14 @@ TEST_F(GenChunkCacheTest, SummaryLine)
     EXPECT_GT(s.OnDiskBytes, 40000);
 }
 
-TEST_F(GenChunkCacheTest, OnlyExactlyZeroTurnsTheCacheOff)
+// Which texts of KESTRELMOOR_GENCACHE switch the cache off is the application's reading of its
+// environment (AppEnvironmentTest); here, the switch itself.
+TEST_F(GenChunkCacheTest, SwitchedOffMakesNoCacheAndNoDirectory)
 {
-    {
-        ScopedEnv env("KESTRELMOOR_GENCACHE", "0");
-        EXPECT_EQ(GenChunkCache::MaybeCreate(m_dir.Path(), 1, 0, {}, 0), nullptr);
-        EXPECT_FALSE(fs::exists(CacheDir()));
-    }
-    for (const char* value : {"", "00", " 0", "1", "false"}) {
-        ScopedEnv env("KESTRELMOOR_GENCACHE", value);
-        EXPECT_NE(GenChunkCache::MaybeCreate(m_dir.Path(), 1, 0, {}, 0), nullptr) << "'" << value << "'";
-    }
-    EXPECT_NE(GenChunkCache::MaybeCreate(m_dir.Path(), 1, 0, {}, 0), nullptr);
+    EXPECT_EQ(GenChunkCache::MaybeCreate(m_dir.Path(), 1, {.Enabled = false}, {}), nullptr);
+    EXPECT_FALSE(fs::exists(CacheDir()));
+    EXPECT_NE(GenChunkCache::MaybeCreate(m_dir.Path(), 1, {}, {}), nullptr);
+    EXPECT_TRUE(fs::exists(CacheDir()));
 }
 
 TEST_F(GenChunkCacheTest, CapsHaveFloors)
@@ -208,7 +201,7 @@ TEST_F(GenChunkCacheTest, InitFailureDisablesWithOneLine)
 {
     WriteFile(m_dir.Path() / "gencache", Bytes{1}); // a file where the directory belongs
     std::vector<std::string> lines;
-    EXPECT_EQ(GenChunkCache::MaybeCreate(m_dir.Path(), 1, 0, [&](const std::string& l) { lines.push_back(l); }, 0), nullptr);
+    EXPECT_EQ(GenChunkCache::MaybeCreate(m_dir.Path(), 1, {}, [&](const std::string& l) { lines.push_back(l); }), nullptr);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], ::testing::StartsWith("disabled (init failed): "));
 }
@@ -218,14 +211,14 @@ TEST_F(GenChunkCacheTest, OneCachePerDirectoryInTheProcess)
     auto first = Make();
     std::vector<std::string> lines;
     auto log = [&](const std::string& l) { lines.push_back(l); };
-    EXPECT_EQ(GenChunkCache::MaybeCreate(m_dir.Path(), 42, 0, log, 0), nullptr);
+    EXPECT_EQ(GenChunkCache::MaybeCreate(m_dir.Path(), 42, {}, log), nullptr);
     // The same directory by another spelling is still the same directory.
-    EXPECT_EQ(GenChunkCache::MaybeCreate(m_dir.Path() / "." / "", 42, 0, log, 0), nullptr);
+    EXPECT_EQ(GenChunkCache::MaybeCreate(m_dir.Path() / "." / "", 42, {}, log), nullptr);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_THAT(lines[0], HasSubstr("disabled (init failed): cache directory "));
     EXPECT_THAT(lines[0], HasSubstr("is already open in this process"));
     first.reset();
-    EXPECT_NE(GenChunkCache::MaybeCreate(m_dir.Path(), 42, 0, log, 0), nullptr);
+    EXPECT_NE(GenChunkCache::MaybeCreate(m_dir.Path(), 42, {}, log), nullptr);
 }
 
 TEST_F(GenChunkCacheTest, DirectoryLockedElsewhereDisablesTheCache)
@@ -234,11 +227,11 @@ TEST_F(GenChunkCacheTest, DirectoryLockedElsewhereDisablesTheCache)
     auto held = Platform::FileLock::TryAcquire(CacheDir()); // as another process would hold it
     ASSERT_TRUE(held.has_value());
     std::vector<std::string> lines;
-    EXPECT_EQ(GenChunkCache::MaybeCreate(m_dir.Path(), 42, 0, [&](const std::string& l) { lines.push_back(l); }, 0), nullptr);
+    EXPECT_EQ(GenChunkCache::MaybeCreate(m_dir.Path(), 42, {}, [&](const std::string& l) { lines.push_back(l); }), nullptr);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], HasSubstr("is locked by another process"));
     held.reset();
-    EXPECT_NE(GenChunkCache::MaybeCreate(m_dir.Path(), 42, 0, {}, 0), nullptr);
+    EXPECT_NE(GenChunkCache::MaybeCreate(m_dir.Path(), 42, {}, {}), nullptr);
 }
 
 TEST_F(GenChunkCacheTest, AnotherProcessCannotTakeAHeldDirectory)
@@ -296,8 +289,7 @@ TEST_F(GenChunkCacheTest, CorruptEntryCountsAVerifyFailureAndAMissAndIsReplaced)
 
 TEST_F(GenChunkCacheTest, VerifyModeRegeneratesEvery64thHit)
 {
-    ScopedEnv env("KESTRELMOOR_GENCACHE_VERIFY", "1");
-    auto cache = Make();
+    auto cache = Make(8ll << 30, 256 * MiB, true);
     CountingGenerator gen;
     const ChunkCoord c(0, 1, 0);
     const auto original = cache->GetOrGenerate(c, gen.Fn());
@@ -324,9 +316,9 @@ TEST_F(GenChunkCacheTest, VerifyModeRegeneratesEvery64thHit)
     EXPECT_EQ(cache->GetOrGenerate(c, other.Fn())->Voxels, at128->Voxels);
 }
 
-TEST_F(GenChunkCacheTest, VerifyModeNeedsExactlyOne)
+// The texts that turn verify mode on are AppEnvironmentTest's; off, hits never regenerate.
+TEST_F(GenChunkCacheTest, WithoutVerifyModeHitsNeverRegenerate)
 {
-    ScopedEnv env("KESTRELMOOR_GENCACHE_VERIFY", "true");
     auto cache = Make();
     CountingGenerator gen;
     for (int i = 0; i <= 64; ++i)
@@ -606,7 +598,7 @@ TEST_F(GenChunkCacheTest, ReadHealthTimesRegionReadsWithTheInjectedClock)
     Make()->GetOrGenerate({0, 0, 0}, gen.Fn());
     // A clock that moves 10 ms at every look: each read then takes 10 ms.
     auto now = std::make_shared<std::chrono::steady_clock::time_point>();
-    auto cache = std::make_unique<GenChunkCache>(m_dir.Path(), 42, 0, nullptr, 0, [now] {
+    auto cache = std::make_unique<GenChunkCache>(m_dir.Path(), 42, GenChunkCacheOptions{}, nullptr, [now] {
         *now += std::chrono::milliseconds(10);
         return *now;
     });

@@ -11,12 +11,13 @@
 
 #include "core/Determinism/SeedDerivation.hpp"
 #include "core/Errors.hpp"
-#include "worldgen/ExpectError.hpp"
+#include "fixtures/ExpectError.hpp"
 #include "fixtures/OutdoorStack.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
+using TestFixtures::ExpectError;
 using Core::Determinism::SeedDerivation;
 
 constexpr std::uint64_t Seed = 77;

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "core/Errors.hpp"
-#include "worldgen/ExpectError.hpp"
+#include "fixtures/ExpectError.hpp"
 #include "fixtures/OutdoorStack.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
+
+using TestFixtures::ExpectError;
 
 constexpr std::uint64_t Seed = 77;
 

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "core/Errors.hpp"
-#include "worldgen/ExpectError.hpp"
+#include "fixtures/ExpectError.hpp"
 #include "worldgen/tiers/OutdoorHash.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
+
+using TestFixtures::ExpectError;
 
 constexpr std::uint64_t Seed = 77;
 

@@ -8,7 +8,7 @@
 
 #include "core/Determinism/SeedDerivation.hpp"
 #include "core/Errors.hpp"
-#include "worldgen/ExpectError.hpp"
+#include "fixtures/ExpectError.hpp"
 #include "worldgen/tiers/LatticeField.hpp"
 #include "worldgen/tiers/OutdoorHash.hpp"
 #include "worldgen/tiers/TierWindow.hpp"
@@ -17,6 +17,7 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
+using TestFixtures::ExpectError;
 using Core::Determinism::SeedDerivation;
 
 TEST(OutdoorHashTest, PermilleIsTheTripleMixModuloThousand)

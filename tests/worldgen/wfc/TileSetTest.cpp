@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "core/Errors.hpp"
-#include "worldgen/ExpectError.hpp"
+#include "fixtures/ExpectError.hpp"
 #include "worldgen/wfc/TileSetBuilder.hpp"
 #include "worldgen/wfc/TestTiles.hpp"
 
 namespace Kestrelmoor::WorldGen::Wfc {
 namespace {
+
+using TestFixtures::ExpectError;
 
 TEST(DirectionTest, ValuesAndGeometry)
 {

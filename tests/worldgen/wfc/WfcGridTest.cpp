@@ -6,7 +6,7 @@
 
 #include "core/Determinism/SeedDerivation.hpp"
 #include "core/Errors.hpp"
-#include "worldgen/ExpectError.hpp"
+#include "fixtures/ExpectError.hpp"
 #include "worldgen/wfc/TileSetBuilder.hpp"
 #include "worldgen/wfc/WfcSolver.hpp"
 #include "worldgen/wfc/WfcState.hpp"
@@ -16,6 +16,7 @@
 namespace Kestrelmoor::WorldGen::Wfc {
 namespace {
 
+using TestFixtures::ExpectError;
 using Core::Determinism::SeedDerivation;
 
 std::shared_ptr<const TileSet> ThreeTiles()
