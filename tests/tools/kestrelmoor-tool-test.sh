@@ -283,6 +283,41 @@ expect_exit "heightmap with a repeated option" 2 "$tool" heightmap --seed 1 --se
 expect_exit "heightmap with 65 threads" 2 "$tool" heightmap --seed 1 --x 0 --z 0 --size 8 --step 1 --threads 65 "$tmp/a.png"
 expect_exit "heightmap into a missing folder" 1 "$tool" heightmap --seed 1 --x 0 --z 0 --size 8 --step 1 "$tmp/missing/a.png"
 
+# kinematics: one vehicle over one cycle, one CSV row per tick
+expect_exit "kinematics of a metro square loop" 0 "$tool" kinematics --loop "0,0;256,0;256,256;0,256" --profile subway "$tmp/m.csv"
+# A 1024-voxel leg eased over 40 voxels at 40 voxels/s: ceil(1064 * 256 * 240 / 10240) = 6624 ticks, plus 2400 of dwell.
+grep -qxF "subway cycle=9024 fleet=2 length=262144 stops=1 rows=9024" "$tmp/out"; check "kinematics: metro summary line" $?
+[ "$(head -n 1 "$tmp/m.csv")" = "tick,arc,dock,direction,x,y,z,yaw" ]; check "kinematics: CSV header" $?
+[ "$(wc -l <"$tmp/m.csv")" -eq 9025 ]; check "kinematics: one row per tick of the cycle" $?
+[ "$(sed -n 2p "$tmp/m.csv")" = "0,0,1,1,0,0,0,0" ]; check "kinematics: dwelling at the first stop" $?
+[ "$(awk -F, 'NR > 1 && $3 == 1' "$tmp/m.csv" | wc -l)" -eq 2400 ]; check "kinematics: a 10 s dwell" $?
+[ "$(tail -n 1 "$tmp/m.csv" | cut -d, -f1)" = "9023" ]; check "kinematics: the last tick of the cycle" $?
+# The arc only ever drops once, where it wraps from the loop's end to its start.
+awk -F, 'NR > 2 && $2 < prev { drops++; if ($2 != 0) bad = 1 } NR > 1 { prev = $2 } END { exit bad || drops != 1 }' "$tmp/m.csv"
+check "kinematics: the loop's arc never runs back" $?
+expect_exit "kinematics of a bus loop" 0 "$tool" kinematics --loop "0,0;256,0;256,256;0,256" "$tmp/b.csv"
+grep -qE '^bus cycle=[0-9]+ fleet=2 ' "$tmp/out"; check "kinematics: the bus is the default profile" $?
+! cmp -s "$tmp/m.csv" "$tmp/b.csv"; check "kinematics: bus and metro differ" $?
+printf '# a straight route\n0,0,0\n\n1000,0,0\n' >"$tmp/route.txt"
+expect_exit "kinematics of a rail route" 0 "$tool" kinematics --route "$tmp/route.txt" "$tmp/r.csv"
+[ "$(sed -n 2p "$tmp/r.csv")" = "0,0,1,1,0,0,1792,0" ]; check "kinematics: the train docks on its own track" $?
+[ "$(awk -F, 'NR > 1 && $3 == 2 && $4 == -1' "$tmp/r.csv" | wc -l)" -eq 3600 ]; check "kinematics: 15 s at the far terminus" $?
+[ "$(awk -F, 'NR > 1 && $2 == 256000' "$tmp/r.csv" | wc -l)" -ge 3600 ]; check "kinematics: the route is 1000 voxels long" $?
+expect_exit "kinematics without arguments" 2 "$tool" kinematics
+grep -qxF 'usage: kestrelmoor-tool kinematics (--route FILE | --loop X,Z;X,Z;...) [--profile NAME] OUT.csv' "$tmp/err"
+check "kinematics usage line" $?
+expect_exit "kinematics with a route and a loop" 2 "$tool" kinematics --route "$tmp/route.txt" --loop "0,0;1,0;1,1" "$tmp/x.csv"
+expect_exit "kinematics with a profile for a train" 2 "$tool" kinematics --route "$tmp/route.txt" --profile bus "$tmp/x.csv"
+expect_exit "kinematics with an unknown profile" 2 "$tool" kinematics --loop "0,0;1,0;1,1" --profile tram "$tmp/x.csv"
+expect_exit "kinematics with a malformed loop" 2 "$tool" kinematics --loop "0,0;1;1,1" "$tmp/x.csv"
+expect_exit "kinematics with a loop beyond range" 2 "$tool" kinematics --loop "0,0;99999999999,0;1,1" "$tmp/x.csv"
+expect_exit "kinematics with a coincident loop" 1 "$tool" kinematics --loop "5,5;5,5;5,5" "$tmp/x.csv"
+grep -qF "Loop waypoints are all coincident." "$tmp/err"; check "kinematics: the loop's error is shown" $?
+expect_exit "kinematics with a missing route file" 1 "$tool" kinematics --route "$tmp/none.txt" "$tmp/x.csv"
+printf '0,0,0\n1000,zero,0\n' >"$tmp/bad-route.txt"
+expect_exit "kinematics with a malformed route file" 1 "$tool" kinematics --route "$tmp/bad-route.txt" "$tmp/x.csv"
+grep -qF "bad-route.txt:2:" "$tmp/err"; check "kinematics: the bad line is named" $?
+expect_exit "kinematics into a missing folder" 1 "$tool" kinematics --loop "0,0;256,0;256,256" "$tmp/missing/x.csv"
 # synth: mono 16-bit WAV at 22,050 Hz of the stated length, the digest agreeing with xxhsum over the
 # sample bytes, the same bytes for a seed and others for another seed, and a small golden list.
 synth_digest() { grep -o '^digest [0-9a-f]\{16\}$' "$1" | cut -d' ' -f2; }
