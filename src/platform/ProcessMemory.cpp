@@ -1,8 +1,18 @@
 #include "platform/ProcessMemory.hpp"
 
 #include <malloc.h>
+#include <unistd.h>
 
 namespace Kestrelmoor::Platform {
+
+std::int64_t ProcessMemory::PhysicalMemoryBytes()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return 0;
+    return static_cast<std::int64_t>(pages) * static_cast<std::int64_t>(pageSize);
+}
 
 std::int64_t ProcessMemory::HeapBytesInUse()
 {

@@ -4,9 +4,12 @@
 
 namespace Kestrelmoor::Platform {
 
-// Memory figures and allocator settings of this process.
+// Memory figures and allocator settings of this process, and the machine's memory.
 class ProcessMemory {
 public:
+    // Bytes of physical memory the machine has; 0 when the system does not say.
+    static std::int64_t PhysicalMemoryBytes();
+
     // Bytes the heap allocator has handed out and not yet had back.
     static std::int64_t HeapBytesInUse();
 

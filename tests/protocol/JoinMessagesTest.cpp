@@ -105,7 +105,9 @@ TEST(ChunkCorrectionMsgTest, DeltaBoundsAndMaterials)
         {{32, 0, 0, 3, 0}, "Voxel delta position (32,0,0) outside chunk."},
         {{0, 255, 0, 3, 0}, "Voxel delta position (0,255,0) outside chunk."},
         {{0, 0, 40, 3, 0}, "Voxel delta position (0,0,40) outside chunk."},
-        {{1, 1, 1, 21, 0}, "Material id 21 outside the material table."},
+        // An id the table leaves unused reads as the default material: it decodes.
+        {{1, 1, 1, 21, 0}, ""},
+        {{1, 1, 1, 0xFF, 0x01}, ""},
         {{1, 1, 1, 0x00, 0x02}, "Material id 512 outside the material table."},
         {{1, 1, 1, 0xFF, 0xFF}, "Material id 65535 outside the material table."},
     };
@@ -142,7 +144,16 @@ TEST(ChunkCorrectionMsgTest, FullChunk)
     shortBody.pop_back();
     EXPECT_EQ(ReadError<Core::InvalidDataError>(read, shortBody), "Count 32768 not payable by 65535 available bytes.");
 
-    // A voxel the material table does not define.
+    // An unused slot of the table (21) and the last slot (511) decode as they are.
+    Bytes unusedSlots = body;
+    unusedSlots[13 + 2 * 7] = 21;
+    unusedSlots[13 + 2 * 8] = 0xFF;
+    unusedSlots[13 + 2 * 8 + 1] = 0x01;
+    EXPECT_EQ(ReadError(read, unusedSlots), "");
+    EXPECT_EQ(read.Full[7], 21);
+    EXPECT_EQ(read.Full[8], 511);
+
+    // An id past the material table.
     Bytes badMaterial = body;
     badMaterial[13 + 2 * 100] = 0x34;
     badMaterial[13 + 2 * 100 + 1] = 0x12;

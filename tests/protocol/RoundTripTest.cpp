@@ -5,7 +5,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/Voxels/MaterialRegistry.hpp"
 #include "protocol/MessageTypes.hpp"
 #include "protocol/WireLimits.hpp"
 #include "WireTestSupport.hpp"
@@ -112,14 +111,8 @@ private:
         }
     }
 
-    std::uint16_t Material()
-    {
-        for (;;) {
-            const auto id = static_cast<std::uint16_t>(Below(512));
-            if (Core::Voxels::MaterialRegistry::IsRegistered(id))
-                return id;
-        }
-    }
+    // Any id inside the material table, used slot or not.
+    std::uint16_t Material() { return static_cast<std::uint16_t>(Below(512)); }
 
     std::mt19937_64 m_rng;
 };

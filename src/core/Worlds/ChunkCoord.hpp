@@ -42,12 +42,22 @@ struct ChunkCoord {
         return 0;
     }
 
+    // The largest of |dx|, |dy|, |dz| in chunks, computed wide so it cannot overflow.
+    static constexpr std::int64_t ChebyshevDistance(const ChunkCoord& a, const ChunkCoord& b)
+    {
+        const std::int64_t dx = Abs(static_cast<std::int64_t>(a.X) - b.X);
+        const std::int64_t dy = Abs(static_cast<std::int64_t>(a.Y) - b.Y);
+        const std::int64_t dz = Abs(static_cast<std::int64_t>(a.Z) - b.Z);
+        return dx > dy ? (dx > dz ? dx : dz) : (dy > dz ? dy : dz);
+    }
+
     std::string ToString() const;
 
     friend constexpr bool operator==(const ChunkCoord&, const ChunkCoord&) = default;
     friend constexpr bool operator<(const ChunkCoord& a, const ChunkCoord& b) { return Compare(a, b) < 0; }
 
 private:
+    static constexpr std::int64_t Abs(std::int64_t v) { return v < 0 ? -v : v; }
     static constexpr std::int32_t Wrap(std::int32_t a, std::int32_t d)
     {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(d));

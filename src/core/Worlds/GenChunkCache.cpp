@@ -283,7 +283,7 @@ void GenChunkCache::FlushRegion(const RegionPtr& region)
         }
         try {
             appended = RegionFile::Append(PathOf(region->Coord), region->Coord, LayoutVersion, GeneratorVersion,
-                                          region->FileEnd, frames, m_diskCap);
+                                          region->FileEnd, frames, RegionReadLimit());
             region->FileEnd = appended->End;
         } catch (const std::exception& e) {
             region->FileEnd.reset(); // the next append scans for the last whole frame
@@ -331,7 +331,7 @@ GenChunkCache::RegionPtr GenChunkCache::ResidentRegion(const RegionCoord& rc)
             std::error_code ec;
             if (fs::exists(path, ec)) {
                 ReadTimer timer(*this);
-                loaded = RegionFile::Load(path, rc, LayoutVersion, GeneratorVersion, m_diskCap);
+                loaded = RegionFile::Load(path, rc, LayoutVersion, GeneratorVersion, RegionReadLimit());
             }
             if (loaded && !loaded->ValidHeader) {
                 loaded.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -45,6 +46,10 @@ public:
     static constexpr std::int64_t FlushBytes = 512 * 1024;
     static constexpr std::chrono::seconds FlushAge{5};
     static constexpr std::int64_t VerifyMask = 63; // verify mode regenerates every 64th hit
+    // A region file is read whole even when it alone is larger than the disk cap (it serves the
+    // request, then the cap evicts it), up to the larger of the cap and this size; a larger file
+    // is treated as unreadable. One region's 1,024 chunks fill far less.
+    static constexpr std::int64_t MaxRegionReadBytes = 1ll << 30;
 
     // Every figure the cache counts, kept in this one record under the lock; GetStats copies it.
     struct Stats {
@@ -110,6 +115,7 @@ private:
     void RunLegacyCleanupOnce();
     void Log(const std::string& line) const;
     std::filesystem::path PathOf(const RegionCoord& rc) const;
+    std::int64_t RegionReadLimit() const { return std::max(m_diskCap, MaxRegionReadBytes); }
     std::mutex& FileMutex(const RegionCoord& rc);
     static Voxels::Chunk32Ptr Generate(const Generator& generator, const ChunkCoord& coord);
 

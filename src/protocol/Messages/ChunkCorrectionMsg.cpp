@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "core/Errors.hpp"
-#include "core/Voxels/MaterialRegistry.hpp"
 #include "core/RecordText.hpp"
+#include "core/Voxels/MaterialRegistry.hpp"
 #include "protocol/NetDataExtensions.hpp"
 #include "protocol/WireFields.hpp"
 #include "protocol/WireGuard.hpp"
@@ -14,14 +14,48 @@ namespace Kestrelmoor::Protocol::Messages {
 namespace {
 
 // The receiver writes these ids into its chunk, where renderers and physics index the material
-// table by them.
+// table by them. Every id below the table's size is readable (an unused slot reads as the default
+// material); only larger ids would index past the table.
 void CheckMaterial(std::uint16_t id)
 {
-    if (!Core::Voxels::MaterialRegistry::IsRegistered(id))
+    if (id >= Core::Voxels::MaterialRegistry::SlotCount)
         throw Core::InvalidDataError(fmt::format("Material id {} outside the material table.", id));
 }
 
+void CheckDelta(const VoxelDelta& delta)
+{
+    if (delta.X >= 32 || delta.Y >= 32 || delta.Z >= 32)
+        throw Core::InvalidDataError(
+            fmt::format("Voxel delta position ({},{},{}) outside chunk.", delta.X, delta.Y, delta.Z));
+    CheckMaterial(delta.Material);
+}
+
+std::string FullSizeMessage(std::size_t size)
+{
+    return fmt::format("Full payload must be exactly {} voxels, got {}.", ChunkCorrectionMsg::FullVoxelCount, size);
+}
+
+std::string UnknownModeMessage(std::uint8_t mode)
+{
+    return fmt::format("Unknown correction mode {}.", mode);
+}
+
 } // namespace
+
+void ChunkCorrectionMsg::Validate() const
+{
+    if (Mode == DeltaMode) {
+        for (const VoxelDelta& delta : Deltas)
+            CheckDelta(delta);
+    } else if (Mode == FullMode) {
+        if (Full.size() != static_cast<std::size_t>(FullVoxelCount))
+            throw Core::InvalidDataError(FullSizeMessage(Full.size()));
+        for (std::uint16_t id : Full)
+            CheckMaterial(id);
+    } else {
+        throw Core::InvalidDataError(UnknownModeMessage(Mode));
+    }
+}
 
 void ChunkCorrectionMsg::Write(NetDataWriter& writer) const
 {
@@ -34,12 +68,11 @@ void ChunkCorrectionMsg::Write(NetDataWriter& writer) const
             Wire::WriteValue(writer, delta);
     } else if (Mode == FullMode) {
         if (Full.size() != static_cast<std::size_t>(FullVoxelCount))
-            throw Core::InvalidOperationError(
-                fmt::format("Full payload must be exactly {} voxels, got {}.", FullVoxelCount, Full.size()));
+            throw Core::InvalidOperationError(FullSizeMessage(Full.size()));
         for (std::uint16_t id : Full)
             writer.Put(id);
     } else {
-        throw Core::InvalidOperationError(fmt::format("Unknown correction mode {}.", Mode));
+        throw Core::InvalidOperationError(UnknownModeMessage(Mode));
     }
 }
 
@@ -56,10 +89,7 @@ void ChunkCorrectionMsg::Read(NetDataReader& reader)
         for (std::int32_t i = 0; i < count; ++i) {
             VoxelDelta& delta = Deltas.emplace_back();
             Wire::ReadValue(reader, delta);
-            if (delta.X >= 32 || delta.Y >= 32 || delta.Z >= 32)
-                throw Core::InvalidDataError(
-                    fmt::format("Voxel delta position ({},{},{}) outside chunk.", delta.X, delta.Y, delta.Z));
-            CheckMaterial(delta.Material);
+            CheckDelta(delta);
         }
     } else if (Mode == FullMode) {
         WireGuard::CheckReadCount(FullVoxelCount, FullVoxelCount, 2, reader);
@@ -69,7 +99,7 @@ void ChunkCorrectionMsg::Read(NetDataReader& reader)
             CheckMaterial(id);
         }
     } else {
-        throw Core::InvalidDataError(fmt::format("Unknown correction mode {}.", Mode));
+        throw Core::InvalidDataError(UnknownModeMessage(Mode));
     }
 }
 

@@ -41,10 +41,14 @@ public:
     // invalid-operation error.
     MessageId Id() const override { return StaticId; }
     void Write(NetDataWriter& writer) const override;
-    // Rejects an unknown mode, a delta outside the chunk and a material id the material table
-    // does not define; the list of the other mode is left empty.
+    // Rejects an unknown mode, a delta outside the chunk and a material id of 512 or more (past
+    // the material table); the list of the other mode is left empty.
     void Read(NetDataReader& reader) override;
     std::string ToString() const override;
+    // The checks of Read on a message built in memory: an invalid-data error for an unknown
+    // mode, a delta outside the chunk, a material id of 512 or more or a full payload of another
+    // size.
+    void Validate() const;
 
     friend bool operator==(const ChunkCorrectionMsg& a, const ChunkCorrectionMsg& b)
     {

@@ -73,6 +73,15 @@ TEST(CoordsTest, CompareOriginOffsetAndText)
     EXPECT_EQ((RegionCoord{0, -1, 3}).ToString(), "RegionCoord { Rx = 0, Ry = -1, Rz = 3 }");
 }
 
+TEST(CoordsTest, ChebyshevDistanceIsTheLargestAxisAndNeverOverflows)
+{
+    static_assert(ChunkCoord::ChebyshevDistance({0, 0, 0}, {0, 0, 0}) == 0);
+    EXPECT_EQ(ChunkCoord::ChebyshevDistance({1, -2, 3}, {-1, 5, 4}), 7);
+    EXPECT_EQ(ChunkCoord::ChebyshevDistance({-1, 5, 4}, {1, -2, 3}), 7);
+    EXPECT_EQ(ChunkCoord::ChebyshevDistance({0, 0, -9}, {0, 0, 0}), 9);
+    EXPECT_EQ(ChunkCoord::ChebyshevDistance({INT32_MAX, 0, 0}, {INT32_MIN, 0, 0}), 4294967295ll);
+}
+
 TEST(CoordsTest, HashesAreConsistentWithEquality)
 {
     std::unordered_set<ChunkCoord> set;

@@ -447,6 +447,29 @@ TEST_F(GenChunkCacheTest, DiskCapEvictsOldestRegionFiles)
     EXPECT_EQ(s.Regions + s.Evictions, regions);
 }
 
+TEST_F(GenChunkCacheTest, RegionFileLargerThanTheDiskCapServesTheRequestBeforeItIsEvicted)
+{
+    const ChunkCoord c(1, 0, 2);
+    const auto stored = TestFixtures::MakeTerrainChunk(42, c);
+    const fs::path path = RegionPath({0, 0, 0});
+    WriteRegion(path, {0, 0, 0}, {ChunkBlob::Serialize(*stored, stored->ComputeChecksum(), 33)});
+    // A tail of zeros (sparse, costing no disk) grows the file past the 64 MiB cap; the scan
+    // stops at it after the whole frame.
+    fs::resize_file(path, 65 * MiB);
+
+    auto cache = Make(0); // raised to 64 MiB
+    CountingGenerator gen;
+    const Chunk32Ptr served = cache->GetOrGenerate(c, gen.Fn());
+    EXPECT_EQ(gen.Calls(), 0) << "served from the oversized file";
+    EXPECT_EQ(served->Voxels, stored->Voxels);
+    const auto s = cache->GetStats();
+    EXPECT_EQ(s.Hits, 1);
+    EXPECT_EQ(s.RegionLoads, 1);
+    EXPECT_EQ(s.Evictions, 1) << "then the disk cap evicts it";
+    EXPECT_EQ(s.OnDiskBytes, 0);
+    EXPECT_FALSE(fs::exists(path));
+}
+
 TEST_F(GenChunkCacheTest, TornTailOnDiskIsCutAndNewFramesStayReadable)
 {
     CountingGenerator gen;

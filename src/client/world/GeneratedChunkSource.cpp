@@ -1,0 +1,77 @@
+#include "client/world/GeneratedChunkSource.hpp"
+
+#include <string>
+
+#include "client/state/ClientStateDir.hpp"
+#include "core/Errors.hpp"
+#include "core/Log.hpp"
+#include "core/Voxels/MaterialRegistry.hpp"
+#include "core/Worlds/VoxelCoord.hpp"
+
+namespace Kestrelmoor::Client::World {
+
+using Core::Voxels::Chunk32Ptr;
+using Core::Worlds::ChunkCoord;
+
+GeneratedChunkSource::GeneratedChunkSource(std::uint64_t seed, std::int32_t keepRadius, std::int32_t sweepInterval,
+                                           std::int64_t cpuBudgetBytes,
+                                           const Core::Worlds::GenChunkCacheOptions& cacheOptions, Generator generator)
+    : m_seed(seed), m_generator(std::move(generator)), m_cache(keepRadius, sweepInterval, cpuBudgetBytes)
+{
+    if (!m_generator)
+        throw Core::ArgumentNullError("generator");
+    m_diskCache = Core::Worlds::GenChunkCache::MaybeCreate(
+        CacheParentDir(seed), seed, cacheOptions, [](const std::string& line) { Core::LogLine("gencache", line); });
+}
+
+std::filesystem::path GeneratedChunkSource::CacheParentDir(std::uint64_t seed)
+{
+    return ClientStateDir::ForSeed(seed);
+}
+
+Chunk32Ptr GeneratedChunkSource::Generate(const ChunkCoord& coord)
+{
+    if (m_diskCache)
+        return m_diskCache->GetOrGenerate(coord, m_generator);
+    return m_generator(coord);
+}
+
+Chunk32Ptr GeneratedChunkSource::TryGetChunk(const ChunkCoord& coord)
+{
+    return m_cache.GetOrAdd(coord, [this](const ChunkCoord& c) { return Generate(c); });
+}
+
+Chunk32Ptr GeneratedChunkSource::TryGetChunkIfReady(const ChunkCoord& coord)
+{
+    return m_cache.TryGet(coord);
+}
+
+bool GeneratedChunkSource::IsChunkReady(const ChunkCoord& coord)
+{
+    return m_cache.Contains(coord);
+}
+
+bool GeneratedChunkSource::SolidIn(const Chunk32Ptr& chunk, std::int64_t x, std::int64_t y, std::int64_t z)
+{
+    if (!chunk)
+        return false;
+    const auto local = Core::Worlds::VoxelCoord(x, y, z).LocalInChunk();
+    return Core::Voxels::MaterialRegistry::IsSolid(chunk->Get(local.X, local.Y, local.Z));
+}
+
+bool GeneratedChunkSource::IsSolidAt(std::int64_t x, std::int64_t y, std::int64_t z)
+{
+    return SolidIn(TryGetChunk(Core::Worlds::VoxelCoord(x, y, z).ToChunk()), x, y, z);
+}
+
+bool GeneratedChunkSource::IsSolidAtIfReady(std::int64_t x, std::int64_t y, std::int64_t z)
+{
+    return SolidIn(TryGetChunkIfReady(Core::Worlds::VoxelCoord(x, y, z).ToChunk()), x, y, z);
+}
+
+void GeneratedChunkSource::SetFocus(const ChunkCoord& coord)
+{
+    m_cache.SetFocus(coord);
+}
+
+} // namespace Kestrelmoor::Client::World
