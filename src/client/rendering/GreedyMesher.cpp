@@ -218,9 +218,8 @@ struct RowClasses {
     std::uint8_t Seen = 0;
 };
 
-RowClasses ClassifyRow(const std::uint16_t* row)
+RowClasses ClassifyRow(const std::array<std::uint8_t, 65536>& classes, const std::uint16_t* row)
 {
-    const auto& classes = Classes().Bits;
     RowClasses out;
 #ifdef __SSE2__
     // Most rows of a sparse chunk are all air: one OR of the row tells.
@@ -276,7 +275,7 @@ std::uint8_t Classify(const Chunk32& chunk, const Window& window, Scratch& s)
     for (int y = 0; y < N; ++y) {
         std::uint32_t rows = 0;
         for (int z = 0; z < N; ++z) {
-            const RowClasses c = ClassifyRow(chunk.Voxels.data() + Chunk32::Index(0, y, z));
+            const RowClasses c = ClassifyRow(classes, chunk.Voxels.data() + Chunk32::Index(0, y, z));
             seen |= c.Seen;
             s.Opaque[y + 1][z + 1] = std::uint64_t{c.Opaque} << 1;
             s.Transparent[y + 1][z + 1] = std::uint64_t{c.Transparent} << 1;
@@ -304,7 +303,7 @@ std::uint8_t Classify(const Chunk32& chunk, const Window& window, Scratch& s)
             if (shell) {
                 RowClasses c;
                 if (const std::uint16_t* row = window.Row(y, z))
-                    c = ClassifyRow(row);
+                    c = ClassifyRow(classes, row);
                 s.Opaque[Y][Z] = std::uint64_t{c.Opaque} << 1;
                 s.Transparent[Y][Z] = std::uint64_t{c.Transparent} << 1;
                 s.Occluders[Y][Z] = std::uint64_t{c.Occluders} << 1;
@@ -490,7 +489,7 @@ int ListOf(std::uint8_t classBits)
 // Writes the four vertices and six indices of one quad of face F at `vertices` and `indices`;
 // `b` is the index of its first vertex.
 template <int F>
-void EmitQuad(const QuadRecord& q, std::uint8_t classBits, MeshVertex* vertices, std::uint32_t* indices, std::uint32_t b)
+inline void EmitQuad(const QuadRecord& q, std::uint8_t classBits, MeshVertex* vertices, std::uint32_t* indices, std::uint32_t b)
 {
     // Each vertex is assembled as its eight little-endian bytes and stored at once.
     constexpr GreedyMesher::Face f = GreedyMesher::Faces[F];
@@ -518,9 +517,18 @@ void EmitQuad(const QuadRecord& q, std::uint8_t classBits, MeshVertex* vertices,
     }
 }
 
-using EmitFn = void (*)(const QuadRecord&, std::uint8_t, MeshVertex*, std::uint32_t*, std::uint32_t);
-constexpr EmitFn EmitByFace[GreedyMesher::FaceCount] = {EmitQuad<0>, EmitQuad<1>, EmitQuad<2>,
-                                                        EmitQuad<3>, EmitQuad<4>, EmitQuad<5>};
+void EmitQuadOfFace(const QuadRecord& q, std::uint8_t classBits, MeshVertex* vertices, std::uint32_t* indices,
+                    std::uint32_t b)
+{
+    switch (q.Face) {
+    case 0: return EmitQuad<0>(q, classBits, vertices, indices, b);
+    case 1: return EmitQuad<1>(q, classBits, vertices, indices, b);
+    case 2: return EmitQuad<2>(q, classBits, vertices, indices, b);
+    case 3: return EmitQuad<3>(q, classBits, vertices, indices, b);
+    case 4: return EmitQuad<4>(q, classBits, vertices, indices, b);
+    default: return EmitQuad<5>(q, classBits, vertices, indices, b);
+    }
+}
 
 // Greedy merge of one face's slices: width along u first, then height along v.
 void MergeSlices(Scratch& s, int face, std::uint32_t slices)
@@ -632,7 +640,7 @@ ChunkMeshDataPtr GreedyMesher::Mesh(const Chunk32& chunk, World::IChunkSource& s
         const std::uint8_t classBits = classes[q.Key & 0xFFFF];
         const int kind = ListOf(classBits);
         const std::size_t n = written[kind]++;
-        EmitByFace[q.Face](q, classBits, vertices[kind]->data() + 4 * n, indices[kind]->data() + 6 * n,
+        EmitQuadOfFace(q, classBits, vertices[kind]->data() + 4 * n, indices[kind]->data() + 6 * n,
                  static_cast<std::uint32_t>(4 * n));
     }
     // Lights only come from emissive voxels; the classification already saw whether there are any.
