@@ -124,7 +124,11 @@ struct Scratch {
     std::uint64_t Occluders[P][P];
     // Per face: visible cells per slice and row (bit = column), and their merge keys
     // (material | packed corner occlusion << 16); a key is only read where its bit is set.
+    // Kept all zero between calls: the merge clears every row it reads.
     std::uint32_t RowMask[N][N];
+    bool RowMaskDirty = true; // set while a face pass runs, so a pass cut short is cleaned up
+    // Chunk rows that may show a face, by y: bit z.
+    std::uint32_t Exposed[N];
     std::uint32_t Keys[N][N][N];
     // The merged rectangles in emission order, turned into vertices once all are known so
     // that every list is allocated once at its final size.
@@ -208,54 +212,125 @@ std::uint32_t EqualMask(const std::uint16_t* row, std::uint16_t id)
 // Distinct materials of a row classed by whole-row compares before falling back to lookups.
 constexpr int MaxRunsPerRow = 4;
 
-// Returns the union of the class bits of the chunk's own voxels.
-std::uint8_t Classify(const Window& window, Scratch& scratch)
+// The class masks of one row of 32 voxels.
+struct RowClasses {
+    std::uint32_t Opaque = 0, Transparent = 0, Occluders = 0;
+    std::uint8_t Seen = 0;
+};
+
+RowClasses ClassifyRow(const std::array<std::uint8_t, 65536>& classes, const std::uint16_t* row)
+{
+    RowClasses out;
+#ifdef __SSE2__
+    // Most rows of a sparse chunk are all air: one OR of the row tells.
+    const auto* p = reinterpret_cast<const __m128i*>(row);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF)
+        return out;
+#endif
+    // Rows hold few distinct materials (air, stone and rock, a surface layer): class them by
+    // material, one compare of the whole row each, and look voxels up one by one only in the
+    // rare row with many materials.
+    std::uint32_t remaining = ~0u;
+    for (int distinct = 0; remaining != 0 && distinct < MaxRunsPerRow; ++distinct) {
+        const std::uint16_t id = row[std::countr_zero(remaining)];
+        const std::uint32_t same = EqualMask(row, id) & remaining;
+        const std::uint8_t c = classes[id];
+        out.Seen |= c;
+        if (c & ClassOpaque)
+            out.Opaque |= same;
+        if (c & ClassTransparent)
+            out.Transparent |= same;
+        if (c & ClassOccludes)
+            out.Occluders |= same;
+        remaining &= ~same;
+    }
+    if (remaining != 0) {
+        alignas(16) std::uint8_t bits[N];
+        for (int i = 0; i < N; ++i) {
+            bits[i] = classes[row[i]];
+            out.Seen |= bits[i];
+        }
+        out.Opaque |= PackBit<0>(bits) & remaining;
+        out.Transparent |= PackBit<1>(bits) & remaining;
+        out.Occluders |= PackBit<2>(bits) & remaining;
+    }
+    return out;
+}
+
+// Classifies the chunk's own rows, then only those rows of the shell and those x borders that a
+// face can look at: the rows within one step in y and z (diagonals included, for the corner
+// taps) of a row that holds anything. Rows farther away are never read by the face passes, so
+// shell rows there are left zero and chunk rows there without their border bits. Fills
+// `Exposed` with the chunk rows that may show a face. Returns the union of the class bits of
+// the chunk's own voxels.
+std::uint8_t Classify(const Chunk32& chunk, const Window& window, Scratch& s)
 {
     const auto& classes = Classes().Bits;
     std::uint8_t seen = 0;
-    for (int y = -1; y <= N; ++y) {
-        for (int z = -1; z <= N; ++z) {
-            std::uint32_t opaque = 0, transparent = 0, occluders = 0;
-            std::uint8_t rowSeen = 0;
-            if (const std::uint16_t* row = window.Row(y, z)) {
-                // Rows hold few distinct materials (air, stone and rock, a surface layer): class
-                // them by material, one compare of the whole row each, and look voxels up one by
-                // one only in the rare row with many materials.
-                std::uint32_t remaining = ~0u;
-                for (int distinct = 0; remaining != 0 && distinct < MaxRunsPerRow; ++distinct) {
-                    const std::uint16_t id = row[std::countr_zero(remaining)];
-                    const std::uint32_t same = EqualMask(row, id) & remaining;
-                    const std::uint8_t c = classes[id];
-                    rowSeen |= c;
-                    if (c & ClassOpaque)
-                        opaque |= same;
-                    if (c & ClassTransparent)
-                        transparent |= same;
-                    if (c & ClassOccludes)
-                        occluders |= same;
-                    remaining &= ~same;
-                }
-                if (remaining != 0) {
-                    alignas(16) std::uint8_t bits[N];
-                    for (int i = 0; i < N; ++i) {
-                        bits[i] = classes[row[i]];
-                        rowSeen |= bits[i];
-                    }
-                    opaque |= PackBit<0>(bits) & remaining;
-                    transparent |= PackBit<1>(bits) & remaining;
-                    occluders |= PackBit<2>(bits) & remaining;
-                }
+    // Padded rows to complete, by padded y: bit Z.
+    std::uint64_t needed[P] = {};
+    std::uint32_t occupied[N];
+    for (int y = 0; y < N; ++y) {
+        std::uint32_t rows = 0;
+        for (int z = 0; z < N; ++z) {
+            const RowClasses c = ClassifyRow(classes, chunk.Voxels.data() + Chunk32::Index(0, y, z));
+            seen |= c.Seen;
+            s.Opaque[y + 1][z + 1] = std::uint64_t{c.Opaque} << 1;
+            s.Transparent[y + 1][z + 1] = std::uint64_t{c.Transparent} << 1;
+            s.Occluders[y + 1][z + 1] = std::uint64_t{c.Occluders} << 1;
+            rows |= static_cast<std::uint32_t>((c.Opaque | c.Transparent) != 0) << z;
+        }
+        occupied[y] = rows;
+        const std::uint64_t padded = std::uint64_t{rows} << 1;
+        const std::uint64_t spread = padded | padded << 1 | padded >> 1;
+        needed[y] |= spread;
+        needed[y + 1] |= spread;
+        needed[y + 2] |= spread;
+    }
+    for (int Y = 0; Y < P; ++Y) {
+        const bool shellY = Y == 0 || Y == P - 1;
+        for (int Z = 0; Z < P; ++Z) {
+            const bool need = ((needed[Y] >> Z) & 1) != 0;
+            const bool shell = shellY || Z == 0 || Z == P - 1;
+            if (!need) {
+                if (shell)
+                    s.Opaque[Y][Z] = s.Transparent[Y][Z] = s.Occluders[Y][Z] = 0;
+                continue;
             }
-            if (y >= 0 && y < N && z >= 0 && z < N)
-                seen |= rowSeen;
+            const int y = Y - 1, z = Z - 1;
+            if (shell) {
+                RowClasses c;
+                if (const std::uint16_t* row = window.Row(y, z))
+                    c = ClassifyRow(classes, row);
+                s.Opaque[Y][Z] = std::uint64_t{c.Opaque} << 1;
+                s.Transparent[Y][Z] = std::uint64_t{c.Transparent} << 1;
+                s.Occluders[Y][Z] = std::uint64_t{c.Occluders} << 1;
+            }
             const std::uint64_t left = classes[window.Voxel(-1, y, z)];
             const std::uint64_t right = classes[window.Voxel(N, y, z)];
-            scratch.Opaque[y + 1][z + 1] = std::uint64_t{opaque} << 1 | (left & 1) | ((right & 1) << (N + 1));
-            scratch.Transparent[y + 1][z + 1] =
-                std::uint64_t{transparent} << 1 | ((left >> 1) & 1) | (((right >> 1) & 1) << (N + 1));
-            scratch.Occluders[y + 1][z + 1] =
-                std::uint64_t{occluders} << 1 | ((left >> 2) & 1) | (((right >> 2) & 1) << (N + 1));
+            s.Opaque[Y][Z] |= (left & 1) | ((right & 1) << (N + 1));
+            s.Transparent[Y][Z] |= ((left >> 1) & 1) | (((right >> 1) & 1) << (N + 1));
+            s.Occluders[Y][Z] |= ((left >> 2) & 1) | (((right >> 2) & 1) << (N + 1));
         }
+    }
+    // A row may show a face unless it is wholly opaque-in-opaque: every opaque voxel with opaque
+    // neighbours on all six sides, and no transparent voxel.
+    for (int y = 0; y < N; ++y) {
+        const int Y = y + 1;
+        std::uint32_t exposed = 0;
+        for (std::uint32_t rows = occupied[y]; rows != 0; rows &= rows - 1) {
+            const int z = std::countr_zero(rows);
+            const int Z = z + 1;
+            const std::uint64_t o = s.Opaque[Y][Z];
+            const auto self = static_cast<std::uint32_t>(o >> 1);
+            const auto hidden = static_cast<std::uint32_t>((o >> 2) & o & s.Opaque[Y + 1][Z] >> 1 & s.Opaque[Y - 1][Z] >> 1 &
+                                                           s.Opaque[Y][Z + 1] >> 1 & s.Opaque[Y][Z - 1] >> 1);
+            if ((self & ~hidden) != 0 || (s.Transparent[Y][Z] >> 1) != 0)
+                exposed |= 1u << z;
+        }
+        s.Exposed[y] = exposed;
     }
     return seen;
 }
@@ -338,11 +413,14 @@ std::uint8_t CornerAo(const Scratch& s, int x, int Y, int Z)
 template <int F>
 std::uint32_t CollectFaces(const Chunk32& chunk, const Window& window, Scratch& s)
 {
-    std::memset(s.RowMask, 0, sizeof(s.RowMask));
+    if (s.RowMaskDirty)
+        std::memset(s.RowMask, 0, sizeof(s.RowMask));
+    s.RowMaskDirty = true;
     std::uint32_t slices = 0;
     for (int y = 0; y < N; ++y) {
         const int Y = y + 1;
-        for (int z = 0; z < N; ++z) {
+        for (std::uint32_t rows = s.Exposed[y]; rows != 0; rows &= rows - 1) {
+            const int z = std::countr_zero(rows);
             const int Z = z + 1;
             const auto self = static_cast<std::uint32_t>(s.Opaque[Y][Z] >> 1);
             const auto selfTransparent = static_cast<std::uint32_t>(s.Transparent[Y][Z] >> 1);
@@ -411,7 +489,7 @@ int ListOf(std::uint8_t classBits)
 // Writes the four vertices and six indices of one quad of face F at `vertices` and `indices`;
 // `b` is the index of its first vertex.
 template <int F>
-void EmitQuad(const QuadRecord& q, std::uint8_t classBits, MeshVertex* vertices, std::uint32_t* indices, std::uint32_t b)
+inline void EmitQuad(const QuadRecord& q, std::uint8_t classBits, MeshVertex* vertices, std::uint32_t* indices, std::uint32_t b)
 {
     // Each vertex is assembled as its eight little-endian bytes and stored at once.
     constexpr GreedyMesher::Face f = GreedyMesher::Faces[F];
@@ -439,9 +517,18 @@ void EmitQuad(const QuadRecord& q, std::uint8_t classBits, MeshVertex* vertices,
     }
 }
 
-using EmitFn = void (*)(const QuadRecord&, std::uint8_t, MeshVertex*, std::uint32_t*, std::uint32_t);
-constexpr EmitFn EmitByFace[GreedyMesher::FaceCount] = {EmitQuad<0>, EmitQuad<1>, EmitQuad<2>,
-                                                        EmitQuad<3>, EmitQuad<4>, EmitQuad<5>};
+void EmitQuadOfFace(const QuadRecord& q, std::uint8_t classBits, MeshVertex* vertices, std::uint32_t* indices,
+                    std::uint32_t b)
+{
+    switch (q.Face) {
+    case 0: return EmitQuad<0>(q, classBits, vertices, indices, b);
+    case 1: return EmitQuad<1>(q, classBits, vertices, indices, b);
+    case 2: return EmitQuad<2>(q, classBits, vertices, indices, b);
+    case 3: return EmitQuad<3>(q, classBits, vertices, indices, b);
+    case 4: return EmitQuad<4>(q, classBits, vertices, indices, b);
+    default: return EmitQuad<5>(q, classBits, vertices, indices, b);
+    }
+}
 
 // Greedy merge of one face's slices: width along u first, then height along v.
 void MergeSlices(Scratch& s, int face, std::uint32_t slices)
@@ -453,6 +540,7 @@ void MergeSlices(Scratch& s, int face, std::uint32_t slices)
         const auto& keys = s.Keys[slice];
         for (int r = 0; r < N; ++r) {
             std::uint32_t bits = rows[r];
+            rows[r] = 0;
             while (bits != 0) {
                 const int c = std::countr_zero(bits);
                 const std::uint32_t key = keys[r][c];
@@ -484,6 +572,7 @@ void MeshFace(const Chunk32& chunk, const Window& window, Scratch& s)
 {
     const std::uint32_t slices = CollectFaces<F>(chunk, window, s);
     MergeSlices(s, F, slices);
+    s.RowMaskDirty = false;
 }
 
 } // namespace
@@ -526,7 +615,7 @@ ChunkMeshDataPtr GreedyMesher::Mesh(const Chunk32& chunk, World::IChunkSource& s
     }
 
     Scratch& scratch = ThreadScratch();
-    const std::uint8_t seen = Classify(window, scratch);
+    const std::uint8_t seen = Classify(chunk, window, scratch);
     scratch.Quads.clear();
     MeshFace<0>(chunk, window, scratch);
     MeshFace<1>(chunk, window, scratch);
@@ -551,7 +640,7 @@ ChunkMeshDataPtr GreedyMesher::Mesh(const Chunk32& chunk, World::IChunkSource& s
         const std::uint8_t classBits = classes[q.Key & 0xFFFF];
         const int kind = ListOf(classBits);
         const std::size_t n = written[kind]++;
-        EmitByFace[q.Face](q, classBits, vertices[kind]->data() + 4 * n, indices[kind]->data() + 6 * n,
+        EmitQuadOfFace(q, classBits, vertices[kind]->data() + 4 * n, indices[kind]->data() + 6 * n,
                  static_cast<std::uint32_t>(4 * n));
     }
     // Lights only come from emissive voxels; the classification already saw whether there are any.
