@@ -3,10 +3,13 @@
 // received when it ends.
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ScriptFile.hpp"
 #include "TestServer.hpp"
 #include "core/NumberText.hpp"
 
@@ -17,7 +20,7 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: kestrelmoor-test-server [--port P] [--seed S] [--spawn X,Y,Z] [--queue N] "
-                         "[--reject REASON [--welcome-after-reject]] [--seconds N]\n");
+                         "[--reject REASON [--welcome-after-reject]] [--script FILE] [--seconds N]\n");
     return 2;
 }
 
@@ -52,6 +55,7 @@ int main(int argc, char** argv)
     TestServer::TestServerConfig config;
     std::uint16_t port = 0;
     int seconds = 30;
+    std::optional<std::string> scriptPath;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const bool hasValue = i + 1 < args.size();
         if (args[i] == "--port" && hasValue) {
@@ -74,6 +78,8 @@ int main(int argc, char** argv)
             config.QueueSteps = *v;
         } else if (args[i] == "--reject" && hasValue) {
             config.RejectReason = args[++i];
+        } else if (args[i] == "--script" && hasValue) {
+            scriptPath = args[++i];
         } else if (args[i] == "--welcome-after-reject") {
             config.WelcomeAfterReject = true;
         } else if (args[i] == "--seconds" && hasValue) {
@@ -89,6 +95,22 @@ int main(int argc, char** argv)
         return Usage();
 
     TestServer::TestServer server(config, port);
+    if (scriptPath) {
+        std::ifstream file(*scriptPath, std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "kestrelmoor-test-server: cannot read %s\n", scriptPath->c_str());
+            return 1;
+        }
+        std::ostringstream text;
+        text << file.rdbuf();
+        auto parsed = TestServer::ParseScript(text.str());
+        if (const auto* error = std::get_if<TestServer::ScriptError>(&parsed)) {
+            std::fprintf(stderr, "kestrelmoor-test-server: %s:%d: %s\n", scriptPath->c_str(), error->Line,
+                         error->Message.c_str());
+            return 1;
+        }
+        server.SetScript(std::move(std::get<std::vector<TestServer::ScriptedMessage>>(parsed)));
+    }
     if (!server.IsOpen()) {
         std::fprintf(stderr, "kestrelmoor-test-server: cannot bind 127.0.0.1:%u\n", static_cast<unsigned>(port));
         return 1;
