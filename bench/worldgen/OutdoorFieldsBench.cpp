@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "fixtures/OutdoorStack.hpp"
+#include "fixtures/SharedOutdoorStack.hpp"
 
 using namespace Kestrelmoor::WorldGen::Outdoor;
 
@@ -28,7 +28,7 @@ std::int64_t SampleColumn(const OutdoorStack& s, std::int64_t x, std::int64_t z)
 const OutdoorStack& WarmStack()
 {
     static const OutdoorStack& stack = [] () -> const OutdoorStack& {
-        const OutdoorStack& s = OutdoorStack::Shared(Seed);
+        const OutdoorStack& s = SharedOutdoorStack(Seed);
         for (std::int64_t z = -8192; z < 8192; z += 64)
             for (std::int64_t x = -8192; x < 8192; x += 64)
                 SampleColumn(s, x, z);

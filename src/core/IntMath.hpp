@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 // Floor division and remainder: C++ `/` and `%` truncate toward zero, the world's grid arithmetic
 // rounds toward negative infinity and keeps remainders non-negative.
@@ -35,12 +36,51 @@ constexpr std::int64_t WrappingMul(std::int64_t a, std::int64_t b)
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
 }
 
+// floor(sqrt(n)), exact for every value; 0 for n <= 0. Digit by digit in base 4: no division
+// and no floating point.
+constexpr std::int64_t FloorSqrt(std::int64_t n)
+{
+    if (n <= 0)
+        return 0;
+    auto rest = static_cast<std::uint64_t>(n);
+    std::uint64_t root = 0;
+    std::uint64_t bit = std::uint64_t{1} << ((63 - __builtin_clzll(rest)) & ~1);
+    while (bit != 0) {
+        if (rest >= root + bit) {
+            rest -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
+        bit >>= 2;
+    }
+    return static_cast<std::int64_t>(root);
+}
+
 // |v|, saturated at the largest value for the smallest one.
 constexpr std::int64_t SaturatingAbs(std::int64_t v)
 {
     if (v >= 0)
         return v;
     return v == INT64_MIN ? INT64_MAX : -v;
+}
+
+// floor(v) as an integer of type Int without undefined behaviour: NaN gives 0, values beyond the
+// type's range give its nearest bound. No call into the maths library: it runs per key in hot scans.
+template <typename Int>
+constexpr Int SaturatingFloor(double v)
+{
+    // The bounds as doubles: min is exact (a power of two); max, for 64 bits, rounds up to one.
+    constexpr double low = static_cast<double>(std::numeric_limits<Int>::min());
+    constexpr double high = static_cast<double>(std::numeric_limits<Int>::max());
+    if (v != v)
+        return 0;
+    if (v <= low)
+        return std::numeric_limits<Int>::min();
+    if (v >= high)
+        return std::numeric_limits<Int>::max();
+    const Int truncated = static_cast<Int>(v); // in range here, rounds towards zero
+    return static_cast<double>(truncated) > v ? static_cast<Int>(truncated - 1) : truncated;
 }
 
 } // namespace Kestrelmoor::Core

@@ -122,4 +122,14 @@ void File::Truncate(std::int64_t size)
         Fail("truncate", errno);
 }
 
+void File::Sync()
+{
+    int rc;
+    do {
+        rc = ::fsync(m_fd);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        Fail("sync", errno);
+}
+
 } // namespace Kestrelmoor::Platform

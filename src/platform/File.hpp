@@ -31,6 +31,9 @@ public:
     // stays in the file.
     void WriteAt(std::int64_t offset, std::span<const std::uint8_t> bytes);
     void Truncate(std::int64_t size);
+    // Waits until the written bytes are on the storage device, so a rename that follows cannot
+    // expose an empty or partial file after a crash.
+    void Sync();
 
 private:
     File(int fd, std::filesystem::path path) : m_fd(fd), m_path(std::move(path)) {}

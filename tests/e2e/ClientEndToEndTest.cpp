@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
 #include "core/LittleEndian.hpp"
+#include "fixtures/StateDirectory.hpp"
 #include "fixtures/TempDirectory.hpp"
 
 namespace Kestrelmoor::Client {
@@ -262,6 +264,83 @@ TEST(ClientEndToEndTest, ErrorInTheUpdateCallbackExitsTwoAfterDisposal)
     glfwSetErrorCallback([](int error, const char*) { g_lastGlfwError = error; });
     EXPECT_EQ(glfwGetCurrentContext(), nullptr);
     EXPECT_EQ(g_lastGlfwError, GLFW_NOT_INITIALIZED);
+}
+
+const char* SavedSettings = "// written by hand\n{\"ViewDistance\": 24, \"WindowW\": 1024, \"WindowH\": 768,}";
+
+// A normal (not scripted) run in this process: the window opens, `onFrame` runs every frame with
+// the frame number until it returns true, then the window closes as the user would close it.
+int RunInteractive(const std::function<bool(GameApp&, int)>& onFrame)
+{
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run({}, [&onFrame](GameApp& app) {
+        app.Window().Render.push_back([&app, &onFrame, frame = 0](double) mutable {
+            if (onFrame(app, frame++))
+                app.Window().Close();
+        });
+    });
+    testing::internal::GetCapturedStdout();
+    return code;
+}
+
+TEST(ClientEndToEndTest, ClosingANormalRunSavesTheChangedWindowSize)
+{
+    TestFixtures::StateDirectory dir;
+    const auto path = dir.Root() / "settings.json";
+    TestFixtures::StateDirectory::Write(path, SavedSettings);
+
+    // Closed at the saved size: the file is not rewritten.
+    std::pair<int, int> opened;
+    EXPECT_EQ(RunInteractive([&opened](GameApp& app, int) {
+                  opened = app.Window().Size();
+                  return true;
+              }),
+              0);
+    EXPECT_EQ(opened, (std::pair{1024, 768})); // the saved size, not the default 1600 × 900
+    EXPECT_EQ(TestFixtures::StateDirectory::Read(path), SavedSettings);
+
+    // Resized, then closed: the new size is saved, the rest of the settings kept.
+    EXPECT_EQ(RunInteractive([](GameApp& app, int frame) {
+                  if (frame == 0)
+                      glfwSetWindowSize(glfwGetCurrentContext(), 900, 700);
+                  return app.Window().Size() == std::pair{900, 700} || frame > 2000;
+              }),
+              0);
+    const std::string saved = TestFixtures::StateDirectory::Read(path);
+    EXPECT_NE(saved.find("\"WindowW\": 900,\n  \"WindowH\": 700,"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"ViewDistance\": 24,"), std::string::npos) << saved;
+    EXPECT_FALSE(std::filesystem::exists(dir.Root() / "settings.json.tmp"));
+}
+
+TEST(ClientEndToEndTest, AScriptedRunReadsTheSettingsButNeverSavesThem)
+{
+    TestFixtures::StateDirectory dir;
+    const auto path = dir.Root() / "settings.json";
+    TestFixtures::StateDirectory::Write(path, SavedSettings);
+    const RunResult run = RunClient(dir.DataDir(), {"--smoke", "3", "--screenshot", "s.bmp"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    // The window kept the default size although the settings hold another, and the file is untouched.
+    EXPECT_EQ(Capture("identify -format '%w %h' " + Quote((dir.DataDir() / "s.bmp").string()) + " 2>&1"), "1600 900");
+    EXPECT_EQ(TestFixtures::StateDirectory::Read(path), SavedSettings);
+
+    // It does read them: an unreadable file is reported, and left as it is.
+    TestFixtures::StateDirectory::Write(path, "{\"ViewDistance\": \"24\"}");
+    const RunResult bad = RunClient(dir.DataDir(), {"--smoke", "3"});
+    ASSERT_EQ(bad.ExitCode, 0) << bad.Out << bad.Err;
+    EXPECT_EQ(bad.Out.rfind("[settings] unreadable " + path.string() + " (", 0), 0u) << bad.Out;
+    EXPECT_EQ(TestFixtures::StateDirectory::Read(path), "{\"ViewDistance\": \"24\"}");
+}
+
+TEST(ClientEndToEndTest, TheApplicationsServerKeyIsTheConnectHostAndPortLowerCased)
+{
+    TestFixtures::StateDirectory dir;
+    ClientOptions options;
+    options.ConnectHost = "Play.Example.ORG";
+    options.Port = 9000;
+    GameApp app(options);
+    EXPECT_EQ(app.ServerKey(), "play.example.org:9000");
+    EXPECT_EQ(app.Settings(), ClientSettings::Default());
+    app.Dispose();
 }
 
 } // namespace

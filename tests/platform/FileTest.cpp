@@ -25,6 +25,7 @@ TEST(FileTest, WritesAtOffsetsReadsBackAndTruncates)
         EXPECT_EQ(file.Size(), 5);
         EXPECT_EQ(file.ReadAll(100), (std::vector<std::uint8_t>{1, 2, 3, 9, 9}));
         file.Truncate(2);
+        file.Sync();
     }
     const File file = File::OpenForRead(path);
     EXPECT_EQ(file.ReadAll(2), (std::vector<std::uint8_t>{1, 2}));

@@ -130,6 +130,13 @@ terrain_palette="40,90,170 230,215,150 150,200,110 90,150,70 140,115,80 240,240,
 continent_palette="16,40,96 32,80,160 220,200,140 110,170,80 150,130,80 235,235,235"
 tier_map() { "$tool" tier-map --seed "$1" --tier "$2" --x -40 --z -24 --size 64 "${@:3}"; }
 digest_of() { sed -n 's/^digest \([0-9a-f]\{16\}\)$/\1/p' "$1"; }
+same_for_threads() { # label, output stems (OUT without .png) of 1 thread, of T threads, of another seed; T
+  local d1 dt dother; d1=$(digest_of "$2"); dt=$(digest_of "$3"); dother=$(digest_of "$4")
+  [ -n "$d1" ]; check "$1: prints digest and 16 hex digits" $?
+  [ -n "$d1" ] && [ "$d1" = "$dt" ]; check "$1: same digest with 1 and $5 threads" $?
+  cmp -s "$2.png" "$3.png"; check "$1: same PNG with 1 and $5 threads" $?
+  [ -n "$dother" ] && [ "$d1" != "$dother" ]; check "$1: another seed gives another digest" $?
+}
 kind_bytes() { # png palette: the kind of every pixel as \0NNN escapes; fails on a colour not in the palette
   convert "$1" -depth 8 rgb:- | od -An -v -tu1 | awk -v pal="$2" '
     BEGIN { n = split(pal, p, " "); for (i = 1; i <= n; i++) kind[p[i]] = i - 1 }
@@ -141,11 +148,8 @@ for tier in terrain continent; do
   tier_map 12648430 "$tier" "$tmp/$tier-1.png" >"$tmp/$tier-1"; check "tier-map $tier: exit 0" $?
   tier_map 12648430 "$tier" --threads 4 "$tmp/$tier-4.png" >"$tmp/$tier-4"
   tier_map 12648431 "$tier" --threads 4 "$tmp/$tier-other.png" >"$tmp/$tier-other"
-  d1=$(digest_of "$tmp/$tier-1"); d4=$(digest_of "$tmp/$tier-4"); dother=$(digest_of "$tmp/$tier-other")
-  [ -n "$d1" ]; check "tier-map $tier: prints digest and 16 hex digits" $?
-  [ -n "$d1" ] && [ "$d1" = "$d4" ]; check "tier-map $tier: same digest with 1 and 4 threads" $?
-  cmp -s "$tmp/$tier-1.png" "$tmp/$tier-4.png"; check "tier-map $tier: same PNG with 1 and 4 threads" $?
-  [ -n "$dother" ] && [ "$d1" != "$dother" ]; check "tier-map $tier: another seed gives another digest" $?
+  same_for_threads "tier-map $tier" "$tmp/$tier-1" "$tmp/$tier-4" "$tmp/$tier-other" 4
+  d1=$(digest_of "$tmp/$tier-1")
   [ "$(identify -format '%w %h' "$tmp/$tier-1.png")" = "64 64" ]; check "tier-map $tier: PNG is 64x64" $?
   [ "$(identify -format '%k' "$tmp/$tier-1.png")" -gt 1 ]; check "tier-map $tier: PNG has more than one colour" $?
   bytes=$(kind_bytes "$tmp/$tier-1.png" "${!palette}"); check "tier-map $tier: every pixel has a kind colour" $?
@@ -257,12 +261,8 @@ heightmap() { "$tool" heightmap --seed "$1" --x -32768 --z -32768 --size 256 --s
 heightmap 77 "$tmp/hm-1.png" >"$tmp/hm-1"; check "heightmap: exit 0" $?
 heightmap 77 --threads 8 "$tmp/hm-8.png" >"$tmp/hm-8"
 heightmap 78 --threads 8 "$tmp/hm-other.png" >"$tmp/hm-other"
-h1=$(digest_of "$tmp/hm-1"); h8=$(digest_of "$tmp/hm-8"); hother=$(digest_of "$tmp/hm-other")
-[ -n "$h1" ]; check "heightmap: prints digest and 16 hex digits" $?
-[ -n "$h1" ] && [ "$h1" = "$h8" ]; check "heightmap: same digest with 1 and 8 threads" $?
-cmp -s "$tmp/hm-1.png" "$tmp/hm-8.png"; check "heightmap: same PNG with 1 and 8 threads" $?
+same_for_threads heightmap "$tmp/hm-1" "$tmp/hm-8" "$tmp/hm-other" 8
 diff <(grep '^city ' "$tmp/hm-1") <(grep '^city ' "$tmp/hm-8") >/dev/null; check "heightmap: same cities with 1 and 8 threads" $?
-[ -n "$hother" ] && [ "$h1" != "$hother" ]; check "heightmap: another seed gives another digest" $?
 [ "$(identify -format '%w %h' "$tmp/hm-1.png")" = "256 256" ]; check "heightmap: PNG is 256x256" $?
 [ "$(convert "$tmp/hm-1.png" -format '%[pixel:p{128,128}]' info:)" = "srgb(220,40,40)" ]; check "heightmap: the spawn city at the origin" $?
 colours=$(convert "$tmp/hm-1.png" -format %c histogram:info:-)
@@ -283,6 +283,90 @@ expect_exit "heightmap with size 4097" 2 "$tool" heightmap --seed 1 --x 0 --z 0 
 expect_exit "heightmap with a repeated option" 2 "$tool" heightmap --seed 1 --seed 2 --x 0 --z 0 --size 8 --step 1 "$tmp/a.png"
 expect_exit "heightmap with 65 threads" 2 "$tool" heightmap --seed 1 --x 0 --z 0 --size 8 --step 1 --threads 65 "$tmp/a.png"
 expect_exit "heightmap into a missing folder" 1 "$tool" heightmap --seed 1 --x 0 --z 0 --size 8 --step 1 "$tmp/missing/a.png"
+
+# kinematics: one vehicle over one cycle, one CSV row per tick
+expect_exit "kinematics of a metro square loop" 0 "$tool" kinematics --loop "0,0;256,0;256,256;0,256" --profile subway "$tmp/m.csv"
+# A 1024-voxel leg eased over 40 voxels at 40 voxels/s: ceil(1064 * 256 * 240 / 10240) = 6624 ticks, plus 2400 of dwell.
+grep -qxF "subway cycle=9024 fleet=2 length=262144 stops=1 rows=9024" "$tmp/out"; check "kinematics: metro summary line" $?
+[ "$(head -n 1 "$tmp/m.csv")" = "tick,arc,dock,direction,x,y,z,yaw" ]; check "kinematics: CSV header" $?
+[ "$(wc -l <"$tmp/m.csv")" -eq 9025 ]; check "kinematics: one row per tick of the cycle" $?
+[ "$(sed -n 2p "$tmp/m.csv")" = "0,0,1,1,0,0,0,0" ]; check "kinematics: dwelling at the first stop" $?
+[ "$(awk -F, 'NR > 1 && $3 == 1' "$tmp/m.csv" | wc -l)" -eq 2400 ]; check "kinematics: a 10 s dwell" $?
+[ "$(tail -n 1 "$tmp/m.csv" | cut -d, -f1)" = "9023" ]; check "kinematics: the last tick of the cycle" $?
+# The arc only ever drops once, where it wraps from the loop's end to its start.
+awk -F, 'NR > 2 && $2 < prev { drops++; if ($2 != 0) bad = 1 } NR > 1 { prev = $2 } END { exit bad || drops != 1 }' "$tmp/m.csv"
+check "kinematics: the loop's arc never runs back" $?
+expect_exit "kinematics of a bus loop" 0 "$tool" kinematics --loop "0,0;256,0;256,256;0,256" "$tmp/b.csv"
+grep -qE '^bus cycle=[0-9]+ fleet=2 ' "$tmp/out"; check "kinematics: the bus is the default profile" $?
+! cmp -s "$tmp/m.csv" "$tmp/b.csv"; check "kinematics: bus and metro differ" $?
+printf '# a straight route\n0,0,0\n\n1000,0,0\n' >"$tmp/route.txt"
+expect_exit "kinematics of a rail route" 0 "$tool" kinematics --route "$tmp/route.txt" "$tmp/r.csv"
+[ "$(sed -n 2p "$tmp/r.csv")" = "0,0,1,1,0,0,1792,0" ]; check "kinematics: the train docks on its own track" $?
+[ "$(awk -F, 'NR > 1 && $3 == 2 && $4 == -1' "$tmp/r.csv" | wc -l)" -eq 3600 ]; check "kinematics: 15 s at the far terminus" $?
+[ "$(awk -F, 'NR > 1 && $2 == 256000' "$tmp/r.csv" | wc -l)" -ge 3600 ]; check "kinematics: the route is 1000 voxels long" $?
+expect_exit "kinematics without arguments" 2 "$tool" kinematics
+grep -qxF 'usage: kestrelmoor-tool kinematics (--route FILE | --loop X,Z;X,Z;...) [--profile NAME] OUT.csv' "$tmp/err"
+check "kinematics usage line" $?
+expect_exit "kinematics with a route and a loop" 2 "$tool" kinematics --route "$tmp/route.txt" --loop "0,0;1,0;1,1" "$tmp/x.csv"
+expect_exit "kinematics with a profile for a train" 2 "$tool" kinematics --route "$tmp/route.txt" --profile bus "$tmp/x.csv"
+expect_exit "kinematics with an unknown profile" 2 "$tool" kinematics --loop "0,0;1,0;1,1" --profile tram "$tmp/x.csv"
+expect_exit "kinematics with a malformed loop" 2 "$tool" kinematics --loop "0,0;1;1,1" "$tmp/x.csv"
+expect_exit "kinematics with a loop beyond range" 2 "$tool" kinematics --loop "0,0;99999999999,0;1,1" "$tmp/x.csv"
+expect_exit "kinematics with a coincident loop" 1 "$tool" kinematics --loop "5,5;5,5;5,5" "$tmp/x.csv"
+grep -qF "Loop waypoints are all coincident." "$tmp/err"; check "kinematics: the loop's error is shown" $?
+expect_exit "kinematics with a missing route file" 1 "$tool" kinematics --route "$tmp/none.txt" "$tmp/x.csv"
+printf '0,0,0\n1000,zero,0\n' >"$tmp/bad-route.txt"
+expect_exit "kinematics with a malformed route file" 1 "$tool" kinematics --route "$tmp/bad-route.txt" "$tmp/x.csv"
+grep -qF "bad-route.txt:2:" "$tmp/err"; check "kinematics: the bad line is named" $?
+expect_exit "kinematics into a missing folder" 1 "$tool" kinematics --loop "0,0;256,0;256,256" "$tmp/missing/x.csv"
+# zone-map: the digest does not depend on the thread count, does depend on the seed, and is the
+# XXH64 of what the PNG shows: per 8x8 tile the kind from the colour of its corner pixel and the
+# road mask from the road colour at the middle of each edge (north, east, south, west), hashed by
+# xxhsum. The spawn cell (0, 0) is a city kind with roads on its north and west edges.
+zone_palette="40,90,170 60,120,50 110,200,90 215,200,110 240,190,150 200,70,60 80,140,230 150,110,160 250,230,80 250,130,20 120,100,80"
+zone_map() { "$tool" zone-map --seed "$1" --x -20 --z -12 --size 40 "${@:2}"; }
+zone_bytes() { # png side: two bytes per tile (kind, road mask) as \0NNN escapes; fails on an unknown colour
+  convert "$1" -depth 8 rgb:- | od -An -v -tu1 | awk -v pal="$zone_palette" -v side="$2" '
+    BEGIN { n = split(pal, p, " "); for (i = 1; i <= n; i++) kind[p[i]] = i - 1 }
+    { for (i = 1; i <= NF; i++) { v[c++] = $i; if (c == 3) { px[k++] = v[0] "," v[1] "," v[2]; c = 0 } } }
+    END {
+      tiles = side / 8
+      for (ty = 0; ty < tiles; ty++) for (tx = 0; tx < tiles; tx++) {
+        corner = px[(ty * 8) * side + tx * 8]
+        if (!(corner in kind)) bad = 1
+        mask = 0
+        if (px[(ty * 8) * side + tx * 8 + 3] == "30,30,30") mask += 1
+        if (px[(ty * 8 + 3) * side + tx * 8 + 7] == "30,30,30") mask += 2
+        if (px[(ty * 8 + 7) * side + tx * 8 + 3] == "30,30,30") mask += 4
+        if (px[(ty * 8 + 3) * side + tx * 8] == "30,30,30") mask += 8
+        printf "\\0%o\\0%o", kind[corner], mask
+      }
+      exit bad
+    }'
+}
+zone_map 12648430 "$tmp/zm-1.png" >"$tmp/zm-1"; check "zone-map: exit 0" $?
+zone_map 12648430 --threads 8 "$tmp/zm-8.png" >"$tmp/zm-8"
+zone_map 12648431 --threads 8 "$tmp/zm-other.png" >"$tmp/zm-other"
+same_for_threads zone-map "$tmp/zm-1" "$tmp/zm-8" "$tmp/zm-other" 8
+z1=$(digest_of "$tmp/zm-1")
+[ "$(identify -format '%w %h' "$tmp/zm-1.png")" = "320 320" ]; check "zone-map: PNG is 320x320 (8 pixels per cell)" $?
+zbytes=$(zone_bytes "$tmp/zm-1.png" 320); check "zone-map: every tile has a kind colour" $?
+printf '%b' "$zbytes" >"$tmp/zm-cells.bin"
+[ "$(wc -c <"$tmp/zm-cells.bin")" -eq 3200 ] && [ "$(xxhsum -H1 "$tmp/zm-cells.bin" 2>/dev/null | cut -d' ' -f1)" = "$z1" ]
+check "zone-map: digest is xxhsum of the PNG's kinds and roads" $?
+spawn=$(od -An -tu1 -j$(( (12 * 40 + 20) * 2 )) -N2 "$tmp/zm-cells.bin" | xargs)
+case "$spawn" in "5 "*|"6 "*|"8 "*) spawn_kind=0 ;; *) spawn_kind=1 ;; esac
+[ "$spawn_kind" -eq 0 ] && [ $(( ${spawn#* } & 9 )) -eq 9 ]; check "zone-map: spawn cell is a city kind with north and west roads ($spawn)" $?
+expect_exit "zone-map at the 64-bit edge" 0 "$tool" zone-map --seed -1 --x 9223372036854775800 \
+  --z -9223372036854775808 --size 16 --threads 2 "$tmp/zm-edge.png"
+expect_exit "zone-map without arguments" 2 "$tool" zone-map
+grep -qxF 'usage: kestrelmoor-tool zone-map --seed S --x X --z Z --size N [--threads T] OUT' "$tmp/err"
+check "zone-map usage line" $?
+expect_exit "zone-map with size 0" 2 "$tool" zone-map --seed 1 --x 0 --z 0 --size 0 "$tmp/a.png"
+expect_exit "zone-map with size 513" 2 "$tool" zone-map --seed 1 --x 0 --z 0 --size 513 "$tmp/a.png"
+expect_exit "zone-map with an unknown option" 2 "$tool" zone-map --seed 1 --tier terrain --x 0 --z 0 --size 8 "$tmp/a.png"
+expect_exit "zone-map with a malformed z" 2 "$tool" zone-map --seed 1 --x 0 --z 0x10 --size 8 "$tmp/a.png"
+expect_exit "zone-map into a missing folder" 1 "$tool" zone-map --seed 1 --x 0 --z 0 --size 8 "$tmp/missing/a.png"
 
 # synth: mono 16-bit WAV at 22,050 Hz of the stated length, the digest agreeing with xxhsum over the
 # sample bytes, the same bytes for a seed and others for another seed, and a small golden list.

@@ -19,8 +19,9 @@
 #include "ToolCommand.hpp"
 #include "ToolOptions.hpp"
 #include "core/LittleEndian.hpp"
-#include "fixtures/OutdoorStack.hpp"
+#include "worldgen/outdoor/OutdoorStack.hpp"
 #include "worldgen/tiers/CityNameGenerator.hpp"
+#include "worldgen/tiers/WorldScale.hpp"
 
 namespace Kestrelmoor::Tool {
 
@@ -94,7 +95,7 @@ Sample SampleColumn(const OutdoorStack& world, std::int64_t x, std::int64_t z)
     Sample s;
     s.Height = world.Relief->Natural(x, z, found ? river.Distance : ReliefField::FarFromRiver);
     s.River = found && river.Distance <= river.HalfWidth;
-    s.Place = SettlementAt(world, x >> 10, z >> 10);
+    s.Place = SettlementAt(world, WorldScale::RegionOfVoxel(x), WorldScale::RegionOfVoxel(z));
     return s;
 }
 
@@ -157,8 +158,8 @@ int RunHeightmap(std::span<const std::string> args)
     PrintDigest(bytes);
 
     const std::int64_t lastX = columnOf(o.X, n - 1), lastZ = columnOf(o.Z, n - 1);
-    for (std::int64_t bz = o.Z >> 13; bz <= lastZ >> 13; ++bz)
-        for (std::int64_t bx = o.X >> 13; bx <= lastX >> 13; ++bx) {
+    for (std::int64_t bz = WorldScale::CityBlockOfVoxel(o.Z); bz <= WorldScale::CityBlockOfVoxel(lastZ); ++bz)
+        for (std::int64_t bx = WorldScale::CityBlockOfVoxel(o.X); bx <= WorldScale::CityBlockOfVoxel(lastX); ++bx) {
             const CityInfo& city = world.Cities->GetCity(bx, bz);
             if (city.Exists && city.CenterX >= o.X && city.CenterX <= lastX && city.CenterZ >= o.Z && city.CenterZ <= lastZ)
                 fmt::print("city {} {} {}\n", city.CenterX, city.CenterZ, WorldGen::Tiers::CityNameGenerator::Generate(city.Seed));

@@ -9,11 +9,13 @@ namespace Kestrelmoor::Client {
 
 namespace {
 
-GameWindow::Settings WindowSettings(const ClientOptions& options)
+// The command line's size, else the size saved at the last close, else 1600 × 900.
+GameWindow::Settings WindowSettings(const ClientOptions& options, const AppSettings& saved)
 {
     GameWindow::Settings settings;
     settings.Title = "Kestrelmoor";
-    const auto [width, height] = options.WindowSize.value_or(std::pair{settings.Width, settings.Height});
+    const auto [width, height] =
+        options.WindowSize.value_or(saved.SavedWindowSize().value_or(std::pair{settings.Width, settings.Height}));
     settings.Width = width;
     settings.Height = height;
     return settings;
@@ -28,10 +30,11 @@ void LogHeapMemory(std::string_view when)
 } // namespace
 
 GameApp::GameApp(ClientOptions options)
-    : m_options(std::move(options)),
+    : m_settings(options.ScriptedSession()),
+      m_options(m_settings.ApplyTo(std::move(options))),
       m_profiler(Environment().FrameLog),
       m_watchdog([this] { return m_clock.Milliseconds(); }),
-      m_window(WindowSettings(m_options)),
+      m_window(WindowSettings(m_options, m_settings)),
       m_smokeRun(m_options),
       m_captures(m_options),
       m_fixedStep(m_clock, m_watchdog, m_profiler),
@@ -73,6 +76,7 @@ void GameApp::OnFramebufferResize(int width, int height)
 
 void GameApp::OnClosing()
 {
+    m_settings.RememberWindowSize(m_window.Size());
     m_watchdog.Stop();
     LogHeapMemory("exit");
     // The window and its context go once the loop ends; GL objects are released before that.

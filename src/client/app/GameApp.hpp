@@ -3,12 +3,14 @@
 #include "client/app/AppClock.hpp"
 #include "client/app/AppEnvironment.hpp"
 #include "client/app/AppRenderers.hpp"
+#include "client/app/AppSettings.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/FixedStep.hpp"
 #include "client/app/FrameCaptures.hpp"
 #include "client/app/FrameComposer.hpp"
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/GameWindow.hpp"
+#include "client/app/JoinedServers.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/SmokeRun.hpp"
 #include "client/rendering/SceneLighting.hpp"
@@ -44,6 +46,10 @@ public:
     GameApp& operator=(const GameApp&) = delete;
 
     const ClientOptions& Options() const { return m_options; }
+    // The current settings (settings.json).
+    const ClientSettings& Settings() const { return m_settings.Current(); }
+    // The connect host and port, lower-cased: the key of this server in servers.json.
+    std::string ServerKey() const { return JoinedServers::ServerKey(m_options.ConnectHost.value_or(""), m_options.Port); }
     GameWindow& Window() { return m_window; }
     // The environment's settings, read once when the application is first built.
     static const AppEnvironment& Environment() { return AppEnvironment::Process(); }
@@ -70,8 +76,9 @@ private:
 
     // Construction order. The clock starts first, before any other member.
     AppClock m_clock;
-    // The settings store (settings.json) is loaded here and, unless the run is scripted, applied
-    // over the options before they are stored; OnClosing saves the window size into it.
+    // The settings (settings.json) are loaded here and, unless the run is scripted, applied over
+    // the options before they are stored; OnClosing saves the window size into them.
+    AppSettings m_settings;
     ClientOptions m_options;
     FrameProfiler m_profiler;
     MainThreadWatchdog m_watchdog;

@@ -6,6 +6,7 @@
 #include "core/Errors.hpp"
 #include "core/IntMath.hpp"
 #include "worldgen/tiers/OutdoorHash.hpp"
+#include "worldgen/tiers/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
@@ -103,8 +104,10 @@ ClusterInfo CityGrid::ComputeCluster(std::int64_t cx, std::int64_t cz) const
         c.MemberCount = 4;
         return c;
     }
-    c.AnchorBx = WrappingAdd(WrappingMul(cx, ClusterBlocks), 3 + static_cast<std::int64_t>(H(AnchorXSalt, cx, cz) % 10));
-    c.AnchorBz = WrappingAdd(WrappingMul(cz, ClusterBlocks), 3 + static_cast<std::int64_t>(H(AnchorZSalt, cx, cz) % 10));
+    c.AnchorBx =
+        WrappingAdd(WorldScale::FirstCityBlockOfCluster(cx), 3 + static_cast<std::int64_t>(H(AnchorXSalt, cx, cz) % 10));
+    c.AnchorBz =
+        WrappingAdd(WorldScale::FirstCityBlockOfCluster(cz), 3 + static_cast<std::int64_t>(H(AnchorZSalt, cx, cz) % 10));
     const std::uint64_t anchorParity = static_cast<std::uint64_t>(c.AnchorBx) + static_cast<std::uint64_t>(c.AnchorBz);
     const std::uint64_t clusterParity = static_cast<std::uint64_t>(cx) + static_cast<std::uint64_t>(cz);
     if (((anchorParity ^ clusterParity) & 1) != 0)
@@ -137,18 +140,21 @@ CityInfo CityGrid::ComputeCity(std::int64_t bx, std::int64_t bz) const
         city.Exists = true;
         return city;
     }
-    city.CenterX = WrappingAdd(WrappingMul(bx, BlockSize), 3072 + static_cast<std::int64_t>(H(CenterXSalt, bx, bz) % 2048));
-    city.CenterZ = WrappingAdd(WrappingMul(bz, BlockSize), 3072 + static_cast<std::int64_t>(H(CenterZSalt, bx, bz) % 2048));
-    if (!GetCluster(bx >> 4, bz >> 4).IsMember(bx, bz))
+    city.CenterX =
+        WrappingAdd(WorldScale::CityBlockOrigin(bx), 3072 + static_cast<std::int64_t>(H(CenterXSalt, bx, bz) % 2048));
+    city.CenterZ =
+        WrappingAdd(WorldScale::CityBlockOrigin(bz), 3072 + static_cast<std::int64_t>(H(CenterZSalt, bx, bz) % 2048));
+    if (!GetCluster(WorldScale::ClusterOfCityBlock(bx), WorldScale::ClusterOfCityBlock(bz)).IsMember(bx, bz))
         return city;
-    const TerrainKind kind = m_terrain->GetCell(city.CenterX >> 12, city.CenterZ >> 12).Kind;
+    const TerrainKind kind =
+        m_terrain->GetCell(WorldScale::TerrainOfVoxel(city.CenterX), WorldScale::TerrainOfVoxel(city.CenterZ)).Kind;
     city.Exists = kind != TerrainKind::Water && kind != TerrainKind::Peak && kind != TerrainKind::Lake;
     return city;
 }
 
 bool CityGrid::IsClusterAnchor(std::int64_t bx, std::int64_t bz) const
 {
-    const ClusterInfo& cluster = GetCluster(bx >> 4, bz >> 4);
+    const ClusterInfo& cluster = GetCluster(WorldScale::ClusterOfCityBlock(bx), WorldScale::ClusterOfCityBlock(bz));
     return cluster.AnchorBx == bx && cluster.AnchorBz == bz && GetCity(bx, bz).Exists;
 }
 
@@ -161,15 +167,16 @@ std::optional<CityInfo> CityGrid::ClusterAnchorCity(std::int64_t cx, std::int64_
 
 bool CityGrid::IsDryCentre(std::int64_t rx, std::int64_t rz) const
 {
-    const std::int64_t px = WrappingSub(WrappingMul(rx, 1024), 1536);
-    const std::int64_t pz = WrappingSub(WrappingMul(rz, 1024), 1536);
-    const std::int64_t t0x = px >> 12, t0z = pz >> 12;
-    const std::int64_t fx = px & 4095, fz = pz & 4095;
+    const std::int64_t px = WrappingSub(WorldScale::RegionOrigin(rx), 1536);
+    const std::int64_t pz = WrappingSub(WorldScale::RegionOrigin(rz), 1536);
+    const std::int64_t t0x = WorldScale::TerrainOfVoxel(px), t0z = WorldScale::TerrainOfVoxel(pz);
+    const std::int64_t fx = WorldScale::TerrainOffset(px), fz = WorldScale::TerrainOffset(pz);
+    constexpr std::int64_t T = WorldScale::TerrainSize;
     const auto height = [&](std::int64_t dx, std::int64_t dz) {
         return std::int64_t{m_terrain->GetCell(WrappingAdd(t0x, dx), WrappingAdd(t0z, dz)).Height};
     };
     const std::int64_t h00 = height(0, 0), h10 = height(1, 0), h01 = height(0, 1), h11 = height(1, 1);
-    return (h11 * fx + h01 * (4096 - fx)) * fz + (h10 * fx + h00 * (4096 - fx)) * (4096 - fz) > DryThreshold;
+    return (h11 * fx + h01 * (T - fx)) * fz + (h10 * fx + h00 * (T - fx)) * (T - fz) > DryThreshold;
 }
 
 const TownInfo& CityGrid::GetTown(std::int64_t tx, std::int64_t tz) const
@@ -190,7 +197,7 @@ TownInfo CityGrid::ComputeTown(std::int64_t tx, std::int64_t tz) const
         return {};
 
     // A town by the water starts on the water's side of its cell.
-    const std::int64_t baseX = WrappingMul(tx, 4), baseZ = WrappingMul(tz, 4);
+    const std::int64_t baseX = WorldScale::FirstRegionOfTerrain(tx), baseZ = WorldScale::FirstRegionOfTerrain(tz);
     const std::int64_t x0 = wetW ? baseX
                             : wetE ? WrappingAdd(baseX, 3)
                                    : WrappingAdd(baseX, 1 + static_cast<std::int64_t>(H(TownStartXSalt, tx, tz) & 1));
@@ -207,9 +214,12 @@ TownInfo CityGrid::ComputeTown(std::int64_t tx, std::int64_t tz) const
         // Too close to a city centre: no town at all, not the next candidate.
         for (std::int64_t dz = -1; dz <= 1; ++dz)
             for (std::int64_t dx = -1; dx <= 1; ++dx) {
-                const CityInfo& city = GetCity(WrappingAdd(cx >> 3, dx), WrappingAdd(cz >> 3, dz));
+                const CityInfo& city =
+                    GetCity(WrappingAdd(WorldScale::CityBlockOfRegion(cx), dx),
+                            WrappingAdd(WorldScale::CityBlockOfRegion(cz), dz));
                 if (city.Exists &&
-                    Chebyshev(WrappingSub(cx, city.CenterX >> 10), WrappingSub(cz, city.CenterZ >> 10)) < 5)
+                    Chebyshev(WrappingSub(cx, WorldScale::RegionOfVoxel(city.CenterX)),
+                              WrappingSub(cz, WorldScale::RegionOfVoxel(city.CenterZ))) < 5)
                     return {};
             }
         return TownInfo{true, cx, cz};
@@ -223,7 +233,9 @@ TownInfo CityGrid::TownOwningRing(std::int64_t rx, std::int64_t rz, std::int64_t
     std::int64_t bestDistance = 0;
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
-            const TownInfo& town = GetTown(WrappingAdd(rx >> 2, dx), WrappingAdd(rz >> 2, dz));
+            const TownInfo& town =
+                GetTown(WrappingAdd(WorldScale::TerrainOfRegion(rx), dx),
+                        WrappingAdd(WorldScale::TerrainOfRegion(rz), dz));
             if (!town.Exists)
                 continue;
             const std::int64_t d = Chebyshev(WrappingSub(rx, town.CellX), WrappingSub(rz, town.CellZ));
@@ -247,7 +259,8 @@ bool CityGrid::IsBigTown(std::int64_t tx, std::int64_t tz) const
 
 bool CityGrid::IsVillageAnchor(std::int64_t rx, std::int64_t rz) const
 {
-    return OutdoorHash::Permille(m_seed, VillageSalt, rx, rz) < 150 && !IsWet(rx >> 2, rz >> 2);
+    return OutdoorHash::Permille(m_seed, VillageSalt, rx, rz) < 150 &&
+           !IsWet(WorldScale::TerrainOfRegion(rx), WorldScale::TerrainOfRegion(rz));
 }
 
 const std::vector<StationSite>& CityGrid::GetStations(std::int64_t bx, std::int64_t bz) const
@@ -267,9 +280,10 @@ std::vector<StationSite> CityGrid::ComputeStations(std::int64_t bx, std::int64_t
                     GetCity(WrappingAdd(bx, HubDirections[axis][0]), WrappingAdd(bz, HubDirections[axis][1])).Exists;
     if (!connected && IsClusterAnchor(bx, bz))
         for (std::size_t axis : Axes)
-            connected = connected || ClusterAnchorCity(WrappingAdd(bx >> 4, HubDirections[axis][0]),
-                                                       WrappingAdd(bz >> 4, HubDirections[axis][1]))
-                                         .has_value();
+            connected = connected ||
+                        ClusterAnchorCity(WrappingAdd(WorldScale::ClusterOfCityBlock(bx), HubDirections[axis][0]),
+                                          WrappingAdd(WorldScale::ClusterOfCityBlock(bz), HubDirections[axis][1]))
+                            .has_value();
     if (!connected)
         return {};
 
@@ -277,14 +291,14 @@ std::vector<StationSite> CityGrid::ComputeStations(std::int64_t bx, std::int64_t
     const bool evenSum = ((static_cast<std::uint64_t>(bx) + static_cast<std::uint64_t>(bz)) & 1) == 0;
     const std::int32_t dir = evenSum ? (oddX ? 4 : 0) : (oddX ? 2 : 6);
     const auto& d = HubDirections[static_cast<std::size_t>(dir)];
-    const std::int64_t zx0 = city.CenterX >> 8, zz0 = city.CenterZ >> 8;
+    const std::int64_t zx0 = WorldScale::ZoneOfVoxel(city.CenterX), zz0 = WorldScale::ZoneOfVoxel(city.CenterZ);
     const auto zoneAt = [&](std::int64_t k) {
         return std::pair{WrappingAdd(zx0, d[0] * k), WrappingAdd(zz0, d[1] * k)};
     };
     auto zone = zoneAt(8);
     for (std::int32_t k : StationSteps) {
         const auto candidate = zoneAt(k);
-        if (!IsWet(candidate.first >> 4, candidate.second >> 4)) {
+        if (!IsWet(WorldScale::TerrainOfZone(candidate.first), WorldScale::TerrainOfZone(candidate.second))) {
             zone = candidate;
             break;
         }
@@ -296,7 +310,9 @@ std::optional<StationSite> CityGrid::StationAtZoneCell(std::int64_t zx, std::int
 {
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx)
-            for (const StationSite& site : GetStations(WrappingAdd(zx >> 5, dx), WrappingAdd(zz >> 5, dz)))
+            for (const StationSite& site :
+                 GetStations(WrappingAdd(WorldScale::CityBlockOfZone(zx), dx),
+                             WrappingAdd(WorldScale::CityBlockOfZone(zz), dz)))
                 if (site.ZoneX == zx && site.ZoneZ == zz)
                     return site;
     return std::nullopt;

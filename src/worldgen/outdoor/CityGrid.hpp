@@ -12,6 +12,7 @@
 #include "worldgen/outdoor/TownInfo.hpp"
 #include "worldgen/tiers/ConcurrentTable.hpp"
 #include "worldgen/tiers/TerrainTier.hpp"
+#include "worldgen/tiers/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
@@ -21,8 +22,9 @@ namespace Kestrelmoor::WorldGen::Outdoor {
 // on first demand and kept.
 class CityGrid {
 public:
-    static constexpr std::int64_t BlockSize = 8192;
-    static constexpr std::int64_t ClusterBlocks = 16;
+    static constexpr std::int64_t BlockSize = WorldScale::CityBlockSize;
+    static constexpr std::int64_t ClusterBlocks =
+        std::int64_t{1} << (WorldScale::ClusterShift - WorldScale::CityBlockShift);
 
     // A packed station id taken apart: block x and z (13-bit two's complement) and the slot 0-7.
     struct StationId {
@@ -89,6 +91,7 @@ private:
 
     std::uint64_t m_seed;
     std::shared_ptr<const TerrainTier> m_terrain;
+    // Grow-only, one entry per city block, terrain cell or cluster asked (see ConcurrentTable).
     ConcurrentTable<CityInfo> m_cities;
     ConcurrentTable<std::vector<StationSite>> m_stations;
     ConcurrentTable<TownInfo> m_towns;

@@ -6,6 +6,7 @@
 #include "core/Errors.hpp"
 #include "core/IntMath.hpp"
 #include "worldgen/tiers/OutdoorHash.hpp"
+#include "worldgen/tiers/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
@@ -99,25 +100,7 @@ RiverField::RiverPoint RiverField::EdgePoint(std::int64_t cx, std::int64_t cz, s
     }
 }
 
-std::int64_t RiverField::ISqrt(std::int64_t n)
-{
-    if (n <= 0)
-        return 0;
-    // Digit-by-digit square root in base 4: exact, integer only.
-    auto rest = static_cast<std::uint64_t>(n);
-    std::uint64_t root = 0;
-    std::uint64_t bit = std::uint64_t{1} << ((63 - __builtin_clzll(rest)) & ~1);
-    while (bit != 0) {
-        if (rest >= root + bit) {
-            rest -= root + bit;
-            root = (root >> 1) + bit;
-        } else {
-            root >>= 1;
-        }
-        bit >>= 2;
-    }
-    return static_cast<std::int64_t>(root);
-}
+std::int64_t RiverField::ISqrt(std::int64_t n) { return Core::FloorSqrt(n); }
 
 RiverField::ProximityWindow RiverField::SolveProximityWindow(std::int64_t wx, std::int64_t wz) const
 {
@@ -149,10 +132,10 @@ bool RiverField::IsNearRiver(std::int64_t cx, std::int64_t cz) const
 bool RiverField::TrySample(std::int64_t x, std::int64_t z, std::int64_t maxDistance, RiverSample& sample) const
 {
     sample = RiverSample{};
-    const std::int64_t tx = x >> 12, tz = z >> 12;
+    const std::int64_t tx = WorldScale::TerrainOfVoxel(x), tz = WorldScale::TerrainOfVoxel(z);
     if (!IsNearRiver(tx, tz))
         return false;
-    const std::int64_t fx = x & (CellSize - 1), fz = z & (CellSize - 1);
+    const std::int64_t fx = WorldScale::TerrainOffset(x), fz = WorldScale::TerrainOffset(z);
 
     struct Best {
         std::int64_t D2 = std::numeric_limits<std::int64_t>::max();

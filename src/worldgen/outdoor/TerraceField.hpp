@@ -78,6 +78,7 @@ private:
     std::shared_ptr<const CityGrid> m_cities;
     WindowCache<TerraceWindow> m_terraces;
     WindowCache<RingWindow> m_rings;
+    // Grow-only, one entry per city or town asked (see ConcurrentTable).
     ConcurrentTable<std::int16_t> m_cityBases;
     ConcurrentTable<std::int16_t> m_townPlateaus;
     ConcurrentTable<bool> m_hillsides;

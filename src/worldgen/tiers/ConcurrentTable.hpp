@@ -13,6 +13,11 @@ namespace Kestrelmoor::WorldGen::Outdoor {
 // first demand. The value is computed outside any lock; under contention it may be computed twice,
 // which is harmless because the values of world generation are pure functions of their key. The
 // first value stored is kept, and a returned reference stays valid as long as the table.
+//
+// The table has no bound on purpose: callers hold the references it returns (a city, a window of
+// cells), so an entry may never be dropped while the table lives, and the entries are per coarse
+// cell (a window of 16 x 16 tier cells, a city block, a terrain cell), so they grow only with the
+// ground a session explores, under a kilobyte per square kilometre for all tables together.
 template <typename TValue>
 class ConcurrentTable {
 public:

@@ -11,6 +11,7 @@
 #include "worldgen/tiers/TierWindow.hpp"
 #include "worldgen/tiers/WindowCache.hpp"
 #include "worldgen/wfc/TileSet.hpp"
+#include "worldgen/tiers/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
@@ -23,7 +24,7 @@ public:
     using Cells = std::array<ContinentKind, TierWindow::CellCount>;
 
     static constexpr std::uint64_t TierIndex = 0;
-    static constexpr std::int64_t CellSize = 65536;
+    static constexpr std::int64_t CellSize = WorldScale::ContinentSize;
     static constexpr std::int32_t KindCount = 6;
     static constexpr std::int32_t FallbackTileId = 341;
     static constexpr std::uint64_t LatticeSalt = 0xC00001;

@@ -8,6 +8,7 @@
 #include "worldgen/tiers/OutdoorHash.hpp"
 #include "worldgen/wfc/TileSetBuilder.hpp"
 #include "worldgen/wfc/WfcWindow.hpp"
+#include "worldgen/tiers/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
@@ -61,13 +62,15 @@ void ForEachCityCone(const CityGrid& cities, std::int64_t rx, std::int64_t rz, T
 {
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
-            const std::int64_t bx = WrappingAdd(rx >> 3, dx), bz = WrappingAdd(rz >> 3, dz);
+            const std::int64_t bx = WrappingAdd(WorldScale::CityBlockOfRegion(rx), dx);
+            const std::int64_t bz = WrappingAdd(WorldScale::CityBlockOfRegion(rz), dz);
             if (bx == 0 && bz == 0)
                 continue;
             const CityInfo& city = cities.GetCity(bx, bz);
             if (city.Exists)
                 visit(bx, bz,
-                      Cone(1024, CityGrid::Chebyshev(WrappingSub(rx, city.CenterX >> 10), WrappingSub(rz, city.CenterZ >> 10))));
+                      Cone(1024, CityGrid::Chebyshev(WrappingSub(rx, WorldScale::RegionOfVoxel(city.CenterX)),
+                                                WrappingSub(rz, WorldScale::RegionOfVoxel(city.CenterZ)))));
         }
 }
 
@@ -128,7 +131,8 @@ std::int64_t RegionTier::Field(std::int64_t rx, std::int64_t rz) const
     ForEachCityCone(*m_cities, rx, rz, [&](std::int64_t, std::int64_t, std::int64_t cone) { best = std::max(best, cone); });
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
-            const TownInfo& town = m_cities->GetTown(WrappingAdd(rx >> 2, dx), WrappingAdd(rz >> 2, dz));
+            const TownInfo& town = m_cities->GetTown(WrappingAdd(WorldScale::TerrainOfRegion(rx), dx),
+                                                    WrappingAdd(WorldScale::TerrainOfRegion(rz), dz));
             if (town.Exists)
                 best = std::max(best, Cone(832, CityGrid::Chebyshev(WrappingSub(rx, town.CellX), WrappingSub(rz, town.CellZ))));
         }
@@ -147,7 +151,7 @@ RegionTier::CityCone RegionTier::CityConeAt(std::int64_t rx, std::int64_t rz) co
 
 bool RegionTier::IsWaterParent(std::int64_t rx, std::int64_t rz) const
 {
-    return IsWater(m_terrain->GetCell(rx >> 2, rz >> 2).Kind);
+    return IsWater(m_terrain->GetCell(WorldScale::TerrainOfRegion(rx), WorldScale::TerrainOfRegion(rz)).Kind);
 }
 
 bool RegionTier::AnyNeighborWater(std::int64_t rx, std::int64_t rz) const
@@ -158,7 +162,8 @@ bool RegionTier::AnyNeighborWater(std::int64_t rx, std::int64_t rz) const
 
 bool RegionTier::IsLakeWater(std::int64_t rx, std::int64_t rz) const
 {
-    return GetCell(rx, rz).Kind == RegionKind::Water && m_terrain->GetCell(rx >> 2, rz >> 2).Kind == TerrainKind::Lake;
+    return GetCell(rx, rz).Kind == RegionKind::Water &&
+           m_terrain->GetCell(WorldScale::TerrainOfRegion(rx), WorldScale::TerrainOfRegion(rz)).Kind == TerrainKind::Lake;
 }
 
 std::size_t RegionTier::ListOf(std::int64_t rx, std::int64_t rz) const
@@ -174,7 +179,7 @@ std::size_t RegionTier::ListOf(std::int64_t rx, std::int64_t rz) const
         return InVillage;
     if (!AnyNeighborWater(rx, rz) && OutdoorHash::Permille(m_seed, WastelandSalt, rx, rz) < 12)
         return InWasteland;
-    switch (m_terrain->GetCell(rx >> 2, rz >> 2).Kind) {
+    switch (m_terrain->GetCell(WorldScale::TerrainOfRegion(rx), WorldScale::TerrainOfRegion(rz)).Kind) {
     case TerrainKind::FloodPlain:
         return InFloodPlain;
     case TerrainKind::Rolling:

@@ -13,6 +13,7 @@
 #include "worldgen/tiers/TierWindow.hpp"
 #include "worldgen/tiers/WindowCache.hpp"
 #include "worldgen/wfc/TileSet.hpp"
+#include "worldgen/tiers/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
@@ -34,7 +35,7 @@ public:
     };
 
     static constexpr std::uint64_t TierIndex = 2;
-    static constexpr std::int64_t CellSize = 1024;
+    static constexpr std::int64_t CellSize = WorldScale::RegionSize;
     static constexpr std::int32_t FallbackTileId = 1;
     static constexpr std::uint64_t DangerSalt = 0xC20002;
     static constexpr std::uint64_t WastelandSalt = 0xC20003;

@@ -4,6 +4,7 @@
 #include "worldgen/wfc/Direction.hpp"
 #include "worldgen/wfc/TileSetBuilder.hpp"
 #include "worldgen/wfc/WfcWindow.hpp"
+#include "worldgen/tiers/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
@@ -120,9 +121,9 @@ TerrainTier::Cells TerrainTier::SolveWindow(std::int64_t wx, std::int64_t wz) co
 {
     Wfc::WfcWindow window(m_tiles, TierWindow::Size, TierWindow::Size);
     for (std::int32_t z = -1; z <= TierWindow::Size; ++z) {
-        const std::int64_t cz = TierWindow::Of(TierWindow::CellOf(wz, z));
+        const std::int64_t cz = WorldScale::ContinentOfTerrain(TierWindow::CellOf(wz, z));
         for (std::int32_t x = -1; x <= TierWindow::Size; ++x) {
-            const std::int64_t cx = TierWindow::Of(TierWindow::CellOf(wx, x));
+            const std::int64_t cx = WorldScale::ContinentOfTerrain(TierWindow::CellOf(wx, x));
             const ContinentKind parent = m_continent->GetCell(cx, cz).Kind;
             const bool border = x < 1 || x > 14 || z < 1 || z > 14;
             window.RestrictToMask(x, z, border ? m_parentPlainMasks[parent] : m_parentMasks[parent]);

@@ -12,6 +12,7 @@
 #include "worldgen/tiers/TierWindow.hpp"
 #include "worldgen/tiers/WindowCache.hpp"
 #include "worldgen/wfc/TileSet.hpp"
+#include "worldgen/tiers/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
@@ -23,7 +24,7 @@ public:
     using Cells = std::array<TerrainCellData, TierWindow::CellCount>;
 
     static constexpr std::uint64_t TierIndex = 1;
-    static constexpr std::int64_t CellSize = 4096;
+    static constexpr std::int64_t CellSize = WorldScale::TerrainSize;
     static constexpr std::int32_t FallbackTileId = 200;
     static constexpr std::uint64_t JitterSalt = 0xC10001;
 

@@ -13,7 +13,7 @@ TileSetBuilder& TileSetBuilder::Add(const TileDefinition& tile)
 {
     if (tile.Weight < 1)
         throw Core::ArgumentOutOfRangeError(
-            fmt::format("Tile {}: weight must be >= 1 (fixed-point share of the roll).", tile.Id), "tile");
+            fmt::format("Tile {}: weight must be >= 1 (fixed-point share of the roll).", tile.Id), "tile", tile.Weight);
     m_tiles.push_back(tile);
     return *this;
 }

@@ -46,5 +46,23 @@ TEST(ClientStateDirTest, WipeRemovesOnlyPerSeedDirectories)
         EXPECT_TRUE(std::filesystem::exists(root / kept)) << kept;
 }
 
+TEST(ClientStateDirTest, WipeNeverFollowsALinkNamedLikeASeed)
+{
+    TestFixtures::TempDirectory dir;
+    TestFixtures::TempDirectory outside;
+    ScopedEnv variable("KESTRELMOOR_DATA_DIR", dir.Path().c_str());
+    const auto root = dir.Path() / "data-client";
+    std::filesystem::create_directories(outside.Path() / "gencache");
+    std::ofstream(outside.Path() / "gencache" / "keep.kmr") << "x";
+    std::filesystem::create_directories(root / "7");
+    std::filesystem::create_directory_symlink(outside.Path(), root / "1337");
+    std::filesystem::create_directory_symlink(outside.Path(), root / "7" / "gencache");
+
+    EXPECT_EQ(ClientStateDir::WipeGenerationCache(), 1); // only the real directory 7
+    EXPECT_TRUE(std::filesystem::is_symlink(root / "1337"));
+    EXPECT_FALSE(std::filesystem::exists(root / "7"));
+    EXPECT_TRUE(std::filesystem::exists(outside.Path() / "gencache" / "keep.kmr"));
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client

@@ -12,7 +12,7 @@
 #include "core/Determinism/SeedDerivation.hpp"
 #include "core/Errors.hpp"
 #include "fixtures/ExpectError.hpp"
-#include "fixtures/OutdoorStack.hpp"
+#include "fixtures/SharedOutdoorStack.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
@@ -22,8 +22,8 @@ using Core::Determinism::SeedDerivation;
 
 constexpr std::uint64_t Seed = 77;
 
-const CityGrid& Grid() { return *OutdoorStack::Shared(Seed).Cities; }
-const TerrainTier& Terrain() { return *OutdoorStack::Shared(Seed).Terrain; }
+const CityGrid& Grid() { return *SharedOutdoorStack(Seed).Cities; }
+const TerrainTier& Terrain() { return *SharedOutdoorStack(Seed).Terrain; }
 
 bool IsWet(TerrainKind kind) { return kind == TerrainKind::Water || kind == TerrainKind::Lake; }
 
@@ -89,7 +89,7 @@ TEST(CityGridTest, RecordForms)
 TEST(CityGridTest, SpawnClusterAndOriginCity)
 {
     for (std::uint64_t seed : {0ull, 77ull, 0xDEADBEEFull}) {
-        const OutdoorStack& s = OutdoorStack::Shared(seed);
+        const OutdoorStack& s = SharedOutdoorStack(seed);
         const ClusterInfo& c = s.Cities->GetCluster(0, 0);
         EXPECT_EQ(c, (ClusterInfo{0, 0, 0, 0, 1, 0, 0, 1, 1, 1, 4}));
         const CityInfo& origin = s.Cities->GetCity(0, 0);
@@ -298,7 +298,7 @@ TEST(CityGridTest, LoneCitiesLinkOnlyThroughClusterAnchors)
 {
     int linked = 0, unlinked = 0;
     for (std::uint64_t seed : {77ull, 78ull, 79ull}) {
-        const CityGrid& grid = *OutdoorStack::Shared(seed).Cities;
+        const CityGrid& grid = *SharedOutdoorStack(seed).Cities;
         for (std::int64_t cz = -10; cz <= 10; ++cz)
             for (std::int64_t cx = -10; cx <= 10; ++cx) {
                 const ClusterInfo& c = grid.GetCluster(cx, cz);

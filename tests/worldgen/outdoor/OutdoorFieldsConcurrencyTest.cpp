@@ -2,22 +2,18 @@
 // asks first and in whatever order: a fresh stack asked from one thread in row order and fresh
 // stacks asked from eight threads in shuffled orders must agree on every answer. Neighbouring
 // threads hammer the same single-entry memos, which ThreadSanitizer watches.
-#include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/Determinism/Checksum.hpp"
-#include "core/Determinism/DeterministicRng.hpp"
-#include "fixtures/OutdoorStack.hpp"
+#include "fixtures/ConcurrentAsk.hpp"
+#include "fixtures/SharedOutdoorStack.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
-using Core::Determinism::DeterministicRng;
 
 struct Column {
     std::int64_t X;
@@ -52,23 +48,8 @@ std::uint64_t Ask(const OutdoorStack& s, const Column& c)
 std::vector<std::uint64_t> AskAll(const OutdoorStack& s, const std::vector<Column>& columns, std::uint64_t shuffleSeed,
                                   int threads)
 {
-    std::vector<std::size_t> order(columns.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    DeterministicRng rng(shuffleSeed);
-    for (std::size_t i = order.size(); i > 1; --i)
-        std::swap(order[i - 1], order[static_cast<std::size_t>(rng.NextInt(static_cast<std::int32_t>(i)))]);
-    std::vector<std::uint64_t> answers(columns.size());
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&] {
-            for (std::size_t k = next.fetch_add(1); k < order.size(); k = next.fetch_add(1))
-                answers[order[k]] = Ask(s, columns[order[k]]);
-        });
-    for (auto& w : workers)
-        w.join();
-    return answers;
+    return TestFixtures::AskSplitAcrossThreads<std::uint64_t>(columns.size(), threads, shuffleSeed,
+                                                         [&](std::size_t i) { return Ask(s, columns[i]); });
 }
 
 TEST(OutdoorFieldsConcurrencyTest, SameAnswersFromEightThreadsInAnyOrder)

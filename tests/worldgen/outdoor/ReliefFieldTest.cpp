@@ -7,7 +7,7 @@
 
 #include "core/Errors.hpp"
 #include "fixtures/ExpectError.hpp"
-#include "fixtures/OutdoorStack.hpp"
+#include "fixtures/SharedOutdoorStack.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
@@ -16,7 +16,7 @@ using TestFixtures::ExpectError;
 
 constexpr std::uint64_t Seed = 77;
 
-const OutdoorStack& Stack() { return OutdoorStack::Shared(Seed); }
+const OutdoorStack& Stack() { return SharedOutdoorStack(Seed); }
 
 TEST(ReliefFieldTest, AmplitudesByTerrainKind)
 {
@@ -115,7 +115,7 @@ TEST(ReliefFieldTest, MemosDoNotChangeAnswers)
         b.push_back(ordered.Natural(x, z, i % 600));
     }
     EXPECT_EQ(a, b);
-    const ReliefField other(Seed + 1, OutdoorStack::Shared(Seed + 1).Terrain);
+    const ReliefField other(Seed + 1, SharedOutdoorStack(Seed + 1).Terrain);
     int differ = 0;
     for (std::int64_t i = 0; i < 100; ++i)
         differ += other.Natural(i * 1000, -i * 700, 512) != scattered.Natural(i * 1000, -i * 700, 512);

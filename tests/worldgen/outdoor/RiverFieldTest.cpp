@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/OutdoorStack.hpp"
+#include "fixtures/SharedOutdoorStack.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
 constexpr std::uint64_t Seed = 77;
 
-const OutdoorStack& Stack() { return OutdoorStack::Shared(Seed); }
+const OutdoorStack& Stack() { return SharedOutdoorStack(Seed); }
 const RiverField& Rivers() { return *Stack().Rivers; }
 
 TEST(RiverFieldTest, IntegerSquareRoot)
@@ -178,7 +178,7 @@ TEST(RiverFieldTest, SpawnCellsOnlySeeNeighbouringRivers)
 {
     int neighbourRivers = 0;
     for (std::uint64_t seed = 1; seed <= 12; ++seed) {
-        const OutdoorStack& s = OutdoorStack::Shared(seed);
+        const OutdoorStack& s = SharedOutdoorStack(seed);
         for (std::int64_t z = -4096; z < 4096; z += 61)
             for (std::int64_t x = -4096; x < 4096; x += 67) {
                 RiverSample sample;

@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "core/IntMath.hpp"
-#include "fixtures/OutdoorStack.hpp"
+#include "fixtures/SharedOutdoorStack.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
 constexpr std::uint64_t Seed = 77;
 
-const OutdoorStack& Stack() { return OutdoorStack::Shared(Seed); }
+const OutdoorStack& Stack() { return SharedOutdoorStack(Seed); }
 const TerraceField& Terraces() { return *Stack().Terraces; }
 
 TEST(TerraceFieldTest, QuantizeSteps)
@@ -47,7 +47,7 @@ TEST(TerraceFieldTest, RampFraction)
 TEST(TerraceFieldTest, SpawnLevels)
 {
     for (std::uint64_t seed : {0ull, 77ull, 0xDEADBEEFull}) {
-        const TerraceField& t = *OutdoorStack::Shared(seed).Terraces;
+        const TerraceField& t = *SharedOutdoorStack(seed).Terraces;
         EXPECT_EQ(t.CityBase(0, 0), 8);
         EXPECT_FALSE(t.IsHillside(0, 0));
         for (auto [rx, rz] : {std::pair{-1, -1}, {-1, 0}, {0, -1}, {0, 0}}) {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Determinism/Checksum.hpp"
-#include "fixtures/OutdoorStack.hpp"
+#include "fixtures/SharedOutdoorStack.hpp"
 #include "worldgen/tiers/OutdoorHash.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::uint64_t Seed = 77;
 
-const RegionTier& Regions() { return *OutdoorStack::Shared(Seed).Regions; }
+const RegionTier& Regions() { return *SharedOutdoorStack(Seed).Regions; }
 
 TEST(RegionTierTest, KindsAndWeights)
 {
@@ -55,7 +55,7 @@ TEST(RegionTierTest, SpawnDistanceAndPinning)
 TEST(RegionTierTest, SpawnCellsAreAlwaysCityCore)
 {
     for (std::uint64_t seed : {0ull, 1ull, 77ull, 0xDEADBEEFull, ~0ull}) {
-        const OutdoorStack& s = OutdoorStack::Shared(seed);
+        const OutdoorStack& s = SharedOutdoorStack(seed);
         for (auto [rx, rz] : {std::pair{-1, -1}, {-1, 0}, {0, -1}, {0, 0}}) {
             EXPECT_EQ(s.Regions->GetCell(rx, rz).Kind, RegionKind::CityCore) << seed;
             EXPECT_EQ(s.Regions->GetCell(rx, rz).Danger, 0);

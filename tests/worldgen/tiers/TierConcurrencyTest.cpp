@@ -1,23 +1,20 @@
 // The tiers answer the same cells whichever thread asks first and in whatever order: fresh tier
 // stacks are asked for the same windows from one thread in row order and from eight threads in
 // shuffled orders, and every answer must match.
-#include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/Determinism/Checksum.hpp"
-#include "core/Determinism/DeterministicRng.hpp"
+#include "fixtures/ConcurrentAsk.hpp"
 #include "worldgen/tiers/ContinentTier.hpp"
 #include "worldgen/tiers/TerrainTier.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
-using Core::Determinism::DeterministicRng;
 
 struct Cell {
     bool Terrain;
@@ -62,17 +59,6 @@ struct Stack {
     }
 };
 
-std::vector<std::size_t> Shuffled(std::size_t n, std::uint64_t seed)
-{
-    std::vector<std::size_t> order(n);
-    for (std::size_t i = 0; i < n; ++i)
-        order[i] = i;
-    DeterministicRng rng(seed);
-    for (std::size_t i = n; i > 1; --i)
-        std::swap(order[i - 1], order[static_cast<std::size_t>(rng.NextInt(static_cast<std::int32_t>(i)))]);
-    return order;
-}
-
 std::vector<std::uint32_t> AskSingleThreaded(std::uint64_t seed, const std::vector<Cell>& cells)
 {
     const Stack stack(seed);
@@ -91,16 +77,8 @@ TEST(TierConcurrencyTest, EightThreadsSplittingAShuffledOrderAgreeWithOne)
     const auto expected = AskSingleThreaded(Seed, cells);
     for (std::uint64_t shuffle : {1u, 2u, 3u}) {
         const Stack stack(Seed);
-        const auto order = Shuffled(cells.size(), shuffle);
-        std::vector<std::uint32_t> answers(cells.size());
-        std::vector<std::thread> workers;
-        for (int t = 0; t < Threads; ++t)
-            workers.emplace_back([&, t] {
-                for (std::size_t i = static_cast<std::size_t>(t); i < order.size(); i += Threads)
-                    answers[order[i]] = stack.Ask(cells[order[i]]);
-            });
-        for (auto& w : workers)
-            w.join();
+        const auto answers = TestFixtures::AskSplitAcrossThreads<std::uint32_t>(
+            cells.size(), Threads, shuffle, [&](std::size_t i) { return stack.Ask(cells[i]); });
         ASSERT_EQ(answers, expected) << "shuffle " << shuffle;
     }
 }
@@ -112,18 +90,8 @@ TEST(TierConcurrencyTest, EightThreadsRacingForTheSameWindowsAgreeWithOne)
     // Every thread asks every cell, each in its own order, some starting from the continent
     // cells and some from the terrain cells, so the same windows are computed concurrently.
     const Stack stack(Seed);
-    std::vector<std::vector<std::uint32_t>> answers(Threads, std::vector<std::uint32_t>(cells.size()));
-    std::vector<std::thread> workers;
-    for (int t = 0; t < Threads; ++t)
-        workers.emplace_back([&, t] {
-            auto order = Shuffled(cells.size(), 100 + static_cast<std::uint64_t>(t));
-            if (t % 2 == 1)
-                std::reverse(order.begin(), order.end());
-            for (std::size_t i : order)
-                answers[static_cast<std::size_t>(t)][i] = stack.Ask(cells[i]);
-        });
-    for (auto& w : workers)
-        w.join();
+    const auto answers =
+        TestFixtures::AskFromRacingThreads<std::uint32_t>(cells.size(), Threads, [&](std::size_t i) { return stack.Ask(cells[i]); });
     for (int t = 0; t < Threads; ++t)
         ASSERT_EQ(answers[static_cast<std::size_t>(t)], expected) << "thread " << t;
 }

@@ -1,5 +1,6 @@
 #include "worldgen/wfc/TileSet.hpp"
 
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -57,9 +58,16 @@ TEST(TileDefinitionTest, PortsOfFourSidedAndListedTiles)
 TEST(TileSetBuilderTest, WeightBelowOneIsRefused)
 {
     TileSetBuilder builder(4);
-    for (int weight : {0, -3})
+    for (int weight : {0, -3}) {
         ExpectError<Core::ArgumentOutOfRangeError>([&] { builder.Add(Tile(7, weight, 1, 1, 1, 1)); },
                                                     "Tile 7: weight must be >= 1 (fixed-point share of the roll).", "tile");
+        // The error carries the refused weight.
+        try {
+            builder.Add(Tile(7, weight, 1, 1, 1, 1));
+        } catch (const Core::ArgumentOutOfRangeError& e) {
+            EXPECT_EQ(e.ActualValue(), std::optional<std::int64_t>(weight));
+        }
+    }
     EXPECT_EQ(builder.Count(), 0);
 }
 

@@ -1,0 +1,110 @@
+// Take latency of the work scheduler: the scan over every pending chunk key at each take, with one
+// consumer and with eight contending ones. Each taken key is offered again, so the queue stays at
+// its size; the figures therefore include one (cheap) enqueue per take.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include "client/world/WorkPriority.hpp"
+#include "client/world/WorkScheduler.hpp"
+#include "core/Worlds/ChunkCoord.hpp"
+
+namespace {
+
+using Kestrelmoor::Client::World::ChunkPriorityOrder;
+using Kestrelmoor::Client::World::WorkFocus;
+using Kestrelmoor::Client::World::WorkPriority;
+using Kestrelmoor::Client::World::WorkScheduler;
+using Kestrelmoor::Core::Worlds::ChunkCoord;
+
+// Staleness as the prefetcher has it while riding: 72 + 2 chunks around the focus.
+struct RideStaleness {
+    bool operator()(const ChunkCoord& c, const WorkFocus& f) const { return WorkPriority::IsStaleChunk(c, f, 72, 72, 72, 2); }
+};
+
+using ChunkScheduler = WorkScheduler<ChunkCoord, ChunkPriorityOrder, RideStaleness, ChunkPriorityOrder>;
+// The same formulas behind std::function, as an owner with callables chosen at run time has them.
+using DynamicChunkScheduler = WorkScheduler<ChunkCoord>;
+
+template <typename Queue>
+void Fill(Queue& queue, std::int64_t pending)
+{
+    queue.SetFocus(WorkPriority::ChunkFocus(5.0f, 70.0f, -3.0f, 0.6f, -0.1f, 0.8f));
+    for (std::int64_t i = 0; i < pending; ++i)
+        queue.TryEnqueue({static_cast<std::int32_t>(i % 64) - 32, static_cast<std::int32_t>(i / 4096) - 6,
+                          static_cast<std::int32_t>((i / 64) % 64) - 32});
+}
+
+// A queue in a ride-ahead box: nothing in it is stale, so every take scans it all.
+std::unique_ptr<ChunkScheduler> MakeQueue(std::int64_t pending)
+{
+    auto queue = std::make_unique<ChunkScheduler>(ChunkPriorityOrder{}, RideStaleness{}, ChunkPriorityOrder{});
+    Fill(*queue, pending);
+    return queue;
+}
+
+std::unique_ptr<ChunkScheduler> g_shared;
+
+template <typename Queue>
+void TakeOne(Queue& queue, benchmark::State& state)
+{
+    ChunkCoord key;
+    if (!queue.TryDequeue(key, Queue::NoTimeout)) {
+        state.SkipWithError("the queue handed out nothing");
+        return;
+    }
+    benchmark::DoNotOptimize(key);
+    queue.TryEnqueue(key);
+}
+
+void BM_WorkSchedulerTake(benchmark::State& state)
+{
+    const auto queue = MakeQueue(state.range(0));
+    for (auto _ : state)
+        TakeOne(*queue, state);
+    state.counters["pending"] = static_cast<double>(queue->PendingCount());
+}
+BENCHMARK(BM_WorkSchedulerTake)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+void BM_WorkSchedulerTakeStdFunction(benchmark::State& state)
+{
+    DynamicChunkScheduler queue(&WorkPriority::ChunkPriority, RideStaleness{}, &ChunkCoord::Compare);
+    Fill(queue, state.range(0));
+    for (auto _ : state)
+        TakeOne(queue, state);
+}
+BENCHMARK(BM_WorkSchedulerTakeStdFunction)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Eight consumers on one queue. The reported time is wall time over all takes (the queue's
+// throughput per take); "wait_us" is what one consumer waits for each of its takes, lock
+// contention included.
+void BM_WorkSchedulerTakeEightConsumers(benchmark::State& state)
+{
+    if (state.thread_index() == 0)
+        g_shared = MakeQueue(state.range(0));
+    std::int64_t takes = 0;
+    std::chrono::steady_clock::time_point start;
+    for (auto _ : state) {
+        if (takes == 0)
+            start = std::chrono::steady_clock::now();
+        TakeOne(*g_shared, state);
+        ++takes;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["wait_us"] =
+        benchmark::Counter(takes > 0 ? seconds * 1e6 / static_cast<double>(takes) : 0.0, benchmark::Counter::kAvgThreads);
+    if (state.thread_index() == 0)
+        g_shared.reset();
+}
+BENCHMARK(BM_WorkSchedulerTakeEightConsumers)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Threads(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "client/app/ClientOptions.hpp"
+#include "client/state/ClientSettings.hpp"
+
+namespace Kestrelmoor::Client {
+
+// The application's current settings: loaded from "settings.json" in the client state root when
+// the application is built (also in scripted runs), replaced by a modified copy and saved at once
+// on every change. A scripted run reads them but neither folds them into the options nor saves
+// its window size.
+class AppSettings {
+public:
+    explicit AppSettings(bool scriptedSession);
+
+    const ClientSettings& Current() const { return m_current; }
+
+    // The options with the saved settings folded in where the command line left its defaults;
+    // unchanged in a scripted run.
+    ClientOptions ApplyTo(ClientOptions options) const;
+
+    // The window size saved at the last close, when both sides are saved and the run is not scripted.
+    std::optional<std::pair<int, int>> SavedWindowSize() const;
+
+    // Makes the settings current and saves them.
+    void Replace(const ClientSettings& settings);
+
+    // At closing, outside scripted runs: a size with both sides above 0 that differs from the
+    // saved one replaces it and is saved.
+    void RememberWindowSize(std::pair<int, int> size);
+
+    static std::filesystem::path FilePath();
+
+private:
+    bool m_scripted;
+    ClientSettings m_current;
+};
+
+} // namespace Kestrelmoor::Client

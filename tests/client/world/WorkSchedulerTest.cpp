@@ -1,0 +1,319 @@
+#include "client/world/WorkScheduler.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client/world/TileKey.hpp"
+#include "client/world/WorkPriority.hpp"
+#include "core/Worlds/ChunkCoord.hpp"
+
+namespace Kestrelmoor::Client::World {
+namespace {
+
+using Core::Worlds::ChunkCoord;
+using ChunkScheduler = WorkScheduler<ChunkCoord>;
+
+// Chunk work as the meshers order it; nothing goes stale unless `staleY` says so.
+struct ChunkQueue {
+    explicit ChunkQueue(std::int32_t staleY = std::numeric_limits<std::int32_t>::min())
+        : Scheduler(&WorkPriority::ChunkPriority, [staleY](const ChunkCoord& c, const WorkFocus&) { return c.Y == staleY; },
+                    &ChunkCoord::Compare)
+    {
+    }
+
+    ChunkScheduler Scheduler;
+};
+
+ChunkCoord Take(ChunkScheduler& scheduler)
+{
+    ChunkCoord key;
+    EXPECT_TRUE(scheduler.TryDequeue(key, 0));
+    return key;
+}
+
+TEST(WorkSchedulerTest, AKeyIsHeldOnceAndAddsOnePermit)
+{
+    ChunkQueue q;
+    EXPECT_TRUE(q.Scheduler.TryEnqueue({1, 2, 3}));
+    EXPECT_FALSE(q.Scheduler.TryEnqueue({1, 2, 3}));
+    EXPECT_EQ(q.Scheduler.PendingCount(), 1);
+    EXPECT_EQ(q.Scheduler.EnqueuedTotal(), 1);
+    EXPECT_EQ(Take(q.Scheduler), ChunkCoord(1, 2, 3));
+    // One permit only: the second take times out at once.
+    ChunkCoord key{9, 9, 9};
+    EXPECT_FALSE(q.Scheduler.TryDequeue(key, 0));
+    EXPECT_EQ(key, ChunkCoord());
+    // Taken keys may be offered again.
+    EXPECT_TRUE(q.Scheduler.TryEnqueue({1, 2, 3}));
+}
+
+TEST(WorkSchedulerTest, TakesTheBestKeyForTheCurrentFocusWithTiesByTheTieBreak)
+{
+    ChunkQueue q;
+    for (const ChunkCoord c : {ChunkCoord{5, 0, 0}, ChunkCoord{0, 0, 0}, ChunkCoord{-3, 0, 0}, ChunkCoord{2, 0, 0}})
+        q.Scheduler.TryEnqueue(c);
+    // Looking along +X from the origin: X = 5 gives 30.75 - 44 and X = 2 gives 6.75 - 20, both
+    // -13.25; the tie-break takes the smaller X first. X = 0 gives -3.25, X = -3 gives 26.75.
+    q.Scheduler.SetFocus({0, 0, 0, 1, 0, 0});
+    EXPECT_EQ(Take(q.Scheduler), ChunkCoord(2, 0, 0));
+    EXPECT_EQ(Take(q.Scheduler), ChunkCoord(5, 0, 0));
+    // The focus moves: the next take measures from the new one (-3 -> 1.5, 0 -> 16.5, 5 -> 81.5).
+    q.Scheduler.SetFocus({-3.5f, 0, 0, 0, 0, 0});
+    q.Scheduler.TryEnqueue({5, 0, 0});
+    EXPECT_EQ(Take(q.Scheduler), ChunkCoord(-3, 0, 0));
+    EXPECT_EQ(Take(q.Scheduler), ChunkCoord(0, 0, 0));
+    EXPECT_EQ(Take(q.Scheduler), ChunkCoord(5, 0, 0));
+    EXPECT_EQ(q.Scheduler.DequeuedTotal(), 5);
+    EXPECT_EQ(q.Scheduler.PendingCount(), 0);
+}
+
+TEST(WorkSchedulerTest, TileKeysTieByXThenZ)
+{
+    WorkScheduler<TileKey> tiles(&WorkPriority::TilePriority, [](const TileKey&, const WorkFocus&) { return false; },
+                                 &TileKey::Compare);
+    // All four tiles are at the same distance from the focus (0, 0).
+    for (const TileKey t : {TileKey{0, -1}, TileKey{-1, 0}, TileKey{0, 0}, TileKey{-1, -1}})
+        tiles.TryEnqueue(t);
+    std::vector<TileKey> order;
+    TileKey key;
+    while (tiles.TryDequeue(key, 0))
+        order.push_back(key);
+    EXPECT_EQ(order, (std::vector<TileKey>{{-1, -1}, {-1, 0}, {0, -1}, {0, 0}}));
+}
+
+TEST(WorkSchedulerTest, StaleKeysAreDroppedAndCountedNeverTaken)
+{
+    ChunkQueue q(7);
+    q.Scheduler.TryEnqueue({0, 7, 0}); // the nearest, but stale
+    q.Scheduler.TryEnqueue({3, 0, 0});
+    q.Scheduler.TryEnqueue({1, 7, 1});
+    EXPECT_EQ(Take(q.Scheduler), ChunkCoord(3, 0, 0));
+    EXPECT_EQ(q.Scheduler.DitchedTotal(), 2);
+    EXPECT_EQ(q.Scheduler.PendingCount(), 0);
+    // Two permits are left over; both wakes find nothing and the take times out.
+    ChunkCoord key;
+    EXPECT_FALSE(q.Scheduler.TryDequeue(key, 1));
+    // A queue holding only stale keys hands out nothing and empties.
+    q.Scheduler.TryEnqueue({0, 7, 5});
+    EXPECT_FALSE(q.Scheduler.TryDequeue(key, 1));
+    EXPECT_EQ(q.Scheduler.DitchedTotal(), 3);
+    EXPECT_EQ(q.Scheduler.PendingCount(), 0);
+}
+
+TEST(WorkSchedulerTest, CancelRemovesOnlyPendingKeysAndLeavesItsPermit)
+{
+    ChunkQueue q;
+    EXPECT_FALSE(q.Scheduler.Cancel({1, 1, 1}));
+    q.Scheduler.TryEnqueue({1, 1, 1});
+    q.Scheduler.TryEnqueue({2, 2, 2});
+    EXPECT_FALSE(q.Scheduler.Cancel({3, 3, 3}));
+    EXPECT_EQ(q.Scheduler.PendingCount(), 2);
+    EXPECT_TRUE(q.Scheduler.Cancel({1, 1, 1}));
+    EXPECT_FALSE(q.Scheduler.Cancel({1, 1, 1}));
+    EXPECT_EQ(Take(q.Scheduler), ChunkCoord(2, 2, 2));
+    // The cancelled key's permit wakes a take that finds nothing; it waits again and times out.
+    ChunkCoord key;
+    EXPECT_FALSE(q.Scheduler.TryDequeue(key, 1));
+    // Permits still match the keys offered afterwards.
+    q.Scheduler.TryEnqueue({4, 0, 0});
+    EXPECT_EQ(Take(q.Scheduler), ChunkCoord(4, 0, 0));
+    EXPECT_EQ(q.Scheduler.DitchedTotal(), 0);
+    EXPECT_EQ(q.Scheduler.FlushedTotal(), 0);
+}
+
+TEST(WorkSchedulerTest, FlushHandsOverEveryPendingKeyAndLeftoverPermitsFindNothing)
+{
+    ChunkQueue q;
+    EXPECT_EQ(q.Scheduler.FlushPending(), 0);
+    for (std::int32_t x = 0; x < 3; ++x)
+        q.Scheduler.TryEnqueue({x, 0, 0});
+    std::vector<ChunkCoord> sink{{9, 9, 9}};
+    EXPECT_EQ(q.Scheduler.FlushPending(&sink), 3);
+    ASSERT_EQ(sink.size(), 4u);
+    EXPECT_EQ(sink[0], ChunkCoord(9, 9, 9));
+    std::sort(sink.begin() + 1, sink.end());
+    EXPECT_EQ(sink[1], ChunkCoord(0, 0, 0));
+    EXPECT_EQ(sink[3], ChunkCoord(2, 0, 0));
+    EXPECT_EQ(q.Scheduler.FlushedTotal(), 3);
+    EXPECT_EQ(q.Scheduler.PendingCount(), 0);
+    // Without a sink the keys are dropped all the same.
+    q.Scheduler.TryEnqueue({5, 0, 0});
+    EXPECT_EQ(q.Scheduler.FlushPending(), 1);
+    EXPECT_EQ(q.Scheduler.FlushedTotal(), 4);
+
+    // A consumer waiting without a limit eats the four leftover permits, finds nothing each time,
+    // and takes the next key offered.
+    ChunkCoord taken;
+    bool ok = false;
+    std::thread consumer([&] { ok = q.Scheduler.TryDequeue(taken); });
+    q.Scheduler.TryEnqueue({7, 0, 0});
+    consumer.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(taken, ChunkCoord(7, 0, 0));
+    EXPECT_EQ(q.Scheduler.DequeuedTotal(), 1);
+    ChunkCoord key;
+    EXPECT_FALSE(q.Scheduler.TryDequeue(key, 1));
+}
+
+TEST(WorkSchedulerTest, NonFinitePrioritiesNeitherJumpNorStallTheQueue)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // Priorities by X; Y and Z only tell keys of equal priority apart.
+    const std::map<std::int32_t, float> byX{{0, nan}, {1, 5.0f}, {2, inf}, {3, -inf}, {4, nan}, {5, inf}, {6, 1.0f}};
+    ChunkScheduler scheduler([&](const ChunkCoord& c, const WorkFocus&) { return byX.at(c.X); },
+                             [](const ChunkCoord&, const WorkFocus&) { return false; }, &ChunkCoord::Compare);
+    // NaN keys first in the array, so a scan that let the first key stand would take them first.
+    for (const std::int32_t x : {0, 4, 2, 5, 1, 3, 6})
+        scheduler.TryEnqueue({x, 0, 0});
+    std::vector<std::int32_t> order;
+    ChunkCoord key;
+    while (scheduler.TryDequeue(key, 0))
+        order.push_back(key.X);
+    // -inf, finite ascending, the infinities by tie-break, then the NaNs by tie-break.
+    EXPECT_EQ(order, (std::vector<std::int32_t>{3, 6, 1, 2, 5, 0, 4}));
+}
+
+TEST(WorkSchedulerTest, ANonFiniteFocusStillHandsOutEveryKeyInTieBreakOrder)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const WorkFocus focus : {WorkFocus{nan, 0, 0, 0, 0, 0}, WorkFocus{0, 0, 0, nan, nan, nan},
+                                  WorkFocus{inf, 0, 0, 0, 0, 0}, WorkFocus{inf, 0, 0, 1, 0, 0}}) {
+        ChunkQueue q;
+        q.Scheduler.SetFocus(focus);
+        for (const ChunkCoord c : {ChunkCoord{2, 0, 0}, ChunkCoord{-1, 0, 0}, ChunkCoord{0, 5, 0}})
+            q.Scheduler.TryEnqueue(c);
+        std::vector<ChunkCoord> order;
+        ChunkCoord key;
+        while (q.Scheduler.TryDequeue(key, 0))
+            order.push_back(key);
+        EXPECT_EQ(order, (std::vector<ChunkCoord>{{-1, 0, 0}, {0, 5, 0}, {2, 0, 0}})) << focus.ToString();
+    }
+}
+
+TEST(WorkSchedulerTest, ShutdownReleasesEveryBlockedConsumerAndRefusesOffers)
+{
+    ChunkQueue q;
+    constexpr int consumers = 6;
+    std::atomic<int> returnedFalse{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < consumers; ++i)
+        threads.emplace_back([&] {
+            ChunkCoord key{1, 1, 1};
+            if (!q.Scheduler.TryDequeue(key) && key == ChunkCoord())
+                ++returnedFalse;
+        });
+    q.Scheduler.Shutdown();
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(returnedFalse.load(), consumers);
+    EXPECT_TRUE(q.Scheduler.IsShutDown());
+    EXPECT_FALSE(q.Scheduler.TryEnqueue({0, 0, 0}));
+    EXPECT_EQ(q.Scheduler.EnqueuedTotal(), 0);
+    // Later takes see the shutdown at once, whatever their timeout, and a second shutdown is harmless.
+    q.Scheduler.Shutdown();
+    ChunkCoord key;
+    EXPECT_FALSE(q.Scheduler.TryDequeue(key));
+    EXPECT_FALSE(q.Scheduler.TryDequeue(key, 0));
+    q.Scheduler.Dispose();
+    EXPECT_FALSE(q.Scheduler.TryDequeue(key));
+}
+
+TEST(WorkSchedulerTest, ShutdownWinsOverPendingKeys)
+{
+    ChunkQueue q;
+    q.Scheduler.TryEnqueue({1, 0, 0});
+    q.Scheduler.Shutdown();
+    ChunkCoord key;
+    EXPECT_FALSE(q.Scheduler.TryDequeue(key));
+    EXPECT_THROW(q.Scheduler.TryDequeue(key, -2), Core::ArgumentOutOfRangeError);
+}
+
+// Two producers offer, re-offer and cancel their own keys and move the focus while eight consumers
+// take: every accepted key is taken once, dropped as stale or cancelled, and nothing stale is taken.
+TEST(WorkSchedulerConcurrencyTest, EightConsumersTwoProducersAccountForEveryKey)
+{
+    constexpr std::int32_t staleY = 1;
+    ChunkQueue q(staleY);
+    constexpr int producers = 2;
+    constexpr int consumers = 8;
+    constexpr std::int32_t keysPerProducer = 3000;
+
+    std::mutex takenMutex;
+    std::map<ChunkCoord, int> takenCount;
+    std::atomic<bool> staleTaken{false};
+    std::vector<std::thread> consumerThreads;
+    for (int c = 0; c < consumers; ++c)
+        consumerThreads.emplace_back([&] {
+            std::vector<ChunkCoord> mine;
+            ChunkCoord key;
+            while (q.Scheduler.TryDequeue(key)) {
+                if (key.Y == staleY)
+                    staleTaken = true;
+                mine.push_back(key);
+            }
+            std::lock_guard lock(takenMutex);
+            for (const ChunkCoord& k : mine)
+                ++takenCount[k];
+        });
+
+    std::vector<std::map<ChunkCoord, int>> accepted(producers);
+    std::vector<std::int64_t> cancelled(producers, 0);
+    std::vector<std::thread> producerThreads;
+    for (int p = 0; p < producers; ++p)
+        producerThreads.emplace_back([&, p] {
+            for (std::int32_t i = 0; i < keysPerProducer; ++i) {
+                const ChunkCoord key{p * 100000 + i % 1000, i % 5 == 0 ? staleY : 0, i / 1000};
+                for (int offer = 0; offer < 2; ++offer)
+                    if (q.Scheduler.TryEnqueue(key))
+                        ++accepted[static_cast<std::size_t>(p)][key];
+                if (i % 7 == 0 && q.Scheduler.Cancel(key))
+                    ++cancelled[static_cast<std::size_t>(p)];
+                if (i % 250 == 0)
+                    q.Scheduler.SetFocus({static_cast<float>(i % 1000), 0, 0, p == 0 ? 1.0f : -1.0f, 0, 0});
+            }
+        });
+    for (std::thread& t : producerThreads)
+        t.join();
+    // Every pending key holds a permit, so the consumers drain the queue.
+    while (q.Scheduler.PendingCount() > 0)
+        std::this_thread::yield();
+    q.Scheduler.Shutdown();
+    for (std::thread& t : consumerThreads)
+        t.join();
+
+    std::int64_t acceptedTotal = 0;
+    std::int64_t cancelledTotal = 0;
+    for (int p = 0; p < producers; ++p) {
+        cancelledTotal += cancelled[static_cast<std::size_t>(p)];
+        for (const auto& [key, count] : accepted[static_cast<std::size_t>(p)]) {
+            acceptedTotal += count;
+            const auto taken = takenCount.find(key);
+            if (taken != takenCount.end()) {
+                EXPECT_LE(taken->second, count) << key.ToString();
+            }
+        }
+    }
+    std::int64_t takenTotal = 0;
+    for (const auto& entry : takenCount)
+        takenTotal += entry.second;
+    EXPECT_FALSE(staleTaken.load());
+    EXPECT_EQ(q.Scheduler.EnqueuedTotal(), acceptedTotal);
+    EXPECT_EQ(q.Scheduler.DequeuedTotal(), takenTotal);
+    EXPECT_EQ(acceptedTotal, takenTotal + q.Scheduler.DitchedTotal() + cancelledTotal);
+    EXPECT_GT(q.Scheduler.DitchedTotal(), 0);
+    EXPECT_GT(takenTotal, 0);
+}
+
+} // namespace
+} // namespace Kestrelmoor::Client::World
