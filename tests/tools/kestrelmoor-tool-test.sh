@@ -3,6 +3,7 @@
 set -u
 tool="$1"
 listener="${2:-}" # the loopback transport server (tests/net/NetTestListener.cpp)
+testserver="${3:-}" # the loopback game server (tools/test-server)
 fail=0
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -208,7 +209,7 @@ fi
 expect_exit "net-connect to an unknown host" 1 "$tool" net-connect no-such-host.invalid --seconds 1
 grep -qxF "disconnected UnknownHost" "$tmp/out"; check "net-connect: unknown host reported" $?
 expect_exit "net-connect without a host" 2 "$tool" net-connect
-grep -qxF 'usage: kestrelmoor-tool net-connect HOST[:PORT] [--seconds N] [--send-reliable N --size B]' "$tmp/err"; check "net-connect usage line" $?
+grep -qxF 'usage: kestrelmoor-tool net-connect HOST[:PORT] [--seconds N] [--send-reliable N --size B] [--hello NAME]' "$tmp/err"; check "net-connect usage line" $?
 expect_exit "net-connect with port 0" 2 "$tool" net-connect 127.0.0.1:0
 expect_exit "net-connect with a bad port" 2 "$tool" net-connect 127.0.0.1:70000
 expect_exit "net-connect with bad seconds" 2 "$tool" net-connect 127.0.0.1 --seconds x
@@ -405,6 +406,27 @@ expect_exit "synth with a speed that is no number" 2 "$tool" synth motor.car --s
 expect_exit "synth with 0 seconds" 2 "$tool" synth motor.car --seconds 0 "$tmp/a.wav"
 expect_exit "synth into a missing folder" 1 "$tool" synth ui.click "$tmp/missing/a.wav"
 [ ! -e "$tmp/missing" ]; check "synth: nothing left behind after a failed write" $?
+
+# net-connect --hello against the test server: the welcome for the given seed and spawn and every
+# scripted message arrive decoded; control characters from the server are escaped.
+if [ -n "$testserver" ]; then
+  printf '0 ChatMsg Sender=guide Text="hi\033[2J"\n0 TimeChangeMsg FromTick=5\n0 QueueStatusMsg Position=3 Size=4\n' >"$tmp/script.txt"
+  "$testserver" --seed 99 --spawn 1,2,3 --script "$tmp/script.txt" --seconds 60 >"$tmp/srv" &
+  srv=$!
+  for _ in $(seq 1 600); do grep -q '^port=' "$tmp/srv" && break; sleep 0.1; done
+  port=$(sed -n 's/^port=//p' "$tmp/srv")
+  "$tool" net-connect "127.0.0.1:$port" --hello Ada --seconds 5 >"$tmp/hello"; code=$?
+  wait "$srv"
+  [ "$code" -eq 0 ]; check "net-connect --hello: exit 0" $?
+  grep -qF "message WelcomeMsg { Seed = 99, ActorId = 2, SpawnX = 1, SpawnY = 2, SpawnZ = 3," "$tmp/hello"; check "net-connect --hello: welcome" $?
+  grep -qF 'message ChatMsg { ActorId = 0, Channel = 0, Sender = guide, Text = hi\x1B[2J }' "$tmp/hello"; check "net-connect --hello: chat escaped" $?
+  ! grep -q $'\033' "$tmp/hello"; check "net-connect --hello: no control characters printed" $?
+  grep -qF "message TimeChangeMsg { FromTick = 5," "$tmp/hello"; check "net-connect --hello: time change" $?
+  grep -qF "message QueueStatusMsg { Position = 3, Size = 4 }" "$tmp/hello"; check "net-connect --hello: queue status" $?
+  grep -qxF "received id=1 count=1" "$tmp/srv"; check "test server: one greeting counted" $?
+  printf '0 NoSuchMsg\n' >"$tmp/bad.txt"
+  expect_exit "test server: bad script" 1 "$testserver" --script "$tmp/bad.txt"
+fi
 
 [ "$fail" -eq 0 ] && echo "all tool checks passed"
 exit "$fail"

@@ -14,6 +14,9 @@
 #include "net/NetManager.hpp"
 #include "net/NetPeer.hpp"
 #include "net/TooBigPacketException.hpp"
+#include "core/Uuid.hpp"
+#include "protocol/MessageSerializer.hpp"
+#include "protocol/MessageTypes.hpp"
 #include "protocol/NetDataWriter.hpp"
 
 namespace Kestrelmoor::Tool {
@@ -23,7 +26,7 @@ int RunNetConnect(std::span<const std::string> args);
 namespace {
 
 const ToolCommand Command =
-    RegisterCommand({"net-connect", "HOST[:PORT] [--seconds N] [--send-reliable N --size B]", RunNetConnect});
+    RegisterCommand({"net-connect", "HOST[:PORT] [--seconds N] [--send-reliable N --size B] [--hello NAME]", RunNetConnect});
 
 constexpr std::uint16_t DefaultPort = 8777;
 constexpr int ChannelsPerMethod = 33;
@@ -66,6 +69,26 @@ std::optional<Target> ParseTarget(std::string_view text)
     return t;
 }
 
+// Text from the server goes to the terminal: control characters (C0, DEL, C1) are shown as
+// \xNN so a message cannot move the cursor or change the terminal's state.
+std::string Printable(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            out += fmt::format("\\x{:02X}", static_cast<unsigned char>(text[i + 1]));
+            ++i;
+        } else if (c < 0x20 || c == 0x7F || c == '\\') {
+            out += fmt::format("\\x{:02X}", c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 int RunNetConnect(std::span<const std::string> args)
@@ -74,6 +97,7 @@ int RunNetConnect(std::span<const std::string> args)
     int seconds = 10;
     std::optional<int> sendCount;
     std::optional<int> sendSize;
+    std::optional<std::string> helloName;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--seconds" && i + 1 < args.size()) {
             const auto n = Core::NumberText::ParseInteger<int>(args[++i]);
@@ -86,6 +110,8 @@ int RunNetConnect(std::span<const std::string> args)
             if (!n || *n < 1)
                 return Command.PrintUsage();
             (count ? sendCount : sendSize) = *n;
+        } else if (args[i] == "--hello" && i + 1 < args.size()) {
+            helloName = args[++i];
         } else if (!target && !args[i].starts_with("--")) {
             target = ParseTarget(args[i]);
             if (!target)
@@ -106,6 +132,15 @@ int RunNetConnect(std::span<const std::string> args)
         wasConnected = true;
         fmt::print("connected {}\n", peer->EndPoint().ToString());
         std::fflush(stdout);
+        if (helloName) {
+            // The greeting of the game client: protocol version and name; the identity stays nil.
+            Protocol::Messages::HelloMsg hello;
+            hello.ProtocolVersion = Protocol::Messages::HelloMsg::CurrentProtocolVersion;
+            hello.Name = *helloName;
+            Protocol::NetDataWriter writer;
+            Protocol::MessageSerializer::Pack(hello, writer);
+            peer->Send(writer.Data(), 0, Net::DeliveryMethod::ReliableOrdered);
+        }
         if (!sendCount)
             return;
         const std::vector<std::uint8_t> payload(static_cast<std::size_t>(*sendSize), 0x5A);
@@ -129,7 +164,16 @@ int RunNetConnect(std::span<const std::string> args)
         std::fflush(stdout);
     });
     listener.NetworkReceiveEvent.push_back(
-        [](const std::shared_ptr<Net::NetPeer>&, Net::NetPacketReader& reader, std::uint8_t channel, Net::DeliveryMethod) {
+        [&](const std::shared_ptr<Net::NetPeer>&, Net::NetPacketReader& reader, std::uint8_t channel, Net::DeliveryMethod) {
+            if (helloName) {
+                std::unique_ptr<Protocol::INetMessage> message;
+                if (Protocol::MessageSerializer::TryUnpack(reader, message))
+                    fmt::print("message {}\n", Printable(message->ToString()));
+                else
+                    fmt::print("undecodable payload on channel {}\n", channel);
+                std::fflush(stdout);
+                return;
+            }
             fmt::print("received {} bytes on channel {}\n", reader.AvailableBytes(), channel);
             std::fflush(stdout);
         });
