@@ -42,8 +42,8 @@ void BM_MotorVoiceOneSecond(benchmark::State& state)
     }
     state.SetLabel(profile.Name);
     // The share of one core that 24 such voices take in real time (goal: below 0.01).
-    state.counters["core_share_24_voices"] = benchmark::Counter(static_cast<double>(state.iterations()) / 24.0,
-                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_share_24_voices"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) / 24.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MotorVoiceOneSecond)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 

@@ -30,8 +30,8 @@ void BM_HudFrame(benchmark::State& state)
     chat.IsTyping = true;
     for (const char c : std::string("on my way"))
         chat.TypeChar(static_cast<char32_t>(c));
-    const std::vector<GamepadPrompt> prompts{{GamepadGlyph::A, "JUMP"}, {GamepadGlyph::B, "TALK"},
-                                             {GamepadGlyph::LB, "MAP"}, {GamepadGlyph::Menu, "MENU"}};
+    const std::vector<GamepadPrompt> prompts{
+        {GamepadGlyph::A, "JUMP"}, {GamepadGlyph::B, "TALK"}, {GamepadGlyph::LB, "MAP"}, {GamepadGlyph::Menu, "MENU"}};
     FrameBatch batch;
     for (auto _ : state) {
         batch.Clear();

@@ -49,8 +49,8 @@ void RunMesher(benchmark::State& state, const Chunk32Ptr& chunk, Fixtures::Fixed
         mesh = GreedyMesher::Mesh(*chunk, source);
         benchmark::DoNotOptimize(mesh.get());
     }
-    state.counters["quads"] =
-        static_cast<double>((mesh->OpaqueIndices.size() + mesh->TransparentIndices.size() + mesh->WaterIndices.size()) / 6);
+    state.counters["quads"] = static_cast<double>(
+        (mesh->OpaqueIndices.size() + mesh->TransparentIndices.size() + mesh->WaterIndices.size()) / 6);
     state.counters["faces"] = static_cast<double>(FacesOf(mesh->OpaqueVertices) + FacesOf(mesh->TransparentVertices) +
                                                   FacesOf(mesh->WaterVertices));
 }

@@ -22,7 +22,10 @@ using Kestrelmoor::Core::Worlds::ChunkCoord;
 
 // Staleness as the prefetcher has it while riding: 72 + 2 chunks around the focus.
 struct RideStaleness {
-    bool operator()(const ChunkCoord& c, const WorkFocus& f) const { return WorkPriority::IsStaleChunk(c, f, 72, 72, 72, 2); }
+    bool operator()(const ChunkCoord& c, const WorkFocus& f) const
+    {
+        return WorkPriority::IsStaleChunk(c, f, 72, 72, 72, 2);
+    }
 };
 
 using ChunkScheduler = WorkScheduler<ChunkCoord, ChunkPriorityOrder, RideStaleness, ChunkPriorityOrder>;
@@ -94,8 +97,8 @@ void BM_WorkSchedulerTakeEightConsumers(benchmark::State& state)
         ++takes;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.counters["wait_us"] =
-        benchmark::Counter(takes > 0 ? seconds * 1e6 / static_cast<double>(takes) : 0.0, benchmark::Counter::kAvgThreads);
+    state.counters["wait_us"] = benchmark::Counter(takes > 0 ? seconds * 1e6 / static_cast<double>(takes) : 0.0,
+                                                   benchmark::Counter::kAvgThreads);
     if (state.thread_index() == 0)
         g_shared.reset();
 }

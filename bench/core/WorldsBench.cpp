@@ -46,8 +46,9 @@ void BM_BlobDecodeAndVerify(benchmark::State& state)
     for (auto _ : state) {
         Chunk32Ptr decoded;
         std::uint64_t stored = 0;
-        const bool ok = ChunkBlob::TryDeserialize(TerrainCoord, blob, decoded, stored, GenChunkCache::GeneratorVersion) &&
-                        decoded->ComputeChecksum() == stored;
+        const bool ok =
+            ChunkBlob::TryDeserialize(TerrainCoord, blob, decoded, stored, GenChunkCache::GeneratorVersion) &&
+            decoded->ComputeChecksum() == stored;
         if (!ok)
             state.SkipWithError("blob did not decode");
         benchmark::DoNotOptimize(decoded.get());
@@ -108,7 +109,8 @@ void BM_CacheHitFromDisk(benchmark::State& state)
     auto& region = RegionOnDisk::Get();
     for (auto _ : state) {
         state.PauseTiming();
-        auto cache = std::make_unique<GenChunkCache>(region.Parent(), 42, GenChunkCacheOptions{.ResidentCap = 1ll << 30}, GenChunkCache::LogFn{});
+        auto cache = std::make_unique<GenChunkCache>(
+            region.Parent(), 42, GenChunkCacheOptions{.ResidentCap = 1ll << 30}, GenChunkCache::LogFn{});
         state.ResumeTiming();
         benchmark::DoNotOptimize(cache->GetOrGenerate(region.Coords()[300], RegionOnDisk::Generate).get());
         state.PauseTiming();
@@ -126,7 +128,8 @@ void BM_CacheRegionFromDiskPerChunk(benchmark::State& state)
     auto& region = RegionOnDisk::Get();
     for (auto _ : state) {
         state.PauseTiming();
-        auto cache = std::make_unique<GenChunkCache>(region.Parent(), 42, GenChunkCacheOptions{.ResidentCap = 1ll << 30}, GenChunkCache::LogFn{});
+        auto cache = std::make_unique<GenChunkCache>(
+            region.Parent(), 42, GenChunkCacheOptions{.ResidentCap = 1ll << 30}, GenChunkCache::LogFn{});
         state.ResumeTiming();
         for (const auto& c : region.Coords())
             benchmark::DoNotOptimize(cache->GetOrGenerate(c, RegionOnDisk::Generate).get());

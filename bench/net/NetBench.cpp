@@ -39,7 +39,13 @@ void BM_ReliableOrderedSmallMessages(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * Batch);
 }
-BENCHMARK(BM_ReliableOrderedSmallMessages)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ReliableOrderedSmallMessages)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // One 64 KiB reliable-ordered payload, from the send to its reassembly at the receiver.
 void BM_Deliver64KiBPayload(benchmark::State& state)
@@ -50,7 +56,9 @@ void BM_Deliver64KiBPayload(benchmark::State& state)
         return;
     }
     std::int64_t received = 0;
-    pair.OnReceive = [&](NetPacketReader& reader, std::uint8_t, DeliveryMethod) { received += reader.AvailableBytes() == 65536; };
+    pair.OnReceive = [&](NetPacketReader& reader, std::uint8_t, DeliveryMethod) {
+        received += reader.AvailableBytes() == 65536;
+    };
     const std::vector<std::uint8_t> payload(65536, 0x17);
     std::int64_t target = 0;
     for (auto _ : state) {

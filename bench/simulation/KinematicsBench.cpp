@@ -28,7 +28,8 @@ const TrainKinematics& Train()
             p.Y += (i % 4) - 1;
         }
         const std::vector<std::int32_t> stops{4, 8, 12, 16, 20};
-        return std::make_unique<TrainKinematics>(waypoints, TrainKinematics::DwellTicksForClass(false), stops, false, false);
+        return std::make_unique<TrainKinematics>(waypoints, TrainKinematics::DwellTicksForClass(false), stops, false,
+                                                 false);
     }();
     return *train;
 }

@@ -27,7 +27,7 @@ std::int64_t SampleColumn(const OutdoorStack& s, std::int64_t x, std::int64_t z)
 // Windows of every cache already computed for a 16,384-voxel square around a river-rich area.
 const OutdoorStack& WarmStack()
 {
-    static const OutdoorStack& stack = [] () -> const OutdoorStack& {
+    static const OutdoorStack& stack = []() -> const OutdoorStack& {
         const OutdoorStack& s = SharedOutdoorStack(Seed);
         for (std::int64_t z = -8192; z < 8192; z += 64)
             for (std::int64_t x = -8192; x < 8192; x += 64)

@@ -58,7 +58,8 @@ void BM_TerrainGetCellCached(benchmark::State& state)
             tier.GetCell(x, z);
     std::uint32_t i = static_cast<std::uint32_t>(state.thread_index()) * 97;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tier.GetCell(static_cast<std::int64_t>(i & 31) - 16, static_cast<std::int64_t>((i >> 5) & 31) - 16));
+        benchmark::DoNotOptimize(
+            tier.GetCell(static_cast<std::int64_t>(i & 31) - 16, static_cast<std::int64_t>((i >> 5) & 31) - 16));
         i += 7;
     }
 }
@@ -73,7 +74,8 @@ void BM_ContinentGetCellCached(benchmark::State& state)
             tier.GetCell(x, z);
     std::uint32_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tier.GetCell(static_cast<std::int64_t>(i & 31) - 16, static_cast<std::int64_t>((i >> 5) & 31) - 16));
+        benchmark::DoNotOptimize(
+            tier.GetCell(static_cast<std::int64_t>(i & 31) - 16, static_cast<std::int64_t>((i >> 5) & 31) - 16));
         i += 7;
     }
 }

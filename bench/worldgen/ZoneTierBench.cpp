@@ -18,7 +18,7 @@ constexpr std::uint64_t Seed = 12648430;
 // The zone windows of 64 x 64 cells around the spawn city, solved.
 const OutdoorStack& WarmStack()
 {
-    static const OutdoorStack& stack = [] () -> const OutdoorStack& {
+    static const OutdoorStack& stack = []() -> const OutdoorStack& {
         const OutdoorStack& s = SharedOutdoorStack(Seed);
         for (std::int64_t z = -32; z < 32; ++z)
             for (std::int64_t x = -32; x < 32; ++x)

@@ -20,9 +20,9 @@ public:
 class ArgumentError : public std::invalid_argument {
 public:
     explicit ArgumentError(const std::string& message, std::string paramName = {})
-        : std::invalid_argument(message), m_paramName(std::move(paramName))
-    {
-    }
+        : std::invalid_argument(message),
+          m_paramName(std::move(paramName))
+    {}
 
     const std::string& ParamName() const noexcept { return m_paramName; }
 
@@ -36,9 +36,9 @@ class ArgumentOutOfRangeError : public ArgumentError {
 public:
     using ArgumentError::ArgumentError;
     ArgumentOutOfRangeError(const std::string& message, std::string paramName, std::int64_t actualValue)
-        : ArgumentError(message, std::move(paramName)), m_actualValue(actualValue)
-    {
-    }
+        : ArgumentError(message, std::move(paramName)),
+          m_actualValue(actualValue)
+    {}
 
     const std::optional<std::int64_t>& ActualValue() const noexcept { return m_actualValue; }
 

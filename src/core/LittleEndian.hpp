@@ -48,14 +48,14 @@ inline void WriteU64(std::uint8_t* p, std::uint64_t v)
         p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-
 // Any fixed-width integer or IEEE-754 float (by its bit pattern), sizeof(T) bytes at p.
 template <typename T>
     requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
 void Write(std::uint8_t* p, T value)
 {
-    using Bits = std::make_unsigned_t<std::conditional_t<
-        std::is_floating_point_v<T>, std::conditional_t<sizeof(T) == 4, std::int32_t, std::int64_t>, T>>;
+    using Bits =
+        std::make_unsigned_t<std::conditional_t<std::is_floating_point_v<T>,
+                                                std::conditional_t<sizeof(T) == 4, std::int32_t, std::int64_t>, T>>;
     const Bits bits = std::bit_cast<Bits>(value);
     for (std::size_t i = 0; i < sizeof(T); ++i)
         p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
@@ -65,8 +65,9 @@ template <typename T>
     requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
 T Read(const std::uint8_t* p)
 {
-    using Bits = std::make_unsigned_t<std::conditional_t<
-        std::is_floating_point_v<T>, std::conditional_t<sizeof(T) == 4, std::int32_t, std::int64_t>, T>>;
+    using Bits =
+        std::make_unsigned_t<std::conditional_t<std::is_floating_point_v<T>,
+                                                std::conditional_t<sizeof(T) == 4, std::int32_t, std::int64_t>, T>>;
     Bits bits = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i)
         bits = static_cast<Bits>(bits | static_cast<Bits>(static_cast<Bits>(p[i]) << (8 * i)));

@@ -14,10 +14,10 @@ constexpr Syllables GivenStarts = {"ka", "ri", "ta", "mo", "el", "an", "is", "or
                                    "be", "lu", "ny", "sa", "ve", "do", "fi", "ga"};
 constexpr Syllables GivenEnds = {"ra", "lin", "mar", "dee", "son", "na",  "to", "vey",
                                  "mi", "ken", "bel", "der", "sha", "nia", "lo", "win"};
-constexpr Syllables SurnameStarts = {"ash", "brook", "cole",  "dun", "fair", "gold",  "hart", "iron",
-                                     "kirk", "lang", "mill", "north", "oak", "pen", "stone", "wex"};
-constexpr Syllables SurnameEnds = {"berg", "by",   "field", "ford", "gate", "ham", "hall", "ley",
-                                   "mont", "more", "shaw",  "smith", "ton", "wick", "wood", "worth"};
+constexpr Syllables SurnameStarts = {"ash",  "brook", "cole", "dun",   "fair", "gold", "hart",  "iron",
+                                     "kirk", "lang",  "mill", "north", "oak",  "pen",  "stone", "wex"};
+constexpr Syllables SurnameEnds = {"berg", "by",   "field", "ford",  "gate", "ham",  "hall", "ley",
+                                   "mont", "more", "shaw",  "smith", "ton",  "wick", "wood", "worth"};
 
 std::string_view Pick(const Syllables& table, Determinism::DeterministicRng& rng)
 {

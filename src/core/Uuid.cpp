@@ -94,8 +94,8 @@ std::optional<Uuid> Uuid::TryParse(std::string_view text)
         ok = ReadHex(text, pos, 32, out.Bytes.data());
     } else if (text.size() == 36) {
         ok = ParseHyphenated(text, out);
-    } else if (text.size() == 38 && ((text.front() == '{' && text.back() == '}') ||
-                                     (text.front() == '(' && text.back() == ')'))) {
+    } else if (text.size() == 38 &&
+               ((text.front() == '{' && text.back() == '}') || (text.front() == '(' && text.back() == ')'))) {
         ok = ParseHyphenated(text.substr(1, 36), out);
     } else if (!text.empty() && text.front() == '{') {
         ok = ParseGroupList(text, out);

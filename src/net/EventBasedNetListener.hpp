@@ -30,8 +30,8 @@ public:
     using NetworkReceiveHandler = std::function<void(const std::shared_ptr<NetPeer>& peer, NetPacketReader& reader,
                                                      std::uint8_t channelNumber, DeliveryMethod method)>;
     using NetworkErrorHandler = std::function<void(const Platform::IPEndPoint& endPoint, int socketError)>;
-    using NetworkReceiveUnconnectedHandler = std::function<void(const Platform::IPEndPoint& endPoint,
-                                                                NetPacketReader& reader, UnconnectedMessageType type)>;
+    using NetworkReceiveUnconnectedHandler =
+        std::function<void(const Platform::IPEndPoint& endPoint, NetPacketReader& reader, UnconnectedMessageType type)>;
     using ConnectionRequestHandler = std::function<void(ConnectionRequest& request)>;
     // Half the round trip of the latest ping, in milliseconds.
     using NetworkLatencyUpdateHandler = std::function<void(const std::shared_ptr<NetPeer>& peer, int latencyMs)>;

@@ -28,10 +28,8 @@ GameClient::GameClient(std::string name, Core::Uuid uuid, Options options)
     m_listener.PeerConnectedEvent.push_back([this](const std::shared_ptr<NetPeer>&) { HandlePeerConnected(); });
     m_listener.PeerDisconnectedEvent.push_back(
         [this](const std::shared_ptr<NetPeer>&, DisconnectInfo& info) { HandlePeerDisconnected(info.Reason); });
-    m_listener.NetworkReceiveEvent.push_back(
-        [this](const std::shared_ptr<NetPeer>&, NetPacketReader& reader, std::uint8_t, DeliveryMethod) {
-            HandleReceive(reader);
-        });
+    m_listener.NetworkReceiveEvent.push_back([this](const std::shared_ptr<NetPeer>&, NetPacketReader& reader,
+                                                    std::uint8_t, DeliveryMethod) { HandleReceive(reader); });
 }
 
 GameClient::~GameClient()
@@ -45,7 +43,8 @@ std::shared_ptr<NetPeer> GameClient::Connect(std::string_view host, std::int32_t
     settings.RecycleAfterDelivery = true;
     settings.SetChannelsCount(ChannelsCount);
     // A second Connect finds the transport running; only a transport that is down after Start failed.
-    m_manager.Start(settings, Platform::IpAddress::Any(Platform::AddressFamily::IPv4), Platform::IpAddress::Any(Platform::AddressFamily::IPv6), m_localPort);
+    m_manager.Start(settings, Platform::IpAddress::Any(Platform::AddressFamily::IPv4),
+                    Platform::IpAddress::Any(Platform::AddressFamily::IPv6), m_localPort);
     State = GameClientState::Connecting;
     if (!m_manager.IsRunning() || port < 0 || port > 65535) {
         m_pendingFailure = DisconnectReason::ConnectionFailed;

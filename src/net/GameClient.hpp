@@ -73,12 +73,24 @@ public:
 
     void add_OnWelcome(Handler<Protocol::Messages::WelcomeMsg> h) { m_onWelcome.push_back(std::move(h)); }
     void add_OnQueueStatus(Handler<Protocol::Messages::QueueStatusMsg> h) { m_onQueueStatus.push_back(std::move(h)); }
-    void add_OnChunkCorrection(Handler<Protocol::Messages::ChunkCorrectionMsg> h) { m_onChunkCorrection.push_back(std::move(h)); }
-    void add_OnActorSnapshot(Handler<Protocol::Messages::ActorSnapshotMsg> h) { m_onActorSnapshot.push_back(std::move(h)); }
-    void add_OnActorDespawn(Handler<Protocol::Messages::ActorDespawnMsg> h) { m_onActorDespawn.push_back(std::move(h)); }
+    void add_OnChunkCorrection(Handler<Protocol::Messages::ChunkCorrectionMsg> h)
+    {
+        m_onChunkCorrection.push_back(std::move(h));
+    }
+    void add_OnActorSnapshot(Handler<Protocol::Messages::ActorSnapshotMsg> h)
+    {
+        m_onActorSnapshot.push_back(std::move(h));
+    }
+    void add_OnActorDespawn(Handler<Protocol::Messages::ActorDespawnMsg> h)
+    {
+        m_onActorDespawn.push_back(std::move(h));
+    }
     void add_OnWorldEvent(Handler<Protocol::Messages::WorldEventMsg> h) { m_onWorldEvent.push_back(std::move(h)); }
     void add_OnRideState(Handler<Protocol::Messages::RideStateMsg> h) { m_onRideState.push_back(std::move(h)); }
-    void add_OnTransitSchedule(Handler<Protocol::Messages::TransitScheduleMsg> h) { m_onTransitSchedule.push_back(std::move(h)); }
+    void add_OnTransitSchedule(Handler<Protocol::Messages::TransitScheduleMsg> h)
+    {
+        m_onTransitSchedule.push_back(std::move(h));
+    }
     void add_OnLiftState(Handler<Protocol::Messages::LiftStateMsg> h) { m_onLiftState.push_back(std::move(h)); }
     void add_OnLiftRide(Handler<Protocol::Messages::LiftRideMsg> h) { m_onLiftRide.push_back(std::move(h)); }
     void add_OnChat(Handler<Protocol::Messages::ChatMsg> h) { m_onChat.push_back(std::move(h)); }
@@ -89,11 +101,23 @@ public:
     void add_OnQuestState(Handler<Protocol::Messages::QuestStateMsg> h) { m_onQuestState.push_back(std::move(h)); }
     void add_OnQuestOffer(Handler<Protocol::Messages::QuestOfferMsg> h) { m_onQuestOffer.push_back(std::move(h)); }
     void add_OnQuestTurnIn(Handler<Protocol::Messages::QuestTurnInMsg> h) { m_onQuestTurnIn.push_back(std::move(h)); }
-    void add_OnInventorySync(Handler<Protocol::Messages::InventorySyncMsg> h) { m_onInventorySync.push_back(std::move(h)); }
+    void add_OnInventorySync(Handler<Protocol::Messages::InventorySyncMsg> h)
+    {
+        m_onInventorySync.push_back(std::move(h));
+    }
     void add_OnCurrency(Handler<Protocol::Messages::CurrencyMsg> h) { m_onCurrency.push_back(std::move(h)); }
-    void add_OnLogoVisibility(Handler<Protocol::Messages::LogoVisibilityMsg> h) { m_onLogoVisibility.push_back(std::move(h)); }
-    void add_OnLandmarkPois(Handler<Protocol::Messages::LandmarkPoisMsg> h) { m_onLandmarkPois.push_back(std::move(h)); }
-    void add_OnForceTeleport(Handler<Protocol::Messages::ForceTeleportMsg> h) { m_onForceTeleport.push_back(std::move(h)); }
+    void add_OnLogoVisibility(Handler<Protocol::Messages::LogoVisibilityMsg> h)
+    {
+        m_onLogoVisibility.push_back(std::move(h));
+    }
+    void add_OnLandmarkPois(Handler<Protocol::Messages::LandmarkPoisMsg> h)
+    {
+        m_onLandmarkPois.push_back(std::move(h));
+    }
+    void add_OnForceTeleport(Handler<Protocol::Messages::ForceTeleportMsg> h)
+    {
+        m_onForceTeleport.push_back(std::move(h));
+    }
     void add_OnDisconnected(DisconnectedHandler h) { m_onDisconnected.push_back(std::move(h)); }
 
 private:

@@ -5,9 +5,9 @@
 namespace Kestrelmoor::Net {
 
 NetManager::NetManager(EventBasedNetListener& listener, std::shared_ptr<const Platform::IMonotonicClock> clock)
-    : NetManagerBase(std::move(clock)), m_listener(listener)
-{
-}
+    : NetManagerBase(std::move(clock)),
+      m_listener(listener)
+{}
 
 NetManager::~NetManager()
 {

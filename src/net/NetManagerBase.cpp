@@ -40,8 +40,7 @@ bool CarriesPacketData(const NetEvent& event)
 
 NetManagerBase::NetManagerBase(std::shared_ptr<const Platform::IMonotonicClock> clock)
     : m_clock(clock ? std::move(clock) : std::make_shared<Platform::MonotonicClock>())
-{
-}
+{}
 
 NetManagerBase::~NetManagerBase()
 {
@@ -242,8 +241,7 @@ void NetManagerBase::DisconnectAll(std::span<const std::uint8_t> data)
         ReportShutdown(peer, peer->Shutdown(data, false), DisconnectReason::DisconnectPeerCalled, 0);
 }
 
-void NetManagerBase::DisconnectPeerForce(const std::shared_ptr<NetPeer>& peer, DisconnectReason reason,
-                                         int socketError)
+void NetManagerBase::DisconnectPeerForce(const std::shared_ptr<NetPeer>& peer, DisconnectReason reason, int socketError)
 {
     ReportShutdown(peer, peer->Shutdown({}, true), reason, socketError);
 }
@@ -380,8 +378,7 @@ int NetManagerBase::SendRaw(std::span<const std::uint8_t> bytes, const IPEndPoin
     switch (r.Error) {
     case SocketError::Interrupted:
     case SocketError::NoBufferSpace:
-    case SocketError::MessageTooLong:
-        return 0;
+    case SocketError::MessageTooLong: return 0;
     case SocketError::NetworkUnreachable:
     case SocketError::HostUnreachable: {
         if (m_settings.DropPeerOnUnreachable) {
@@ -394,12 +391,8 @@ int NetManagerBase::SendRaw(std::span<const std::uint8_t> bytes, const IPEndPoin
         RaiseSocketFailure(to, r.Code);
         return -1;
     }
-    case SocketError::Shutdown:
-        RaiseSocketFailure(to, r.Code);
-        return -1;
-    default:
-        Core::LogVerbatimLine("[S] " + r.Message());
-        return -1;
+    case SocketError::Shutdown: RaiseSocketFailure(to, r.Code); return -1;
+    default: Core::LogVerbatimLine("[S] " + r.Message()); return -1;
     }
 }
 
@@ -485,14 +478,10 @@ bool NetManagerBase::ProcessError(const SocketResult& error)
     case SocketError::MessageTooLong:
     case SocketError::NetworkReset:
     case SocketError::ConnectionReset:
-    case SocketError::TimedOut:
-        return false;
-    case SocketError::NotConnected:
-        m_notConnected = true;
-        return true;
+    case SocketError::TimedOut: return false;
+    case SocketError::NotConnected: m_notConnected = true; return true;
     case SocketError::Aborted:
-    case SocketError::NotSocket:
-        return true;
+    case SocketError::NotSocket: return true;
     case SocketError::Interrupted:
         // A signal interrupted the wait; unlike a cancelled blocking call this is no reason to stop.
         return false;
@@ -525,7 +514,8 @@ void NetManagerBase::HandleMessageReceived(std::unique_ptr<NetPacket> packet, co
     case PacketProperty::Broadcast: {
         const bool broadcast = packet->Property() == PacketProperty::Broadcast;
         if (broadcast ? m_settings.AcceptBroadcast : m_settings.AcceptUnconnected) {
-            auto event = m_events.Take(*this, broadcast ? NetEventKind::BroadcastPayload : NetEventKind::UnconnectedPayload);
+            auto event =
+                m_events.Take(*this, broadcast ? NetEventKind::BroadcastPayload : NetEventKind::UnconnectedPayload);
             event->RemoteEndPoint = from;
             event->Packet = std::move(packet);
             QueueEvent(std::move(event), m_settings.DeliverEventsImmediately);
@@ -538,8 +528,7 @@ void NetManagerBase::HandleMessageReceived(std::unique_ptr<NetPacket> packet, co
         // No address-introduction module in this client.
         m_pool.Recycle(std::move(packet));
         return;
-    default:
-        break;
+    default: break;
     }
 
     const std::shared_ptr<NetPeer> peer = m_peers.TryGet(from);
@@ -623,16 +612,12 @@ void NetManagerBase::ProcessConnectRequest(const IPEndPoint& from, const std::sh
     if (peer) {
         const ConnectRequestResult result = peer->ProcessConnectRequest(request);
         switch (result) {
-        case ConnectRequestResult::Ignore:
-            return;
+        case ConnectRequestResult::Ignore: return;
         case ConnectRequestResult::OtherSideWins:
             DisconnectPeerForce(peer, DisconnectReason::PeerToPeerConnection, 0);
             break;
-        case ConnectRequestResult::Reconnect:
-            DisconnectPeerForce(peer, DisconnectReason::Reconnect, 0);
-            break;
-        case ConnectRequestResult::NewConnection:
-            break;
+        case ConnectRequestResult::Reconnect: DisconnectPeerForce(peer, DisconnectReason::Reconnect, 0); break;
+        case ConnectRequestResult::NewConnection: break;
         }
         m_peers.Remove(peer);
         if (result != ConnectRequestResult::OtherSideWins)

@@ -6,8 +6,7 @@ namespace Kestrelmoor::Net {
 
 NetPacket::NetPacket(int size) : RawData(static_cast<std::size_t>(size > 0 ? size : 1)), Size(size) {}
 
-NetPacket::NetPacket(PacketProperty property, int payloadLength)
-    : NetPacket(HeaderSizeOf(property) + payloadLength)
+NetPacket::NetPacket(PacketProperty property, int payloadLength) : NetPacket(HeaderSizeOf(property) + payloadLength)
 {
     SetProperty(property);
 }

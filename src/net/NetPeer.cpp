@@ -33,8 +33,8 @@ constexpr int UnreliableQueueStart = 8;
 
 // The largest message of the protocol: a chunk correction carrying its full list of voxel
 // changes (id, chunk coordinate, mode, count, then the deltas); the whole-chunk form is smaller.
-constexpr int LargestMessageBytes = 1 + 3 * 4 + 1 + 2 +
-    Protocol::Messages::ChunkCorrectionMsg::MaxDeltas * Protocol::Messages::VoxelDelta::WireSize;
+constexpr int LargestMessageBytes =
+    1 + 3 * 4 + 1 + 2 + Protocol::Messages::ChunkCorrectionMsg::MaxDeltas * Protocol::Messages::VoxelDelta::WireSize;
 
 int NextSequence16(int s)
 {
@@ -183,14 +183,12 @@ ConnectRequestResult NetPeer::ProcessConnectRequest(const NetConnectRequestPacke
         return ConnectRequestResult::Ignore;
     case PeerState::Connected:
         // This side never accepts connections, so there is no accept to repeat for an equal stamp.
-        return request.ConnectionTime > m_connectStamp ? ConnectRequestResult::Reconnect
-                                                       : ConnectRequestResult::Ignore;
+        return request.ConnectionTime > m_connectStamp ? ConnectRequestResult::Reconnect : ConnectRequestResult::Ignore;
     case PeerState::Closing:
     case PeerState::Disconnected:
         return request.ConnectionTime >= m_connectStamp ? ConnectRequestResult::NewConnection
                                                         : ConnectRequestResult::Ignore;
-    case PeerState::AddressChanging:
-        return ConnectRequestResult::Ignore;
+    case PeerState::AddressChanging: return ConnectRequestResult::Ignore;
     }
     return ConnectRequestResult::Ignore;
 }
@@ -221,24 +219,14 @@ void NetPeer::ProcessPacket(std::unique_ptr<NetPacket> packet)
         m_manager.CreateReceiveEvent(std::move(packet), DeliveryMethod::Unreliable, 0,
                                      HeaderSizeOf(PacketProperty::Unreliable), shared_from_this());
         return;
-    case PacketProperty::Merged:
-        ProcessMerged(std::move(packet));
-        return;
+    case PacketProperty::Merged: ProcessMerged(std::move(packet)); return;
     case PacketProperty::Channeled:
     case PacketProperty::ReliableMerged:
-    case PacketProperty::Ack:
-        ProcessChanneled(std::move(packet));
-        return;
-    case PacketProperty::Ping:
-        ProcessPing(*packet);
-        break;
-    case PacketProperty::Pong:
-        ProcessPong(*packet);
-        break;
+    case PacketProperty::Ack: ProcessChanneled(std::move(packet)); return;
+    case PacketProperty::Ping: ProcessPing(*packet); break;
+    case PacketProperty::Pong: ProcessPong(*packet); break;
     case PacketProperty::MtuCheck:
-    case PacketProperty::MtuOk:
-        ProcessMtuPacket(std::move(packet));
-        return;
+    case PacketProperty::MtuOk: ProcessMtuPacket(std::move(packet)); return;
     default:
         Core::LogVerbatimLine("Error! Unexpected packet type: " + std::string(PacketPropertyName(packet->Property())));
         break;
@@ -294,8 +282,7 @@ void NetPeer::Update(float elapsedMs)
         }
         return;
     }
-    case PeerState::Disconnected:
-        return;
+    case PeerState::Disconnected: return;
     case PeerState::Connecting:
         m_requestTimerMs += elapsedMs;
         if (m_requestTimerMs > static_cast<float>(m_manager.Settings().RequestResendMs)) {
@@ -339,7 +326,8 @@ void NetPeer::Send(std::span<const std::uint8_t> data, std::uint8_t channelNumbe
     const int length = static_cast<int>(data.size());
     const int mtu = m_mtu.load();
     if (length + header > mtu) {
-        if (method != Protocol::DeliveryMethod::ReliableOrdered && method != Protocol::DeliveryMethod::ReliableUnordered)
+        if (method != Protocol::DeliveryMethod::ReliableOrdered &&
+            method != Protocol::DeliveryMethod::ReliableUnordered)
             throw TooBigPacketException("Unreliable or ReliableSequenced packet size exceeded maximum of " +
                                         std::to_string(mtu - header) +
                                         " bytes, Check allowed size by GetMaxSinglePacketSize()");
@@ -437,18 +425,10 @@ BaseChannel* NetPeer::CreateChannel(std::uint8_t index)
         return existing;
     BaseChannel* created = nullptr;
     switch (static_cast<Protocol::DeliveryMethod>(index % 4)) {
-    case Protocol::DeliveryMethod::ReliableUnordered:
-        created = new ReliableChannel(*this, false, index);
-        break;
-    case Protocol::DeliveryMethod::Sequenced:
-        created = new SequencedChannel(*this, false, index);
-        break;
-    case Protocol::DeliveryMethod::ReliableOrdered:
-        created = new ReliableChannel(*this, true, index);
-        break;
-    default:
-        created = new SequencedChannel(*this, true, index);
-        break;
+    case Protocol::DeliveryMethod::ReliableUnordered: created = new ReliableChannel(*this, false, index); break;
+    case Protocol::DeliveryMethod::Sequenced: created = new SequencedChannel(*this, false, index); break;
+    case Protocol::DeliveryMethod::ReliableOrdered: created = new ReliableChannel(*this, true, index); break;
+    default: created = new SequencedChannel(*this, true, index); break;
     }
     BaseChannel* expected = nullptr;
     if (slot.compare_exchange_strong(expected, created))

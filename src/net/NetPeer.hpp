@@ -25,10 +25,10 @@ class NetPacketPool;
 
 // One state at a time; the values are flags so callers can test several at once.
 enum class PeerState : std::uint8_t {
-    Connecting = 2,      // connect request sent, no accept yet
+    Connecting = 2, // connect request sent, no accept yet
     Connected = 4,
-    Closing = 8,         // our disconnect sent, waiting for its confirmation
-    Disconnected = 16,   // over; kept in the table until silent for the silence time-out
+    Closing = 8,       // our disconnect sent, waiting for its confirmation
+    Disconnected = 16, // over; kept in the table until silent for the silence time-out
     AddressChanging = 32,
 };
 

@@ -20,11 +20,38 @@ constexpr std::array<int, 19> HeaderSizes = [] {
     return sizes;
 }();
 
-constexpr std::array<std::string_view, 32> Names{
-    "Unreliable", "Channeled", "ReliableMerged", "Ack", "Ping", "Pong", "ConnectRequest", "ConnectAccept",
-    "Disconnect", "UnconnectedMessage", "MtuCheck", "MtuOk", "Broadcast", "Merged", "ShutdownOk",
-    "PeerNotFound", "InvalidProtocol", "NatMessage", "Empty", "19", "20", "21", "22", "23", "24", "25",
-    "26", "27", "28", "29", "30", "31"};
+constexpr std::array<std::string_view, 32> Names{"Unreliable",
+                                                 "Channeled",
+                                                 "ReliableMerged",
+                                                 "Ack",
+                                                 "Ping",
+                                                 "Pong",
+                                                 "ConnectRequest",
+                                                 "ConnectAccept",
+                                                 "Disconnect",
+                                                 "UnconnectedMessage",
+                                                 "MtuCheck",
+                                                 "MtuOk",
+                                                 "Broadcast",
+                                                 "Merged",
+                                                 "ShutdownOk",
+                                                 "PeerNotFound",
+                                                 "InvalidProtocol",
+                                                 "NatMessage",
+                                                 "Empty",
+                                                 "19",
+                                                 "20",
+                                                 "21",
+                                                 "22",
+                                                 "23",
+                                                 "24",
+                                                 "25",
+                                                 "26",
+                                                 "27",
+                                                 "28",
+                                                 "29",
+                                                 "30",
+                                                 "31"};
 
 } // namespace
 

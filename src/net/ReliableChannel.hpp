@@ -52,7 +52,7 @@ private:
     int m_nextExpectedSequence = 0;
     int m_receiveWindowStart = 0;
     std::array<std::unique_ptr<NetPacket>, WindowSize> m_heldPackets; // ordered
-    std::array<bool, WindowSize> m_arrivedFlags{};                     // unordered
+    std::array<bool, WindowSize> m_arrivedFlags{};                    // unordered
 
     std::mutex m_ackLock;
     NetPacket m_ackDatagram;

@@ -16,7 +16,10 @@ constexpr int ChanneledHeader = 4;
 } // namespace
 
 SequencedChannel::SequencedChannel(NetPeer& peer, bool reliable, std::uint8_t channelId)
-    : BaseChannel(peer), m_channelId(channelId), m_reliable(reliable), m_ackDatagram(PacketProperty::Ack, 0)
+    : BaseChannel(peer),
+      m_channelId(channelId),
+      m_reliable(reliable),
+      m_ackDatagram(PacketProperty::Ack, 0)
 {
     m_ackDatagram.SetChannelId(channelId);
 }
@@ -79,7 +82,8 @@ void SequencedChannel::ProcessPacket(std::unique_ptr<NetPacket> packet)
         m_lastReceivedSequence = static_cast<std::uint16_t>(seq);
         m_ackSequence = m_lastReceivedSequence;
         m_peer.RaiseReceive(std::move(packet),
-                            m_reliable ? Protocol::DeliveryMethod::ReliableSequenced : Protocol::DeliveryMethod::Sequenced,
+                            m_reliable ? Protocol::DeliveryMethod::ReliableSequenced
+                                       : Protocol::DeliveryMethod::Sequenced,
                             static_cast<std::uint8_t>(m_channelId / 4), ChanneledHeader);
     } else {
         m_peer.Pool().Recycle(std::move(packet));

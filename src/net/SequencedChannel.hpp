@@ -24,7 +24,7 @@ private:
     const std::uint8_t m_channelId;
     const bool m_reliable;
 
-    int m_lastSentSequence = 0;              // logic thread
+    int m_lastSentSequence = 0;               // logic thread
     std::uint16_t m_lastReceivedSequence = 0; // receive thread
 
     std::mutex m_unackedLock; // the newest packet sent, kept until acknowledged (reliable only)

@@ -70,8 +70,8 @@ std::optional<IPEndPoint> IPEndPoint::FromNative(std::span<const std::uint8_t> b
         std::memcpy(&sa, bytes.data(), sizeof sa);
         e.Port = ntohs(sa.sin6_port);
         const auto* b = reinterpret_cast<const std::uint8_t*>(&sa.sin6_addr);
-        const bool mapped = std::all_of(b, b + 10, [](std::uint8_t x) { return x == 0; }) && b[10] == 0xFF &&
-                            b[11] == 0xFF;
+        const bool mapped =
+            std::all_of(b, b + 10, [](std::uint8_t x) { return x == 0; }) && b[10] == 0xFF && b[11] == 0xFF;
         if (mapped) {
             std::memcpy(e.Address.data(), b + 12, 4);
         } else {

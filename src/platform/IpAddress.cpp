@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 
-
 namespace Kestrelmoor::Platform {
 
 IpAddress IpAddress::Any(AddressFamily family)

@@ -26,7 +26,8 @@ std::string ShortThreadName(std::string_view name)
     if (name.back() == ')' && open != std::string_view::npos && open > 0) {
         const std::string_view suffix = name.substr(open);
         if (suffix.size() < MaxThreadNameBytes)
-            return std::string(Utf8Prefix(name.substr(0, open), MaxThreadNameBytes - suffix.size())) + std::string(suffix);
+            return std::string(Utf8Prefix(name.substr(0, open), MaxThreadNameBytes - suffix.size())) +
+                   std::string(suffix);
     }
     return std::string(Utf8Prefix(name, MaxThreadNameBytes));
 }

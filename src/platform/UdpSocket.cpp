@@ -88,10 +88,7 @@ UdpSocket UdpSocket::Open(AddressFamily family, SocketResult& error)
     return s;
 }
 
-UdpSocket::UdpSocket(UdpSocket&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_family(other.m_family)
-{
-}
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_family(other.m_family) {}
 
 UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept
 {
@@ -150,19 +147,40 @@ SocketResult UdpSocket::SetSendTimeout(int milliseconds)
     return {};
 }
 
-SocketResult UdpSocket::SetReceiveBufferSize(int bytes) { return SetIntOption(SOL_SOCKET, SO_RCVBUF, bytes); }
-SocketResult UdpSocket::SetSendBufferSize(int bytes) { return SetIntOption(SOL_SOCKET, SO_SNDBUF, bytes); }
-SocketResult UdpSocket::SetReuseAddress(bool on) { return SetIntOption(SOL_SOCKET, SO_REUSEADDR, on ? 1 : 0); }
-SocketResult UdpSocket::SetDontRoute(bool on) { return SetIntOption(SOL_SOCKET, SO_DONTROUTE, on ? 1 : 0); }
-SocketResult UdpSocket::SetTimeToLive(int hops) { return SetIntOption(IPPROTO_IP, IP_TTL, hops); }
-SocketResult UdpSocket::SetBroadcast(bool on) { return SetIntOption(SOL_SOCKET, SO_BROADCAST, on ? 1 : 0); }
+SocketResult UdpSocket::SetReceiveBufferSize(int bytes)
+{
+    return SetIntOption(SOL_SOCKET, SO_RCVBUF, bytes);
+}
+SocketResult UdpSocket::SetSendBufferSize(int bytes)
+{
+    return SetIntOption(SOL_SOCKET, SO_SNDBUF, bytes);
+}
+SocketResult UdpSocket::SetReuseAddress(bool on)
+{
+    return SetIntOption(SOL_SOCKET, SO_REUSEADDR, on ? 1 : 0);
+}
+SocketResult UdpSocket::SetDontRoute(bool on)
+{
+    return SetIntOption(SOL_SOCKET, SO_DONTROUTE, on ? 1 : 0);
+}
+SocketResult UdpSocket::SetTimeToLive(int hops)
+{
+    return SetIntOption(IPPROTO_IP, IP_TTL, hops);
+}
+SocketResult UdpSocket::SetBroadcast(bool on)
+{
+    return SetIntOption(SOL_SOCKET, SO_BROADCAST, on ? 1 : 0);
+}
 
 SocketResult UdpSocket::SetDontFragment(bool on)
 {
     return SetIntOption(IPPROTO_IP, IP_MTU_DISCOVER, on ? IP_PMTUDISC_DO : IP_PMTUDISC_DONT);
 }
 
-SocketResult UdpSocket::SetIPv6Only(bool on) { return SetIntOption(IPPROTO_IPV6, IPV6_V6ONLY, on ? 1 : 0); }
+SocketResult UdpSocket::SetIPv6Only(bool on)
+{
+    return SetIntOption(IPPROTO_IPV6, IPV6_V6ONLY, on ? 1 : 0);
+}
 
 SocketResult UdpSocket::JoinAllNodesMulticast()
 {

@@ -12,21 +12,21 @@ namespace Kestrelmoor::Platform {
 // The socket error cases the transport tells apart, mapped from errno.
 enum class SocketError : std::uint8_t {
     None,
-    WouldBlock,          // EAGAIN / EWOULDBLOCK, also an expired receive or send timeout
-    Interrupted,         // EINTR
-    NoBufferSpace,       // ENOBUFS
-    MessageTooLong,      // EMSGSIZE
-    NetworkUnreachable,  // ENETUNREACH
-    HostUnreachable,     // EHOSTUNREACH
-    Shutdown,            // EPIPE, ESHUTDOWN
-    NetworkReset,        // ENETRESET
-    ConnectionReset,     // ECONNRESET, ECONNREFUSED (an ICMP port-unreachable)
-    TimedOut,            // ETIMEDOUT
-    NotConnected,        // ENOTCONN
-    NotSocket,           // ENOTSOCK, EBADF (a closed socket)
-    Aborted,             // ECONNABORTED, ECANCELED
+    WouldBlock,                // EAGAIN / EWOULDBLOCK, also an expired receive or send timeout
+    Interrupted,               // EINTR
+    NoBufferSpace,             // ENOBUFS
+    MessageTooLong,            // EMSGSIZE
+    NetworkUnreachable,        // ENETUNREACH
+    HostUnreachable,           // EHOSTUNREACH
+    Shutdown,                  // EPIPE, ESHUTDOWN
+    NetworkReset,              // ENETRESET
+    ConnectionReset,           // ECONNRESET, ECONNREFUSED (an ICMP port-unreachable)
+    TimedOut,                  // ETIMEDOUT
+    NotConnected,              // ENOTCONN
+    NotSocket,                 // ENOTSOCK, EBADF (a closed socket)
+    Aborted,                   // ECONNABORTED, ECANCELED
     AddressFamilyNotSupported, // EAFNOSUPPORT
-    AddressInUse,        // EADDRINUSE
+    AddressInUse,              // EADDRINUSE
     Other,
 };
 
@@ -67,11 +67,11 @@ public:
     SocketResult SetSendBufferSize(int bytes);
     SocketResult SetReuseAddress(bool on);
     SocketResult SetDontRoute(bool on);
-    SocketResult SetTimeToLive(int hops);       // IPv4
-    SocketResult SetBroadcast(bool on);         // IPv4
-    SocketResult SetDontFragment(bool on);      // IPv4: path MTU discovery, DF bit set
-    SocketResult SetIPv6Only(bool on);          // IPv6: off accepts IPv4-mapped traffic too
-    SocketResult JoinAllNodesMulticast();       // IPv6: ff02::1 on the default interface
+    SocketResult SetTimeToLive(int hops);  // IPv4
+    SocketResult SetBroadcast(bool on);    // IPv4
+    SocketResult SetDontFragment(bool on); // IPv4: path MTU discovery, DF bit set
+    SocketResult SetIPv6Only(bool on);     // IPv6: off accepts IPv4-mapped traffic too
+    SocketResult JoinAllNodesMulticast();  // IPv6: ff02::1 on the default interface
 
     SocketResult Bind(const IPEndPoint& local);
     // The bound local port (0 when unbound or closed).

@@ -18,8 +18,8 @@ Table BuildTable(TypeList<Ts...>)
 {
     Table table{};
     ((table[static_cast<std::uint8_t>(Ts::StaticId)] = []() -> std::unique_ptr<INetMessage> {
-          return std::make_unique<Ts>();
-      }),
+         return std::make_unique<Ts>();
+     }),
      ...);
     return table;
 }

@@ -55,13 +55,12 @@ using AllMessageTypes =
     TypeList<Messages::HelloMsg, Messages::WelcomeMsg, Messages::RejectMsg, Messages::ChunkCheckMsg,
              Messages::ChunkOkMsg, Messages::ChunkCorrectionMsg, Messages::MoveIntentMsg, Messages::ActorSnapshotMsg,
              Messages::ActorDespawnMsg, Messages::InteractMsg, Messages::WorldEventMsg, Messages::ChatMsg,
-             Messages::RideStateMsg, Messages::TeleportRequestMsg, Messages::TransitScheduleMsg,
-             Messages::LiftStateMsg, Messages::LiftRideMsg, Messages::TaxiHailMsg, Messages::ContactRideMsg,
-             Messages::NpcMotionMsg, Messages::NpcDetailsRequestMsg, Messages::NpcDetailsMsg, Messages::GodGrantMsg,
-             Messages::QueueStatusMsg, Messages::TimeChangeMsg, Messages::QuestStateMsg, Messages::InventorySyncMsg,
-             Messages::CurrencyMsg, Messages::QuestOfferMsg, Messages::QuestAcceptMsg, Messages::QuestTurnInMsg,
-             Messages::QuestHandInMsg, Messages::LogoVisibilityMsg, Messages::LandmarkPoisMsg,
-             Messages::ForceTeleportMsg>;
+             Messages::RideStateMsg, Messages::TeleportRequestMsg, Messages::TransitScheduleMsg, Messages::LiftStateMsg,
+             Messages::LiftRideMsg, Messages::TaxiHailMsg, Messages::ContactRideMsg, Messages::NpcMotionMsg,
+             Messages::NpcDetailsRequestMsg, Messages::NpcDetailsMsg, Messages::GodGrantMsg, Messages::QueueStatusMsg,
+             Messages::TimeChangeMsg, Messages::QuestStateMsg, Messages::InventorySyncMsg, Messages::CurrencyMsg,
+             Messages::QuestOfferMsg, Messages::QuestAcceptMsg, Messages::QuestTurnInMsg, Messages::QuestHandInMsg,
+             Messages::LogoVisibilityMsg, Messages::LandmarkPoisMsg, Messages::ForceTeleportMsg>;
 
 template <typename... Ts>
 constexpr std::array<MessageId, sizeof...(Ts)> IdsOf(TypeList<Ts...>)

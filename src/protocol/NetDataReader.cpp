@@ -22,8 +22,7 @@ void NetDataReader::SetSource(std::span<const std::uint8_t> buffer, int position
         throw Core::ArgumentOutOfRangeError(
             fmt::format("Data size {} outside the buffer of {} bytes.", dataSize, buffer.size()), "dataSize");
     if (position < 0 || position > dataSize)
-        throw Core::ArgumentOutOfRangeError(
-            fmt::format("Position {} outside 0..{}.", position, dataSize), "position");
+        throw Core::ArgumentOutOfRangeError(fmt::format("Position {} outside 0..{}.", position, dataSize), "position");
     m_data = buffer;
     m_position = position;
     m_dataSize = dataSize;
@@ -38,8 +37,8 @@ void NetDataReader::Clear()
 
 void NetDataReader::ThrowNotEnoughData(std::int64_t count) const
 {
-    throw Core::InvalidOperationError(fmt::format("Not enough data to read {} byte(s). Position={}, DataSize={}",
-                                                  count, m_position, m_dataSize));
+    throw Core::InvalidOperationError(
+        fmt::format("Not enough data to read {} byte(s). Position={}, DataSize={}", count, m_position, m_dataSize));
 }
 
 void NetDataReader::GetBytes(std::span<std::uint8_t> destination)
@@ -57,7 +56,8 @@ std::string NetDataReader::GetString(int maxLength)
         return {};
     const int n = prefix - 1;
     Need(n);
-    const std::string_view bytes(reinterpret_cast<const char*>(m_data.data() + m_position), static_cast<std::size_t>(n));
+    const std::string_view bytes(reinterpret_cast<const char*>(m_data.data() + m_position),
+                                 static_cast<std::size_t>(n));
     const std::optional<std::size_t> units = Core::StrictUtf16Length(bytes);
     if (!units)
         throw Core::InvalidDataError("Unable to translate bytes to text: malformed UTF-8.");
@@ -83,7 +83,8 @@ Core::Uuid NetDataReader::GetGuid()
     std::uint8_t w[16];
     GetBytes(w);
     Core::Uuid value;
-    value.Bytes = {w[3], w[2], w[1], w[0], w[5], w[4], w[7], w[6], w[8], w[9], w[10], w[11], w[12], w[13], w[14], w[15]};
+    value.Bytes = {w[3], w[2], w[1],  w[0],  w[5],  w[4],  w[7],  w[6],
+                   w[8], w[9], w[10], w[11], w[12], w[13], w[14], w[15]};
     return value;
 }
 

@@ -66,8 +66,7 @@ public:
 
     // A 16-bit count, then that many little-endian elements (for bool, any non-zero byte is true).
     template <typename T>
-        requires std::is_arithmetic_v<T>
-    std::vector<T> GetUnmanagedArray();
+        requires std::is_arithmetic_v<T> std::vector<T> GetUnmanagedArray();
 
     // "Not enough data to read <count> byte(s). Position=<position>, DataSize=<data size>".
     [[noreturn]] void ThrowNotEnoughData(std::int64_t count) const;
@@ -94,21 +93,20 @@ private:
 };
 
 template <typename T>
-    requires std::is_arithmetic_v<T>
-std::vector<T> NetDataReader::GetUnmanagedArray()
-{
-    const std::uint16_t count = GetUShort();
-    const auto bytes = static_cast<std::int64_t>(count) * static_cast<std::int64_t>(sizeof(T));
-    Need(bytes);
-    std::vector<T> values;
-    values.reserve(count);
-    for (std::uint16_t i = 0; i < count; ++i) {
-        if constexpr (std::is_same_v<T, bool>)
-            values.push_back(GetByte() != 0);
-        else
-            values.push_back(GetFixed<T>());
+    requires std::is_arithmetic_v<T> std::vector<T> NetDataReader::GetUnmanagedArray()
+    {
+        const std::uint16_t count = GetUShort();
+        const auto bytes = static_cast<std::int64_t>(count) * static_cast<std::int64_t>(sizeof(T));
+        Need(bytes);
+        std::vector<T> values;
+        values.reserve(count);
+        for (std::uint16_t i = 0; i < count; ++i) {
+            if constexpr (std::is_same_v<T, bool>)
+                values.push_back(GetByte() != 0);
+            else
+                values.push_back(GetFixed<T>());
+        }
+        return values;
     }
-    return values;
-}
 
 } // namespace Kestrelmoor::Protocol

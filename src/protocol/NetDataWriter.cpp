@@ -82,7 +82,7 @@ void NetDataWriter::Put(std::string_view text, int maxLength)
 void NetDataWriter::Put(const Core::Uuid& value)
 {
     const auto& b = value.Bytes;
-    const std::uint8_t wire[16] = {b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6],
+    const std::uint8_t wire[16] = {b[3], b[2], b[1],  b[0],  b[5],  b[4],  b[7],  b[6],
                                    b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]};
     Put(std::span<const std::uint8_t>(wire));
 }

@@ -45,12 +45,18 @@ struct ClampedList {
 namespace Wire {
 
 template <typename T>
-concept Record = requires { T::TypeName; };
+concept Record = requires
+{
+    T::TypeName;
+};
 
 // Enumerations print by name where they define EnumName (empty for an unknown value).
 template <typename E>
-concept NamedEnum = std::is_enum_v<E> && requires(E e) {
-    { EnumName(e) } -> std::convertible_to<std::string_view>;
+concept NamedEnum = std::is_enum_v<E> && requires(E e)
+{
+    {
+        EnumName(e)
+        } -> std::convertible_to<std::string_view>;
 };
 
 inline void WriteCount(NetDataWriter& w, CountWidth width, std::size_t count)
@@ -103,8 +109,7 @@ struct FieldWriter {
 struct FieldWriteGuard {
     template <typename T>
     void operator()(std::string_view, const T&)
-    {
-    }
+    {}
     template <typename T>
     void operator()(std::string_view, const std::vector<T>& list, const GuardedList& limit)
     {
@@ -112,8 +117,7 @@ struct FieldWriteGuard {
     }
     template <typename T>
     void operator()(std::string_view, const std::vector<T>&, const ClampedList&)
-    {
-    }
+    {}
 };
 
 struct FieldReader {

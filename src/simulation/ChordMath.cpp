@@ -43,7 +43,9 @@ ChordPose ChordMath::Pose(const IArcPath& path, std::int64_t arc, std::int64_t h
 {
     const FixedPos front = path.PointAt(SimMath::Saturate(static_cast<__int128>(arc) + halfChord));
     const FixedPos rear = path.PointAt(SimMath::Saturate(static_cast<__int128>(arc) - halfChord));
-    const auto mid = [](std::int64_t a, std::int64_t b) { return static_cast<std::int64_t>((static_cast<__int128>(a) + b) / 2); };
+    const auto mid = [](std::int64_t a, std::int64_t b) {
+        return static_cast<std::int64_t>((static_cast<__int128>(a) + b) / 2);
+    };
     return FromAxlePoints(front, rear, {mid(front.X, rear.X), mid(front.Y, rear.Y), mid(front.Z, rear.Z)});
 }
 

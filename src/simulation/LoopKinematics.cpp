@@ -56,7 +56,8 @@ LoopKinematics::LoopKinematics(const TransitLine& line, const VehicleProfile& pr
         const FixedPos p = SimMath::ToFixed(waypoints[i % n]);
         std::int64_t arc = 0;
         if (i > 0) {
-            const std::int64_t len = ChordMath::IntLength(p.X - m_pathX.back(), p.Y - m_pathY.back(), p.Z - m_pathZ.back());
+            const std::int64_t len =
+                ChordMath::IntLength(p.X - m_pathX.back(), p.Y - m_pathY.back(), p.Z - m_pathZ.back());
             if (__builtin_add_overflow(m_arcs.back(), len, &arc))
                 LineError("Loop is too long.");
         }
@@ -91,7 +92,8 @@ LoopKinematics::LoopKinematics(const TransitLine& line, const VehicleProfile& pr
         m_legUnits.push_back(leg);
         m_easeUnits.push_back(ease);
         m_easedUnits.push_back(eased);
-        m_legTicks.push_back(std::max<std::int64_t>(CeilDiv(static_cast<__int128>(eased) * SimMath::TicksPerSecond, m_cruiseUnits), 1));
+        m_legTicks.push_back(
+            std::max<std::int64_t>(CeilDiv(static_cast<__int128>(eased) * SimMath::TicksPerSecond, m_cruiseUnits), 1));
     }
 
     if (profile.CurveVoxelsPerSecond < profile.CruiseVoxelsPerSecond) {
@@ -107,7 +109,8 @@ LoopKinematics::LoopKinematics(const TransitLine& line, const VehicleProfile& pr
 
     std::int64_t fleet = profile.MinFleet;
     if (profile.HeadwaySeconds > 0) {
-        const std::int64_t cap = std::clamp<std::int64_t>(m_cycleTicks / std::max<std::int64_t>(m_dwellTicks + FleetSpacingTicks, 1), 1, MaxFleetCap);
+        const std::int64_t cap = std::clamp<std::int64_t>(
+            m_cycleTicks / std::max<std::int64_t>(m_dwellTicks + FleetSpacingTicks, 1), 1, MaxFleetCap);
         const std::int64_t hi = std::max<std::int64_t>(profile.MinFleet, cap);
         const std::int64_t headwayTicks = static_cast<std::int64_t>(profile.HeadwaySeconds) * SimMath::TicksPerSecond;
         const std::int64_t need = std::max<std::int64_t>(profile.MinFleet, CeilDiv(m_cycleTicks, headwayTicks));
@@ -119,7 +122,8 @@ LoopKinematics::LoopKinematics(const TransitLine& line, const VehicleProfile& pr
 void LoopKinematics::BuildCurveEnvelope()
 {
     const std::int64_t vmax = m_cruiseUnits;
-    const std::int64_t vcurve = std::clamp<std::int64_t>(static_cast<std::int64_t>(m_profile.CurveVoxelsPerSecond) * 256, 1, vmax);
+    const std::int64_t vcurve =
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(m_profile.CurveVoxelsPerSecond) * 256, 1, vmax);
     // The acceleration that reaches cruise speed within the ease distance.
     const std::int64_t easeUnits = std::max<std::int64_t>(static_cast<std::int64_t>(m_profile.EaseVoxels) * 256, 1);
     const std::int64_t acc = std::max<std::int64_t>(1, SimMath::MulDiv(vmax, vmax, 2 * easeUnits));
@@ -145,7 +149,8 @@ void LoopKinematics::BuildCurveEnvelope()
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t before = i == 0 ? n - 1 : i - 1;
         const std::int64_t dot = std::max<std::int64_t>(dirX[before] * dirX[i] + dirZ[before] * dirZ[i], 0);
-        limit[i] = static_cast<std::int64_t>(static_cast<__int128>(vmax - vcurve) * dot / (std::int64_t{1} << 32)) + vcurve;
+        limit[i] =
+            static_cast<std::int64_t>(static_cast<__int128>(vmax - vcurve) * dot / (std::int64_t{1} << 32)) + vcurve;
     }
 
     const auto fill = [vmax](std::int64_t) { return vmax; };
@@ -200,10 +205,10 @@ LoopSample LoopKinematics::Sample(std::int64_t tick) const
         }
         t -= m_dwellTicks;
         if (t < m_legTicks[i]) {
-            const std::int64_t d =
-                HasEnvelope() ? m_envelopes[i].ArcAt(t)
-                              : EasedDistance(SimMath::MulDiv(t, m_cruiseUnits, SimMath::TicksPerSecond), m_legUnits[i],
-                                              m_easeUnits[i], m_easedUnits[i]);
+            const std::int64_t d = HasEnvelope()
+                                       ? m_envelopes[i].ArcAt(t)
+                                       : EasedDistance(SimMath::MulDiv(t, m_cruiseUnits, SimMath::TicksPerSecond),
+                                                       m_legUnits[i], m_easeUnits[i], m_easedUnits[i]);
             std::int64_t arc = m_stopArcs[i] + d;
             if (arc >= m_loopUnits)
                 arc -= m_loopUnits;
@@ -223,8 +228,10 @@ std::int64_t LoopKinematics::WrapArc(std::int64_t arc) const
 std::size_t LoopKinematics::FindSegment(std::int64_t a) const
 {
     const std::size_t n = m_arcs.size() - 1;
-    auto j = static_cast<std::size_t>(std::upper_bound(m_arcs.begin(), m_arcs.begin() + static_cast<std::ptrdiff_t>(n), a) -
-                                      m_arcs.begin()) - 1;
+    auto j =
+        static_cast<std::size_t>(std::upper_bound(m_arcs.begin(), m_arcs.begin() + static_cast<std::ptrdiff_t>(n), a) -
+                                 m_arcs.begin()) -
+        1;
     while (j + 1 < n && m_arcs[j + 1] == m_arcs[j])
         ++j;
     return j;

@@ -21,8 +21,11 @@ constexpr std::int64_t FadeUnits = 1024;
 
 MoveTimeline::MoveTimeline(std::vector<FixedPos> points, std::vector<std::int64_t> pointTicks, std::int64_t startTick,
                            bool followsGround, FixedPos start)
-    : m_points(std::move(points)), m_pointTicks(std::move(pointTicks)), m_startTick(startTick),
-      m_followsGround(followsGround), m_start(start)
+    : m_points(std::move(points)),
+      m_pointTicks(std::move(pointTicks)),
+      m_startTick(startTick),
+      m_followsGround(followsGround),
+      m_start(start)
 {
     if (m_points.size() != m_pointTicks.size())
         throw Core::ArgumentError("Points and PointTicks must have the same length.", "pointTicks");
@@ -75,7 +78,8 @@ FixedPos MoveTimeline::PositionAt(std::int64_t tick, std::int32_t laneOffset) co
     const std::int64_t dx = p1.X - p0.X;
     const std::int64_t dz = p1.Z - p0.Z;
 
-    FixedPos pos{p0.X + SimMath::MulDiv(dx, e, d), p0.Y + SimMath::MulDiv(p1.Y - p0.Y, e, d), p0.Z + SimMath::MulDiv(dz, e, d)};
+    FixedPos pos{p0.X + SimMath::MulDiv(dx, e, d), p0.Y + SimMath::MulDiv(p1.Y - p0.Y, e, d),
+                 p0.Z + SimMath::MulDiv(dz, e, d)};
     if (laneOffset == 0)
         return pos;
     const auto c = static_cast<__int128>(SimMath::ISqrtUnsigned(SimMath::Square(dx) + SimMath::Square(dz)));

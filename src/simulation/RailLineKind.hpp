@@ -18,16 +18,11 @@ enum class RailLineKind : std::uint8_t {
 constexpr std::string_view EnumName(RailLineKind kind)
 {
     switch (kind) {
-    case RailLineKind::Trunk:
-        return "Trunk";
-    case RailLineKind::Branch:
-        return "Branch";
-    case RailLineKind::Orbital:
-        return "Orbital";
-    case RailLineKind::CrossCountry:
-        return "CrossCountry";
-    case RailLineKind::TownBranch:
-        return "TownBranch";
+    case RailLineKind::Trunk: return "Trunk";
+    case RailLineKind::Branch: return "Branch";
+    case RailLineKind::Orbital: return "Orbital";
+    case RailLineKind::CrossCountry: return "CrossCountry";
+    case RailLineKind::TownBranch: return "TownBranch";
     }
     return {};
 }

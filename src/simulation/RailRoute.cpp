@@ -20,7 +20,8 @@ std::string RailRoute::ToString() const
 
 } // namespace Kestrelmoor::Simulation
 
-std::size_t std::hash<Kestrelmoor::Simulation::RailRoute>::operator()(const Kestrelmoor::Simulation::RailRoute& r) const noexcept
+std::size_t
+std::hash<Kestrelmoor::Simulation::RailRoute>::operator()(const Kestrelmoor::Simulation::RailRoute& r) const noexcept
 {
     std::size_t h = std::hash<std::int32_t>{}(r.Id);
     const auto mix = [&h](std::size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };

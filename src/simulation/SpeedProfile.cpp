@@ -10,7 +10,8 @@ namespace {
 
 std::int64_t Reachable(std::int64_t fromSpeed, std::int64_t twiceAcceleration, std::int64_t distance)
 {
-    const __int128 square = static_cast<__int128>(fromSpeed) * fromSpeed + static_cast<__int128>(twiceAcceleration) * distance;
+    const __int128 square =
+        static_cast<__int128>(fromSpeed) * fromSpeed + static_cast<__int128>(twiceAcceleration) * distance;
     return static_cast<std::int64_t>(std::min<std::uint64_t>(SimMath::ISqrt(square), INT64_MAX));
 }
 
@@ -22,7 +23,8 @@ void SpeedProfile::LimitAcceleration(std::int64_t twiceAcceleration)
     for (std::size_t j = 1; j < m; ++j)
         m_speeds[j] = std::min(m_speeds[j], Reachable(m_speeds[j - 1], twiceAcceleration, m_arcs[j] - m_arcs[j - 1]));
     for (std::size_t j = m; j-- > 1;)
-        m_speeds[j - 1] = std::min(m_speeds[j - 1], Reachable(m_speeds[j], twiceAcceleration, m_arcs[j] - m_arcs[j - 1]));
+        m_speeds[j - 1] =
+            std::min(m_speeds[j - 1], Reachable(m_speeds[j], twiceAcceleration, m_arcs[j] - m_arcs[j - 1]));
 }
 
 void SpeedProfile::ComputeTicks()
@@ -43,7 +45,8 @@ std::int64_t SpeedProfile::ArcAt(std::int64_t ticks) const
     if (ticks >= m_ticks.back())
         return m_arcs.back();
     // The interval i with Ticks[i] <= ticks < Ticks[i + 1].
-    const auto i = static_cast<std::size_t>(std::upper_bound(m_ticks.begin(), m_ticks.end(), ticks) - m_ticks.begin()) - 1;
+    const auto i =
+        static_cast<std::size_t>(std::upper_bound(m_ticks.begin(), m_ticks.end(), ticks) - m_ticks.begin()) - 1;
     const __int128 d = ticks - m_ticks[i];
     const __int128 span = m_ticks[i + 1] - m_ticks[i];
     const __int128 v0 = m_speeds[i];

@@ -29,7 +29,8 @@ public:
             const std::int64_t last = m_arcs.back();
             const std::int64_t count = (arc - last - 1) / MaxNodeSpacing;
             for (std::int64_t i = 1; i <= count; ++i) {
-                const std::int64_t at = last + static_cast<std::int64_t>(static_cast<__int128>(arc - last) * i / (count + 1));
+                const std::int64_t at =
+                    last + static_cast<std::int64_t>(static_cast<__int128>(arc - last) * i / (count + 1));
                 m_arcs.push_back(at);
                 m_speeds.push_back(fillSpeed(at));
             }

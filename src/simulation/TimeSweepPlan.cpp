@@ -13,12 +13,14 @@ constexpr std::int64_t TicksPerTenth = SimMath::TicksPerSecond / 10;
 } // namespace
 
 TimeSweepPlan::TimeSweepPlan(std::int64_t startTick, std::int64_t endTick, std::int32_t durationTenths)
-    : m_startTick(startTick), m_endTick(endTick), m_extraTicks(endTick - startTick - durationTenths * TicksPerTenth),
+    : m_startTick(startTick),
+      m_endTick(endTick),
+      m_extraTicks(endTick - startTick - durationTenths * TicksPerTenth),
       m_durationTenths(durationTenths)
-{
-}
+{}
 
-std::optional<TimeSweepPlan> TimeSweepPlan::FromWire(std::int64_t startTick, std::int64_t endTick, std::int32_t durationMs)
+std::optional<TimeSweepPlan> TimeSweepPlan::FromWire(std::int64_t startTick, std::int64_t endTick,
+                                                     std::int32_t durationMs)
 {
     // With start >= 0 and end > start, end - start cannot overflow.
     if (startTick < 0 || endTick <= startTick)
@@ -45,7 +47,8 @@ double TimeSweepPlan::PlannedTickAt(double seconds) const
         return static_cast<double>(m_startTick);
     if (seconds >= duration)
         return static_cast<double>(m_endTick) + (seconds - duration) * perSecond;
-    return static_cast<double>(m_startTick) + seconds * perSecond + Ease(seconds / duration) * static_cast<double>(m_extraTicks);
+    return static_cast<double>(m_startTick) + seconds * perSecond +
+           Ease(seconds / duration) * static_cast<double>(m_extraTicks);
 }
 
 } // namespace Kestrelmoor::Simulation

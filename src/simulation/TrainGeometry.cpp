@@ -27,7 +27,8 @@ std::size_t CarSlot(std::int32_t car, std::size_t cars)
 
 std::int64_t TrainGeometry::CarArcOffsetUnits(bool crossCountry, std::int32_t car)
 {
-    return crossCountry ? FourCarOffsets[CarSlot(car, FourCarOffsets.size())] : TwoCarOffsets[CarSlot(car, TwoCarOffsets.size())];
+    return crossCountry ? FourCarOffsets[CarSlot(car, FourCarOffsets.size())]
+                        : TwoCarOffsets[CarSlot(car, TwoCarOffsets.size())];
 }
 
 ChordPose TrainGeometry::ConsistCarPose(const IArcPath& path, std::int64_t arc, bool crossCountry, std::int32_t car)

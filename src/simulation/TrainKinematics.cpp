@@ -15,24 +15,30 @@ namespace {
 constexpr std::int64_t NormalScale = 65536;
 // Trains leave and reach every stop at 16 voxels per second.
 constexpr std::int64_t StopSpeed = 4096;
-constexpr std::int64_t CruiseUnits = 28160;             // 110 voxels per second
-constexpr std::int64_t ExpressCruiseUnits = 450560;     // 1760 voxels per second
-constexpr std::int64_t ExpressStationReach = 524288;    // 2048 voxels either side of a stop
-constexpr std::int64_t OrdinaryAcceleration = 5;        // voxels per second squared
+constexpr std::int64_t CruiseUnits = 28160;          // 110 voxels per second
+constexpr std::int64_t ExpressCruiseUnits = 450560;  // 1760 voxels per second
+constexpr std::int64_t ExpressStationReach = 524288; // 2048 voxels either side of a stop
+constexpr std::int64_t OrdinaryAcceleration = 5;     // voxels per second squared
 constexpr std::int64_t ExpressAcceleration = 40;
 // A corner tighter than about 0.63 degrees (dot of the normals below this, scale 2^32) slows
 // the train; its limit follows the curve radius, at least 44 voxels per second.
 constexpr std::int64_t StraightDot = 4294705152;
 constexpr std::int64_t MinCornerVoxelsPerSecond = 44;
-constexpr std::int64_t TrackOffset = 1792;              // 7 voxels either side of the centre line
-constexpr std::int64_t CrossoverRun = 28672;            // 112 voxels out from a terminus
-constexpr std::int64_t CrossoverRamp = 14336;           // over 56 voxels
+constexpr std::int64_t TrackOffset = 1792;    // 7 voxels either side of the centre line
+constexpr std::int64_t CrossoverRun = 28672;  // 112 voxels out from a terminus
+constexpr std::int64_t CrossoverRamp = 14336; // over 56 voxels
 constexpr std::int64_t FleetSpacingTicks = 1440;
 constexpr std::int32_t MaxFleet = 6;
 
-std::int32_t SideSign(std::int32_t side) { return side < 0 ? -1 : 1; }
+std::int32_t SideSign(std::int32_t side)
+{
+    return side < 0 ? -1 : 1;
+}
 
-std::int32_t Sign(__int128 v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+std::int32_t Sign(__int128 v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 std::int64_t Lerp(std::int64_t from, std::int64_t to, std::int64_t num, std::int64_t den)
 {
@@ -41,7 +47,8 @@ std::int64_t Lerp(std::int64_t from, std::int64_t to, std::int64_t num, std::int
 
 [[noreturn]] void DwellTooLarge(std::int64_t dwellTicks)
 {
-    throw Core::ArgumentOutOfRangeError("Dwell ticks are too large for the route's timetable.", "dwellTicks", dwellTicks);
+    throw Core::ArgumentOutOfRangeError("Dwell ticks are too large for the route's timetable.", "dwellTicks",
+                                        dwellTicks);
 }
 
 } // namespace
@@ -58,7 +65,10 @@ std::int64_t TrainKinematics::DwellTicksForClass(bool crossCountry)
 
 TrainKinematics::TrainKinematics(std::span<const Core::Worlds::VoxelCoord> waypoints, std::int64_t dwellTicks,
                                  std::span<const std::int32_t> stops, bool circular, bool crossCountry)
-    : m_dwellTicks(dwellTicks), m_circular(circular), m_crossCountry(crossCountry), m_plusTrack(*this, 1),
+    : m_dwellTicks(dwellTicks),
+      m_circular(circular),
+      m_crossCountry(crossCountry),
+      m_plusTrack(*this, 1),
       m_minusTrack(*this, -1)
 {
     if (dwellTicks < 0)
@@ -261,7 +271,8 @@ std::size_t TrainKinematics::FindSegment(std::int64_t arc) const
 std::size_t TrainKinematics::PhaseAt(std::int64_t cycleTick) const
 {
     return static_cast<std::size_t>(std::upper_bound(m_phaseStart.begin(), m_phaseStart.end(), cycleTick) -
-                                    m_phaseStart.begin()) - 1;
+                                    m_phaseStart.begin()) -
+           1;
 }
 
 std::int64_t TrainKinematics::PhaseEnd(std::size_t phase) const
@@ -329,8 +340,8 @@ std::int64_t TrainKinematics::NextStopAt(std::int64_t tick) const
     std::int32_t stop = m_phaseStop[p];
     if (stop < 0)
         stop = dir > 0 ? m_phaseLeg[p] + 1 : m_phaseLeg[p];
-    const std::uint64_t packed = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(dir)) << 32) |
-                                 static_cast<std::uint32_t>(stop);
+    const std::uint64_t packed =
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(dir)) << 32) | static_cast<std::uint32_t>(stop);
     return static_cast<std::int64_t>(packed);
 }
 
@@ -352,7 +363,8 @@ void TrainKinematics::CollectCalls(std::int64_t tick, std::int32_t stop, std::in
         if (m_phaseStop[p] >= 0 && canonical(m_phaseStop[p]) == wanted) {
             const __int128 end = cycleBase + PhaseEnd(p) - t;
             if (end > 0)
-                calls.push_back({SimMath::Saturate(std::max<__int128>(start - t, 0)), SimMath::Saturate(end), m_phaseDir[p]});
+                calls.push_back(
+                    {SimMath::Saturate(std::max<__int128>(start - t, 0)), SimMath::Saturate(end), m_phaseDir[p]});
         }
         if (++p == m_phaseStart.size()) {
             p = 0;
@@ -379,7 +391,8 @@ FixedPos TrainKinematics::PointAt(std::int64_t arc) const
 std::pair<std::int64_t, std::int64_t> TrainKinematics::NormalAt(std::size_t j, std::int64_t arc) const
 {
     const std::int64_t len = m_arcs[j + 1] - m_arcs[j];
-    const std::int64_t num = std::clamp<std::int64_t>(SimMath::Saturate(static_cast<__int128>(arc) - m_arcs[j]), 0, len);
+    const std::int64_t num =
+        std::clamp<std::int64_t>(SimMath::Saturate(static_cast<__int128>(arc) - m_arcs[j]), 0, len);
     return {Lerp(m_normalX[j], m_normalX[j + 1], num, len), Lerp(m_normalZ[j], m_normalZ[j + 1], num, len)};
 }
 

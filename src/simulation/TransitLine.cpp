@@ -16,7 +16,8 @@ std::string TransitLine::ToString() const
 
 } // namespace Kestrelmoor::Simulation
 
-std::size_t std::hash<Kestrelmoor::Simulation::TransitLine>::operator()(const Kestrelmoor::Simulation::TransitLine& l) const noexcept
+std::size_t std::hash<Kestrelmoor::Simulation::TransitLine>::operator()(
+    const Kestrelmoor::Simulation::TransitLine& l) const noexcept
 {
     std::size_t h = std::hash<std::int64_t>{}(l.Id);
     const auto mix = [&h](std::size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };

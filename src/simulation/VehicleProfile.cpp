@@ -28,7 +28,8 @@ std::span<const VehicleProfile> VehicleProfile::All()
 
 std::optional<VehicleProfile> VehicleProfile::ByName(std::string_view name)
 {
-    const auto it = std::find_if(Profiles.begin(), Profiles.end(), [name](const VehicleProfile& p) { return p.Name == name; });
+    const auto it =
+        std::find_if(Profiles.begin(), Profiles.end(), [name](const VehicleProfile& p) { return p.Name == name; });
     return it == Profiles.end() ? std::nullopt : std::optional<VehicleProfile>(*it);
 }
 

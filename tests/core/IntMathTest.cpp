@@ -17,9 +17,19 @@ TEST(IntMathTest, SaturatingFloorRoundsDownAndClampsWhatDoesNotFit)
         std::int32_t Expected;
     };
     const Case cases[] = {
-        {0.0, 0},          {2.7, 2},           {-2.7, -3},         {-3.0, -3},          {-0.25, -1},
-        {nan, 0},          {inf, INT32_MAX},   {-inf, INT32_MIN},  {3e9, INT32_MAX},    {-3e9, INT32_MIN},
-        {2147483646.5, 2147483646},            {-2147483647.5, INT32_MIN},              {2147483647.0, INT32_MAX},
+        {0.0, 0},
+        {2.7, 2},
+        {-2.7, -3},
+        {-3.0, -3},
+        {-0.25, -1},
+        {nan, 0},
+        {inf, INT32_MAX},
+        {-inf, INT32_MIN},
+        {3e9, INT32_MAX},
+        {-3e9, INT32_MIN},
+        {2147483646.5, 2147483646},
+        {-2147483647.5, INT32_MIN},
+        {2147483647.0, INT32_MAX},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SaturatingFloor<std::int32_t>(c.Value), c.Expected) << c.Value;

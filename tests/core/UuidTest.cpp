@@ -23,9 +23,10 @@ TEST(UuidTest, ParsesTheUsualFormsAlike)
 
 TEST(UuidTest, RejectsOtherText)
 {
-    for (const char* text : {"", "not a uuid", "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f", "0a1b2c3d4e5f-6071-8293-a4b5c6d7e8f9a",
-                             "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9)", "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8fg",
-                             "0a1b2c3d_4e5f_6071_8293_a4b5c6d7e8f9", "{0x0a1b2c3d,0x4e5f,0x6071,{0x82,0x93}}"})
+    for (const char* text :
+         {"", "not a uuid", "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f", "0a1b2c3d4e5f-6071-8293-a4b5c6d7e8f9a",
+          "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9)", "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8fg",
+          "0a1b2c3d_4e5f_6071_8293_a4b5c6d7e8f9", "{0x0a1b2c3d,0x4e5f,0x6071,{0x82,0x93}}"})
         EXPECT_FALSE(Uuid::TryParse(text)) << text;
 }
 

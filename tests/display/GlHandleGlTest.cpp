@@ -38,7 +38,10 @@ TEST_F(GlHandleGlTest, OneOwnerDeletesItsObjectWhenResetOrDestroyed)
         GlTexture moved = std::move(texture);
         EXPECT_FALSE(texture);
         EXPECT_EQ(moved.Get(), name);
-        { GlTexture scratch = std::move(moved); moved = std::move(scratch); }
+        {
+            GlTexture scratch = std::move(moved);
+            moved = std::move(scratch);
+        }
         EXPECT_TRUE(glIsTexture(name)) << "a moved-from handle must not delete";
 
         // Assigning over an owner deletes what it held.

@@ -249,8 +249,8 @@ TEST_F(HudRendererGlTest, TextAndPanelMatchTheGoldenImage)
         SaveActual(actual, "hud-golden-actual.png");
     ASSERT_TRUE(sameSize) << "cannot read " << GoldenPath << " as a " << GoldenWidth << "x" << GoldenHeight
                           << " image; what was drawn is in hud-golden-actual.png";
-    EXPECT_LE(differences, AllowedDifferences) << "the rendered HUD differs from " << GoldenPath
-                                               << "; what was drawn is in hud-golden-actual.png";
+    EXPECT_LE(differences, AllowedDifferences)
+        << "the rendered HUD differs from " << GoldenPath << "; what was drawn is in hud-golden-actual.png";
 
     // The content itself: glyph ink of "K" (top row 0x11) in white, the background between its
     // dots, and the balance panel's colour blended over the background.
@@ -271,7 +271,8 @@ TEST_F(HudRendererGlTest, TheGoldenComparisonCatchesAChangedGlyphRow)
     const int cell = BitmapFont5x7::CellIndexOf(u'K');
     const std::array<std::uint8_t, 4> white{255, 255, 255, 255};
     glBindTexture(GL_TEXTURE_2D, hud.FontTexture());
-    glTexSubImage2D(GL_TEXTURE_2D, 0, BitmapFont5x7::CellPitch * cell + 3, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, BitmapFont5x7::CellPitch * cell + 3, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                    white.data());
     const RgbImage changed = RenderGoldenScene(hud);
     EXPECT_GT(CountDifferences(changed, golden), AllowedDifferences);
     // Exactly that dot: 2x2 pixels in "Kestrelmoor" at scale 2 and one in the prompt's "OK".

@@ -15,10 +15,8 @@ namespace Kestrelmoor::Tests {
 // camera-relative position and returns the result.
 class LightingProbe {
 public:
-    LightingProbe()
-        : m_program(FullScreenVertexSource, FragmentSource(), "lighting-probe"), m_target(1, 1, GL_RGBA32F)
-    {
-    }
+    LightingProbe() : m_program(FullScreenVertexSource, FragmentSource(), "lighting-probe"), m_target(1, 1, GL_RGBA32F)
+    {}
 
     // Makes the probe's program current, so SceneLighting::Apply can upload into it.
     Client::Rendering::ShaderProgram& Use()
@@ -33,7 +31,8 @@ public:
 private:
     static std::string FragmentSource()
     {
-        return std::string("#version 330 core\n") + std::string(Client::Rendering::SceneLighting::ShaderSource) + R"GLSL(
+        return std::string("#version 330 core\n") + std::string(Client::Rendering::SceneLighting::ShaderSource) +
+               R"GLSL(
 uniform int uMode;
 uniform vec3 uRel;
 uniform vec3 uNormal;

@@ -64,8 +64,8 @@ TEST_F(LitWindowsGlTest, GpuHashAndLitRollMatchTheCpuBitForBit)
                     const bool lit = LitWindows::IsLit(vx, vy, vz, hour);
                     if (pixels[at] != hash || (pixels[at + 1] == 1u) != lit) {
                         if (++mismatches < 5)
-                            ADD_FAILURE() << "voxel " << vx << "," << vy << "," << vz << " hour " << hour
-                                          << ": gpu " << pixels[at] << " cpu " << hash;
+                            ADD_FAILURE() << "voxel " << vx << "," << vy << "," << vz << " hour " << hour << ": gpu "
+                                          << pixels[at] << " cpu " << hash;
                     }
                     litSeen += lit ? 1 : 0;
                 }

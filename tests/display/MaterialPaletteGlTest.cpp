@@ -68,8 +68,9 @@ void main()
 }
 )GLSL";
     ShaderProgram program(FullScreenVertexSource, sampler, "palette-sampler");
-    const std::array<float, 6> coords{(1.0f + 0.02f) / 512.0f, (1.0f + 0.98f) / 512.0f, (2.0f + 0.02f) / 512.0f,
-                                      -0.5f, 1.5f, (511.0f + 0.5f) / 512.0f};
+    const std::array<float, 6> coords{
+        (1.0f + 0.02f) / 512.0f, (1.0f + 0.98f) / 512.0f, (2.0f + 0.02f) / 512.0f, -0.5f, 1.5f,
+        (511.0f + 0.5f) / 512.0f};
     glUseProgram(program.Handle());
     glUniform1i(program.Location("uPalette"), 0);
     glUniform1fv(program.Location("uCoords"), 6, coords.data());

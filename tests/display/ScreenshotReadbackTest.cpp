@@ -60,7 +60,8 @@ TEST(ScreenshotReadbackTest, SavesTheFramebufferBottomUpAsOpaqueBgra)
     const std::vector<unsigned char> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_EQ(file.size(), 54u + std::size_t(width) * std::size_t(height) * 4);
     // The first stored row is the bottom one: red, stored blue-green-red with alpha forced to 255.
-    EXPECT_EQ(std::vector<unsigned char>(file.begin() + 54, file.begin() + 58), (std::vector<unsigned char>{0, 0, 255, 255}));
+    EXPECT_EQ(std::vector<unsigned char>(file.begin() + 54, file.begin() + 58),
+              (std::vector<unsigned char>{0, 0, 255, 255}));
     EXPECT_EQ(std::vector<unsigned char>(file.end() - 4, file.end()), (std::vector<unsigned char>{255, 0, 0, 255}));
     // ImageMagick counts rows from the top, and sees every pixel opaque.
     EXPECT_EQ(Capture("identify -format '%[pixel:p{0,0}] %[pixel:p{0," + std::to_string(height - 1) + "}]' '" +

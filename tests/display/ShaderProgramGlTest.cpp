@@ -32,7 +32,8 @@ void main()
 
 std::string ErrorText(const char* vertex, const char* fragment, const char* name)
 {
-    return Kestrelmoor::TestFixtures::ThrownMessage<InvalidOperationError>([&] { ShaderProgram program(vertex, fragment, name); })
+    return Kestrelmoor::TestFixtures::ThrownMessage<InvalidOperationError>(
+               [&] { ShaderProgram program(vertex, fragment, name); })
         .value_or("(no error)");
 }
 

@@ -32,7 +32,7 @@ constexpr const char* DepthFragment = "#version 330 core\nvoid main()\n{\n}\n";
 void DrawOccluder(const glm::mat4& lightViewProj, float y, float half)
 {
     ShaderProgram depth(DepthVertex, DepthFragment, "test-depth");
-    const std::array<float, 18> quad{-half, y, -half, half, y, -half, half, y, half,
+    const std::array<float, 18> quad{-half, y, -half, half, y, -half, half,  y, half,
                                      -half, y, -half, half, y, half,  -half, y, half};
     GLuint vertexArray = 0, buffer = 0;
     glGenVertexArrays(1, &vertexArray);

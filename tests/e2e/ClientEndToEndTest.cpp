@@ -47,8 +47,9 @@ struct RunResult {
 // Starts the client in `dir` with KESTRELMOOR_DATA_DIR = dir and the given extra environment.
 RunResult RunClient(const std::filesystem::path& dir, const std::vector<std::string>& args, const std::string& env = "")
 {
-    std::string command = "cd " + Quote(dir.string()) + " && env -u KESTRELMOOR_FRAMELOG KESTRELMOOR_DATA_DIR=" +
-                          Quote(dir.string()) + " " + env + " " + Quote(KESTRELMOOR_CLIENT_EXE);
+    std::string command = "cd " + Quote(dir.string()) +
+                          " && env -u KESTRELMOOR_FRAMELOG KESTRELMOOR_DATA_DIR=" + Quote(dir.string()) + " " + env +
+                          " " + Quote(KESTRELMOOR_CLIENT_EXE);
     for (const std::string& arg : args)
         command += " " + Quote(arg);
     command += " >stdout.txt 2>stderr.txt";
@@ -146,8 +147,9 @@ TEST(ClientEndToEndTest, WipeCacheRemovesThePerSeedCachesAndThenStartsNormally)
     const RunResult run = RunClient(dir.Path(), {"--wipe-cache", "--smoke", "2", "--window-size", "320,200"});
     ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     const std::string removed = "[wipe-cache] removed " + (root / "1337").string() + "\n";
-    const std::string done = "[wipe-cache] done \xE2\x80\x94 1 per-seed cache dir(s) wiped; identity/settings/servers kept. "
-                             "Next launch is a cold first start.\n";
+    const std::string done =
+        "[wipe-cache] done \xE2\x80\x94 1 per-seed cache dir(s) wiped; identity/settings/servers kept. "
+        "Next launch is a cold first start.\n";
     EXPECT_EQ(run.Out.rfind(removed + done, 0), 0u) << run.Out;
     // The client then runs as without the option.
     EXPECT_NE(run.Out.find("[client] GC memory at start: "), std::string::npos) << run.Out;
@@ -174,9 +176,9 @@ struct Rgb {
 // Mean colour (0..255) of the rows from fromTop to toTop of a 1600 × 900 picture, read by ImageMagick.
 Rgb BandMean(const std::filesystem::path& bmp, int fromTop, int toTop)
 {
-    const std::string text = Capture("convert " + Quote(bmp.string()) + " -crop 1600x" + std::to_string(toTop - fromTop) +
-                                     "+0+" + std::to_string(fromTop) +
-                                     " +repage -format '%[fx:255*mean.r] %[fx:255*mean.g] %[fx:255*mean.b]' info: 2>&1");
+    const std::string text = Capture(
+        "convert " + Quote(bmp.string()) + " -crop 1600x" + std::to_string(toTop - fromTop) + "+0+" +
+        std::to_string(fromTop) + " +repage -format '%[fx:255*mean.r] %[fx:255*mean.g] %[fx:255*mean.b]' info: 2>&1");
     Rgb mean;
     std::istringstream in(text);
     in >> mean.R >> mean.G >> mean.B;
@@ -187,7 +189,8 @@ Rgb BandMean(const std::filesystem::path& bmp, int fromTop, int toTop)
 TEST(ClientEndToEndTest, SmokeScreenshotsAtNoonAndMidnightShowDifferentSkies)
 {
     TestFixtures::TempDirectory dir;
-    const RunResult noon = RunClient(dir.Path(), {"--smoke", "10", "--screenshot", "noon.bmp", "--time-ticks", "432000"});
+    const RunResult noon =
+        RunClient(dir.Path(), {"--smoke", "10", "--screenshot", "noon.bmp", "--time-ticks", "432000"});
     // A day before midnight wraps to the same midnight sky.
     const RunResult midnight =
         RunClient(dir.Path(), {"--smoke", "10", "--screenshot", "midnight.bmp", "--time-ticks", "-864000"});
@@ -216,7 +219,8 @@ TEST(ClientEndToEndTest, SmokeScreenshotsAtNoonAndMidnightShowDifferentSkies)
 TEST(ClientEndToEndTest, WatchdogReportsAStalledRenderPhase)
 {
     TestFixtures::TempDirectory dir;
-    const RunResult run = RunClient(dir.Path(), {"--stress-frame-ms", "2500", "--smoke", "5", "--window-size", "320,200"});
+    const RunResult run =
+        RunClient(dir.Path(), {"--stress-frame-ms", "2500", "--smoke", "5", "--window-size", "320,200"});
     ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     EXPECT_NE(run.Out.find("[watchdog] main thread stalled "), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find(" ms in phase 'render'"), std::string::npos) << run.Out;
@@ -229,18 +233,20 @@ TEST(ClientEndToEndTest, FrameLogPrintsTheReportAfterFiveSeconds)
 {
     TestFixtures::TempDirectory dir;
     // 20 ms frames: 300 frames last about 6 s.
-    const RunResult run = RunClient(dir.Path(), {"--stress-frame-ms", "20", "--smoke", "300", "--window-size", "320,200"},
-                                    "KESTRELMOOR_FRAMELOG=1");
+    const RunResult run =
+        RunClient(dir.Path(), {"--stress-frame-ms", "20", "--smoke", "300", "--window-size", "320,200"},
+                  "KESTRELMOOR_FRAMELOG=1");
     ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
-    for (const char* line : {"[framelog] === window ", "[framelog]   CYCLE      mean ", "[framelog]   inRender   mean ",
-                             "[framelog]   top        mean ", "[framelog]   hud        mean ",
-                             "[framelog]   unmarked   mean ", "[framelog]   (render-side mean sum = ",
-                             "[framelog]   outside    mean ", "[framelog]   update     mean "})
+    for (const char* line :
+         {"[framelog] === window ", "[framelog]   CYCLE      mean ", "[framelog]   inRender   mean ",
+          "[framelog]   top        mean ", "[framelog]   hud        mean ", "[framelog]   unmarked   mean ",
+          "[framelog]   (render-side mean sum = ", "[framelog]   outside    mean ", "[framelog]   update     mean "})
         EXPECT_NE(run.Out.find(line), std::string::npos) << line << "\n" << run.Out;
 
     // Without the variable nothing is measured or printed.
-    const RunResult quiet = RunClient(dir.Path(), {"--stress-frame-ms", "20", "--smoke", "300", "--window-size", "320,200"},
-                                      "KESTRELMOOR_FRAMELOG=true");
+    const RunResult quiet =
+        RunClient(dir.Path(), {"--stress-frame-ms", "20", "--smoke", "300", "--window-size", "320,200"},
+                  "KESTRELMOOR_FRAMELOG=true");
     ASSERT_EQ(quiet.ExitCode, 0);
     EXPECT_EQ(quiet.Out.find("[framelog]"), std::string::npos) << quiet.Out;
 }

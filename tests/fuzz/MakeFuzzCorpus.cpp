@@ -140,18 +140,19 @@ int main(int argc, char** argv)
     Write(datagrams / "address-changed", Net::NetConnectAcceptPacket::MakeNetworkChanged(1, 0, 1)->RawData);
     Write(datagrams / "mtu-check", std::vector<std::uint8_t>(1024, 10));
     Write(datagrams / "accept", {7, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0});
-    Write(datagrams / "request", Net::NetConnectRequestPacket::Make(std::vector<std::uint8_t>{0, 0},
-                                                                    Platform::IPEndPoint::V4(127, 0, 0, 1, 9).NativeAddress(),
-                                                                    1, 0)->RawData);
+    Write(datagrams / "request",
+          Net::NetConnectRequestPacket::Make(std::vector<std::uint8_t>{0, 0},
+                                             Platform::IPEndPoint::V4(127, 0, 0, 1, 9).NativeAddress(), 1, 0)
+              ->RawData);
 
     const std::filesystem::path records = argv[5];
     std::filesystem::create_directories(records);
     // Fragments 1, 0 and 2 of a three-part group on the reliable-unordered channel.
-    Write(records / "three-fragments", {0, 0, 1, 3, 3, 1, 4, 1, 2, 3, 4, 0, 0, 0, 3, 3, 0, 2, 5, 6,
-                                        0, 0, 2, 3, 3, 2, 1, 7});
+    Write(records / "three-fragments",
+          {0, 0, 1, 3, 3, 1, 4, 1, 2, 3, 4, 0, 0, 0, 3, 3, 0, 2, 5, 6, 0, 0, 2, 3, 3, 2, 1, 7});
     // A reliable-ordered payload, then its acknowledgement and a stale one.
-    Write(records / "payload-and-acks", {3, 2, 0, 3, 9, 9, 9, 1, 2, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
-                                         1, 2, 70, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0});
+    Write(records / "payload-and-acks", {3, 2, 0, 3, 9, 9,  9, 1,    2,    0,    1,    1,    0,    0,    0,    0, 0,
+                                         0, 0, 0, 1, 2, 70, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0});
     // A reliable-merged datagram with two entries, then a sequenced payload.
     Write(records / "merged-and-sequenced", {2, 2, 0, 8, 2, 0, 1, 2, 1, 0, 3, 0, 3, 1, 5, 2, 4, 4});
     return 0;

@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const bool exact = in.Byte() % 8 != 0;
             auto bits = in.Take(9);
             auto d = Header(PacketProperty::Ack, sequence % 128, channel, exact ? 13 : 4 + bits.size());
-            std::copy(bits.begin(), bits.begin() + static_cast<std::ptrdiff_t>(std::min(bits.size(), d.size() - 4)), d.begin() + 4);
+            std::copy(bits.begin(), bits.begin() + static_cast<std::ptrdiff_t>(std::min(bits.size(), d.size() - 4)),
+                      d.begin() + 4);
             datagrams.push_back(std::move(d));
             break;
         }

@@ -32,7 +32,8 @@ protected:
     ClientFixture()
     {
         listener.PeerConnectedEvent.push_back([this](const std::shared_ptr<NetPeer>& p) {
-            events.push_back({NetEventKind::PeerConnected, p, DisconnectReason::ConnectionFailed, {}, DeliveryMethod::Unreliable});
+            events.push_back(
+                {NetEventKind::PeerConnected, p, DisconnectReason::ConnectionFailed, {}, DeliveryMethod::Unreliable});
         });
         listener.PeerDisconnectedEvent.push_back([this](const std::shared_ptr<NetPeer>& p, DisconnectInfo& info) {
             auto bytes = info.Payload.RemainingBytes();
@@ -85,7 +86,8 @@ protected:
 
     // Polls events until the condition holds (generous bound: the transport threads run freely
     // on a machine that may be busy).
-    bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds wait = std::chrono::milliseconds(10000))
+    bool PollUntil(const std::function<bool()>& condition,
+                   std::chrono::milliseconds wait = std::chrono::milliseconds(10000))
     {
         const auto until = std::chrono::steady_clock::now() + wait;
         while (std::chrono::steady_clock::now() < until) {

@@ -115,7 +115,8 @@ TEST_F(GameClientTest, JoinsWithTheWelcomeAndGreetsFirst)
     ChatMsg late;
     late.Text = "hello";
     client.Send(late);
-    ASSERT_TRUE(RunUntil([&] { return server->ReceivedCounts[static_cast<std::uint8_t>(Protocol::MessageId::Chat)] > 0; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return server->ReceivedCounts[static_cast<std::uint8_t>(Protocol::MessageId::Chat)] > 0; }));
     EXPECT_EQ(server->ReceivedCounts[static_cast<std::uint8_t>(Protocol::MessageId::Chat)], 1);
     EXPECT_EQ(server->ReceivedCounts[static_cast<std::uint8_t>(Protocol::MessageId::Hello)], 1);
 }
@@ -216,7 +217,8 @@ TEST_F(GameClientTest, ChunkChecksReachTheServer)
     ChunkCheckMsg check;
     check.Entries.push_back({});
     client.Send(check);
-    ASSERT_TRUE(RunUntil([&] { return server->ReceivedCounts[static_cast<std::uint8_t>(Protocol::MessageId::ChunkCheck)] == 1; }));
+    ASSERT_TRUE(RunUntil(
+        [&] { return server->ReceivedCounts[static_cast<std::uint8_t>(Protocol::MessageId::ChunkCheck)] == 1; }));
 }
 
 TEST_F(GameClientTest, DisconnectReasonsReachOnDisconnected)

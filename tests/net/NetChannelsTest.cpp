@@ -72,7 +72,8 @@ protected:
     {
         const auto until = std::chrono::steady_clock::now() + wait;
         while (std::chrono::steady_clock::now() < until) {
-            auto d = server.Receive(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
+            auto d = server.Receive(
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
             if (d && !d->empty() && ((*d)[0] & 0x1F) != static_cast<std::uint8_t>(PacketProperty::Ping))
                 return d;
         }
@@ -286,8 +287,9 @@ TEST_F(NetChannelsTest, FragmentsReassembleInAnyArrivalOrder)
                 const auto begin = payload.begin() + part * share;
                 const auto end = payload.begin() + std::min<int>(65550, (part + 1) * share);
                 const std::vector<std::uint8_t> piece(begin, end);
-                server.Send(ChanneledBytes(0, static_cast<std::uint16_t>(part), ReliableUnorderedIndex, piece,
-                                           FragmentHeader{7, static_cast<std::uint16_t>(part), static_cast<std::uint16_t>(total)}));
+                server.Send(ChanneledBytes(
+                    0, static_cast<std::uint16_t>(part), ReliableUnorderedIndex, piece,
+                    FragmentHeader{7, static_cast<std::uint16_t>(part), static_cast<std::uint16_t>(total)}));
             }
             Sync();
         }
@@ -404,7 +406,8 @@ TEST_F(NetChannelsTest, PingsEverySecondFromSequenceTwoAndPongsAnswerNewerPings)
 TEST_F(NetChannelsTest, RoundTripTimeAndResendDelayFromPongs)
 {
     std::vector<int> latencies;
-    listener.NetworkLatencyUpdateEvent.push_back([&](const std::shared_ptr<NetPeer>&, int ms) { latencies.push_back(ms); });
+    listener.NetworkLatencyUpdateEvent.push_back(
+        [&](const std::shared_ptr<NetPeer>&, int ms) { latencies.push_back(ms); });
     auto peer = Connected();
     ASSERT_TRUE(peer);
     Step(1000);

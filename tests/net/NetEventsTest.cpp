@@ -35,8 +35,8 @@ TEST_F(NetEventsTest, WithoutRecycleAfterDeliveryTheApplicationRecycles)
     settings.RecycleAfterDelivery = false;
     Restart();
     NetPacketReader* kept = nullptr;
-    listener.NetworkReceiveEvent.push_back(
-        [&kept](const std::shared_ptr<NetPeer>&, NetPacketReader& reader, std::uint8_t, DeliveryMethod) { kept = &reader; });
+    listener.NetworkReceiveEvent.push_back([&kept](const std::shared_ptr<NetPeer>&, NetPacketReader& reader,
+                                                   std::uint8_t, DeliveryMethod) { kept = &reader; });
     ASSERT_TRUE(Connected());
     server.Send(TestPeer::UnreliableBytes(0, std::vector<std::uint8_t>{4, 5}));
     ASSERT_TRUE(PollUntilEvent(NetEventKind::PayloadReceived));
@@ -276,10 +276,8 @@ TEST(NetManagerThreadsTest, ConnectAndDisconnectWhileTrafficFlows)
     int connected = 0;
     int received = 0;
     listener.PeerConnectedEvent.push_back([&](const std::shared_ptr<NetPeer>&) { ++connected; });
-    listener.NetworkReceiveEvent.push_back(
-        [&](const std::shared_ptr<NetPeer>&, NetPacketReader& r, std::uint8_t, DeliveryMethod) {
-            received += r.AvailableBytes() == 20;
-        });
+    listener.NetworkReceiveEvent.push_back([&](const std::shared_ptr<NetPeer>&, NetPacketReader& r, std::uint8_t,
+                                               DeliveryMethod) { received += r.AvailableBytes() == 20; });
     NetManager manager(listener);
     NetSettings settings;
     settings.UseIPv6 = false;

@@ -148,7 +148,8 @@ TEST_F(NetManagerConnectTest, DatagramLongerThanTheLargestIsDropped)
     LetLogicRun();
     manager.PollEvents();
     ASSERT_EQ(Count(NetEventKind::PayloadReceived), 1);
-    EXPECT_EQ(Find(NetEventKind::PayloadReceived)->Payload, std::vector<std::uint8_t>(NetConstants::MaxPacketSize - 1, 2));
+    EXPECT_EQ(Find(NetEventKind::PayloadReceived)->Payload,
+              std::vector<std::uint8_t>(NetConstants::MaxPacketSize - 1, 2));
 }
 
 TEST_F(NetManagerConnectTest, ServerDisconnectWithDataIsConfirmed)
@@ -391,7 +392,8 @@ TEST_F(NetManagerConnectTest, IncomingRequestDoesNotBlockConnect)
 {
     // The server's endpoint asks us for a connection first.
     const auto client = Platform::IPEndPoint::V4(127, 0, 0, 1, manager.LocalPort());
-    auto request = NetConnectRequestPacket::Make(std::vector<std::uint8_t>{0, 0}, client.NativeAddress(), UtcNowTicks(), 4);
+    auto request =
+        NetConnectRequestPacket::Make(std::vector<std::uint8_t>{0, 0}, client.NativeAddress(), UtcNowTicks(), 4);
     std::vector<ConnectionRequest> seen;
     listener.ConnectionRequestEvent.push_back([&seen](ConnectionRequest& r) { seen.push_back(r); });
     server.Send(request->Bytes(), client);
@@ -401,7 +403,8 @@ TEST_F(NetManagerConnectTest, IncomingRequestDoesNotBlockConnect)
 
     // Repeats, the same and a later one, only update the pending request: no further events.
     server.Send(request->Bytes(), client);
-    auto later = NetConnectRequestPacket::Make(std::vector<std::uint8_t>{0, 0}, client.NativeAddress(), UtcNowTicks() + 10, 5);
+    auto later =
+        NetConnectRequestPacket::Make(std::vector<std::uint8_t>{0, 0}, client.NativeAddress(), UtcNowTicks() + 10, 5);
     server.Send(later->Bytes(), client);
     // The receive thread handles datagrams in order: the reply to a stray one means both were seen.
     server.Send(UnreliableBytes(0, std::vector<std::uint8_t>{1}), client);
@@ -511,7 +514,8 @@ TEST(NetManagerTest, IPv6SideFallsBackOrStaysOff)
     Platform::SocketResult error;
     auto six = Platform::UdpSocket::Open(Platform::AddressFamily::IPv6, error);
     six.SetIPv6Only(true);
-    ASSERT_TRUE(six.Bind(Platform::IPEndPoint::FromAddress(Platform::IpAddress::Any(Platform::AddressFamily::IPv6), 0)).Ok());
+    ASSERT_TRUE(
+        six.Bind(Platform::IPEndPoint::FromAddress(Platform::IpAddress::Any(Platform::AddressFamily::IPv6), 0)).Ok());
     NetManager other(listener);
     ASSERT_TRUE(other.Start({}, Platform::IpAddress::Any(Platform::AddressFamily::IPv4),
                             Platform::IpAddress::Any(Platform::AddressFamily::IPv6), six.LocalPort()));
@@ -526,7 +530,8 @@ TEST(NetManagerTest, ConnectRequestOverIPv6CarriesTheLongAddress)
     Platform::SocketResult error;
     auto server = Platform::UdpSocket::Open(Platform::AddressFamily::IPv6, error);
     server.SetIPv6Only(true);
-    const auto loopback6 = Platform::IPEndPoint::FromAddress(Platform::IpAddress::Loopback(Platform::AddressFamily::IPv6), 0);
+    const auto loopback6 =
+        Platform::IPEndPoint::FromAddress(Platform::IpAddress::Loopback(Platform::AddressFamily::IPv6), 0);
     if (!server.Bind(loopback6).Ok())
         GTEST_SKIP() << "no IPv6 loopback here";
     EventBasedNetListener listener;
@@ -559,7 +564,8 @@ TEST(NetManagerTest, ThreadsCarryTheirNames)
     NetSettings settings;
     settings.UseIPv6 = false;
     ASSERT_TRUE(manager.Start(settings));
-    const std::string receiveName = Platform::ShortThreadName("ReceiveThread(" + std::to_string(manager.LocalPort()) + ")");
+    const std::string receiveName =
+        Platform::ShortThreadName("ReceiveThread(" + std::to_string(manager.LocalPort()) + ")");
     std::set<std::string> names;
     // The threads name themselves once they run.
     for (int attempt = 0; attempt < 300 && !(names.contains("LogicThread") && names.contains(receiveName)); ++attempt) {

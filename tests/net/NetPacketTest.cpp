@@ -28,10 +28,18 @@ NetPacket FromBytes(std::vector<std::uint8_t> bytes)
 TEST(NetPacketTest, HeaderSizesOfEveryKind)
 {
     const std::pair<PacketProperty, int> sizes[] = {
-        {PacketProperty::Unreliable, 1}, {PacketProperty::Channeled, 4},       {PacketProperty::ReliableMerged, 4},
-        {PacketProperty::Ack, 4},        {PacketProperty::Ping, 3},            {PacketProperty::Pong, 11},
-        {PacketProperty::ConnectRequest, 18}, {PacketProperty::ConnectAccept, 15}, {PacketProperty::Disconnect, 9},
-        {PacketProperty::Merged, 1},     {PacketProperty::PeerNotFound, 1},    {PacketProperty::Empty, 1},
+        {PacketProperty::Unreliable, 1},
+        {PacketProperty::Channeled, 4},
+        {PacketProperty::ReliableMerged, 4},
+        {PacketProperty::Ack, 4},
+        {PacketProperty::Ping, 3},
+        {PacketProperty::Pong, 11},
+        {PacketProperty::ConnectRequest, 18},
+        {PacketProperty::ConnectAccept, 15},
+        {PacketProperty::Disconnect, 9},
+        {PacketProperty::Merged, 1},
+        {PacketProperty::PeerNotFound, 1},
+        {PacketProperty::Empty, 1},
     };
     for (const auto& [kind, size] : sizes) {
         EXPECT_EQ(HeaderSizeOf(kind), size) << PacketPropertyName(kind);
@@ -49,14 +57,14 @@ TEST(NetPacketTest, VerifyAcceptsOnlyWellFormedHeaders)
         bool Valid;
     };
     const Case cases[] = {
-        {{}, false},                             // empty
-        {{19}, false},                           // kinds 19..31 do not exist
+        {{}, false},   // empty
+        {{19}, false}, // kinds 19..31 do not exist
         {{31}, false},
         {{0x80 | 19}, false},
         {{0}, true},                             // Unreliable, no payload
         {{0x81, 0, 0, 0, 0, 0, 0, 0, 0}, false}, // fragmented Channeled needs 4 + 6
         {{0x81, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true},
-        {{4, 0}, false},                         // Ping needs 3
+        {{4, 0}, false}, // Ping needs 3
         {{4, 0, 0}, true},
         {{5, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false}, // Pong needs 11
         {{1, 0, 0}, false},                      // Channeled needs 4
@@ -223,8 +231,9 @@ TEST(NetStatisticsTest, TextFormAndLossPercent)
     s.AddReceived(7);
     s.PacketLoss = 1;
     EXPECT_EQ(s.PacketLossPercent(), 25);
-    EXPECT_EQ(s.ToString(),
-              "BytesReceived: 7\nPacketsReceived: 1\nBytesSent: 50\nPacketsSent: 4\nPacketLoss: 1\nPacketLossPercent: 25\n");
+    EXPECT_EQ(
+        s.ToString(),
+        "BytesReceived: 7\nPacketsReceived: 1\nBytesSent: 50\nPacketsSent: 4\nPacketLoss: 1\nPacketLossPercent: 25\n");
 }
 
 TEST(UtcTicksTest, CountsFromYearOne)

@@ -40,7 +40,8 @@ TEST(NetRelayThreadsTest, ReliableOrderedArrivesCompleteInOrderOnceThroughLoss)
     std::vector<std::uint32_t> received;
     bool rightSizes = true;
     pair.OnReceive = [&](NetPacketReader& reader, std::uint8_t channel, DeliveryMethod method) {
-        rightSizes = rightSizes && reader.AvailableBytes() == 40 && channel == 0 && method == DeliveryMethod::ReliableOrdered;
+        rightSizes =
+            rightSizes && reader.AvailableBytes() == 40 && channel == 0 && method == DeliveryMethod::ReliableOrdered;
         received.push_back(NumberOf(reader));
     };
     constexpr std::uint32_t Count = 1000;
@@ -59,7 +60,9 @@ TEST(NetRelayThreadsTest, SequencedPayloadsNeverGoBackwards)
     RelayPair pair(RelayFaults{0.1, 0.2, 0.3, 3});
     ASSERT_TRUE(pair.WaitConnected());
     std::vector<std::uint32_t> received;
-    pair.OnReceive = [&](NetPacketReader& reader, std::uint8_t, DeliveryMethod) { received.push_back(NumberOf(reader)); };
+    pair.OnReceive = [&](NetPacketReader& reader, std::uint8_t, DeliveryMethod) {
+        received.push_back(NumberOf(reader));
+    };
     constexpr std::uint32_t Count = 500;
     for (std::uint32_t i = 0; i < Count; ++i) {
         pair.peerA->Send(Numbered(i, 16), 0, DeliveryMethod::Sequenced);
@@ -91,9 +94,8 @@ TEST(NetRelayThreadsTest, LargePayloadReassemblesThroughLossAndReordering)
     EXPECT_TRUE(received[0] == payload);
     // The sender learns of the delivery: its tag comes back once every fragment is acknowledged.
     int delivered = 0;
-    pair.listenerA.MessageDeliveredEvent.push_back([&](const std::shared_ptr<NetPeer>&, const DeliveryTag& tag) {
-        delivered += *static_cast<int*>(tag.get());
-    });
+    pair.listenerA.MessageDeliveredEvent.push_back(
+        [&](const std::shared_ptr<NetPeer>&, const DeliveryTag& tag) { delivered += *static_cast<int*>(tag.get()); });
     pair.peerA->Send(payload, 0, DeliveryMethod::ReliableOrdered, std::make_shared<int>(1));
     pair.peerA->Send(std::vector<std::uint8_t>(10, 1), 0, DeliveryMethod::ReliableOrdered, std::make_shared<int>(10));
     ASSERT_TRUE(pair.PollUntil([&] { return delivered == 11; }, Deadline)) << delivered;

@@ -24,7 +24,8 @@ int main()
     // A reliable datagram, or each reliable entry of a merged one, is acknowledged at once.
     const auto acknowledge = [&](std::span<const std::uint8_t> d) {
         const auto kind = static_cast<PacketProperty>(d[0] & 0x1F);
-        if ((kind != PacketProperty::Channeled && kind != PacketProperty::ReliableMerged) || d.size() < 4 || d[3] % 4 == 1)
+        if ((kind != PacketProperty::Channeled && kind != PacketProperty::ReliableMerged) || d.size() < 4 ||
+            d[3] % 4 == 1)
             return;
         const int seq = Kestrelmoor::Core::LittleEndian::Read<std::uint16_t>(d.data() + 1);
         if (seq >= 64)

@@ -45,12 +45,13 @@ public:
     }
 
     // The next datagram of one kind, skipping others (none when the wait runs out first).
-    std::optional<std::vector<std::uint8_t>> ReceiveKind(PacketProperty kind,
-                                                         std::chrono::milliseconds wait = std::chrono::milliseconds(10000))
+    std::optional<std::vector<std::uint8_t>>
+    ReceiveKind(PacketProperty kind, std::chrono::milliseconds wait = std::chrono::milliseconds(10000))
     {
         const auto until = std::chrono::steady_clock::now() + wait;
         while (std::chrono::steady_clock::now() < until) {
-            auto d = Receive(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
+            auto d = Receive(
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
             if (d && !d->empty() && ((*d)[0] & 0x1F) == static_cast<std::uint8_t>(kind))
                 return d;
         }
@@ -109,8 +110,8 @@ struct FragmentHeader {
     std::uint16_t Part;
     std::uint16_t Total;
 };
-inline std::vector<std::uint8_t> ChanneledBytes(std::uint8_t connectionNumber, std::uint16_t sequence, std::uint8_t channelId,
-                                                std::span<const std::uint8_t> payload,
+inline std::vector<std::uint8_t> ChanneledBytes(std::uint8_t connectionNumber, std::uint16_t sequence,
+                                                std::uint8_t channelId, std::span<const std::uint8_t> payload,
                                                 std::optional<FragmentHeader> fragment = std::nullopt)
 {
     const std::size_t header = fragment ? 10 : 4;
@@ -130,8 +131,8 @@ inline std::vector<std::uint8_t> ChanneledBytes(std::uint8_t connectionNumber, s
 }
 
 // A 13-byte acknowledgement of a reliable channel: the window start and the sequences it covers.
-inline std::vector<std::uint8_t> AckBytes(std::uint8_t connectionNumber, std::uint16_t windowStart, std::uint8_t channelId,
-                                          std::span<const int> acknowledged)
+inline std::vector<std::uint8_t> AckBytes(std::uint8_t connectionNumber, std::uint16_t windowStart,
+                                          std::uint8_t channelId, std::span<const int> acknowledged)
 {
     std::vector<std::uint8_t> d(13, 0);
     d[0] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(PacketProperty::Ack) | (connectionNumber << 5));

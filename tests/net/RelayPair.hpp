@@ -21,11 +21,11 @@ class RelayPair {
 public:
     explicit RelayPair(RelayFaults faults = {}, NetSettings settings = DefaultSettings()) : relay(faults)
     {
-        listenerB.NetworkReceiveEvent.push_back(
-            [this](const std::shared_ptr<NetPeer>&, NetPacketReader& reader, std::uint8_t channel, DeliveryMethod method) {
-                if (OnReceive)
-                    OnReceive(reader, channel, method);
-            });
+        listenerB.NetworkReceiveEvent.push_back([this](const std::shared_ptr<NetPeer>&, NetPacketReader& reader,
+                                                       std::uint8_t channel, DeliveryMethod method) {
+            if (OnReceive)
+                OnReceive(reader, channel, method);
+        });
         started = managerA.Start(settings) && managerB.Start(settings);
         if (!started)
             return;
@@ -61,9 +61,10 @@ public:
 
     bool WaitConnected(std::chrono::milliseconds wait = std::chrono::milliseconds(20000))
     {
-        return started && peerA && peerB && PollUntil([this] {
-                   return peerA->State() == PeerState::Connected && peerB->State() == PeerState::Connected;
-               }, wait);
+        return started && peerA && peerB &&
+               PollUntil(
+                   [this] { return peerA->State() == PeerState::Connected && peerB->State() == PeerState::Connected; },
+                   wait);
     }
 
     std::function<void(NetPacketReader& reader, std::uint8_t channel, DeliveryMethod method)> OnReceive;

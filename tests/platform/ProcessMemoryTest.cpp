@@ -24,7 +24,8 @@ TEST(ProcessMemoryTest, PhysicalMemoryMatchesTheKernelsTotal)
     ASSERT_GT(totalKiB, 0) << "no MemTotal in /proc/meminfo";
     const std::int64_t bytes = ProcessMemory::PhysicalMemoryBytes();
     // Both come from the kernel's count of usable pages.
-    EXPECT_NEAR(static_cast<double>(bytes), static_cast<double>(totalKiB) * 1024.0, static_cast<double>(::sysconf(_SC_PAGESIZE)));
+    EXPECT_NEAR(static_cast<double>(bytes), static_cast<double>(totalKiB) * 1024.0,
+                static_cast<double>(::sysconf(_SC_PAGESIZE)));
 }
 
 } // namespace

@@ -76,10 +76,9 @@ TEST(HostResolverTest, ResolvesLocalhostAndRejectsNonsense)
 {
     const auto addresses = HostResolver::Resolve("localhost");
     ASSERT_FALSE(addresses.empty());
-    EXPECT_TRUE(std::find(addresses.begin(), addresses.end(), IpAddress::Loopback(AddressFamily::IPv4)) !=
-                    addresses.end() ||
-                std::find(addresses.begin(), addresses.end(), IpAddress::Loopback(AddressFamily::IPv6)) !=
-                    addresses.end());
+    EXPECT_TRUE(
+        std::find(addresses.begin(), addresses.end(), IpAddress::Loopback(AddressFamily::IPv4)) != addresses.end() ||
+        std::find(addresses.begin(), addresses.end(), IpAddress::Loopback(AddressFamily::IPv6)) != addresses.end());
     EXPECT_TRUE(HostResolver::Resolve("no-such-host.invalid").empty());
 }
 
@@ -158,7 +157,8 @@ TEST(UdpSocketTest, SecondBindOfAPortIsAddressInUse)
     EXPECT_EQ(r.Code, EADDRINUSE);
     EXPECT_FALSE(r.Message().empty());
     // A bind to an address of the other family is refused, not attempted.
-    EXPECT_EQ(b.Bind(IPEndPoint::FromAddress(IpAddress::Loopback(AddressFamily::IPv6), 0)).Error, SocketError::AddressFamilyNotSupported);
+    EXPECT_EQ(b.Bind(IPEndPoint::FromAddress(IpAddress::Loopback(AddressFamily::IPv6), 0)).Error,
+              SocketError::AddressFamilyNotSupported);
 }
 
 TEST(UdpSocketTest, OptionsOfTheTransportApply)
@@ -202,13 +202,20 @@ TEST(UdpSocketTest, DualModeIPv6SocketReportsIPv4SendersAsIPv4)
 TEST(SocketErrorTest, ErrnoMapping)
 {
     const std::pair<int, SocketError> cases[] = {
-        {EAGAIN, SocketError::WouldBlock},         {EINTR, SocketError::Interrupted},
-        {ENOBUFS, SocketError::NoBufferSpace},     {EMSGSIZE, SocketError::MessageTooLong},
-        {ENETUNREACH, SocketError::NetworkUnreachable}, {EHOSTUNREACH, SocketError::HostUnreachable},
-        {EPIPE, SocketError::Shutdown},            {ECONNREFUSED, SocketError::ConnectionReset},
-        {ENOTCONN, SocketError::NotConnected},     {EBADF, SocketError::NotSocket},
-        {EADDRINUSE, SocketError::AddressInUse},   {EAFNOSUPPORT, SocketError::AddressFamilyNotSupported},
-        {ETIMEDOUT, SocketError::TimedOut},        {EACCES, SocketError::Other},
+        {EAGAIN, SocketError::WouldBlock},
+        {EINTR, SocketError::Interrupted},
+        {ENOBUFS, SocketError::NoBufferSpace},
+        {EMSGSIZE, SocketError::MessageTooLong},
+        {ENETUNREACH, SocketError::NetworkUnreachable},
+        {EHOSTUNREACH, SocketError::HostUnreachable},
+        {EPIPE, SocketError::Shutdown},
+        {ECONNREFUSED, SocketError::ConnectionReset},
+        {ENOTCONN, SocketError::NotConnected},
+        {EBADF, SocketError::NotSocket},
+        {EADDRINUSE, SocketError::AddressInUse},
+        {EAFNOSUPPORT, SocketError::AddressFamilyNotSupported},
+        {ETIMEDOUT, SocketError::TimedOut},
+        {EACCES, SocketError::Other},
     };
     for (const auto& [code, error] : cases)
         EXPECT_EQ(SocketErrorFromErrno(code), error) << code;

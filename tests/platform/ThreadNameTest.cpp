@@ -14,10 +14,12 @@ TEST(ThreadNameTest, ShortNamesFitTheSystemLimit)
     const std::pair<const char*, const char*> cases[] = {
         {"LogicThread", "LogicThread"},
         {"ReceiveThread(54321)", "ReceiveT(54321)"},
-        {"ReceiveThread(0)", "ReceiveThrea(0)"}, {"Recv(1)", "Recv(1)"},
+        {"ReceiveThread(0)", "ReceiveThrea(0)"},
+        {"Recv(1)", "Recv(1)"},
         {"ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNO"},
         {"(1234567890123456)", "(12345678901234"},
-        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
     };
     for (const auto& [name, want] : cases) {
         const auto got = ShortThreadName(name);

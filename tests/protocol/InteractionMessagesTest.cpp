@@ -55,7 +55,11 @@ TEST(InteractMsgTest, CallLiftOutsideALift)
     InteractMsg m;
     m.Verb = InteractVerb::CallLift;
     m.Y = 3;
-    EXPECT_EQ(ToHex(BodyOf(m)), "0000000000000000" "04" "0000000000000000" "0300000000000000" "0000000000000000");
+    EXPECT_EQ(ToHex(BodyOf(m)), "0000000000000000"
+                                "04"
+                                "0000000000000000"
+                                "0300000000000000"
+                                "0000000000000000");
     EXPECT_EQ(m.ToString(), "InteractMsg { TargetId = 0, Verb = CallLift, X = 0, Y = 3, Z = 0 }");
     // A verb the enumeration does not name is carried and printed as its number.
     m.Verb = static_cast<InteractVerb>(200);
@@ -69,7 +73,11 @@ TEST(ChatMsgTest, ClientLine)
 {
     ChatMsg m;
     m.Text = "hi";
-    EXPECT_EQ(ToHex(BodyOf(m)), "0000000000000000" "00" "0000" "0300" "6869");
+    EXPECT_EQ(ToHex(BodyOf(m)), "0000000000000000"
+                                "00"
+                                "0000"
+                                "0300"
+                                "6869");
 }
 
 TEST(RecordsTest, SizesTextAndHash)

@@ -86,9 +86,10 @@ TEST(MessageRegistryTest, NewMessagesAreEmptyExceptTheirDefaults)
     EXPECT_EQ(static_cast<WelcomeMsg&>(*welcome).TimeScale, 24);
     const auto quest = MessageRegistry::Create(46);
     EXPECT_EQ(static_cast<QuestStateMsg&>(*quest).FocusIndex, 255);
-    EXPECT_EQ(quest->ToString(),
-              "QuestStateMsg { QuestId = 0, Title = , Completed = False, Flag = False, FocusIndex = 255, Objectives = [], "
-              "WaypointX = 0, WaypointY = 0, WaypointZ = 0, Marks = [] }");
+    EXPECT_EQ(
+        quest->ToString(),
+        "QuestStateMsg { QuestId = 0, Title = , Completed = False, Flag = False, FocusIndex = 255, Objectives = [], "
+        "WaypointX = 0, WaypointY = 0, WaypointZ = 0, Marks = [] }");
     // Every create is a fresh object.
     EXPECT_NE(MessageRegistry::Create(1).get(), MessageRegistry::Create(1).get());
 }
@@ -102,7 +103,8 @@ TEST(MessageRegistryTest, FirstUseFromManyThreads)
             bool all = true;
             for (int id = 0; id < 256; ++id)
                 all = all && (MessageRegistry::Create(static_cast<std::uint8_t>(id)) != nullptr) ==
-                                 ((id >= 1 && id <= 3) || (id >= 10 && id <= 12) || (id >= 20 && id <= 22) || (id >= 30 && id <= 55));
+                                 ((id >= 1 && id <= 3) || (id >= 10 && id <= 12) || (id >= 20 && id <= 22) ||
+                                  (id >= 30 && id <= 55));
             ok[t] = all;
         });
     for (auto& t : threads)

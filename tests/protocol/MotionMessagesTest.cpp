@@ -188,8 +188,10 @@ TEST(ContactRideMsgTest, ReleaseCarriesZerosTheStepOffPointAndFalse)
     release.WorldX = -1;
     release.WorldY = 2;
     release.WorldZ = 3;
-    EXPECT_EQ(ToHex(BodyOf(release)), std::string(64, '0') +
-                                          "ffffffffffffffff" "0200000000000000" "0300000000000000" "00");
+    EXPECT_EQ(ToHex(BodyOf(release)), std::string(64, '0') + "ffffffffffffffff"
+                                                             "0200000000000000"
+                                                             "0300000000000000"
+                                                             "00");
 }
 
 TEST(ForceTeleportMsgTest, PositionRange)

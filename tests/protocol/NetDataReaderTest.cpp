@@ -113,8 +113,8 @@ TEST(NetDataReaderTest, Strings)
 
 TEST(NetDataReaderTest, MalformedUtf8IsAnError)
 {
-    for (const Bytes& bytes : {Bytes{2, 0, 0xFF}, Bytes{3, 0, 0xC0, 0xAF}, Bytes{4, 0, 0xED, 0xA0, 0x80},
-                               Bytes{2, 0, 0xC3}}) {
+    for (const Bytes& bytes :
+         {Bytes{2, 0, 0xFF}, Bytes{3, 0, 0xC0, 0xAF}, Bytes{4, 0, 0xED, 0xA0, 0x80}, Bytes{2, 0, 0xC3}}) {
         NetDataReader r(bytes);
         EXPECT_THROW(r.GetString(), Core::InvalidDataError);
     }

@@ -31,9 +31,9 @@ TEST(NetDataWriterTest, FixedWidthValuesAreLittleEndian)
     w.Put(std::int64_t{-256});
     w.Put(1.0f);
     w.Put(-2.0);
-    EXPECT_EQ(Written(w), (Bytes{0xAB, 0xFE, 1, 0, 0x34, 0x12, 0xFE, 0xFF, 4, 3, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF,
-                                 8, 7, 6, 5, 4, 3, 2, 1, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                 0x00, 0x00, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0x00, 0xC0}));
+    EXPECT_EQ(Written(w), (Bytes{0xAB, 0xFE, 1,    0,    0x34, 0x12, 0xFE, 0xFF, 4, 3,    2,    1,    0xFF, 0xFF, 0xFF,
+                                 0xFF, 8,    7,    6,    5,    4,    3,    2,    1, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x3F, 0,    0,    0, 0,    0,    0,    0x00, 0xC0}));
     EXPECT_EQ(w.Length(), 44);
 }
 
@@ -87,10 +87,10 @@ TEST(NetDataWriterTest, StringReservesItsWorstCaseUtf8Size)
         std::string Text;
         int Capacity;
     } cases[] = {
-        {"abc", 64},                     // 14 bytes fit
-        {std::string(30, 'a'), 128},     // 95 bytes: twice 64
-        {std::string(100, 'a'), 305},    // 305 bytes: more than twice 64
-        {"\xF0\x9F\x98\x80", 64},         // two units, 11 bytes
+        {"abc", 64},                  // 14 bytes fit
+        {std::string(30, 'a'), 128},  // 95 bytes: twice 64
+        {std::string(100, 'a'), 305}, // 305 bytes: more than twice 64
+        {"\xF0\x9F\x98\x80", 64},     // two units, 11 bytes
     };
     for (const auto& c : cases) {
         NetDataWriter w;
@@ -171,8 +171,8 @@ TEST(NetDataWriterTest, GuidGroupsAreLittleEndian)
     ASSERT_TRUE(uuid);
     NetDataWriter w;
     w.Put(*uuid);
-    EXPECT_EQ(Written(w), (Bytes{0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD,
-                                 0xEE, 0xFF}));
+    EXPECT_EQ(Written(w),
+              (Bytes{0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}));
 }
 
 TEST(NetDataWriterTest, EndPoints)

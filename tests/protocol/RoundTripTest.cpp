@@ -30,7 +30,8 @@ public:
     {
         // Mostly short lists, now and then one at (or, for clamped lists, beyond) the cap.
         const std::int32_t roll = Below(8);
-        const std::int32_t n = roll == 0 ? limit.Cap + (std::is_same_v<Limit, ClampedList> ? 3 : 0) : Below(std::min(limit.Cap, 12) + 1);
+        const std::int32_t n =
+            roll == 0 ? limit.Cap + (std::is_same_v<Limit, ClampedList> ? 3 : 0) : Below(std::min(limit.Cap, 12) + 1);
         list.resize(static_cast<std::size_t>(n));
         for (T& e : list)
             Fill(e);
@@ -49,7 +50,8 @@ public:
             for (auto& b : v.Bytes)
                 b = static_cast<std::uint8_t>(m_rng());
         } else if constexpr (std::is_same_v<T, Core::Worlds::ChunkCoord>)
-            v = {static_cast<std::int32_t>(m_rng()), static_cast<std::int32_t>(m_rng()), static_cast<std::int32_t>(m_rng())};
+            v = {static_cast<std::int32_t>(m_rng()), static_cast<std::int32_t>(m_rng()),
+                 static_cast<std::int32_t>(m_rng())};
         else if constexpr (std::is_same_v<T, NpcMotionEntry>)
             FillEntry(v);
         else if constexpr (std::is_same_v<T, ChunkCorrectionMsg>)
@@ -143,8 +145,7 @@ TYPED_TEST_SUITE(RoundTripTest, AllMessages);
 struct ClampToCaps {
     template <typename T>
     void operator()(std::string_view, T&)
-    {
-    }
+    {}
     template <typename T, typename Limit>
     void operator()(std::string_view, std::vector<T>& list, const Limit& limit)
     {

@@ -59,7 +59,8 @@ TEST(ChordMathTest, IntLengthIsTheExactFloorRoot)
         const auto v = [&] { return static_cast<std::int64_t>(rng.NextUInt64() >> shift) * (rng.NextInt(2) ? 1 : -1); };
         const std::int64_t a = v(), b = v(), c = v();
         const auto sum = static_cast<__int128>(a) * a + static_cast<__int128>(b) * b + static_cast<__int128>(c) * c;
-        ASSERT_EQ(ChordMath::IntLength(a, b, c), static_cast<std::int64_t>(SimMath::ISqrt(sum))) << a << " " << b << " " << c;
+        ASSERT_EQ(ChordMath::IntLength(a, b, c), static_cast<std::int64_t>(SimMath::ISqrt(sum)))
+            << a << " " << b << " " << c;
     }
 }
 
@@ -112,8 +113,8 @@ TEST(ChordMathTest, ConsistCarsSitAtTheirOffsetsOnTheirChords)
         std::int32_t car;
         std::int64_t offset, halfChord;
     } cases[] = {
-        {false, 0, 8704, 5632},   {false, 1, -8704, 5632},  {true, 0, 20992, 2048}, {true, 1, 8704, 5632},
-        {true, 2, -8704, 5632},   {true, 3, -20992, 2048},  {true, 7, -20992, 2048},
+        {false, 0, 8704, 5632}, {false, 1, -8704, 5632}, {true, 0, 20992, 2048},  {true, 1, 8704, 5632},
+        {true, 2, -8704, 5632}, {true, 3, -20992, 2048}, {true, 7, -20992, 2048},
     };
     const Parabola path;
     for (const auto& c : cases) {
@@ -122,7 +123,8 @@ TEST(ChordMathTest, ConsistCarsSitAtTheirOffsetsOnTheirChords)
         // The chord's midpoint is the car's centre; its height shows the chord's length.
         const std::int64_t centre = 40000 + c.offset;
         EXPECT_EQ(pose.Pos.X, centre) << c.car;
-        EXPECT_EQ(pose.Pos.Y, (Parabola::Height(centre + c.halfChord) + Parabola::Height(centre - c.halfChord)) / 2) << c.car;
+        EXPECT_EQ(pose.Pos.Y, (Parabola::Height(centre + c.halfChord) + Parabola::Height(centre - c.halfChord)) / 2)
+            << c.car;
     }
 }
 

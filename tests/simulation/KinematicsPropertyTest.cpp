@@ -47,7 +47,10 @@ RandomRoute MakeRoute(DeterministicRng& rng)
         case 1: p.X -= run; break;
         case 2: p.Z += run; break;
         case 3: p.Z -= run; break;
-        default: p.X += run; p.Z += rng.NextInt(2) ? run : -run; break;
+        default:
+            p.X += run;
+            p.Z += rng.NextInt(2) ? run : -run;
+            break;
         }
         p.Y += rng.NextInt(7) - 3;
         r.Waypoints.push_back(p);
@@ -100,7 +103,8 @@ TEST(KinematicsPropertyTest, TrainLegsRunForwardWithinTheirSpeedsAndMeetTheirSto
             const std::int64_t from = t->StopArcs()[dir > 0 ? leg : leg + 1];
             const std::int64_t to = t->StopArcs()[dir > 0 ? leg + 1 : leg];
             EXPECT_EQ(first.Arc, from) << routeIndex << " phase " << p;
-            EXPECT_EQ(t->Sample(end).Arc, to == t->StopArcs().back() && t->Circular() ? 0 : to) << routeIndex << " phase " << p;
+            EXPECT_EQ(t->Sample(end).Arc, to == t->StopArcs().back() && t->Circular() ? 0 : to)
+                << routeIndex << " phase " << p;
             std::int64_t previous = first.Arc;
             for (std::int64_t tick = start + 1; tick <= end; ++tick) {
                 const std::int64_t arc = tick == end ? to : t->Sample(tick).Arc;
@@ -205,7 +209,8 @@ TEST(KinematicsPropertyTest, LoopLegsRunForwardWithinCruiseAndMeetTheirStops)
                 if (travelled < previous && k->LegUnits()[stop] == k->LoopUnits())
                     travelled += k->LoopUnits();
                 ASSERT_GE(travelled, previous) << loopIndex << " stop " << stop << " tick " << e;
-                ASSERT_LE((travelled - previous) * 240, k->CruiseUnits() + 240) << loopIndex << " stop " << stop << " tick " << e;
+                ASSERT_LE((travelled - previous) * 240, k->CruiseUnits() + 240)
+                    << loopIndex << " stop " << stop << " tick " << e;
                 previous = travelled;
             }
             tick += k->LegTicks()[stop];

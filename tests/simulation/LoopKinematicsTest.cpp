@@ -105,10 +105,10 @@ TEST(LoopKinematicsTest, EasedDistancePiecesJoin)
     const struct {
         std::int64_t s, leg, ease, eased, d;
     } cases[] = {
-        {-5, 1000, 100, 1200, 0},   {0, 1000, 100, 1200, 0},     {100, 1000, 100, 1200, 25},
-        {200, 1000, 100, 1200, 100}, {500, 1000, 100, 1200, 400}, {999, 1000, 100, 1200, 899},
-        {1000, 1000, 100, 1200, 900}, {1100, 1000, 100, 1200, 975}, {1200, 1000, 100, 1200, 1000},
-        {5000, 1000, 100, 1200, 1000}, {50, 1000, 0, 1000, 50},    {1000, 1000, 0, 1000, 1000},
+        {-5, 1000, 100, 1200, 0},      {0, 1000, 100, 1200, 0},      {100, 1000, 100, 1200, 25},
+        {200, 1000, 100, 1200, 100},   {500, 1000, 100, 1200, 400},  {999, 1000, 100, 1200, 899},
+        {1000, 1000, 100, 1200, 900},  {1100, 1000, 100, 1200, 975}, {1200, 1000, 100, 1200, 1000},
+        {5000, 1000, 100, 1200, 1000}, {50, 1000, 0, 1000, 50},      {1000, 1000, 0, 1000, 1000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LoopKinematics::EasedDistance(c.s, c.leg, c.ease, c.eased), c.d) << c.s;
@@ -166,13 +166,15 @@ TEST(LoopKinematicsTest, DwellQueriesAndNegativeTicks)
     for (std::int64_t tick : {-1ll, -1921ll, -77777ll})
         EXPECT_EQ(bus.Sample(tick), bus.Sample(tick + bus.CycleTicks())) << tick;
     EXPECT_EQ(bus.PointAt(-256), bus.PointAt(bus.LoopUnits() - 256));
-    ExpectError<Core::ArgumentOutOfRangeError>([&] { bus.DwellStartOffsetTicks(2); }, "Stop index is outside the line's stops.", "stop");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { bus.DwellStartOffsetTicks(2); },
+                                               "Stop index is outside the line's stops.", "stop");
 }
 
 TEST(LoopKinematicsTest, DuplicateWaypointsAreSkipped)
 {
-    const LoopKinematics truck(Line({{0, 0, 0}, {0, 0, 0}, {100, 0, 0}, {100, 0, 0}, {100, 0, 100}, {0, 0, 100}, {0, 0, 0}}, {0}),
-                               VehicleProfile::Truck);
+    const LoopKinematics truck(
+        Line({{0, 0, 0}, {0, 0, 0}, {100, 0, 0}, {100, 0, 0}, {100, 0, 100}, {0, 0, 100}, {0, 0, 0}}, {0}),
+        VehicleProfile::Truck);
     EXPECT_EQ(truck.LoopUnits(), 400 * 256);
     EXPECT_EQ(truck.PointAt(25600), (FixedPos{25600, 0, 0}));
     EXPECT_EQ(truck.YawAt(25600, -1), 1571);
@@ -187,15 +189,18 @@ TEST(LoopKinematicsTest, ConstructorRefusesBadLines)
 {
     using Core::ArgumentError;
     const auto bad = [](TransitLine line) { return [line] { LoopKinematics(line, VehicleProfile::Bus); }; };
-    ExpectError<ArgumentError>(bad(Line({{0, 0, 0}, {1, 0, 0}}, {0})), "A loop needs at least three waypoints.", "line");
+    ExpectError<ArgumentError>(bad(Line({{0, 0, 0}, {1, 0, 0}}, {0})), "A loop needs at least three waypoints.",
+                               "line");
     ExpectError<ArgumentError>(bad(Square(10, {})), "A loop needs at least one stop.", "line");
-    ExpectError<ArgumentError>(bad(Line({{5, 5, 5}, {5, 5, 5}, {5, 5, 5}}, {0})), "Loop waypoints are all coincident.", "line");
+    ExpectError<ArgumentError>(bad(Line({{5, 5, 5}, {5, 5, 5}, {5, 5, 5}}, {0})), "Loop waypoints are all coincident.",
+                               "line");
     ExpectError<ArgumentError>(bad(Square(10, {0, 4})), "Stop 1 references waypoint 4 of 4.", "line");
     ExpectError<ArgumentError>(bad(Square(10, {-1})), "Stop 0 references waypoint -1 of 4.", "line");
     ExpectError<ArgumentError>(bad(Square(10, {2, 1})), "Stops must be strictly ascending along the loop.", "line");
     ExpectError<ArgumentError>(bad(Line({{0, 0, 0}, {0, 0, 0}, {100, 0, 0}}, {0, 1})),
                                "Stops must be strictly ascending along the loop.", "line");
-    ExpectError<ArgumentError>(bad(Square(SimMath::MaxPathVoxel + 1)), "Loop waypoints must lie within 2^32 voxels of the origin.", "line");
+    ExpectError<ArgumentError>(bad(Square(SimMath::MaxPathVoxel + 1)),
+                               "Loop waypoints must lie within 2^32 voxels of the origin.", "line");
     ExpectError<ArgumentError>(bad(TransitLine{}), "A loop needs at least three waypoints.", "line");
     VehicleProfile still = VehicleProfile::Bus;
     still.CruiseVoxelsPerSecond = 0;

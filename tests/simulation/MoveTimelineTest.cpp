@@ -38,15 +38,9 @@ TEST(MoveTimelineTest, InterpolatesAxesTruncatingTowardZero)
         std::int64_t tick;
         FixedPos pos;
     } cases[] = {
-        {-5, {0, 0, 0}},
-        {0, {0, 0, 0}},
-        {1, {-3, 10, 3}}, // -10/3 truncates to -3, not -4
-        {2, {-6, 20, 6}},
-        {3, {-10, 30, 9}}, // exactly on the keyframe (two share its tick: no division by zero)
-        {4, {-7, 30, 9}},
-        {12, {17, 30, 9}},
-        {13, {20, 30, 9}},
-        {50, {20, 30, 9}},
+        {-5, {0, 0, 0}},  {0, {0, 0, 0}},    {1, {-3, 10, 3}}, // -10/3 truncates to -3, not -4
+        {2, {-6, 20, 6}}, {3, {-10, 30, 9}}, // exactly on the keyframe (two share its tick: no division by zero)
+        {4, {-7, 30, 9}}, {12, {17, 30, 9}}, {13, {20, 30, 9}}, {50, {20, 30, 9}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(t.PositionAt(c.tick, 0), c.pos) << c.tick;
@@ -82,12 +76,26 @@ TEST(MoveTimelineTest, RefusesInconsistentKeyframes)
 {
     using Core::ArgumentError;
     constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
-    ExpectError<ArgumentError>([] { Timeline({{1, 1, 1}}, {}); }, "Points and PointTicks must have the same length.", "pointTicks");
-    ExpectError<ArgumentError>([] { Timeline({{1, 1, 1}, {2, 2, 2}}, {5, 4}); }, "PointTicks must be non-decreasing.", "pointTicks");
-    ExpectError<ArgumentError>([] { Timeline({{Max, 0, 0}}, {1}, 0, {-1, 0, 0}); },
-                               "Consecutive timeline points are too far apart.", "points");
-    ExpectError<ArgumentError>([] { Timeline({{0, 0, 0}}, {Max}, -1); }, "Consecutive timeline ticks are too far apart.",
-                               "pointTicks");
+    ExpectError<ArgumentError>(
+        [] {
+            Timeline({{1, 1, 1}}, {});
+        },
+        "Points and PointTicks must have the same length.", "pointTicks");
+    ExpectError<ArgumentError>(
+        [] {
+            Timeline({{1, 1, 1}, {2, 2, 2}}, {5, 4});
+        },
+        "PointTicks must be non-decreasing.", "pointTicks");
+    ExpectError<ArgumentError>(
+        [] {
+            Timeline({{Max, 0, 0}}, {1}, 0, {-1, 0, 0});
+        },
+        "Consecutive timeline points are too far apart.", "points");
+    ExpectError<ArgumentError>(
+        [] {
+            Timeline({{0, 0, 0}}, {Max}, -1);
+        },
+        "Consecutive timeline ticks are too far apart.", "pointTicks");
 }
 
 TEST(MoveTimelineTest, ExtremePositionsDoNotOverflow)

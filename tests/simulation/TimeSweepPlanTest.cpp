@@ -16,18 +16,10 @@ TEST(TimeSweepPlanTest, FromWireAcceptsOnlyPlausibleSweeps)
         std::int32_t ms;
         bool accepted;
     } cases[] = {
-        {0, 100000, 100, true},
-        {0, 24, 100, false},  // 24 ticks is no more than real time over a tenth
-        {0, 25, 100, true},
-        {0, 100000, 150, false},
-        {0, 100000, 700000, false},
-        {0, 1000000000, 600000, true},
-        {0, 100000, 0, false},
-        {0, 100000, -100, false},
-        {-1, 100000, 100, false},
-        {100, 100, 100, false},
-        {100, 50, 100, false},
-        {0, Max, 600000, true}, // the widest span cannot overflow
+        {0, 100000, 100, true},     {0, 24, 100, false}, // 24 ticks is no more than real time over a tenth
+        {0, 25, 100, true},         {0, 100000, 150, false},  {0, 100000, 700000, false}, {0, 1000000000, 600000, true},
+        {0, 100000, 0, false},      {0, 100000, -100, false}, {-1, 100000, 100, false},   {100, 100, 100, false},
+        {100, 50, 100, false},      {0, Max, 600000, true}, // the widest span cannot overflow
         {Max - 1, Max, 100, false},
     };
     for (const auto& c : cases) {

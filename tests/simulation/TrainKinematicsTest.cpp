@@ -78,16 +78,26 @@ TEST(TrainKinematicsTest, ConstructorRefusesBadRoutes)
     using Core::ArgumentOutOfRangeError;
     constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
     ExpectError<ArgumentError>([] { Route({{1, 2, 3}}); }, "A route needs at least two waypoints.", "waypoints");
-    ExpectError<ArgumentError>([] { Route({{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}); }, "Route waypoints are all coincident.", "waypoints");
+    ExpectError<ArgumentError>(
+        [] {
+            Route({{1, 2, 3}, {1, 2, 3}, {1, 2, 3}});
+        },
+        "Route waypoints are all coincident.", "waypoints");
     ExpectError<ArgumentOutOfRangeError>([] { Straight(100, -1); }, "Dwell ticks must not be negative.", "dwellTicks");
-    ExpectError<ArgumentError>([] { Route({{0, 0, 0}, {SimMath::MaxPathVoxel + 1, 0, 0}}); },
-                               "Route waypoints must lie within 2^32 voxels of the origin.", "waypoints");
+    ExpectError<ArgumentError>(
+        [] {
+            Route({{0, 0, 0}, {SimMath::MaxPathVoxel + 1, 0, 0}});
+        },
+        "Route waypoints must lie within 2^32 voxels of the origin.", "waypoints");
     // A dwell from the server so large that the timetable would overflow is refused, not wrapped.
     const std::string tooLarge = "Dwell ticks are too large for the route's timetable.";
     ExpectError<ArgumentOutOfRangeError>([] { Straight(100, Max); }, tooLarge, "dwellTicks");
     ExpectError<ArgumentOutOfRangeError>([] { Straight(100, Max / 2); }, tooLarge, "dwellTicks");
-    ExpectError<ArgumentOutOfRangeError>([] { Route({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, Max / 2, {1, 2}, true); },
-                                         tooLarge, "dwellTicks");
+    ExpectError<ArgumentOutOfRangeError>(
+        [] {
+            Route({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, Max / 2, {1, 2}, true);
+        },
+        tooLarge, "dwellTicks");
     EXPECT_NO_THROW(Straight(100, Max / 8));
 }
 
@@ -138,7 +148,9 @@ TEST(TrainKinematicsTest, StraightLegAcceleratesFromStopSpeedToCruise)
     EXPECT_EQ(speeds.back(), 4096);
     std::int64_t firstCruise = -1;
     for (std::size_t j = 0; j < arcs.size(); ++j) {
-        const auto reach = [](std::int64_t d) { return static_cast<std::int64_t>(SimMath::ISqrt(4096ll * 4096 + 2560 * d)); };
+        const auto reach = [](std::int64_t d) {
+            return static_cast<std::int64_t>(SimMath::ISqrt(4096ll * 4096 + 2560 * d));
+        };
         // Each pass floors its root, so a node may fall a unit short per node before it.
         const std::int64_t ideal = std::min({std::int64_t{28160}, reach(arcs[j]), reach(length - arcs[j])});
         EXPECT_LE(speeds[j], ideal) << j;
@@ -175,7 +187,8 @@ TEST(TrainKinematicsTest, CrossCountryRunsFastBetweenStations)
     EXPECT_EQ(*std::max_element(speeds.begin(), speeds.end()), 450560);
     // Express acceleration: 40 voxels/s^2.
     const auto arcs = t->LegNodeArcs(0);
-    EXPECT_EQ(speeds[1], std::min<std::int64_t>(28160, static_cast<std::int64_t>(SimMath::ISqrt(4096ll * 4096 + 20480 * arcs[1]))));
+    EXPECT_EQ(speeds[1], std::min<std::int64_t>(
+                             28160, static_cast<std::int64_t>(SimMath::ISqrt(4096ll * 4096 + 20480 * arcs[1]))));
     const auto ordinary = Straight(100000);
     EXPECT_EQ(ordinary->CruiseCapUnitsAt(ordinary->LengthUnits() / 2), 28160);
     EXPECT_LT(t->LegTicks()[0], ordinary->LegTicks()[0]);
@@ -212,9 +225,8 @@ TEST(TrainKinematicsTest, TracksCrossOverNearEachTerminus)
         std::int64_t arc;
         std::int64_t plus, minus;
     } cases[] = {
-        {-50, -1792, -1792},  {0, -1792, -1792},    {25600, -1792, -1792}, {25600 + 7168, 0, -1792},
-        {39936, 1792, -1792}, {62464, 1792, -1792}, {69632, 1792, 0},      {76800, 1792, 1792},
-        {102400, 1792, 1792}, {200000, 1792, 1792},
+        {-50, -1792, -1792},  {0, -1792, -1792}, {25600, -1792, -1792}, {25600 + 7168, 0, -1792}, {39936, 1792, -1792},
+        {62464, 1792, -1792}, {69632, 1792, 0},  {76800, 1792, 1792},   {102400, 1792, 1792},     {200000, 1792, 1792},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(t->LateralOffsetUnits(c.arc, 1), c.plus) << c.arc;
@@ -244,8 +256,10 @@ TEST(TrainKinematicsTest, PlatformsLieBesideThePlatformTrack)
     EXPECT_EQ(t->PlatformFlankSign(1, 1), -1);
     EXPECT_EQ(t->PlatformFlankSign(1, -1), -1);
     using Core::ArgumentOutOfRangeError;
-    ExpectError<ArgumentOutOfRangeError>([&] { t->PlatformPointAt(2, 1, 3); }, "Stop index is outside the route's stops.", "stop");
-    ExpectError<ArgumentOutOfRangeError>([&] { t->PlatformFlankSign(-1, 1); }, "Stop index is outside the route's stops.", "stop");
+    ExpectError<ArgumentOutOfRangeError>([&] { t->PlatformPointAt(2, 1, 3); },
+                                         "Stop index is outside the route's stops.", "stop");
+    ExpectError<ArgumentOutOfRangeError>([&] { t->PlatformFlankSign(-1, 1); },
+                                         "Stop index is outside the route's stops.", "stop");
 }
 
 TEST(TrainKinematicsTest, DwellAndNextStopQueries)
@@ -292,7 +306,8 @@ TEST(TrainKinematicsTest, CollectCallsWalksIntoLaterCycles)
     t->CollectCalls(-c, 0, 10, calls); // appends
     EXPECT_EQ(calls, (std::vector<StopCall>{{1, 2, 1}, {0, d, 1}}));
     using Core::ArgumentOutOfRangeError;
-    ExpectError<ArgumentOutOfRangeError>([&] { t->CollectCalls(0, 2, 10, calls); }, "Stop index is outside the route's stops.", "stop");
+    ExpectError<ArgumentOutOfRangeError>([&] { t->CollectCalls(0, 2, 10, calls); },
+                                         "Stop index is outside the route's stops.", "stop");
 }
 
 TEST(TrainKinematicsTest, FleetStaysBetweenOneAndSix)

@@ -15,7 +15,8 @@ using Core::Worlds::VoxelCoord;
 
 std::shared_ptr<const std::vector<VoxelCoord>> Points()
 {
-    return std::make_shared<const std::vector<VoxelCoord>>(std::vector<VoxelCoord>{{0, 10, 0}, {100, 10, 0}, {100, 10, 100}});
+    return std::make_shared<const std::vector<VoxelCoord>>(
+        std::vector<VoxelCoord>{{0, 10, 0}, {100, 10, 0}, {100, 10, 100}});
 }
 
 TEST(TransitRecordsTest, RailRouteComparesSequencesByIdentity)
@@ -33,8 +34,9 @@ TEST(TransitRecordsTest, RailRouteComparesSequencesByIdentity)
     EXPECT_NE(a, other);
     const std::unordered_set<RailRoute> set{a, same, rebuilt};
     EXPECT_EQ(set.size(), 2u);
-    EXPECT_EQ(a.ToString(), "RailRoute { Id = 65539, StationA = 7, StationB = 9, Waypoints = VoxelCoord[], Stops = Int32[], "
-                            "Circular = False, Kind = CrossCountry, ColorIndex = 5 }");
+    EXPECT_EQ(a.ToString(),
+              "RailRoute { Id = 65539, StationA = 7, StationB = 9, Waypoints = VoxelCoord[], Stops = Int32[], "
+              "Circular = False, Kind = CrossCountry, ColorIndex = 5 }");
     EXPECT_EQ(static_cast<int>(RailLineKind::CrossCountry), 3);
     EXPECT_EQ(static_cast<int>(RailLineKind::TownBranch), 4);
 }
@@ -42,17 +44,20 @@ TEST(TransitRecordsTest, RailRouteComparesSequencesByIdentity)
 TEST(TransitRecordsTest, TransitLineComparesCollectionsByIdentity)
 {
     const auto waypoints = Points();
-    const auto stops = std::make_shared<const std::vector<TransitStop>>(std::vector<TransitStop>{{0, {1, 11, -3}}, {2, {99, 11, 103}}});
+    const auto stops = std::make_shared<const std::vector<TransitStop>>(
+        std::vector<TransitStop>{{0, {1, 11, -3}}, {2, {99, 11, 103}}});
     const TransitLine a{402653072, waypoints, stops, "Ashford Metro"};
     const TransitLine same = a;
-    const TransitLine rebuilt{402653072, Points(), std::make_shared<const std::vector<TransitStop>>(*stops), "Ashford Metro"};
+    const TransitLine rebuilt{402653072, Points(), std::make_shared<const std::vector<TransitStop>>(*stops),
+                              "Ashford Metro"};
     EXPECT_EQ(a, same);
     EXPECT_EQ(std::hash<TransitLine>{}(a), std::hash<TransitLine>{}(same));
     EXPECT_NE(a, rebuilt);
     TransitLine renamed = a;
     renamed.Name = "Ashford Bus Loop 1";
     EXPECT_NE(a, renamed);
-    EXPECT_EQ(a.ToString(), "TransitLine { Id = 402653072, Waypoints = VoxelCoord[], Stops = TransitStop[], Name = Ashford Metro }");
+    EXPECT_EQ(a.ToString(),
+              "TransitLine { Id = 402653072, Waypoints = VoxelCoord[], Stops = TransitStop[], Name = Ashford Metro }");
 }
 
 TEST(TransitRecordsTest, TransitStopIsAValueRecord)

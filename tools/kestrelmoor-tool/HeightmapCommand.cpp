@@ -30,9 +30,7 @@ int RunHeightmap(std::span<const std::string> args);
 namespace {
 
 const ToolCommand Command =
-    RegisterCommand({"heightmap",
-                     "--seed S --x X --z Z --size N --step K [--threads T] OUT",
-                     RunHeightmap});
+    RegisterCommand({"heightmap", "--seed S --x X --z Z --size N --step K [--threads T] OUT", RunHeightmap});
 
 using namespace WorldGen::Outdoor;
 
@@ -99,7 +97,10 @@ Sample SampleColumn(const OutdoorStack& world, std::int64_t x, std::int64_t z)
     return s;
 }
 
-std::uint8_t Channel(std::int32_t v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
+std::uint8_t Channel(std::int32_t v)
+{
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+}
 
 // Sea by depth; land from green through brown to white by height, lit from the north-west.
 Rgb Shade(std::int32_t height, std::int32_t west, std::int32_t north, std::int64_t step)
@@ -131,10 +132,13 @@ int RunHeightmap(std::span<const std::string> args)
 
     const auto n = static_cast<std::size_t>(o.Size);
     const std::size_t cells = n * n;
-    const auto columnOf = [&](std::int64_t origin, std::size_t i) { return origin + static_cast<std::int64_t>(i) * o.Step; };
+    const auto columnOf = [&](std::int64_t origin, std::size_t i) {
+        return origin + static_cast<std::int64_t>(i) * o.Step;
+    };
     std::vector<Sample> samples(cells);
-    SampleCells(cells, o.Threads, o.Seed ^ 0x6865696768ull,
-                [&](std::size_t cell) { samples[cell] = SampleColumn(world, columnOf(o.X, cell % n), columnOf(o.Z, cell / n)); });
+    SampleCells(cells, o.Threads, o.Seed ^ 0x6865696768ull, [&](std::size_t cell) {
+        samples[cell] = SampleColumn(world, columnOf(o.X, cell % n), columnOf(o.Z, cell / n));
+    });
 
     std::vector<std::uint8_t> bytes(cells * 6);
     std::vector<std::uint8_t> pixels(cells * 3);
@@ -148,7 +152,7 @@ int RunHeightmap(std::span<const std::string> args)
         const std::size_t i = k % n, j = k / n;
         const std::int32_t west = i > 0 ? samples[k - 1].Height : s.Height;
         const std::int32_t north = j > 0 ? samples[k - n].Height : s.Height;
-        const Rgb c = s.River ? RiverColour
+        const Rgb c = s.River                   ? RiverColour
                       : s.Place != NoSettlement ? SettlementColours[s.Place - 1]
                                                 : Shade(s.Height, west, north, o.Step);
         std::copy(c.begin(), c.end(), pixels.begin() + static_cast<std::ptrdiff_t>(k * 3));
@@ -161,8 +165,10 @@ int RunHeightmap(std::span<const std::string> args)
     for (std::int64_t bz = WorldScale::CityBlockOfVoxel(o.Z); bz <= WorldScale::CityBlockOfVoxel(lastZ); ++bz)
         for (std::int64_t bx = WorldScale::CityBlockOfVoxel(o.X); bx <= WorldScale::CityBlockOfVoxel(lastX); ++bx) {
             const CityInfo& city = world.Cities->GetCity(bx, bz);
-            if (city.Exists && city.CenterX >= o.X && city.CenterX <= lastX && city.CenterZ >= o.Z && city.CenterZ <= lastZ)
-                fmt::print("city {} {} {}\n", city.CenterX, city.CenterZ, WorldGen::Tiers::CityNameGenerator::Generate(city.Seed));
+            if (city.Exists && city.CenterX >= o.X && city.CenterX <= lastX && city.CenterZ >= o.Z &&
+                city.CenterZ <= lastZ)
+                fmt::print("city {} {} {}\n", city.CenterX, city.CenterZ,
+                           WorldGen::Tiers::CityNameGenerator::Generate(city.Seed));
         }
     return ExitOk;
 }

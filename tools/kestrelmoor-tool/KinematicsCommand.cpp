@@ -174,7 +174,8 @@ int WriteCsv(const std::string& out, std::int64_t cycleTicks, SampleRow&& sample
 void Row(fmt::memory_buffer& buffer, std::int64_t tick, std::int64_t arc, int dock, int direction, const FixedPos& p,
          std::uint16_t yaw)
 {
-    fmt::format_to(std::back_inserter(buffer), "{},{},{},{},{},{},{},{}\n", tick, arc, dock, direction, p.X, p.Y, p.Z, yaw);
+    fmt::format_to(std::back_inserter(buffer), "{},{},{},{},{},{},{},{}\n", tick, arc, dock, direction, p.X, p.Y, p.Z,
+                   yaw);
 }
 
 int RunRoute(const std::string& path, const std::string& out)
@@ -185,8 +186,8 @@ int RunRoute(const std::string& path, const std::string& out)
         std::fprintf(stderr, "kestrelmoor-tool kinematics: %s\n", error.c_str());
         return ExitBadInput;
     }
-    const TrainKinematics train(route->Waypoints, TrainKinematics::DwellTicksForClass(route->CrossCountry), route->Stops,
-                                route->Circular, route->CrossCountry);
+    const TrainKinematics train(route->Waypoints, TrainKinematics::DwellTicksForClass(route->CrossCountry),
+                                route->Stops, route->Circular, route->CrossCountry);
     const int status = WriteCsv(out, train.CycleTicks(), [&](std::int64_t tick, fmt::memory_buffer& buffer) {
         const KinSample s = train.Sample(tick);
         Row(buffer, tick, s.Arc, s.DockCode, s.Dir, s.Pos, s.YawMr);
@@ -207,8 +208,8 @@ int RunLoop(std::vector<VoxelCoord> waypoints, const VehicleProfile& profile, co
         Row(buffer, tick, s.Arc, s.StopIndex + 1, 1, s.Pos, s.YawMr);
     });
     if (status == ExitOk)
-        fmt::print("{} cycle={} fleet={} length={} stops={} rows={}\n", profile.Name, loop.CycleTicks(), loop.FleetUnits(),
-                   loop.LoopUnits(), loop.StopArcs().size(), loop.CycleTicks());
+        fmt::print("{} cycle={} fleet={} length={} stops={} rows={}\n", profile.Name, loop.CycleTicks(),
+                   loop.FleetUnits(), loop.LoopUnits(), loop.StopArcs().size(), loop.CycleTicks());
     return status;
 }
 
@@ -218,7 +219,8 @@ int RunKinematics(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"kinematics", "(--route FILE | --loop X,Z;X,Z;...) [--profile NAME] OUT.csv", RunKinematics});
+const ToolCommand Command =
+    RegisterCommand({"kinematics", "(--route FILE | --loop X,Z;X,Z;...) [--profile NAME] OUT.csv", RunKinematics});
 
 } // namespace
 

@@ -17,7 +17,6 @@ namespace {
 
 const ToolCommand Command = RegisterCommand({"mesh-stats", "single|slab|terrain|checker", RunMeshStats});
 
-
 // Repeat for at least this long (and at least this often) so the mean is steady.
 constexpr auto MinTiming = std::chrono::milliseconds(200);
 constexpr int MinRuns = 20;
@@ -49,7 +48,8 @@ int RunMeshStats(std::span<const std::string> args)
 
     fmt::print("pattern {}\n", args[0]);
     fmt::print("opaque vertices={} indices={}\n", mesh->OpaqueVertices.size(), mesh->OpaqueIndices.size());
-    fmt::print("transparent vertices={} indices={}\n", mesh->TransparentVertices.size(), mesh->TransparentIndices.size());
+    fmt::print("transparent vertices={} indices={}\n", mesh->TransparentVertices.size(),
+               mesh->TransparentIndices.size());
     fmt::print("water vertices={} indices={}\n", mesh->WaterVertices.size(), mesh->WaterIndices.size());
     fmt::print("lights {}\n", mesh->Lights.size());
     fmt::print("time_us {:.1f} runs={}\n", microseconds, runs);

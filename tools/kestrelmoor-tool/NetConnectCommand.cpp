@@ -25,8 +25,8 @@ int RunNetConnect(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command =
-    RegisterCommand({"net-connect", "HOST[:PORT] [--seconds N] [--send-reliable N --size B] [--hello NAME]", RunNetConnect});
+const ToolCommand Command = RegisterCommand(
+    {"net-connect", "HOST[:PORT] [--seconds N] [--send-reliable N --size B] [--hello NAME]", RunNetConnect});
 
 constexpr std::uint16_t DefaultPort = 8777;
 constexpr int ChannelsPerMethod = 33;
@@ -163,20 +163,20 @@ int RunNetConnect(std::span<const std::string> args)
         fmt::print("disconnected {}\n", Net::DisconnectReasonName(info.Reason));
         std::fflush(stdout);
     });
-    listener.NetworkReceiveEvent.push_back(
-        [&](const std::shared_ptr<Net::NetPeer>&, Net::NetPacketReader& reader, std::uint8_t channel, Net::DeliveryMethod) {
-            if (helloName) {
-                std::unique_ptr<Protocol::INetMessage> message;
-                if (Protocol::MessageSerializer::TryUnpack(reader, message))
-                    fmt::print("message {}\n", Printable(message->ToString()));
-                else
-                    fmt::print("undecodable payload on channel {}\n", channel);
-                std::fflush(stdout);
-                return;
-            }
-            fmt::print("received {} bytes on channel {}\n", reader.AvailableBytes(), channel);
+    listener.NetworkReceiveEvent.push_back([&](const std::shared_ptr<Net::NetPeer>&, Net::NetPacketReader& reader,
+                                               std::uint8_t channel, Net::DeliveryMethod) {
+        if (helloName) {
+            std::unique_ptr<Protocol::INetMessage> message;
+            if (Protocol::MessageSerializer::TryUnpack(reader, message))
+                fmt::print("message {}\n", Printable(message->ToString()));
+            else
+                fmt::print("undecodable payload on channel {}\n", channel);
             std::fflush(stdout);
-        });
+            return;
+        }
+        fmt::print("received {} bytes on channel {}\n", reader.AvailableBytes(), channel);
+        std::fflush(stdout);
+    });
 
     Net::NetManager manager(listener);
     Net::NetSettings settings;

@@ -70,13 +70,15 @@ int RunRegionDump(std::span<const std::string> args)
     const std::int32_t layout = Core::LittleEndian::ReadI32(bytes.data() + 4);
     const std::int32_t generator = Core::LittleEndian::ReadI32(bytes.data() + 8);
     if (!RegionPackfile::IsValidHeader(bytes, *region, GenChunkCache::LayoutVersion, GenChunkCache::GeneratorVersion)) {
-        std::fprintf(stderr,
-                     "kestrelmoor-tool region-dump: '%s' is not a region pack file of this layout (layout %d, generator "
-                     "%d; expected %d, %d)\n",
-                     args[0].c_str(), layout, generator, GenChunkCache::LayoutVersion, GenChunkCache::GeneratorVersion);
+        std::fprintf(
+            stderr,
+            "kestrelmoor-tool region-dump: '%s' is not a region pack file of this layout (layout %d, generator "
+            "%d; expected %d, %d)\n",
+            args[0].c_str(), layout, generator, GenChunkCache::LayoutVersion, GenChunkCache::GeneratorVersion);
         return ExitBadInput;
     }
-    fmt::print("header region={},{},{} layout={} generator={}\n", region->Rx, region->Ry, region->Rz, layout, generator);
+    fmt::print("header region={},{},{} layout={} generator={}\n", region->Rx, region->Ry, region->Rz, layout,
+               generator);
     const std::string name = std::filesystem::path(args[0]).filename().string();
     if (const auto named = RegionPackfile::ParseFileName(name); named && *named != *region)
         fmt::print("note: the file name names region {},{},{}; the cache would drop this file\n", named->Rx, named->Ry,
@@ -106,9 +108,9 @@ int RunRegionDump(std::span<const std::string> args)
     if (scan.StoppedBy != RegionPackfile::Stop::EndOfFile && scan.StoppedBy != RegionPackfile::Stop::TrailingBytes)
         fmt::print("frame={} offset={} invalid: {}; the scan stops here\n", scan.Frames.size(), scan.End,
                    RegionPackfile::Describe(scan.StoppedBy));
-    fmt::print("summary frames={} valid={} invalid={} chunks={} end={} size={} ignored={} stop={}\n", scan.Frames.size(),
-               valid, scan.Frames.size() - static_cast<std::size_t>(valid), lastFrame.size(), scan.End, bytes.size(),
-               ignored, RegionPackfile::Describe(scan.StoppedBy));
+    fmt::print("summary frames={} valid={} invalid={} chunks={} end={} size={} ignored={} stop={}\n",
+               scan.Frames.size(), valid, scan.Frames.size() - static_cast<std::size_t>(valid), lastFrame.size(),
+               scan.End, bytes.size(), ignored, RegionPackfile::Describe(scan.StoppedBy));
     return ExitOk;
 }
 

@@ -37,9 +37,11 @@ constexpr int ChunksPerRegion = RegionCoord::ChunksX * RegionCoord::ChunksY * Re
 // The i-th chunk of a region, Y fastest so a few chunks already span ground, surface and sky.
 std::optional<ChunkCoord> NthChunk(const RegionCoord& region, int i)
 {
-    const std::int64_t x = std::int64_t{region.Rx} * RegionCoord::ChunksX + (i / RegionCoord::ChunksY) % RegionCoord::ChunksX;
+    const std::int64_t x =
+        std::int64_t{region.Rx} * RegionCoord::ChunksX + (i / RegionCoord::ChunksY) % RegionCoord::ChunksX;
     const std::int64_t y = std::int64_t{region.Ry} * RegionCoord::ChunksY + i % RegionCoord::ChunksY;
-    const std::int64_t z = std::int64_t{region.Rz} * RegionCoord::ChunksZ + i / (RegionCoord::ChunksY * RegionCoord::ChunksX);
+    const std::int64_t z =
+        std::int64_t{region.Rz} * RegionCoord::ChunksZ + i / (RegionCoord::ChunksY * RegionCoord::ChunksX);
     constexpr auto lo = std::numeric_limits<std::int32_t>::min();
     constexpr auto hi = std::numeric_limits<std::int32_t>::max();
     if (x < lo || x > hi || y < lo || y > hi || z < lo || z > hi)
@@ -57,7 +59,8 @@ int RunRegionWrite(std::span<const std::string> args)
     std::uint64_t seed = 0;
     const bool seedOk = Core::NumberText::ParseSeed(args[2], seed) == Core::NumberStatus::Ok;
     if (!count || *count < 0 || *count > ChunksPerRegion || !seedOk) {
-        std::fprintf(stderr, "kestrelmoor-tool region-write: COUNT is 0..%d, SEED an unsigned decimal\n", ChunksPerRegion);
+        std::fprintf(stderr, "kestrelmoor-tool region-write: COUNT is 0..%d, SEED an unsigned decimal\n",
+                     ChunksPerRegion);
         return Command.PrintUsage();
     }
     const std::filesystem::path path = args[0];
@@ -81,13 +84,14 @@ int RunRegionWrite(std::span<const std::string> args)
     std::error_code ec;
     std::filesystem::remove(path, ec); // a new file, not an append to an old one
     if (ec) {
-        std::fprintf(stderr, "kestrelmoor-tool region-write: cannot replace '%s': %s\n", path.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "kestrelmoor-tool region-write: cannot replace '%s': %s\n", path.c_str(),
+                     ec.message().c_str());
         return ExitBadInput;
     }
     const auto written = RegionFile::Append(path, region, GenChunkCache::LayoutVersion, GenChunkCache::GeneratorVersion,
                                             std::nullopt, frames, std::numeric_limits<std::int64_t>::max());
-    fmt::print("wrote {} chunk(s) of region {},{},{} to {} ({} bytes)\n", frames.size(), region.Rx, region.Ry, region.Rz,
-               path.string(), written.End);
+    fmt::print("wrote {} chunk(s) of region {},{},{} to {} ({} bytes)\n", frames.size(), region.Rx, region.Ry,
+               region.Rz, path.string(), written.End);
     return ExitOk;
 }
 

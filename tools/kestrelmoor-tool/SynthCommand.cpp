@@ -58,7 +58,8 @@ struct Sound {
 
 const std::array<Sound, 13> Sounds{{
     {"door.hiss.open", Kind::Seeded, [](std::uint64_t s) { return OneShotSynth::DoorHiss(s, true); }, nullptr, nullptr},
-    {"door.hiss.close", Kind::Seeded, [](std::uint64_t s) { return OneShotSynth::DoorHiss(s, false); }, nullptr, nullptr},
+    {"door.hiss.close", Kind::Seeded, [](std::uint64_t s) { return OneShotSynth::DoorHiss(s, false); }, nullptr,
+     nullptr},
     {"brake.squeal", Kind::Seeded, OneShotSynth::BrakeSqueal, nullptr, nullptr},
     {"footstep", Kind::Seeded, OneShotSynth::Footstep, nullptr, nullptr},
     {"ui.click", Kind::Fixed, nullptr, OneShotSynth::UiClick, nullptr},
@@ -196,7 +197,7 @@ int RunSynth(std::span<const std::string> args)
     if (!request)
         return Command.PrintUsage();
     const Request& r = *request;
-    const Samples samples = r.Of->Takes == Kind::Seeded ? r.Of->Seeded(r.Seed)
+    const Samples samples = r.Of->Takes == Kind::Seeded  ? r.Of->Seeded(r.Seed)
                             : r.Of->Takes == Kind::Fixed ? r.Of->Fixed()
                                                          : RenderMotor(r.Of->Profile(), r.Seed, r.Speed, r.Seconds);
     const std::vector<std::uint8_t> pcm = PcmBytes(samples);

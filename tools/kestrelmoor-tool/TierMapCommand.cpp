@@ -21,10 +21,8 @@ int RunTierMap(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command =
-    RegisterCommand({"tier-map",
-                     "--seed S --tier continent|terrain --x X --z Z --size N [--threads T] OUT",
-                     RunTierMap});
+const ToolCommand Command = RegisterCommand(
+    {"tier-map", "--seed S --tier continent|terrain --x X --z Z --size N [--threads T] OUT", RunTierMap});
 
 using WorldGen::Outdoor::ContinentTier;
 using WorldGen::Outdoor::TerrainTier;
@@ -36,11 +34,22 @@ using Rgb = std::array<std::uint8_t, 3>;
 
 // By continent kind: open water (deep, shallow), coast, lowland, upland, high ground.
 constexpr std::array<Rgb, 6> ContinentColours{{
-    {16, 40, 96}, {32, 80, 160}, {220, 200, 140}, {110, 170, 80}, {150, 130, 80}, {235, 235, 235},
+    {16, 40, 96},
+    {32, 80, 160},
+    {220, 200, 140},
+    {110, 170, 80},
+    {150, 130, 80},
+    {235, 235, 235},
 }};
 // By TerrainKind: Water, Beach, FloodPlain, Rolling, Foothill, Peak, Lake.
 constexpr std::array<Rgb, 7> TerrainColours{{
-    {40, 90, 170}, {230, 215, 150}, {150, 200, 110}, {90, 150, 70}, {140, 115, 80}, {240, 240, 240}, {80, 160, 210},
+    {40, 90, 170},
+    {230, 215, 150},
+    {150, 200, 110},
+    {90, 150, 70},
+    {140, 115, 80},
+    {240, 240, 240},
+    {80, 160, 210},
 }};
 
 constexpr std::array<std::string_view, 6> OptionNames{"seed", "tier", "x", "z", "size", "threads"};

@@ -35,8 +35,8 @@ int ToolCommand::PrintUsage() const
 ToolCommand RegisterCommand(const ToolCommand& command)
 {
     auto& commands = Registry();
-    const bool taken = std::any_of(commands.begin(), commands.end(),
-                                   [&](const ToolCommand& c) { return c.Name == command.Name; });
+    const bool taken =
+        std::any_of(commands.begin(), commands.end(), [&](const ToolCommand& c) { return c.Name == command.Name; });
     if (taken || command.Name.empty() || command.Run == nullptr)
         throw std::logic_error("subcommand '" + std::string(command.Name) + "' registered twice or incomplete");
     commands.push_back(command);

@@ -114,7 +114,9 @@ std::shared_ptr<const Protocol::INetMessage> MakeMessage(const std::string& type
             error = "no field " + values.begin()->first + " in " + typeName;
         made = message;
     };
-    [&]<typename... Ts>(Protocol::TypeList<Ts...>) { (tryType(std::type_identity<Ts>{}), ...); }(Protocol::AllMessageTypes{});
+    [&]<typename... Ts>(Protocol::TypeList<Ts...>) {
+        (tryType(std::type_identity<Ts>{}), ...);
+    }(Protocol::AllMessageTypes{});
     if (!made)
         error = "no message type " + typeName;
     return error.empty() ? made : nullptr;
@@ -130,7 +132,8 @@ std::variant<std::vector<ScriptedMessage>, ScriptError> ParseScript(std::string_
     std::size_t start = 0;
     while (start < text.size()) {
         const auto end = text.find('\n', start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view line =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         start = end == std::string_view::npos ? text.size() : end + 1;
         ++lineNumber;
         if (!line.empty() && line.back() == '\r')

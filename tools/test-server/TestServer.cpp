@@ -47,7 +47,8 @@ TestServer::TestServer(TestServerConfig config, std::uint16_t port) : m_config(s
 
 int TestServer::ConnectedClients() const
 {
-    return static_cast<int>(std::count_if(m_clients.begin(), m_clients.end(), [](const auto& c) { return c.second.Open; }));
+    return static_cast<int>(
+        std::count_if(m_clients.begin(), m_clients.end(), [](const auto& c) { return c.second.Open; }));
 }
 
 void TestServer::Pump(std::chrono::milliseconds wait)
@@ -114,7 +115,8 @@ void TestServer::HandleDatagram(std::span<const std::uint8_t> d, const Platform:
     case PacketProperty::Disconnect: {
         const std::uint8_t ok = static_cast<std::uint8_t>(PacketProperty::ShutdownOk);
         m_socket.SendTo({&ok, 1}, from);
-        if (client.Open && d.size() >= 9 && static_cast<std::int64_t>(LE::ReadU64(d.data() + 1)) == client.ConnectTime) {
+        if (client.Open && d.size() >= 9 &&
+            static_cast<std::int64_t>(LE::ReadU64(d.data() + 1)) == client.ConnectTime) {
             client.Open = false;
             ++ClientsLeft;
         }
@@ -129,8 +131,7 @@ void TestServer::HandleDatagram(std::span<const std::uint8_t> d, const Platform:
         if (client.Open)
             HandlePayload(client, d.subspan(1), from);
         return;
-    default:
-        return; // acknowledgements of what we send, pongs, MTU checks: nothing to do on loopback
+    default: return; // acknowledgements of what we send, pongs, MTU checks: nothing to do on loopback
     }
 }
 
@@ -148,9 +149,11 @@ void TestServer::HandleChanneled(Client& client, std::span<const std::uint8_t> d
         if (relate < 0 || relate >= WindowSize * 2)
             return;
         if (relate >= WindowSize) {
-            const int newStart = (channel.ReceiveWindowStart + relate - WindowSize + 1) % Net::NetConstants::MaxSequence;
+            const int newStart =
+                (channel.ReceiveWindowStart + relate - WindowSize + 1) % Net::NetConstants::MaxSequence;
             for (int s = channel.ReceiveWindowStart; s != newStart; s = (s + 1) % Net::NetConstants::MaxSequence)
-                channel.Bits[static_cast<std::size_t>((s % WindowSize) / 8)] &= static_cast<std::uint8_t>(~(1 << (s % 8)));
+                channel.Bits[static_cast<std::size_t>((s % WindowSize) / 8)] &=
+                    static_cast<std::uint8_t>(~(1 << (s % 8)));
             channel.ReceiveWindowStart = newStart;
         }
         const int slot = seq % WindowSize;
@@ -245,7 +248,8 @@ void TestServer::SendTo(Client& client, const Protocol::INetMessage& message, co
         if (fragmented)
             d[0] |= 0x80;
         LE::WriteU16(d.data() + 1, channel.NextSendSequence);
-        channel.NextSendSequence = static_cast<std::uint16_t>((channel.NextSendSequence + 1) % Net::NetConstants::MaxSequence);
+        channel.NextSendSequence =
+            static_cast<std::uint16_t>((channel.NextSendSequence + 1) % Net::NetConstants::MaxSequence);
         d[3] = channelId;
         if (fragmented) {
             LE::WriteU16(d.data() + 4, group);

@@ -6,9 +6,9 @@
 namespace Kestrelmoor::Client {
 
 AppSettings::AppSettings(bool scriptedSession)
-    : m_scripted(scriptedSession), m_current(ClientSettingsStore::Load(FilePath()))
-{
-}
+    : m_scripted(scriptedSession),
+      m_current(ClientSettingsStore::Load(FilePath()))
+{}
 
 std::filesystem::path AppSettings::FilePath()
 {

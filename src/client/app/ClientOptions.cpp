@@ -36,7 +36,10 @@ struct AnyInitialiser {
 template <typename T, std::size_t... I>
 constexpr bool TakesInitialisers(std::index_sequence<I...>)
 {
-    return requires { T{(void(I), AnyInitialiser{})...}; };
+    return requires
+    {
+        T{(void(I), AnyInitialiser{})...};
+    };
 }
 
 template <typename T, std::size_t N = 0>
@@ -152,9 +155,9 @@ std::vector<std::string_view> Components(std::string_view text, std::size_t requ
 {
     auto parts = SplitAtCommas(text);
     if (parts.size() < required)
-        throw Core::ArgumentError(fmt::format("{} needs {} comma-separated values, got {} in '{}'", option, required,
-                                              parts.size(), text),
-                                  std::string(option));
+        throw Core::ArgumentError(
+            fmt::format("{} needs {} comma-separated values, got {} in '{}'", option, required, parts.size(), text),
+            std::string(option));
     return parts;
 }
 
@@ -197,16 +200,16 @@ std::uint64_t ParseFollow(std::string_view value, std::string_view option)
 // make a run scripted as soon as they hold a value (a switch that is on, an optional value that is
 // present, a non-empty list, a number above 0).
 enum class OptionGroup {
-    Automation, // probes and scripted start states
-    Capture,    // runs that leave evidence: smoke, tick captures, door list, ride log
-    Stress,     // load added on purpose
+    Automation,   // probes and scripted start states
+    Capture,      // runs that leave evidence: smoke, tick captures, door list, ride log
+    Stress,       // load added on purpose
     ProbeSetting, // refines another option of a scripted run, never scripted by itself
-    Output,     // where files go
-    World,      // which world and how it starts
-    Display,    // window, camera, HUD and post-processing
-    Budget,     // view distance, workers and memory budgets
-    Streaming,  // chunk streaming switches
-    Network,    // server and player identity
+    Output,       // where files go
+    World,        // which world and how it starts
+    Display,      // window, camera, HUD and post-processing
+    Budget,       // view distance, workers and memory budgets
+    Streaming,    // chunk streaming switches
+    Network,      // server and player identity
 };
 
 constexpr bool MakesScripted(OptionGroup group)
@@ -592,11 +595,10 @@ std::string Text(bool value)
 }
 
 template <typename T>
-    requires std::is_arithmetic_v<T>
-std::string Text(T value)
-{
-    return fmt::format("{}", value);
-}
+    requires std::is_arithmetic_v<T> std::string Text(T value)
+    {
+        return fmt::format("{}", value);
+    }
 
 std::string Text(const std::string& value)
 {
@@ -707,7 +709,8 @@ ClientOptions ClientOptions::Parse(std::span<const std::string> args)
                 const bool hasNext = i + 1 < args.size();
                 if (flag.Kind == ValueKind::Required && !hasNext)
                     Refuse(argument);
-                if (flag.Kind == ValueKind::Required || (flag.Kind == ValueKind::Optional && hasNext && flag.Accepts(args[i + 1])))
+                if (flag.Kind == ValueKind::Required ||
+                    (flag.Kind == ValueKind::Optional && hasNext && flag.Accepts(args[i + 1])))
                     given.Value = args[i + 1];
                 flag.Parse(r.*row.Member, given, r);
                 i += given.Value ? 2u : 1u;

@@ -9,9 +9,10 @@
 namespace Kestrelmoor::Client {
 
 FixedStep::FixedStep(const AppClock& clock, MainThreadWatchdog& watchdog, FrameProfiler& profiler)
-    : m_clock(clock), m_watchdog(watchdog), m_profiler(profiler)
-{
-}
+    : m_clock(clock),
+      m_watchdog(watchdog),
+      m_profiler(profiler)
+{}
 
 void FixedStep::OnUpdate(double elapsedSeconds)
 {

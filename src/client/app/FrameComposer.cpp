@@ -29,8 +29,7 @@ FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock
       m_smokeRun(smokeRun),
       m_captures(captures),
       m_worldClockTicks(options.TimeTicks.value_or(NoonTicks))
-{
-}
+{}
 
 void FrameComposer::OnRender(double elapsedSeconds)
 {
@@ -87,8 +86,8 @@ void FrameComposer::DrawSky(float dayFraction)
     // a little above the horizon, with the default 60 degree vertical field of view.
     const auto [width, height] = m_window.FramebufferSize();
     const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 16.0f / 9.0f;
-    const glm::mat4 view = glm::lookAt(glm::vec3(0.0f), glm::normalize(glm::vec3(0.0f, 0.25f, 1.0f)),
-                                       glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::mat4 view =
+        glm::lookAt(glm::vec3(0.0f), glm::normalize(glm::vec3(0.0f, 0.25f, 1.0f)), glm::vec3(0.0f, 1.0f, 0.0f));
     const glm::mat4 projection = glm::perspective(glm::radians(60.0f), aspect, 0.5f, 4096.0f);
     // The sky's running time advances with the day as well as with the clock, so the clouds stand
     // elsewhere at each hour of the day.

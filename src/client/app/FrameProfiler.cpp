@@ -23,11 +23,12 @@ double SteadyMilliseconds()
 
 FrameProfiler::FrameProfiler(bool enabled)
     : FrameProfiler(enabled, SteadyMilliseconds, [](std::string_view text) { Core::LogLine("framelog", text); })
-{
-}
+{}
 
 FrameProfiler::FrameProfiler(bool enabled, Clock clockMs, Sink sink)
-    : m_enabled(enabled), m_clockMs(std::move(clockMs)), m_sink(std::move(sink))
+    : m_enabled(enabled),
+      m_clockMs(std::move(clockMs)),
+      m_sink(std::move(sink))
 {
     if (m_enabled)
         m_windowStart = m_clockMs();
@@ -88,13 +89,14 @@ void FrameProfiler::Report(double windowMs)
 {
     const double seconds = windowMs / 1000.0;
     // The client has no garbage collector, so no collections happen; the line keeps its columns.
-    m_sink(fmt::format("=== window {:.1f}s  frames {}  fps {:.1f}  gc/s g0 {:.1f} g1 {:.1f} g2 {:.1f} ===",
-                                                       seconds, m_frames, static_cast<double>(m_frames) / seconds, 0.0, 0.0, 0.0));
+    m_sink(fmt::format("=== window {:.1f}s  frames {}  fps {:.1f}  gc/s g0 {:.1f} g1 {:.1f} g2 {:.1f} ===", seconds,
+                       m_frames, static_cast<double>(m_frames) / seconds, 0.0, 0.0, 0.0));
     WriteRow("CYCLE", m_cycleSamples);
     WriteRow("inRender", m_inRenderSamples);
     double renderSum = 0.0;
     for (int section = Top; section <= Hud; ++section)
-        renderSum += WriteRow(SectionNames[static_cast<std::size_t>(section)], m_sectionSamples[static_cast<std::size_t>(section)]);
+        renderSum += WriteRow(SectionNames[static_cast<std::size_t>(section)],
+                              m_sectionSamples[static_cast<std::size_t>(section)]);
     renderSum += WriteRow("unmarked", m_unmarkedSamples);
     m_sink(fmt::format("  (render-side mean sum = {:.2f}ms)", renderSum));
     WriteRow("outside", m_outsideSamples);
@@ -116,8 +118,8 @@ double FrameProfiler::WriteRow(std::string_view label, std::vector<double>& samp
     std::sort(samples.begin(), samples.end());
     const double mean = std::accumulate(samples.begin(), samples.end(), 0.0) / static_cast<double>(samples.size());
     m_sink(fmt::format("  {:<10} mean {:.2f}ms  p50 {:.2f}ms  p95 {:.2f}ms  p99 {:.2f}ms  max {:.2f}ms", label, mean,
-                                FrameTimeStats::Pick(samples, 0.5), FrameTimeStats::Pick(samples, 0.95),
-                                FrameTimeStats::Pick(samples, 0.99), samples.back()));
+                       FrameTimeStats::Pick(samples, 0.5), FrameTimeStats::Pick(samples, 0.95),
+                       FrameTimeStats::Pick(samples, 0.99), samples.back()));
     return mean;
 }
 

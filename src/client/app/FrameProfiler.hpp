@@ -36,10 +36,10 @@ public:
     };
     static constexpr int SectionCount = 16;
     static constexpr std::array<std::string_view, SectionCount> SectionNames{
-        "top",        "camera", "sight",  "worldUpd", "lights", "shadow", "sky", "vista",
-        "opaque", "microProp", "actors", "vehicles", "water", "transp", "hud", "update"};
+        "top",    "camera",    "sight",  "worldUpd", "lights", "shadow", "sky", "vista",
+        "opaque", "microProp", "actors", "vehicles", "water",  "transp", "hud", "update"};
 
-    using Clock = std::function<double()>;          // milliseconds, monotonic
+    using Clock = std::function<double()>;              // milliseconds, monotonic
     using Sink = std::function<void(std::string_view)>; // the text of one "[framelog]" line
 
     // The steady clock and the "[framelog]" log lines; `enabled` is AppEnvironment::FrameLog.

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-
 namespace Kestrelmoor::Client {
 
 double FrameTimeStats::Pick(const std::vector<double>& sorted, double q)

@@ -49,7 +49,10 @@ public:
     // The current settings (settings.json).
     const ClientSettings& Settings() const { return m_settings.Current(); }
     // The connect host and port, lower-cased: the key of this server in servers.json.
-    std::string ServerKey() const { return JoinedServers::ServerKey(m_options.ConnectHost.value_or(""), m_options.Port); }
+    std::string ServerKey() const
+    {
+        return JoinedServers::ServerKey(m_options.ConnectHost.value_or(""), m_options.Port);
+    }
     GameWindow& Window() { return m_window; }
     // The environment's settings, read once when the application is first built.
     static const AppEnvironment& Environment() { return AppEnvironment::Process(); }

@@ -20,7 +20,8 @@ JoinIdentity JoinIdentity::Resolve(const ClientOptions& options, const std::file
     }
     JoinIdentity join{std::string(Core::Text::PlayerNameRules::Trim(name)), identity.Uuid};
     // The UUID is the player's only credential towards a server: the log gets a prefix.
-    Core::LogLine("identity", fmt::format("joining as '{}' (uuid {})", join.PlayerName, ClientIdentity::ShortUuid(join.PlayerUuid)));
+    Core::LogLine("identity", fmt::format("joining as '{}' (uuid {})", join.PlayerName,
+                                          ClientIdentity::ShortUuid(join.PlayerUuid)));
     return join;
 }
 

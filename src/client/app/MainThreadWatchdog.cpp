@@ -11,10 +11,12 @@ namespace Kestrelmoor::Client {
 
 MainThreadWatchdog::MainThreadWatchdog(Clock clockMs)
     : MainThreadWatchdog(std::move(clockMs), [](std::string_view text) { Core::LogLine("watchdog", text); })
-{
-}
+{}
 
-MainThreadWatchdog::MainThreadWatchdog(Clock clockMs, Sink sink) : m_clockMs(std::move(clockMs)), m_sink(std::move(sink)) {}
+MainThreadWatchdog::MainThreadWatchdog(Clock clockMs, Sink sink)
+    : m_clockMs(std::move(clockMs)),
+      m_sink(std::move(sink))
+{}
 
 MainThreadWatchdog::~MainThreadWatchdog()
 {

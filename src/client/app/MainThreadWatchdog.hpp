@@ -16,7 +16,7 @@ namespace Kestrelmoor::Client {
 // interrupts anything.
 class MainThreadWatchdog {
 public:
-    using Clock = std::function<std::int64_t()>;       // milliseconds of the application clock
+    using Clock = std::function<std::int64_t()>;        // milliseconds of the application clock
     using Sink = std::function<void(std::string_view)>; // the text of one "[watchdog]" line
 
     static constexpr std::int64_t CheckPeriodMs = 250;

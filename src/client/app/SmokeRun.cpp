@@ -8,13 +8,13 @@ namespace Kestrelmoor::Client {
 
 SmokeRun::SmokeRun(const ClientOptions& options)
     : SmokeRun(options, [](std::string_view text) { Core::LogLine("frametime", text); })
-{
-}
+{}
 
 SmokeRun::SmokeRun(const ClientOptions& options, Sink sink)
-    : m_active(options.Smoke), m_frames(options.SmokeFrames), m_sink(std::move(sink))
-{
-}
+    : m_active(options.Smoke),
+      m_frames(options.SmokeFrames),
+      m_sink(std::move(sink))
+{}
 
 void SmokeRun::RecordFrame(const Frame& frame)
 {

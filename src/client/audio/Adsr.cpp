@@ -10,7 +10,10 @@ namespace {
 
 // The share of the remaining distance an exponential segment covers per sample; a time of zero
 // or less covers all of it at once.
-float ExpStep(float seconds) { return seconds <= 0.0f ? 1.0f : 1.0f - std::exp(-1.0f / (seconds * Dsp::Rate)); }
+float ExpStep(float seconds)
+{
+    return seconds <= 0.0f ? 1.0f : 1.0f - std::exp(-1.0f / (seconds * Dsp::Rate));
+}
 
 } // namespace
 

@@ -19,15 +19,13 @@ public:
     static constexpr float MaxHz = 9922.5f;
 
     // One SplitMix64 step from state x.
-    static constexpr std::uint64_t Mix(std::uint64_t x)
-    {
-        return Core::Determinism::SeedDerivation::SplitMix64(x);
-    }
+    static constexpr std::uint64_t Mix(std::uint64_t x) { return Core::Determinism::SeedDerivation::SplitMix64(x); }
 
     // 24 random bits of a seed and a salt, as a float in [0, 1).
     static constexpr float Rand01(std::uint64_t seed, std::int32_t salt)
     {
-        const std::uint64_t salted = static_cast<std::uint64_t>(static_cast<std::int64_t>(salt)) * std::uint64_t{0x9E3779B9};
+        const std::uint64_t salted =
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(salt)) * std::uint64_t{0x9E3779B9};
         return static_cast<float>(Mix(seed ^ salted) >> 40) * (1.0f / 16777216.0f);
     }
 

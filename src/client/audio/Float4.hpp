@@ -36,7 +36,8 @@ public:
         const Lanes u = Min(Abs(z), Splat(1.0f) - z);
         const Lanes x = 0.25f - u;
         const Lanes x2 = x * x;
-        return x * (6.2831853f + x2 * (-41.341702f + x2 * (81.605249f + x2 * (-76.705860f + x2 * (42.058694f + x2 * -15.094643f)))));
+        return x * (6.2831853f +
+                    x2 * (-41.341702f + x2 * (81.605249f + x2 * (-76.705860f + x2 * (42.058694f + x2 * -15.094643f)))));
     }
 
     // The fractional part of phases in [0, 2): a phase in [0, 1) advanced by less than a turn.

@@ -29,8 +29,7 @@ public:
     // Stops the slot and frees it; a slot outside the pool is ignored.
     virtual void ReleaseSource(int slot) = 0;
     virtual void PlayBuffer(int slot, std::uint32_t buffer, bool loop) = 0;
-    virtual void SetSourcePlacement(int slot, const glm::vec3& position, const glm::vec3& velocity,
-                                    bool relative) = 0;
+    virtual void SetSourcePlacement(int slot, const glm::vec3& position, const glm::vec3& velocity, bool relative) = 0;
     virtual bool IsPlaying(int slot) = 0;
     virtual void SetSourceMix(int slot, float gain, float pitch, float minDistance, float maxDistance) = 0;
     // Blocks queued on the slot and not yet played through (the one playing included).

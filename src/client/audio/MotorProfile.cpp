@@ -12,12 +12,21 @@ namespace Kestrelmoor::Client::Audio {
 MotorProfile::MotorProfile(std::string name, float baseHz, float hzPerVoxPerSec, float maxHz, int harmonics,
                            float harmonicRolloff, float sawMix, float noiseGain, float noiseHzAtRest,
                            float noiseHzAtSpeed, float cruiseSpeed, float idleGain, float fullGain, float synthGain)
-    : Name(std::move(name)), BaseHz(baseHz), HzPerVoxPerSec(hzPerVoxPerSec), MaxHz(maxHz), Harmonics(harmonics),
-      HarmonicRolloff(harmonicRolloff), SawMix(sawMix), NoiseGain(noiseGain), NoiseHzAtRest(noiseHzAtRest),
-      NoiseHzAtSpeed(noiseHzAtSpeed), CruiseSpeed(cruiseSpeed), IdleGain(idleGain), FullGain(fullGain),
+    : Name(std::move(name)),
+      BaseHz(baseHz),
+      HzPerVoxPerSec(hzPerVoxPerSec),
+      MaxHz(maxHz),
+      Harmonics(harmonics),
+      HarmonicRolloff(harmonicRolloff),
+      SawMix(sawMix),
+      NoiseGain(noiseGain),
+      NoiseHzAtRest(noiseHzAtRest),
+      NoiseHzAtSpeed(noiseHzAtSpeed),
+      CruiseSpeed(cruiseSpeed),
+      IdleGain(idleGain),
+      FullGain(fullGain),
       SynthGain(synthGain)
-{
-}
+{}
 
 float MotorProfile::CruiseFraction(float speed) const
 {
@@ -67,11 +76,26 @@ const std::array<MotorProfile, 5>& Profiles()
 
 } // namespace
 
-const MotorProfile& MotorProfile::Train() { return Profiles()[TrainProfile]; }
-const MotorProfile& MotorProfile::Express() { return Profiles()[ExpressProfile]; }
-const MotorProfile& MotorProfile::Subway() { return Profiles()[SubwayProfile]; }
-const MotorProfile& MotorProfile::Bus() { return Profiles()[BusProfile]; }
-const MotorProfile& MotorProfile::Car() { return Profiles()[CarProfile]; }
+const MotorProfile& MotorProfile::Train()
+{
+    return Profiles()[TrainProfile];
+}
+const MotorProfile& MotorProfile::Express()
+{
+    return Profiles()[ExpressProfile];
+}
+const MotorProfile& MotorProfile::Subway()
+{
+    return Profiles()[SubwayProfile];
+}
+const MotorProfile& MotorProfile::Bus()
+{
+    return Profiles()[BusProfile];
+}
+const MotorProfile& MotorProfile::Car()
+{
+    return Profiles()[CarProfile];
+}
 
 std::string MotorProfile::ToString() const
 {

@@ -13,14 +13,14 @@ struct MotorProfile {
     float MaxHz = 0.0f;          // highest fundamental, at least BaseHz
     int Harmonics = 0;           // including the fundamental; at most 8 are used
     float HarmonicRolloff = 0.0f;
-    float SawMix = 0.0f;         // share of band-limited sawtooth in the fundamental
-    float NoiseGain = 0.0f;      // hiss level at cruise speed
+    float SawMix = 0.0f;    // share of band-limited sawtooth in the fundamental
+    float NoiseGain = 0.0f; // hiss level at cruise speed
     float NoiseHzAtRest = 0.0f;
     float NoiseHzAtSpeed = 0.0f;
-    float CruiseSpeed = 0.0f;    // where loudness and hiss reach full
+    float CruiseSpeed = 0.0f; // where loudness and hiss reach full
     float IdleGain = 0.0f;
     float FullGain = 0.0f;
-    float SynthGain = 0.0f;      // level of the synthesized voice in the mix; 0 mutes it
+    float SynthGain = 0.0f; // level of the synthesized voice in the mix; 0 mutes it
 
     MotorProfile() = default;
     MotorProfile(std::string name, float baseHz, float hzPerVoxPerSec, float maxHz, int harmonics,
@@ -48,4 +48,3 @@ private:
 };
 
 } // namespace Kestrelmoor::Client::Audio
-

@@ -31,12 +31,17 @@ using Lanes = Float4::Lanes;
     return Float4::Wrap(phase + Float4::Keep(taper > 0.0f, hz * (1.0f / Dsp::Rate)));
 }
 
-std::uint32_t NoiseState(std::uint64_t seed) { return static_cast<std::uint32_t>(seed ^ (seed >> 32)) | 1u; }
+std::uint32_t NoiseState(std::uint64_t seed)
+{
+    return static_cast<std::uint32_t>(seed ^ (seed >> 32)) | 1u;
+}
 
 } // namespace
 
 MotorSynth::MotorSynth(MotorProfile profile, std::uint64_t seed)
-    : m_profile(std::move(profile)), m_signature(seed), m_noise(NoiseState(seed))
+    : m_profile(std::move(profile)),
+      m_signature(seed),
+      m_noise(NoiseState(seed))
 {
     const std::uint64_t g = Dsp::Mix(seed ^ 0x5A1Aull);
     m_wobbleRate[0] = 0.5f + 0.6f * Dsp::Rand01(g, 1);
@@ -70,7 +75,10 @@ float MotorSynth::HarmonicNorm(const MotorProfile& profile)
     return 1.0f / total;
 }
 
-float MotorSynth::HarmonicTaper(float hz) { return Taper(Float4::Splat(hz))[0]; }
+float MotorSynth::HarmonicTaper(float hz)
+{
+    return Taper(Float4::Splat(hz))[0];
+}
 
 void MotorSynth::Render(std::span<std::int16_t> block)
 {

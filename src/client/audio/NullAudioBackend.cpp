@@ -4,9 +4,15 @@
 
 namespace Kestrelmoor::Client::Audio {
 
-std::uint32_t NullAudioBackend::CreateBuffer(std::span<const std::int16_t>, int) { return m_nextBuffer++; }
+std::uint32_t NullAudioBackend::CreateBuffer(std::span<const std::int16_t>, int)
+{
+    return m_nextBuffer++;
+}
 
-int NullAudioBackend::AcquireSource() { return VoiceSlots::Acquire(m_inUse); }
+int NullAudioBackend::AcquireSource()
+{
+    return VoiceSlots::Acquire(m_inUse);
+}
 
 void NullAudioBackend::ReleaseSource(int slot)
 {

@@ -14,9 +14,15 @@ namespace {
 
 constexpr float FullScale = 32767.0f;
 
-ModalPartial Partial(float hz, float tau, float amplitude = 0.0f) { return {hz, Dsp::DecayFactor(tau), 0.0f, amplitude}; }
+ModalPartial Partial(float hz, float tau, float amplitude = 0.0f)
+{
+    return {hz, Dsp::DecayFactor(tau), 0.0f, amplitude};
+}
 
-float TimeOf(int i) { return static_cast<float>(i) / Dsp::Rate; }
+float TimeOf(int i)
+{
+    return static_cast<float>(i) / Dsp::Rate;
+}
 
 } // namespace
 
@@ -106,7 +112,8 @@ std::vector<std::int16_t> OneShotSynth::UiClick()
     std::vector<std::int16_t> out(UiClickSamples);
     for (int i = 0; i < UiClickSamples; ++i) {
         const float t = TimeOf(i);
-        out[static_cast<std::size_t>(i)] = Dsp::Saturate(std::sin(Dsp::TwoPi * 1900.0f * t) * std::exp(-90.0f * t) * 0.6f * FullScale);
+        out[static_cast<std::size_t>(i)] =
+            Dsp::Saturate(std::sin(Dsp::TwoPi * 1900.0f * t) * std::exp(-90.0f * t) * 0.6f * FullScale);
     }
     return out;
 }

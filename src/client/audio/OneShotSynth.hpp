@@ -9,9 +9,9 @@ namespace Kestrelmoor::Client::Audio {
 // seeded ones vary with the seed and are the same for the same seed.
 class OneShotSynth {
 public:
-    static constexpr int DoorHissSamples = 13230;  // 0.6 s
-    static constexpr int FootstepSamples = 1984;   // 0.09 s
-    static constexpr int UiClickSamples = 1102;    // 0.05 s
+    static constexpr int DoorHissSamples = 13230; // 0.6 s
+    static constexpr int FootstepSamples = 1984;  // 0.09 s
+    static constexpr int UiClickSamples = 1102;   // 0.05 s
     static constexpr int MinBrakeSquealSamples = 24255;
     static constexpr int MaxBrakeSquealSamples = 35279;
 

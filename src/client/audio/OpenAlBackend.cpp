@@ -24,7 +24,10 @@ constexpr float MaxPitch = 2.0f;
 constexpr float MinReferenceDistance = 0.1f;
 
 // Negative gains (negative zero too) are errors to OpenAL; they mean silence here.
-float NonNegative(float gain) { return std::signbit(gain) || std::isnan(gain) ? 0.0f : gain; }
+float NonNegative(float gain)
+{
+    return std::signbit(gain) || std::isnan(gain) ? 0.0f : gain;
+}
 
 // The error's own class name, without its namespaces ("InvalidOperationError").
 std::string KindName(const std::exception& error)
@@ -65,18 +68,23 @@ OpenAlBackend::OpenAlBackend()
     }
 }
 
-OpenAlBackend::~OpenAlBackend() { Dispose(); }
+OpenAlBackend::~OpenAlBackend()
+{
+    Dispose();
+}
 
 std::unique_ptr<IAudioBackend> OpenAlBackend::TryCreate()
 {
     try {
         auto backend = std::make_unique<OpenAlBackend>();
-        Core::LogLine("audio", "OpenAL up: " + std::to_string(VoiceCount) + "-voice pool "
+        Core::LogLine("audio", "OpenAL up: " + std::to_string(VoiceCount) +
+                                   "-voice pool "
                                    "(OpenAL Soft native, inverse-clamped attenuation, doppler 0.25)");
         return backend;
     } catch (const std::exception& e) {
-        Core::LogLine("audio", "no audio device (" + KindName(e) + ": " + e.what() + ") "
-                               "- running SILENT (NullAudioBackend); all hooks still fire and log");
+        Core::LogLine("audio", "no audio device (" + KindName(e) + ": " + e.what() +
+                                   ") "
+                                   "- running SILENT (NullAudioBackend); all hooks still fire and log");
         return std::make_unique<NullAudioBackend>();
     }
 }
@@ -96,7 +104,10 @@ ALuint OpenAlBackend::Source(int slot) const
     return m_sources[static_cast<std::size_t>(slot)];
 }
 
-void OpenAlBackend::SetListenerGain(float gain) { alListenerf(AL_GAIN, NonNegative(gain)); }
+void OpenAlBackend::SetListenerGain(float gain)
+{
+    alListenerf(AL_GAIN, NonNegative(gain));
+}
 
 void OpenAlBackend::SetListener(const glm::vec3& position, const glm::vec3& velocity, const glm::vec3& forward,
                                 const glm::vec3& up)
@@ -115,7 +126,10 @@ std::uint32_t OpenAlBackend::CreateBuffer(std::span<const std::int16_t> samples,
     return buffer;
 }
 
-int OpenAlBackend::AcquireSource() { return VoiceSlots::Acquire(m_inUse); }
+int OpenAlBackend::AcquireSource()
+{
+    return VoiceSlots::Acquire(m_inUse);
+}
 
 void OpenAlBackend::ReleaseSource(int slot)
 {
@@ -152,7 +166,10 @@ bool OpenAlBackend::SourcePlaying(ALuint source) const
     return state == AL_PLAYING;
 }
 
-bool OpenAlBackend::IsPlaying(int slot) { return SourcePlaying(Source(slot)); }
+bool OpenAlBackend::IsPlaying(int slot)
+{
+    return SourcePlaying(Source(slot));
+}
 
 void OpenAlBackend::SetSourceMix(int slot, float gain, float pitch, float minDistance, float maxDistance)
 {

@@ -21,7 +21,10 @@ constexpr std::array<float, 2> ChirpK{4, 9};
 constexpr std::array<float, 2> ChirpA{0.05f, 0.04f};
 constexpr std::array<float, 2> ChirpPhase{1.1f, 3.9f};
 
-float TimeOf(int i) { return static_cast<float>(i) / Dsp::Rate; }
+float TimeOf(int i)
+{
+    return static_cast<float>(i) / Dsp::Rate;
+}
 
 // Runs one bed's per-sample recipe over its length, then makes it loop.
 template <typename Recipe>
@@ -126,6 +129,9 @@ float ProceduralSounds::CitySwell(float t)
     return LoopLfo(t, 12.0f, SwellK, SwellA, SwellPhase) + 0.85f;
 }
 
-std::int16_t ProceduralSounds::Clip(float x) { return Dsp::ToPcm(x); }
+std::int16_t ProceduralSounds::Clip(float x)
+{
+    return Dsp::ToPcm(x);
+}
 
 } // namespace Kestrelmoor::Client::Audio

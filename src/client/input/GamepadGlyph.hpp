@@ -29,8 +29,10 @@ enum class GamepadGlyph : std::int32_t {
 // The member's name; empty for a value outside the enumeration.
 constexpr std::string_view EnumName(GamepadGlyph glyph)
 {
-    constexpr std::string_view Names[] = {"A", "B", "X", "Y", "LB", "RB", "LT", "RT", "LStick", "RStick",
-                                          "LStickPress", "DPad", "DPadUpDown", "DPadLeftRight", "View", "Menu"};
+    constexpr std::string_view Names[] = {
+        "A",    "B",      "X",      "Y",           "LB",   "RB",         "LT",
+        "RT",   "LStick", "RStick", "LStickPress", "DPad", "DPadUpDown", "DPadLeftRight",
+        "View", "Menu"};
     const auto i = static_cast<std::int32_t>(glyph);
     return i >= 0 && static_cast<std::size_t>(i) < std::size(Names) ? Names[i] : std::string_view{};
 }

@@ -9,8 +9,8 @@ namespace Kestrelmoor::Client {
 namespace {
 
 // By enumeration value.
-constexpr std::array<std::string_view, 16> Labels = {"A",  "B",  "X",  "Y",  "LB", "RB", "LT", "RT",
-                                                     "LS", "RS", "L3", "+",  "^v", "<>", "VIEW", "MENU"};
+constexpr std::array<std::string_view, 16> Labels = {"A",  "B",  "X",  "Y", "LB", "RB", "LT",   "RT",
+                                                     "LS", "RS", "L3", "+", "^v", "<>", "VIEW", "MENU"};
 
 constexpr std::array<glm::vec4, 4> FaceColors = {
     glm::vec4(0.30f, 0.72f, 0.30f, 1.0f), // A

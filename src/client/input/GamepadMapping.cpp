@@ -27,14 +27,10 @@ std::optional<Protocol::Messages::InteractVerb> GamepadMapping::VerbFor(std::int
 {
     using Protocol::Messages::InteractVerb;
     switch (button) {
-    case 1:
-        return InteractVerb::Talk;
-    case 2:
-        return InteractVerb::Trade;
-    case 3:
-        return InteractVerb::Steal;
-    default:
-        return std::nullopt;
+    case 1: return InteractVerb::Talk;
+    case 2: return InteractVerb::Trade;
+    case 3: return InteractVerb::Steal;
+    default: return std::nullopt;
     }
 }
 

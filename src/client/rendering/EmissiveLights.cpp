@@ -30,10 +30,18 @@ constexpr int CellsPerAxis = Chunk32::Size / 8;
 constexpr int ClusterCount = CellsPerAxis * CellsPerAxis * CellsPerAxis;
 
 constexpr std::array<std::array<int, 3>, 6> Neighbours{{
-    {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1},
+    {1, 0, 0},
+    {-1, 0, 0},
+    {0, 1, 0},
+    {0, -1, 0},
+    {0, 0, 1},
+    {0, 0, -1},
 }};
 
-bool Inside(int v) { return v >= 0 && v < Chunk32::Size; }
+bool Inside(int v)
+{
+    return v >= 0 && v < Chunk32::Size;
+}
 
 // The flags and colours of the material table in flat arrays: the scan looks at every voxel of
 // the chunk. Ids outside the table have no flags.
@@ -163,8 +171,9 @@ void EmissiveLights::SelectNearest(std::vector<PointLightCandidate>& candidates,
 {
     selected.clear();
     // Stable, so candidates with equal keys keep the order in which they were gathered.
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const PointLightCandidate& a, const PointLightCandidate& b) { return SortKey(a) < SortKey(b); });
+    std::stable_sort(
+        candidates.begin(), candidates.end(),
+        [](const PointLightCandidate& a, const PointLightCandidate& b) { return SortKey(a) < SortKey(b); });
     const std::size_t count = std::min(candidates.size(), static_cast<std::size_t>(std::max(max, 0)));
     selected.assign(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count));
 }

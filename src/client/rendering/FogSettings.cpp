@@ -7,7 +7,11 @@ namespace Kestrelmoor::Client::Rendering {
 
 std::string FogSettings::ToString() const
 {
-    return Core::RecordText("FogSettings").Field("Color", VectorText(Color)).Field("Start", Start).Field("End", End).Str();
+    return Core::RecordText("FogSettings")
+        .Field("Color", VectorText(Color))
+        .Field("Start", Start)
+        .Field("End", End)
+        .Str();
 }
 
 } // namespace Kestrelmoor::Client::Rendering

@@ -26,24 +26,18 @@ std::optional<FxMode> FxModes::Parse(std::optional<std::string_view> text)
 FxMode FxModes::Next(FxMode mode)
 {
     switch (mode) {
-    case FxMode::Off:
-        return FxMode::Low;
-    case FxMode::Low:
-        return FxMode::Full;
-    default:
-        return FxMode::Off;
+    case FxMode::Off: return FxMode::Low;
+    case FxMode::Low: return FxMode::Full;
+    default: return FxMode::Off;
     }
 }
 
 std::string_view FxModes::Label(FxMode mode)
 {
     switch (mode) {
-    case FxMode::Off:
-        return "FX OFF";
-    case FxMode::Low:
-        return "FX LOW (BLOOM + FXAA)";
-    default:
-        return "FX FULL (BLOOM + RAYS + GRADE + FXAA + SHARPEN)";
+    case FxMode::Off: return "FX OFF";
+    case FxMode::Low: return "FX LOW (BLOOM + FXAA)";
+    default: return "FX FULL (BLOOM + RAYS + GRADE + FXAA + SHARPEN)";
     }
 }
 

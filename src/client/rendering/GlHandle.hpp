@@ -39,20 +39,13 @@ public:
     GlHandle& operator=(const GlHandle&) = delete;
 
     // A new object of this kind.
-    static GlHandle Create()
-        requires(Kind != GlObjectKind::Shader)
-    {
-        return GlHandle(CreateGlObject(Kind));
-    }
+    static GlHandle Create() requires(Kind != GlObjectKind::Shader) { return GlHandle(CreateGlObject(Kind)); }
 
     std::uint32_t Get() const { return m_name; }
     explicit operator bool() const { return m_name != 0; }
 
     // Deletes the object now; the handle is empty afterwards. Safe on an empty handle.
-    void Reset()
-    {
-        DeleteGlObject(Kind, std::exchange(m_name, 0u));
-    }
+    void Reset() { DeleteGlObject(Kind, std::exchange(m_name, 0u)); }
 
     // Gives the name up without deleting it (a new owner takes it).
     [[nodiscard]] std::uint32_t Release() { return std::exchange(m_name, 0u); }

@@ -34,10 +34,10 @@ constexpr int P = N + 2;         // padded extent: -1..32
 
 // Per-material class bits.
 enum : std::uint8_t {
-    ClassOpaque = 1,       // draws faces and hides opaque faces behind it
-    ClassTransparent = 2,  // draws faces; only other transparent materials hide them
-    ClassOccludes = 4,     // darkens corners
-    ClassLiquid = 8,       // goes to the water lists
+    ClassOpaque = 1,      // draws faces and hides opaque faces behind it
+    ClassTransparent = 2, // draws faces; only other transparent materials hide them
+    ClassOccludes = 4,    // darkens corners
+    ClassLiquid = 8,      // goes to the water lists
     ClassTransparentFlag = 16,
     ClassEmissive = 32,
 };
@@ -165,7 +165,6 @@ struct Window {
     }
 };
 
-
 // Bit K of each of 32 class bytes, gathered into a 32-bit mask.
 template <int K>
 std::uint32_t PackBit(const std::uint8_t* bytes)
@@ -198,8 +197,10 @@ std::uint32_t EqualMask(const std::uint16_t* row, std::uint16_t id)
 #ifdef __SSE2__
     const __m128i v = _mm_set1_epi16(static_cast<short>(id));
     const auto* p = reinterpret_cast<const __m128i*>(row);
-    const __m128i lo = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(p), v), _mm_cmpeq_epi16(_mm_loadu_si128(p + 1), v));
-    const __m128i hi = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(p + 2), v), _mm_cmpeq_epi16(_mm_loadu_si128(p + 3), v));
+    const __m128i lo =
+        _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(p), v), _mm_cmpeq_epi16(_mm_loadu_si128(p + 1), v));
+    const __m128i hi =
+        _mm_packs_epi16(_mm_cmpeq_epi16(_mm_loadu_si128(p + 2), v), _mm_cmpeq_epi16(_mm_loadu_si128(p + 3), v));
     return static_cast<std::uint32_t>(_mm_movemask_epi8(lo)) | static_cast<std::uint32_t>(_mm_movemask_epi8(hi)) << 16;
 #else
     std::uint32_t mask = 0;
@@ -325,8 +326,9 @@ std::uint8_t Classify(const Chunk32& chunk, const Window& window, Scratch& s)
             const int Z = z + 1;
             const std::uint64_t o = s.Opaque[Y][Z];
             const auto self = static_cast<std::uint32_t>(o >> 1);
-            const auto hidden = static_cast<std::uint32_t>((o >> 2) & o & s.Opaque[Y + 1][Z] >> 1 & s.Opaque[Y - 1][Z] >> 1 &
-                                                           s.Opaque[Y][Z + 1] >> 1 & s.Opaque[Y][Z - 1] >> 1);
+            const auto hidden =
+                static_cast<std::uint32_t>((o >> 2) & o & s.Opaque[Y + 1][Z] >> 1 & s.Opaque[Y - 1][Z] >> 1 &
+                                           s.Opaque[Y][Z + 1] >> 1 & s.Opaque[Y][Z - 1] >> 1);
             if ((self & ~hidden) != 0 || (s.Transparent[Y][Z] >> 1) != 0)
                 exposed |= 1u << z;
         }
@@ -489,14 +491,15 @@ int ListOf(std::uint8_t classBits)
 // Writes the four vertices and six indices of one quad of face F at `vertices` and `indices`;
 // `b` is the index of its first vertex.
 template <int F>
-inline void EmitQuad(const QuadRecord& q, std::uint8_t classBits, MeshVertex* vertices, std::uint32_t* indices, std::uint32_t b)
+inline void EmitQuad(const QuadRecord& q, std::uint8_t classBits, MeshVertex* vertices, std::uint32_t* indices,
+                     std::uint32_t b)
 {
     // Each vertex is assembled as its eight little-endian bytes and stored at once.
     constexpr GreedyMesher::Face f = GreedyMesher::Faces[F];
     const std::uint64_t flags = (classBits & ClassEmissive) ? MeshVertex::EmissiveFlag : 0;
     const std::uint64_t plane = f.Sign > 0 ? q.Slice + 1u : q.Slice;
-    const std::uint64_t base = plane << (8 * f.Axis) | std::uint64_t{F} << 24 | std::uint64_t{q.Key & 0xFFFF} << 32 |
-                               flags << 56;
+    const std::uint64_t base =
+        plane << (8 * f.Axis) | std::uint64_t{F} << 24 | std::uint64_t{q.Key & 0xFFFF} << 32 | flags << 56;
     const std::uint64_t u0 = q.Column, u1 = q.Column + q.Width;
     const std::uint64_t v0 = q.Row, v1 = q.Row + q.Height;
     const std::uint64_t us[4] = {u0, u1, u1, u0};
@@ -641,7 +644,7 @@ ChunkMeshDataPtr GreedyMesher::Mesh(const Chunk32& chunk, World::IChunkSource& s
         const int kind = ListOf(classBits);
         const std::size_t n = written[kind]++;
         EmitQuadOfFace(q, classBits, vertices[kind]->data() + 4 * n, indices[kind]->data() + 6 * n,
-                 static_cast<std::uint32_t>(4 * n));
+                       static_cast<std::uint32_t>(4 * n));
     }
     // Lights only come from emissive voxels; the classification already saw whether there are any.
     if (seen & ClassEmissive)

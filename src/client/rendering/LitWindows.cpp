@@ -10,11 +10,11 @@ namespace {
 
 // Per-mille share of lit windows by hour: evening busiest, a few all night, none by day.
 constexpr std::array<int, 24> PermilleByHour{
-    150, 150, 150, 150, 150, // 0-4
-    300, 300,                // 5-6
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 7-16
-    600, 600, 600, 600, 600, 600, // 17-22
-    150,                     // 23
+    150, 150, 150, 150, 150,                  // 0-4
+    300, 300,                                 // 5-6
+    0,   0,   0,   0,   0,   0,   0, 0, 0, 0, // 7-16
+    600, 600, 600, 600, 600, 600,             // 17-22
+    150,                                      // 23
 };
 
 } // namespace
@@ -34,8 +34,8 @@ int LitWindows::LitPermille(int hour)
 
 std::uint32_t LitWindows::Hash(std::int64_t x, std::int64_t y, std::int64_t z, std::uint32_t salt)
 {
-    std::uint32_t h = (static_cast<std::uint32_t>(x) * 0x9E3779B1u) ^ (static_cast<std::uint32_t>(y) * 0x85EBCA77u)
-        ^ (static_cast<std::uint32_t>(z) * 0xC2B2AE3Du) ^ (salt * 0x27D4EB2Fu);
+    std::uint32_t h = (static_cast<std::uint32_t>(x) * 0x9E3779B1u) ^ (static_cast<std::uint32_t>(y) * 0x85EBCA77u) ^
+                      (static_cast<std::uint32_t>(z) * 0xC2B2AE3Du) ^ (salt * 0x27D4EB2Fu);
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
     h ^= h >> 12;
@@ -47,7 +47,8 @@ std::uint32_t LitWindows::Hash(std::int64_t x, std::int64_t y, std::int64_t z, s
 bool LitWindows::IsLit(std::int64_t x, std::int64_t y, std::int64_t z, int hour)
 {
     const int permille = LitPermille(hour);
-    return permille > 0 && Hash(x, y, z, static_cast<std::uint32_t>(hour)) % 1000u < static_cast<std::uint32_t>(permille);
+    return permille > 0 &&
+           Hash(x, y, z, static_cast<std::uint32_t>(hour)) % 1000u < static_cast<std::uint32_t>(permille);
 }
 
 } // namespace Kestrelmoor::Client::Rendering

@@ -6,7 +6,8 @@
 
 namespace Kestrelmoor::Client::Rendering {
 
-std::int64_t RenderOrder::ChunkDistanceSquared(const Core::Worlds::ChunkCoord& chunk, const Core::Worlds::ChunkCoord& eyeChunk)
+std::int64_t RenderOrder::ChunkDistanceSquared(const Core::Worlds::ChunkCoord& chunk,
+                                               const Core::Worlds::ChunkCoord& eyeChunk)
 {
     const std::int64_t dx = std::int64_t{chunk.X} - eyeChunk.X;
     const std::int64_t dy = std::int64_t{chunk.Y} - eyeChunk.Y;
@@ -14,8 +15,8 @@ std::int64_t RenderOrder::ChunkDistanceSquared(const Core::Worlds::ChunkCoord& c
     return dx * dx + dy * dy + dz * dz;
 }
 
-bool RenderOrder::EvictBefore(std::int64_t distanceSquaredA, std::int64_t lastWantedA,
-                              std::int64_t distanceSquaredB, std::int64_t lastWantedB)
+bool RenderOrder::EvictBefore(std::int64_t distanceSquaredA, std::int64_t lastWantedA, std::int64_t distanceSquaredB,
+                              std::int64_t lastWantedB)
 {
     if (distanceSquaredA != distanceSquaredB)
         return distanceSquaredA > distanceSquaredB;
@@ -47,7 +48,8 @@ bool RenderOrder::TileBefore(std::int32_t ax, std::int32_t az, std::int32_t bx, 
     return az < bz;
 }
 
-std::int64_t RenderOrder::TileDistanceSquared(std::int32_t x, std::int32_t z, std::int32_t centreX, std::int32_t centreZ)
+std::int64_t RenderOrder::TileDistanceSquared(std::int32_t x, std::int32_t z, std::int32_t centreX,
+                                              std::int32_t centreZ)
 {
     const std::int64_t dx = std::int64_t{x} - centreX;
     const std::int64_t dz = std::int64_t{z} - centreZ;

@@ -14,12 +14,13 @@ namespace Kestrelmoor::Client::Rendering {
 class RenderOrder {
 public:
     // Squared distance in chunk units, dx^2 + dy^2 + dz^2.
-    static std::int64_t ChunkDistanceSquared(const Core::Worlds::ChunkCoord& chunk, const Core::Worlds::ChunkCoord& eyeChunk);
+    static std::int64_t ChunkDistanceSquared(const Core::Worlds::ChunkCoord& chunk,
+                                             const Core::Worlds::ChunkCoord& eyeChunk);
 
     // Eviction under the video-memory budget: the farthest first; at equal distance the one
     // unwanted longest (the smaller last-wanted frame stamp) first.
-    static bool EvictBefore(std::int64_t distanceSquaredA, std::int64_t lastWantedA,
-                            std::int64_t distanceSquaredB, std::int64_t lastWantedB);
+    static bool EvictBefore(std::int64_t distanceSquaredA, std::int64_t lastWantedA, std::int64_t distanceSquaredB,
+                            std::int64_t lastWantedB);
 
     // Squared distance from the eye to the chunk's centre (origin + 16 on each axis), computed in
     // double so that far from the origin near chunks still sort apart.

@@ -15,7 +15,8 @@ constexpr std::uint32_t HeaderBytes = 54;
 std::uint32_t PixelBytes(std::int32_t width, std::int32_t height)
 {
     if (width < 1 || height < 1)
-        throw Core::ArgumentOutOfRangeError("A screenshot needs at least one pixel each way.", width < 1 ? "width" : "height");
+        throw Core::ArgumentOutOfRangeError("A screenshot needs at least one pixel each way.",
+                                            width < 1 ? "width" : "height");
     const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * 4;
     // The header's 32-bit size fields bound the picture.
     if (bytes > 0xFFFFFFFFull - HeaderBytes)
@@ -25,7 +26,8 @@ std::uint32_t PixelBytes(std::int32_t width, std::int32_t height)
 
 } // namespace
 
-std::vector<std::uint8_t> Screenshot::EncodeBmp(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> rgba)
+std::vector<std::uint8_t> Screenshot::EncodeBmp(std::int32_t width, std::int32_t height,
+                                                std::span<const std::uint8_t> rgba)
 {
     const std::uint32_t imageBytes = PixelBytes(width, height);
     if (rgba.size() != imageBytes)

@@ -21,7 +21,8 @@ public:
 
     // The file for RGBA pixels in GL's row order (bottom row first): 54-byte header, then
     // blue, green, red, 255 per pixel.
-    static std::vector<std::uint8_t> EncodeBmp(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> rgba);
+    static std::vector<std::uint8_t> EncodeBmp(std::int32_t width, std::int32_t height,
+                                               std::span<const std::uint8_t> rgba);
 };
 
 } // namespace Kestrelmoor::Client::Rendering

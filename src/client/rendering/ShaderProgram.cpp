@@ -80,14 +80,12 @@ std::int32_t ShaderProgram::Location(std::string_view name)
 
 void ShaderProgram::SetVec3Array(std::string_view name, std::span<const glm::vec3> values)
 {
-    glUniform3fv(Location(name), static_cast<GLsizei>(values.size()),
-                 values.empty() ? nullptr : &values.front().x);
+    glUniform3fv(Location(name), static_cast<GLsizei>(values.size()), values.empty() ? nullptr : &values.front().x);
 }
 
 void ShaderProgram::SetVec4Array(std::string_view name, std::span<const glm::vec4> values)
 {
-    glUniform4fv(Location(name), static_cast<GLsizei>(values.size()),
-                 values.empty() ? nullptr : &values.front().x);
+    glUniform4fv(Location(name), static_cast<GLsizei>(values.size()), values.empty() ? nullptr : &values.front().x);
 }
 
 } // namespace Kestrelmoor::Client::Rendering

@@ -60,19 +60,21 @@ float SkyMath::Night(float f)
 
 glm::vec3 SkyMath::ZenithColor(float f)
 {
-    return Mix({0.015f, 0.025f, 0.07f}, {0.2f, 0.42f, 0.82f}, Daylight(f)) + Twilight(f) * glm::vec3(0.05f, 0.01f, 0.02f);
+    return Mix({0.015f, 0.025f, 0.07f}, {0.2f, 0.42f, 0.82f}, Daylight(f)) +
+           Twilight(f) * glm::vec3(0.05f, 0.01f, 0.02f);
 }
 
 glm::vec3 SkyMath::HorizonColor(float f)
 {
-    return Mix({0.055f, 0.07f, 0.125f}, {0.62f, 0.78f, 0.92f}, Daylight(f)) + Twilight(f) * glm::vec3(0.42f, 0.16f, -0.02f);
+    return Mix({0.055f, 0.07f, 0.125f}, {0.62f, 0.78f, 0.92f}, Daylight(f)) +
+           Twilight(f) * glm::vec3(0.42f, 0.16f, -0.02f);
 }
 
 glm::vec3 SkyMath::SunLightColor(float f)
 {
     const float sunY = SunY(f);
-    return Mix({1.0f, 0.52f, 0.22f}, {1.0f, 0.97f, 0.9f}, SmoothStep(0.05f, 0.55f, sunY))
-        * SmoothStep(-0.02f, 0.12f, sunY) * 0.74f;
+    return Mix({1.0f, 0.52f, 0.22f}, {1.0f, 0.97f, 0.9f}, SmoothStep(0.05f, 0.55f, sunY)) *
+           SmoothStep(-0.02f, 0.12f, sunY) * 0.74f;
 }
 
 glm::vec3 SkyMath::MoonLightColor(float f)
@@ -82,7 +84,8 @@ glm::vec3 SkyMath::MoonLightColor(float f)
 
 glm::vec3 SkyMath::AmbientColor(float f)
 {
-    return Mix({0.135f, 0.15f, 0.235f}, {0.4f, 0.44f, 0.52f}, Daylight(f)) + Twilight(f) * glm::vec3(0.075f, 0.03f, 0.0f);
+    return Mix({0.135f, 0.15f, 0.235f}, {0.4f, 0.44f, 0.52f}, Daylight(f)) +
+           Twilight(f) * glm::vec3(0.075f, 0.03f, 0.0f);
 }
 
 float SkyMath::EmissiveBoost(float f)

@@ -129,7 +129,8 @@ std::string SkyRenderer::FragmentSource()
     return std::string(FragmentHead) + std::string(ShaderNoiseSource) + std::string(FragmentMain);
 }
 
-SkyRenderer::SkyRenderer() : m_program(VertexSource(), FragmentSource(), "sky"), m_vertexArray(GlVertexArray::Create()) {}
+SkyRenderer::SkyRenderer() : m_program(VertexSource(), FragmentSource(), "sky"), m_vertexArray(GlVertexArray::Create())
+{}
 
 void SkyRenderer::Render(const glm::mat4& viewProj, float dayFraction, float timeSeconds)
 {

@@ -161,7 +161,8 @@ void ReadValue(const rapidjson::Value& json, Core::Uuid& value, const std::strin
         Fail(where, "a UUID string");
     const std::string_view text(json.GetString(), json.GetStringLength());
     // Only the hyphenated 8-4-4-4-12 form, in either case.
-    const bool hyphenated = text.size() == 36 && text[8] == '-' && text[13] == '-' && text[18] == '-' && text[23] == '-';
+    const bool hyphenated =
+        text.size() == 36 && text[8] == '-' && text[13] == '-' && text[18] == '-' && text[23] == '-';
     const auto parsed = hyphenated ? Core::Uuid::TryParse(text) : std::nullopt;
     if (!parsed)
         Fail(where, "a UUID of the form xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx");

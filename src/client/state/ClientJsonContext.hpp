@@ -25,7 +25,10 @@ public:
 };
 
 template <typename T>
-concept JsonRecord = requires { T::JsonMembers(); };
+concept JsonRecord = requires
+{
+    T::JsonMembers();
+};
 
 namespace JsonDetail {
 
@@ -89,8 +92,8 @@ void WriteValue(TextWriter& out, const T& record)
     ++out.Depth;
     std::apply(
         [&](const auto&... member) {
-            ((out.Text += first ? "" : ",", first = false, out.NewLine(), WriteString(out, member.Name), out.Text += ": ",
-              WriteValue(out, record.*(member.Field))),
+            ((out.Text += first ? "" : ",", first = false, out.NewLine(), WriteString(out, member.Name),
+              out.Text += ": ", WriteValue(out, record.*(member.Field))),
              ...);
         },
         T::JsonMembers());

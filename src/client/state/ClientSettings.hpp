@@ -40,14 +40,22 @@ struct ClientSettings {
     {
         using S = ClientSettings;
         return std::tuple{
-            JsonMember{"ViewDistance", &S::ViewDistance},   JsonMember{"Fxaa", &S::Fxaa},
-            JsonMember{"MemoryBudgetGiB", &S::MemoryBudgetGiB}, JsonMember{"FastTravel", &S::FastTravel},
-            JsonMember{"VolumeMaster", &S::VolumeMaster},   JsonMember{"VolumeSfx", &S::VolumeSfx},
-            JsonMember{"VolumeAmbient", &S::VolumeAmbient}, JsonMember{"VolumeUi", &S::VolumeUi},
-            JsonMember{"ActiveQuestId", &S::ActiveQuestId}, JsonMember{"WindowW", &S::WindowW},
-            JsonMember{"WindowH", &S::WindowH},             JsonMember{"FovScale", &S::FovScale},
-            JsonMember{"Bloom", &S::Bloom},                 JsonMember{"GodRays", &S::GodRays},
-            JsonMember{"Sharpen", &S::Sharpen},             JsonMember{"ColorGrade", &S::ColorGrade},
+            JsonMember{"ViewDistance", &S::ViewDistance},
+            JsonMember{"Fxaa", &S::Fxaa},
+            JsonMember{"MemoryBudgetGiB", &S::MemoryBudgetGiB},
+            JsonMember{"FastTravel", &S::FastTravel},
+            JsonMember{"VolumeMaster", &S::VolumeMaster},
+            JsonMember{"VolumeSfx", &S::VolumeSfx},
+            JsonMember{"VolumeAmbient", &S::VolumeAmbient},
+            JsonMember{"VolumeUi", &S::VolumeUi},
+            JsonMember{"ActiveQuestId", &S::ActiveQuestId},
+            JsonMember{"WindowW", &S::WindowW},
+            JsonMember{"WindowH", &S::WindowH},
+            JsonMember{"FovScale", &S::FovScale},
+            JsonMember{"Bloom", &S::Bloom},
+            JsonMember{"GodRays", &S::GodRays},
+            JsonMember{"Sharpen", &S::Sharpen},
+            JsonMember{"ColorGrade", &S::ColorGrade},
             JsonMember{"AmbientOcclusion", &S::AmbientOcclusion},
         };
     }

@@ -54,7 +54,8 @@ std::int32_t ClientStateDir::WipeGenerationCache()
     std::int32_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
         std::error_code kindError;
-        if (!entry.is_directory(kindError) || entry.is_symlink(kindError) || !NamesSeed(entry.path().filename().string()))
+        if (!entry.is_directory(kindError) || entry.is_symlink(kindError) ||
+            !NamesSeed(entry.path().filename().string()))
             continue;
         std::error_code removeError;
         std::filesystem::remove_all(entry.path(), removeError);
@@ -67,10 +68,12 @@ std::int32_t ClientStateDir::WipeGenerationCache()
         Core::LogLine("wipe-cache", fmt::format("removed {}", entry.path().string()));
     }
     if (error)
-        Core::LogErrorLine("wipe-cache", fmt::format("WARNING - could not list {}: {}", root.string(), error.message()));
-    Core::LogLine("wipe-cache", fmt::format("done \u2014 {} per-seed cache dir(s) wiped; identity/settings/servers kept. "
-                                            "Next launch is a cold first start.",
-                                            count));
+        Core::LogErrorLine("wipe-cache",
+                           fmt::format("WARNING - could not list {}: {}", root.string(), error.message()));
+    Core::LogLine("wipe-cache",
+                  fmt::format("done \u2014 {} per-seed cache dir(s) wiped; identity/settings/servers kept. "
+                              "Next launch is a cold first start.",
+                              count));
     return count;
 }
 

@@ -72,8 +72,9 @@ bool PregenMarker::DiscardIfStale(std::uint64_t seed)
         }
         if (status.type() == std::filesystem::file_type::directory)
             std::filesystem::remove_all(directory); // removes links inside, never what they point to
-        Core::LogLine("pregen", fmt::format("seed {} cache was gen v{} (now v{}) - discarded, will re-pregenerate the city",
-                                            seed, marker->GenVersion, CurrentGenVersion));
+        Core::LogLine("pregen",
+                      fmt::format("seed {} cache was gen v{} (now v{}) - discarded, will re-pregenerate the city", seed,
+                                  marker->GenVersion, CurrentGenVersion));
         return true;
     } catch (const JsonFileError&) {
     } catch (const std::system_error&) {

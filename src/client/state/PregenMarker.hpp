@@ -31,10 +31,14 @@ struct PregenMarker {
     static constexpr auto JsonMembers()
     {
         using M = PregenMarker;
-        return std::tuple{JsonMember{"Seed", &M::Seed},           JsonMember{"CenterX", &M::CenterX},
-                          JsonMember{"CenterZ", &M::CenterZ},     JsonMember{"RadiusVoxels", &M::RadiusVoxels},
-                          JsonMember{"AnchorX", &M::AnchorX},     JsonMember{"AnchorY", &M::AnchorY},
-                          JsonMember{"AnchorZ", &M::AnchorZ},     JsonMember{"CompletedUtc", &M::CompletedUtc},
+        return std::tuple{JsonMember{"Seed", &M::Seed},
+                          JsonMember{"CenterX", &M::CenterX},
+                          JsonMember{"CenterZ", &M::CenterZ},
+                          JsonMember{"RadiusVoxels", &M::RadiusVoxels},
+                          JsonMember{"AnchorX", &M::AnchorX},
+                          JsonMember{"AnchorY", &M::AnchorY},
+                          JsonMember{"AnchorZ", &M::AnchorZ},
+                          JsonMember{"CompletedUtc", &M::CompletedUtc},
                           JsonMember{"GenVersion", &M::GenVersion}};
     }
 

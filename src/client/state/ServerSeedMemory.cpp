@@ -26,7 +26,8 @@ void ServerSeedMemory::Save(const std::filesystem::path& path, const std::vector
     StateStore::Save(path, records, Names);
 }
 
-std::vector<ServerRecord> ServerSeedMemory::Remember(const std::vector<ServerRecord>& records, const ServerRecord& record)
+std::vector<ServerRecord> ServerSeedMemory::Remember(const std::vector<ServerRecord>& records,
+                                                     const ServerRecord& record)
 {
     std::vector<ServerRecord> out;
     out.reserve(records.size() + 1);

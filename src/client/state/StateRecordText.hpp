@@ -44,8 +44,11 @@ template <typename T>
 std::string StateRecordText(const T& record)
 {
     Core::RecordText text(T::TypeName);
-    std::apply([&](const auto&... member) { (text.Field(member.Name, StateRecordTextDetail::TextOf(record.*(member.Field))), ...); },
-               T::JsonMembers());
+    std::apply(
+        [&](const auto&... member) {
+            (text.Field(member.Name, StateRecordTextDetail::TextOf(record.*(member.Field))), ...);
+        },
+        T::JsonMembers());
     return text.Str();
 }
 

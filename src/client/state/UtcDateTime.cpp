@@ -162,8 +162,8 @@ std::optional<UtcDateTime> UtcDateTime::ParseIso(std::string_view text)
             if (zone == 'Z') {
             } else if (zone == '+' || zone == '-') {
                 std::int64_t offsetHours = 0, offsetMins = 0;
-                if (!Digits(text, pos, 2, offsetHours) || !Literal(text, pos, ':') || !Digits(text, pos, 2, offsetMins) ||
-                    offsetHours > 14 || offsetMins > 59)
+                if (!Digits(text, pos, 2, offsetHours) || !Literal(text, pos, ':') ||
+                    !Digits(text, pos, 2, offsetMins) || offsetHours > 14 || offsetMins > 59)
                     return std::nullopt;
                 offsetMinutes = (offsetHours * 60 + offsetMins) * (zone == '+' ? 1 : -1);
             } else {
@@ -174,8 +174,8 @@ std::optional<UtcDateTime> UtcDateTime::ParseIso(std::string_view text)
     if (pos != text.size())
         return std::nullopt;
     const std::int64_t days = DaysFromCivil(year, month, day) - EpochDay;
-    const std::int64_t ticks = days * TicksPerDay + ((hour * 60 + minute - offsetMinutes) * 60 + second) * TicksPerSecond +
-                               fraction;
+    const std::int64_t ticks =
+        days * TicksPerDay + ((hour * 60 + minute - offsetMinutes) * 60 + second) * TicksPerSecond + fraction;
     if (ticks < 0 || ticks > MaxTicks)
         return std::nullopt;
     return UtcDateTime{ticks};

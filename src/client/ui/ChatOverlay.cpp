@@ -31,8 +31,8 @@ glm::vec4 WithAlpha(glm::vec4 color, float alpha)
 // White space as the players' text may carry it: the ASCII and the Unicode space characters.
 bool IsWhiteSpace(char32_t c)
 {
-    return c == U' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    return c == U' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 std::string TrimWhiteSpace(std::string_view text)
@@ -60,7 +60,12 @@ std::string TwoDigits(int value)
 
 std::string ChatOverlay::Line::ToString() const
 {
-    return Core::RecordText("Line").Field("Time", Time).Field("Name", Name).Field("Text", Text).Field("System", System).Str();
+    return Core::RecordText("Line")
+        .Field("Time", Time)
+        .Field("Name", Name)
+        .Field("Text", Text)
+        .Field("System", System)
+        .Str();
 }
 
 void ChatOverlay::AddLine(double time, std::string name, std::string text, bool system)
@@ -154,7 +159,8 @@ void ChatOverlay::Draw(HudBatch& hud, int framebufferWidth, int framebufferHeigh
             hud.Text(14.0f, y, prefix + text, LineScale, WithAlpha(SystemColor, alpha));
         } else {
             hud.Text(14.0f, y, prefix, LineScale, WithAlpha(PrefixColor, alpha));
-            hud.Text(14.0f + 12.0f * static_cast<float>(prefixLength), y, text, LineScale, WithAlpha(MessageColor, alpha));
+            hud.Text(14.0f + 12.0f * static_cast<float>(prefixLength), y, text, LineScale,
+                     WithAlpha(MessageColor, alpha));
         }
         ++row;
     }

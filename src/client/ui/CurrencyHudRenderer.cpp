@@ -9,7 +9,8 @@ namespace Kestrelmoor::Client {
 std::string CurrencyHudRenderer::FormatCents(std::int64_t cents)
 {
     // The magnitude as unsigned, so the most negative amount has one too.
-    const std::uint64_t magnitude = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    const std::uint64_t magnitude =
+        cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
     const std::string dollars = std::to_string(magnitude / 100);
     std::string grouped;
     for (std::size_t i = 0; i < dollars.size(); ++i) {

@@ -21,8 +21,7 @@ BoundedChunkCache::BoundedChunkCache(std::int32_t keepRadius, std::int32_t sweep
     : m_byteBudget(byteBudget > 0 ? byteBudget : ViewScaling::DefaultCpuRetentionBytes()),
       m_keepRadius(keepRadius),
       m_sweepInterval(sweepInterval)
-{
-}
+{}
 
 void BoundedChunkCache::ByteBudget(std::int64_t bytes)
 {

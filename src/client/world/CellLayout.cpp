@@ -23,9 +23,9 @@ constexpr std::int32_t StoreyHeight = 5;
 
 CellLayout CellLayout::Create(std::uint64_t seed, std::int64_t cx, std::int64_t cz)
 {
-    DeterministicRng rng(SeedDerivation::Mix(SeedDerivation::Mix(SeedDerivation::Mix(seed, 4),
-                                                                 static_cast<std::uint64_t>(cx)),
-                                             static_cast<std::uint64_t>(cz)));
+    DeterministicRng rng(
+        SeedDerivation::Mix(SeedDerivation::Mix(SeedDerivation::Mix(seed, 4), static_cast<std::uint64_t>(cx)),
+                            static_cast<std::uint64_t>(cz)));
     CellLayout layout;
     if (rng.NextInt(1001) < 250) {
         const std::int32_t count = rng.NextInt(3) + 3;

@@ -14,11 +14,11 @@ using Core::Worlds::ChunkCoord;
 
 ChunkPrefetcher::ChunkPrefetcher(std::shared_ptr<IChunkSource> source)
     : ChunkPrefetcher(std::move(source), [](std::string_view text) { Core::LogErrorLine("client", text); })
-{
-}
+{}
 
 ChunkPrefetcher::ChunkPrefetcher(std::shared_ptr<IChunkSource> source, ErrorSink errorSink)
-    : m_source(std::move(source)), m_errorSink(std::move(errorSink)),
+    : m_source(std::move(source)),
+      m_errorSink(std::move(errorSink)),
       m_scheduler(ChunkPriorityOrder{}, PrefetchStaleness{this}, ChunkPriorityOrder{})
 {
     if (m_source == nullptr)

@@ -29,7 +29,8 @@ struct PrefetchStaleness {
 // each, which fills the source's caches.
 class ChunkPrefetcher {
 public:
-    using PrefetchScheduler = WorkScheduler<Core::Worlds::ChunkCoord, ChunkPriorityOrder, PrefetchStaleness, ChunkPriorityOrder>;
+    using PrefetchScheduler =
+        WorkScheduler<Core::Worlds::ChunkCoord, ChunkPriorityOrder, PrefetchStaleness, ChunkPriorityOrder>;
     using ErrorSink = std::function<void(std::string_view)>; // the text of one "[client]" error line
 
     // Chebyshev distance beyond the focus, in chunks, at which keys go stale while riding.
@@ -69,9 +70,9 @@ public:
         const std::int32_t protect = ProtectRadius();
         if (protect > 0) {
             const Core::Worlds::ChunkCoord centre = ProtectCentre();
-            if (std::abs(static_cast<std::int64_t>(key.X) - centre.X) <= protect
-                && std::abs(static_cast<std::int64_t>(key.Y) - centre.Y) <= protect
-                && std::abs(static_cast<std::int64_t>(key.Z) - centre.Z) <= protect)
+            if (std::abs(static_cast<std::int64_t>(key.X) - centre.X) <= protect &&
+                std::abs(static_cast<std::int64_t>(key.Y) - centre.Y) <= protect &&
+                std::abs(static_cast<std::int64_t>(key.Z) - centre.Z) <= protect)
                 return false;
         }
         const std::int32_t r = RideAhead() ? RideStaleRadius : IdleStaleRadius;

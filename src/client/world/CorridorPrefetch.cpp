@@ -18,7 +18,8 @@ void CorridorPrefetch::CorridorChunks(std::span<const Core::Worlds::VoxelCoord> 
         const glm::vec3 a = RidePrefetch::V(points[static_cast<std::size_t>(i)]);
         const glm::vec3 b = RidePrefetch::V(points[static_cast<std::size_t>(i + 1) % points.size()]);
         const glm::vec3 d = b - a;
-        const auto steps = std::max<std::int64_t>(1, static_cast<std::int64_t>(glm::length(d) / RidePrefetch::StepVoxels));
+        const auto steps =
+            std::max<std::int64_t>(1, static_cast<std::int64_t>(glm::length(d) / RidePrefetch::StepVoxels));
         for (std::int64_t j = 0; j <= steps; ++j) {
             const glm::vec3 p = a + d * static_cast<float>(j) / static_cast<float>(steps);
             const float ox = p.x - centre.x;

@@ -51,9 +51,9 @@ std::size_t DevPatternWorld::CellKeyHash::operator()(const CellKey& key) const n
 }
 
 DevPatternWorld::DevPatternWorld(std::uint64_t seed, std::int32_t keepRadius, std::int64_t byteBudget)
-    : m_seed(seed), m_chunks(keepRadius, SweepInterval, byteBudget)
-{
-}
+    : m_seed(seed),
+      m_chunks(keepRadius, SweepInterval, byteBudget)
+{}
 
 DevPatternWorld::LayoutPtr DevPatternWorld::Layout(std::int64_t cx, std::int64_t cz)
 {

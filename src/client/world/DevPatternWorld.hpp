@@ -23,7 +23,7 @@ class DevPatternWorld final : public IChunkSource {
 public:
     static constexpr std::uint64_t DefaultSeed = 0xC17CBEEFCAFE1234ull;
     static constexpr std::int32_t MinChunkY = -16;
-    static constexpr std::int32_t EndChunkY = 48; // exclusive
+    static constexpr std::int32_t EndChunkY = 48;  // exclusive
     static constexpr std::int64_t TopFilledY = 48; // voxels above stay air
     static constexpr std::int64_t GroundY = 8;
     static constexpr std::int64_t CellSize = 64;

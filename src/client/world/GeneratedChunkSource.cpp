@@ -16,7 +16,9 @@ using Core::Worlds::ChunkCoord;
 GeneratedChunkSource::GeneratedChunkSource(std::uint64_t seed, std::int32_t keepRadius, std::int32_t sweepInterval,
                                            std::int64_t cpuBudgetBytes,
                                            const Core::Worlds::GenChunkCacheOptions& cacheOptions, Generator generator)
-    : m_seed(seed), m_generator(std::move(generator)), m_cache(keepRadius, sweepInterval, cpuBudgetBytes)
+    : m_seed(seed),
+      m_generator(std::move(generator)),
+      m_cache(keepRadius, sweepInterval, cpuBudgetBytes)
 {
     if (!m_generator)
         throw Core::ArgumentNullError("generator");

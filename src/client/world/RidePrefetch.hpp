@@ -23,8 +23,8 @@ struct RoutePolyline {
 // The point of a polyline nearest to a position.
 struct PolylineProjection {
     std::int32_t Segment = 0;
-    float T = 0.0f;                // 0 at the segment's first point, 1 at its second
-    float DistanceSq = 0.0f;       // from the position, in voxels squared
+    float T = 0.0f;          // 0 at the segment's first point, 1 at its second
+    float DistanceSq = 0.0f; // from the position, in voxels squared
     glm::vec3 Point{0.0f};
 };
 

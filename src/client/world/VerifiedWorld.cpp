@@ -19,7 +19,8 @@ using Protocol::Messages::ChunkCheckMsg;
 using Protocol::Messages::ChunkCorrectionMsg;
 
 VerifiedWorld::VerifiedWorld(std::shared_ptr<IChunkSource> baseline, std::int32_t radius)
-    : m_baseline(std::move(baseline)), m_radius(radius)
+    : m_baseline(std::move(baseline)),
+      m_radius(radius)
 {
     if (!m_baseline)
         throw Core::ArgumentNullError("baseline");
@@ -53,9 +54,8 @@ std::optional<std::uint16_t> VerifiedWorld::CorrectedVoxel(std::int64_t x, std::
 {
     const Core::Worlds::VoxelCoord voxel(x, y, z);
     const auto local = voxel.LocalInChunk();
-    return m_corrected.Visit(voxel.ToChunk(), [&](const Chunk32Ptr& chunk) {
-        return chunk->Get(local.X, local.Y, local.Z);
-    });
+    return m_corrected.Visit(voxel.ToChunk(),
+                             [&](const Chunk32Ptr& chunk) { return chunk->Get(local.X, local.Y, local.Z); });
 }
 
 bool VerifiedWorld::IsSolidAt(std::int64_t x, std::int64_t y, std::int64_t z)

@@ -29,8 +29,8 @@ std::string WorkFocus::ToString() const
 
 bool operator==(const WorkFocus& a, const WorkFocus& b)
 {
-    return SameField(a.X, b.X) && SameField(a.Y, b.Y) && SameField(a.Z, b.Z) && SameField(a.ForwardX, b.ForwardX)
-        && SameField(a.ForwardY, b.ForwardY) && SameField(a.ForwardZ, b.ForwardZ);
+    return SameField(a.X, b.X) && SameField(a.Y, b.Y) && SameField(a.Z, b.Z) && SameField(a.ForwardX, b.ForwardX) &&
+           SameField(a.ForwardY, b.ForwardY) && SameField(a.ForwardZ, b.ForwardZ);
 }
 
 } // namespace Kestrelmoor::Client::World

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-
 namespace Kestrelmoor::Client::World {
 
 WorkFocus WorkPriority::ChunkFocus(float eyeX, float eyeY, float eyeZ, float forwardX, float forwardY, float forwardZ)

@@ -51,8 +51,8 @@ public:
         const std::int64_t x = chunk.X;
         const std::int64_t y = chunk.Y;
         const std::int64_t z = chunk.Z;
-        return std::abs(x - fx) > side || std::abs(z - fz) > side || y - fy > static_cast<std::int64_t>(up) + margin
-            || fy - y > static_cast<std::int64_t>(down) + margin;
+        return std::abs(x - fx) > side || std::abs(z - fz) > side || y - fy > static_cast<std::int64_t>(up) + margin ||
+               fy - y > static_cast<std::int64_t>(down) + margin;
     }
 
     // The chunk focus of an eye at world voxel position (x, y, z) looking along forward: the
@@ -73,7 +73,10 @@ struct ChunkPriorityOrder {
 };
 
 struct TilePriorityOrder {
-    float operator()(const TileKey& tile, const WorkFocus& focus) const { return WorkPriority::TilePriority(tile, focus); }
+    float operator()(const TileKey& tile, const WorkFocus& focus) const
+    {
+        return WorkPriority::TilePriority(tile, focus);
+    }
     int operator()(const TileKey& a, const TileKey& b) const { return TileKey::Compare(a, b); }
 };
 

@@ -29,19 +29,19 @@ namespace Kestrelmoor::Client::World {
 // The pending keys sit in one flat array (with a hash index for the one-entry-per-key rule and for
 // cancels), so the take's scan over all of them walks contiguous memory. The callables default to
 // std::function; owners whose formulas are fixed pass function-object types, which the scan inlines.
-template <typename K,
-          typename PriorityFn = std::function<float(const K&, const WorkFocus&)>, // lower is taken first
-          typename StaleFn = std::function<bool(const K&, const WorkFocus&)>,     // true drops the key
-          typename TieBreakFn = std::function<int(const K&, const K&)>,          // orders equal priorities
+template <typename K, typename PriorityFn = std::function<float(const K&, const WorkFocus&)>, // lower is taken first
+          typename StaleFn = std::function<bool(const K&, const WorkFocus&)>,                 // true drops the key
+          typename TieBreakFn = std::function<int(const K&, const K&)>,                       // orders equal priorities
           typename Hash = std::hash<K>>
 class WorkScheduler {
 public:
-
     static constexpr int NoTimeout = -1;
     static constexpr std::int64_t MaxPermits = 2147483647;
 
     WorkScheduler(PriorityFn priority, StaleFn isStale, TieBreakFn tieBreak)
-        : m_priority(std::move(priority)), m_isStale(std::move(isStale)), m_tieBreak(std::move(tieBreak)),
+        : m_priority(std::move(priority)),
+          m_isStale(std::move(isStale)),
+          m_tieBreak(std::move(tieBreak)),
           m_focus(std::make_shared<const WorkFocus>())
     {
         ThrowIfNull(m_priority, "priority");

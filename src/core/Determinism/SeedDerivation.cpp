@@ -16,7 +16,8 @@ std::uint64_t SeedDerivation::LabelHash(std::string_view label)
             f = (f ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
         return f;
     }
-    ForEachUtf16Unit(label, [&](char16_t unit) { f = (f ^ (static_cast<std::uint64_t>(unit) & 0xFF)) * 0x100000001B3ull; });
+    ForEachUtf16Unit(label,
+                     [&](char16_t unit) { f = (f ^ (static_cast<std::uint64_t>(unit) & 0xFF)) * 0x100000001B3ull; });
     return f;
 }
 

@@ -9,8 +9,8 @@ namespace Kestrelmoor::Core::Text {
 namespace {
 
 constexpr std::array<std::string_view, 20> BlockedWords = {
-    "fuck",  "shit",    "cunt",     "bitch",    "bastard", "asshole", "dick",         "cock",      "pussy",  "whore",
-    "slut",  "wanker",  "twat",     "prick",    "bollock", "nigger",  "motherfucker", "bullshit",  "faggot", "retard",
+    "fuck", "shit",   "cunt", "bitch", "bastard", "asshole", "dick",         "cock",     "pussy",  "whore",
+    "slut", "wanker", "twat", "prick", "bollock", "nigger",  "motherfucker", "bullshit", "faggot", "retard",
 };
 
 // Look-alikes of letters, as people write them to slip past a filter.
@@ -19,23 +19,16 @@ char16_t Unmask(char16_t c)
     switch (c) {
     case u'!':
     case u'1':
-    case u'|':
-        return u'i';
+    case u'|': return u'i';
     case u'$':
-    case u'5':
-        return u's';
+    case u'5': return u's';
     case u'+':
-    case u'7':
-        return u't';
-    case u'0':
-        return u'o';
-    case u'3':
-        return u'e';
+    case u'7': return u't';
+    case u'0': return u'o';
+    case u'3': return u'e';
     case u'4':
-    case u'@':
-        return u'a';
-    default:
-        return c;
+    case u'@': return u'a';
+    default: return c;
     }
 }
 

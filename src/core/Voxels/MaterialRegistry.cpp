@@ -24,8 +24,8 @@ static_assert(std::size(Table) == MaterialRegistry::RegisteredCount);
 void CheckIndex(std::uint16_t id)
 {
     if (id >= MaterialRegistry::SlotCount)
-        throw IndexError(fmt::format("Material id {} is outside the material table (0..{}).", id,
-                                     MaterialRegistry::SlotCount - 1));
+        throw IndexError(
+            fmt::format("Material id {} is outside the material table (0..{}).", id, MaterialRegistry::SlotCount - 1));
 }
 
 MaterialRegistry BuildTable()

@@ -109,11 +109,13 @@ Inflater& ThreadInflater()
 
 } // namespace
 
-std::vector<std::uint8_t> ChunkBlob::Serialize(const Chunk32& chunk, std::uint64_t checksum, std::int32_t generatorVersion)
+std::vector<std::uint8_t> ChunkBlob::Serialize(const Chunk32& chunk, std::uint64_t checksum,
+                                               std::int32_t generatorVersion)
 {
     std::span<const std::uint8_t> payload;
     if constexpr (std::endian::native == std::endian::little) {
-        payload = ThreadDeflater().Compress(reinterpret_cast<const std::uint8_t*>(chunk.Voxels.data()), Chunk32::ByteCount);
+        payload =
+            ThreadDeflater().Compress(reinterpret_cast<const std::uint8_t*>(chunk.Voxels.data()), Chunk32::ByteCount);
     } else {
         std::vector<std::uint8_t> bytes(Chunk32::ByteCount);
         for (std::size_t i = 0; i < chunk.Voxels.size(); ++i) {
@@ -195,28 +197,17 @@ bool ChunkBlob::TryDeserialize(const ChunkCoord& expected, std::span<const std::
 std::string_view ChunkBlob::Describe(Status status)
 {
     switch (status) {
-    case Status::Ok:
-        return "valid";
-    case Status::TooShort:
-        return "blob shorter than its 36-byte header";
-    case Status::BadMagic:
-        return "blob magic is not KMC1";
-    case Status::BadFormat:
-        return "blob format is not 1";
-    case Status::WrongGeneratorVersion:
-        return "blob made by another generator version";
-    case Status::WrongCoordinate:
-        return "blob names another chunk";
-    case Status::BadLength:
-        return "blob payload length disagrees with its size";
-    case Status::BadDeflate:
-        return "payload is not a whole raw deflate stream";
-    case Status::ShortPayload:
-        return "payload inflates to fewer than 65536 bytes";
-    case Status::TrailingData:
-        return "payload inflates to more than 65536 bytes";
-    case Status::MaterialOutOfRange:
-        return "voxel id outside the material table";
+    case Status::Ok: return "valid";
+    case Status::TooShort: return "blob shorter than its 36-byte header";
+    case Status::BadMagic: return "blob magic is not KMC1";
+    case Status::BadFormat: return "blob format is not 1";
+    case Status::WrongGeneratorVersion: return "blob made by another generator version";
+    case Status::WrongCoordinate: return "blob names another chunk";
+    case Status::BadLength: return "blob payload length disagrees with its size";
+    case Status::BadDeflate: return "payload is not a whole raw deflate stream";
+    case Status::ShortPayload: return "payload inflates to fewer than 65536 bytes";
+    case Status::TrailingData: return "payload inflates to more than 65536 bytes";
+    case Status::MaterialOutOfRange: return "voxel id outside the material table";
     }
     return "unknown";
 }

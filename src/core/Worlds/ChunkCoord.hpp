@@ -21,7 +21,8 @@ struct ChunkCoord {
     // The chunk's minimum voxel.
     constexpr VoxelCoord Origin() const
     {
-        return {static_cast<std::int64_t>(X) * 32, static_cast<std::int64_t>(Y) * 32, static_cast<std::int64_t>(Z) * 32};
+        return {static_cast<std::int64_t>(X) * 32, static_cast<std::int64_t>(Y) * 32,
+                static_cast<std::int64_t>(Z) * 32};
     }
 
     // Moved by whole chunks, wrapping around at 32 bits.

@@ -235,7 +235,8 @@ Chunk32Ptr GenChunkCache::Generate(const Generator& generator, const ChunkCoord&
 
 void GenChunkCache::Append(const RegionPtr& region, const Chunk32& chunk, std::uint64_t checksum)
 {
-    auto blob = std::make_shared<const std::vector<std::uint8_t>>(ChunkBlob::Serialize(chunk, checksum, GeneratorVersion));
+    auto blob =
+        std::make_shared<const std::vector<std::uint8_t>>(ChunkBlob::Serialize(chunk, checksum, GeneratorVersion));
     std::vector<std::uint8_t> frame = RegionPackfile::FrameEntry(*blob);
     const auto now = m_clock();
     bool due;

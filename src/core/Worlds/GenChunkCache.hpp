@@ -76,8 +76,7 @@ public:
     // None when the options switch the cache off, or, with one log line, when construction fails
     // (including when another cache holds the directory).
     static std::unique_ptr<GenChunkCache> MaybeCreate(const std::filesystem::path& parentDir, std::uint64_t seed,
-                                                      const GenChunkCacheOptions& options, LogFn log,
-                                                      Clock clock = {});
+                                                      const GenChunkCacheOptions& options, LogFn log, Clock clock = {});
 
     // Creates parent/"gencache" and takes it, whatever options.Enabled says. The clock (steady by
     // default) times the flush age and the reads. Throws when the directory cannot be made or is

@@ -21,10 +21,7 @@ struct RegionCoord {
     static constexpr std::int32_t ChunksZ = 16;
 
     // Floor division of the chunk indices by 16, 4 and 16.
-    static constexpr RegionCoord Of(const ChunkCoord& chunk)
-    {
-        return {chunk.X >> 4, chunk.Y >> 2, chunk.Z >> 4};
-    }
+    static constexpr RegionCoord Of(const ChunkCoord& chunk) { return {chunk.X >> 4, chunk.Y >> 2, chunk.Z >> 4}; }
 
     std::string ToString() const;
 

@@ -52,9 +52,8 @@ std::optional<RegionCoord> RegionPackfile::ParseFileName(std::string_view name)
     return region;
 }
 
-std::array<std::uint8_t, RegionPackfile::HeaderSize> RegionPackfile::Header(const RegionCoord& region,
-                                                                            std::int32_t layoutVersion,
-                                                                            std::int32_t generatorVersion)
+std::array<std::uint8_t, RegionPackfile::HeaderSize>
+RegionPackfile::Header(const RegionCoord& region, std::int32_t layoutVersion, std::int32_t generatorVersion)
 {
     std::array<std::uint8_t, HeaderSize> header{};
     std::copy(FileMagic.begin(), FileMagic.end(), header.begin());
@@ -151,16 +150,11 @@ bool RegionPackfile::TryReadCoord(std::span<const std::uint8_t> blob, ChunkCoord
 std::string_view RegionPackfile::Describe(Stop stop)
 {
     switch (stop) {
-    case Stop::EndOfFile:
-        return "end of file";
-    case Stop::TrailingBytes:
-        return "torn tail: fewer than 16 bytes after the last frame";
-    case Stop::BadMagic:
-        return "frame magic is not KMCE";
-    case Stop::BadLength:
-        return "frame length negative or past the end of the file";
-    case Stop::BadHash:
-        return "frame hash mismatch";
+    case Stop::EndOfFile: return "end of file";
+    case Stop::TrailingBytes: return "torn tail: fewer than 16 bytes after the last frame";
+    case Stop::BadMagic: return "frame magic is not KMCE";
+    case Stop::BadLength: return "frame length negative or past the end of the file";
+    case Stop::BadHash: return "frame hash mismatch";
     }
     return "unknown";
 }

@@ -31,7 +31,7 @@ public:
         EndOfFile,     // every byte after the header belongs to a whole frame
         TrailingBytes, // fewer than 16 bytes after the last frame
         BadMagic,
-        BadLength,     // negative, or running past the end of the file
+        BadLength, // negative, or running past the end of the file
         BadHash,
     };
 

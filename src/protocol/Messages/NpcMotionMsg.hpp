@@ -22,8 +22,7 @@ public:
     static void Fields(Self& self, V& visit)
     {
         visit("Tick", self.Tick);
-        visit("Npcs", self.Npcs,
-              GuardedList{CountWidth::U8, 16, NpcMotionEntry::StandingWireSize, "NpcMotion batch"});
+        visit("Npcs", self.Npcs, GuardedList{CountWidth::U8, 16, NpcMotionEntry::StandingWireSize, "NpcMotion batch"});
     }
 
     friend bool operator==(const NpcMotionMsg&, const NpcMotionMsg&) = default;

@@ -50,7 +50,8 @@ constexpr std::array<std::int32_t, 8> StationSteps{8, 7, 6, 5, 9, 10, 11, 12};
 } // namespace
 
 CityGrid::CityGrid(std::uint64_t seed, std::shared_ptr<const TerrainTier> terrain)
-    : m_seed(seed), m_terrain(std::move(terrain))
+    : m_seed(seed),
+      m_terrain(std::move(terrain))
 {
     if (!m_terrain)
         throw Core::ArgumentNullError("terrain");
@@ -104,10 +105,10 @@ ClusterInfo CityGrid::ComputeCluster(std::int64_t cx, std::int64_t cz) const
         c.MemberCount = 4;
         return c;
     }
-    c.AnchorBx =
-        WrappingAdd(WorldScale::FirstCityBlockOfCluster(cx), 3 + static_cast<std::int64_t>(H(AnchorXSalt, cx, cz) % 10));
-    c.AnchorBz =
-        WrappingAdd(WorldScale::FirstCityBlockOfCluster(cz), 3 + static_cast<std::int64_t>(H(AnchorZSalt, cx, cz) % 10));
+    c.AnchorBx = WrappingAdd(WorldScale::FirstCityBlockOfCluster(cx),
+                             3 + static_cast<std::int64_t>(H(AnchorXSalt, cx, cz) % 10));
+    c.AnchorBz = WrappingAdd(WorldScale::FirstCityBlockOfCluster(cz),
+                             3 + static_cast<std::int64_t>(H(AnchorZSalt, cx, cz) % 10));
     const std::uint64_t anchorParity = static_cast<std::uint64_t>(c.AnchorBx) + static_cast<std::uint64_t>(c.AnchorBz);
     const std::uint64_t clusterParity = static_cast<std::uint64_t>(cx) + static_cast<std::uint64_t>(cz);
     if (((anchorParity ^ clusterParity) & 1) != 0)
@@ -198,10 +199,10 @@ TownInfo CityGrid::ComputeTown(std::int64_t tx, std::int64_t tz) const
 
     // A town by the water starts on the water's side of its cell.
     const std::int64_t baseX = WorldScale::FirstRegionOfTerrain(tx), baseZ = WorldScale::FirstRegionOfTerrain(tz);
-    const std::int64_t x0 = wetW ? baseX
+    const std::int64_t x0 = wetW   ? baseX
                             : wetE ? WrappingAdd(baseX, 3)
                                    : WrappingAdd(baseX, 1 + static_cast<std::int64_t>(H(TownStartXSalt, tx, tz) & 1));
-    const std::int64_t z0 = wetN ? baseZ
+    const std::int64_t z0 = wetN   ? baseZ
                             : wetS ? WrappingAdd(baseZ, 3)
                                    : WrappingAdd(baseZ, 1 + static_cast<std::int64_t>(H(TownStartZSalt, tx, tz) & 1));
     const std::int64_t targetX = WrappingAdd(baseX, 1), targetZ = WrappingAdd(baseZ, 1);
@@ -214,12 +215,10 @@ TownInfo CityGrid::ComputeTown(std::int64_t tx, std::int64_t tz) const
         // Too close to a city centre: no town at all, not the next candidate.
         for (std::int64_t dz = -1; dz <= 1; ++dz)
             for (std::int64_t dx = -1; dx <= 1; ++dx) {
-                const CityInfo& city =
-                    GetCity(WrappingAdd(WorldScale::CityBlockOfRegion(cx), dx),
-                            WrappingAdd(WorldScale::CityBlockOfRegion(cz), dz));
-                if (city.Exists &&
-                    Chebyshev(WrappingSub(cx, WorldScale::RegionOfVoxel(city.CenterX)),
-                              WrappingSub(cz, WorldScale::RegionOfVoxel(city.CenterZ))) < 5)
+                const CityInfo& city = GetCity(WrappingAdd(WorldScale::CityBlockOfRegion(cx), dx),
+                                               WrappingAdd(WorldScale::CityBlockOfRegion(cz), dz));
+                if (city.Exists && Chebyshev(WrappingSub(cx, WorldScale::RegionOfVoxel(city.CenterX)),
+                                             WrappingSub(cz, WorldScale::RegionOfVoxel(city.CenterZ))) < 5)
                     return {};
             }
         return TownInfo{true, cx, cz};
@@ -233,9 +232,8 @@ TownInfo CityGrid::TownOwningRing(std::int64_t rx, std::int64_t rz, std::int64_t
     std::int64_t bestDistance = 0;
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
-            const TownInfo& town =
-                GetTown(WrappingAdd(WorldScale::TerrainOfRegion(rx), dx),
-                        WrappingAdd(WorldScale::TerrainOfRegion(rz), dz));
+            const TownInfo& town = GetTown(WrappingAdd(WorldScale::TerrainOfRegion(rx), dx),
+                                           WrappingAdd(WorldScale::TerrainOfRegion(rz), dz));
             if (!town.Exists)
                 continue;
             const std::int64_t d = Chebyshev(WrappingSub(rx, town.CellX), WrappingSub(rz, town.CellZ));
@@ -280,10 +278,10 @@ std::vector<StationSite> CityGrid::ComputeStations(std::int64_t bx, std::int64_t
                     GetCity(WrappingAdd(bx, HubDirections[axis][0]), WrappingAdd(bz, HubDirections[axis][1])).Exists;
     if (!connected && IsClusterAnchor(bx, bz))
         for (std::size_t axis : Axes)
-            connected = connected ||
-                        ClusterAnchorCity(WrappingAdd(WorldScale::ClusterOfCityBlock(bx), HubDirections[axis][0]),
-                                          WrappingAdd(WorldScale::ClusterOfCityBlock(bz), HubDirections[axis][1]))
-                            .has_value();
+            connected =
+                connected || ClusterAnchorCity(WrappingAdd(WorldScale::ClusterOfCityBlock(bx), HubDirections[axis][0]),
+                                               WrappingAdd(WorldScale::ClusterOfCityBlock(bz), HubDirections[axis][1]))
+                                 .has_value();
     if (!connected)
         return {};
 
@@ -310,9 +308,8 @@ std::optional<StationSite> CityGrid::StationAtZoneCell(std::int64_t zx, std::int
 {
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx)
-            for (const StationSite& site :
-                 GetStations(WrappingAdd(WorldScale::CityBlockOfZone(zx), dx),
-                             WrappingAdd(WorldScale::CityBlockOfZone(zz), dz)))
+            for (const StationSite& site : GetStations(WrappingAdd(WorldScale::CityBlockOfZone(zx), dx),
+                                                       WrappingAdd(WorldScale::CityBlockOfZone(zz), dz)))
                 if (site.ZoneX == zx && site.ZoneZ == zz)
                     return site;
     return std::nullopt;

@@ -23,8 +23,8 @@ namespace Kestrelmoor::WorldGen::Outdoor {
 class CityGrid {
 public:
     static constexpr std::int64_t BlockSize = WorldScale::CityBlockSize;
-    static constexpr std::int64_t ClusterBlocks =
-        std::int64_t{1} << (WorldScale::ClusterShift - WorldScale::CityBlockShift);
+    static constexpr std::int64_t ClusterBlocks = std::int64_t{1}
+                                                  << (WorldScale::ClusterShift - WorldScale::CityBlockShift);
 
     // A packed station id taken apart: block x and z (13-bit two's complement) and the slot 0-7.
     struct StationId {
@@ -37,7 +37,14 @@ public:
 
     // The eight hub directions (dx, dz), north first and clockwise; 0, 2, 4, 6 are the axes.
     static constexpr std::array<std::array<std::int32_t, 2>, 8> HubDirections{{
-        {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1},
+        {0, -1},
+        {1, -1},
+        {1, 0},
+        {1, 1},
+        {0, 1},
+        {-1, 1},
+        {-1, 0},
+        {-1, -1},
     }};
 
     CityGrid(std::uint64_t seed, std::shared_ptr<const TerrainTier> terrain);

@@ -11,7 +11,6 @@ OutdoorStack::OutdoorStack(std::uint64_t seed)
       Zones(std::make_shared<const ZoneTier>(seed, Regions, Cities, Rivers)),
       Relief(std::make_shared<const ReliefField>(seed, Terrain)),
       Terraces(std::make_shared<const TerraceField>(Relief, Rivers, Regions, Cities))
-{
-}
+{}
 
 } // namespace Kestrelmoor::WorldGen::Outdoor

@@ -28,7 +28,10 @@ constexpr std::int64_t CellSize = TerrainTier::CellSize;
 constexpr std::int32_t LowestWater = -6;
 
 // A point's water level: three below the lower bank, never below -6.
-constexpr std::int32_t WaterLevel(std::int32_t height) { return std::max(height - 3, LowestWater); }
+constexpr std::int32_t WaterLevel(std::int32_t height)
+{
+    return std::max(height - 3, LowestWater);
+}
 
 // Jittered position inside the middle half of a cell: cell * 4096 + 1024 ... + 3071.
 constexpr std::int64_t Jittered(std::int64_t cell, std::uint64_t hash)
@@ -36,7 +39,10 @@ constexpr std::int64_t Jittered(std::int64_t cell, std::uint64_t hash)
     return WrappingAdd(WrappingMul(cell, CellSize), 1024 + static_cast<std::int64_t>(hash & 2047));
 }
 
-constexpr std::int32_t HalfWidth(std::uint64_t hash) { return 12 + static_cast<std::int32_t>(hash % 13); }
+constexpr std::int32_t HalfWidth(std::uint64_t hash)
+{
+    return 12 + static_cast<std::int32_t>(hash % 13);
+}
 
 } // namespace
 
@@ -64,7 +70,10 @@ std::uint8_t RiverField::RiversOf(std::int64_t cx, std::int64_t cz) const
     return IsSpawnSuppressed(cx, cz) ? 0 : m_terrain->GetCell(cx, cz).Rivers;
 }
 
-std::int32_t RiverField::Height(std::int64_t cx, std::int64_t cz) const { return m_terrain->GetCell(cx, cz).Height; }
+std::int32_t RiverField::Height(std::int64_t cx, std::int64_t cz) const
+{
+    return m_terrain->GetCell(cx, cz).Height;
+}
 
 RiverField::RiverPoint RiverField::CenterPoint(std::int64_t cx, std::int64_t cz) const
 {
@@ -89,18 +98,17 @@ RiverField::RiverPoint RiverField::WeEdge(std::int64_t cx, std::int64_t cz) cons
 RiverField::RiverPoint RiverField::EdgePoint(std::int64_t cx, std::int64_t cz, std::int32_t k) const
 {
     switch (k) {
-    case 0:
-        return NsEdge(cx, cz);
-    case 1:
-        return WeEdge(WrappingAdd(cx, 1), cz);
-    case 2:
-        return NsEdge(cx, WrappingAdd(cz, 1));
-    default:
-        return WeEdge(cx, cz);
+    case 0: return NsEdge(cx, cz);
+    case 1: return WeEdge(WrappingAdd(cx, 1), cz);
+    case 2: return NsEdge(cx, WrappingAdd(cz, 1));
+    default: return WeEdge(cx, cz);
     }
 }
 
-std::int64_t RiverField::ISqrt(std::int64_t n) { return Core::FloorSqrt(n); }
+std::int64_t RiverField::ISqrt(std::int64_t n)
+{
+    return Core::FloorSqrt(n);
+}
 
 RiverField::ProximityWindow RiverField::SolveProximityWindow(std::int64_t wx, std::int64_t wz) const
 {
@@ -126,7 +134,8 @@ RiverField::ProximityWindow RiverField::SolveProximityWindow(std::int64_t wx, st
 
 bool RiverField::IsNearRiver(std::int64_t cx, std::int64_t cz) const
 {
-    return m_proximity.Get(TierWindow::Of(cx), TierWindow::Of(cz))[static_cast<std::size_t>(TierWindow::IndexOf(cx, cz))];
+    return m_proximity.Get(TierWindow::Of(cx),
+                           TierWindow::Of(cz))[static_cast<std::size_t>(TierWindow::IndexOf(cx, cz))];
 }
 
 bool RiverField::TrySample(std::int64_t x, std::int64_t z, std::int64_t maxDistance, RiverSample& sample) const

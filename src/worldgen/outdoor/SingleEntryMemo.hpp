@@ -71,9 +71,8 @@ private:
         std::uint64_t sequence = m_sequence.load(std::memory_order_relaxed);
         // Acquire on success orders this store after the previous writer's, so a reader that
         // sees the final sequence also sees only this writer's words.
-        if ((sequence & 1) != 0 ||
-            !m_sequence.compare_exchange_strong(sequence, sequence + 1, std::memory_order_acquire,
-                                                std::memory_order_relaxed))
+        if ((sequence & 1) != 0 || !m_sequence.compare_exchange_strong(
+                                       sequence, sequence + 1, std::memory_order_acquire, std::memory_order_relaxed))
             return;
 #pragma GCC unroll 16
         for (std::size_t i = 0; i < WordCount; ++i) {

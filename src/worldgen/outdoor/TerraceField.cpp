@@ -21,15 +21,33 @@ constexpr std::int16_t SpawnLevel = 8;
 constexpr std::int32_t HillsideSpan = 42;
 
 constexpr std::array<std::array<std::int64_t, 2>, 9> HillsideOffsets{{
-    {0, 0}, {2048, 0}, {-2048, 0}, {0, 2048}, {0, -2048}, {2048, 2048}, {2048, -2048}, {-2048, 2048}, {-2048, -2048},
+    {0, 0},
+    {2048, 0},
+    {-2048, 0},
+    {0, 2048},
+    {0, -2048},
+    {2048, 2048},
+    {2048, -2048},
+    {-2048, 2048},
+    {-2048, -2048},
 }};
 
 // The order in which an unsettled ring cell looks for a settled neighbour.
 constexpr std::array<std::array<std::int64_t, 2>, 8> RingNeighbours{{
-    {0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1},
+    {0, -1},
+    {0, 1},
+    {-1, 0},
+    {1, 0},
+    {-1, -1},
+    {1, -1},
+    {-1, 1},
+    {1, 1},
 }};
 
-constexpr std::int64_t Centre(std::int64_t regionCell) { return WorldScale::RegionCentre(regionCell); }
+constexpr std::int64_t Centre(std::int64_t regionCell)
+{
+    return WorldScale::RegionCentre(regionCell);
+}
 
 } // namespace
 
@@ -67,9 +85,15 @@ constexpr std::int16_t QuantizeSteps(std::int64_t h, std::int64_t offset, std::i
 
 } // namespace
 
-std::int16_t TerraceField::Quantize(std::int64_t h) { return QuantizeSteps(h, -5, 7); }
+std::int16_t TerraceField::Quantize(std::int64_t h)
+{
+    return QuantizeSteps(h, -5, 7);
+}
 
-std::int16_t TerraceField::QuantizeDistrict(std::int64_t h) { return QuantizeSteps(h, 13, 42); }
+std::int16_t TerraceField::QuantizeDistrict(std::int64_t h)
+{
+    return QuantizeSteps(h, 13, 42);
+}
 
 std::int64_t TerraceField::RampFraction(std::int64_t t)
 {
@@ -84,7 +108,8 @@ std::int32_t TerraceField::DampedNatural(std::int64_t x, std::int64_t z) const
 {
     RiverSample river;
     const bool found = m_rivers->TrySample(x, z, 768, river);
-    const std::int64_t damp = found ? std::min<std::int64_t>(river.Distance, ReliefField::FarFromRiver) : ReliefField::FarFromRiver;
+    const std::int64_t damp =
+        found ? std::min<std::int64_t>(river.Distance, ReliefField::FarFromRiver) : ReliefField::FarFromRiver;
     const std::int32_t floor = found ? river.WaterLevel + 6 : std::numeric_limits<std::int32_t>::min();
     return std::max(m_relief->Natural(x, z, damp), floor);
 }
@@ -110,7 +135,8 @@ bool TerraceField::IsHillside(std::int64_t bx, std::int64_t bz) const
         std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
         std::int32_t highest = std::numeric_limits<std::int32_t>::min();
         for (const auto& offset : HillsideOffsets) {
-            const std::int32_t h = DampedNatural(WrappingAdd(city.CenterX, offset[0]), WrappingAdd(city.CenterZ, offset[1]));
+            const std::int32_t h =
+                DampedNatural(WrappingAdd(city.CenterX, offset[0]), WrappingAdd(city.CenterZ, offset[1]));
             lowest = std::min(lowest, h);
             highest = std::max(highest, h);
         }
@@ -135,7 +161,7 @@ std::int16_t TerraceField::TownPlateauAt(std::int64_t rx, std::int64_t rz) const
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
             const TownInfo& town = m_cities->GetTown(WrappingAdd(WorldScale::TerrainOfRegion(rx), dx),
-                                                    WrappingAdd(WorldScale::TerrainOfRegion(rz), dz));
+                                                     WrappingAdd(WorldScale::TerrainOfRegion(rz), dz));
             if (!town.Exists)
                 continue;
             const std::int64_t d = CityGrid::Chebyshev(WrappingSub(rx, town.CellX), WrappingSub(rz, town.CellZ));
@@ -170,12 +196,10 @@ std::int16_t TerraceField::SolveCell(std::int64_t zx, std::int64_t zz) const
     if (RegionTier::IsSpawnPinned(rx, rz))
         return SpawnLevel;
     switch (m_regions->GetCell(rx, rz).Kind) {
-    case RegionKind::CityCore:
-        return SettlementTarget(rx, rz);
+    case RegionKind::CityCore: return SettlementTarget(rx, rz);
     case RegionKind::City:
         return m_regions->CityConeAt(rx, rz).Strength < CityStrength ? SettlementTarget(rx, rz) : NoLevel;
-    default:
-        return NoLevel;
+    default: return NoLevel;
     }
 }
 
@@ -184,13 +208,15 @@ TerraceField::TerraceWindow TerraceField::SolveCellWindow(std::int64_t wx, std::
     TerraceWindow levels{};
     for (std::int32_t z = 0; z < TierWindow::Size; ++z)
         for (std::int32_t x = 0; x < TierWindow::Size; ++x)
-            levels[static_cast<std::size_t>(x + TierWindow::Size * z)] = SolveCell(TierWindow::CellOf(wx, x), TierWindow::CellOf(wz, z));
+            levels[static_cast<std::size_t>(x + TierWindow::Size * z)] =
+                SolveCell(TierWindow::CellOf(wx, x), TierWindow::CellOf(wz, z));
     return levels;
 }
 
 std::int16_t TerraceField::TerraceAt(std::int64_t zx, std::int64_t zz) const
 {
-    return m_terraces.Get(TierWindow::Of(zx), TierWindow::Of(zz))[static_cast<std::size_t>(TierWindow::IndexOf(zx, zz))];
+    return m_terraces.Get(TierWindow::Of(zx),
+                          TierWindow::Of(zz))[static_cast<std::size_t>(TierWindow::IndexOf(zx, zz))];
 }
 
 std::int32_t TerraceField::SolveRingCell(std::int64_t rx, std::int64_t rz) const

@@ -18,7 +18,10 @@ constexpr std::array<std::uint16_t, 4> SurfaceMaterials{0, Ids::Sidewalk, Ids::A
 
 OrganicOverlay::OrganicOverlay(std::vector<std::uint8_t> codes, std::int64_t originX, std::int64_t originZ,
                                std::int32_t size)
-    : Codes(std::move(codes)), OriginX(originX), OriginZ(originZ), Size(size)
+    : Codes(std::move(codes)),
+      OriginX(originX),
+      OriginZ(originZ),
+      Size(size)
 {
     if (size < 0)
         throw Core::ArgumentOutOfRangeError("The overlay size must not be negative.", "size", size);

@@ -41,6 +41,9 @@ std::int32_t PointQ24_8::CompareLex(const PointQ24_8& a, const PointQ24_8& b)
     return 0;
 }
 
-std::string PointQ24_8::ToString() const { return "(" + Voxels(X) + ", " + Voxels(Z) + ")v"; }
+std::string PointQ24_8::ToString() const
+{
+    return "(" + Voxels(X) + ", " + Voxels(Z) + ")v";
+}
 
 } // namespace Kestrelmoor::WorldGen::Streets

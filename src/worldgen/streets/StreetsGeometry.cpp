@@ -18,14 +18,29 @@ using I128 = __int128;
 using U128 = unsigned __int128;
 
 // Two's-complement wrapping 128-bit steps (signed overflow is undefined).
-constexpr I128 Mul128(I128 a, I128 b) { return static_cast<I128>(static_cast<U128>(a) * static_cast<U128>(b)); }
-constexpr I128 Add128(I128 a, I128 b) { return static_cast<I128>(static_cast<U128>(a) + static_cast<U128>(b)); }
-constexpr I128 Sub128(I128 a, I128 b) { return static_cast<I128>(static_cast<U128>(a) - static_cast<U128>(b)); }
+constexpr I128 Mul128(I128 a, I128 b)
+{
+    return static_cast<I128>(static_cast<U128>(a) * static_cast<U128>(b));
+}
+constexpr I128 Add128(I128 a, I128 b)
+{
+    return static_cast<I128>(static_cast<U128>(a) + static_cast<U128>(b));
+}
+constexpr I128 Sub128(I128 a, I128 b)
+{
+    return static_cast<I128>(static_cast<U128>(a) - static_cast<U128>(b));
+}
 
-constexpr std::int64_t Diff(std::int32_t a, std::int32_t b) { return std::int64_t{a} - std::int64_t{b}; }
+constexpr std::int64_t Diff(std::int32_t a, std::int32_t b)
+{
+    return std::int64_t{a} - std::int64_t{b};
+}
 
 // |v| in 64 bits, wrapping for the smallest value.
-constexpr std::int64_t WrappingAbs(std::int64_t v) { return v < 0 ? WrappingSub(0, v) : v; }
+constexpr std::int64_t WrappingAbs(std::int64_t v)
+{
+    return v < 0 ? WrappingSub(0, v) : v;
+}
 
 // The quarter wave: round(65536 * sin(i * pi / 128)) for i = 0 ... 64.
 constexpr std::array<std::int32_t, 65> QuarterSine{
@@ -133,7 +148,10 @@ std::int64_t StreetsGeometry::RoundDiv(std::int64_t a, std::int64_t b)
     return WrappingSub(0, WrappingSub(b / 2, a) / b);
 }
 
-std::int64_t StreetsGeometry::ISqrt(std::int64_t a) { return Core::FloorSqrt(a); }
+std::int64_t StreetsGeometry::ISqrt(std::int64_t a)
+{
+    return Core::FloorSqrt(a);
+}
 
 std::int32_t StreetsGeometry::SinQ16(std::int32_t angle)
 {

@@ -13,8 +13,8 @@ namespace {
 constexpr std::array<std::string_view, 16> Prefixes{"vel", "mar", "os",  "bel", "cor", "dun", "el",  "fen",
                                                     "gal", "hol", "ist", "kar", "lor", "nor", "pel", "tor"};
 constexpr std::array<std::string_view, 8> Middles{"a", "e", "i", "o", "ar", "en", "il", "um"};
-constexpr std::array<std::string_view, 16> Suffixes{"ton",   "ville", "holm",  "port", "gate", "mead", "stad",   "burgh",
-                                                    "field", "haven", "wick",  "mont", "ford", "dale", "cester", "by"};
+constexpr std::array<std::string_view, 16> Suffixes{"ton",   "ville", "holm", "port", "gate", "mead", "stad",   "burgh",
+                                                    "field", "haven", "wick", "mont", "ford", "dale", "cester", "by"};
 
 // Draws at or below this value (about 40 % of all) give the name a middle syllable.
 constexpr std::uint64_t MiddleThreshold = 0x664C3637FFFFFFFFull;

@@ -15,7 +15,10 @@ constexpr std::uint16_t EdgeLabel(std::int32_t k, std::int32_t n)
     return static_cast<std::uint16_t>(8 * std::min(k, n) + std::max(k, n) + 1);
 }
 
-constexpr bool IsKind(std::int32_t k) { return k >= 0 && k < ContinentTier::KindCount; }
+constexpr bool IsKind(std::int32_t k)
+{
+    return k >= 0 && k < ContinentTier::KindCount;
+}
 
 } // namespace
 
@@ -111,7 +114,9 @@ ContinentTier::Cells ContinentTier::SolveWindow(std::int64_t wx, std::int64_t wz
         for (std::int32_t x = -2; x < TierWindow::Size + 2; ++x)
             priors[static_cast<std::size_t>((z + 2) * Span + (x + 2))] =
                 PriorKind(TierWindow::CellOf(wx, x), TierWindow::CellOf(wz, z));
-    const auto at = [&](std::int32_t x, std::int32_t z) { return priors[static_cast<std::size_t>((z + 2) * Span + (x + 2))]; };
+    const auto at = [&](std::int32_t x, std::int32_t z) {
+        return priors[static_cast<std::size_t>((z + 2) * Span + (x + 2))];
+    };
 
     Wfc::WfcWindow window(m_tiles, TierWindow::Size, TierWindow::Size);
     for (std::int32_t z = -1; z <= TierWindow::Size; ++z)

@@ -46,7 +46,8 @@ BayPart PartOnStreet(const Street& s, std::uint8_t mask, std::int32_t across, st
             !ParkingBays::WindowValid(start, (mask & s.Low) != 0, (mask & s.High) != 0, RoadGeometry::IsJunction(mask)))
             return BayPart::None;
         const bool line = phase == ParkingBays::WindowOffset ||
-                          phase == ParkingBays::WindowOffset + ParkingBays::WindowLength - 1 || across == strip.OuterEdge;
+                          phase == ParkingBays::WindowOffset + ParkingBays::WindowLength - 1 ||
+                          across == strip.OuterEdge;
         return line ? BayPart::Line : BayPart::Surface;
     }
     return BayPart::None;
@@ -94,7 +95,10 @@ void ParkingBays::CollectSlots(std::uint8_t mask, std::uint8_t busRingMask, std:
     collect(EastWest, false);
 }
 
-bool ParkingBays::IsSceneryOccupied(std::uint64_t hash) { return hash % 1000 < 480; }
+bool ParkingBays::IsSceneryOccupied(std::uint64_t hash)
+{
+    return hash % 1000 < 480;
+}
 
 std::pair<std::int64_t, std::int64_t> ParkingBays::SlotCenterX2(std::int64_t zx, std::int64_t zz, const BaySlot& slot)
 {

@@ -20,7 +20,10 @@ enum class RegionKind : std::uint8_t {
 
 inline constexpr std::int32_t RegionKindCount = 8;
 
-constexpr bool IsSettled(RegionKind kind) { return kind >= RegionKind::Suburb && kind <= RegionKind::CityCore; }
+constexpr bool IsSettled(RegionKind kind)
+{
+    return kind >= RegionKind::Suburb && kind <= RegionKind::CityCore;
+}
 
 constexpr std::string_view ToString(RegionKind kind)
 {

@@ -70,7 +70,7 @@ void ForEachCityCone(const CityGrid& cities, std::int64_t rx, std::int64_t rz, T
             if (city.Exists)
                 visit(bx, bz,
                       Cone(1024, CityGrid::Chebyshev(WrappingSub(rx, WorldScale::RegionOfVoxel(city.CenterX)),
-                                                WrappingSub(rz, WorldScale::RegionOfVoxel(city.CenterZ)))));
+                                                     WrappingSub(rz, WorldScale::RegionOfVoxel(city.CenterZ)))));
         }
 }
 
@@ -89,7 +89,8 @@ std::shared_ptr<const Wfc::TileSet> RegionTier::BuildTileSet()
     return builder.Build();
 }
 
-RegionTier::RegionTier(std::uint64_t seed, std::shared_ptr<const TerrainTier> terrain, std::shared_ptr<const CityGrid> cities)
+RegionTier::RegionTier(std::uint64_t seed, std::shared_ptr<const TerrainTier> terrain,
+                       std::shared_ptr<const CityGrid> cities)
     : m_seed(seed),
       m_terrain(std::move(terrain)),
       m_cities(std::move(cities)),
@@ -123,18 +124,23 @@ std::int64_t RegionTier::SpawnDistance(std::int64_t rx, std::int64_t rz)
     return std::max(SpawnAxisDistance(rx), SpawnAxisDistance(rz));
 }
 
-std::int32_t RegionTier::FlattenWeight(RegionKind kind) { return IsSettled(kind) ? 1024 : 0; }
+std::int32_t RegionTier::FlattenWeight(RegionKind kind)
+{
+    return IsSettled(kind) ? 1024 : 0;
+}
 
 std::int64_t RegionTier::Field(std::int64_t rx, std::int64_t rz) const
 {
     std::int64_t best = std::max<std::int64_t>(0, Cone(1024, SpawnDistance(rx, rz)));
-    ForEachCityCone(*m_cities, rx, rz, [&](std::int64_t, std::int64_t, std::int64_t cone) { best = std::max(best, cone); });
+    ForEachCityCone(*m_cities, rx, rz,
+                    [&](std::int64_t, std::int64_t, std::int64_t cone) { best = std::max(best, cone); });
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
             const TownInfo& town = m_cities->GetTown(WrappingAdd(WorldScale::TerrainOfRegion(rx), dx),
-                                                    WrappingAdd(WorldScale::TerrainOfRegion(rz), dz));
+                                                     WrappingAdd(WorldScale::TerrainOfRegion(rz), dz));
             if (town.Exists)
-                best = std::max(best, Cone(832, CityGrid::Chebyshev(WrappingSub(rx, town.CellX), WrappingSub(rz, town.CellZ))));
+                best = std::max(
+                    best, Cone(832, CityGrid::Chebyshev(WrappingSub(rx, town.CellX), WrappingSub(rz, town.CellZ))));
         }
     return best;
 }
@@ -163,7 +169,8 @@ bool RegionTier::AnyNeighborWater(std::int64_t rx, std::int64_t rz) const
 bool RegionTier::IsLakeWater(std::int64_t rx, std::int64_t rz) const
 {
     return GetCell(rx, rz).Kind == RegionKind::Water &&
-           m_terrain->GetCell(WorldScale::TerrainOfRegion(rx), WorldScale::TerrainOfRegion(rz)).Kind == TerrainKind::Lake;
+           m_terrain->GetCell(WorldScale::TerrainOfRegion(rx), WorldScale::TerrainOfRegion(rz)).Kind ==
+               TerrainKind::Lake;
 }
 
 std::size_t RegionTier::ListOf(std::int64_t rx, std::int64_t rz) const
@@ -180,23 +187,24 @@ std::size_t RegionTier::ListOf(std::int64_t rx, std::int64_t rz) const
     if (!AnyNeighborWater(rx, rz) && OutdoorHash::Permille(m_seed, WastelandSalt, rx, rz) < 12)
         return InWasteland;
     switch (m_terrain->GetCell(WorldScale::TerrainOfRegion(rx), WorldScale::TerrainOfRegion(rz)).Kind) {
-    case TerrainKind::FloodPlain:
-        return InFloodPlain;
-    case TerrainKind::Rolling:
-        return InRolling;
-    default:
-        return InWild;
+    case TerrainKind::FloodPlain: return InFloodPlain;
+    case TerrainKind::Rolling: return InRolling;
+    default: return InWild;
     }
 }
 
-std::span<const RegionKind> RegionTier::KindsFor(std::int64_t rx, std::int64_t rz) const { return KindLists[ListOf(rx, rz)]; }
+std::span<const RegionKind> RegionTier::KindsFor(std::int64_t rx, std::int64_t rz) const
+{
+    return KindLists[ListOf(rx, rz)];
+}
 
 std::uint16_t RegionTier::Danger(RegionKind kind, std::int64_t rx, std::int64_t rz) const
 {
     const std::int32_t base = DangerBase.at(static_cast<std::size_t>(kind));
     if (base == 0)
         return 0;
-    const std::uint64_t jitter = OutdoorHash::Hash(m_seed, DangerSalt, rx, rz) % static_cast<std::uint64_t>(base / 8 + 1);
+    const std::uint64_t jitter =
+        OutdoorHash::Hash(m_seed, DangerSalt, rx, rz) % static_cast<std::uint64_t>(base / 8 + 1);
     return static_cast<std::uint16_t>(base + static_cast<std::int32_t>(jitter));
 }
 

@@ -8,7 +8,10 @@ namespace {
 
 namespace Ids = Core::Voxels::MaterialIds;
 
-constexpr bool Within(std::int32_t v, std::int32_t lo, std::int32_t hi) { return v >= lo && v <= hi; }
+constexpr bool Within(std::int32_t v, std::int32_t lo, std::int32_t hi)
+{
+    return v >= lo && v <= hi;
+}
 
 struct Arms {
     bool N, E, S, W;
@@ -17,8 +20,7 @@ struct Arms {
           E((mask & RoadGeometry::East) != 0),
           S((mask & RoadGeometry::South) != 0),
           W((mask & RoadGeometry::West) != 0)
-    {
-    }
+    {}
 };
 
 // Whether (x, z) lies in a band lo-hi across an arm, along that arm's half of the cell.
@@ -29,7 +31,10 @@ bool OnArm(const Arms& a, std::int32_t x, std::int32_t z, std::int32_t lo, std::
     return Within(z, lo, hi) && ((a.W && x <= RoadGeometry::LowArmEnd) || (a.E && x >= RoadGeometry::HighArmStart));
 }
 
-bool IsDash(std::int32_t along) { return along % RoadGeometry::DashPeriod < RoadGeometry::DashLength; }
+bool IsDash(std::int32_t along)
+{
+    return along % RoadGeometry::DashPeriod < RoadGeometry::DashLength;
+}
 
 } // namespace
 
@@ -52,7 +57,10 @@ bool RoadGeometry::DroppedKerb(std::uint8_t mask, std::int32_t x, std::int32_t z
     return Within(z, PavementMin, PavementMax) && ((a.W && Within(x, 98, 105)) || (a.E && Within(x, 150, 157)));
 }
 
-bool RoadGeometry::CrosswalkBand(std::int32_t d) { return Within(d, 1, 3) || Within(d, 6, 8); }
+bool RoadGeometry::CrosswalkBand(std::int32_t d)
+{
+    return Within(d, 1, 3) || Within(d, 6, 8);
+}
 
 std::uint16_t RoadGeometry::Surface(std::uint8_t mask, std::int32_t x, std::int32_t z)
 {
@@ -63,7 +71,8 @@ std::uint16_t RoadGeometry::Surface(std::uint8_t mask, std::int32_t x, std::int3
         if (IsJunction(mask)) {
             const bool acrossX = Within(x, CarriagewayMin, CarriagewayMax);
             const bool acrossZ = Within(z, CarriagewayMin, CarriagewayMax);
-            if ((acrossX && ((a.N && CrosswalkBand(CarriagewayMin - z)) || (a.S && CrosswalkBand(z - CarriagewayMax)))) ||
+            if ((acrossX &&
+                 ((a.N && CrosswalkBand(CarriagewayMin - z)) || (a.S && CrosswalkBand(z - CarriagewayMax)))) ||
                 (acrossZ && ((a.W && CrosswalkBand(CarriagewayMin - x)) || (a.E && CrosswalkBand(x - CarriagewayMax)))))
                 return Ids::RoadPaint;
         }

@@ -20,7 +20,10 @@ enum class TerrainKind : std::uint8_t {
 inline constexpr std::int32_t TerrainKindCount = 7;
 
 // Open water and lakes: the kinds with no dry ground.
-constexpr bool IsWater(TerrainKind kind) { return kind == TerrainKind::Water || kind == TerrainKind::Lake; }
+constexpr bool IsWater(TerrainKind kind)
+{
+    return kind == TerrainKind::Water || kind == TerrainKind::Lake;
+}
 
 constexpr std::string_view ToString(TerrainKind kind)
 {

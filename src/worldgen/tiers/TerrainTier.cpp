@@ -56,15 +56,27 @@ constexpr std::int32_t TileIdOf(TerrainKind kind, std::uint8_t rivers)
     return static_cast<std::int32_t>(kind) * 100 + rivers;
 }
 
-const KindRow& RowOf(TerrainKind kind) { return Kinds[static_cast<std::size_t>(kind)]; }
+const KindRow& RowOf(TerrainKind kind)
+{
+    return Kinds[static_cast<std::size_t>(kind)];
+}
 
 } // namespace
 
-std::span<const std::uint8_t> TerrainTier::NibblesFor(TerrainKind kind) { return RowOf(kind).Nibbles; }
+std::span<const std::uint8_t> TerrainTier::NibblesFor(TerrainKind kind)
+{
+    return RowOf(kind).Nibbles;
+}
 
-std::int16_t TerrainTier::BaseHeight(TerrainKind kind) { return RowOf(kind).BaseHeight; }
+std::int16_t TerrainTier::BaseHeight(TerrainKind kind)
+{
+    return RowOf(kind).BaseHeight;
+}
 
-std::span<const TerrainKind> TerrainTier::AllowedUnder(ContinentKind parent) { return Allowed[parent]; }
+std::span<const TerrainKind> TerrainTier::AllowedUnder(ContinentKind parent)
+{
+    return Allowed[parent];
+}
 
 std::shared_ptr<const Wfc::TileSet> TerrainTier::BuildTileSet()
 {

@@ -50,8 +50,14 @@ public:
     static constexpr std::int64_t CityBlockOfZone(std::int64_t z) { return Coarser<ZoneShift, CityBlockShift>(z); }
     static constexpr std::int64_t TerrainOfRegion(std::int64_t r) { return Coarser<RegionShift, TerrainShift>(r); }
     static constexpr std::int64_t CityBlockOfRegion(std::int64_t r) { return Coarser<RegionShift, CityBlockShift>(r); }
-    static constexpr std::int64_t ContinentOfTerrain(std::int64_t t) { return Coarser<TerrainShift, ContinentShift>(t); }
-    static constexpr std::int64_t ClusterOfCityBlock(std::int64_t b) { return Coarser<CityBlockShift, ClusterShift>(b); }
+    static constexpr std::int64_t ContinentOfTerrain(std::int64_t t)
+    {
+        return Coarser<TerrainShift, ContinentShift>(t);
+    }
+    static constexpr std::int64_t ClusterOfCityBlock(std::int64_t b)
+    {
+        return Coarser<CityBlockShift, ClusterShift>(b);
+    }
 
     // The first cell of a finer grid inside a cell of a coarser one.
     template <int FromShift, int ToShift>
@@ -60,8 +66,14 @@ public:
         static_assert(FromShift >= ToShift);
         return Core::WrappingMul(cell, std::int64_t{1} << (FromShift - ToShift));
     }
-    static constexpr std::int64_t FirstRegionOfTerrain(std::int64_t t) { return FirstFiner<TerrainShift, RegionShift>(t); }
-    static constexpr std::int64_t FirstCityBlockOfCluster(std::int64_t c) { return FirstFiner<ClusterShift, CityBlockShift>(c); }
+    static constexpr std::int64_t FirstRegionOfTerrain(std::int64_t t)
+    {
+        return FirstFiner<TerrainShift, RegionShift>(t);
+    }
+    static constexpr std::int64_t FirstCityBlockOfCluster(std::int64_t c)
+    {
+        return FirstFiner<ClusterShift, CityBlockShift>(c);
+    }
 
     // A voxel's offset inside its cell, 0 ... size - 1 (also for negative voxels).
     template <int Shift>

@@ -26,9 +26,17 @@ inline constexpr std::int32_t ZoneKindCount = 11;
 
 constexpr std::string_view ToString(ZoneKind kind)
 {
-    constexpr std::array<std::string_view, ZoneKindCount> names{
-        "Water",      "Nature",     "Park",  "Farmland",     "SuburbanResidential", "HighDensityResidential",
-        "Commercial", "Industrial", "Civic", "TransportHub", "Ruins"};
+    constexpr std::array<std::string_view, ZoneKindCount> names{"Water",
+                                                                "Nature",
+                                                                "Park",
+                                                                "Farmland",
+                                                                "SuburbanResidential",
+                                                                "HighDensityResidential",
+                                                                "Commercial",
+                                                                "Industrial",
+                                                                "Civic",
+                                                                "TransportHub",
+                                                                "Ruins"};
     const auto i = static_cast<std::uint8_t>(kind);
     return i < names.size() ? names[i] : std::string_view("Unknown");
 }

@@ -34,17 +34,17 @@ struct KindRow {
 
 // Indexed by ZoneKind; Water has the single tile 0 of weight 1 instead.
 constexpr std::array<KindRow, Tiers::ZoneKindCount> Kinds{{
-    {1, {1, 0, 0, 0, 0}},       // Water
-    {12, {60, 10, 6, 1, 1}},    // Nature
-    {3, {10, 10, 20, 6, 4}},    // Park
-    {12, {40, 15, 10, 2, 1}},   // Farmland
-    {12, {8, 12, 25, 6, 3}},    // SuburbanResidential
-    {12, {2, 4, 40, 20, 25}},   // HighDensityResidential
-    {12, {2, 4, 40, 20, 25}},   // Commercial
-    {10, {6, 8, 30, 10, 8}},    // Industrial
-    {2, {2, 4, 40, 20, 25}},    // Civic
-    {1, {2, 4, 40, 20, 25}},    // TransportHub
-    {10, {30, 12, 15, 3, 2}},   // Ruins
+    {1, {1, 0, 0, 0, 0}},     // Water
+    {12, {60, 10, 6, 1, 1}},  // Nature
+    {3, {10, 10, 20, 6, 4}},  // Park
+    {12, {40, 15, 10, 2, 1}}, // Farmland
+    {12, {8, 12, 25, 6, 3}},  // SuburbanResidential
+    {12, {2, 4, 40, 20, 25}}, // HighDensityResidential
+    {12, {2, 4, 40, 20, 25}}, // Commercial
+    {10, {6, 8, 30, 10, 8}},  // Industrial
+    {2, {2, 4, 40, 20, 25}},  // Civic
+    {1, {2, 4, 40, 20, 25}},  // TransportHub
+    {10, {30, 12, 15, 3, 2}}, // Ruins
 }};
 
 constexpr std::array<Z, 1> UnderWater{Z::Water};
@@ -58,7 +58,8 @@ constexpr std::array<Z, 3> UnderWasteland{Z::Ruins, Z::Nature, Z::Industrial};
 
 // Indexed by RegionKind; the order is the order of the weighted draw.
 constexpr std::array<std::span<const Z>, RegionKindCount> Allowed{
-    UnderWater, UnderWilderness, UnderFarmland, UnderSuburb, UnderIndustrialBelt, UnderCity, UnderCityCore, UnderWasteland,
+    UnderWater,          UnderWilderness, UnderFarmland, UnderSuburb,
+    UnderIndustrialBelt, UnderCity,       UnderCityCore, UnderWasteland,
 };
 
 // Indexed by RegionKind.
@@ -71,7 +72,10 @@ constexpr std::int32_t TileOf(Z kind, std::uint8_t mask)
     return kind == Z::Water ? 0 : static_cast<std::int32_t>(kind) * 16 + mask;
 }
 
-constexpr std::uint16_t RoadLabel(std::uint8_t mask, Direction d) { return (mask & Wfc::EdgeBit(d)) != 0 ? 2 : 1; }
+constexpr std::uint16_t RoadLabel(std::uint8_t mask, Direction d)
+{
+    return (mask & Wfc::EdgeBit(d)) != 0 ? 2 : 1;
+}
 
 // The ids of every road mask of the kinds, in kind order.
 std::vector<std::int32_t> AllMasksOf(std::span<const Z> kinds)
@@ -88,7 +92,10 @@ std::vector<std::int32_t> AllMasksOf(std::span<const Z> kinds)
     return ids;
 }
 
-bool IsCityRegion(R kind) { return kind == R::City || kind == R::CityCore; }
+bool IsCityRegion(R kind)
+{
+    return kind == R::City || kind == R::CityCore;
+}
 
 } // namespace
 
@@ -109,9 +116,15 @@ std::int32_t ZoneTier::KindWeight(ZoneKind kind)
     return row.Base * sum;
 }
 
-std::int32_t ZoneTier::RoadPermille(RegionKind kind) { return RoadPermilles.at(static_cast<std::size_t>(kind)); }
+std::int32_t ZoneTier::RoadPermille(RegionKind kind)
+{
+    return RoadPermilles.at(static_cast<std::size_t>(kind));
+}
 
-std::span<const ZoneKind> ZoneTier::AllowedKinds(RegionKind kind) { return Allowed.at(static_cast<std::size_t>(kind)); }
+std::span<const ZoneKind> ZoneTier::AllowedKinds(RegionKind kind)
+{
+    return Allowed.at(static_cast<std::size_t>(kind));
+}
 
 std::span<const std::int32_t> ZoneTier::KindWeights(RegionKind kind) const
 {
@@ -142,8 +155,8 @@ std::shared_ptr<const Wfc::TileSet> ZoneTier::BuildTileSet()
     return builder.Build();
 }
 
-ZoneTier::ZoneTier(std::uint64_t seed, std::shared_ptr<const RegionTier> regions, std::shared_ptr<const CityGrid> cities,
-                   std::shared_ptr<const RiverField> rivers)
+ZoneTier::ZoneTier(std::uint64_t seed, std::shared_ptr<const RegionTier> regions,
+                   std::shared_ptr<const CityGrid> cities, std::shared_ptr<const RiverField> rivers)
     : m_seed(seed),
       m_regions(std::move(regions)),
       m_cities(std::move(cities)),
@@ -194,8 +207,7 @@ std::uint16_t ZoneTier::GetZoneSurface(std::int64_t zx, std::int64_t zz) const
 Tiers::ZoneCellInfo ZoneTier::GetZone(std::int64_t zx, std::int64_t zz) const
 {
     const std::int32_t t = GetTile(zx, zz);
-    const RegionCellInfo region =
-        m_regions->GetCell(WorldScale::RegionOfZone(zx), WorldScale::RegionOfZone(zz));
+    const RegionCellInfo region = m_regions->GetCell(WorldScale::RegionOfZone(zx), WorldScale::RegionOfZone(zz));
     Tiers::ZoneCellInfo info;
     info.Kind = static_cast<ZoneKind>(t >> 4);
     info.Seed = SeedDerivation::Derive(m_seed, static_cast<std::int32_t>(TierIndex), zx, zz, CellSeedSalt);
@@ -211,22 +223,14 @@ std::uint8_t ZoneTier::Density(RegionKind kind, std::int64_t zx, std::int64_t zz
 {
     const std::uint64_t h = OutdoorHash::Hash(m_seed, DensitySalt, zx, zz);
     switch (kind) {
-    case R::Wilderness:
-        return 4;
-    case R::Farmland:
-        return 12;
-    case R::Suburb:
-        return static_cast<std::uint8_t>(40 + h % 30);
-    case R::IndustrialBelt:
-        return static_cast<std::uint8_t>(90 + h % 40);
-    case R::City:
-        return static_cast<std::uint8_t>(120 + h % 71);
-    case R::CityCore:
-        return static_cast<std::uint8_t>(200 + h % 56);
-    case R::Wasteland:
-        return static_cast<std::uint8_t>(60 + h % 40);
-    default:
-        return 0;
+    case R::Wilderness: return 4;
+    case R::Farmland: return 12;
+    case R::Suburb: return static_cast<std::uint8_t>(40 + h % 30);
+    case R::IndustrialBelt: return static_cast<std::uint8_t>(90 + h % 40);
+    case R::City: return static_cast<std::uint8_t>(120 + h % 71);
+    case R::CityCore: return static_cast<std::uint8_t>(200 + h % 56);
+    case R::Wasteland: return static_cast<std::uint8_t>(60 + h % 40);
+    default: return 0;
     }
 }
 
@@ -420,26 +424,55 @@ std::int32_t ZoneTier::PriorTile(std::int64_t zx, std::int64_t zz, const Near& n
     return kind == Z::Water ? 0 : TileOf(kind, EdgeNibble(zx, zz, near));
 }
 
-bool ZoneTier::IsStationCell(std::int64_t zx, std::int64_t zz) const { return IsStationCell(zx, zz, Anything); }
-std::int64_t ZoneTier::BusRingRadiusAt(std::int64_t zx, std::int64_t zz) const { return BusRingRadiusAt(zx, zz, Anything); }
-bool ZoneTier::IsBusRingCell(std::int64_t zx, std::int64_t zz) const { return IsBusRingCell(zx, zz, Anything); }
-bool ZoneTier::IsParkAnchor(std::int64_t zx, std::int64_t zz) const { return IsParkAnchor(zx, zz, Anything); }
-bool ZoneTier::IsParkCluster(std::int64_t zx, std::int64_t zz) const { return IsParkCluster(zx, zz, Anything); }
-bool ZoneTier::IsSparseCell(std::int64_t zx, std::int64_t zz) const { return IsSparseCell(zx, zz, Anything); }
+bool ZoneTier::IsStationCell(std::int64_t zx, std::int64_t zz) const
+{
+    return IsStationCell(zx, zz, Anything);
+}
+std::int64_t ZoneTier::BusRingRadiusAt(std::int64_t zx, std::int64_t zz) const
+{
+    return BusRingRadiusAt(zx, zz, Anything);
+}
+bool ZoneTier::IsBusRingCell(std::int64_t zx, std::int64_t zz) const
+{
+    return IsBusRingCell(zx, zz, Anything);
+}
+bool ZoneTier::IsParkAnchor(std::int64_t zx, std::int64_t zz) const
+{
+    return IsParkAnchor(zx, zz, Anything);
+}
+bool ZoneTier::IsParkCluster(std::int64_t zx, std::int64_t zz) const
+{
+    return IsParkCluster(zx, zz, Anything);
+}
+bool ZoneTier::IsSparseCell(std::int64_t zx, std::int64_t zz) const
+{
+    return IsSparseCell(zx, zz, Anything);
+}
 bool ZoneTier::IsBusRingEdge(std::int64_t zx, std::int64_t zz, bool north) const
 {
     return IsBusRingEdge(zx, zz, north, Anything);
 }
-bool ZoneTier::EdgeRoad(std::int64_t zx, std::int64_t zz, bool north) const { return EdgeRoad(zx, zz, north, Anything); }
-std::uint8_t ZoneTier::EdgeNibble(std::int64_t zx, std::int64_t zz) const { return EdgeNibble(zx, zz, Anything); }
-std::int32_t ZoneTier::PriorTile(std::int64_t zx, std::int64_t zz) const { return PriorTile(zx, zz, Anything); }
+bool ZoneTier::EdgeRoad(std::int64_t zx, std::int64_t zz, bool north) const
+{
+    return EdgeRoad(zx, zz, north, Anything);
+}
+std::uint8_t ZoneTier::EdgeNibble(std::int64_t zx, std::int64_t zz) const
+{
+    return EdgeNibble(zx, zz, Anything);
+}
+std::int32_t ZoneTier::PriorTile(std::int64_t zx, std::int64_t zz) const
+{
+    return PriorTile(zx, zz, Anything);
+}
 
 ZoneTier::Near ZoneTier::NearWindow(std::int64_t wx, std::int64_t wz) const
 {
     // The predicates of a window's cells reach at most three cells beyond its halo.
     constexpr std::int64_t Reach = 4;
-    const std::int64_t x0 = WrappingSub(TierWindow::CellOf(wx, 0), Reach), x1 = WrappingAdd(TierWindow::CellOf(wx, 15), Reach);
-    const std::int64_t z0 = WrappingSub(TierWindow::CellOf(wz, 0), Reach), z1 = WrappingAdd(TierWindow::CellOf(wz, 15), Reach);
+    const std::int64_t x0 = WrappingSub(TierWindow::CellOf(wx, 0), Reach),
+                       x1 = WrappingAdd(TierWindow::CellOf(wx, 15), Reach);
+    const std::int64_t z0 = WrappingSub(TierWindow::CellOf(wz, 0), Reach),
+                       z1 = WrappingAdd(TierWindow::CellOf(wz, 15), Reach);
     if (x0 > x1 || z0 > z1)
         return Anything; // the cells wrap around the edge of the 64-bit grid
     // Every city and station site a predicate asks for lies in the blocks around these cells.
@@ -450,8 +483,8 @@ ZoneTier::Near ZoneTier::NearWindow(std::int64_t wx, std::int64_t wz) const
         for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
             near.Cities = near.Cities || m_cities->GetCity(bx, bz).Exists;
             for (const StationSite& site : m_cities->GetStations(bx, bz))
-                near.Stations = near.Stations ||
-                                (site.ZoneX >= x0 && site.ZoneX <= x1 && site.ZoneZ >= z0 && site.ZoneZ <= z1);
+                near.Stations =
+                    near.Stations || (site.ZoneX >= x0 && site.ZoneX <= x1 && site.ZoneZ >= z0 && site.ZoneZ <= z1);
         }
     return near;
 }

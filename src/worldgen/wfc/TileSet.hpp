@@ -55,7 +55,8 @@ public:
     std::span<const std::uint64_t> TilesWithLabel(int side, int label) const
     {
         return std::span<const std::uint64_t>(m_labelTiles[static_cast<std::size_t>(side)])
-            .subspan(static_cast<std::size_t>(label) * static_cast<std::size_t>(m_words), static_cast<std::size_t>(m_words));
+            .subspan(static_cast<std::size_t>(label) * static_cast<std::size_t>(m_words),
+                     static_cast<std::size_t>(m_words));
     }
     std::span<const std::uint64_t> CompatByLabel(int a, int b) const
     {

@@ -22,8 +22,7 @@ WfcGrid::WfcGrid(std::shared_ptr<const TileSet> tileSet, std::int32_t width, std
       State(std::move(tileSet), Topology.CellCount),
       Width(width),
       Height(height)
-{
-}
+{}
 
 std::int32_t WfcGrid::CellIndex(std::int32_t x, std::int32_t y) const
 {

@@ -14,7 +14,10 @@ struct WfcSolveResult {
 
     std::string ToString() const
     {
-        return Core::RecordText("WfcSolveResult").Field("Contradictions", Contradictions).Field("Fallbacks", Fallbacks).Str();
+        return Core::RecordText("WfcSolveResult")
+            .Field("Contradictions", Contradictions)
+            .Field("Fallbacks", Fallbacks)
+            .Str();
     }
 
     friend bool operator==(const WfcSolveResult&, const WfcSolveResult&) = default;

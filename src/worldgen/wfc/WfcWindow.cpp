@@ -30,8 +30,7 @@ WfcWindow::WfcWindow(std::shared_ptr<const TileSet> tileSet, std::int32_t innerW
     : InnerWidth(innerWidth),
       InnerHeight(innerHeight),
       Grid(MakeGrid(std::move(tileSet), innerWidth, innerHeight))
-{
-}
+{}
 
 void WfcWindow::CheckHaloCoords(std::int32_t x, std::int32_t y) const
 {

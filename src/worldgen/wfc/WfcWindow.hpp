@@ -28,7 +28,10 @@ public:
     }
 
     // Forcing and restricting by halo-inclusive coordinates.
-    void ForceTile(std::int32_t x, std::int32_t y, std::int32_t tileId) { Grid.State.ForceTile(GridCell(x, y), tileId); }
+    void ForceTile(std::int32_t x, std::int32_t y, std::int32_t tileId)
+    {
+        Grid.State.ForceTile(GridCell(x, y), tileId);
+    }
     void RestrictTo(std::int32_t x, std::int32_t y, std::span<const std::int32_t> tileIds)
     {
         Grid.State.RestrictTo(GridCell(x, y), tileIds);

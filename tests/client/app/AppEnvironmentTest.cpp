@@ -66,8 +66,8 @@ TEST(AppEnvironmentTest, OnlyExactTextsSwitchTheGenerationCache)
     // The switches reach the cache through its options record, with the caller's caps.
     const auto options =
         ReadFrom({{"KESTRELMOOR_GENCACHE", "0"}, {"KESTRELMOOR_GENCACHE_VERIFY", "1"}}).GenCacheOptions(8ll << 30, 5);
-    EXPECT_EQ(options, (Core::Worlds::GenChunkCacheOptions{.Enabled = false, .Verify = true, .DiskCap = 8ll << 30,
-                                                           .ResidentCap = 5}));
+    EXPECT_EQ(options, (Core::Worlds::GenChunkCacheOptions{
+                           .Enabled = false, .Verify = true, .DiskCap = 8ll << 30, .ResidentCap = 5}));
     EXPECT_EQ(AppEnvironment{}.GenCacheOptions(0, 0).ToString(),
               "GenChunkCacheOptions { Enabled = True, Verify = False, DiskCap = 0, ResidentCap = 0 }");
 }

@@ -46,17 +46,37 @@ TEST(ClientOptionsTest, ParsesArgumentListsIntoRecordsOrRefusesThem)
         Accepted({}, [](ClientOptions&) {}),
         // Optional values: taken when acceptable, otherwise the next argument is an option itself.
         Accepted({"--smoke", "--touch"}, [](ClientOptions& e) { e.Smoke = e.Touch = true; }),
-        Accepted({"--smoke", "300"}, [](ClientOptions& e) { e.Smoke = true; e.SmokeFrames = 300; }),
-        Accepted({"--smoke", " 42 "}, [](ClientOptions& e) { e.Smoke = true; e.SmokeFrames = 42; }),
-        Accepted({"--smoke", "+7"}, [](ClientOptions& e) { e.Smoke = true; e.SmokeFrames = 7; }),
+        Accepted({"--smoke", "300"},
+                 [](ClientOptions& e) {
+                     e.Smoke = true;
+                     e.SmokeFrames = 300;
+                 }),
+        Accepted({"--smoke", " 42 "},
+                 [](ClientOptions& e) {
+                     e.Smoke = true;
+                     e.SmokeFrames = 42;
+                 }),
+        Accepted({"--smoke", "+7"},
+                 [](ClientOptions& e) {
+                     e.Smoke = true;
+                     e.SmokeFrames = 7;
+                 }),
         Accepted({"--smoke"}, [](ClientOptions& e) { e.Smoke = true; }),
         Refused({"--smoke", "-5"}, "--smoke"),
         Refused({"--smoke", "0"}, "--smoke"),
         Refused({"--smoke", "3.5"}, "3.5"),
-        Accepted({"--auto-board", "metro"}, [](ClientOptions& e) { e.AutoBoard = true; e.AutoBoardMode = "metro"; }),
+        Accepted({"--auto-board", "metro"},
+                 [](ClientOptions& e) {
+                     e.AutoBoard = true;
+                     e.AutoBoardMode = "metro";
+                 }),
         Accepted({"--auto-board"}, [](ClientOptions& e) { e.AutoBoard = true; }),
         Refused({"--auto-board", "tram"}, "tram"),
-        Accepted({"--auto-stairs", "ascend"}, [](ClientOptions& e) { e.AutoStairs = true; e.AutoStairsMode = "ascend"; }),
+        Accepted({"--auto-stairs", "ascend"},
+                 [](ClientOptions& e) {
+                     e.AutoStairs = true;
+                     e.AutoStairsMode = "ascend";
+                 }),
         Accepted({"--auto-stairs", "--god"}, [](ClientOptions& e) { e.AutoStairs = e.God = true; }),
         // Lenient integers with clamps.
         Accepted({"--view-distance", "5"}, [](ClientOptions& e) { e.ViewDistance = 10; }),
@@ -67,7 +87,8 @@ TEST(ClientOptionsTest, ParsesArgumentListsIntoRecordsOrRefusesThem)
         Accepted({"--path-debug", "7"}, [](ClientOptions& e) { e.PathDebug = 2; }),
         Accepted({"--path-debug", "-3"}, [](ClientOptions& e) { e.PathDebug = 0; }),
         Accepted({"--time-ticks", "-9000000000"}, [](ClientOptions& e) { e.TimeTicks = -9000000000; }),
-        Accepted({"--gen-workers", "0", "--vram-budget", "512", "--cpu-budget", "-1", "--minimap-zoom", "3", "--map-zoom", "-2"},
+        Accepted({"--gen-workers", "0", "--vram-budget", "512", "--cpu-budget", "-1", "--minimap-zoom", "3",
+                  "--map-zoom", "-2"},
                  [](ClientOptions& e) {
                      e.GenWorkers = 0;
                      e.VramBudgetMb = 512;
@@ -75,30 +96,66 @@ TEST(ClientOptionsTest, ParsesArgumentListsIntoRecordsOrRefusesThem)
                      e.MinimapZoom = 3;
                      e.MapZoom = -2;
                  }),
-        Accepted({"--stress-gen", "4", "--stress-frame-ms", "2.5e1"}, [](ClientOptions& e) { e.StressGen = 4; e.StressFrameMs = 25.0; }),
+        Accepted({"--stress-gen", "4", "--stress-frame-ms", "2.5e1"},
+                 [](ClientOptions& e) {
+                     e.StressGen = 4;
+                     e.StressFrameMs = 25.0;
+                 }),
         Refused({"--stress-frame-ms", "2,5"}, "--stress-frame-ms"),
         Refused({"--stress-frame-ms", "inf"}, "--stress-frame-ms"),
         Accepted({"--stress-frame-ms", "1e-400"}, [](ClientOptions&) {}),
         Accepted({"--pregen-radius", "1500"}, [](ClientOptions& e) { e.PregenRadiusVoxels = 1500; }),
         Refused({"--pregen-radius", "0"}, "--pregen-radius"),
         // The memory budget lowers the view distance to its ceiling, never raises it.
-        Accepted({"--memory-budget", "4", "--view-distance", "32"}, [](ClientOptions& e) { e.MemoryBudgetGiB = 4.0; e.ViewDistance = 10; }),
-        Accepted({"--memory-budget", "8", "--view-distance", "32"}, [](ClientOptions& e) { e.MemoryBudgetGiB = 8.0; e.ViewDistance = 15; }),
-        Accepted({"--memory-budget", "16", "--view-distance", "12"}, [](ClientOptions& e) { e.MemoryBudgetGiB = 16.0; e.ViewDistance = 12; }),
+        Accepted({"--memory-budget", "4", "--view-distance", "32"},
+                 [](ClientOptions& e) {
+                     e.MemoryBudgetGiB = 4.0;
+                     e.ViewDistance = 10;
+                 }),
+        Accepted({"--memory-budget", "8", "--view-distance", "32"},
+                 [](ClientOptions& e) {
+                     e.MemoryBudgetGiB = 8.0;
+                     e.ViewDistance = 15;
+                 }),
+        Accepted({"--memory-budget", "16", "--view-distance", "12"},
+                 [](ClientOptions& e) {
+                     e.MemoryBudgetGiB = 16.0;
+                     e.ViewDistance = 12;
+                 }),
         Refused({"--memory-budget", "0"}, "--memory-budget"),
         Refused({"--memory-budget", "-2"}, "--memory-budget"),
         Refused({"--memory-budget", "NaN"}, "--memory-budget"),
         // Window size: one side at a time keeps the other, clamped to at least 1.
-        Accepted({"--height", "720", "--width", "1280"}, [](ClientOptions& e) { e.WindowSize = std::pair{1280, 720}; }),
-        Accepted({"--width", "0"}, [](ClientOptions& e) { e.WindowSize = std::pair{1, 900}; }),
-        Accepted({"-h", "-4"}, [](ClientOptions& e) { e.WindowSize = std::pair{1600, 1}; }),
-        Accepted({"--window-size", "800,600", "-h", "700"}, [](ClientOptions& e) { e.WindowSize = std::pair{800, 700}; }),
+        Accepted({"--height", "720", "--width", "1280"},
+                 [](ClientOptions& e) {
+                     e.WindowSize = std::pair{1280, 720};
+                 }),
+        Accepted({"--width", "0"},
+                 [](ClientOptions& e) {
+                     e.WindowSize = std::pair{1, 900};
+                 }),
+        Accepted({"-h", "-4"},
+                 [](ClientOptions& e) {
+                     e.WindowSize = std::pair{1600, 1};
+                 }),
+        Accepted({"--window-size", "800,600", "-h", "700"},
+                 [](ClientOptions& e) {
+                     e.WindowSize = std::pair{800, 700};
+                 }),
         Refused({"--window-size", "0,0"}, "--window-size"),
         Refused({"--window-size", "640,-1"}, "--window-size"),
         // Connect: the port after the last colon; a port that cannot be a UDP port is refused.
         Accepted({"--connect", "example.org"}, [](ClientOptions& e) { e.ConnectHost = "example.org"; }),
-        Accepted({"--connect", "example.org:9000"}, [](ClientOptions& e) { e.ConnectHost = "example.org"; e.Port = 9000; }),
-        Accepted({"--connect", "example.org:65535"}, [](ClientOptions& e) { e.ConnectHost = "example.org"; e.Port = 65535; }),
+        Accepted({"--connect", "example.org:9000"},
+                 [](ClientOptions& e) {
+                     e.ConnectHost = "example.org";
+                     e.Port = 9000;
+                 }),
+        Accepted({"--connect", "example.org:65535"},
+                 [](ClientOptions& e) {
+                     e.ConnectHost = "example.org";
+                     e.Port = 65535;
+                 }),
         Accepted({"--connect", "example.org:game"}, [](ClientOptions& e) { e.ConnectHost = "example.org:game"; }),
         Accepted({"--connect", ":9000"}, [](ClientOptions& e) { e.ConnectHost = ":9000"; }),
         Refused({"--connect", "example.org:0"}, "--connect"),
@@ -106,18 +163,37 @@ TEST(ClientOptionsTest, ParsesArgumentListsIntoRecordsOrRefusesThem)
         Refused({"--connect", "example.org:-80"}, "--connect"),
         Refused({"--connect", "example.org:99999999999"}, "--connect"),
         // Strict values.
-        Accepted({"--world-seed", "18446744073709551615"}, [](ClientOptions& e) { e.WorldSeed = std::numeric_limits<std::uint64_t>::max(); }),
+        Accepted({"--world-seed", "18446744073709551615"},
+                 [](ClientOptions& e) { e.WorldSeed = std::numeric_limits<std::uint64_t>::max(); }),
         Accepted({"--follow", "auto"}, [](ClientOptions& e) { e.FollowActorId = 0; }),
         Accepted({"--follow", "0x1F"}, [](ClientOptions& e) { e.FollowActorId = 31; }),
         Accepted({"--follow", "0XfF"}, [](ClientOptions& e) { e.FollowActorId = 255; }),
         Accepted({"--follow", "0"}, [](ClientOptions& e) { e.FollowActorId = 0; }),
-        Accepted({"--pose", "1,2,3"}, [](ClientOptions& e) { e.Pose = std::array<float, 5>{1, 2, 3, 0, 0}; }),
-        Accepted({"--pose", "1.5,-2,3e2,0.25,-0.5"}, [](ClientOptions& e) { e.Pose = std::array<float, 5>{1.5f, -2, 300, 0.25f, -0.5f}; }),
+        Accepted({"--pose", "1,2,3"},
+                 [](ClientOptions& e) {
+                     e.Pose = std::array<float, 5>{1, 2, 3, 0, 0};
+                 }),
+        Accepted({"--pose", "1.5,-2,3e2,0.25,-0.5"},
+                 [](ClientOptions& e) {
+                     e.Pose = std::array<float, 5>{1.5f, -2, 300, 0.25f, -0.5f};
+                 }),
         // A component too small for single precision is zero, not beyond its range.
-        Accepted({"--pose", "1e-50,2,-1e-60"}, [](ClientOptions& e) { e.Pose = std::array<float, 5>{0, 2, 0, 0, 0}; }),
-        Accepted({"--goto", "10,64,-20"}, [](ClientOptions& e) { e.Goto = std::array<float, 3>{10, 64, -20}; }),
-        Accepted({"--waypoint", "100.5,-7"}, [](ClientOptions& e) { e.Waypoint = std::array<float, 2>{100.5f, -7}; }),
-        Accepted({"--capture-at-ticks", "100,200,-3"}, [](ClientOptions& e) { e.CaptureAtTicks = {100, 200, -3}; }),
+        Accepted({"--pose", "1e-50,2,-1e-60"},
+                 [](ClientOptions& e) {
+                     e.Pose = std::array<float, 5>{0, 2, 0, 0, 0};
+                 }),
+        Accepted({"--goto", "10,64,-20"},
+                 [](ClientOptions& e) {
+                     e.Goto = std::array<float, 3>{10, 64, -20};
+                 }),
+        Accepted({"--waypoint", "100.5,-7"},
+                 [](ClientOptions& e) {
+                     e.Waypoint = std::array<float, 2>{100.5f, -7};
+                 }),
+        Accepted({"--capture-at-ticks", "100,200,-3"},
+                 [](ClientOptions& e) {
+                     e.CaptureAtTicks = {100, 200, -3};
+                 }),
         // Post-processing level in any case; FXAA exactly on or off.
         Accepted({"--fx", "LOW"}, [](ClientOptions& e) { e.Fx = FxMode::Low; }),
         Accepted({"--fx", "off"}, [](ClientOptions& e) { e.Fx = FxMode::Off; }),
@@ -134,7 +210,8 @@ TEST(ClientOptionsTest, ParsesArgumentListsIntoRecordsOrRefusesThem)
                  }),
         Accepted({"--wipe-cache", "--open-map", "--open-probe-panel", "--board-at-end", "--auto-lift", "--swim-probe",
                   "--auto-roof", "--auto-taxi", "--auto-fly", "--ssao", "--no-hud", "--print-doors", "--first-person",
-                  "--spin-probe", "--hop-probe", "--no-occlusion", "--no-envelope-first", "--no-corridor", "--no-pregen"},
+                  "--spin-probe", "--hop-probe", "--no-occlusion", "--no-envelope-first", "--no-corridor",
+                  "--no-pregen"},
                  [](ClientOptions& e) {
                      e.WipeCache = e.OpenMap = e.OpenProbePanel = e.BoardAtEnd = e.AutoLift = e.AutoSwim = true;
                      e.AutoRoof = e.AutoTaxi = e.AutoFly = e.Ssao = e.NoHud = e.PrintDoors = e.FirstPerson = true;
@@ -164,7 +241,8 @@ TEST(ClientOptionsTest, ParsesArgumentListsIntoRecordsOrRefusesThem)
         c.Expect(expected);
         ClientOptions parsed;
         ASSERT_NO_THROW(parsed = ClientOptions::Parse(c.Args)) << label;
-        EXPECT_EQ(parsed, expected) << label << "\n got      " << parsed.ToString() << "\n expected " << expected.ToString();
+        EXPECT_EQ(parsed, expected) << label << "\n got      " << parsed.ToString() << "\n expected "
+                                    << expected.ToString();
     }
 }
 
@@ -259,8 +337,14 @@ TEST(ClientOptionsTest, ComputedBudgetWorkersAndOnline)
 
     // {given workers, processor count, resolved}
     const std::vector<std::tuple<std::optional<std::int32_t>, std::int32_t, std::int32_t>> workers = {
-        {std::nullopt, 2, 4}, {std::nullopt, 8, 4}, {std::nullopt, 12, 8}, {std::nullopt, 64, 10},
-        {0, 8, 1},            {-3, 8, 1},           {6, 8, 6},             {20, 8, 8},
+        {std::nullopt, 2, 4},
+        {std::nullopt, 8, 4},
+        {std::nullopt, 12, 8},
+        {std::nullopt, 64, 10},
+        {0, 8, 1},
+        {-3, 8, 1},
+        {6, 8, 6},
+        {20, 8, 8},
     };
     for (const auto& [given, processors, resolved] : workers) {
         ClientOptions w;
@@ -284,7 +368,9 @@ TEST(ClientOptionsTest, EveryStoredMemberTakesPartInEquality)
         [](O& o) { o.PathDebug = 1; },
         [](O& o) { o.OpenMap = true; },
         [](O& o) { o.OpenProbePanel = true; },
-        [](O& o) { o.WindowSize = std::pair{1600, 900}; },
+        [](O& o) {
+            o.WindowSize = std::pair{1600, 900};
+        },
         [](O& o) { o.MinimapZoom = 0; },
         [](O& o) { o.MapZoom = 0; },
         [](O& o) { o.Pose = std::array<float, 5>{}; },
@@ -359,8 +445,9 @@ TEST(ClientOptionsTest, PrintsEveryMemberInOrder)
                           "PlayerName = , NameExplicit = False, Online = False }}",
                           defaults.ResolvedGenWorkers()));
 
-    const std::vector<std::string> args = {"--window-size", "1280,720", "--pose", "1,2,3,0.5", "--capture-at-ticks",
-                                           "100,200", "--fx", "low", "--memory-budget", "1.5", "--connect", "h:9"};
+    const std::vector<std::string> args = {"--window-size",      "1280,720", "--pose",    "1,2,3,0.5",
+                                           "--capture-at-ticks", "100,200",  "--fx",      "low",
+                                           "--memory-budget",    "1.5",      "--connect", "h:9"};
     const std::string text = ClientOptions::Parse(args).ToString();
     for (const char* part : {"WindowSize = (1280, 720)", "Pose = (1, 2, 3, 0.5, 0)", "CaptureAtTicks = [100, 200]",
                              "Fx = Low", "MemoryBudgetGiB = 1.5", "MemoryBudgetBytes = 1610612736",

@@ -16,7 +16,8 @@ struct ProfilerFixture {
 
     FrameProfiler Make(bool enabled)
     {
-        return FrameProfiler(enabled, [this] { return NowMs; }, [this](std::string_view text) { Lines.emplace_back(text); });
+        return FrameProfiler(
+            enabled, [this] { return NowMs; }, [this](std::string_view text) { Lines.emplace_back(text); });
     }
 
     // Ten frames 600 ms apart: "top" takes 1..10 ms, then 2 ms unmarked; a section exited without

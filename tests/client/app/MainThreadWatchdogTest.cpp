@@ -60,10 +60,11 @@ TEST(MainThreadWatchdogThreadsTest, BackgroundThreadReportsOneStallAndStopsOnClo
     std::atomic<std::int64_t> now{0};
     std::mutex mutex;
     std::vector<std::string> lines;
-    MainThreadWatchdog watchdog([&] { return now.load(); }, [&](std::string_view text) {
-        std::lock_guard lock(mutex);
-        lines.emplace_back(text);
-    });
+    MainThreadWatchdog watchdog([&] { return now.load(); },
+                                [&](std::string_view text) {
+                                    std::lock_guard lock(mutex);
+                                    lines.emplace_back(text);
+                                });
     watchdog.Start();
     watchdog.Heartbeat("render");
     now = 3000;

@@ -29,7 +29,8 @@ struct SmokeFixture {
 
     // Frames 1.. until the run ends (or `limit` frames), each with the given pending count; returns
     // the frame that ended the run (0 when none did).
-    std::int32_t RunFrames(std::int32_t limit, double dt, const std::function<std::optional<std::int32_t>(std::int32_t)>& pending)
+    std::int32_t RunFrames(std::int32_t limit, double dt,
+                           const std::function<std::optional<std::int32_t>(std::int32_t)>& pending)
     {
         for (std::int32_t frame = 1; frame <= limit; ++frame) {
             Run.RecordFrame({frame, dt, pending(frame)});
@@ -45,9 +46,8 @@ TEST(SmokeRunTest, SamplesFramesFromTheThirtyFirstOnAndReportsBothListsAtTheLast
     // 120 frames with a world: frames 31..120 are sampled (frame 120 before the report), the odd
     // ones while the chunk renderer has much pending work.
     SmokeFixture f(Smoke(120));
-    const std::int32_t ended = f.RunFrames(500, 0.016, [](std::int32_t frame) {
-        return std::optional<std::int32_t>(frame % 2 == 1 ? 257 : 256);
-    });
+    const std::int32_t ended = f.RunFrames(
+        500, 0.016, [](std::int32_t frame) { return std::optional<std::int32_t>(frame % 2 == 1 ? 257 : 256); });
     EXPECT_EQ(ended, 120);
     EXPECT_EQ(f.Run.HeavyFillFrameTimes().size(), 45u);
     EXPECT_EQ(f.Run.IdleFrameTimes().size(), 45u);
@@ -62,7 +62,8 @@ TEST(SmokeRunTest, FramesWithoutAWorldOrWithoutTimeAreNotSampled)
     // No world (no chunk renderer): the run still ends on time and reports empty lists.
     SmokeFixture none(Smoke(40));
     EXPECT_EQ(none.RunFrames(100, 0.016, [](std::int32_t) { return std::nullopt; }), 40);
-    EXPECT_EQ(none.Lines, (std::vector<std::string>{"HEAVY-FILL: no frames captured", "IDLE      : no frames captured"}));
+    EXPECT_EQ(none.Lines,
+              (std::vector<std::string>{"HEAVY-FILL: no frames captured", "IDLE      : no frames captured"}));
 
     // A frame of no time is no sample.
     SmokeFixture still(Smoke(40));

@@ -21,7 +21,7 @@ TEST(ViewScalingTest, RadiiFollowTheClampedViewDistance)
         std::int32_t VistaTiles;
     };
     const Case cases[] = {
-        {-5, 22, 16, 16}, {0, 22, 16, 16}, {9, 22, 16, 16}, {10, 22, 16, 16}, {12, 24, 23, 20},
+        {-5, 22, 16, 16}, {0, 22, 16, 16},   {9, 22, 16, 16},   {10, 22, 16, 16},  {12, 24, 23, 20},
         {20, 32, 64, 32}, {28, 40, 125, 45}, {29, 40, 134, 47}, {32, 40, 163, 52}, {100, 40, 163, 52},
     };
     for (const Case& c : cases) {
@@ -41,11 +41,19 @@ TEST(ViewScalingTest, AltitudeWidensTheRadiusWithHalvesToEven)
         std::int32_t Radius;
     };
     const Case cases[] = {
-        {20, -100.0, 20}, {20, 0.0, 20},   {20, 16.0, 20},  // 12 * 16/384 = 0.5: to even, 0
-        {20, 48.0, 22},   {20, 80.0, 22},  // 2.5: to even, 2
-        {20, 112.0, 24},  // 3.5: to even, 4
-        {20, 192.0, 26},  {20, 384.0, 32}, {20, 5000.0, 32}, {32, 384.0, 40}, {30, 200.0, 36},
-        {5, 384.0, 22},   {20, std::numeric_limits<double>::quiet_NaN(), 20},
+        {20, -100.0, 20},
+        {20, 0.0, 20},
+        {20, 16.0, 20}, // 12 * 16/384 = 0.5: to even, 0
+        {20, 48.0, 22},
+        {20, 80.0, 22},  // 2.5: to even, 2
+        {20, 112.0, 24}, // 3.5: to even, 4
+        {20, 192.0, 26},
+        {20, 384.0, 32},
+        {20, 5000.0, 32},
+        {32, 384.0, 40},
+        {30, 200.0, 36},
+        {5, 384.0, 22},
+        {20, std::numeric_limits<double>::quiet_NaN(), 20},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ViewScaling::AltitudeRadius(c.View, c.Altitude), c.Radius) << c.View << " " << c.Altitude;
@@ -58,8 +66,16 @@ TEST(ViewScalingTest, VerticalReachDownGrowsWithAltitude)
         std::int32_t Down;
     };
     const Case cases[] = {
-        {-3.0, 2}, {0.0, 2}, {0.5, 3}, {32.0, 3}, {32.5, 4}, {100.0, 6}, {384.0, 14}, {1e9, 14},
-        {std::numeric_limits<double>::infinity(), 14}, {std::numeric_limits<double>::quiet_NaN(), 2},
+        {-3.0, 2},
+        {0.0, 2},
+        {0.5, 3},
+        {32.0, 3},
+        {32.5, 4},
+        {100.0, 6},
+        {384.0, 14},
+        {1e9, 14},
+        {std::numeric_limits<double>::infinity(), 14},
+        {std::numeric_limits<double>::quiet_NaN(), 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ViewScaling::VerticalRadiusDownFor(c.Altitude), c.Down) << c.Altitude;

@@ -43,9 +43,17 @@ TEST(DspTest, PcmConversionTruncatesAndSaturates)
         std::int16_t Out;
     };
     const Case cases[] = {
-        {0.0f, 0},        {1.0f, 32767},      {-1.0f, -32767},   {0.5f, 16383},  {-0.5f, -16383},
-        {2.0f, 32767},    {-2.0f, -32768},    {1e10f, 32767},    {-1e10f, -32768},
-        {std::numeric_limits<float>::quiet_NaN(), 0},             {std::numeric_limits<float>::infinity(), 32767},
+        {0.0f, 0},
+        {1.0f, 32767},
+        {-1.0f, -32767},
+        {0.5f, 16383},
+        {-0.5f, -16383},
+        {2.0f, 32767},
+        {-2.0f, -32768},
+        {1e10f, 32767},
+        {-1e10f, -32768},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {std::numeric_limits<float>::infinity(), 32767},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Dsp::ToPcm(c.In), c.Out) << c.In;
@@ -80,8 +88,8 @@ TEST(OscillatorTest, PolyBlepTable)
         float T, Dt, Out;
     };
     const Case cases[] = {
-        {0.5f, 0.01f, 0.0f}, {0.0f, 0.01f, -1.0f}, {0.995f, 0.01f, 0.25f}, {0.005f, 0.01f, -0.25f},
-        {0.0f, 0.0f, 0.0f},  {0.0f, -0.1f, 0.0f},
+        {0.5f, 0.01f, 0.0f},     {0.0f, 0.01f, -1.0f}, {0.995f, 0.01f, 0.25f},
+        {0.005f, 0.01f, -0.25f}, {0.0f, 0.0f, 0.0f},   {0.0f, -0.1f, 0.0f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(Oscillator::PolyBlep(c.T, c.Dt), c.Out, 1e-5f) << c.T << " " << c.Dt;
@@ -144,8 +152,10 @@ TEST(BiquadTest, FrequencyAndQAreClamped)
         float Hz, Q, ClampedHz, ClampedQ;
     };
     const Case cases[] = {
-        {Biquad::LowPass, 20000.0f, 0.7f, 9922.5f, 0.7f}, {Biquad::BandPass, 1000.0f, 0.0f, 1000.0f, 0.05f},
-        {Biquad::HighPass, 1.0f, 2.0f, 10.0f, 2.0f},      {Biquad::BandPass, -5.0f, -1.0f, 10.0f, 0.05f},
+        {Biquad::LowPass, 20000.0f, 0.7f, 9922.5f, 0.7f},
+        {Biquad::BandPass, 1000.0f, 0.0f, 1000.0f, 0.05f},
+        {Biquad::HighPass, 1.0f, 2.0f, 10.0f, 2.0f},
+        {Biquad::BandPass, -5.0f, -1.0f, 10.0f, 0.05f},
         {7, 500.0f, 1.0f, 500.0f, 1.0f}, // an unknown kind is a band-pass
     };
     for (const Case& c : cases) {

@@ -27,8 +27,8 @@ std::vector<std::int16_t> RenderBlocks(MotorSynth& synth, float speed, int block
     std::vector<std::int16_t> out(static_cast<std::size_t>(blocks) * MotorSynth::BlockSamples);
     synth.Speed = speed;
     for (int b = 0; b < blocks; ++b)
-        synth.Render(std::span(out).subspan(static_cast<std::size_t>(b) * MotorSynth::BlockSamples,
-                                            MotorSynth::BlockSamples));
+        synth.Render(
+            std::span(out).subspan(static_cast<std::size_t>(b) * MotorSynth::BlockSamples, MotorSynth::BlockSamples));
     return out;
 }
 
@@ -82,7 +82,8 @@ std::vector<std::int16_t> ReferenceDrone(const MotorProfile& profile, std::uint6
                     break;
                 const float inc = hk / 22050.0f, p = phase[k], sine = sin2pi(p);
                 phase[k] = frac(p + inc);
-                const float value = k == 0 ? sine + profile.SawMix * ((2 * p - 1 - Oscillator::PolyBlep(p, inc)) - sine) : sine;
+                const float value =
+                    k == 0 ? sine + profile.SawMix * ((2 * p - 1 - Oscillator::PolyBlep(p, inc)) - sine) : sine;
                 sum += value * weight * sig.HarmonicAmp[k] * taper;
             }
             out.push_back(Dsp::ToPcm((hiss.Process(noise.White()) * hg * 1.7f + sum * norm * a) * gain));
@@ -131,16 +132,15 @@ TEST(MotorProfileTest, FundamentalAndGainCurves)
         float Speed, Value;
     };
     const Case cases[] = {
-        {MotorProfile::Bus(), Fundamental, 0, 60},      {MotorProfile::Bus(), Fundamental, 50, 140},
-        {MotorProfile::Bus(), Fundamental, 200, 260},   {MotorProfile::Bus(), Fundamental, -30, 60},
-        {MotorProfile::Express(), Fundamental, 1000, 335},
-        {MotorProfile::Car(), Gain, 0, 0.16f},          {MotorProfile::Car(), Gain, 27.5f, 0.455f},
-        {MotorProfile::Car(), Gain, 110, 0.75f},        {MotorProfile::Car(), Gain, 400, 0.75f},
-        {MotorProfile::Car(), Gain, -5, 0.16f},
-        {MotorProfile::Express(), NoiseHz, 880, 1475},  {MotorProfile::Express(), NoiseHz, 0, 350},
-        {MotorProfile::Express(), NoiseHz, 5000, 2600},
-        {MotorProfile::Bus(), NoiseGain, 0, 0},         {MotorProfile::Bus(), NoiseGain, 60, 0.055f},
-        {MotorProfile::Bus(), NoiseGain, 120, 0.22f},   {MotorProfile::Bus(), NoiseGain, 1000, 0.22f},
+        {MotorProfile::Bus(), Fundamental, 0, 60},         {MotorProfile::Bus(), Fundamental, 50, 140},
+        {MotorProfile::Bus(), Fundamental, 200, 260},      {MotorProfile::Bus(), Fundamental, -30, 60},
+        {MotorProfile::Express(), Fundamental, 1000, 335}, {MotorProfile::Car(), Gain, 0, 0.16f},
+        {MotorProfile::Car(), Gain, 27.5f, 0.455f},        {MotorProfile::Car(), Gain, 110, 0.75f},
+        {MotorProfile::Car(), Gain, 400, 0.75f},           {MotorProfile::Car(), Gain, -5, 0.16f},
+        {MotorProfile::Express(), NoiseHz, 880, 1475},     {MotorProfile::Express(), NoiseHz, 0, 350},
+        {MotorProfile::Express(), NoiseHz, 5000, 2600},    {MotorProfile::Bus(), NoiseGain, 0, 0},
+        {MotorProfile::Bus(), NoiseGain, 60, 0.055f},      {MotorProfile::Bus(), NoiseGain, 120, 0.22f},
+        {MotorProfile::Bus(), NoiseGain, 1000, 0.22f},
     };
     for (const Case& c : cases) {
         const float got = c.Of == Fundamental ? c.Profile.FundamentalHz(c.Speed)
@@ -274,7 +274,7 @@ TEST(MotorSynthTest, MatchesThePlainPerSampleRecipe)
     const float speeds[] = {0, 20, 60, 140, 600, 1800, 1800, 300, 0};
     MotorProfile high("high", 3000, 5, 5000, 8, 0.8f, 0.3f, 0.5f, 300, 3000, 400, 0.3f, 0.9f, 1); // taper and ceiling
     const MotorProfile* profiles[] = {&MotorProfile::Train(), &MotorProfile::Express(), &MotorProfile::Subway(),
-                                      &MotorProfile::Bus(), &MotorProfile::Car(), &high};
+                                      &MotorProfile::Bus(),   &MotorProfile::Car(),     &high};
     for (const MotorProfile* profile : profiles) {
         MotorSynth synth(*profile, 0xABCDEF12345ull);
         std::vector<std::int16_t> got;

@@ -99,9 +99,11 @@ TEST(OneShotSynthTest, AudibleWithinTheirPeaks)
             EXPECT_GT(Peak(s), 3000) << sound.Name << " seed " << seed;
             // The door's hiss may touch full scale on a noise peak now and then (the conversion
             // saturates); the others stay below it.
-            const auto clipped = std::count_if(s.begin(), s.end(), [](std::int16_t v) { return v >= 32767 || v <= -32767; });
+            const auto clipped =
+                std::count_if(s.begin(), s.end(), [](std::int16_t v) { return v >= 32767 || v <= -32767; });
             if (sound.Name.starts_with("door"))
-                EXPECT_LT(static_cast<double>(clipped) / static_cast<double>(s.size()), 0.001) << sound.Name << " seed " << seed;
+                EXPECT_LT(static_cast<double>(clipped) / static_cast<double>(s.size()), 0.001)
+                    << sound.Name << " seed " << seed;
             else
                 EXPECT_EQ(clipped, 0) << sound.Name << " seed " << seed;
         }

@@ -48,8 +48,8 @@ std::vector<std::int16_t> Tone(float hz, int samples, float amplitude = 0.5f)
 {
     std::vector<std::int16_t> pcm(static_cast<std::size_t>(samples));
     for (int i = 0; i < samples; ++i)
-        pcm[static_cast<std::size_t>(i)] =
-            static_cast<std::int16_t>(amplitude * 32767.0f * std::sin(6.2831855f * hz * static_cast<float>(i) / 22050.0f));
+        pcm[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(
+            amplitude * 32767.0f * std::sin(6.2831855f * hz * static_cast<float>(i) / 22050.0f));
     return pcm;
 }
 
@@ -84,7 +84,8 @@ TEST_F(OpenAlBackendTest, TryCreateOpensTheDeviceAndSaysSo)
     auto backend = OpenAlBackend::TryCreate();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(dynamic_cast<OpenAlBackend*>(backend.get()), nullptr);
-    EXPECT_EQ(out, "[audio] OpenAL up: 48-voice pool (OpenAL Soft native, inverse-clamped attenuation, doppler 0.25)\n");
+    EXPECT_EQ(out,
+              "[audio] OpenAL up: 48-voice pool (OpenAL Soft native, inverse-clamped attenuation, doppler 0.25)\n");
     EXPECT_EQ(alGetInteger(AL_DISTANCE_MODEL), AL_INVERSE_DISTANCE_CLAMPED);
     EXPECT_FLOAT_EQ(alGetFloat(AL_DOPPLER_FACTOR), 0.25f);
     EXPECT_FLOAT_EQ(alGetFloat(AL_SPEED_OF_SOUND), 1373.2f);

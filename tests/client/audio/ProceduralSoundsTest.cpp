@@ -116,6 +116,6 @@ TEST(ProceduralSoundsTest, LfosRepeatEveryPeriodAndGustsStayAboveTheFloor)
         EXPECT_NEAR(ProceduralSounds::CitySwell(t), ProceduralSounds::CitySwell(t + 12), 1e-4f);
         EXPECT_GE(ProceduralSounds::NatureGust(t), 0.06f);
     }
-    EXPECT_NEAR(ProceduralSounds::CitySwell(0), 0.85f + 0.1f * std::sin(0.4f) + 0.07f * std::sin(3.2f) + 0.05f * std::sin(1.8f),
-                1e-6f);
+    EXPECT_NEAR(ProceduralSounds::CitySwell(0),
+                0.85f + 0.1f * std::sin(0.4f) + 0.07f * std::sin(3.2f) + 0.05f * std::sin(1.8f), 1e-6f);
 }

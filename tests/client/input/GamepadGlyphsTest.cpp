@@ -10,12 +10,13 @@ namespace {
 
 TEST(GamepadGlyphsTest, LabelOfEveryGlyph)
 {
-    const char* labels[16] = {"A",  "B",  "X",  "Y", "LB", "RB", "LT", "RT",
+    const char* labels[16] = {"A",  "B",  "X",  "Y", "LB", "RB", "LT",   "RT",
                               "LS", "RS", "L3", "+", "^v", "<>", "VIEW", "MENU"};
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(GamepadGlyphs::Label(static_cast<GamepadGlyph>(i)), labels[i]) << i;
     for (const int outside : {-1, 16, 1000})
-        EXPECT_THROW(GamepadGlyphs::Label(static_cast<GamepadGlyph>(outside)), Core::ArgumentOutOfRangeError) << outside;
+        EXPECT_THROW(GamepadGlyphs::Label(static_cast<GamepadGlyph>(outside)), Core::ArgumentOutOfRangeError)
+            << outside;
 }
 
 TEST(GamepadGlyphsTest, FaceColoursOfTheFourFaceButtonsOnly)

@@ -19,13 +19,10 @@ TEST(GamepadMappingTest, DeadZoneMapping)
         glm::vec2 In, Out;
     };
     const Case cases[] = {
-        {{0.0f, 0.0f}, {0.0f, 0.0f}},
-        {{0.15f, 0.0f}, {0.0f, 0.0f}},      // the edge itself is rest
-        {{0.1f, -0.1f}, {0.0f, 0.0f}},
-        {{0.575f, 0.0f}, {0.5f, 0.0f}},     // halfway between the edge and full deflection
-        {{0.0f, -1.0f}, {0.0f, -1.0f}},
-        {{0.3f, 0.4f}, {0.6f * 0.35f / 0.85f, 0.8f * 0.35f / 0.85f}}, // direction kept
-        {{2.0f, 0.0f}, {1.0f, 0.0f}},       // never longer than 1
+        {{0.0f, 0.0f}, {0.0f, 0.0f}},   {{0.15f, 0.0f}, {0.0f, 0.0f}},  // the edge itself is rest
+        {{0.1f, -0.1f}, {0.0f, 0.0f}},  {{0.575f, 0.0f}, {0.5f, 0.0f}}, // halfway between the edge and full deflection
+        {{0.0f, -1.0f}, {0.0f, -1.0f}}, {{0.3f, 0.4f}, {0.6f * 0.35f / 0.85f, 0.8f * 0.35f / 0.85f}}, // direction kept
+        {{2.0f, 0.0f}, {1.0f, 0.0f}}, // never longer than 1
     };
     for (const Case& c : cases) {
         const glm::vec2 out = GamepadMapping::ApplyDeadzone(c.In);

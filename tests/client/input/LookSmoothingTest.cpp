@@ -62,8 +62,8 @@ TEST(LookSmoothingTest, SmoothDampStepAndNoOvershoot)
         float From, To, Velocity;
         bool Overshoots; // the step would pass the target: it lands there and stops
     };
-    const Case cases[] = {{0.0f, 1.0f, 0.0f, false}, {1.0f, -2.0f, 0.0f, false}, {0.0f, 1.0f, 40.0f, true},
-                          {0.0f, -1.0f, -40.0f, true}};
+    const Case cases[] = {
+        {0.0f, 1.0f, 0.0f, false}, {1.0f, -2.0f, 0.0f, false}, {0.0f, 1.0f, 40.0f, true}, {0.0f, -1.0f, -40.0f, true}};
     for (const Case& c : cases) {
         float value = c.From;
         float v = c.Velocity;

@@ -19,7 +19,10 @@ void ExpectNear(const ColorGrade& a, const ColorGrade& b, float tolerance, const
     EXPECT_NEAR(a.Vignette, b.Vignette, tolerance) << label;
 }
 
-const ColorGrade& KeyGrade(int i) { return ColorGrade::Keys[static_cast<std::size_t>(i)].Grade; }
+const ColorGrade& KeyGrade(int i)
+{
+    return ColorGrade::Keys[static_cast<std::size_t>(i)].Grade;
+}
 
 TEST(ColorGradeTest, KeyTable)
 {

@@ -13,7 +13,10 @@ namespace {
 using Core::Voxels::Chunk32;
 namespace Ids = Core::Voxels::MaterialIds;
 
-std::unique_ptr<Chunk32> NewChunk() { return std::make_unique<Chunk32>(); }
+std::unique_ptr<Chunk32> NewChunk()
+{
+    return std::make_unique<Chunk32>();
+}
 
 TEST(EmissiveLightsTest, EmptyAndBuriedChunksHaveNoLights)
 {

@@ -30,12 +30,21 @@ namespace Ids = Core::Voxels::MaterialIds;
 
 // ---- A plain reference: the meshing rules voxel by voxel, without any bit tricks. ----
 
-bool Has(std::uint16_t id, MaterialFlags flag) { return HasFlag(MaterialRegistry::Get(id).Flags, flag); }
+bool Has(std::uint16_t id, MaterialFlags flag)
+{
+    return HasFlag(MaterialRegistry::Get(id).Flags, flag);
+}
 
-bool NeverFaces(std::uint16_t id) { return id == Ids::DoorWood || Has(id, MaterialFlags::MicroProp); }
+bool NeverFaces(std::uint16_t id)
+{
+    return id == Ids::DoorWood || Has(id, MaterialFlags::MicroProp);
+}
 
 // Ids beyond the material table read as air.
-std::uint16_t Known(std::uint16_t id) { return id < MaterialRegistry::SlotCount ? id : 0; }
+std::uint16_t Known(std::uint16_t id)
+{
+    return id < MaterialRegistry::SlotCount ? id : 0;
+}
 
 bool RefFaceVisible(std::uint16_t self, std::uint16_t neighbour)
 {
@@ -101,7 +110,8 @@ RefMesh ReferenceMesh(const Chunk32& chunk, const std::array<Chunk32Ptr, 27>& wi
                             return RefOccludes(voxel(t[0], t[1], t[2])) ? 1 : 0;
                         };
                         const int s1 = tap(Du[k], 0), s2 = tap(0, Dv[k]), cr = tap(Du[k], Dv[k]);
-                        cell.Ao[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(s1 && s2 ? 0 : 3 - (s1 + s2 + cr));
+                        cell.Ao[static_cast<std::size_t>(k)] =
+                            static_cast<std::uint8_t>(s1 && s2 ? 0 : 3 - (s1 + s2 + cr));
                     }
                     mask[static_cast<std::size_t>(r * 32 + c)] = cell;
                 }
@@ -161,7 +171,10 @@ RefMesh ReferenceMesh(const Chunk32& chunk, const std::array<Chunk32Ptr, 27>& wi
 
 const ChunkCoord Origin(5, -2, 7);
 
-Chunk32Ptr NewChunk(const ChunkCoord& coord = Origin) { return std::make_shared<Chunk32>(coord); }
+Chunk32Ptr NewChunk(const ChunkCoord& coord = Origin)
+{
+    return std::make_shared<Chunk32>(coord);
+}
 
 struct Meshed {
     ChunkMeshDataPtr Mesh;
@@ -177,7 +190,10 @@ Meshed MeshAlone(const Chunk32& chunk, const std::vector<Chunk32Ptr>& neighbours
     return {mesh, source.Requests};
 }
 
-std::size_t Quads(const std::vector<std::uint32_t>& indices) { return indices.size() / 6; }
+std::size_t Quads(const std::vector<std::uint32_t>& indices)
+{
+    return indices.size() / 6;
+}
 
 // The quads of a list as (face, material, first corner, size along u and v).
 struct Quad {
@@ -290,7 +306,8 @@ TEST(GreedyMesherTest, BorderFacesLookAtTheNeighbourChunk)
     for (const auto& q : QuadsOf(mesh.OpaqueVertices)) {
         EXPECT_NE(q.Face, 0);
         if (q.Face == 2) // the top looks at (32, 1, 0), which occludes its +u (x) corners
-            sawDark = q.Ao == std::array<std::uint8_t, 4>{3, 3, 2, 2} || q.Ao == std::array<std::uint8_t, 4>{3, 2, 2, 3};
+            sawDark =
+                q.Ao == std::array<std::uint8_t, 4>{3, 3, 2, 2} || q.Ao == std::array<std::uint8_t, 4>{3, 2, 2, 3};
     }
     EXPECT_TRUE(sawDark);
 }
@@ -365,9 +382,9 @@ TEST(GreedyMesherTest, TransparentAndWaterLists)
     };
     // Two voxels side by side along X; the counts are quads per list.
     const Case cases[] = {
-        {"glass-glass", Ids::Glass, Ids::Glass, 0, 6, 0},            // merged, no face between
-        {"glass-water", Ids::Glass, Ids::Water, 0, 6, 6},            // both faces between
-        {"water-stone", Ids::Water, Ids::Stone, 6, 0, 5},            // only the stone's face
+        {"glass-glass", Ids::Glass, Ids::Glass, 0, 6, 0}, // merged, no face between
+        {"glass-water", Ids::Glass, Ids::Water, 0, 6, 6}, // both faces between
+        {"water-stone", Ids::Water, Ids::Stone, 6, 0, 5}, // only the stone's face
         {"glass-vehicle glass", Ids::Glass, Ids::VehicleGlass, 0, 12, 0},
         {"stone-glass", Ids::Stone, Ids::Glass, 6, 5, 0},
     };
@@ -416,8 +433,9 @@ TEST(GreedyMesherTest, DifferentCornerValuesAreNotMergedAndTheSplitFollowsTheBri
             if (mesh.OpaqueVertices[i] == q.Corner0) {
                 const auto b = static_cast<std::uint32_t>(i);
                 const auto quadIndex = i / 4;
-                return std::vector<std::uint32_t>(mesh.OpaqueIndices.begin() + static_cast<std::ptrdiff_t>(6 * quadIndex),
-                                                  mesh.OpaqueIndices.begin() + static_cast<std::ptrdiff_t>(6 * quadIndex + 6)) ==
+                return std::vector<std::uint32_t>(
+                           mesh.OpaqueIndices.begin() + static_cast<std::ptrdiff_t>(6 * quadIndex),
+                           mesh.OpaqueIndices.begin() + static_cast<std::ptrdiff_t>(6 * quadIndex + 6)) ==
                                std::vector<std::uint32_t>{b, b + 1, b + 2, b, b + 2, b + 3}
                            ? 0
                            : 1;
@@ -449,8 +467,8 @@ TEST(GreedyMesherTest, WhatDarkensACorner)
         bool Occludes;
     };
     const Case cases[] = {
-        {0, false},           {Ids::Stone, true},         {Ids::DoorWood, true}, {Ids::Glass, false},
-        {Ids::Water, false},  {Ids::MicroKettle, false},  {512, false},          {65535, false},
+        {0, false},          {Ids::Stone, true},        {Ids::DoorWood, true}, {Ids::Glass, false},
+        {Ids::Water, false}, {Ids::MicroKettle, false}, {512, false},          {65535, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GreedyMesher::Occludes(c.Material), c.Occludes) << c.Material;
@@ -468,12 +486,24 @@ TEST(GreedyMesherTest, SourceErrorsPropagate)
 
 // ---- Against the reference on random and terrain chunks ----
 
-constexpr std::uint16_t CommonPalette[] = {0, 0, 0, Ids::Stone, Ids::Stone, Ids::Dirt, Ids::Glass,
-                                           Ids::Water, Ids::Water, Ids::DoorWood, Ids::MicroKettle,
-                                           Ids::LampLight, Ids::VehicleGlass, Ids::Concrete};
+constexpr std::uint16_t CommonPalette[] = {0,
+                                           0,
+                                           0,
+                                           Ids::Stone,
+                                           Ids::Stone,
+                                           Ids::Dirt,
+                                           Ids::Glass,
+                                           Ids::Water,
+                                           Ids::Water,
+                                           Ids::DoorWood,
+                                           Ids::MicroKettle,
+                                           Ids::LampLight,
+                                           Ids::VehicleGlass,
+                                           Ids::Concrete};
 
 // Random blocks of a few materials (so that runs merge), with some single-voxel noise.
-Chunk32Ptr RandomChunk(std::uint64_t seed, const ChunkCoord& coord, std::span<const std::uint16_t> Palette = CommonPalette)
+Chunk32Ptr RandomChunk(std::uint64_t seed, const ChunkCoord& coord,
+                       std::span<const std::uint16_t> Palette = CommonPalette)
 {
     Core::Determinism::DeterministicRng rng(seed);
     auto chunk = std::make_shared<Chunk32>(coord);
@@ -485,7 +515,8 @@ Chunk32Ptr RandomChunk(std::uint64_t seed, const ChunkCoord& coord, std::span<co
     for (int by = 0; by < 32; by += cell)
         for (int bz = 0; bz < 32; bz += cell)
             for (int bx = 0; bx < 32; bx += cell) {
-                const std::uint16_t m = Palette[static_cast<std::size_t>(rng.NextInt(static_cast<std::int32_t>(Palette.size())))];
+                const std::uint16_t m =
+                    Palette[static_cast<std::size_t>(rng.NextInt(static_cast<std::int32_t>(Palette.size())))];
                 for (int y = by; y < by + cell; ++y)
                     for (int z = bz; z < bz + cell; ++z)
                         for (int x = bx; x < bx + cell; ++x)
@@ -581,7 +612,8 @@ TEST(GreedyMesherTest, ConcurrencyGivesTheSameMeshesAsSequentialCalls)
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (int i = t; i < Chunks; i += 4)
-                concurrent[static_cast<std::size_t>(i)] = GreedyMesher::Mesh(*chunks[static_cast<std::size_t>(i)], source);
+                concurrent[static_cast<std::size_t>(i)] =
+                    GreedyMesher::Mesh(*chunks[static_cast<std::size_t>(i)], source);
         });
     for (auto& t : threads)
         t.join();

@@ -22,8 +22,8 @@ TEST(LitWindowsTest, LitPermilleByHour)
 {
     const struct {
         int Hour, Permille;
-    } cases[] = {{-1, 0}, {0, 150}, {4, 150}, {5, 300}, {6, 300}, {7, 0}, {12, 0}, {16, 0},
-                 {17, 600}, {22, 600}, {23, 150}, {24, 0}, {1000, 0}};
+    } cases[] = {{-1, 0}, {0, 150},  {4, 150},  {5, 300},  {6, 300}, {7, 0},   {12, 0},
+                 {16, 0}, {17, 600}, {22, 600}, {23, 150}, {24, 0},  {1000, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(LitWindows::LitPermille(c.Hour), c.Permille) << c.Hour;
 }
@@ -68,8 +68,8 @@ TEST(LitWindowsTest, LitShareFollowsThePermille)
         for (int x = 0; x < 100; ++x)
             for (int z = 0; z < 100; ++z) {
                 const bool isLit = LitWindows::IsLit(x, 40, z, hour);
-                EXPECT_EQ(isLit, LitWindows::Hash(x, 40, z, static_cast<std::uint32_t>(hour)) % 1000u
-                                     < static_cast<std::uint32_t>(LitWindows::LitPermille(hour)));
+                EXPECT_EQ(isLit, LitWindows::Hash(x, 40, z, static_cast<std::uint32_t>(hour)) % 1000u <
+                                     static_cast<std::uint32_t>(LitWindows::LitPermille(hour)));
                 lit += isLit ? 1 : 0;
             }
         // 10,000 voxels: the share lands within a few per cent of the per mille.

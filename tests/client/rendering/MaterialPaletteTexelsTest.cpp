@@ -34,8 +34,9 @@ TEST(MaterialPaletteTexelsTest, BytesAreRedGreenBlueAlphaFromTheMostSignificantD
     EXPECT_EQ(texels[water + 3], 0xC0);
     for (std::uint16_t id = 0; id < 512; ++id) {
         const std::uint32_t rgba = Voxels::MaterialRegistry::Get(id).Rgba;
-        const std::uint32_t packed = (std::uint32_t{texels[id * 4u]} << 24) | (std::uint32_t{texels[id * 4u + 1]} << 16)
-            | (std::uint32_t{texels[id * 4u + 2]} << 8) | texels[id * 4u + 3];
+        const std::uint32_t packed = (std::uint32_t{texels[id * 4u]} << 24) |
+                                     (std::uint32_t{texels[id * 4u + 1]} << 16) |
+                                     (std::uint32_t{texels[id * 4u + 2]} << 8) | texels[id * 4u + 3];
         EXPECT_EQ(packed, rgba) << id;
     }
 }

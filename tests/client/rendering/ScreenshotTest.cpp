@@ -31,9 +31,8 @@ TEST(ScreenshotTest, EncodesAHeaderAndOpaqueBgraPixelsBottomUp)
     EXPECT_EQ(h[0], 'B');
     EXPECT_EQ(h[1], 'M');
     // {offset, value} of the 32-bit fields
-    const std::vector<std::pair<int, std::uint32_t>> fields = {{2, 62},  {6, 0},     {10, 54},   {14, 40},
-                                                               {30, 0},  {34, 8},    {38, 2835}, {42, 2835},
-                                                               {46, 0},  {50, 0}};
+    const std::vector<std::pair<int, std::uint32_t>> fields = {{2, 62}, {6, 0},     {10, 54},   {14, 40}, {30, 0},
+                                                               {34, 8}, {38, 2835}, {42, 2835}, {46, 0},  {50, 0}};
     for (const auto& [offset, value] : fields)
         EXPECT_EQ(ReadU32(h + offset), value) << "offset " << offset;
     EXPECT_EQ(ReadI32(h + 18), 2);

@@ -35,9 +35,8 @@ TEST(FrustumTest, PlanesOfAPerspectiveAreNormalisedAndFaceInwards)
         float Distance;
     };
     const Expected expected[] = {
-        {Frustum::Left, {s, 0, -s}, 0.0f},   {Frustum::Right, {-s, 0, -s}, 0.0f},
-        {Frustum::Bottom, {0, s, -s}, 0.0f}, {Frustum::Top, {0, -s, -s}, 0.0f},
-        {Frustum::Near, {0, 0, -1}, -1.0f},  {Frustum::Far, {0, 0, 1}, 100.0f},
+        {Frustum::Left, {s, 0, -s}, 0.0f}, {Frustum::Right, {-s, 0, -s}, 0.0f}, {Frustum::Bottom, {0, s, -s}, 0.0f},
+        {Frustum::Top, {0, -s, -s}, 0.0f}, {Frustum::Near, {0, 0, -1}, -1.0f},  {Frustum::Far, {0, 0, 1}, 100.0f},
     };
     for (const auto& e : expected) {
         const auto& p = f.Planes[static_cast<std::size_t>(e.Plane)];
@@ -89,8 +88,8 @@ TEST(FrustumTest, ABoxExactlyOnAPlaneIsInside)
 {
     Frustum f;
     for (auto& p : f.Planes)
-        p = {{0, 0, 1}, 100.0f}; // everything with z >= -100
-    f.Planes[Frustum::Near] = {{1, 0, 0}, -2.0f}; // x >= 2
+        p = {{0, 0, 1}, 100.0f};                               // everything with z >= -100
+    f.Planes[Frustum::Near] = {{1, 0, 0}, -2.0f};              // x >= 2
     EXPECT_TRUE(f.IntersectsAabb({0, 0, 0}, {2, 1, 1}));       // max.x == 2: on the plane
     EXPECT_FALSE(f.IntersectsAabb({0, 0, 0}, {1.999f, 1, 1})); // just outside
 }
@@ -111,7 +110,7 @@ TEST(FxModesTest, ParseNextAndLabel)
         std::optional<FxMode> Mode;
     };
     const Case cases[] = {
-        {"FULL", FxMode::Full}, {"Low", FxMode::Low}, {"off", FxMode::Off}, {"", std::nullopt},
+        {"FULL", FxMode::Full},   {"Low", FxMode::Low},    {"off", FxMode::Off},         {"", std::nullopt},
         {"medium", std::nullopt}, {" full", std::nullopt}, {std::nullopt, std::nullopt},
     };
     for (const auto& c : cases)

@@ -48,7 +48,8 @@ TEST(ClientIdentityStoreTest, FirstStartCreatesAndSavesAnIdentityAndLogsOnlyAPre
     EXPECT_TRUE(Usable(first.Identity));
     EXPECT_EQ(ClientIdentityStore::Load(path), first.Identity);
     const std::string uuid = first.Identity.Uuid.ToString();
-    EXPECT_EQ(first.Log, "[identity] first start - name '" + *first.Identity.Name + "', uuid " + uuid.substr(0, 8) + "...\n");
+    EXPECT_EQ(first.Log,
+              "[identity] first start - name '" + *first.Identity.Name + "', uuid " + uuid.substr(0, 8) + "...\n");
     EXPECT_EQ(first.Log.find(uuid), std::string::npos);
 
     // A valid file is returned as it is: no write, no log line.

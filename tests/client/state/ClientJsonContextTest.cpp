@@ -87,11 +87,11 @@ TEST(ClientJsonContextTest, RejectsTheWholeDocumentOnAnySyntaxOrTypeError)
         "{",
         "{\"ViewDistance\": 24",
         "{\"ViewDistance\": 24} {}",
-        "{\"ViewDistance\": \"24\"}",       // a quoted number
-        "{\"ViewDistance\": 24.0}",         // a fraction in an integer
-        "{\"ViewDistance\": 2e1}",          // an exponent in an integer
-        "{\"ViewDistance\": 2147483648}",   // beyond 32 bits
-        "{\"ViewDistance\": null}",         // null for a plain number
+        "{\"ViewDistance\": \"24\"}",     // a quoted number
+        "{\"ViewDistance\": 24.0}",       // a fraction in an integer
+        "{\"ViewDistance\": 2e1}",        // an exponent in an integer
+        "{\"ViewDistance\": 2147483648}", // beyond 32 bits
+        "{\"ViewDistance\": null}",       // null for a plain number
         "{\"ViewDistance\": true}",
         "{\"Fxaa\": 1}",
         "{\"Fxaa\": \"true\"}",
@@ -106,11 +106,11 @@ TEST(ClientJsonContextTest, RejectsTheWholeDocumentOnAnySyntaxOrTypeError)
         "{\"ViewDistance\": 024}",
         "{\"ViewDistance\": +24}",
         "{\"ViewDistance\": 24 /* unterminated }",
-        "[]",                               // an array where an object belongs
+        "[]", // an array where an object belongs
         "24",
         "\"settings\"",
         "{\"Fxaa\": tru}",
-        "{\"Extra\": \"\xC3\x28\"}",        // malformed UTF-8
+        "{\"Extra\": \"\xC3\x28\"}", // malformed UTF-8
         "\x7F\x45\x4C\x46\x02\x01\x01\x00\x00\x00\xFF\xFE",
     };
     for (const char* text : cases)
@@ -129,20 +129,22 @@ TEST(ClientJsonContextTest, IntegerRangesFollowTheMemberType)
     EXPECT_EQ(marker->CenterX, std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(marker->CenterZ, std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(marker->RadiusVoxels, std::numeric_limits<std::int32_t>::min());
-    for (const char* text : {R"({"Seed": -1})", R"({"Seed": 18446744073709551616})", R"({"CenterX": 9223372036854775808})",
-                             R"({"RadiusVoxels": -2147483649})", R"({"Seed": 1.0})"})
+    for (const char* text :
+         {R"({"Seed": -1})", R"({"Seed": 18446744073709551616})", R"({"CenterX": 9223372036854775808})",
+          R"({"RadiusVoxels": -2147483649})", R"({"Seed": 1.0})"})
         EXPECT_THROW(ClientJsonContext::Deserialize<PregenMarker>(text), JsonFileError) << text;
 }
 
 TEST(ClientJsonContextTest, UuidsAndDatesAreStrict)
 {
-    const auto identity =
-        ClientJsonContext::Deserialize<ClientIdentity>(R"({"Uuid": "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9", "Name": null})");
+    const auto identity = ClientJsonContext::Deserialize<ClientIdentity>(
+        R"({"Uuid": "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9", "Name": null})");
     ASSERT_TRUE(identity);
     EXPECT_EQ(identity->Uuid.ToString(), "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9");
-    for (const char* text : {R"({"Uuid": "0a1b2c3d4e5f60718293a4b5c6d7e8f9"})", R"({"Uuid": "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}"})",
-                             R"({"Uuid": " 0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f"})", R"({"Uuid": "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8fg"})",
-                             R"({"Uuid": null})", R"({"Uuid": 5})", R"({"Name": 5})"})
+    for (const char* text :
+         {R"({"Uuid": "0a1b2c3d4e5f60718293a4b5c6d7e8f9"})", R"({"Uuid": "{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}"})",
+          R"({"Uuid": " 0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f"})", R"({"Uuid": "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8fg"})",
+          R"({"Uuid": null})", R"({"Uuid": 5})", R"({"Name": 5})"})
         EXPECT_THROW(ClientJsonContext::Deserialize<ClientIdentity>(text), JsonFileError) << text;
 
     const auto record = ClientJsonContext::Deserialize<ServerRecord>(R"({"LastJoinedUtc": "2026-12-15T10:05:25.5Z"})");

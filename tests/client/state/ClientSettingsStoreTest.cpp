@@ -41,7 +41,11 @@ TEST(ClientSettingsStoreTest, MissingNullAndUnreadableFilesGiveTheDefaults)
 
     const std::string huge = "{\"Pad\": \"" + std::string(StateFile::MaxBytes, 'x') + "\"}";
     const std::string unreadable[] = {
-        "", "{\"ViewDistance\": \"24\"}", "{\"Fxaa\": 1}", "{\"ViewDistance\": 24", std::string("\0\x01\xFF\xFE garbage", 14),
+        "",
+        "{\"ViewDistance\": \"24\"}",
+        "{\"Fxaa\": 1}",
+        "{\"ViewDistance\": 24",
+        std::string("\0\x01\xFF\xFE garbage", 14),
         huge,
     };
     for (const std::string& text : unreadable) {
@@ -143,8 +147,9 @@ TEST(ClientSettingsStoreTest, AWriteInterruptedBeforeTheMoveLeavesTheOldFileInta
     ClientSettings next = old;
     next.ViewDistance = 30;
     // The process dies between writing the temporary file and moving it: the hook throws there.
-    EXPECT_THROW(StateFile::WriteReplacing(path, ClientJsonContext::Serialize(next), [] { throw std::runtime_error("killed"); }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        StateFile::WriteReplacing(path, ClientJsonContext::Serialize(next), [] { throw std::runtime_error("killed"); }),
+        std::runtime_error);
     EXPECT_EQ(StateDirectory::Read(path), oldText);
     EXPECT_EQ(LoadFrom(path).Settings, old);
     EXPECT_EQ(StateDirectory::Read(StateFile::TempPathFor(path)), ClientJsonContext::Serialize(next));
@@ -219,10 +224,11 @@ TEST(ClientSettingsStoreTest, ApplyToOptionsChangesOnlyWhatTheCommandLineLeftAtD
 
 TEST(ClientSettingsStoreTest, TextFormListsTheMembersInOrder)
 {
-    EXPECT_EQ(ClientSettings::Default().ToString(),
-              "ClientSettings { ViewDistance = 20, Fxaa = True, MemoryBudgetGiB = , FastTravel = True, VolumeMaster = 0.8, "
-              "VolumeSfx = 1, VolumeAmbient = 1, VolumeUi = 1, ActiveQuestId = , WindowW = , WindowH = , FovScale = 1, "
-              "Bloom = True, GodRays = True, Sharpen = True, ColorGrade = True, AmbientOcclusion = False }");
+    EXPECT_EQ(
+        ClientSettings::Default().ToString(),
+        "ClientSettings { ViewDistance = 20, Fxaa = True, MemoryBudgetGiB = , FastTravel = True, VolumeMaster = 0.8, "
+        "VolumeSfx = 1, VolumeAmbient = 1, VolumeUi = 1, ActiveQuestId = , WindowW = , WindowH = , FovScale = 1, "
+        "Bloom = True, GodRays = True, Sharpen = True, ColorGrade = True, AmbientOcclusion = False }");
 }
 
 } // namespace

@@ -20,7 +20,8 @@ TEST(ClientStateDirTest, RootFollowsTheDataDirectoryAndBlankMeansTheCurrentOne)
         ScopedEnv variable("KESTRELMOOR_DATA_DIR", dir.Path().c_str());
         EXPECT_EQ(ClientStateDir::Root(), dir.Path() / "data-client");
         EXPECT_EQ(ClientStateDir::ForSeed(1337), dir.Path() / "data-client" / "1337");
-        EXPECT_EQ(ClientStateDir::ForSeed(18446744073709551615ull), dir.Path() / "data-client" / "18446744073709551615");
+        EXPECT_EQ(ClientStateDir::ForSeed(18446744073709551615ull),
+                  dir.Path() / "data-client" / "18446744073709551615");
     }
     ScopedEnv blank("KESTRELMOOR_DATA_DIR", "  \t");
     EXPECT_EQ(ClientStateDir::Root(), std::filesystem::current_path() / "data-client");
@@ -42,7 +43,8 @@ TEST(ClientStateDirTest, WipeRemovesOnlyPerSeedDirectories)
     EXPECT_EQ(ClientStateDir::WipeGenerationCache(), 2);
     EXPECT_FALSE(std::filesystem::exists(root / "1337"));
     EXPECT_FALSE(std::filesystem::exists(root / "0042"));
-    for (const char* kept : {"12a", "backup", "1234567890123456789012345", "18446744073709551616", "settings.json", "99"})
+    for (const char* kept :
+         {"12a", "backup", "1234567890123456789012345", "18446744073709551616", "settings.json", "99"})
         EXPECT_TRUE(std::filesystem::exists(root / kept)) << kept;
 }
 

@@ -63,7 +63,7 @@ TEST(PregenMarkerTest, WriteAndTryReadKeepOnlyValidMarkersOfTheSeed)
         {ClientJsonContext::Serialize(Marker(1338, 2000, 33))}, // another seed's marker
         {"null"},
         {ClientJsonContext::Serialize(good).substr(0, 40)}, // truncated
-        {R"({"Seed": 1337, "RadiusVoxels": 2000})"},         // no version
+        {R"({"Seed": 1337, "RadiusVoxels": 2000})"},        // no version
     };
     for (const auto& c : refused) {
         StateDirectory::Write(PregenMarker::PathFor(1337), c.Text);

@@ -69,7 +69,8 @@ TEST(ServerSeedMemoryTest, FileRoundTripAndEmptyResults)
         EXPECT_EQ(log, "") << text;
     }
 
-    std::vector<ServerRecord> list = {Record("alpha:8777", 18446744073709551615ull, 1765792800), Record(std::nullopt, 0, 0)};
+    std::vector<ServerRecord> list = {Record("alpha:8777", 18446744073709551615ull, 1765792800),
+                                      Record(std::nullopt, 0, 0)};
     list[0].SpawnX = -9223372036854775807 - 1;
     list[0].LastJoinedUtc.Ticks += 1234567;
     ServerSeedMemory::Save(path, list);
@@ -93,7 +94,8 @@ TEST(ServerSeedMemoryTest, FileRoundTripAndEmptyResults)
                                           "  }\n"
                                           "]");
 
-    for (const char* text : {"{}", "[null]", "[{\"Seed\": \"1\"}]", "[{}, 5]", "[{\"LastJoinedUtc\": \"yesterday\"}]"}) {
+    for (const char* text :
+         {"{}", "[null]", "[{\"Seed\": \"1\"}]", "[{}, 5]", "[{\"LastJoinedUtc\": \"yesterday\"}]"}) {
         StateDirectory::Write(path, text);
         EXPECT_TRUE(load(log).empty()) << text;
         EXPECT_EQ(log.rfind("[seedmem] unreadable " + path.string() + " (", 0), 0u) << log;

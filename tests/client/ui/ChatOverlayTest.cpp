@@ -50,16 +50,10 @@ TEST(ChatOverlayTest, Timestamps)
         const char* Text;
     };
     const Case cases[] = {
-        {3725.9, "02:05"},
-        {59.0, "00:59"},
-        {0.0, "00:00"},
-        {0.999, "00:00"},
-        {60.0, "01:00"},
-        {3599.5, "59:59"},
-        {3600.0, "00:00"},      // the minutes wrap at the hour
+        {3725.9, "02:05"},       {59.0, "00:59"},   {0.0, "00:00"},    {0.999, "00:00"},
+        {60.0, "01:00"},         {3599.5, "59:59"}, {3600.0, "00:00"}, // the minutes wrap at the hour
         {2147483648.0, "14:07"}, // saturates at 2^31 - 1 = 35,791,394 minutes and 7 seconds
-        {1e300, "14:07"},
-        {NAN, "00:00"},
+        {1e300, "14:07"},        {NAN, "00:00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChatOverlay::Timestamp(c.Seconds), c.Text) << c.Seconds;
@@ -73,9 +67,9 @@ TEST(ChatOverlayTest, LinesFadeBetweenEightAndTenSeconds)
         std::optional<float> Alpha;
     };
     const Case cases[] = {
-        {100.0, false, false, 1.0f},  {108.0, false, false, 1.0f},  {109.0, false, false, 0.5f},
+        {100.0, false, false, 1.0f},  {108.0, false, false, 1.0f},         {109.0, false, false, 0.5f},
         {109.5, false, false, 0.25f}, {110.5, false, false, std::nullopt}, {500.0, false, false, std::nullopt},
-        {109.0, true, false, 1.0f},   {500.0, true, false, 1.0f},   {500.0, false, true, 1.0f},
+        {109.0, true, false, 1.0f},   {500.0, true, false, 1.0f},          {500.0, false, true, 1.0f},
     };
     for (const Case& c : cases) {
         ChatOverlay chat;
@@ -207,10 +201,7 @@ TEST(ChatOverlayTest, CommitTrimsAndCloses)
         std::optional<std::string> Result;
     };
     const Case cases[] = {
-        {"  hello world  ", "hello world"},
-        {"word", "word"},
-        {"     ", std::nullopt},
-        {"", std::nullopt},
+        {"  hello world  ", "hello world"}, {"word", "word"}, {"     ", std::nullopt}, {"", std::nullopt},
         {"\xE3\x80\x80hi\xC2\xA0", "hi"}, // ideographic and no-break spaces
     };
     for (const Case& c : cases) {

@@ -47,7 +47,8 @@ TEST(CurrencyHudRendererTest, PanelFollowsTheLabelAboveTheBottomEdge)
     const HudRect rich = CurrencyHudRenderer::PanelRect(100, 720, 123456789);
     EXPECT_FLOAT_EQ(rich.Width, 6.0f * 1.8f * 21.0f + 24.0f);
     EXPECT_EQ(CurrencyHudRenderer::PanelRect(4000, 720, 123456789), rich);
-    EXPECT_EQ((HudRect{16.0f, 677.5f, 164.25f, 26.0f}).ToString(), "HudRect { X = 16, Y = 677.5, Width = 164.25, Height = 26 }");
+    EXPECT_EQ((HudRect{16.0f, 677.5f, 164.25f, 26.0f}).ToString(),
+              "HudRect { X = 16, Y = 677.5, Width = 164.25, Height = 26 }");
 }
 
 TEST(CurrencyHudRendererTest, DrawsNothingBeforeTheFirstBalance)

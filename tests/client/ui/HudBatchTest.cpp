@@ -73,14 +73,39 @@ TEST(HudBatchTest, TextPlacesGlyphBoxesAtScale)
         // Space advances without a quad.
         {"space", 5, 5, "A B", 1.0f, {{5, 5, 5, 7, 33}, {17, 5, 5, 7, 34}}},
         // The pen is kept unrounded: 7.5 per glyph rounds to 0, 8, 15, 22 (not 0, 8, 16, 24).
-        {"no accumulated rounding", 0, 0, "aaaa", 1.25f, {{0, 0, 6, 9, 65}, {8, 0, 6, 9, 65}, {15, 0, 6, 9, 65}, {22, 0, 6, 9, 65}}},
+        {"no accumulated rounding",
+         0,
+         0,
+         "aaaa",
+         1.25f,
+         {{0, 0, 6, 9, 65}, {8, 0, 6, 9, 65}, {15, 0, 6, 9, 65}, {22, 0, 6, 9, 65}}},
         {"fractional origin", 0.4f, 10.6f, "z", 1.0f, {{0, 11, 5, 7, 90}}},
         // Codes without a glyph draw the blank cell 0 and advance as usual.
-        {"braces, tilde, tab, accented letter", 0, 0, "{|}~\t\xC3\xA9!", 1.0f,
-         {{0, 0, 5, 7, 0}, {6, 0, 5, 7, 0}, {12, 0, 5, 7, 0}, {18, 0, 5, 7, 0}, {24, 0, 5, 7, 0}, {30, 0, 5, 7, 0}, {36, 0, 5, 7, 1}}},
+        {"braces, tilde, tab, accented letter",
+         0,
+         0,
+         "{|}~\t\xC3\xA9!",
+         1.0f,
+         {{0, 0, 5, 7, 0},
+          {6, 0, 5, 7, 0},
+          {12, 0, 5, 7, 0},
+          {18, 0, 5, 7, 0},
+          {24, 0, 5, 7, 0},
+          {30, 0, 5, 7, 0},
+          {36, 0, 5, 7, 1}}},
         // A character outside the basic plane is two UTF-16 units: two blank advances.
-        {"supplementary character", 0, 0, "\xF0\x9F\x98\x80!", 1.0f, {{0, 0, 5, 7, 0}, {6, 0, 5, 7, 0}, {12, 0, 5, 7, 1}}},
-        {"carriage return is an ordinary code", 0, 0, "A\rB", 1.0f, {{0, 0, 5, 7, 33}, {6, 0, 5, 7, 0}, {12, 0, 5, 7, 34}}},
+        {"supplementary character",
+         0,
+         0,
+         "\xF0\x9F\x98\x80!",
+         1.0f,
+         {{0, 0, 5, 7, 0}, {6, 0, 5, 7, 0}, {12, 0, 5, 7, 1}}},
+        {"carriage return is an ordinary code",
+         0,
+         0,
+         "A\rB",
+         1.0f,
+         {{0, 0, 5, 7, 33}, {6, 0, 5, 7, 0}, {12, 0, 5, 7, 34}}},
         {"empty", 3, 3, "", 2.0f, {}},
     };
     for (const Case& c : cases) {
@@ -108,8 +133,8 @@ TEST(HudBatchTest, MeasurementConvention)
 {
     EXPECT_EQ(HudText::Width("HELLO", 2.0f), 60.0f);
     EXPECT_EQ(HudText::Width("a b", 1.5f), 27.0f);
-    EXPECT_EQ(HudText::Width("\xC3\xA9", 1.0f), 6.0f);             // one code unit
-    EXPECT_EQ(HudText::Width("\xF0\x9F\x98\x80", 1.0f), 12.0f);     // two code units
+    EXPECT_EQ(HudText::Width("\xC3\xA9", 1.0f), 6.0f);          // one code unit
+    EXPECT_EQ(HudText::Width("\xF0\x9F\x98\x80", 1.0f), 12.0f); // two code units
     EXPECT_EQ(HudText::Width("", 3.0f), 0.0f);
     EXPECT_EQ(HudText::Round(2.5f), 2.0f);
     EXPECT_EQ(HudText::Round(3.5f), 4.0f);
@@ -128,8 +153,9 @@ TEST(HudBatchTest, WithoutControlsKeepsEverythingButControlCharacters)
         {"a\nb\r\tc", "abc"},
         {"\x1B[31mred", "[31mred"},
         {"del\x7F", "del"},
-        {"c1 \xC2\x85\xC2\x9B end", "c1  end"},                   // NEL and CSI (U+0085, U+009B)
-        {"\xE2\x80\x94 \xC2\xAB\xC2\xBB \xC2\xA0", "\xE2\x80\x94 \xC2\xAB\xC2\xBB \xC2\xA0"}, // dash, guillemets, no-break space
+        {"c1 \xC2\x85\xC2\x9B end", "c1  end"}, // NEL and CSI (U+0085, U+009B)
+        {"\xE2\x80\x94 \xC2\xAB\xC2\xBB \xC2\xA0",
+         "\xE2\x80\x94 \xC2\xAB\xC2\xBB \xC2\xA0"}, // dash, guillemets, no-break space
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
         {"bad \xFF byte", "bad \xFF byte"},
         {"", ""},

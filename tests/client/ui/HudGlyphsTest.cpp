@@ -24,13 +24,12 @@ TEST(HudGlyphsTest, ChipSizes)
         float Width, Height;
     };
     const Case cases[] = {
-        {GamepadGlyph::A, 2.0f, 26, 26},      // pad 6, height 14 + 12: square
-        {GamepadGlyph::Menu, 2.0f, 60, 26},   // 12 + 6 x 2 x 4
-        {GamepadGlyph::LB, 2.0f, 36, 26},
-        {GamepadGlyph::DPad, 2.0f, 26, 26},
-        {GamepadGlyph::View, 1.0f, 30, 13},   // pad 3
-        {GamepadGlyph::X, 0.5f, 7.5f, 7.5f},  // pad round(1.5) = 2: 3.5 + 4 high, 4 + 3 wide
-        {GamepadGlyph::RB, 2.5f, 46, 33.5f},  // pad round(7.5) = 8: 17.5 + 16 high, 16 + 30 wide
+        {GamepadGlyph::A, 2.0f, 26, 26},    // pad 6, height 14 + 12: square
+        {GamepadGlyph::Menu, 2.0f, 60, 26}, // 12 + 6 x 2 x 4
+        {GamepadGlyph::LB, 2.0f, 36, 26},    {GamepadGlyph::DPad, 2.0f, 26, 26},
+        {GamepadGlyph::View, 1.0f, 30, 13},  // pad 3
+        {GamepadGlyph::X, 0.5f, 7.5f, 7.5f}, // pad round(1.5) = 2: 3.5 + 4 high, 4 + 3 wide
+        {GamepadGlyph::RB, 2.5f, 46, 33.5f}, // pad round(7.5) = 8: 17.5 + 16 high, 16 + 30 wide
     };
     for (const Case& c : cases) {
         const glm::vec2 size = HudGlyphs::ChipSize(c.Glyph, c.Scale);
@@ -119,7 +118,7 @@ TEST(HudGlyphsTest, CentredBarBacksAndCentresTheRow)
     EXPECT_FLOAT_EQ(quads[0].W, 234.0f);
     EXPECT_FLOAT_EQ(quads[0].H, 38.0f);
     EXPECT_EQ(quads[0].Color, HudGlyphs::Shade);
-    EXPECT_FLOAT_EQ(quads[1].X, 301.0f);                      // the first chip
+    EXPECT_FLOAT_EQ(quads[1].X, 301.0f); // the first chip
     // The second chip follows the first prompt and its 32-pixel gap.
     const std::vector<BatchQuad> fills = [&] {
         std::vector<BatchQuad> out;

@@ -115,10 +115,10 @@ TEST(BoundedChunkCacheTest, SweepEvictsFarthestFirstThenLeastRecentlyUsedDownToT
     cache.SetFocus({0, 0, 0});
     CountingFactory factory;
     const std::vector<ChunkCoord> coords = {
-        {0, 0, 0},  {1, 1, 1},  // kept: within the radius
-        {5, 0, 0},  {0, -5, 0}, // distance 5
-        {3, 0, 0},  {0, 0, -3}, // distance 3
-        {2, 0, 2},              // distance 2
+        {0, 0, 0}, {1, 1, 1},  // kept: within the radius
+        {5, 0, 0}, {0, -5, 0}, // distance 5
+        {3, 0, 0}, {0, 0, -3}, // distance 3
+        {2, 0, 2},             // distance 2
     };
     for (const ChunkCoord& c : coords)
         cache.GetOrAdd(c, factory.Fn());
@@ -141,7 +141,7 @@ TEST(BoundedChunkCacheTest, AHitRefreshesTheStampThatDecidesBetweenEqualDistance
     cache.GetOrAdd({4, 0, 0}, factory.Fn());
     cache.GetOrAdd({-4, 0, 0}, factory.Fn());
     ASSERT_NE(cache.TryGet({4, 0, 0}), nullptr); // now younger than (-4, 0, 0)
-    cache.GetOrAdd({0, 4, 0}, factory.Fn());      // the fourth insertion: one chunk over
+    cache.GetOrAdd({0, 4, 0}, factory.Fn());     // the fourth insertion: one chunk over
     EXPECT_EQ(cache.Count(), 3);
     EXPECT_TRUE(cache.Contains({4, 0, 0}));
     EXPECT_FALSE(cache.Contains({-4, 0, 0})) << "the least recently used of three at distance 4";

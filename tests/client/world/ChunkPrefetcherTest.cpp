@@ -76,8 +76,7 @@ struct Prefetch {
               std::lock_guard lock(ErrorMutex);
               Errors.emplace_back(text);
           })
-    {
-    }
+    {}
 
     std::shared_ptr<RecordingSource> Source;
     std::mutex ErrorMutex;

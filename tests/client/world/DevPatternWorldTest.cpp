@@ -40,11 +40,11 @@ TEST(DevPatternWorldTest, GroundStreetsAndKerbsAtKnownVoxels)
         const char* Name;
     };
     const Case cases[] = {
-        {3, 8, 100, "asphalt"},   {8, 8, 20, "sidewalk"}, {20, 8, 20, "grass"},   {20, 5, 20, "dirt"},
-        {20, -1, 20, "stone"},    {20, -900, 20, "stone"}, {20, 0, 20, "dirt"},   {9, 8, 30, "sidewalk"},
-        {10, 8, 10, "grass"},     {62, 8, 30, "sidewalk"}, {30, 8, 63, "sidewalk"}, {64, 8, 20, "asphalt"},
-        {-1, 8, 20, "sidewalk"},  {-57, 8, 20, "asphalt"}, {-54, 8, -54, "grass"}, {3, 9, 100, ""},
-        {8, 9, 20, ""},           {3, 40, 3, ""},
+        {3, 8, 100, "asphalt"},  {8, 8, 20, "sidewalk"},  {20, 8, 20, "grass"},    {20, 5, 20, "dirt"},
+        {20, -1, 20, "stone"},   {20, -900, 20, "stone"}, {20, 0, 20, "dirt"},     {9, 8, 30, "sidewalk"},
+        {10, 8, 10, "grass"},    {62, 8, 30, "sidewalk"}, {30, 8, 63, "sidewalk"}, {64, 8, 20, "asphalt"},
+        {-1, 8, 20, "sidewalk"}, {-57, 8, 20, "asphalt"}, {-54, 8, -54, "grass"},  {3, 9, 100, ""},
+        {8, 9, 20, ""},          {3, 40, 3, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NameAt(world, c.X, c.Y, c.Z), c.Name) << c.X << "," << c.Y << "," << c.Z;
@@ -71,11 +71,12 @@ TEST(DevPatternWorldTest, ChunksHoldWhatMaterialAtSaysUpToHeight48)
     DevPatternWorld world(DevPatternWorld::DefaultSeed);
     const auto [cx, cz] = FindCell(DevPatternWorld::DefaultSeed, true);
     // The four chunk columns of a house cell, ground and storeys, and one at negative indices.
-    for (const ChunkCoord c : {ChunkCoord(static_cast<std::int32_t>(cx * 2), 0, static_cast<std::int32_t>(cz * 2)),
-                               ChunkCoord(static_cast<std::int32_t>(cx * 2 + 1), 1, static_cast<std::int32_t>(cz * 2)),
-                               ChunkCoord(static_cast<std::int32_t>(cx * 2), 0, static_cast<std::int32_t>(cz * 2 + 1)),
-                               ChunkCoord(static_cast<std::int32_t>(cx * 2 + 1), 1, static_cast<std::int32_t>(cz * 2 + 1)),
-                               ChunkCoord(-3, 0, -5), ChunkCoord(-3, -1, -5)}) {
+    for (const ChunkCoord c :
+         {ChunkCoord(static_cast<std::int32_t>(cx * 2), 0, static_cast<std::int32_t>(cz * 2)),
+          ChunkCoord(static_cast<std::int32_t>(cx * 2 + 1), 1, static_cast<std::int32_t>(cz * 2)),
+          ChunkCoord(static_cast<std::int32_t>(cx * 2), 0, static_cast<std::int32_t>(cz * 2 + 1)),
+          ChunkCoord(static_cast<std::int32_t>(cx * 2 + 1), 1, static_cast<std::int32_t>(cz * 2 + 1)),
+          ChunkCoord(-3, 0, -5), ChunkCoord(-3, -1, -5)}) {
         const auto chunk = world.TryGetChunk(c);
         ASSERT_NE(chunk, nullptr);
         const auto origin = c.Origin();
@@ -85,7 +86,8 @@ TEST(DevPatternWorldTest, ChunksHoldWhatMaterialAtSaysUpToHeight48)
             for (int z = 0; z < 32; ++z)
                 for (int x = 0; x < 32; ++x) {
                     const std::int64_t wy = origin.Y + y;
-                    const std::uint16_t expected = wy > 48 ? Ids::Air : world.MaterialAt(origin.X + x, wy, origin.Z + z);
+                    const std::uint16_t expected =
+                        wy > 48 ? Ids::Air : world.MaterialAt(origin.X + x, wy, origin.Z + z);
                     mismatches += chunk->Get(x, y, z) != expected;
                     anySolid = anySolid || expected != Ids::Air;
                 }
@@ -240,7 +242,8 @@ TEST(DevPatternWorldTest, BuiltChunksAndLayoutsStayBoundedOnceFocused)
     world.TryGetChunk({100, 0, 100});
     EXPECT_EQ(world.CachedCellCount(), 1);
     // A layout dropped and made again is the same layout.
-    EXPECT_EQ(world.TryGetChunk({1, 0, 1})->Voxels, DevPatternWorld(DevPatternWorld::DefaultSeed).TryGetChunk({1, 0, 1})->Voxels);
+    EXPECT_EQ(world.TryGetChunk({1, 0, 1})->Voxels,
+              DevPatternWorld(DevPatternWorld::DefaultSeed).TryGetChunk({1, 0, 1})->Voxels);
 }
 
 } // namespace

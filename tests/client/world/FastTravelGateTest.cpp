@@ -51,9 +51,9 @@ std::vector<Switch> Replay(const Trace& trace)
         for (int i = 0; i < phase.Steps; ++i) {
             ++step;
             const StepInputs& in = phase.Inputs;
-            const bool now = gate.Update(Dt, in.Riding, in.Speed, in.Backlog, in.FrameMs, in.DequeueRate,
-                                         in.CompletionRate, in.ReadLatencyMs, in.Predictable, in.ColdFraction,
-                                         in.DockIn);
+            const bool now =
+                gate.Update(Dt, in.Riding, in.Speed, in.Backlog, in.FrameMs, in.DequeueRate, in.CompletionRate,
+                            in.ReadLatencyMs, in.Predictable, in.ColdFraction, in.DockIn);
             EXPECT_EQ(now, gate.Engaged());
             if (now != engaged)
                 switches.emplace_back(step, now);
@@ -127,7 +127,10 @@ TEST(FastTravelGateTest, RecordedRidesSwitchAtTheExpectedSteps)
          {{60, Inputs(80.0f, 5)}, {1, dockLater}, {1, dockSoon}},
          {{60, true}, {62, false}}},
         {"a predictable fast ride into cold country turns on at once and stays while fast",
-         {{30, predictableWarm}, {30, predictableSlow}, {1, predictable}, {400, Inputs(100.0f, 0)},
+         {{30, predictableWarm},
+          {30, predictableSlow},
+          {1, predictable},
+          {400, Inputs(100.0f, 0)},
           {120, Inputs(30.0f, 0)}},
          {{61, true}, {581, false}}},
         {"starved meshers are sticky until the ride slows",

@@ -124,7 +124,7 @@ TEST(RidePrefetchTest, ChunksAheadFollowsTheTravelDirectionAndAStillRiderGoesFor
         ChunkSet Expected;
     };
     const Case cases[] = {
-        {{0.0f, 0.0f, 0.0f}, Chunks({{3, 0, 0}, {4, 0, 0}})},           // 100, 116, 132, 140
+        {{0.0f, 0.0f, 0.0f}, Chunks({{3, 0, 0}, {4, 0, 0}})}, // 100, 116, 132, 140
         {{1.0f, 0.0f, 0.2f}, Chunks({{3, 0, 0}, {4, 0, 0}})},
         {{-1.0f, 0.0f, 0.0f}, Chunks({{3, 0, 0}, {2, 0, 0}, {1, 0, 0}})}, // 100, 84, 68, 60
     };

@@ -50,10 +50,11 @@ protected:
     VerifiedWorldTest()
     {
         const Core::Worlds::GenChunkCacheOptions memoryOnly{.Enabled = false};
-        m_baseline = std::make_shared<GeneratedChunkSource>(Seed, 4, 256, 1 << 30, memoryOnly, [this](const ChunkCoord& c) {
-            ++m_generated;
-            return TestFixtures::MakeTerrainChunk(Seed, c);
-        });
+        m_baseline =
+            std::make_shared<GeneratedChunkSource>(Seed, 4, 256, 1 << 30, memoryOnly, [this](const ChunkCoord& c) {
+                ++m_generated;
+                return TestFixtures::MakeTerrainChunk(Seed, c);
+            });
         m_world = std::make_unique<VerifiedWorld>(m_baseline, 4);
     }
 

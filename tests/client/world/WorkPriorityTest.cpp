@@ -63,11 +63,20 @@ TEST(WorkPriorityTest, StaleChunksLieBeyondTheRadiusPlusMargin)
         bool Stale;
     };
     const Case cases[] = {
-        {{10, 5, -4}, false}, {{15, 5, -4}, false}, {{16, 5, -4}, true},  {{5, 5, -4}, false},
-        {{4, 5, -4}, true},   {{10, 5, 1}, false},  {{10, 5, 2}, true},   {{10, 5, -9}, false},
+        {{10, 5, -4}, false},
+        {{15, 5, -4}, false},
+        {{16, 5, -4}, true},
+        {{5, 5, -4}, false},
+        {{4, 5, -4}, true},
+        {{10, 5, 1}, false},
+        {{10, 5, 2}, true},
+        {{10, 5, -9}, false},
         {{10, 5, -10}, true},
         // Up radius 2 + margin 1, down radius 0 + margin 1.
-        {{10, 8, -4}, false}, {{10, 9, -4}, true},  {{10, 4, -4}, false}, {{10, 3, -4}, true},
+        {{10, 8, -4}, false},
+        {{10, 9, -4}, true},
+        {{10, 4, -4}, false},
+        {{10, 3, -4}, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WorkPriority::IsStaleChunk(c.Chunk, focus, 4, 2, 0, 1), c.Stale) << c.Chunk.ToString();

@@ -25,10 +25,10 @@ using ChunkScheduler = WorkScheduler<ChunkCoord>;
 // Chunk work as the meshers order it; nothing goes stale unless `staleY` says so.
 struct ChunkQueue {
     explicit ChunkQueue(std::int32_t staleY = std::numeric_limits<std::int32_t>::min())
-        : Scheduler(&WorkPriority::ChunkPriority, [staleY](const ChunkCoord& c, const WorkFocus&) { return c.Y == staleY; },
-                    &ChunkCoord::Compare)
-    {
-    }
+        : Scheduler(
+              &WorkPriority::ChunkPriority, [staleY](const ChunkCoord& c, const WorkFocus&) { return c.Y == staleY; },
+              &ChunkCoord::Compare)
+    {}
 
     ChunkScheduler Scheduler;
 };
@@ -78,8 +78,8 @@ TEST(WorkSchedulerTest, TakesTheBestKeyForTheCurrentFocusWithTiesByTheTieBreak)
 
 TEST(WorkSchedulerTest, TileKeysTieByXThenZ)
 {
-    WorkScheduler<TileKey> tiles(&WorkPriority::TilePriority, [](const TileKey&, const WorkFocus&) { return false; },
-                                 &TileKey::Compare);
+    WorkScheduler<TileKey> tiles(
+        &WorkPriority::TilePriority, [](const TileKey&, const WorkFocus&) { return false; }, &TileKey::Compare);
     // All four tiles are at the same distance from the focus (0, 0).
     for (const TileKey t : {TileKey{0, -1}, TileKey{-1, 0}, TileKey{0, 0}, TileKey{-1, -1}})
         tiles.TryEnqueue(t);

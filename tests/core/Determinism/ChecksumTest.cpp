@@ -40,8 +40,8 @@ TEST(ChecksumTest, MatchesIndependentToolOnEveryTailLength)
         for (auto& b : bytes)
             b = static_cast<std::uint8_t>(rng.NextUInt64() >> 56);
         const auto file = dir / fmt::format("data-{}.bin", length);
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         const std::string expected = XxhsumOf(file);
         ASSERT_EQ(expected.size(), 16u) << "xxhsum is needed for this test";
         EXPECT_EQ(fmt::format("{:016x}", Checksum::Hash(std::span<const std::uint8_t>(bytes), 0)), expected)
@@ -55,7 +55,8 @@ TEST(ChecksumTest, KnownValuesAndSeed)
     // XXH64 of no bytes with seed 0 is a published constant.
     EXPECT_EQ(Checksum::Hash(std::span<const std::uint8_t>{}, 0), 0xEF46DB3751D8E999ull);
     const std::uint8_t abc[] = {'a', 'b', 'c'};
-    EXPECT_NE(Checksum::Hash(std::span<const std::uint8_t>(abc), 0), Checksum::Hash(std::span<const std::uint8_t>(abc), 1));
+    EXPECT_NE(Checksum::Hash(std::span<const std::uint8_t>(abc), 0),
+              Checksum::Hash(std::span<const std::uint8_t>(abc), 1));
 }
 
 } // namespace

@@ -29,7 +29,7 @@ TEST(PlayerNameRulesTest, RefusesInOrderWithTheMessageToShow)
         {"Jos\xC3\xA9 Kara", false, badChars},
         {"Kara-Ash.by", true, ""},
         {std::string(25, 'x') + "\xC3\xA9", false, tooLong}, // length is checked before characters
-        {"\xC3\xA9\xC3\xA9", false, tooShort},                 // counted in UTF-16 units
+        {"\xC3\xA9\xC3\xA9", false, tooShort},               // counted in UTF-16 units
         {"Big Sh1t", false, blocked},
         {"s.h.i.t happens", false, blocked},
         {"Islutowin Oakby", false, blocked}, // hidden inside a longer name
@@ -45,7 +45,8 @@ TEST(PlayerNameRulesTest, RefusesInOrderWithTheMessageToShow)
 TEST(PlayerNameRulesTest, ProfanityFilterUndoesSubstitutions)
 {
     EXPECT_EQ(ProfanityFilter::Normalize("A!1|$5+7 0 3 4@ Zz-9"), "aiiissttoeaazz");
-    EXPECT_EQ(ProfanityFilter::Normalize("\xC4\xB0\xE2\x84\xAA\xC3\xA9"), "ik"); // dotted I and Kelvin sign lower to ASCII
+    EXPECT_EQ(ProfanityFilter::Normalize("\xC4\xB0\xE2\x84\xAA\xC3\xA9"),
+              "ik"); // dotted I and Kelvin sign lower to ASCII
     EXPECT_TRUE(ProfanityFilter::ContainsProfanity(std::string("B U L L $ H 1 T")));
     EXPECT_TRUE(ProfanityFilter::ContainsProfanity(std::string("sh!t")));
     EXPECT_FALSE(ProfanityFilter::ContainsProfanity(std::string("Ashley Brookfield")));

@@ -112,7 +112,8 @@ TEST(MaterialRegistryTest, TextForm)
 {
     EXPECT_EQ(MaterialRegistry::Get(5).ToString(),
               "Material { Id = 5, Name = water, Rgba = 1338243008, Flags = Transparent, Liquid }");
-    EXPECT_EQ(MaterialRegistry::Get(15).ToString(), "Material { Id = 15, Name = crop, Rgba = 3117441791, Flags = None }");
+    EXPECT_EQ(MaterialRegistry::Get(15).ToString(),
+              "Material { Id = 15, Name = crop, Rgba = 3117441791, Flags = None }");
     EXPECT_EQ(MaterialRegistry::Get(21).ToString(), "Material { Id = 0, Name = , Rgba = 0, Flags = None }");
 }
 

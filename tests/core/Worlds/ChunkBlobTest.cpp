@@ -43,8 +43,8 @@ std::vector<std::uint8_t> VoxelBytes(const Chunk32& chunk)
 }
 
 // A blob assembled by hand around any payload.
-std::vector<std::uint8_t> MakeBlob(const ChunkCoord& c, std::uint64_t checksum, const std::vector<std::uint8_t>& payload,
-                                   std::int32_t version = 33)
+std::vector<std::uint8_t> MakeBlob(const ChunkCoord& c, std::uint64_t checksum,
+                                   const std::vector<std::uint8_t>& payload, std::int32_t version = 33)
 {
     std::vector<std::uint8_t> blob(36 + payload.size());
     std::memcpy(blob.data(), "KMC1", 4);
@@ -114,12 +114,14 @@ TEST(ChunkBlobTest, EmptinessFollowsContentAndChecksumIsKept)
     const Chunk32 air(ChunkCoord(1, 2, 3));
     Chunk32Ptr back;
     std::uint64_t stored = 0;
-    ASSERT_TRUE(ChunkBlob::TryDeserialize({1, 2, 3}, ChunkBlob::Serialize(air, air.ComputeChecksum(), 33), back, stored, 33));
+    ASSERT_TRUE(
+        ChunkBlob::TryDeserialize({1, 2, 3}, ChunkBlob::Serialize(air, air.ComputeChecksum(), 33), back, stored, 33));
     EXPECT_TRUE(back->IsEmpty);
 
     Chunk32 one(ChunkCoord(1, 2, 3));
     one.Set(31, 0, 17, 5);
-    ASSERT_TRUE(ChunkBlob::TryDeserialize({1, 2, 3}, ChunkBlob::Serialize(one, one.ComputeChecksum(), 33), back, stored, 33));
+    ASSERT_TRUE(
+        ChunkBlob::TryDeserialize({1, 2, 3}, ChunkBlob::Serialize(one, one.ComputeChecksum(), 33), back, stored, 33));
     EXPECT_FALSE(back->IsEmpty);
     EXPECT_EQ(stored, one.ComputeChecksum());
     EXPECT_EQ(back->ComputeChecksum(), one.ComputeChecksum());

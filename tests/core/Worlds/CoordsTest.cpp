@@ -17,7 +17,7 @@ TEST(CoordsTest, VoxelToChunkAndLocalUseFloorArithmetic)
         std::int32_t local;
     };
     const Case cases[] = {
-        {0, 0, 0},    {31, 0, 31},  {32, 1, 0},    {-1, -1, 31}, {-32, -1, 0},
+        {0, 0, 0},     {31, 0, 31},  {32, 1, 0},    {-1, -1, 31},     {-32, -1, 0},
         {-33, -2, 31}, {-64, -2, 0}, {1000, 31, 8}, {-1000, -32, 24},
     };
     for (const auto& c : cases) {
@@ -40,7 +40,8 @@ TEST(CoordsTest, VoxelToChunkAndLocalUseFloorArithmetic)
     EXPECT_EQ(VoxelCoord(32, 0, -32).ToChunk(), ChunkCoord(1, 0, -1));
     EXPECT_EQ(VoxelCoord(32, 0, -32).LocalInChunk(), (LocalVoxel{0, 0, 0}));
     // Far from the origin the chunk index is truncated to 32 bits.
-    EXPECT_EQ(VoxelCoord(std::int64_t{1} << 40, 0, 0).ToChunk().X, static_cast<std::int32_t>((std::int64_t{1} << 40) >> 5));
+    EXPECT_EQ(VoxelCoord(std::int64_t{1} << 40, 0, 0).ToChunk().X,
+              static_cast<std::int32_t>((std::int64_t{1} << 40) >> 5));
 }
 
 TEST(CoordsTest, RegionOfChunk)
@@ -50,7 +51,7 @@ TEST(CoordsTest, RegionOfChunk)
         RegionCoord region;
     };
     const Case cases[] = {
-        {{-1, -1, -1}, {-1, -1, -1}}, {{16, 4, 16}, {1, 1, 1}}, {{15, 3, -16}, {0, 0, -1}},
+        {{-1, -1, -1}, {-1, -1, -1}}, {{16, 4, 16}, {1, 1, 1}},       {{15, 3, -16}, {0, 0, -1}},
         {{0, 0, 0}, {0, 0, 0}},       {{-16, -4, -17}, {-1, -1, -2}}, {{-17, 7, 31}, {-2, 1, 1}},
     };
     for (const auto& c : cases)

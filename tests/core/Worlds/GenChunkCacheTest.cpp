@@ -36,7 +36,8 @@ constexpr std::int64_t MiB = 1 << 20;
 // A clock that moves only when told.
 struct FakeClock {
     std::shared_ptr<std::chrono::steady_clock::time_point> now =
-        std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::time_point{} + std::chrono::hours(1));
+        std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::time_point{} +
+                                                                std::chrono::hours(1));
     GenChunkCache::Clock Fn() const
     {
         return [now = now] { return *now; };
@@ -65,8 +66,8 @@ protected:
                                         bool verify = false)
     {
         const GenChunkCacheOptions options{.Verify = verify, .DiskCap = diskCap, .ResidentCap = residentCap};
-        return std::make_unique<GenChunkCache>(m_dir.Path(), 42, options,
-                                               [this](const std::string& line) { m_log.push_back(line); }, m_clock.Fn());
+        return std::make_unique<GenChunkCache>(
+            m_dir.Path(), 42, options, [this](const std::string& line) { m_log.push_back(line); }, m_clock.Fn());
     }
     fs::path CacheDir() const { return m_dir.Path() / "gencache"; }
     fs::path RegionPath(const RegionCoord& r) const { return CacheDir() / RegionPackfile::FileName(r); }
@@ -162,8 +163,9 @@ TEST_F(GenChunkCacheTest, DestructionWritesWhatIsPending)
 TEST_F(GenChunkCacheTest, SummaryLine)
 {
     auto cache = Make();
-    EXPECT_EQ(cache->Summary(), "gencache-v2 seed=42 regions=0 onDisk=0KiB resident=0KiB dehydrations=0 hits=0 misses=0 "
-                                "writes=0 verifyFail=0 evict=0 specLoads=0 specHits=0");
+    EXPECT_EQ(cache->Summary(),
+              "gencache-v2 seed=42 regions=0 onDisk=0KiB resident=0KiB dehydrations=0 hits=0 misses=0 "
+              "writes=0 verifyFail=0 evict=0 specLoads=0 specHits=0");
     CountingGenerator gen;
     gen.random = true;
     cache->GetOrGenerate({0, 0, 0}, gen.Fn());
@@ -201,7 +203,8 @@ TEST_F(GenChunkCacheTest, InitFailureDisablesWithOneLine)
 {
     WriteFile(m_dir.Path() / "gencache", Bytes{1}); // a file where the directory belongs
     std::vector<std::string> lines;
-    EXPECT_EQ(GenChunkCache::MaybeCreate(m_dir.Path(), 1, {}, [&](const std::string& l) { lines.push_back(l); }), nullptr);
+    EXPECT_EQ(GenChunkCache::MaybeCreate(m_dir.Path(), 1, {}, [&](const std::string& l) { lines.push_back(l); }),
+              nullptr);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], ::testing::StartsWith("disabled (init failed): "));
 }
@@ -227,7 +230,8 @@ TEST_F(GenChunkCacheTest, DirectoryLockedElsewhereDisablesTheCache)
     auto held = Platform::FileLock::TryAcquire(CacheDir()); // as another process would hold it
     ASSERT_TRUE(held.has_value());
     std::vector<std::string> lines;
-    EXPECT_EQ(GenChunkCache::MaybeCreate(m_dir.Path(), 42, {}, [&](const std::string& l) { lines.push_back(l); }), nullptr);
+    EXPECT_EQ(GenChunkCache::MaybeCreate(m_dir.Path(), 42, {}, [&](const std::string& l) { lines.push_back(l); }),
+              nullptr);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], HasSubstr("is locked by another process"));
     held.reset();
@@ -265,8 +269,7 @@ TEST_F(GenChunkCacheTest, CorruptEntryCountsAVerifyFailureAndAMissAndIsReplaced)
     const ChunkCoord c2(2, 1, 1);
     Chunk32 high2(c2);
     high2.Set(0, 0, 0, 700);
-    WriteRegion(RegionPath({0, 0, 0}), {0, 0, 0},
-                {badSum, ChunkBlob::Serialize(high2, high2.ComputeChecksum(), 33)});
+    WriteRegion(RegionPath({0, 0, 0}), {0, 0, 0}, {badSum, ChunkBlob::Serialize(high2, high2.ComputeChecksum(), 33)});
 
     CountingGenerator gen;
     {
@@ -525,8 +528,11 @@ TEST_F(GenChunkCacheTest, FailedWritesAreLoggedOncePerRegionAndNeverLeaveATornFr
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, SIG_DFL);
     }
-    ASSERT_EQ(std::count_if(m_log.begin(), m_log.end(), [](const std::string& l) { return l.find("failed") != std::string::npos; }), 1);
-    EXPECT_THAT(m_log, ::testing::Contains(::testing::AllOf(HasSubstr("write of r.0.0.0.kmr failed"), HasSubstr("1 chunk(s)"))));
+    ASSERT_EQ(std::count_if(m_log.begin(), m_log.end(),
+                            [](const std::string& l) { return l.find("failed") != std::string::npos; }),
+              1);
+    EXPECT_THAT(m_log, ::testing::Contains(
+                           ::testing::AllOf(HasSubstr("write of r.0.0.0.kmr failed"), HasSubstr("1 chunk(s)"))));
     EXPECT_EQ(fs::file_size(RegionPath({0, 0, 0})), goodSize) << "cut back after the failed write";
     // The lost frames' chunks are still served from memory.
     EXPECT_EQ(cache->GetOrGenerate({1, 0, 0}, gen.Fn())->Voxels, TestFixtures::MakeRandomChunk(42, {1, 0, 0})->Voxels);
@@ -565,7 +571,8 @@ TEST_F(GenChunkCacheTest, LegacyCacheIsRemovedOnceWithoutFollowingLinks)
     cache->GetOrGenerate({1, 0, 0}, gen.Fn());
     EXPECT_EQ(gen.Calls(), 1) << "the .kmr file survived and serves its chunk";
     ASSERT_EQ(m_log.size(), 1u);
-    EXPECT_EQ(m_log[0], "format migration: dropped legacy v1 per-chunk cache (~2 MiB reclaimed), re-packing as v2 region files");
+    EXPECT_EQ(m_log[0],
+              "format migration: dropped legacy v1 per-chunk cache (~2 MiB reclaimed), re-packing as v2 region files");
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir))
         left.push_back(entry.path().filename().string());
@@ -612,8 +619,10 @@ TEST_F(GenChunkCacheTest, ReadHealthTimesRegionReadsWithTheInjectedClock)
 TEST_F(GenChunkCacheTest, GeneratorMustReturnTheAskedChunk)
 {
     auto cache = Make();
-    EXPECT_THROW(cache->GetOrGenerate({0, 0, 0}, [](const ChunkCoord&) { return Chunk32Ptr(); }), InvalidOperationError);
-    EXPECT_THROW(cache->GetOrGenerate({0, 0, 0}, [](const ChunkCoord&) { return std::make_shared<Chunk32>(ChunkCoord(1, 0, 0)); }),
+    EXPECT_THROW(cache->GetOrGenerate({0, 0, 0}, [](const ChunkCoord&) { return Chunk32Ptr(); }),
+                 InvalidOperationError);
+    EXPECT_THROW(cache->GetOrGenerate({0, 0, 0},
+                                      [](const ChunkCoord&) { return std::make_shared<Chunk32>(ChunkCoord(1, 0, 0)); }),
                  InvalidOperationError);
 }
 

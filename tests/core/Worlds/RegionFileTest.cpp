@@ -32,7 +32,8 @@ void AppendRaw(const fs::path& path, const Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-RegionFile::Appended Append(const fs::path& path, std::optional<std::int64_t> knownEnd, const std::vector<Bytes>& frames)
+RegionFile::Appended Append(const fs::path& path, std::optional<std::int64_t> knownEnd,
+                            const std::vector<Bytes>& frames)
 {
     return RegionFile::Append(path, Region0, 2, 33, knownEnd, frames, 1 << 30);
 }
@@ -129,8 +130,8 @@ TEST(RegionFileTest, FailedWriteIsCutBackToTheLastWholeFrame)
     const fs::path path = dir.Path() / "r.0.0.0.kmr";
     const Bytes f1 = FrameOf({0, 0, 0});
     const auto first = Append(path, std::nullopt, {f1});
-    const Bytes big = RegionPackfile::FrameEntry(
-        ChunkBlob::Serialize(*TestFixtures::MakeRandomChunk(3, {1, 0, 0}), 0, 33));
+    const Bytes big =
+        RegionPackfile::FrameEntry(ChunkBlob::Serialize(*TestFixtures::MakeRandomChunk(3, {1, 0, 0}), 0, 33));
     {
         FileSizeLimit limit(static_cast<rlim_t>(first.End + 1000));
         EXPECT_THROW(Append(path, first.End, {big}), std::system_error);

@@ -38,8 +38,8 @@ TEST(RegionPackfileTest, FileNameCarriesSignedDecimals)
     EXPECT_EQ(RegionPackfile::FileName({0, -1, 3}), "r.0.-1.3.kmr");
     EXPECT_EQ(RegionPackfile::ParseFileName("r.0.-1.3.kmr"), (RegionCoord{0, -1, 3}));
     EXPECT_EQ(RegionPackfile::ParseFileName("r.-2147483648.2147483647.0.kmr"), (RegionCoord{INT32_MIN, INT32_MAX, 0}));
-    for (const char* bad : {"r.0.0.kmr", "r.0.0.0.0.kmr", "r.01.0.0.kmr", "r.+1.0.0.kmr", "r.a.0.0.kmr", "r.0.0.0.kmr.tmp",
-                            "x.0.0.0.kmr", "r...kmr", "r.0.0.0.chunk", "r.9999999999.0.0.kmr"})
+    for (const char* bad : {"r.0.0.kmr", "r.0.0.0.0.kmr", "r.01.0.0.kmr", "r.+1.0.0.kmr", "r.a.0.0.kmr",
+                            "r.0.0.0.kmr.tmp", "x.0.0.0.kmr", "r...kmr", "r.0.0.0.chunk", "r.9999999999.0.0.kmr"})
         EXPECT_FALSE(RegionPackfile::ParseFileName(bad).has_value()) << bad;
 }
 
@@ -141,7 +141,7 @@ TEST(RegionPackfileTest, TruncationAnywhereLosesOnlyTheTornFrame)
         const auto scan = RegionPackfile::ScanFrames(std::span(file).first(size));
         EXPECT_EQ(scan.Frames.size(), 2u) << size;
         EXPECT_EQ(scan.End, third);
-        const auto expected = size == third     ? RegionPackfile::Stop::EndOfFile
+        const auto expected = size == third       ? RegionPackfile::Stop::EndOfFile
                               : size - third < 16 ? RegionPackfile::Stop::TrailingBytes
                                                   : RegionPackfile::Stop::BadLength;
         EXPECT_EQ(scan.StoppedBy, expected) << size;

@@ -17,15 +17,24 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
-using TestFixtures::ExpectError;
 using Core::Determinism::SeedDerivation;
+using TestFixtures::ExpectError;
 
 constexpr std::uint64_t Seed = 77;
 
-const CityGrid& Grid() { return *SharedOutdoorStack(Seed).Cities; }
-const TerrainTier& Terrain() { return *SharedOutdoorStack(Seed).Terrain; }
+const CityGrid& Grid()
+{
+    return *SharedOutdoorStack(Seed).Cities;
+}
+const TerrainTier& Terrain()
+{
+    return *SharedOutdoorStack(Seed).Terrain;
+}
 
-bool IsWet(TerrainKind kind) { return kind == TerrainKind::Water || kind == TerrainKind::Lake; }
+bool IsWet(TerrainKind kind)
+{
+    return kind == TerrainKind::Water || kind == TerrainKind::Lake;
+}
 
 TEST(CityGridTest, StationIdsRoundTripAtThe13BitEdges)
 {
@@ -35,9 +44,9 @@ TEST(CityGridTest, StationIdsRoundTripAtThe13BitEdges)
         std::int32_t WantBx, WantBz;
     };
     const Case cases[] = {
-        {-5, 7, 6, -5, 7},          {0, 0, 0, 0, 0},          {4095, -4096, 7, 4095, -4096},
-        {-4096, 4095, 1, -4096, 4095}, {4096, 0, 0, -4096, 0}, {0, 4096, 2, 0, -4096},
-        {-4097, 8191, 3, 4095, -1},  {8192, -8192, 5, 0, 0},  {-1, -1, 7, -1, -1},
+        {-5, 7, 6, -5, 7},      {0, 0, 0, 0, 0},        {4095, -4096, 7, 4095, -4096}, {-4096, 4095, 1, -4096, 4095},
+        {4096, 0, 0, -4096, 0}, {0, 4096, 2, 0, -4096}, {-4097, 8191, 3, 4095, -1},    {8192, -8192, 5, 0, 0},
+        {-1, -1, 7, -1, -1},
     };
     for (const Case& c : cases) {
         const std::int32_t id = CityGrid::EncodeId(c.Bx, c.Bz, c.Slot);
@@ -48,24 +57,27 @@ TEST(CityGridTest, StationIdsRoundTripAtThe13BitEdges)
     // The bit layout: x in bits 16-28, z in bits 3-15, slot in 0-2.
     EXPECT_EQ(CityGrid::EncodeId(-1, -1, 7), 0x1FFFFFFF);
     EXPECT_EQ(CityGrid::EncodeId(1, 2, 3), (1 << 16) | (2 << 3) | 3);
-    EXPECT_EQ(CityGrid::EncodeId(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), 0), 0xFFF8);
+    EXPECT_EQ(CityGrid::EncodeId(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), 0),
+              0xFFF8);
 }
 
 TEST(CityGridTest, SlotsOutsideThreeBitsAreRefused)
 {
     for (std::int32_t slot : {-1, 8, 1 << 20})
-        ExpectError<Core::ArgumentOutOfRangeError>([&] { CityGrid::EncodeId(0, 0, slot); }, "Station slot must be in [0, 7].",
-                                                   "slot");
+        ExpectError<Core::ArgumentOutOfRangeError>([&] { CityGrid::EncodeId(0, 0, slot); },
+                                                   "Station slot must be in [0, 7].", "slot");
 }
 
 TEST(CityGridTest, SignExtendAndChebyshev)
 {
-    const std::pair<std::int32_t, std::int32_t> extend[] = {{0, 0}, {4095, 4095}, {4096, -4096}, {8191, -1}, {6000, -2192}};
+    const std::pair<std::int32_t, std::int32_t> extend[] = {
+        {0, 0}, {4095, 4095}, {4096, -4096}, {8191, -1}, {6000, -2192}};
     for (auto [v, want] : extend)
         EXPECT_EQ(CityGrid::SignExtend13(v), want) << v;
     EXPECT_EQ(CityGrid::Chebyshev(3, -7), 7);
     EXPECT_EQ(CityGrid::Chebyshev(-9, 2), 9);
-    EXPECT_EQ(CityGrid::Chebyshev(std::numeric_limits<std::int64_t>::min(), 0), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(CityGrid::Chebyshev(std::numeric_limits<std::int64_t>::min(), 0),
+              std::numeric_limits<std::int64_t>::max());
 }
 
 // The records print their fields in their documented order, booleans as True and False.
@@ -100,7 +112,8 @@ TEST(CityGridTest, SpawnClusterAndOriginCity)
         for (auto [bx, bz] : {std::pair{1, 0}, {0, 1}, {1, 1}}) {
             const CityInfo& city = s.Cities->GetCity(bx, bz);
             const TerrainKind kind = s.Terrain->GetCell(city.CenterX >> 12, city.CenterZ >> 12).Kind;
-            EXPECT_EQ(city.Exists, kind != TerrainKind::Water && kind != TerrainKind::Peak && kind != TerrainKind::Lake);
+            EXPECT_EQ(city.Exists,
+                      kind != TerrainKind::Water && kind != TerrainKind::Peak && kind != TerrainKind::Lake);
             EXPECT_GE(city.CenterX, 8192 * bx + 3072);
             EXPECT_LT(city.CenterX, 8192 * bx + 5120);
         }
@@ -150,13 +163,15 @@ TEST(CityGridTest, CitiesStandOnlyOnClusterMembersOnLand)
             const CityInfo& city = Grid().GetCity(bx, bz);
             EXPECT_EQ(city.BlockX, bx);
             EXPECT_EQ(city.BlockZ, bz);
-            const std::uint64_t key = (static_cast<std::uint64_t>(bx) << 32) | (static_cast<std::uint64_t>(bz) & 0xFFFFFFFF);
+            const std::uint64_t key =
+                (static_cast<std::uint64_t>(bx) << 32) | (static_cast<std::uint64_t>(bz) & 0xFFFFFFFF);
             EXPECT_EQ(city.Seed, SeedDerivation::Derive(Seed, "city", key));
             if (bx == 0 && bz == 0)
                 continue;
             const bool member = Grid().GetCluster(bx >> 4, bz >> 4).IsMember(bx, bz);
             const TerrainKind kind = Terrain().GetCell(city.CenterX >> 12, city.CenterZ >> 12).Kind;
-            EXPECT_EQ(city.Exists, member && kind != TerrainKind::Water && kind != TerrainKind::Peak && kind != TerrainKind::Lake);
+            EXPECT_EQ(city.Exists,
+                      member && kind != TerrainKind::Water && kind != TerrainKind::Peak && kind != TerrainKind::Lake);
             if (!member) {
                 EXPECT_FALSE(city.Exists) << bx << "," << bz;
             }
@@ -184,7 +199,9 @@ TEST(CityGridTest, TownsStayOnDryLandAwayFromCities)
                 for (std::int64_t bx = (town.CellX >> 3) - 1; bx <= (town.CellX >> 3) + 1; ++bx) {
                     const CityInfo& city = Grid().GetCity(bx, bz);
                     if (city.Exists) {
-                        EXPECT_GE(CityGrid::Chebyshev(town.CellX - (city.CenterX >> 10), town.CellZ - (city.CenterZ >> 10)), 5);
+                        EXPECT_GE(
+                            CityGrid::Chebyshev(town.CellX - (city.CenterX >> 10), town.CellZ - (city.CenterZ >> 10)),
+                            5);
                     }
                 }
             // The nearest town owns ring 0 of its own cell.
@@ -219,8 +236,9 @@ TEST(CityGridTest, BigTownsAndVillageAnchors)
     int big = 0, anchors = 0, total = 0;
     for (std::int64_t z = -50; z < 50; ++z)
         for (std::int64_t x = -50; x < 50; ++x) {
-            EXPECT_EQ(Grid().TownSeed(x, z), SeedDerivation::Derive(Seed, "town", (static_cast<std::uint64_t>(x) << 32) |
-                                                                                     (static_cast<std::uint64_t>(z) & 0xFFFFFFFF)));
+            EXPECT_EQ(Grid().TownSeed(x, z), SeedDerivation::Derive(Seed, "town",
+                                                                    (static_cast<std::uint64_t>(x) << 32) |
+                                                                        (static_cast<std::uint64_t>(z) & 0xFFFFFFFF)));
             big += Grid().IsBigTown(x, z);
             const bool anchor = Grid().IsVillageAnchor(x, z);
             anchors += anchor;
@@ -259,7 +277,8 @@ TEST(CityGridTest, ConnectedCitiesGetOneStationFacingTheHub)
             ASSERT_EQ(sites.size(), 1u) << bx << "," << bz;
             const StationSite& site = sites[0];
             ++stations;
-            const std::int32_t wantDir = ((bx + bz) & 1) == 0 ? 4 * static_cast<std::int32_t>(bx & 1) : ((bx & 1) != 0 ? 2 : 6);
+            const std::int32_t wantDir =
+                ((bx + bz) & 1) == 0 ? 4 * static_cast<std::int32_t>(bx & 1) : ((bx & 1) != 0 ? 2 : 6);
             EXPECT_EQ(site.Dir, wantDir);
             EXPECT_EQ(CityGrid::DecodeId(site.Id),
                       (CityGrid::StationId{static_cast<std::int32_t>(bx), static_cast<std::int32_t>(bz), wantDir}));
@@ -303,8 +322,9 @@ TEST(CityGridTest, LoneCitiesLinkOnlyThroughClusterAnchors)
             for (std::int64_t cx = -10; cx <= 10; ++cx) {
                 const ClusterInfo& c = grid.GetCluster(cx, cz);
                 const std::int64_t bx = c.AnchorBx, bz = c.AnchorBz;
-                if (!grid.GetCity(bx, bz).Exists || grid.GetCity(bx, bz - 1).Exists || grid.GetCity(bx + 1, bz).Exists ||
-                    grid.GetCity(bx, bz + 1).Exists || grid.GetCity(bx - 1, bz).Exists)
+                if (!grid.GetCity(bx, bz).Exists || grid.GetCity(bx, bz - 1).Exists ||
+                    grid.GetCity(bx + 1, bz).Exists || grid.GetCity(bx, bz + 1).Exists ||
+                    grid.GetCity(bx - 1, bz).Exists)
                     continue;
                 const bool neighbourAnchor = grid.ClusterAnchorCity(cx, cz - 1) || grid.ClusterAnchorCity(cx + 1, cz) ||
                                              grid.ClusterAnchorCity(cx, cz + 1) || grid.ClusterAnchorCity(cx - 1, cz);

@@ -14,7 +14,6 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
-
 struct Column {
     std::int64_t X;
     std::int64_t Z;
@@ -49,7 +48,7 @@ std::vector<std::uint64_t> AskAll(const OutdoorStack& s, const std::vector<Colum
                                   int threads)
 {
     return TestFixtures::AskSplitAcrossThreads<std::uint64_t>(columns.size(), threads, shuffleSeed,
-                                                         [&](std::size_t i) { return Ask(s, columns[i]); });
+                                                              [&](std::size_t i) { return Ask(s, columns[i]); });
 }
 
 TEST(OutdoorFieldsConcurrencyTest, SameAnswersFromEightThreadsInAnyOrder)

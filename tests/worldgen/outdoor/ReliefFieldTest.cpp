@@ -16,7 +16,10 @@ using TestFixtures::ExpectError;
 
 constexpr std::uint64_t Seed = 77;
 
-const OutdoorStack& Stack() { return SharedOutdoorStack(Seed); }
+const OutdoorStack& Stack()
+{
+    return SharedOutdoorStack(Seed);
+}
 
 TEST(ReliefFieldTest, AmplitudesByTerrainKind)
 {
@@ -29,8 +32,8 @@ TEST(ReliefFieldTest, AmplitudesByTerrainKind)
     }
     ExpectError<Core::IndexError>([] { ReliefField::AmplitudesOf(static_cast<TerrainKind>(7)); },
                                   "Terrain kind 7 has no noise amplitudes.");
-    ExpectError<Core::ArgumentOutOfRangeError>([] { Stack().Relief->Natural(0, 0, -1); }, "River distance must be >= 0.",
-                                               "damp");
+    ExpectError<Core::ArgumentOutOfRangeError>([] { Stack().Relief->Natural(0, 0, -1); },
+                                               "River distance must be >= 0.", "damp");
 }
 
 // On a river line (damp 0) the noise is gone: the base alone, which at a cell centre is the cell's

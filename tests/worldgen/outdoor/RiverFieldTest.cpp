@@ -14,14 +14,30 @@ namespace {
 
 constexpr std::uint64_t Seed = 77;
 
-const OutdoorStack& Stack() { return SharedOutdoorStack(Seed); }
-const RiverField& Rivers() { return *Stack().Rivers; }
+const OutdoorStack& Stack()
+{
+    return SharedOutdoorStack(Seed);
+}
+const RiverField& Rivers()
+{
+    return *Stack().Rivers;
+}
 
 TEST(RiverFieldTest, IntegerSquareRoot)
 {
     const std::pair<std::int64_t, std::int64_t> cases[] = {
-        {-5, 0}, {0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {99, 9}, {100, 10}, {101, 10},
-        {(1ll << 62) - 1, (1ll << 31) - 1}, {1ll << 62, 1ll << 31}, {std::numeric_limits<std::int64_t>::max(), 3037000499},
+        {-5, 0},
+        {0, 0},
+        {1, 1},
+        {2, 1},
+        {3, 1},
+        {4, 2},
+        {99, 9},
+        {100, 10},
+        {101, 10},
+        {(1ll << 62) - 1, (1ll << 31) - 1},
+        {1ll << 62, 1ll << 31},
+        {std::numeric_limits<std::int64_t>::max(), 3037000499},
     };
     for (auto [n, root] : cases)
         EXPECT_EQ(RiverField::ISqrt(n), root) << n;
@@ -61,7 +77,8 @@ TEST(RiverFieldTest, RiverPointsMeetAndStayInRange)
                 ++lowWater;
             }
             EXPECT_EQ(Rivers().NsEdge(cx, cz).Z, 4096 * cz);
-            EXPECT_EQ(Rivers().NsEdge(cx, cz).Y, std::max(std::min(h, std::int32_t{terrain.GetCell(cx, cz - 1).Height}) - 3, -6));
+            EXPECT_EQ(Rivers().NsEdge(cx, cz).Y,
+                      std::max(std::min(h, std::int32_t{terrain.GetCell(cx, cz - 1).Height}) - 3, -6));
             EXPECT_EQ(Rivers().WeEdge(cx, cz).X, 4096 * cx);
         }
     EXPECT_GT(lowWater, 0);

@@ -17,14 +17,21 @@ struct Record {
     std::int64_t B;
 };
 
-Record Make(std::int64_t key) { return Record{key, key * 3, key ^ 0x5555}; }
+Record Make(std::int64_t key)
+{
+    return Record{key, key * 3, key ^ 0x5555};
+}
 
 TEST(SingleEntryMemoTest, KeepsTheLastRecordAndReplacesItOnAnotherKey)
 {
     const SingleEntryMemo<Record> memo;
     int made = 0;
     const auto get = [&](std::int64_t key) {
-        return memo.Get([&](const Record& r) { return r.Key == key; }, [&] { ++made; return Make(key); });
+        return memo.Get([&](const Record& r) { return r.Key == key; },
+                        [&] {
+                            ++made;
+                            return Make(key);
+                        });
     };
     // Key 0 on an empty memo: the all-zero words must not pass for a stored record.
     EXPECT_EQ(get(0).A, 0);
@@ -51,10 +58,12 @@ TEST(SingleEntryMemoTest, AFailedMakeKeepsTheRememberedRecord)
     const SingleEntryMemo<Record> memo;
     const auto matches = [](std::int64_t key) { return [key](const Record& r) { return r.Key == key; }; };
     memo.Get(matches(5), [] { return Make(5); });
-    EXPECT_THROW(memo.Get(matches(6), []() -> Record { throw std::runtime_error("make failed"); }),
-                 std::runtime_error);
+    EXPECT_THROW(memo.Get(matches(6), []() -> Record { throw std::runtime_error("make failed"); }), std::runtime_error);
     int made = 0;
-    const Record r = memo.Get(matches(5), [&] { ++made; return Make(5); });
+    const Record r = memo.Get(matches(5), [&] {
+        ++made;
+        return Make(5);
+    });
     EXPECT_EQ(made, 0);
     EXPECT_EQ(r.B, 5 ^ 0x5555);
 }
@@ -99,7 +108,10 @@ TEST(SingleEntryMemoThreadsTest, RecordsAreNeverTorn)
                 const std::int64_t key = ((i >> 2) + t) % 5 - 2;
                 bool made = false;
                 const WideRecord r = memo.Get([&](const WideRecord& m) { return m.Key == key; },
-                                              [&] { made = true; return MakeWide(key); });
+                                              [&] {
+                                                  made = true;
+                                                  return MakeWide(key);
+                                              });
                 if (!Whole(r, key))
                     bad.fetch_add(1);
                 threadHits += made ? 0 : 1;

@@ -13,23 +13,42 @@ namespace {
 
 constexpr std::uint64_t Seed = 77;
 
-const OutdoorStack& Stack() { return SharedOutdoorStack(Seed); }
-const TerraceField& Terraces() { return *Stack().Terraces; }
+const OutdoorStack& Stack()
+{
+    return SharedOutdoorStack(Seed);
+}
+const TerraceField& Terraces()
+{
+    return *Stack().Terraces;
+}
 
 TEST(TerraceFieldTest, QuantizeSteps)
 {
     constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
     constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
     const std::pair<std::int64_t, std::int16_t> levels[] = {
-        {4, 1}, {5, 8}, {11, 8}, {12, 15}, {18, 15}, {-2, 1}, {-3, -6}, {-9, -6}, {-10, -13}, {100, 99},
+        {4, 1},
+        {5, 8},
+        {11, 8},
+        {12, 15},
+        {18, 15},
+        {-2, 1},
+        {-3, -6},
+        {-9, -6},
+        {-10, -13},
+        {100, 99},
         // The ends of the 64-bit range: the exact level, narrowed to 16 bits.
-        {Min, 2}, {Min + 4, 2}, {Max, 0}, {Max - 2, 0}, {Max - 7, -7},
+        {Min, 2},
+        {Min + 4, 2},
+        {Max, 0},
+        {Max - 2, 0},
+        {Max - 7, -7},
     };
     for (auto [h, want] : levels)
         EXPECT_EQ(TerraceField::Quantize(h), want) << h;
     const std::pair<std::int64_t, std::int16_t> districts[] = {
-        {-14, -34}, {-13, 8}, {28, 8}, {29, 50}, {70, 50}, {71, 92}, {-55, -34}, {-56, -76},
-        {Min, 16}, {Max, 0}, {Max - 12, 0},
+        {-14, -34}, {-13, 8},   {28, 8},   {29, 50}, {70, 50},      {71, 92},
+        {-55, -34}, {-56, -76}, {Min, 16}, {Max, 0}, {Max - 12, 0},
     };
     for (auto [h, want] : districts)
         EXPECT_EQ(TerraceField::QuantizeDistrict(h), want) << h;
@@ -105,7 +124,8 @@ TEST(TerraceFieldTest, CitiesShareOneBaseUnlessOnAHillside)
                 }
                 continue;
             }
-            EXPECT_EQ(Terraces().CityBase(bx, bz), TerraceField::Quantize(Terraces().DampedNatural(city.CenterX, city.CenterZ)));
+            EXPECT_EQ(Terraces().CityBase(bx, bz),
+                      TerraceField::Quantize(Terraces().DampedNatural(city.CenterX, city.CenterZ)));
             const std::int64_t rx = city.CenterX >> 10, rz = city.CenterZ >> 10;
             if (!Terraces().IsHillside(bx, bz)) {
                 ++flat;
@@ -129,7 +149,8 @@ TEST(TerraceFieldTest, TownsSitOnOnePlateau)
                 continue;
             ++towns;
             const std::int16_t plateau = Terraces().TownPlateauAt(town.CellX, town.CellZ);
-            EXPECT_EQ(plateau, TerraceField::Quantize(Terraces().DampedNatural(town.CellX * 1024 + 512, town.CellZ * 1024 + 512)));
+            EXPECT_EQ(plateau, TerraceField::Quantize(
+                                   Terraces().DampedNatural(town.CellX * 1024 + 512, town.CellZ * 1024 + 512)));
             if (Stack().Regions->CityConeAt(town.CellX, town.CellZ).Strength < TerraceField::CityStrength) {
                 EXPECT_EQ(Terraces().SettlementTarget(town.CellX, town.CellZ), plateau);
             }

@@ -49,8 +49,12 @@ TEST(OrganicOverlayTest, QueriesInsideAndOutsideTheRaster)
     EXPECT_EQ(MaterialRegistry::Get(overlay.SurfaceMaterialAt(-10, 20)).Name, "asphalt");
 
     // No wrap-around on either side: one column before the origin, one past the end, far away.
-    for (auto [x, z] : {std::pair<std::int64_t, std::int64_t>{-11, 20}, {-10, 19}, {-7, 20}, {-10, 23},
-                        {std::numeric_limits<std::int64_t>::min(), 20}, {-10, std::numeric_limits<std::int64_t>::max()}}) {
+    for (auto [x, z] : {std::pair<std::int64_t, std::int64_t>{-11, 20},
+                        {-10, 19},
+                        {-7, 20},
+                        {-10, 23},
+                        {std::numeric_limits<std::int64_t>::min(), 20},
+                        {-10, std::numeric_limits<std::int64_t>::max()}}) {
         EXPECT_EQ(overlay.At(x, z), 0) << x << "," << z;
         EXPECT_EQ(overlay.SampleAt(x, z), OrganicSample{});
     }
@@ -62,7 +66,8 @@ TEST(OrganicOverlayTest, EmptyOverlayIsSharedAndReadsZero)
     EXPECT_EQ(empty.get(), OrganicOverlay::Empty().get());
     EXPECT_TRUE(empty->Codes.empty());
     EXPECT_EQ(empty->Size, 0);
-    for (std::int64_t v : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{1}, std::numeric_limits<std::int64_t>::min()}) {
+    for (std::int64_t v :
+         {std::int64_t{0}, std::int64_t{-1}, std::int64_t{1}, std::numeric_limits<std::int64_t>::min()}) {
         EXPECT_EQ(empty->At(v, v), 0);
         EXPECT_FALSE(empty->IsOrganicAt(v, 0));
         EXPECT_EQ(empty->SurfaceMaterialAt(0, v), 0);

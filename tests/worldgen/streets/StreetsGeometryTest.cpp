@@ -18,7 +18,10 @@ using G = StreetsGeometry;
 using I128 = __int128;
 using Core::Determinism::DeterministicRng;
 
-constexpr PointQ24_8 P(std::int32_t x, std::int32_t z) { return PointQ24_8{x, z}; }
+constexpr PointQ24_8 P(std::int32_t x, std::int32_t z)
+{
+    return PointQ24_8{x, z};
+}
 constexpr std::int32_t V = 256; // one voxel
 
 TEST(StreetsGeometryTest, SinQ16)
@@ -27,9 +30,22 @@ TEST(StreetsGeometryTest, SinQ16)
         std::int32_t Angle, Sine;
     };
     const Case cases[] = {
-        {0, 0},      {1, 1608},    {2, 3216},      {32, 46341},   {63, 65516},         {64, 65536},
-        {128, 0},    {192, -65536}, {256 + 16, 25080}, {16, 25080}, {-64, -65536}, {-1, -1608},
-        {65, 65516}, {129, -1608},  {255, -1608},    {std::numeric_limits<std::int32_t>::min(), 0},
+        {0, 0},
+        {1, 1608},
+        {2, 3216},
+        {32, 46341},
+        {63, 65516},
+        {64, 65536},
+        {128, 0},
+        {192, -65536},
+        {256 + 16, 25080},
+        {16, 25080},
+        {-64, -65536},
+        {-1, -1608},
+        {65, 65516},
+        {129, -1608},
+        {255, -1608},
+        {std::numeric_limits<std::int32_t>::min(), 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(G::SinQ16(c.Angle), c.Sine) << c.Angle;
@@ -61,9 +77,16 @@ TEST(StreetsGeometryTest, ISqrt)
         std::int64_t A, Root;
     };
     const Case cases[] = {
-        {0, 0}, {-5, 0}, {1, 1}, {3, 1}, {4, 2}, {std::int64_t{1} << 62, std::int64_t{1} << 31},
-        {std::numeric_limits<std::int64_t>::max(), 3037000499}, {std::numeric_limits<std::int64_t>::min(), 0},
-        {3037000499ll * 3037000499ll, 3037000499}, {3037000499ll * 3037000499ll - 1, 3037000498},
+        {0, 0},
+        {-5, 0},
+        {1, 1},
+        {3, 1},
+        {4, 2},
+        {std::int64_t{1} << 62, std::int64_t{1} << 31},
+        {std::numeric_limits<std::int64_t>::max(), 3037000499},
+        {std::numeric_limits<std::int64_t>::min(), 0},
+        {3037000499ll * 3037000499ll, 3037000499},
+        {3037000499ll * 3037000499ll - 1, 3037000498},
     };
     for (const Case& c : cases)
         EXPECT_EQ(G::ISqrt(c.A), c.Root) << c.A;
@@ -80,8 +103,20 @@ TEST(StreetsGeometryTest, RoundDivRoundsHalvesAwayFromZero)
         std::int64_t A, B, Q;
     };
     const Case cases[] = {
-        {5, 2, 3},   {-5, 2, -3}, {4, 3, 1},  {-4, 3, -1}, {1, 2, 1},   {-1, 2, -1}, {-3, 2, -2},
-        {-1, 3, 0},  {-2, 3, -1}, {0, 7, 0},  {7, 7, 1},   {-7, 7, -1}, {6, 4, 2},   {-6, 4, -2},
+        {5, 2, 3},
+        {-5, 2, -3},
+        {4, 3, 1},
+        {-4, 3, -1},
+        {1, 2, 1},
+        {-1, 2, -1},
+        {-3, 2, -2},
+        {-1, 3, 0},
+        {-2, 3, -1},
+        {0, 7, 0},
+        {7, 7, 1},
+        {-7, 7, -1},
+        {6, 4, 2},
+        {-6, 4, -2},
         {std::numeric_limits<std::int64_t>::min(), 1, std::numeric_limits<std::int64_t>::min()},
     };
     for (const Case& c : cases)
@@ -97,10 +132,15 @@ struct NearEdge {
     DeterministicRng Rng{0xED6E};
     std::int32_t Base = 0;
 
-    void NewBase() { Base = static_cast<std::int32_t>(static_cast<std::int64_t>(Rng.NextUInt64() >> 33) - (1ll << 30)); }
+    void NewBase()
+    {
+        Base = static_cast<std::int32_t>(static_cast<std::int64_t>(Rng.NextUInt64() >> 33) - (1ll << 30));
+    }
     PointQ24_8 Next()
     {
-        const auto offset = [&] { return static_cast<std::int32_t>(static_cast<std::int64_t>(Rng.NextUInt64() >> 35) - (1ll << 28)); };
+        const auto offset = [&] {
+            return static_cast<std::int32_t>(static_cast<std::int64_t>(Rng.NextUInt64() >> 35) - (1ll << 28));
+        };
         return P(Base + 2 * offset(), Base + 2 * offset());
     }
 };
@@ -139,7 +179,8 @@ TEST(StreetsGeometryTest, InCircleAgainst128BitReference)
         const PointQ24_8 a = gen.Next(), b = gen.Next(), c = gen.Next(), d = gen.Next();
         const I128 adx = I128{a.X} - d.X, adz = I128{a.Z} - d.Z, bdx = I128{b.X} - d.X, bdz = I128{b.Z} - d.Z;
         const I128 cdx = I128{c.X} - d.X, cdz = I128{c.Z} - d.Z;
-        const I128 det = (adx * adx + adz * adz) * (bdx * cdz - bdz * cdx) - (bdx * bdx + bdz * bdz) * (adx * cdz - adz * cdx) +
+        const I128 det = (adx * adx + adz * adz) * (bdx * cdz - bdz * cdx) -
+                         (bdx * bdx + bdz * bdz) * (adx * cdz - adz * cdx) +
                          (cdx * cdx + cdz * cdz) * (adx * bdz - adz * bdx);
         ASSERT_EQ(G::InCircle(a, b, c, d), det > 0) << i;
         inside += det > 0 ? 1 : 0;
@@ -247,16 +288,21 @@ TEST(StreetsGeometryTest, PointText)
         const char* Text;
     };
     const Case cases[] = {
-        {3200, 768, "(12.5, 3)v"}, {0, 0, "(0, 0)v"},       {-384, 1, "(-1.5, 0.004)v"},
-        {-1, 2, "(-0.004, 0.008)v"}, {256000 + 1, -64, "(1000.004, -0.25)v"},
+        {3200, 768, "(12.5, 3)v"},
+        {0, 0, "(0, 0)v"},
+        {-384, 1, "(-1.5, 0.004)v"},
+        {-1, 2, "(-0.004, 0.008)v"},
+        {256000 + 1, -64, "(1000.004, -0.25)v"},
         {16, -16, "(0.063, -0.063)v"}, // 0.0625: the half rounds away from zero
-        {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), "(-8388608, 8388607.996)v"},
+        {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+         "(-8388608, 8388607.996)v"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(P(c.X, c.Z).ToString(), c.Text);
     EXPECT_EQ(P(3, 4).DistanceSquaredTo(P(0, 0)), 25);
     // (2^32 - 1)^2 wraps in 64 bits.
-    EXPECT_EQ(P(std::numeric_limits<std::int32_t>::min(), 0).DistanceSquaredTo(P(std::numeric_limits<std::int32_t>::max(), 0)),
+    EXPECT_EQ(P(std::numeric_limits<std::int32_t>::min(), 0)
+                  .DistanceSquaredTo(P(std::numeric_limits<std::int32_t>::max(), 0)),
               -8589934591ll);
     EXPECT_EQ(PointQ24_8::CompareLex(P(1, 9), P(2, 0)), -1);
     EXPECT_EQ(PointQ24_8::CompareLex(P(2, 1), P(2, 0)), 1);

@@ -48,7 +48,7 @@ TEST(CityNameGeneratorTest, NamesComeFromTheSyllables)
         for (auto p : Prefixes)
             for (auto s : Suffixes)
                 plain = plain || (name.size() == p.size() + s.size() && name.substr(1, p.size() - 1) == p.substr(1) &&
-                                      name.ends_with(s));
+                                  name.ends_with(s));
         withMiddle += !plain;
         if (name == "Velton" && velton == 0)
             velton = seed;

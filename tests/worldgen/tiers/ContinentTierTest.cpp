@@ -80,9 +80,20 @@ TEST(ContinentTierTest, ClimateBands)
         std::int64_t cz;
         int band;
     };
-    const Case cases[] = {{0, 0},  {4, 0},   {5, 1},   {19, 3},  {20, 4},  {21, 3},
-                          {39, 0}, {40, 0},  {-1, 0},  {-5, 1},  {-20, 4}, {-21, 3},
-                          {std::numeric_limits<std::int64_t>::min(), ContinentTier::Climate(std::numeric_limits<std::int64_t>::min())}};
+    const Case cases[] = {
+        {0, 0},
+        {4, 0},
+        {5, 1},
+        {19, 3},
+        {20, 4},
+        {21, 3},
+        {39, 0},
+        {40, 0},
+        {-1, 0},
+        {-5, 1},
+        {-20, 4},
+        {-21, 3},
+        {std::numeric_limits<std::int64_t>::min(), ContinentTier::Climate(std::numeric_limits<std::int64_t>::min())}};
     for (const auto& c : cases)
         EXPECT_EQ(ContinentTier::Climate(c.cz), c.band) << c.cz;
     // INT64_MIN mod 40 (floor) is 32: t = 8, band 1.

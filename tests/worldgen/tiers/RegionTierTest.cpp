@@ -16,7 +16,10 @@ namespace {
 
 constexpr std::uint64_t Seed = 77;
 
-const RegionTier& Regions() { return *SharedOutdoorStack(Seed).Regions; }
+const RegionTier& Regions()
+{
+    return *SharedOutdoorStack(Seed).Regions;
+}
 
 TEST(RegionTierTest, KindsAndWeights)
 {
@@ -42,8 +45,15 @@ TEST(RegionTierTest, SpawnDistanceAndPinning)
         bool Pinned;
     };
     const Case cases[] = {
-        {0, 0, 0, true},    {-1, -1, 0, true},  {-1, 0, 0, true},  {0, -1, 0, true}, {1, 0, 1, false},
-        {-2, 0, 1, false},  {0, -2, 1, false},  {3, -5, 4, false}, {-3, 2, 2, false},
+        {0, 0, 0, true},
+        {-1, -1, 0, true},
+        {-1, 0, 0, true},
+        {0, -1, 0, true},
+        {1, 0, 1, false},
+        {-2, 0, 1, false},
+        {0, -2, 1, false},
+        {3, -5, 4, false},
+        {-3, 2, 2, false},
         {std::numeric_limits<std::int64_t>::min(), 0, std::numeric_limits<std::int64_t>::max(), false},
     };
     for (const Case& c : cases) {
@@ -87,7 +97,8 @@ TEST(RegionTierTest, CellsFollowTheirRestrictionLists)
                 continue;
             if (RegionTier::SpawnDistance(rx, rz) > 2 && Regions().IsWaterParent(rx, rz)) {
                 EXPECT_EQ(cell.Kind, RegionKind::Water) << rx << "," << rz;
-                EXPECT_EQ(Regions().IsLakeWater(rx, rz), Regions().Terrain().GetCell(rx >> 2, rz >> 2).Kind == TerrainKind::Lake);
+                EXPECT_EQ(Regions().IsLakeWater(rx, rz),
+                          Regions().Terrain().GetCell(rx >> 2, rz >> 2).Kind == TerrainKind::Lake);
                 continue;
             }
             const auto allowed = Regions().KindsFor(rx, rz);

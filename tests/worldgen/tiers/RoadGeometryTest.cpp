@@ -32,7 +32,8 @@ TEST(RoadGeometryTest, NorthArmOnly)
             if (surface == Ids::RoadPaint) {
                 EXPECT_TRUE((x == 127 || x == 128) && z < 94 && z % 24 < 6) << x << "," << z; // dashes, no crossings
             }
-            EXPECT_EQ(surface == Ids::Sidewalk, ((x >= 94 && x <= 105) || (x >= 150 && x <= 161)) && z <= 127) << x << "," << z;
+            EXPECT_EQ(surface == Ids::Sidewalk, ((x >= 94 && x <= 105) || (x >= 150 && x <= 161)) && z <= 127)
+                << x << "," << z;
         }
     EXPECT_EQ(R::Surface(N, 127, 0), Ids::RoadPaint);
     EXPECT_EQ(R::Surface(N, 127, 6), Ids::Asphalt);
@@ -75,12 +76,22 @@ TEST(RoadGeometryTest, PavementBands)
         std::uint16_t Surface;
     };
     const Case cases[] = {
-        {N | S, 93, 50, 0},          {N | S, 94, 50, Ids::Sidewalk}, {N | S, 105, 50, Ids::Sidewalk},
-        {N | S, 106, 50, Ids::Asphalt}, {N | S, 149, 50, Ids::Asphalt}, {N | S, 150, 50, Ids::Sidewalk},
-        {N | S, 161, 50, Ids::Sidewalk}, {N | S, 162, 50, 0},         {S, 120, 127, 0},
-        {S, 120, 128, Ids::Asphalt},  {W, 127, 120, Ids::Asphalt},   {W, 128, 120, 0},
+        {N | S, 93, 50, 0},
+        {N | S, 94, 50, Ids::Sidewalk},
+        {N | S, 105, 50, Ids::Sidewalk},
+        {N | S, 106, 50, Ids::Asphalt},
+        {N | S, 149, 50, Ids::Asphalt},
+        {N | S, 150, 50, Ids::Sidewalk},
+        {N | S, 161, 50, Ids::Sidewalk},
+        {N | S, 162, 50, 0},
+        {S, 120, 127, 0},
+        {S, 120, 128, Ids::Asphalt},
+        {W, 127, 120, Ids::Asphalt},
+        {W, 128, 120, 0},
         // Junction square and its pavement corners.
-        {N | E, 110, 140, Ids::Asphalt}, {N | E, 96, 96, Ids::Sidewalk}, {N | E, 96, 200, 0},
+        {N | E, 110, 140, Ids::Asphalt},
+        {N | E, 96, 96, Ids::Sidewalk},
+        {N | E, 96, 200, 0},
         {N | E, 100, 160, Ids::Sidewalk},
     };
     for (const Case& c : cases)
@@ -159,13 +170,19 @@ TEST(ParkingBaysTest, SlotsByArms)
     EXPECT_EQ(Slots(S), (std::vector<Slot>{{true, 0, 155}, {true, 0, 203}, {true, 1, 155}, {true, 1, 203}}));
     EXPECT_EQ(Slots(E), (std::vector<Slot>{{false, 0, 155}, {false, 0, 203}, {false, 1, 155}, {false, 1, 203}}));
     // In a junction only the windows at 11 (low arm) and 203 (high arm) stay on each street.
-    EXPECT_EQ(Slots(N | E | S | W),
-              (std::vector<Slot>{{true, 0, 11}, {true, 0, 203}, {true, 1, 11}, {true, 1, 203},
-                                 {false, 0, 11}, {false, 0, 203}, {false, 1, 11}, {false, 1, 203}}));
+    EXPECT_EQ(Slots(N | E | S | W), (std::vector<Slot>{{true, 0, 11},
+                                                       {true, 0, 203},
+                                                       {true, 1, 11},
+                                                       {true, 1, 203},
+                                                       {false, 0, 11},
+                                                       {false, 0, 203},
+                                                       {false, 1, 11},
+                                                       {false, 1, 203}}));
     EXPECT_EQ(Slots(N | E), (std::vector<Slot>{{true, 0, 11}, {true, 1, 11}, {false, 0, 203}, {false, 1, 203}}));
     // A bus ring crossing a street leaves it without bays.
     EXPECT_EQ(Slots(N | S, E), std::vector<Slot>{});
-    EXPECT_EQ(Slots(N | E | S | W, N), (std::vector<Slot>{{true, 0, 11}, {true, 0, 203}, {true, 1, 11}, {true, 1, 203}}));
+    EXPECT_EQ(Slots(N | E | S | W, N),
+              (std::vector<Slot>{{true, 0, 11}, {true, 0, 203}, {true, 1, 11}, {true, 1, 203}}));
     EXPECT_EQ(Slots(0), std::vector<Slot>{});
     EXPECT_EQ((Slot{true, 1, 59}).ToString(), "BaySlot { AlongZ = True, Side = 1, Along = 59 }");
 }
@@ -178,14 +195,26 @@ TEST(ParkingBaysTest, PartsOfABay)
         BayPart Part;
     };
     const Case cases[] = {
-        {N | S, 0, 101, 12, BayPart::Surface}, {N | S, 0, 100, 12, BayPart::Line},  {N | S, 0, 101, 11, BayPart::Line},
-        {N | S, 0, 101, 36, BayPart::Line},    {N | S, 0, 101, 37, BayPart::None},  {N | S, 0, 101, 10, BayPart::None},
-        {N | S, 0, 155, 70, BayPart::Line},    {N | S, 0, 154, 70, BayPart::Surface}, {N | S, 0, 146, 70, BayPart::Surface},
-        {N | S, 0, 110, 20, BayPart::None},    {N | S, 0, 145, 20, BayPart::None},  {N | S, 0, 109, 227, BayPart::Surface},
+        {N | S, 0, 101, 12, BayPart::Surface},
+        {N | S, 0, 100, 12, BayPart::Line},
+        {N | S, 0, 101, 11, BayPart::Line},
+        {N | S, 0, 101, 36, BayPart::Line},
+        {N | S, 0, 101, 37, BayPart::None},
+        {N | S, 0, 101, 10, BayPart::None},
+        {N | S, 0, 155, 70, BayPart::Line},
+        {N | S, 0, 154, 70, BayPart::Surface},
+        {N | S, 0, 146, 70, BayPart::Surface},
+        {N | S, 0, 110, 20, BayPart::None},
+        {N | S, 0, 145, 20, BayPart::None},
+        {N | S, 0, 109, 227, BayPart::Surface},
         {N | S, 0, 101, 251, BayPart::None}, // no window starts after 203
-        {N | S, W, 101, 12, BayPart::None},    {N | S, N, 101, 12, BayPart::Surface},
-        {N | E | S | W, 0, 101, 60, BayPart::None}, {N | E | S | W, 0, 101, 20, BayPart::Surface},
-        {E | W, 0, 20, 101, BayPart::Surface}, {E | W, 0, 20, 100, BayPart::Line},  {E, 0, 20, 101, BayPart::None},
+        {N | S, W, 101, 12, BayPart::None},
+        {N | S, N, 101, 12, BayPart::Surface},
+        {N | E | S | W, 0, 101, 60, BayPart::None},
+        {N | E | S | W, 0, 101, 20, BayPart::Surface},
+        {E | W, 0, 20, 101, BayPart::Surface},
+        {E | W, 0, 20, 100, BayPart::Line},
+        {E, 0, 20, 101, BayPart::None},
         {0, 0, 101, 12, BayPart::None},
     };
     for (const Case& c : cases)
@@ -216,7 +245,8 @@ TEST(ParkingBaysTest, PartsCoverExactlyTheCollectedSlots)
 TEST(ParkingBaysTest, SlotCentresYawsAndScenery)
 {
     // Centres at 104.5 and 150.5 across and Along + 12.5 along, in half-voxels.
-    EXPECT_EQ(ParkingBays::SlotCenterX2(1, -1, Slot{true, 0, 11}), (std::pair<std::int64_t, std::int64_t>{512 + 209, -512 + 47}));
+    EXPECT_EQ(ParkingBays::SlotCenterX2(1, -1, Slot{true, 0, 11}),
+              (std::pair<std::int64_t, std::int64_t>{512 + 209, -512 + 47}));
     EXPECT_EQ(ParkingBays::SlotCenterX2(-2, 3, Slot{false, 1, 203}),
               (std::pair<std::int64_t, std::int64_t>{-1024 + 431, 1536 + 301}));
     EXPECT_EQ(ParkingBays::SlotWorldYawMr(Slot{true, 0, 11}), 0);

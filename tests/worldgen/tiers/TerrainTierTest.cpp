@@ -33,7 +33,10 @@ const Stack& Tiers()
     return stack;
 }
 
-std::vector<std::int32_t> Ids(std::span<const std::int32_t> ids) { return {ids.begin(), ids.end()}; }
+std::vector<std::int32_t> Ids(std::span<const std::int32_t> ids)
+{
+    return {ids.begin(), ids.end()};
+}
 
 TEST(TerrainKindTest, ValuesAndNames)
 {
@@ -66,7 +69,8 @@ TEST(TerrainTierTest, TileSetAndParentSets)
     EXPECT_EQ(tile(108).West, 2);
 
     const auto nibbles = TerrainTier::NibblesFor(TerrainKind::Rolling);
-    EXPECT_EQ(std::vector<std::uint8_t>(nibbles.begin(), nibbles.end()), (std::vector<std::uint8_t>{0, 3, 5, 6, 9, 10, 12}));
+    EXPECT_EQ(std::vector<std::uint8_t>(nibbles.begin(), nibbles.end()),
+              (std::vector<std::uint8_t>{0, 3, 5, 6, 9, 10, 12}));
     EXPECT_EQ(TerrainTier::NibblesFor(TerrainKind::Peak).size(), 1u);
     EXPECT_EQ(TerrainTier::BaseHeight(TerrainKind::Water), -10);
     EXPECT_EQ(TerrainTier::BaseHeight(TerrainKind::Peak), 128);
@@ -75,7 +79,8 @@ TEST(TerrainTierTest, TileSetAndParentSets)
     const TerrainTier& t = *Tiers().Terrain;
     EXPECT_EQ(Ids(t.ParentIds(0)), (std::vector<std::int32_t>{0}));
     EXPECT_EQ(Ids(t.ParentIds(1)), (std::vector<std::int32_t>{0}));
-    EXPECT_EQ(Ids(t.ParentIds(2)), (std::vector<std::int32_t>{0, 100, 101, 102, 104, 108, 200, 203, 205, 206, 209, 210, 212}));
+    EXPECT_EQ(Ids(t.ParentIds(2)),
+              (std::vector<std::int32_t>{0, 100, 101, 102, 104, 108, 200, 203, 205, 206, 209, 210, 212}));
     EXPECT_EQ(Ids(t.ParentPlainIds(2)), (std::vector<std::int32_t>{0, 100, 200}));
     EXPECT_EQ(Ids(t.ParentPlainIds(4)), (std::vector<std::int32_t>{300, 400, 600}));
     EXPECT_EQ(Ids(t.ParentIds(5)), (std::vector<std::int32_t>{400, 500}));

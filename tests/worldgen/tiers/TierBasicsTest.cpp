@@ -17,22 +17,21 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
-using TestFixtures::ExpectError;
 using Core::Determinism::SeedDerivation;
+using TestFixtures::ExpectError;
 
 TEST(OutdoorHashTest, PermilleIsTheTripleMixModuloThousand)
 {
     const std::uint64_t seed = 0x1234567890ABCDEFull;
     for (std::int64_t x : {std::int64_t{0}, std::int64_t{1}, std::int64_t{-1}, std::int64_t{1} << 40})
         for (std::int64_t z : {std::int64_t{0}, std::int64_t{7}, std::int64_t{-300}}) {
-            const std::uint64_t h =
-                SeedDerivation::Mix(SeedDerivation::Mix(SeedDerivation::Mix(seed, 0xC20003), static_cast<std::uint64_t>(x)),
-                                    static_cast<std::uint64_t>(z));
+            const std::uint64_t h = SeedDerivation::Mix(
+                SeedDerivation::Mix(SeedDerivation::Mix(seed, 0xC20003), static_cast<std::uint64_t>(x)),
+                static_cast<std::uint64_t>(z));
             EXPECT_EQ(OutdoorHash::Permille(seed, 0xC20003, x, z), static_cast<std::int32_t>(h % 1000));
         }
     // Mix(0, 0) is 0xE220A8397B1DCDAF (SeedDerivationTest pins it); Permille(0, 0, ...) builds on it.
-    EXPECT_EQ(OutdoorHash::Hash(0, 0, 0, 0),
-              SeedDerivation::Mix(SeedDerivation::Mix(0xE220A8397B1DCDAFull, 0), 0));
+    EXPECT_EQ(OutdoorHash::Hash(0, 0, 0, 0), SeedDerivation::Mix(SeedDerivation::Mix(0xE220A8397B1DCDAFull, 0), 0));
     // Values cover 0 ... 999 and the salt matters.
     int low = 1000, high = -1, differ = 0;
     for (std::int64_t x = -500; x < 500; ++x) {
@@ -53,10 +52,17 @@ TEST(TierWindowTest, FloorWindowsAndIndices)
         std::int64_t window;
         std::int32_t local;
     };
-    const Case cases[] = {{0, 0, 0},     {15, 0, 15},   {16, 1, 0},    {-1, -1, 15},
-                          {-16, -1, 0},  {-17, -2, 15}, {-256, -16, 0}, {1000, 62, 8},
-                          {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min() / 16, 0},
-                          {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max() / 16, 15}};
+    const Case cases[] = {
+        {0, 0, 0},
+        {15, 0, 15},
+        {16, 1, 0},
+        {-1, -1, 15},
+        {-16, -1, 0},
+        {-17, -2, 15},
+        {-256, -16, 0},
+        {1000, 62, 8},
+        {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min() / 16, 0},
+        {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max() / 16, 15}};
     for (const auto& c : cases) {
         EXPECT_EQ(TierWindow::Of(c.cell), c.window) << c.cell;
         EXPECT_EQ(TierWindow::IndexOf(c.cell, 0), c.local) << c.cell;
@@ -65,8 +71,10 @@ TEST(TierWindowTest, FloorWindowsAndIndices)
     }
     EXPECT_EQ(TierWindow::IndexOf(-1, -1), 255);
     // The halo wraps around at 64 bits instead of overflowing.
-    EXPECT_EQ(TierWindow::CellOf(std::numeric_limits<std::int64_t>::min() / 16, -1), std::numeric_limits<std::int64_t>::max());
-    EXPECT_EQ(TierWindow::CellOf(std::numeric_limits<std::int64_t>::max() / 16, 16), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(TierWindow::CellOf(std::numeric_limits<std::int64_t>::min() / 16, -1),
+              std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(TierWindow::CellOf(std::numeric_limits<std::int64_t>::max() / 16, 16),
+              std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(TierWindow::Seed(5, 1, -2, 3),
               SeedDerivation::Mix(SeedDerivation::Mix(SeedDerivation::Mix(5, 1), static_cast<std::uint64_t>(-2)), 3));
 }
@@ -84,7 +92,7 @@ TEST(LatticeFieldTest, BilinearBetweenLatticePoints)
     EXPECT_EQ(bump.Sample(0, 0), 64);
     EXPECT_EQ(bump.Sample(4, 0), 32);
     EXPECT_EQ(bump.Sample(4, 4), 16);
-    EXPECT_EQ(bump.Sample(-4, 0), 32); // lattice cell -1, fx = 4
+    EXPECT_EQ(bump.Sample(-4, 0), 32);  // lattice cell -1, fx = 4
     EXPECT_EQ(bump.Sample(-1, -1), 49); // (64 * 7 / 8) * 7 / 8 = 49
     EXPECT_EQ(bump.Sample(8, 0), 0);
     EXPECT_EQ(bump.Sample(-8, 3), 0);
@@ -93,7 +101,7 @@ TEST(LatticeFieldTest, BilinearBetweenLatticePoints)
     EXPECT_EQ(negative.Sample(1, 0), -1); // -1/2 floors to -1
 
     ExpectError<Core::ArgumentOutOfRangeError>([] { LatticeField([](std::int64_t, std::int64_t) { return 0; }, 31); },
-                                                "Lattice shift must be in [0, 30].");
+                                               "Lattice shift must be in [0, 30].");
     ExpectError<Core::ArgumentNullError>([] { LatticeField(nullptr, 3); }, "Value cannot be null.", "value");
     // Extreme coordinates stay defined.
     EXPECT_EQ(linear.Shift(), 3);
@@ -120,7 +128,8 @@ TEST(WindowCacheTest, ComputesEachWindowOnceAndKeepsIt)
     EXPECT_EQ(cache.Size(), 80u * 40u);
     EXPECT_EQ(&cache.Get(-1, 2), &a); // kept, never trimmed
     EXPECT_EQ(cache.Get(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()),
-              (std::vector<std::int64_t>{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}));
+              (std::vector<std::int64_t>{std::numeric_limits<std::int64_t>::min(),
+                                         std::numeric_limits<std::int64_t>::max()}));
 }
 
 TEST(WindowCacheTest, ConcurrentReadersAgree)

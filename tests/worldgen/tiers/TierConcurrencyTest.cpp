@@ -15,7 +15,6 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
-
 struct Cell {
     bool Terrain;
     std::int64_t X;
@@ -41,9 +40,9 @@ struct Stack {
     std::shared_ptr<const TerrainTier> Terrain;
 
     explicit Stack(std::uint64_t seed)
-        : Continent(std::make_shared<const ContinentTier>(seed)), Terrain(std::make_shared<const TerrainTier>(seed, Continent))
-    {
-    }
+        : Continent(std::make_shared<const ContinentTier>(seed)),
+          Terrain(std::make_shared<const TerrainTier>(seed, Continent))
+    {}
 
     // One answer as a 32-bit value: kind, rivers and height of a terrain cell; kind and climate
     // of a continent cell.
@@ -90,8 +89,8 @@ TEST(TierConcurrencyTest, EightThreadsRacingForTheSameWindowsAgreeWithOne)
     // Every thread asks every cell, each in its own order, some starting from the continent
     // cells and some from the terrain cells, so the same windows are computed concurrently.
     const Stack stack(Seed);
-    const auto answers =
-        TestFixtures::AskFromRacingThreads<std::uint32_t>(cells.size(), Threads, [&](std::size_t i) { return stack.Ask(cells[i]); });
+    const auto answers = TestFixtures::AskFromRacingThreads<std::uint32_t>(
+        cells.size(), Threads, [&](std::size_t i) { return stack.Ask(cells[i]); });
     for (int t = 0; t < Threads; ++t)
         ASSERT_EQ(answers[static_cast<std::size_t>(t)], expected) << "thread " << t;
 }
@@ -121,12 +120,9 @@ TEST(TierConcurrencyTest, GoldenWindowDigests)
         std::uint64_t Digest;
     };
     const Golden golden[] = {
-        {1, true, -2, -2, 0x2ebacd711d90e159ull},
-        {1, true, -2, -1, 0xe5602efda15e6738ull},
-        {1, false, -1, 0, 0x04c00ce952ea062eull},
-        {0xC0FFEE, true, 0, 0, 0x6ac51966ec9b6b05ull},
-        {0xC0FFEE, true, -1, -1, 0x2ea6d7777c4603f5ull},
-        {0xC0FFEE, false, -1, 0, 0xd882e437cebf8793ull},
+        {1, true, -2, -2, 0x2ebacd711d90e159ull},        {1, true, -2, -1, 0xe5602efda15e6738ull},
+        {1, false, -1, 0, 0x04c00ce952ea062eull},        {0xC0FFEE, true, 0, 0, 0x6ac51966ec9b6b05ull},
+        {0xC0FFEE, true, -1, -1, 0x2ea6d7777c4603f5ull}, {0xC0FFEE, false, -1, 0, 0xd882e437cebf8793ull},
     };
     for (const Golden& g : golden) {
         const Stack stack(g.Seed);

@@ -48,8 +48,10 @@ TEST(ZoneTierConcurrencyTest, EightThreadsSplittingShuffledOrdersAgreeWithOne)
     const auto expected = AskInOrder(cells);
     for (std::uint64_t shuffle : {1u, 2u}) {
         const OutdoorStack stack(Seed);
-        const auto answers = TestFixtures::AskSplitAcrossThreads<ZoneCellInfo>(
-            cells.size(), Threads, shuffle, [&](std::size_t i) { return stack.Zones->GetZone(cells[i].X, cells[i].Z); });
+        const auto answers =
+            TestFixtures::AskSplitAcrossThreads<ZoneCellInfo>(cells.size(), Threads, shuffle, [&](std::size_t i) {
+                return stack.Zones->GetZone(cells[i].X, cells[i].Z);
+            });
         ASSERT_EQ(answers, expected) << "shuffle " << shuffle;
     }
 }

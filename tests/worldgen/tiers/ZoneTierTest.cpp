@@ -24,7 +24,10 @@ using Tiers::ZoneKind;
 constexpr std::uint64_t Seed = 77;
 constexpr std::uint64_t Seeds[] = {0, 1, 77, 0xC0FFEE, 0xDEADBEEF};
 
-const ZoneTier& Zones(std::uint64_t seed = Seed) { return *SharedOutdoorStack(seed).Zones; }
+const ZoneTier& Zones(std::uint64_t seed = Seed)
+{
+    return *SharedOutdoorStack(seed).Zones;
+}
 
 constexpr std::uint8_t North = 1, East = 2, South = 4, West = 8;
 
@@ -51,10 +54,17 @@ TEST(ZoneTierTest, TileSetAndDrawWeights)
         std::int32_t Value;
     };
     const Weight weights[] = {
-        {ZoneKind::Water, 1},       {ZoneKind::Nature, 1692},    {ZoneKind::Park, 594},
-        {ZoneKind::Farmland, 2028}, {ZoneKind::SuburbanResidential, 2796}, {ZoneKind::HighDensityResidential, 4356},
-        {ZoneKind::Commercial, 4356}, {ZoneKind::Industrial, 2660}, {ZoneKind::Civic, 726},
-        {ZoneKind::TransportHub, 363}, {ZoneKind::Ruins, 1820},
+        {ZoneKind::Water, 1},
+        {ZoneKind::Nature, 1692},
+        {ZoneKind::Park, 594},
+        {ZoneKind::Farmland, 2028},
+        {ZoneKind::SuburbanResidential, 2796},
+        {ZoneKind::HighDensityResidential, 4356},
+        {ZoneKind::Commercial, 4356},
+        {ZoneKind::Industrial, 2660},
+        {ZoneKind::Civic, 726},
+        {ZoneKind::TransportHub, 363},
+        {ZoneKind::Ruins, 1820},
     };
     for (const Weight& w : weights)
         EXPECT_EQ(ZoneTier::KindWeight(w.Kind), w.Value) << Tiers::ToString(w.Kind);
@@ -73,8 +83,8 @@ TEST(ZoneTierTest, RecordTextAndKinds)
     EXPECT_EQ(static_cast<int>(ZoneKind::TransportHub), 9);
     EXPECT_EQ(Tiers::ToString(ZoneKind::HighDensityResidential), "HighDensityResidential");
     const ZoneCellInfo info{ZoneKind::Commercial, 12345678901234567890ull, 9, 20, 40};
-    EXPECT_EQ(info.ToString(),
-              "ZoneCellInfo { Kind = Commercial, Seed = 12345678901234567890, RoadEdges = 9, DangerPermille = 20, Density = 40 }");
+    EXPECT_EQ(info.ToString(), "ZoneCellInfo { Kind = Commercial, Seed = 12345678901234567890, RoadEdges = 9, "
+                               "DangerPermille = 20, Density = 40 }");
     ZoneCellInfo other = info;
     EXPECT_EQ(other, info);
     other.Density = 41;
@@ -145,7 +155,8 @@ TEST(ZoneTierTest, SpawnCells)
         for (auto [zx, zz] : {std::pair{-1, -1}, {-1, 0}, {0, -1}, {0, 0}}) {
             EXPECT_TRUE(ZoneTier::IsSpawnCore(zx, zz));
             const ZoneKind kind = zones.GetZone(zx, zz).Kind;
-            EXPECT_TRUE(kind == ZoneKind::HighDensityResidential || kind == ZoneKind::Commercial || kind == ZoneKind::Civic)
+            EXPECT_TRUE(kind == ZoneKind::HighDensityResidential || kind == ZoneKind::Commercial ||
+                        kind == ZoneKind::Civic)
                 << seed << ": " << zx << "," << zz << " is " << Tiers::ToString(kind);
         }
     }
@@ -243,7 +254,8 @@ TEST(ZoneTierTest, CellSeedsDensityAndSurface)
             const ZoneCellInfo info = zones.GetZone(x, z);
             EXPECT_EQ(info.Seed, SeedDerivation::Derive(Seed, 3, x, z, 0xC30004));
             EXPECT_NE(info.Seed, other.GetZone(x, z).Seed);
-            EXPECT_EQ(zones.GetZoneSurface(x, z), static_cast<std::uint16_t>(info.RoadEdges << 8 | static_cast<int>(info.Kind)));
+            EXPECT_EQ(zones.GetZoneSurface(x, z),
+                      static_cast<std::uint16_t>(info.RoadEdges << 8 | static_cast<int>(info.Kind)));
             EXPECT_EQ(zones.GetTile(x, z), static_cast<int>(info.Kind) * 16 + info.RoadEdges);
             const RegionCellInfo region = zones.Regions().GetCell(x >> 2, z >> 2);
             EXPECT_EQ(info.DangerPermille, static_cast<std::int16_t>(region.Danger));
@@ -259,9 +271,14 @@ TEST(ZoneTierTest, CellSeedsDensityAndSurface)
         std::uint64_t Value;
     };
     const Case cases[] = {
-        {RegionKind::Water, 0},           {RegionKind::Wilderness, 4},   {RegionKind::Farmland, 12},
-        {RegionKind::Suburb, 40 + h % 30}, {RegionKind::IndustrialBelt, 90 + h % 40}, {RegionKind::City, 120 + h % 71},
-        {RegionKind::CityCore, 200 + h % 56}, {RegionKind::Wasteland, 60 + h % 40},
+        {RegionKind::Water, 0},
+        {RegionKind::Wilderness, 4},
+        {RegionKind::Farmland, 12},
+        {RegionKind::Suburb, 40 + h % 30},
+        {RegionKind::IndustrialBelt, 90 + h % 40},
+        {RegionKind::City, 120 + h % 71},
+        {RegionKind::CityCore, 200 + h % 56},
+        {RegionKind::Wasteland, 60 + h % 40},
     };
     for (const Case& c : cases)
         EXPECT_EQ(zones.Density(c.Kind, 5, -7), c.Value) << ToString(c.Kind);

@@ -44,7 +44,7 @@ TEST(TileDefinitionTest, PortsOfFourSidedAndListedTiles)
     EXPECT_EQ(four.Port(2), 12);
     for (int bad : {-1, 4, 100})
         ExpectError<Core::ArgumentOutOfRangeError>([&] { four.Port(bad); },
-                                                    "A 4-port (N/E/S/W) tile has side labels 0-3.", "sideLabel");
+                                                   "A 4-port (N/E/S/W) tile has side labels 0-3.", "sideLabel");
 
     TileDefinition listed = four;
     listed.Ports = std::vector<std::uint16_t>{7, 8, 9};
@@ -60,7 +60,8 @@ TEST(TileSetBuilderTest, WeightBelowOneIsRefused)
     TileSetBuilder builder(4);
     for (int weight : {0, -3}) {
         ExpectError<Core::ArgumentOutOfRangeError>([&] { builder.Add(Tile(7, weight, 1, 1, 1, 1)); },
-                                                    "Tile 7: weight must be >= 1 (fixed-point share of the roll).", "tile");
+                                                   "Tile 7: weight must be >= 1 (fixed-point share of the roll).",
+                                                   "tile");
         // The error carries the refused weight.
         try {
             builder.Add(Tile(7, weight, 1, 1, 1, 1));
@@ -73,7 +74,8 @@ TEST(TileSetBuilderTest, WeightBelowOneIsRefused)
 
 TEST(TileSetBuilderTest, BuildErrorsInOrder)
 {
-    ExpectError<Core::InvalidOperationError>([] { TileSetBuilder(4).Build(); }, "A TileSet requires at least one tile.");
+    ExpectError<Core::InvalidOperationError>([] { TileSetBuilder(4).Build(); },
+                                             "A TileSet requires at least one tile.");
 
     // Port count is checked before duplicates.
     TileDefinition three = Tile(5, 1, 0, 0, 0, 0);
@@ -182,7 +184,8 @@ TEST(TileSetTest, LabelRowsAreTheRowsOfTheirTiles)
         std::vector<std::uint64_t> all(2, 0);
         for (int i = 0; i < set->LabelCount(a); ++i)
             for (int w = 0; w < 2; ++w) {
-                EXPECT_EQ(all[static_cast<std::size_t>(w)] & set->TilesWithLabel(a, i)[static_cast<std::size_t>(w)], 0u);
+                EXPECT_EQ(all[static_cast<std::size_t>(w)] & set->TilesWithLabel(a, i)[static_cast<std::size_t>(w)],
+                          0u);
                 all[static_cast<std::size_t>(w)] |= set->TilesWithLabel(a, i)[static_cast<std::size_t>(w)];
             }
         EXPECT_EQ(all, std::vector<std::uint64_t>(set->AllMask().begin(), set->AllMask().end()));

@@ -16,8 +16,8 @@
 namespace Kestrelmoor::WorldGen::Wfc {
 namespace {
 
-using TestFixtures::ExpectError;
 using Core::Determinism::SeedDerivation;
+using TestFixtures::ExpectError;
 
 std::shared_ptr<const TileSet> ThreeTiles()
 {
@@ -116,11 +116,14 @@ TEST(WfcStateTest, ForceRestrictAndReadTiles)
     EXPECT_EQ(state.Counts[3], 0);
 
     // ForceTile checks the id first; RestrictTo checks the cell first and changes nothing on error.
-    ExpectError<Core::ArgumentError>([&] { state.ForceTile(9, 99); }, "Tile id 99 is not in this state's TileSet.", "tileId");
+    ExpectError<Core::ArgumentError>([&] { state.ForceTile(9, 99); }, "Tile id 99 is not in this state's TileSet.",
+                                     "tileId");
     ExpectError<Core::ArgumentOutOfRangeError>([&] { state.ForceTile(4, 8); }, "Cell must be in [0, 4).", "cell");
     const std::vector<std::int32_t> unknown{4, 99};
-    ExpectError<Core::ArgumentOutOfRangeError>([&] { state.RestrictTo(-1, unknown); }, "Cell must be in [0, 4).", "cell");
-    ExpectError<Core::ArgumentError>([&] { state.RestrictTo(0, unknown); }, "Tile id 99 is not in this state's TileSet.", "tileId");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { state.RestrictTo(-1, unknown); }, "Cell must be in [0, 4).",
+                                               "cell");
+    ExpectError<Core::ArgumentError>([&] { state.RestrictTo(0, unknown); },
+                                     "Tile id 99 is not in this state's TileSet.", "tileId");
     EXPECT_EQ(state.Counts[0], 3);
     ExpectError<Core::ArgumentOutOfRangeError>([&] { state.GetTileId(4); }, "Cell must be in [0, 4).", "cell");
     EXPECT_EQ(state.RequireIndex(15), 2);
@@ -132,15 +135,19 @@ TEST(WfcStateTest, ForceRestrictAndReadTiles)
     EXPECT_EQ(masked.Counts[1], 2);
     EXPECT_EQ(masked.Domain(1)[0], 0b101ull);
     const std::vector<std::uint64_t> twoWords{1, 1};
-    ExpectError<Core::ArgumentError>([&] { masked.RestrictToMask(0, twoWords); }, "A domain mask of this TileSet has 1 words.");
-    ExpectError<Core::ArgumentOutOfRangeError>([&] { masked.RestrictToMask(2, twoWords); }, "Cell must be in [0, 2).", "cell");
+    ExpectError<Core::ArgumentError>([&] { masked.RestrictToMask(0, twoWords); },
+                                     "A domain mask of this TileSet has 1 words.");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { masked.RestrictToMask(2, twoWords); }, "Cell must be in [0, 2).",
+                                               "cell");
 }
 
 TEST(WfcWindowTest, HaloAddressingAndErrors)
 {
     const auto set = ThreeTiles();
-    ExpectError<Core::ArgumentOutOfRangeError>([&] { WfcWindow(set, 0, 0); }, "Inner width must be >= 1.", "innerWidth");
-    ExpectError<Core::ArgumentOutOfRangeError>([&] { WfcWindow(set, 2, -3); }, "Inner height must be >= 1.", "innerHeight");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { WfcWindow(set, 0, 0); }, "Inner width must be >= 1.",
+                                               "innerWidth");
+    ExpectError<Core::ArgumentOutOfRangeError>([&] { WfcWindow(set, 2, -3); }, "Inner height must be >= 1.",
+                                               "innerHeight");
     ExpectError<Core::ArgumentNullError>([] { WfcWindow(nullptr, 2, 2); }, "Value cannot be null.", "tileSet");
 
     WfcWindow window(set, 4, 3);
@@ -149,11 +156,11 @@ TEST(WfcWindowTest, HaloAddressingAndErrors)
     window.CheckHaloCoords(-1, -1);
     window.CheckHaloCoords(4, 3);
     ExpectError<Core::ArgumentOutOfRangeError>([&] { window.CheckHaloCoords(-2, 0); },
-                                                "x must be in [-1, 4] (halo inclusive).", "x");
+                                               "x must be in [-1, 4] (halo inclusive).", "x");
     ExpectError<Core::ArgumentOutOfRangeError>([&] { window.CheckHaloCoords(5, 9); },
-                                                "x must be in [-1, 4] (halo inclusive).", "x");
+                                               "x must be in [-1, 4] (halo inclusive).", "x");
     ExpectError<Core::ArgumentOutOfRangeError>([&] { window.CheckHaloCoords(0, 4); },
-                                                "y must be in [-1, 3] (halo inclusive).", "y");
+                                               "y must be in [-1, 3] (halo inclusive).", "y");
     // Halo cell (-1, -1) is grid cell 0; inner (0, 0) is grid cell (1, 1).
     EXPECT_EQ(window.GridCell(-1, -1), 0);
     EXPECT_EQ(window.GridCell(0, 0), 7);
@@ -183,8 +190,10 @@ TEST(WfcSolverTest, GridOfAnotherTileSetIsRefused)
     const auto a = ThreeTiles();
     const auto b = ThreeTiles(); // equal content, another instance
     WfcGrid grid(a, 2, 2);
-    ExpectError<Core::ArgumentError>([&] { WfcSolver::Solve(b, grid, 1); }, "Grid was built for a different TileSet instance.", "grid");
-    ExpectError<Core::ArgumentNullError>([&] { WfcSolver::Solve(nullptr, grid, 1); }, "Value cannot be null.", "tileSet");
+    ExpectError<Core::ArgumentError>([&] { WfcSolver::Solve(b, grid, 1); },
+                                     "Grid was built for a different TileSet instance.", "grid");
+    ExpectError<Core::ArgumentNullError>([&] { WfcSolver::Solve(nullptr, grid, 1); }, "Value cannot be null.",
+                                         "tileSet");
     EXPECT_EQ(WfcSolver::Solve(a, grid, 1), (WfcSolveResult{0, 0}));
 }
 

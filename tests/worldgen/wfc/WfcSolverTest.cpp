@@ -141,10 +141,10 @@ Cycle MakeCycle()
     const std::uint16_t swap[3] = {1, 0, 2};
     for (std::uint16_t v = 0; v < 3; ++v) {
         const std::int32_t weight = v == 2 ? 1 : 10;
-        b.Add(Tile(10 + v, weight, 77, v, v, 77));        // A: east, south
-        b.Add(Tile(20 + v, weight, 77, 77, v, v));        // B: west, south
-        b.Add(Tile(30 + v, weight, v, v, 77, 77));        // C: north, east
-        b.Add(Tile(40 + v, weight, v, 77, 77, swap[v]));  // D: north, west swapped
+        b.Add(Tile(10 + v, weight, 77, v, v, 77));       // A: east, south
+        b.Add(Tile(20 + v, weight, 77, 77, v, v));       // B: west, south
+        b.Add(Tile(30 + v, weight, v, v, 77, 77));       // C: north, east
+        b.Add(Tile(40 + v, weight, v, 77, 77, swap[v])); // D: north, west swapped
     }
     b.Add(Tile(99, 1, 500, 500, 500, 500)).SetFallback(99);
     auto set = b.Build();
@@ -194,13 +194,17 @@ TEST(WfcSolverTest, FailedAttemptsReseedAndNinthFailureGivesFallback)
 class ReferenceSolver {
 public:
     ReferenceSolver(const TileSet& set, const WfcGrid& grid)
-        : m_set(set), m_width(grid.Width), m_height(grid.Height), m_count(set.Count()),
+        : m_set(set),
+          m_width(grid.Width),
+          m_height(grid.Height),
+          m_count(set.Count()),
           m_cells(grid.State.CellCount())
     {
         for (int c = 0; c < m_cells; ++c) {
             std::vector<bool> d(static_cast<std::size_t>(m_count));
             for (int k = 0; k < m_count; ++k)
-                d[static_cast<std::size_t>(k)] = (grid.State.Domain(c)[static_cast<std::size_t>(k / 64)] >> (k % 64)) & 1;
+                d[static_cast<std::size_t>(k)] =
+                    (grid.State.Domain(c)[static_cast<std::size_t>(k / 64)] >> (k % 64)) & 1;
             m_domains.push_back(d);
         }
         m_fixed.assign(static_cast<std::size_t>(m_cells), false);
@@ -221,7 +225,8 @@ public:
         for (;;) {
             int best = -1;
             for (int c = 0; c < m_cells; ++c)
-                if (!m_fixed[static_cast<std::size_t>(c)] && CountOf(c) >= 2 && (best < 0 || CountOf(c) < CountOf(best)))
+                if (!m_fixed[static_cast<std::size_t>(c)] && CountOf(c) >= 2 &&
+                    (best < 0 || CountOf(c) < CountOf(best)))
                     best = c;
             if (best < 0)
                 break;
