@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,10 +50,13 @@ std::string Voxels(std::int64_t q)
     return fmt::format("{:.3f}", static_cast<double>(q) / Q);
 }
 
-std::string Svg(const RelaxedQuadMesh& mesh, std::int64_t targetEdgeQ)
+// Framed around the outline and the mesh (a self-crossing outline may leave no quads at all).
+std::string Svg(const RelaxedQuadMesh& mesh, std::span<const PointQ24_8> outline, std::int64_t targetEdgeQ)
 {
-    std::int64_t minX = mesh.Vertices[0].X, minZ = mesh.Vertices[0].Z, maxX = minX, maxZ = minZ;
-    for (const PointQ24_8& p : mesh.Vertices) {
+    std::int64_t minX = outline[0].X, minZ = outline[0].Z, maxX = minX, maxZ = minZ;
+    std::vector<PointQ24_8> framed(outline.begin(), outline.end());
+    framed.insert(framed.end(), mesh.Vertices.begin(), mesh.Vertices.end());
+    for (const PointQ24_8& p : framed) {
         minX = std::min<std::int64_t>(minX, p.X);
         minZ = std::min<std::int64_t>(minZ, p.Z);
         maxX = std::max<std::int64_t>(maxX, p.X);
@@ -75,7 +79,8 @@ std::string Svg(const RelaxedQuadMesh& mesh, std::int64_t targetEdgeQ)
     const auto at = [&](std::int32_t q, std::int32_t k) -> const PointQ24_8& {
         return mesh.Vertices[static_cast<std::size_t>(mesh.Quads[static_cast<std::size_t>(q * 4 + k % 4)])];
     };
-    fmt::format_to(put, "<g fill=\"#cfe3c8\" stroke=\"#3c5a34\" stroke-width=\"{}\" stroke-linejoin=\"round\">\n", stroke);
+    fmt::format_to(put, "<g fill=\"#cfe3c8\" stroke=\"#3c5a34\" stroke-width=\"{}\" stroke-linejoin=\"round\">\n",
+                   stroke);
     for (std::int32_t q = 0; q < mesh.QuadCount(); ++q) {
         fmt::format_to(put, "<polygon points=\"");
         for (std::int32_t k = 0; k < 4; ++k)
@@ -92,7 +97,8 @@ std::string Svg(const RelaxedQuadMesh& mesh, std::int64_t targetEdgeQ)
     for (std::size_t v = 0; v < mesh.Vertices.size(); ++v) {
         const PointQ24_8& p = mesh.Vertices[v];
         const char* colour = mesh.OnBoundary[v] ? "#c02020" : "#2040c0";
-        fmt::format_to(put, "<circle cx=\"{}\" cy=\"{}\" r=\"{}\" fill=\"{}\"/>", Voxels(p.X), Voxels(p.Z), dot, colour);
+        fmt::format_to(put, "<circle cx=\"{}\" cy=\"{}\" r=\"{}\" fill=\"{}\"/>", Voxels(p.X), Voxels(p.Z), dot,
+                       colour);
         fmt::format_to(put, "<text x=\"{}\" y=\"{}\" fill=\"{}\">{}</text>\n", Voxels(p.X + targetEdgeQ / 25),
                        Voxels(p.Z - targetEdgeQ / 25), colour, v);
     }
@@ -140,13 +146,14 @@ int RunDistrictMesh(std::span<const std::string> args)
     // The work this outline takes, checked before meshing: the boundary once subdivided, the
     // lattice over the outline's bounding box. Generate's own errors name bad outlines and edges.
     if (outline.size() >= 3 && targetEdgeQ >= 2048 && RelaxedQuadMesh::SignedAreaTwice(outline) != 0) {
-        const auto ring =
-            RelaxedQuadMesh::SubdivideBoundary(RelaxedQuadMesh::NormalizeBoundary(outline), targetEdgeQ);
+        const auto ring = RelaxedQuadMesh::SubdivideBoundary(RelaxedQuadMesh::NormalizeBoundary(outline), targetEdgeQ);
         if (ring.size() > MaxBoundaryPoints)
             return Refuse(fmt::format("the outline takes {} boundary points at this target edge, at most {}",
                                       ring.size(), MaxBoundaryPoints));
-        const auto [minX, maxX] = std::minmax_element(ring.begin(), ring.end(), [](auto& a, auto& b) { return a.X < b.X; });
-        const auto [minZ, maxZ] = std::minmax_element(ring.begin(), ring.end(), [](auto& a, auto& b) { return a.Z < b.Z; });
+        const auto [minX, maxX] =
+            std::minmax_element(ring.begin(), ring.end(), [](auto& a, auto& b) { return a.X < b.X; });
+        const auto [minZ, maxZ] =
+            std::minmax_element(ring.begin(), ring.end(), [](auto& a, auto& b) { return a.Z < b.Z; });
         const std::int64_t columns = (std::int64_t{maxX->X} - minX->X) / targetEdgeQ + 2;
         const std::int64_t rows = (std::int64_t{maxZ->Z} - minZ->Z) / (targetEdgeQ * 7 / 8) + 2;
         if (columns * rows > MaxLatticePoints)
@@ -155,7 +162,7 @@ int RunDistrictMesh(std::span<const std::string> args)
     }
     const RelaxedQuadMesh mesh = RelaxedQuadMesh::Generate(*seed, outline, targetEdgeQ);
 
-    const std::string svg = Svg(mesh, targetEdgeQ);
+    const std::string svg = Svg(mesh, outline, targetEdgeQ);
     std::FILE* file = std::fopen(parsed->Out.c_str(), "wb");
     if (file == nullptr)
         return Refuse(fmt::format("cannot write '{}'", parsed->Out));

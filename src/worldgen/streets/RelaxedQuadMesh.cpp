@@ -27,8 +27,8 @@ constexpr std::int32_t MinTargetEdgeQ = 2048; // 8 voxels
 constexpr std::int32_t SmoothIterations = 8;
 constexpr std::int32_t RelaxIterations = 24;
 constexpr std::int64_t MaxEdgePieces = 4096;
-constexpr std::int64_t OneVoxelSquared = 65536;    // (1 voxel in 1/256 voxel)^2
-constexpr std::int64_t HalfSqrt3Q16 = 56756;       // sqrt(3) / 2 in Q16: the lattice row step
+constexpr std::int64_t OneVoxelSquared = 65536; // (1 voxel in 1/256 voxel)^2
+constexpr std::int64_t HalfSqrt3Q16 = 56756;    // sqrt(3) / 2 in Q16: the lattice row step
 constexpr std::uint64_t QuadHashStart = 0x5354524545545351ull;
 // The shifted frame keeps every working coordinate at least one voxel above zero.
 constexpr std::int64_t FrameMargin = 256;
@@ -143,24 +143,23 @@ std::vector<PointQ24_8> RelaxedQuadMesh::NormalizeBoundary(std::span<const Point
     return ring;
 }
 
-std::vector<PointQ24_8> RelaxedQuadMesh::SubdivideBoundary(std::span<const PointQ24_8> points,
-                                                           std::int32_t targetEdgeQ)
+std::vector<PointQ24_8> RelaxedQuadMesh::SubdivideBoundary(std::span<const PointQ24_8> points, std::int32_t targetEdgeQ)
 {
     std::vector<PointQ24_8> ring;
     const std::int64_t t = targetEdgeQ;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const PointQ24_8 &from = points[i], &to = points[(i + 1) % points.size()];
         ring.push_back(from);
-        const std::int64_t n = std::clamp((G::ISqrt(from.DistanceSquaredTo(to)) + t / 2) / t, std::int64_t{1},
-                                          MaxEdgePieces);
+        const std::int64_t n =
+            std::clamp((G::ISqrt(from.DistanceSquaredTo(to)) + t / 2) / t, std::int64_t{1}, MaxEdgePieces);
         // Measured from the lexicographically smaller end, so that the edge's neighbour polygon,
         // which runs it the other way, gets the very same points.
         const bool forward = PointQ24_8::CompareLex(from, to) <= 0;
         const PointQ24_8 &b = forward ? from : to, &o = forward ? to : from;
         for (std::int64_t j = 1; j < n; ++j) {
             const std::int64_t m = forward ? j : n - j;
-            ring.push_back({Narrow(b.X + (std::int64_t{o.X} - b.X) * m / n),
-                            Narrow(b.Z + (std::int64_t{o.Z} - b.Z) * m / n)});
+            ring.push_back(
+                {Narrow(b.X + (std::int64_t{o.X} - b.X) * m / n), Narrow(b.Z + (std::int64_t{o.Z} - b.Z) * m / n)});
         }
     }
     return ring;
@@ -222,7 +221,7 @@ void RelaxedQuadMesh::RefineOversized(DistrictTriMesh& mesh, std::int32_t target
 }
 
 std::vector<RelaxedQuadMesh::MergedPolygon> RelaxedQuadMesh::MergeTrianglePairs(const DistrictTriMesh& mesh,
-                                                                                 std::uint64_t seed)
+                                                                                std::uint64_t seed)
 {
     const std::int32_t triangles = mesh.TriangleCount();
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
@@ -263,12 +262,13 @@ std::vector<RelaxedQuadMesh::MergedPolygon> RelaxedQuadMesh::MergeTrianglePairs(
             continue;
         merged[Index(t)] = true;
         merged[Index(u)] = true;
-        polygons.push_back({{a, d, b, c}, {nbr(u, k + 1) < 0, nbr(u, k + 2) < 0, nbr(t, i + 1) < 0, nbr(t, i + 2) < 0}});
+        polygons.push_back(
+            {{a, d, b, c}, {nbr(u, k + 1) < 0, nbr(u, k + 2) < 0, nbr(t, i + 1) < 0, nbr(t, i + 2) < 0}});
     }
     for (std::int32_t t = 0; t < triangles; ++t)
         if (mesh.Alive[Index(t)] && !merged[Index(t)])
-            polygons.push_back(
-                {{mesh.Corner(t, 0), mesh.Corner(t, 1), mesh.Corner(t, 2)}, {nbr(t, 0) < 0, nbr(t, 1) < 0, nbr(t, 2) < 0}});
+            polygons.push_back({{mesh.Corner(t, 0), mesh.Corner(t, 1), mesh.Corner(t, 2)},
+                                {nbr(t, 0) < 0, nbr(t, 1) < 0, nbr(t, 2) < 0}});
     return polygons;
 }
 
@@ -291,8 +291,8 @@ RelaxedQuadMesh::QuadSoup RelaxedQuadMesh::QuadSplit(const DistrictTriMesh& mesh
             const std::int32_t from = polygon.Corners[k], to = polygon.Corners[(k + 1) % n];
             const auto [slot, fresh] = midpoints.try_emplace(EdgeKey(from, to), 0);
             if (fresh)
-                slot->second = append(Midpoint(soup.Vertices[Index(from)], soup.Vertices[Index(to)]),
-                                      polygon.BoundaryEdges[k]);
+                slot->second =
+                    append(Midpoint(soup.Vertices[Index(from)], soup.Vertices[Index(to)]), polygon.BoundaryEdges[k]);
             mids.push_back(slot->second);
             sumX += soup.Vertices[Index(from)].X;
             sumZ += soup.Vertices[Index(from)].Z;
@@ -343,7 +343,8 @@ void RelaxedQuadMesh::Relax(std::vector<PointQ24_8>& vertices, const std::vector
                 const std::int32_t* c = &quads[q * 4];
                 bool folded = false;
                 for (std::size_t l = 0; l < 4 && !folded; ++l)
-                    folded = G::Cross(moved[Index(c[l])], moved[Index(c[(l + 1) % 4])], moved[Index(c[(l + 2) % 4])]) < 1;
+                    folded =
+                        G::Cross(moved[Index(c[l])], moved[Index(c[(l + 1) % 4])], moved[Index(c[(l + 2) % 4])]) < 1;
                 if (!folded)
                     continue;
                 for (std::size_t l = 0; l < 4; ++l) {

@@ -94,7 +94,8 @@ TEST(DistrictTriMeshTest, StraightAnglesAreDroppedWithoutATriangle)
 TEST(DistrictTriMeshTest, ConcaveRingTriangulatesInside)
 {
     // An L shape: 6 corners, 4 triangles, none over the notch.
-    const std::vector<PointQ24_8> l{P(0, 0), P(4 * V, 0), P(4 * V, 2 * V), P(2 * V, 2 * V), P(2 * V, 4 * V), P(0, 4 * V)};
+    const std::vector<PointQ24_8> l{P(0, 0),         P(4 * V, 0),     P(4 * V, 2 * V),
+                                    P(2 * V, 2 * V), P(2 * V, 4 * V), P(0, 4 * V)};
     const DistrictTriMesh mesh = Triangulated(l);
     ASSERT_EQ(mesh.TriangleCount(), 4);
     ExpectConsistent(mesh);
@@ -217,9 +218,9 @@ TEST(DistrictTriMeshTest, RepairFlipsAwayASliverAtABoundaryCorner)
     const auto hasSliver = [&] {
         for (std::int32_t t = 0; t < mesh.TriangleCount(); ++t)
             for (std::int32_t j = 0; j < 3; ++j)
-                if (mesh.Corner(t, j) == 1 && DistrictTriMesh::CornerNearlyDegenerate(mesh.CornerPoint(t, j + 2),
-                                                                                       mesh.CornerPoint(t, j),
-                                                                                       mesh.CornerPoint(t, j + 1)))
+                if (mesh.Corner(t, j) == 1 &&
+                    DistrictTriMesh::CornerNearlyDegenerate(mesh.CornerPoint(t, j + 2), mesh.CornerPoint(t, j),
+                                                            mesh.CornerPoint(t, j + 1)))
                     return true;
         return false;
     };

@@ -167,6 +167,16 @@ TEST(RelaxedQuadMeshTest, RandomOutlinesGiveWellFormedMeshesInEitherOrientation)
         }
 }
 
+// The ordering hash of a quad, its corners given from the smallest.
+std::uint64_t QuadHashOf(const std::vector<PointQ24_8>& corners)
+{
+    std::uint64_t h = 0x5354524545545351ull;
+    for (const PointQ24_8& p : corners)
+        h = SeedDerivation::Mix(SeedDerivation::Mix(h, static_cast<std::uint64_t>(std::int64_t{p.X})),
+                                static_cast<std::uint64_t>(std::int64_t{p.Z}));
+    return h;
+}
+
 bool SameMesh(const RelaxedQuadMesh& a, const RelaxedQuadMesh& b)
 {
     return a.Vertices == b.Vertices && a.OnBoundary == b.OnBoundary && a.Quads == b.Quads && a.QuadNbr == b.QuadNbr &&
@@ -206,18 +216,11 @@ TEST(RelaxedQuadMeshTest, SameSeedSameMeshOtherSeedOtherPairing)
 // corners (so the same hash) by their old index.
 TEST(RelaxedQuadMeshTest, CanonicalOrderBreaksTiesByHashThenOldIndex)
 {
-    const std::vector<PointQ24_8> vertices{P(0, 0),  P(2, 0), P(2, 2), P(0, 2),  P(1, -1),
-                                           P(3, 1),  P(1, 3), P(-1, 1), P(0, 0), P(2, 0)};
+    const std::vector<PointQ24_8> vertices{P(0, 0), P(2, 0), P(2, 2),  P(0, 2), P(1, -1),
+                                           P(3, 1), P(1, 3), P(-1, 1), P(0, 0), P(2, 0)};
     const std::vector<bool> flags(vertices.size(), false);
-    const auto hashOf = [&](std::vector<PointQ24_8> corners) {
-        std::uint64_t h = 0x5354524545545351ull;
-        for (const PointQ24_8& p : corners)
-            h = SeedDerivation::Mix(SeedDerivation::Mix(h, static_cast<std::uint64_t>(std::int64_t{p.X})),
-                                    static_cast<std::uint64_t>(std::int64_t{p.Z}));
-        return h;
-    };
-    const std::uint64_t square = hashOf({P(0, 0), P(2, 0), P(2, 2), P(0, 2)});
-    const std::uint64_t diamond = hashOf({P(-1, 1), P(1, -1), P(3, 1), P(1, 3)});
+    const std::uint64_t square = QuadHashOf({P(0, 0), P(2, 0), P(2, 2), P(0, 2)});
+    const std::uint64_t diamond = QuadHashOf({P(-1, 1), P(1, -1), P(3, 1), P(1, 3)});
     ASSERT_NE(square, diamond);
 
     // Corners given from another start: the quad is rewritten from its smallest corner (-1, 1).
@@ -283,49 +286,82 @@ TEST(RelaxedQuadMeshTest, ErrorsAndLiteralValues)
     const Row rows[] = {
         {"no points", [&] { return generate({}, 2048); },
          "argument boundary: A district boundary needs at least 3 vertices."},
-        {"two points", [&] { return generate({P(0, 0), P(V, 0)}, 2048); },
+        {"two points",
+         [&] {
+             return generate({P(0, 0), P(V, 0)}, 2048);
+         },
          "argument boundary: A district boundary needs at least 3 vertices."},
         {"target edge 2047", [&] { return generate(square, 2047); },
          "range targetEdgeQ 2047: Target edge must be at least 8 voxels."},
         {"target edge 2048", [&] { return generate(square, 2048); }, "none"},
-        {"collinear points", [&] { return generate({P(0, 0), P(V, V), P(3 * V, 3 * V)}, 2048); },
+        {"collinear points",
+         [&] {
+             return generate({P(0, 0), P(V, V), P(3 * V, 3 * V)}, 2048);
+         },
          "argument boundary: Degenerate (zero-area) district boundary."},
         {"figure eight of zero area",
-         [&] { return generate({P(0, 0), P(V, V), P(2 * V, 0), P(2 * V, V), P(V, 0), P(0, V)}, 2048); },
+         [&] {
+             return generate({P(0, 0), P(V, V), P(2 * V, 0), P(2 * V, V), P(V, 0), P(0, V)}, 2048);
+         },
          "argument boundary: Degenerate (zero-area) district boundary."},
         {"area of a clockwise unit square",
-         [&] { return number(RelaxedQuadMesh::SignedAreaTwice(Outline{P(0, 0), P(0, V), P(V, V), P(V, 0)})); },
+         [&] {
+             return number(RelaxedQuadMesh::SignedAreaTwice(Outline{P(0, 0), P(0, V), P(V, V), P(V, 0)}));
+         },
          "-131072"},
         {"a vertex 255/256 voxel off the chord is dropped",
-         [&] { return points(RelaxedQuadMesh::NormalizeBoundary(Outline{P(0, 0), P(8 * V, 255), P(16 * V, 0), P(8 * V, 8 * V)})); },
+         [&] {
+             return points(
+                 RelaxedQuadMesh::NormalizeBoundary(Outline{P(0, 0), P(8 * V, 255), P(16 * V, 0), P(8 * V, 8 * V)}));
+         },
          "(0, 0)v(16, 0)v(8, 8)v"},
         {"a vertex one voxel off the chord stays",
-         [&] { return points(RelaxedQuadMesh::NormalizeBoundary(Outline{P(0, 0), P(8 * V, -V), P(16 * V, 0), P(8 * V, 8 * V)})); },
+         [&] {
+             return points(
+                 RelaxedQuadMesh::NormalizeBoundary(Outline{P(0, 0), P(8 * V, -V), P(16 * V, 0), P(8 * V, 8 * V)}));
+         },
          "(0, 0)v(8, -1)v(16, 0)v(8, 8)v"},
         {"a square keeps its corners, a clockwise one reversed",
-         [&] { return points(RelaxedQuadMesh::NormalizeBoundary(Reversed(square))); }, "(0, 0)v(64, 0)v(64, 64)v(0, 64)v"},
+         [&] { return points(RelaxedQuadMesh::NormalizeBoundary(Reversed(square))); },
+         "(0, 0)v(64, 0)v(64, 64)v(0, 64)v"},
         {"a spike doubling back is dropped",
-         [&] { return points(RelaxedQuadMesh::NormalizeBoundary(Outline{P(0, 0), P(9 * V, 0), P(4 * V, 0), P(4 * V, 4 * V), P(0, 4 * V)})); },
+         [&] {
+             return points(RelaxedQuadMesh::NormalizeBoundary(
+                 Outline{P(0, 0), P(9 * V, 0), P(4 * V, 0), P(4 * V, 4 * V), P(0, 4 * V)}));
+         },
          "(0, 0)v(4, 0)v(4, 4)v(0, 4)v"},
         {"edges of 2.5 target edges get 3 pieces, measured from their smaller end",
-         [&] { return points(RelaxedQuadMesh::SubdivideBoundary(Outline{P(0, 0), P(25, 0), P(0, 7)}, 10)); },
+         [&] {
+             return points(RelaxedQuadMesh::SubdivideBoundary(Outline{P(0, 0), P(25, 0), P(0, 7)}, 10));
+         },
          "(0, 0)v(0.031, 0)v(0.063, 0)v(0.098, 0)v(0.063, 0.012)v(0.031, 0.02)v(0, 0.027)v"},
         {"the reversed edges get the same points",
-         [&] { return points(Reversed(RelaxedQuadMesh::SubdivideBoundary(Outline{P(0, 7), P(25, 0), P(0, 0)}, 10))); },
+         [&] {
+             return points(Reversed(RelaxedQuadMesh::SubdivideBoundary(Outline{P(0, 7), P(25, 0), P(0, 0)}, 10)));
+         },
          "(0, 0)v(0.031, 0)v(0.063, 0)v(0.098, 0)v(0.063, 0.012)v(0.031, 0.02)v(0, 0.027)v"},
         {"an edge of 1.4 target edges stays whole",
-         [&] { return number(static_cast<std::int64_t>(RelaxedQuadMesh::SubdivideBoundary(Outline{P(0, 0), P(14, 0), P(0, 1)}, 10).size())); },
+         [&] {
+             return number(static_cast<std::int64_t>(
+                 RelaxedQuadMesh::SubdivideBoundary(Outline{P(0, 0), P(14, 0), P(0, 1)}, 10).size()));
+         },
          "3"},
         {"no edge gets more than 4096 pieces",
-         [&] { return number(static_cast<std::int64_t>(RelaxedQuadMesh::SubdivideBoundary(Outline{P(0, 0), P(1 << 20, 0), P(0, 1)}, 10).size())); },
+         [&] {
+             return number(static_cast<std::int64_t>(
+                 RelaxedQuadMesh::SubdivideBoundary(Outline{P(0, 0), P(1 << 20, 0), P(0, 1)}, 10).size()));
+         },
          "8193"},
         {"midpoint of negative coordinates rounds down",
          [&] { return points({RelaxedQuadMesh::Midpoint(P(-3, 4), P(0, 1))}); }, "(-0.008, 0.008)v"},
-        {"lattice rows of an 8-voxel edge (1773 apart, none within 1408 of the edges)", [&] { return hexLattice(2048); },
-         "1773 3546 5319 7092 8865 10638 12411 14184 "},
-        {"quad hash start", [&] { return number(static_cast<std::int64_t>(RelaxedQuadMesh::Canonicalize(
-                                     Outline{P(0, 0), P(V, 0), P(V, V), P(0, V)}, std::vector<bool>(4, false),
-                                     std::vector{0, 1, 2, 3}).QuadHash[0] == SeedDerivation::Mix(SeedDerivation::Mix(SeedDerivation::Mix(SeedDerivation::Mix(SeedDerivation::Mix(SeedDerivation::Mix(SeedDerivation::Mix(SeedDerivation::Mix(0x5354524545545351ull, 0), 0), 256), 0), 256), 256), 0), 256))); },
+        {"lattice rows of an 8-voxel edge (1773 apart, none within 1408 of the edges)",
+         [&] { return hexLattice(2048); }, "1773 3546 5319 7092 8865 10638 12411 14184 "},
+        {"quad hash: from 0x5354524545545351 over the corners from the smallest, sign-extended",
+         [&] {
+             const RelaxedQuadMesh quad = RelaxedQuadMesh::Canonicalize(
+                 Outline{P(V, -V), P(V, V), P(-V, V), P(-V, -V)}, std::vector<bool>(4, false), std::vector{0, 1, 2, 3});
+             return number(quad.QuadHash.at(0) == QuadHashOf({P(-V, -V), P(V, -V), P(V, V), P(-V, V)}));
+         },
          "1"},
     };
     for (const Row& row : rows)
