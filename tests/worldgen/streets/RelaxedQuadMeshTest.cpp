@@ -237,6 +237,29 @@ TEST(RelaxedQuadMeshTest, CanonicalOrderBreaksTiesByHashThenOldIndex)
     EXPECT_EQ(twins.QuadHash, (std::vector{square, square}));
 }
 
+// Relaxation moves an interior vertex half way to the mean centre of its quads, holds flagged
+// vertices, and takes a move back when it would fold one of the quads.
+TEST(RelaxedQuadMeshTest, RelaxHoldsTheBoundaryAndTakesBackFoldingMoves)
+{
+    // Vertex 0 is the only free one. Quad [0, 4, 5, 6] alone pulls it up towards its centre
+    // (0, 10000); the flat kite [1, 2, 0, 3] beside it would fold if it went there.
+    const std::vector<PointQ24_8> start{P(0, 0),        P(-200, 0),  P(-100, -5),    P(-100, 5),
+                                        P(5000, 10000), P(0, 20000), P(-5000, 10000)};
+    std::vector<bool> flags(start.size(), true);
+    flags[0] = false;
+
+    std::vector<PointQ24_8> alone = start;
+    RelaxedQuadMesh::Relax(alone, flags, std::vector{0, 4, 5, 6});
+    // Centres at Z 10000 and 11250 take it to 5000, then 8125; the next step, to 10078, would make
+    // its corner reflex and is taken back every time.
+    EXPECT_EQ(alone[0], P(0, 8125));
+    EXPECT_TRUE(std::equal(alone.begin() + 1, alone.end(), start.begin() + 1));
+
+    std::vector<PointQ24_8> withKite = start;
+    RelaxedQuadMesh::Relax(withKite, flags, std::vector{1, 2, 0, 3, 0, 4, 5, 6});
+    EXPECT_EQ(withKite, start);
+}
+
 // Every error text and literal value of the generator in one table: each row computes a text and
 // says what it must be.
 TEST(RelaxedQuadMeshTest, ErrorsAndLiteralValues)
