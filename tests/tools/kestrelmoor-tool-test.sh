@@ -407,6 +407,41 @@ expect_exit "synth with 0 seconds" 2 "$tool" synth motor.car --seconds 0 "$tmp/a
 expect_exit "synth into a missing folder" 1 "$tool" synth ui.click "$tmp/missing/a.wav"
 [ ! -e "$tmp/missing" ]; check "synth: nothing left behind after a failed write" $?
 
+# district-mesh: the same seed gives the same digest, a clockwise outline the digest of its
+# reversal, another seed another pairing; the SVG holds one polygon per quad and one label per vertex.
+square="0,0;1536,0;1536,1536;0,1536"
+"$tool" district-mesh --seed 42 --outline "$square" --target-edge 176 "$tmp/d1.svg" >"$tmp/d1"; check "district-mesh: exit 0" $?
+"$tool" district-mesh --seed 42 --outline "$square" --target-edge 176 "$tmp/d2.svg" >"$tmp/d2"
+"$tool" district-mesh --seed 42 --outline "0,1536;1536,1536;1536,0;0,0" --target-edge 176 "$tmp/cw.svg" >"$tmp/cw"
+"$tool" district-mesh --seed 43 --outline "$square" --target-edge 176 "$tmp/d3.svg" >"$tmp/d3"
+[ -n "$(digest_of "$tmp/d1")" ]; check "district-mesh: prints digest and 16 hex digits" $?
+[ "$(digest_of "$tmp/d1")" = "$(digest_of "$tmp/d2")" ]; check "district-mesh: same seed, same digest" $?
+[ "$(digest_of "$tmp/d1")" = "$(digest_of "$tmp/cw")" ]; check "district-mesh: clockwise outline, same digest" $?
+[ "$(digest_of "$tmp/d1")" != "$(digest_of "$tmp/d3")" ]; check "district-mesh: another seed, another digest" $?
+cmp -s "$tmp/d1.svg" "$tmp/cw.svg"; check "district-mesh: clockwise outline, same SVG" $?
+quads=$(sed -n 's/^vertices=[0-9]* boundary=[0-9]* quads=\([0-9]*\)$/\1/p' "$tmp/d1")
+vertices=$(sed -n 's/^vertices=\([0-9]*\) .*/\1/p' "$tmp/d1")
+[ "${quads:-0}" -gt 100 ]; check "district-mesh: over 100 quads in a 6 x 6 cell district ($quads)" $?
+[ "$(grep -c '<polygon ' "$tmp/d1.svg")" = "$quads" ]; check "district-mesh: one polygon per quad" $?
+[ "$(grep -c '<text ' "$tmp/d1.svg")" = "$vertices" ]; check "district-mesh: one label per vertex" $?
+grep -q "<text [^>]*>$((vertices - 1))</text>" "$tmp/d1.svg"; check "district-mesh: the last vertex id is labelled" $?
+head -2 "$tmp/d1.svg" | grep -q '<svg xmlns="http://www.w3.org/2000/svg" viewBox="-88.000 -88.000 1712.000 1712.000"'
+check "district-mesh: SVG viewBox around the district" $?
+tail -1 "$tmp/d1.svg" | grep -qxF '</svg>'; check "district-mesh: SVG closed" $?
+"$tool" district-mesh --seed 1 --outline "0,0;600,0;600,200;300,300;200,600;0,600" --target-edge 40 "$tmp/l.svg" >/dev/null
+check "district-mesh: a concave outline" $?
+expect_exit "district-mesh without an outline" 2 "$tool" district-mesh --seed 1 --target-edge 176 "$tmp/x.svg"
+expect_exit "district-mesh with a malformed outline" 2 "$tool" district-mesh --seed 1 --outline "0,0;10,0;x,3" --target-edge 176 "$tmp/x.svg"
+expect_exit "district-mesh with a coordinate out of range" 2 "$tool" district-mesh --seed 1 --outline "0,0;1000001,0;0,10" --target-edge 176 "$tmp/x.svg"
+expect_exit "district-mesh with two points" 1 "$tool" district-mesh --seed 1 --outline "0,0;100,0" --target-edge 176 "$tmp/x.svg"
+grep -qF "A district boundary needs at least 3 vertices." "$tmp/err"; check "district-mesh: says why two points fail" $?
+expect_exit "district-mesh with a 7-voxel edge" 1 "$tool" district-mesh --seed 1 --outline "$square" --target-edge 7 "$tmp/x.svg"
+grep -qF "Target edge must be at least 8 voxels." "$tmp/err"; check "district-mesh: says why a 7-voxel edge fails" $?
+expect_exit "district-mesh with a zero-area outline" 1 "$tool" district-mesh --seed 1 --outline "0,0;100,0;200,0" --target-edge 176 "$tmp/x.svg"
+grep -qF "Degenerate (zero-area) district boundary." "$tmp/err"; check "district-mesh: says why a flat outline fails" $?
+expect_exit "district-mesh with too fine an edge for the outline" 1 "$tool" district-mesh --seed 1 --outline "0,0;100000,0;0,100000" --target-edge 8 "$tmp/x.svg"
+expect_exit "district-mesh into a missing folder" 1 "$tool" district-mesh --seed 1 --outline "$square" --target-edge 176 "$tmp/missing/x.svg"
+
 # net-connect --hello against the test server: the welcome for the given seed and spawn and every
 # scripted message arrive decoded; control characters from the server are escaped.
 if [ -n "$testserver" ]; then

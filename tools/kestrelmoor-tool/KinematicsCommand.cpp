@@ -39,41 +39,20 @@ constexpr std::array<std::string_view, 3> OptionNames{"route", "loop", "profile"
 // One hour of rows at most: a longer cycle is not something to plot tick by tick.
 constexpr std::int64_t MaxCycleTicks = 3600 * SimMath::TicksPerSecond;
 
-std::vector<std::string_view> Split(std::string_view text, char separator)
-{
-    std::vector<std::string_view> parts;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t at = text.find(separator, from);
-        parts.push_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-        if (at == std::string_view::npos)
-            return parts;
-        from = at + 1;
-    }
-}
-
 // Whole voxels within the range the kinematics accept.
 std::optional<std::int64_t> Coordinate(std::string_view text)
 {
-    const auto v = Core::NumberText::ParseInteger<std::int64_t>(text);
-    if (!v || *v < -SimMath::MaxPathVoxel || *v > SimMath::MaxPathVoxel)
-        return std::nullopt;
-    return v;
+    return ParseBounded(std::string(text), -SimMath::MaxPathVoxel, SimMath::MaxPathVoxel);
 }
 
 std::optional<std::vector<VoxelCoord>> ParseLoop(std::string_view text)
 {
+    const auto pairs = ParsePointList(text, SimMath::MaxPathVoxel);
+    if (!pairs)
+        return std::nullopt;
     std::vector<VoxelCoord> points;
-    for (const std::string_view entry : Split(text, ';')) {
-        const auto xz = Split(entry, ',');
-        if (xz.size() != 2)
-            return std::nullopt;
-        const auto x = Coordinate(xz[0]);
-        const auto z = Coordinate(xz[1]);
-        if (!x || !z)
-            return std::nullopt;
-        points.push_back({*x, 0, *z});
-    }
+    for (const auto& [x, z] : *pairs)
+        points.push_back({x, 0, z});
     return points;
 }
 

@@ -59,6 +59,36 @@ std::optional<std::int64_t> ParseBounded(const std::string& text, std::int64_t l
     return v;
 }
 
+std::vector<std::string_view> Split(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = text.find(separator, from);
+        parts.push_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos)
+            return parts;
+        from = at + 1;
+    }
+}
+
+std::optional<std::vector<std::pair<std::int64_t, std::int64_t>>> ParsePointList(std::string_view text,
+                                                                                 std::int64_t bound)
+{
+    std::vector<std::pair<std::int64_t, std::int64_t>> points;
+    for (const std::string_view entry : Split(text, ';')) {
+        const auto xz = Split(entry, ',');
+        if (xz.size() != 2)
+            return std::nullopt;
+        const auto x = ParseBounded(std::string(xz[0]), -bound, bound);
+        const auto z = ParseBounded(std::string(xz[1]), -bound, bound);
+        if (!x || !z)
+            return std::nullopt;
+        points.emplace_back(*x, *z);
+    }
+    return points;
+}
+
 std::optional<SquareOptions> ParseSquare(const ParsedOptions& options, std::int64_t maxSize, std::int64_t maxThreads)
 {
     const auto seed = ParseSeed(options.At("seed"));

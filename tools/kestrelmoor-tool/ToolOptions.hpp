@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Kestrelmoor::Tool {
 
@@ -29,6 +31,13 @@ std::optional<ParsedOptions> ParseOptions(std::span<const std::string> args, std
 
 // An integer option within [lo, hi].
 std::optional<std::int64_t> ParseBounded(const std::string& text, std::int64_t lo, std::int64_t hi);
+
+// The pieces of text between separators (one piece, the whole text, when there is none).
+std::vector<std::string_view> Split(std::string_view text, char separator);
+
+// "X,Z;X,Z;..." as integer pairs, each coordinate within [-bound, bound].
+std::optional<std::vector<std::pair<std::int64_t, std::int64_t>>> ParsePointList(std::string_view text,
+                                                                                 std::int64_t bound);
 
 // The options every square map shares: --seed, --x and --z of the first cell, --size of the
 // square (1 ... maxSize), --threads (1 ... maxThreads, default 1) and OUT.
