@@ -132,7 +132,9 @@ struct Scratch {
     std::uint32_t Keys[N * N * N + 4];
     // The merged rectangles in emission order, turned into vertices once all are known so
     // that every list is allocated once at its final size; FaceStart[f] is face f's first.
+    // Grown, never shrunk: only the first QuadCount records are this call's.
     std::vector<QuadRecord> Quads;
+    std::size_t QuadCount = 0;
     std::size_t FaceStart[GreedyMesher::FaceCount + 1];
     std::size_t ListCounts[3];
 };
@@ -630,9 +632,14 @@ void MergeSlices(Scratch& s, std::uint32_t slices)
                 const std::uint8_t classBits = classes[key & 0xFFFF];
                 const int kind = ListOf(classBits);
                 ++s.ListCounts[kind];
-                s.Quads.push_back({key, static_cast<std::uint8_t>(slice), static_cast<std::uint8_t>(c),
-                                   static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(w),
-                                   static_cast<std::uint8_t>(h), classBits, static_cast<std::uint8_t>(kind)});
+                s.Quads[s.QuadCount++] = {key,
+                                          static_cast<std::uint8_t>(slice),
+                                          static_cast<std::uint8_t>(c),
+                                          static_cast<std::uint8_t>(r),
+                                          static_cast<std::uint8_t>(w),
+                                          static_cast<std::uint8_t>(h),
+                                          classBits,
+                                          static_cast<std::uint8_t>(kind)};
             }
         }
     }
@@ -641,8 +648,12 @@ void MergeSlices(Scratch& s, std::uint32_t slices)
 template <int F>
 void MeshFace(const Chunk32& chunk, const Window& window, Scratch& s)
 {
-    s.FaceStart[F] = s.Quads.size();
+    s.FaceStart[F] = s.QuadCount;
     const std::uint32_t slices = CollectFaces<F>(chunk, window, s);
+    // A slice makes at most one rectangle per cell.
+    const std::size_t most = s.QuadCount + static_cast<std::size_t>(N * N * std::popcount(slices));
+    if (s.Quads.size() < most)
+        s.Quads.resize(most);
     MergeSlices(s, slices);
     s.RowMaskDirty = false;
 }
@@ -693,7 +704,7 @@ ChunkMeshDataPtr GreedyMesher::Mesh(const Chunk32& chunk, World::IChunkSource& s
 
     Scratch& scratch = ThreadScratch();
     const std::uint8_t seen = Classify(chunk, window, scratch);
-    scratch.Quads.clear();
+    scratch.QuadCount = 0;
     scratch.ListCounts[0] = scratch.ListCounts[1] = scratch.ListCounts[2] = 0;
     MeshFace<0>(chunk, window, scratch);
     MeshFace<1>(chunk, window, scratch);
@@ -701,7 +712,7 @@ ChunkMeshDataPtr GreedyMesher::Mesh(const Chunk32& chunk, World::IChunkSource& s
     MeshFace<3>(chunk, window, scratch);
     MeshFace<4>(chunk, window, scratch);
     MeshFace<5>(chunk, window, scratch);
-    scratch.FaceStart[FaceCount] = scratch.Quads.size();
+    scratch.FaceStart[FaceCount] = scratch.QuadCount;
 
     auto mesh = std::make_shared<ChunkMeshData>();
     std::vector<MeshVertex>* vertexLists[3] = {&mesh->OpaqueVertices, &mesh->TransparentVertices,
