@@ -81,10 +81,10 @@ struct AoTables {
     std::array<std::uint8_t, 512> Uv{};
     std::array<std::uint8_t, 512> Vu{};
 
-    AoTables()
+    constexpr AoTables()
     {
-        static constexpr int Du[4] = {-1, +1, +1, -1};
-        static constexpr int Dv[4] = {-1, -1, +1, +1};
+        constexpr int Du[4] = {-1, +1, +1, -1};
+        constexpr int Dv[4] = {-1, -1, +1, +1};
         for (int index = 0; index < 512; ++index) {
             const auto tap = [&](int du, int dv) { return ((index >> ((du + 1) + 3 * (dv + 1))) & 1) != 0; };
             std::uint8_t packed = 0;
@@ -105,15 +105,13 @@ struct AoTables {
     }
 };
 
-const AoTables& Ao()
-{
-    static const AoTables tables;
-    return tables;
-}
+constexpr AoTables AoLookup{};
 
 struct QuadRecord {
     std::uint32_t Key;
-    std::uint8_t Face, Slice, Column, Row, Width, Height;
+    std::uint8_t Slice, Column, Row, Width, Height;
+    std::uint8_t ClassBits; // of the quad's material
+    std::uint8_t Kind;      // its list
 };
 
 // Working memory of one call, reused by the thread's next call.
@@ -125,15 +123,26 @@ struct Scratch {
     // Per face: visible cells per slice and row (bit = column), and their merge keys
     // (material | packed corner occlusion << 16); a key is only read where its bit is set.
     // Kept all zero between calls: the merge clears every row it reads.
-    std::uint32_t RowMask[N][N];
+    alignas(16) std::uint32_t RowMask[N][N];
     bool RowMaskDirty = true; // set while a face pass runs, so a pass cut short is cleaned up
     // Chunk rows that may show a face, by y: bit z.
     std::uint32_t Exposed[N];
-    std::uint32_t Keys[N][N][N];
+    // Slice s, row r, column c at (s N + r) N + c; the whole-row compares of the merge read one
+    // key past a row, so a few spare keys follow the last one.
+    std::uint32_t Keys[N * N * N + 4];
     // The merged rectangles in emission order, turned into vertices once all are known so
-    // that every list is allocated once at its final size.
+    // that every list is allocated once at its final size; FaceStart[f] is face f's first.
+    // Grown, never shrunk: only the first QuadCount records are this call's.
     std::vector<QuadRecord> Quads;
+    std::size_t QuadCount = 0;
+    std::size_t FaceStart[GreedyMesher::FaceCount + 1];
+    std::size_t ListCounts[3];
 };
+
+std::uint32_t* KeyRow(Scratch& s, int slice, int row)
+{
+    return s.Keys + (static_cast<std::size_t>(slice) * N + static_cast<std::size_t>(row)) * N;
+}
 
 Scratch& ThreadScratch()
 {
@@ -385,7 +394,7 @@ template <int F>
 std::uint8_t CornerAo(const Scratch& s, int x, int Y, int Z)
 {
     const auto& occ = s.Occluders;
-    const AoTables& ao = Ao();
+    const AoTables& ao = AoLookup;
     if constexpr (F == 0 || F == 1) {
         // The plane is x +- 1: one bit of nine rows.
         const int bit = F == 0 ? x + 2 : x;
@@ -472,7 +481,7 @@ std::uint32_t CollectFaces(const Chunk32& chunk, const Window& window, Scratch& 
                 const int slice = FaceTraits<F>::Slice(x, y, z);
                 const int row = FaceTraits<F>::Row(x, y, z);
                 const int column = FaceTraits<F>::Column(x, y, z);
-                s.Keys[slice][row][column] = ids[x] | static_cast<std::uint32_t>(CornerAo<F>(s, x, Y, Z)) << 16;
+                KeyRow(s, slice, row)[column] = ids[x] | static_cast<std::uint32_t>(CornerAo<F>(s, x, Y, Z)) << 16;
                 s.RowMask[slice][row] |= 1u << column;
                 slices |= 1u << slice;
             }
@@ -488,30 +497,48 @@ int ListOf(std::uint8_t classBits)
     return (classBits & ClassLiquid) ? WaterList : (classBits & ClassTransparentFlag) ? TransparentList : OpaqueList;
 }
 
+// Per packed corner occlusion (corner k in bits 2k..2k+1): whether the quad is split along the
+// diagonal 1-3, because corners 1 and 3 together are brighter than 0 and 2.
+struct SplitTable {
+    std::array<bool, 256> AlongOneThree{};
+
+    constexpr SplitTable()
+    {
+        for (int packed = 0; packed < 256; ++packed) {
+            const auto ao = [&](int k) { return (packed >> (2 * k)) & 3; };
+            AlongOneThree[static_cast<std::size_t>(packed)] = ao(0) + ao(2) < ao(1) + ao(3);
+        }
+    }
+};
+
+constexpr SplitTable Splits{};
+
 // Writes the four vertices and six indices of one quad of face F at `vertices` and `indices`;
 // `b` is the index of its first vertex.
 template <int F>
-inline void EmitQuad(const QuadRecord& q, std::uint8_t classBits, MeshVertex* vertices, std::uint32_t* indices,
-                     std::uint32_t b)
+inline void EmitQuad(const QuadRecord& q, MeshVertex* vertices, std::uint32_t* indices, std::uint32_t b)
 {
-    // Each vertex is assembled as its eight little-endian bytes and stored at once.
+    // Each vertex is its eight little-endian bytes. Corner 0 carries everything but the corner
+    // value; the others step along u and v from it (a corner coordinate is at most 32, so the
+    // byte never carries into its neighbour).
     constexpr GreedyMesher::Face f = GreedyMesher::Faces[F];
-    const std::uint64_t flags = (classBits & ClassEmissive) ? MeshVertex::EmissiveFlag : 0;
+    constexpr int shiftU = 8 * f.U, shiftV = 8 * f.V;
+    const std::uint64_t flags = (q.ClassBits & ClassEmissive) ? MeshVertex::EmissiveFlag : 0;
     const std::uint64_t plane = f.Sign > 0 ? q.Slice + 1u : q.Slice;
-    const std::uint64_t base =
-        plane << (8 * f.Axis) | std::uint64_t{F} << 24 | std::uint64_t{q.Key & 0xFFFF} << 32 | flags << 56;
-    const std::uint64_t u0 = q.Column, u1 = q.Column + q.Width;
-    const std::uint64_t v0 = q.Row, v1 = q.Row + q.Height;
-    const std::uint64_t us[4] = {u0, u1, u1, u0};
-    const std::uint64_t vs[4] = {v0, v0, v1, v1};
-    std::uint32_t ao[4];
-    for (int k = 0; k < 4; ++k) {
-        ao[k] = (q.Key >> (16 + 2 * k)) & 3;
-        const std::uint64_t bytes = base | us[k] << (8 * f.U) | vs[k] << (8 * f.V) | std::uint64_t{ao[k]} << 48;
-        vertices[k] = std::bit_cast<MeshVertex>(bytes);
-    }
-    // Split along the diagonal whose corners are brighter, so the darkening does not smear.
-    if (ao[0] + ao[2] < ao[1] + ao[3]) {
+    const std::uint64_t corner0 = plane << (8 * f.Axis) | std::uint64_t{F} << 24 | std::uint64_t{q.Key & 0xFFFF} << 32 |
+                                  flags << 56 | std::uint64_t{q.Column} << shiftU | std::uint64_t{q.Row} << shiftV;
+    const std::uint64_t du = std::uint64_t{q.Width} << shiftU;
+    const std::uint64_t dv = std::uint64_t{q.Height} << shiftV;
+    const std::uint32_t ao = q.Key >> 16;
+    const std::uint64_t bytes[4] = {
+        corner0 | std::uint64_t{ao & 3} << 48,
+        (corner0 + du) | std::uint64_t{(ao >> 2) & 3} << 48,
+        (corner0 + du + dv) | std::uint64_t{(ao >> 4) & 3} << 48,
+        (corner0 + dv) | std::uint64_t{(ao >> 6) & 3} << 48,
+    };
+    std::memcpy(vertices, bytes, sizeof(bytes));
+    // Both splits keep the counter-clockwise winding seen from outside.
+    if (Splits.AlongOneThree[ao & 0xFF]) {
         indices[0] = b + 1, indices[1] = b + 2, indices[2] = b + 3;
         indices[3] = b + 1, indices[4] = b + 3, indices[5] = b;
     } else {
@@ -520,51 +547,99 @@ inline void EmitQuad(const QuadRecord& q, std::uint8_t classBits, MeshVertex* ve
     }
 }
 
-void EmitQuadOfFace(const QuadRecord& q, std::uint8_t classBits, MeshVertex* vertices, std::uint32_t* indices,
-                    std::uint32_t b)
+// Bit i set where a[i] == b[i], for 32 keys.
+inline std::uint32_t EqualKeys(const std::uint32_t* a, const std::uint32_t* b)
 {
-    switch (q.Face) {
-    case 0: return EmitQuad<0>(q, classBits, vertices, indices, b);
-    case 1: return EmitQuad<1>(q, classBits, vertices, indices, b);
-    case 2: return EmitQuad<2>(q, classBits, vertices, indices, b);
-    case 3: return EmitQuad<3>(q, classBits, vertices, indices, b);
-    case 4: return EmitQuad<4>(q, classBits, vertices, indices, b);
-    default: return EmitQuad<5>(q, classBits, vertices, indices, b);
-    }
+#ifdef __SSE2__
+    const auto* pa = reinterpret_cast<const __m128i*>(a);
+    const auto* pb = reinterpret_cast<const __m128i*>(b);
+    const auto eq = [&](int i) { return _mm_cmpeq_epi32(_mm_loadu_si128(pa + i), _mm_loadu_si128(pb + i)); };
+    const __m128i lo = _mm_packs_epi16(_mm_packs_epi32(eq(0), eq(1)), _mm_packs_epi32(eq(2), eq(3)));
+    const __m128i hi = _mm_packs_epi16(_mm_packs_epi32(eq(4), eq(5)), _mm_packs_epi32(eq(6), eq(7)));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(lo)) | static_cast<std::uint32_t>(_mm_movemask_epi8(hi)) << 16;
+#else
+    std::uint32_t mask = 0;
+    for (int i = 0; i < N; ++i)
+        mask |= static_cast<std::uint32_t>(a[i] == b[i]) << i;
+    return mask;
+#endif
 }
 
-// Greedy merge of one face's slices: width along u first, then height along v.
-void MergeSlices(Scratch& s, int face, std::uint32_t slices)
+// Bit r set where rows[r] is not zero, for 32 rows.
+inline std::uint32_t NonZeroRows(const std::uint32_t* rows)
 {
+#ifdef __SSE2__
+    const auto* p = reinterpret_cast<const __m128i*>(rows);
+    const __m128i zero = _mm_setzero_si128();
+    const auto eq = [&](int i) { return _mm_cmpeq_epi32(_mm_load_si128(p + i), zero); };
+    const __m128i lo = _mm_packs_epi16(_mm_packs_epi32(eq(0), eq(1)), _mm_packs_epi32(eq(2), eq(3)));
+    const __m128i hi = _mm_packs_epi16(_mm_packs_epi32(eq(4), eq(5)), _mm_packs_epi32(eq(6), eq(7)));
+    return ~(static_cast<std::uint32_t>(_mm_movemask_epi8(lo)) | static_cast<std::uint32_t>(_mm_movemask_epi8(hi)) << 16);
+#else
+    std::uint32_t mask = 0;
+    for (int i = 0; i < N; ++i)
+        mask |= static_cast<std::uint32_t>(rows[i] != 0) << i;
+    return mask;
+#endif
+}
+
+// Greedy merge of one face's slices: width along u first, then height along v. Key equality is
+// taken a whole row at a time: along the row (each cell against the next) and between rows (each
+// cell against the one below it), so growing a rectangle is a matter of masks.
+void MergeSlices(Scratch& s, std::uint32_t slices)
+{
+    const auto& classes = Classes().Bits;
     while (slices != 0) {
         const int slice = std::countr_zero(slices);
         slices &= slices - 1;
         auto& rows = s.RowMask[slice];
-        const auto& keys = s.Keys[slice];
-        for (int r = 0; r < N; ++r) {
+        // Row r against row r - 1, worked out when first needed.
+        std::uint32_t below[N];
+        std::uint32_t belowKnown = 0;
+        for (std::uint32_t occupied = NonZeroRows(rows); occupied != 0; occupied &= occupied - 1) {
+            const int r = std::countr_zero(occupied);
+            // Rows taken up wholly by taller rectangles from below are empty by now.
             std::uint32_t bits = rows[r];
+            if (bits == 0)
+                continue;
             rows[r] = 0;
+            const std::uint32_t* keys = KeyRow(s, slice, r);
+            // Bit c: cells c and c + 1 both have faces and the same key.
+            const std::uint32_t pairs = bits & (bits >> 1);
+            const std::uint32_t sameAsNext = pairs != 0 ? EqualKeys(keys, keys + 1) & pairs : 0;
             while (bits != 0) {
                 const int c = std::countr_zero(bits);
-                const std::uint32_t key = keys[r][c];
-                int w = 1;
-                while (c + w < N && ((bits >> (c + w)) & 1) && keys[r][c + w] == key)
-                    ++w;
-                const std::uint32_t span = static_cast<std::uint32_t>(((1ull << w) - 1) << c);
+                const std::uint32_t key = keys[c];
+                const int w = 1 + std::countr_one(sameAsNext >> c);
+                const auto span = static_cast<std::uint32_t>(((std::uint64_t{1} << w) - 1) << c);
                 int h = 1;
-                while (r + h < N && (rows[r + h] & span) == span) {
-                    bool match = true;
-                    for (int i = 0; i < w && match; ++i)
-                        match = keys[r + h][c + i] == key;
-                    if (!match)
+                while (r + h < N) {
+                    const int next = r + h;
+                    if ((rows[next] & span) != span)
                         break;
-                    rows[r + h] &= ~span;
+                    // The rows so far all hold `key` over the span, so the next row matches when
+                    // each of its cells equals the cell below it.
+                    if (!((belowKnown >> next) & 1)) {
+                        below[next] = EqualKeys(KeyRow(s, slice, next), KeyRow(s, slice, next - 1));
+                        belowKnown |= 1u << next;
+                    }
+                    if ((below[next] & span) != span)
+                        break;
+                    rows[next] &= ~span;
                     ++h;
                 }
                 bits &= ~span;
-                s.Quads.push_back({key, static_cast<std::uint8_t>(face), static_cast<std::uint8_t>(slice),
-                                   static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(r),
-                                   static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(h)});
+                const std::uint8_t classBits = classes[key & 0xFFFF];
+                const int kind = ListOf(classBits);
+                ++s.ListCounts[kind];
+                s.Quads[s.QuadCount++] = {key,
+                                          static_cast<std::uint8_t>(slice),
+                                          static_cast<std::uint8_t>(c),
+                                          static_cast<std::uint8_t>(r),
+                                          static_cast<std::uint8_t>(w),
+                                          static_cast<std::uint8_t>(h),
+                                          classBits,
+                                          static_cast<std::uint8_t>(kind)};
             }
         }
     }
@@ -573,9 +648,26 @@ void MergeSlices(Scratch& s, int face, std::uint32_t slices)
 template <int F>
 void MeshFace(const Chunk32& chunk, const Window& window, Scratch& s)
 {
+    s.FaceStart[F] = s.QuadCount;
     const std::uint32_t slices = CollectFaces<F>(chunk, window, s);
-    MergeSlices(s, F, slices);
+    // A slice makes at most one rectangle per cell.
+    const std::size_t most = s.QuadCount + static_cast<std::size_t>(N * N * std::popcount(slices));
+    if (s.Quads.size() < most)
+        s.Quads.resize(most);
+    MergeSlices(s, slices);
     s.RowMaskDirty = false;
+}
+
+// Writes face F's quads into the lists; `written` counts the quads each list holds so far.
+template <int F>
+void EmitFace(const Scratch& s, MeshVertex* const* vertices, std::uint32_t* const* indices, std::size_t* written)
+{
+    for (std::size_t i = s.FaceStart[F]; i < s.FaceStart[F + 1]; ++i) {
+        const QuadRecord& q = s.Quads[i];
+        const int kind = q.Kind;
+        const std::size_t n = written[kind]++;
+        EmitQuad<F>(q, vertices[kind] + 4 * n, indices[kind] + 6 * n, static_cast<std::uint32_t>(4 * n));
+    }
 }
 
 } // namespace
@@ -587,13 +679,6 @@ bool GreedyMesher::Occludes(std::uint16_t material)
         return false;
     const MaterialFlags flags = MaterialRegistry::Get(material).Flags;
     return !HasFlag(flags, MaterialFlags::Transparent) && !HasFlag(flags, MaterialFlags::MicroProp);
-}
-
-std::uint8_t GreedyMesher::ComputeAo(bool side1, bool side2, bool corner)
-{
-    if (side1 && side2)
-        return 0;
-    return static_cast<std::uint8_t>(3 - (int(side1) + int(side2) + int(corner)));
 }
 
 ChunkMeshDataPtr GreedyMesher::Mesh(const Chunk32& chunk, World::IChunkSource& source)
@@ -619,33 +704,36 @@ ChunkMeshDataPtr GreedyMesher::Mesh(const Chunk32& chunk, World::IChunkSource& s
 
     Scratch& scratch = ThreadScratch();
     const std::uint8_t seen = Classify(chunk, window, scratch);
-    scratch.Quads.clear();
+    scratch.QuadCount = 0;
+    scratch.ListCounts[0] = scratch.ListCounts[1] = scratch.ListCounts[2] = 0;
     MeshFace<0>(chunk, window, scratch);
     MeshFace<1>(chunk, window, scratch);
     MeshFace<2>(chunk, window, scratch);
     MeshFace<3>(chunk, window, scratch);
     MeshFace<4>(chunk, window, scratch);
     MeshFace<5>(chunk, window, scratch);
+    scratch.FaceStart[FaceCount] = scratch.QuadCount;
 
-    const auto& classes = Classes().Bits;
-    std::size_t counts[3] = {0, 0, 0};
-    for (const QuadRecord& q : scratch.Quads)
-        ++counts[ListOf(classes[q.Key & 0xFFFF])];
     auto mesh = std::make_shared<ChunkMeshData>();
-    std::vector<MeshVertex>* vertices[3] = {&mesh->OpaqueVertices, &mesh->TransparentVertices, &mesh->WaterVertices};
-    std::vector<std::uint32_t>* indices[3] = {&mesh->OpaqueIndices, &mesh->TransparentIndices, &mesh->WaterIndices};
+    std::vector<MeshVertex>* vertexLists[3] = {&mesh->OpaqueVertices, &mesh->TransparentVertices,
+                                               &mesh->WaterVertices};
+    std::vector<std::uint32_t>* indexLists[3] = {&mesh->OpaqueIndices, &mesh->TransparentIndices,
+                                                 &mesh->WaterIndices};
+    MeshVertex* vertices[3];
+    std::uint32_t* indices[3];
     for (int kind = 0; kind < 3; ++kind) {
-        vertices[kind]->resize(4 * counts[kind]);
-        indices[kind]->resize(6 * counts[kind]);
+        vertexLists[kind]->resize(4 * scratch.ListCounts[kind]);
+        indexLists[kind]->resize(6 * scratch.ListCounts[kind]);
+        vertices[kind] = vertexLists[kind]->data();
+        indices[kind] = indexLists[kind]->data();
     }
     std::size_t written[3] = {0, 0, 0};
-    for (const QuadRecord& q : scratch.Quads) {
-        const std::uint8_t classBits = classes[q.Key & 0xFFFF];
-        const int kind = ListOf(classBits);
-        const std::size_t n = written[kind]++;
-        EmitQuadOfFace(q, classBits, vertices[kind]->data() + 4 * n, indices[kind]->data() + 6 * n,
-                       static_cast<std::uint32_t>(4 * n));
-    }
+    EmitFace<0>(scratch, vertices, indices, written);
+    EmitFace<1>(scratch, vertices, indices, written);
+    EmitFace<2>(scratch, vertices, indices, written);
+    EmitFace<3>(scratch, vertices, indices, written);
+    EmitFace<4>(scratch, vertices, indices, written);
+    EmitFace<5>(scratch, vertices, indices, written);
     // Lights only come from emissive voxels; the classification already saw whether there are any.
     if (seen & ClassEmissive)
         mesh->Lights = EmissiveLights::Collect(chunk);

@@ -38,7 +38,12 @@ public:
 
     // The corner value from its two side taps and its diagonal tap: 0 when both sides occlude,
     // else 3 - (side1 + side2 + corner).
-    static std::uint8_t ComputeAo(bool side1, bool side2, bool corner);
+    static constexpr std::uint8_t ComputeAo(bool side1, bool side2, bool corner)
+    {
+        if (side1 && side2)
+            return 0;
+        return static_cast<std::uint8_t>(3 - (int(side1) + int(side2) + int(corner)));
+    }
 };
 
 } // namespace Kestrelmoor::Client::Rendering
