@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ExpectError.hpp"
+#include "fixtures/ExpectError.hpp"
 #include "core/Determinism/DeterministicRng.hpp"
 #include "worldgen/streets/StreetsGeometry.hpp"
 
@@ -171,8 +171,9 @@ TEST(CityStreetPlanTest, MouthStreetsRunInwardAndEndOnTheFirstCrossing)
             for (const auto& s : d.LocalStreets)
                 onStreet = onStreet || StreetsGeometry::PointSegmentDistanceSquared(b, s.A, s.B) <= 2;
             EXPECT_TRUE(full || onStreet) << seed << " " << b.ToString();
-            if (!full)
+            if (!full) {
                 EXPECT_TRUE(plan->JunctionB()[i]);
+            }
         }
     }
 }
@@ -372,8 +373,9 @@ TEST_F(SampleTest, GatherKeepsTheSegmentsNearTheWindow)
 
 // ---- Building lots ----
 
-// The plain method the lot search must agree with: every rectangle, largest area, first in the
-// order of the histogram scan (bottom row, then right edge, then left edge ascending).
+// The plain method the lot search must agree with: every rectangle, the largest area, and of
+// equal areas the first the row-by-row scan meets: the lowest bottom row, then the leftmost right
+// edge, then (as the scan closes the tallest column first) the rightmost left edge.
 Plan::GridRect BruteLargest(const std::vector<bool>& grid, std::int32_t w, std::int32_t h)
 {
     Plan::GridRect best;
@@ -390,7 +392,7 @@ Plan::GridRect BruteLargest(const std::vector<bool>& grid, std::int32_t w, std::
                     if (!all)
                         continue;
                     const std::int64_t area = std::int64_t{x1 - x0} * (y1 - y0 + 1);
-                    const int key[3] = {y1, x1, x0};
+                    const int key[3] = {y1, x1, -x0};
                     if (area > bestArea || (area == bestArea && std::lexicographical_compare(key, key + 3, bestKey,
                                                                                               bestKey + 3))) {
                         bestArea = area;
