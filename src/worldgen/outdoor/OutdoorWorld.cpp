@@ -47,7 +47,10 @@ OutdoorWorld::OutdoorWorld(std::uint64_t seed)
       m_regions(std::make_shared<const RegionTier>(seed, m_terrain, m_cities)),
       m_relief(std::make_shared<const ReliefField>(seed, m_terrain)),
       m_terraces(std::make_shared<const TerraceField>(m_relief, m_rivers, m_regions, m_cities)),
-      m_zones(std::make_shared<const ZoneTier>(seed, m_regions, m_cities, m_rivers))
+      m_zones(std::make_shared<const ZoneTier>(seed, m_regions, m_cities, m_rivers)),
+      // No rail network exists yet to say which rail legs cross a zone cell, so the planner gets
+      // no rail-legs source.
+      m_streetPlanner(std::make_shared<const OrganicStreetPlanner>(m_regions, m_zones, m_cities, m_rivers))
 {}
 
 std::size_t OutdoorWorld::ColumnSlot(std::int64_t x, std::int64_t z)
@@ -199,7 +202,7 @@ bool OutdoorWorld::IsManMadeGrade(std::int64_t x, std::int64_t z) const
 {
     const std::int32_t c = GroundHeight(x, z);
     std::int32_t lo = c, hi = c;
-    for (const auto [dx, dz] : {std::pair{-8, 0}, std::pair{8, 0}, std::pair{0, -8}, std::pair{0, 8}}) {
+    for (const auto& [dx, dz] : {std::pair{-8, 0}, std::pair{8, 0}, std::pair{0, -8}, std::pair{0, 8}}) {
         const std::int32_t g = GroundHeight(x + dx, z + dz);
         lo = std::min(lo, g);
         hi = std::max(hi, g);
@@ -275,19 +278,19 @@ std::uint16_t OutdoorWorld::ComputeBusRing(std::int64_t zx, std::int64_t zz) con
                 const auto odd = [](std::int64_t v) { return (v & 1) != 0; };
                 if (dz == -r) {
                     edges |= 1;
-                    flags |= odd(r + dx) ? 1 : 0;
+                    flags |= odd(r + dx) ? 1u : 0u;
                 }
                 if (dx == r) {
                     edges |= 2;
-                    flags |= odd(r + dz) ? 2 : 0;
+                    flags |= odd(r + dz) ? 2u : 0u;
                 }
                 if (dz == r) {
                     edges |= 4;
-                    flags |= odd(r - dx) ? 4 : 0;
+                    flags |= odd(r - dx) ? 4u : 0u;
                 }
                 if (dx == -r) {
                     edges |= 8;
-                    flags |= odd(r - dz) ? 8 : 0;
+                    flags |= odd(r - dz) ? 8u : 0u;
                 }
                 return static_cast<std::uint16_t>(edges | flags << 8);
             }
@@ -452,18 +455,12 @@ OutdoorWorld::RetailParkTown OutdoorWorld::RetailParkTownAt(std::int64_t zx, std
 
 bool OutdoorWorld::IsOrganicCell(std::int64_t zx, std::int64_t zz) const
 {
-    (void)zx;
-    (void)zz;
-    // Only the organic street planner lays out organic cells; without it every cell keeps the
-    // square grid.
-    return false;
+    return m_streetPlanner->Verdict(zx, zz).Organic;
 }
 
 std::shared_ptr<const Streets::OrganicOverlay> OutdoorWorld::GetOverlay(std::int64_t x0, std::int64_t z0,
                                                                         std::int32_t size) const
 {
-    if (!m_streetPlanner)
-        return Streets::OrganicOverlay::Empty();
     return m_streetPlanner->GetOverlay(x0, z0, size);
 }
 

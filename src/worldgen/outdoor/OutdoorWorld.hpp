@@ -7,6 +7,7 @@
 
 #include "worldgen/outdoor/CityGrid.hpp"
 #include "worldgen/outdoor/ColumnSample.hpp"
+#include "worldgen/outdoor/OrganicStreetPlanner.hpp"
 #include "worldgen/outdoor/ReliefField.hpp"
 #include "worldgen/outdoor/RiverField.hpp"
 #include "worldgen/outdoor/SingleEntryMemo.hpp"
@@ -23,8 +24,8 @@
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
-// The generated outdoor world of one seed: it owns the tiers, the city grid and the height fields,
-// and answers for every voxel column one ColumnSample (ground after levelling, street cuts and
+// The generated outdoor world of one seed: it owns the tiers, the city grid, the height fields and
+// the organic street planner, and answers for every voxel column one ColumnSample (ground after levelling, street cuts and
 // river carving; water; river and settlement parts). Nearly every generator asks for columns again
 // and again, so samples are remembered in a fixed table of 65,536 slots addressed by a hash of the
 // column; a slot keeps the last column computed into it.
@@ -90,12 +91,12 @@ public:
 
     // Whether the street planner lays the zone cell out with organic streets.
     bool IsOrganicCell(std::int64_t zx, std::int64_t zz) const;
-    // The street planner's overlay of a square of columns; the empty overlay where no organic
-    // street planner serves the world.
+    // The street planner's overlay of a square of columns.
     std::shared_ptr<const Streets::OrganicOverlay> GetOverlay(std::int64_t x0, std::int64_t z0,
                                                               std::int32_t size) const;
-    // The organic street planner as the world's street-plan provider, or null while it has none.
-    const std::shared_ptr<const Streets::IStreetPlanProvider>& StreetPlanner() const { return m_streetPlanner; }
+    // The organic street planner, the world's street-plan provider.
+    const OrganicStreetPlanner& StreetPlanner() const { return *m_streetPlanner; }
+    std::shared_ptr<const Streets::IStreetPlanProvider> StreetPlanProvider() const { return m_streetPlanner; }
 
     std::uint64_t Seed() const { return m_seed; }
     const ContinentTier& Continent() const { return *m_continent; }
@@ -147,7 +148,7 @@ private:
     std::shared_ptr<const ReliefField> m_relief;
     std::shared_ptr<const TerraceField> m_terraces;
     std::shared_ptr<const ZoneTier> m_zones;
-    std::shared_ptr<const Streets::IStreetPlanProvider> m_streetPlanner;
+    std::shared_ptr<const OrganicStreetPlanner> m_streetPlanner;
     SingleEntryMemo<WeightMemo> m_weights;
 };
 

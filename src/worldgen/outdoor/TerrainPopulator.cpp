@@ -320,7 +320,7 @@ std::uint16_t TerrainPopulator::WildSurface(std::int64_t x, std::int64_t z, std:
         return Ids::Rock;
     if (ground < 64)
         return Ids::Grass;
-    for (const auto [dx, dz] : {std::pair{-2, 0}, std::pair{2, 0}, std::pair{0, -2}, std::pair{0, 2}})
+    for (const auto& [dx, dz] : {std::pair{-2, 0}, std::pair{2, 0}, std::pair{0, -2}, std::pair{0, 2}})
         if (std::abs(m_world->GroundHeight(x + dx, z + dz) - ground) >= 4)
             return Ids::Rock;
     return Ids::Grass;
