@@ -463,5 +463,58 @@ if [ -n "$testserver" ]; then
   expect_exit "test server: bad script" 1 "$testserver" --script "$tmp/bad.txt"
 fi
 
+# column: the record form of the spawn column
+"$tool" column --seed 77 --x 0 --z 0 >"$tmp/col"; check "column: exit 0" $?
+grep -qxF "ColumnSample { Ground = 8, WaterY = -2147483648, Part = None, NearRiver = False, Dist = 0, Along = 0, HalfWidth = 0, RiverWaterY = 0, Metro = False, City = Terrace, CityGround = 8, HasWater = False }" "$tmp/col"
+check "column: the spawn column" $?
+expect_exit "column without --z" 2 "$tool" column --seed 1 --x 0
+expect_exit "column with an extra argument" 2 "$tool" column --seed 1 --x 0 --z 0 out
+grep -qxF 'usage: kestrelmoor-tool column --seed S --x X --z Z' "$tmp/err"; check "column usage line" $?
+
+# gen-chunks: the same lines for 1 and 8 threads and two shuffles; the golden digest of the box
+# around the spawn; through a cache the second run is served from the disk with the same lines
+box=-8,-1,-8,7,2,7
+"$tool" gen-chunks --seed 77 --box "$box" >"$tmp/gc-1" 2>/dev/null; check "gen-chunks: exit 0" $?
+"$tool" gen-chunks --seed 77 --box "$box" --threads 8 --shuffle 3 >"$tmp/gc-8" 2>/dev/null
+"$tool" gen-chunks --seed 77 --box "$box" --threads 2 --shuffle 4 >"$tmp/gc-2" 2>/dev/null
+[ "$(wc -l <"$tmp/gc-1")" -eq 1025 ]; check "gen-chunks: 1,024 chunk lines and the digest" $?
+cmp -s "$tmp/gc-1" "$tmp/gc-8" && cmp -s "$tmp/gc-1" "$tmp/gc-2"; check "gen-chunks: same for threads and shuffles" $?
+[ "$(tail -1 "$tmp/gc-1")" = "digest b636be60eb792c84" ]; check "gen-chunks: golden digest" $?
+[ "$(head -1 "$tmp/gc-1" | cut -d' ' -f1-3)" = "-8 -1 -8" ] && [ "$(sed -n 2p "$tmp/gc-1" | cut -d' ' -f1-3)" = "-8 -1 -7" ]
+check "gen-chunks: X, then Y, then Z order" $?
+[ "$(head -n -1 "$tmp/gc-1" | xxhsum -H1 | cut -d' ' -f1)" = "$(tail -1 "$tmp/gc-1" | cut -d' ' -f2)" ]
+check "gen-chunks: digest is xxhsum of the lines" $?
+"$tool" gen-chunks --seed 78 --box "$box" --threads 8 >"$tmp/gc-other" 2>/dev/null
+[ "$(tail -1 "$tmp/gc-1")" != "$(tail -1 "$tmp/gc-other")" ]; check "gen-chunks: another seed, another digest" $?
+"$tool" gen-chunks --seed 77 --box -2,0,-2,1,1,1 --threads 4 --cache "$tmp/gcache" >"$tmp/gcc-1" 2>/dev/null; check "gen-chunks --cache: exit 0" $?
+"$tool" gen-chunks --seed 77 --box -2,0,-2,1,1,1 --cache "$tmp/gcache" >"$tmp/gcc-2" 2>/dev/null
+grep -q ' hits=0 ' "$tmp/gcc-1"; check "gen-chunks --cache: first run has no hits" $?
+grep -q ' hits=32 misses=0 ' "$tmp/gcc-2"; check "gen-chunks --cache: second run served from the disk cache" $?
+cmp -s <(head -n 33 "$tmp/gcc-1") <(head -n 33 "$tmp/gcc-2"); check "gen-chunks --cache: same checksums" $?
+"$tool" gen-chunks --seed 77 --box -2,0,-2,1,1,1 >"$tmp/gcc-0" 2>/dev/null
+cmp -s <(head -n 33 "$tmp/gcc-0") <(head -n 33 "$tmp/gcc-1"); check "gen-chunks --cache: same as without the cache" $?
+expect_exit "gen-chunks with a reversed box" 2 "$tool" gen-chunks --seed 1 --box 1,0,0,0,0,0
+expect_exit "gen-chunks with five numbers" 2 "$tool" gen-chunks --seed 1 --box 0,0,0,1,1
+expect_exit "gen-chunks with a huge box" 2 "$tool" gen-chunks --seed 1 --box -2000,-2000,-2000,2000,2000,2000
+expect_exit "gen-chunks with 0 threads" 2 "$tool" gen-chunks --seed 1 --box 0,0,0,0,0,0 --threads 0
+grep -qxF 'usage: kestrelmoor-tool gen-chunks --seed S --box X0,Y0,Z0,X1,Y1,Z1 [--threads T] [--shuffle K] [--cache DIR]' "$tmp/err"
+check "gen-chunks usage line" $?
+
+# slice: the spawn city from above, the same for any thread count; one level; bad arguments
+"$tool" slice --seed 77 --top --x -128 --z -128 --size 256 "$tmp/sl-1.png" >"$tmp/sl-1"; check "slice: exit 0" $?
+"$tool" slice --seed 77 --top --x -128 --z -128 --size 256 --threads 8 "$tmp/sl-8.png" >"$tmp/sl-8"
+cmp -s "$tmp/sl-1" "$tmp/sl-8"; check "slice: same digest with 1 and 8 threads" $?
+[ "$(identify -format '%w %h' "$tmp/sl-1.png")" = "256 256" ]; check "slice: PNG is 256x256" $?
+colours=$(convert "$tmp/sl-1.png" -format %c histogram:info:-)
+for c in "74,74,85" "247,243,227"; do # asphalt and the road paint of the markings
+  grep -qF "($c)" <<<"$colours"; check "slice: colour $c present" $?
+done
+"$tool" slice --seed 77 --y 8 --x -128 --z -128 --size 64 "$tmp/sl-y.png" >/dev/null; check "slice --y: exit 0" $?
+expect_exit "slice with --top and --y" 2 "$tool" slice --seed 1 --top --y 3 --x 0 --z 0 --size 8 "$tmp/a.png"
+expect_exit "slice with neither --top nor --y" 2 "$tool" slice --seed 1 --x 0 --z 0 --size 8 "$tmp/a.png"
+expect_exit "slice without OUT" 2 "$tool" slice --seed 1 --top --x 0 --z 0 --size 8
+grep -qxF 'usage: kestrelmoor-tool slice --seed S (--top | --y Y) --x X --z Z --size N [--threads T] OUT' "$tmp/err"
+check "slice usage line" $?
+
 [ "$fail" -eq 0 ] && echo "all tool checks passed"
 exit "$fail"

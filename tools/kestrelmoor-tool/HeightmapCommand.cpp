@@ -19,7 +19,7 @@
 #include "ToolCommand.hpp"
 #include "ToolOptions.hpp"
 #include "core/LittleEndian.hpp"
-#include "worldgen/outdoor/OutdoorStack.hpp"
+#include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/tiers/CityNameGenerator.hpp"
 #include "worldgen/tiers/WorldScale.hpp"
 
@@ -71,13 +71,13 @@ std::optional<Options> Parse(std::span<const std::string> args)
 
 // A settled region cell belongs to a city where a city's (or the spawn's) cone is strong, to a
 // town within one cell of the town's centre, and otherwise to a village.
-Settlement SettlementAt(const OutdoorStack& world, std::int64_t rx, std::int64_t rz)
+Settlement SettlementAt(const OutdoorWorld& world, std::int64_t rx, std::int64_t rz)
 {
-    if (!IsSettled(world.Regions->GetCell(rx, rz).Kind))
+    if (!IsSettled(world.Regions().GetCell(rx, rz).Kind))
         return NoSettlement;
-    if (world.Regions->CityConeAt(rx, rz).Strength >= TerraceField::CityStrength)
+    if (world.Regions().CityConeAt(rx, rz).Strength >= TerraceField::CityStrength)
         return CitySettlement;
-    return world.Cities->TownOwningRing(rx, rz, 0, 1).Exists ? TownSettlement : VillageSettlement;
+    return world.Cities().TownOwningRing(rx, rz, 0, 1).Exists ? TownSettlement : VillageSettlement;
 }
 
 struct Sample {
@@ -86,12 +86,12 @@ struct Sample {
     Settlement Place = NoSettlement;
 };
 
-Sample SampleColumn(const OutdoorStack& world, std::int64_t x, std::int64_t z)
+Sample SampleColumn(const OutdoorWorld& world, std::int64_t x, std::int64_t z)
 {
     RiverSample river;
-    const bool found = world.Rivers->TrySample(x, z, 512, river);
+    const bool found = world.Rivers().TrySample(x, z, 512, river);
     Sample s;
-    s.Height = world.Relief->Natural(x, z, found ? river.Distance : ReliefField::FarFromRiver);
+    s.Height = world.Relief().Natural(x, z, found ? river.Distance : ReliefField::FarFromRiver);
     s.River = found && river.Distance <= river.HalfWidth;
     s.Place = SettlementAt(world, WorldScale::RegionOfVoxel(x), WorldScale::RegionOfVoxel(z));
     return s;
@@ -128,7 +128,7 @@ int RunHeightmap(std::span<const std::string> args)
     if (!parsed)
         return Command.PrintUsage();
     const Options& o = *parsed;
-    const OutdoorStack world(o.Seed);
+    const OutdoorWorld world(o.Seed);
 
     const auto n = static_cast<std::size_t>(o.Size);
     const std::size_t cells = n * n;
@@ -164,7 +164,7 @@ int RunHeightmap(std::span<const std::string> args)
     const std::int64_t lastX = columnOf(o.X, n - 1), lastZ = columnOf(o.Z, n - 1);
     for (std::int64_t bz = WorldScale::CityBlockOfVoxel(o.Z); bz <= WorldScale::CityBlockOfVoxel(lastZ); ++bz)
         for (std::int64_t bx = WorldScale::CityBlockOfVoxel(o.X); bx <= WorldScale::CityBlockOfVoxel(lastX); ++bx) {
-            const CityInfo& city = world.Cities->GetCity(bx, bz);
+            const CityInfo& city = world.Cities().GetCity(bx, bz);
             if (city.Exists && city.CenterX >= o.X && city.CenterX <= lastX && city.CenterZ >= o.Z &&
                 city.CenterZ <= lastZ)
                 fmt::print("city {} {} {}\n", city.CenterX, city.CenterZ,

@@ -13,15 +13,42 @@ namespace Kestrelmoor::Client::World {
 using Core::Voxels::Chunk32Ptr;
 using Core::Worlds::ChunkCoord;
 
+namespace {
+
+GeneratedChunkSource::Generator PipelineOf(const WorldGen::Generation::StandardWorld::Parts& parts)
+{
+    return [pipeline = parts.Pipeline](const ChunkCoord& coord) { return pipeline->GenerateChunk(coord); };
+}
+
+} // namespace
+
+GeneratedChunkSource::GeneratedChunkSource(std::uint64_t seed, std::int32_t keepRadius, std::int32_t sweepInterval,
+                                           std::int64_t cpuBudgetBytes,
+                                           const Core::Worlds::GenChunkCacheOptions& cacheOptions)
+    : GeneratedChunkSource(seed, keepRadius, sweepInterval, cpuBudgetBytes, cacheOptions,
+                           WorldGen::Generation::StandardWorld::Compose(seed), {})
+{}
+
 GeneratedChunkSource::GeneratedChunkSource(std::uint64_t seed, std::int32_t keepRadius, std::int32_t sweepInterval,
                                            std::int64_t cpuBudgetBytes,
                                            const Core::Worlds::GenChunkCacheOptions& cacheOptions, Generator generator)
-    : m_seed(seed),
-      m_generator(std::move(generator)),
-      m_cache(keepRadius, sweepInterval, cpuBudgetBytes)
+    : GeneratedChunkSource(seed, keepRadius, sweepInterval, cpuBudgetBytes, cacheOptions, {}, std::move(generator))
 {
     if (!m_generator)
         throw Core::ArgumentNullError("generator");
+}
+
+GeneratedChunkSource::GeneratedChunkSource(std::uint64_t seed, std::int32_t keepRadius, std::int32_t sweepInterval,
+                                           std::int64_t cpuBudgetBytes,
+                                           const Core::Worlds::GenChunkCacheOptions& cacheOptions,
+                                           WorldGen::Generation::StandardWorld::Parts parts, Generator generator)
+    : m_seed(seed),
+      m_parts(std::move(parts)),
+      m_generator(m_parts.Pipeline ? PipelineOf(m_parts) : std::move(generator)),
+      m_cache(keepRadius, sweepInterval, cpuBudgetBytes)
+{
+    if (!m_generator)
+        return;
     m_diskCache = Core::Worlds::GenChunkCache::MaybeCreate(
         CacheParentDir(seed), seed, cacheOptions, [](const std::string& line) { Core::LogLine("gencache", line); });
 }

@@ -8,6 +8,7 @@
 #include "client/world/IChunkSource.hpp"
 #include "core/Worlds/GenChunkCache.hpp"
 #include "core/Worlds/GenChunkCacheOptions.hpp"
+#include "worldgen/generation/StandardWorld.hpp"
 
 namespace Kestrelmoor::Client::World {
 
@@ -15,7 +16,8 @@ namespace Kestrelmoor::Client::World {
 // then the generation cache on disk (in the seed's directory of the client state), then the
 // generator. The "if ready" calls only look at the memory cache and never generate.
 //
-// The generator is the world's chunk generation for this seed: a callable from a coordinate to a
+// The generator is the world's chunk generation for this seed: the chunk pipeline of the world
+// composed for the seed, or, through the second constructor, any callable from a coordinate to a
 // new chunk at that coordinate. Every operation may be called from any thread.
 class GeneratedChunkSource final : public IChunkSource {
 public:
@@ -27,6 +29,10 @@ public:
     // cache is set up from cacheOptions: the shell passes its environment's switches with the
     // disk cap of DiskCapBytes and the generation-resident budget
     // (AppEnvironment::GenCacheOptions).
+    // Composes the world of the seed and generates through its chunk pipeline.
+    GeneratedChunkSource(std::uint64_t seed, std::int32_t keepRadius, std::int32_t sweepInterval,
+                         std::int64_t cpuBudgetBytes, const Core::Worlds::GenChunkCacheOptions& cacheOptions);
+    // Generates with the given callable and composes no world (Parts() is empty).
     GeneratedChunkSource(std::uint64_t seed, std::int32_t keepRadius, std::int32_t sweepInterval,
                          std::int64_t cpuBudgetBytes, const Core::Worlds::GenChunkCacheOptions& cacheOptions,
                          Generator generator);
@@ -39,6 +45,9 @@ public:
     void SetFocus(const Core::Worlds::ChunkCoord& coord) override;
 
     std::uint64_t Seed() const { return m_seed; }
+    // The composed world, handed on to the far vista, the map and the boards.
+    const WorldGen::Generation::StandardWorld::Parts& Parts() const { return m_parts; }
+    const std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld>& Outdoor() const { return m_parts.Outdoor; }
     // The generation cache, or null when it is switched off or could not be opened.
     Core::Worlds::GenChunkCache* DiskCache() const { return m_diskCache.get(); }
     BoundedChunkCache& Cache() { return m_cache; }
@@ -50,10 +59,15 @@ public:
     static std::filesystem::path CacheParentDir(std::uint64_t seed);
 
 private:
+    GeneratedChunkSource(std::uint64_t seed, std::int32_t keepRadius, std::int32_t sweepInterval,
+                         std::int64_t cpuBudgetBytes, const Core::Worlds::GenChunkCacheOptions& cacheOptions,
+                         WorldGen::Generation::StandardWorld::Parts parts, Generator generator);
+
     Core::Voxels::Chunk32Ptr Generate(const Core::Worlds::ChunkCoord& coord);
     static bool SolidIn(const Core::Voxels::Chunk32Ptr& chunk, std::int64_t x, std::int64_t y, std::int64_t z);
 
     std::uint64_t m_seed;
+    WorldGen::Generation::StandardWorld::Parts m_parts;
     Generator m_generator;
     BoundedChunkCache m_cache;
     std::unique_ptr<Core::Worlds::GenChunkCache> m_diskCache;

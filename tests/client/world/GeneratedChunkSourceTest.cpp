@@ -129,6 +129,26 @@ TEST_F(GeneratedChunkSourceTest, AGeneratorErrorPropagatesAndTheNextCallTriesAga
     EXPECT_FALSE(source->IsSolidAtIfReady(-99 * 32, 0, 0));
 }
 
+// Without a generator of its own the source composes the world of its seed: its chunks are the
+// pipeline's, and the composed parts are handed out.
+TEST_F(GeneratedChunkSourceTest, TheComposedWorldGeneratesThroughItsPipeline)
+{
+    const Core::Worlds::GenChunkCacheOptions options{
+        .Enabled = true, .DiskCap = GeneratedChunkSource::DiskCapBytes, .ResidentCap = 16 << 20};
+    GeneratedChunkSource source(77, 4, 256, 1 << 30, options);
+    ASSERT_TRUE(source.Outdoor());
+    ASSERT_TRUE(source.Parts().Pipeline);
+    EXPECT_EQ(source.Outdoor()->Seed(), 77u);
+    const WorldGen::Generation::StandardWorld::Parts reference = WorldGen::Generation::StandardWorld::Compose(77);
+    for (const ChunkCoord c : {ChunkCoord{0, 0, 0}, ChunkCoord{3, -1, 2}, ChunkCoord{0, 20, 0}})
+        EXPECT_EQ(source.TryGetChunk(c)->Voxels, reference.Pipeline->GenerateChunk(c)->Voxels);
+    EXPECT_EQ(source.DiskCache()->GetStats().Misses, 3);
+    // The spawn ground (height 8) is solid, the air above it is not.
+    EXPECT_TRUE(source.IsSolidAt(0, 5, 0));
+    EXPECT_FALSE(source.IsSolidAt(0, 60, 0));
+    EXPECT_EQ(m_generator.Count(), 0);
+}
+
 TEST_F(GeneratedChunkSourceTest, EvictsAfterAFocusWithinItsBudget)
 {
     auto source = Make(1, 8 * 73728);

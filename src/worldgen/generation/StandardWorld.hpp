@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/outdoor/WorldPipeline.hpp"
+#include "worldgen/tiers/CityThemeProvider.hpp"
+
+namespace Kestrelmoor::WorldGen::Generation {
+
+// The composition root of the generated world: from one seed, the outdoor world, the city themes
+// and the chunk pipeline, handed out together.
+class StandardWorld {
+public:
+    // What a composed world consists of; nothing in it is replaced after Compose returns.
+    struct Parts {
+        std::shared_ptr<const Outdoor::WorldPipeline> Pipeline;
+        std::shared_ptr<const Outdoor::OutdoorWorld> Outdoor;
+        std::shared_ptr<const Tiers::CityThemeProvider> Themes;
+
+        std::string ToString() const;
+
+        // The same objects, not equal contents.
+        friend bool operator==(const Parts&, const Parts&) = default;
+    };
+
+    static Parts Compose(std::uint64_t seed);
+};
+
+} // namespace Kestrelmoor::WorldGen::Generation

@@ -1,0 +1,301 @@
+#include "worldgen/outdoor/OrganicStreetPlanner.hpp"
+
+#include <array>
+#include <optional>
+
+#include "core/Errors.hpp"
+#include "core/IntMath.hpp"
+#include "worldgen/outdoor/RiverSample.hpp"
+#include "worldgen/structures/MegaSites.hpp"
+#include "worldgen/tiers/ConcurrentTable.hpp"
+#include "worldgen/tiers/RegionKind.hpp"
+#include "worldgen/tiers/ZoneKind.hpp"
+
+namespace Kestrelmoor::WorldGen::Outdoor {
+
+namespace {
+
+using Core::WrappingAdd;
+using Core::WrappingMul;
+using Core::WrappingSub;
+using Streets::CityStreetPlan;
+using Structures::MegaSites;
+
+constexpr std::int64_t CellSize = 256;
+
+// Where the square grid's road on an edge of an owned cell enters: the edge bit, the neighbour
+// across it, the entry point (offsets in voxels from the cell corner) and the inward direction.
+struct MouthEdge {
+    std::uint8_t Bit;
+    std::int32_t NeighbourDx;
+    std::int32_t NeighbourDz;
+    std::int64_t X;
+    std::int64_t Z;
+    std::int32_t Dx;
+    std::int32_t Dz;
+};
+constexpr std::array<MouthEdge, 4> MouthEdges{{
+    {1, 0, -1, 128, 0, 0, 1},
+    {2, 1, 0, 256, 128, -1, 0},
+    {4, 0, 1, 128, 256, 0, -1},
+    {8, -1, 0, 0, 128, 1, 0},
+}};
+
+template <typename T>
+std::shared_ptr<const T> Required(std::shared_ptr<const T> value, const char* name)
+{
+    if (!value)
+        throw Core::ArgumentNullError(name);
+    return value;
+}
+
+const Streets::IStreetPlanProvider::LotList& NoLots()
+{
+    static const Streets::IStreetPlanProvider::LotList none = std::make_shared<const std::vector<Streets::OrganicLot>>();
+    return none;
+}
+
+} // namespace
+
+OrganicStreetPlanner::ZoneQueryAdapter::ZoneQueryAdapter(std::shared_ptr<const ZoneTier> zones,
+                                                         RailLegsSource railLegs)
+    : m_zones(std::move(zones)),
+      m_railLegs(std::move(railLegs))
+{}
+
+Tiers::ZoneCellInfo OrganicStreetPlanner::ZoneQueryAdapter::GetZone(std::int64_t zx, std::int64_t zz) const
+{
+    return m_zones->GetZone(zx, zz);
+}
+
+OrganicStreetPlanner::RailLegs OrganicStreetPlanner::ZoneQueryAdapter::RailLegsCrossingZone(std::int64_t zx,
+                                                                                            std::int64_t zz) const
+{
+    static const RailLegs none = std::make_shared<const std::vector<Transit::RouteLeg>>();
+    if (!m_railLegs)
+        return none;
+    RailLegs legs = m_railLegs(zx, zz);
+    return legs ? legs : none;
+}
+
+std::size_t OrganicStreetPlanner::KeyHash::operator()(const std::pair<std::int64_t, std::int64_t>& k) const noexcept
+{
+    return static_cast<std::size_t>(ConcurrentTable<int>::Mixed(k.first, k.second) >> 7);
+}
+
+OrganicStreetPlanner::OrganicStreetPlanner(std::shared_ptr<const RegionTier> regions,
+                                           std::shared_ptr<const ZoneTier> zones,
+                                           std::shared_ptr<const CityGrid> cities,
+                                           std::shared_ptr<const RiverField> rivers, RailLegsSource railLegs)
+    : Regions(Required(std::move(regions), "regions")),
+      Zones(Required(std::move(zones), "zones")),
+      Cities(Required(std::move(cities), "cities")),
+      Rivers(Required(std::move(rivers), "rivers")),
+      ZoneAdapter(Zones, std::move(railLegs))
+{}
+
+OrganicVerdict OrganicStreetPlanner::Verdict(std::int64_t zx, std::int64_t zz) const
+{
+    const CellMemo memo = m_lastCell.Get([&](const CellMemo& m) { return m.X == zx && m.Z == zz; },
+                                         [&] {
+                                             const OrganicVerdict v = LookUpVerdict(zx, zz);
+                                             return CellMemo{zx, zz, v.Organic ? 1 : 0, v.Bx, v.Bz};
+                                         });
+    return {memo.Bx, memo.Bz, memo.Organic != 0};
+}
+
+OrganicVerdict OrganicStreetPlanner::LookUpVerdict(std::int64_t zx, std::int64_t zz) const
+{
+    const std::pair key{zx, zz};
+    {
+        std::lock_guard lock(m_lock);
+        if (const auto it = m_verdictMemo.find(key); it != m_verdictMemo.end())
+            return it->second;
+    }
+    const OrganicVerdict verdict = ComputeVerdict(zx, zz);
+    std::lock_guard lock(m_lock);
+    m_verdictMemo[key] = verdict;
+    return verdict;
+}
+
+OrganicVerdict OrganicStreetPlanner::ComputeVerdict(std::int64_t zx, std::int64_t zz) const
+{
+    const std::int64_t rx = zx >> 2, rz = zz >> 2;
+    const RegionKind kind = Regions->GetCell(rx, rz).Kind;
+    if (kind != RegionKind::Suburb && kind != RegionKind::City && kind != RegionKind::CityCore)
+        return {};
+    const RegionTier::CityCone cone = Regions->CityConeAt(rx, rz);
+    if (cone.Strength < MinConeStrength)
+        return {};
+    if (Zones->IsStationCell(zx, zz) || Zones->IsBusRingCell(zx, zz) || ZoneTier::IsSpawnCore(zx, zz))
+        return {};
+    // The crown host of its window keeps the square grid for its crown building. The window of
+    // block (0, 0)'s centre has no crown.
+    const MegaSites::CellAnswer anchor = MegaSites::CrownWindowAnchorFor(zx, zz);
+    if (anchor.Found && !(anchor.X == 10 && anchor.Z == 10)) {
+        const MegaSites::CellAnswer host = MegaSites::CrownScan(
+            [&](std::int64_t x, std::int64_t z) { return Zones->GetZone(x, z); }, {}, anchor.X, anchor.Z);
+        if (host.Found && host.X == zx && host.Z == zz)
+            return {};
+    }
+    RiverSample river;
+    if (Rivers->TrySample(WrappingAdd(WrappingMul(zx, CellSize), 128), WrappingAdd(WrappingMul(zz, CellSize), 128),
+                          RiverClearance, river))
+        return {};
+    return {cone.BlockX, cone.BlockZ, true};
+}
+
+std::shared_ptr<const CityStreetPlan> OrganicStreetPlanner::PlanFor(std::int64_t bx, std::int64_t bz) const
+{
+    const std::pair key{bx, bz};
+    {
+        std::lock_guard lock(m_lock);
+        if (const auto it = m_planMemo.find(key); it != m_planMemo.end())
+            return it->second;
+    }
+    auto plan = BuildPlan(bx, bz);
+    std::lock_guard lock(m_lock);
+    return m_planMemo.try_emplace(key, std::move(plan)).first->second;
+}
+
+std::shared_ptr<const CityStreetPlan> OrganicStreetPlanner::BuildPlan(std::int64_t bx, std::int64_t bz) const
+{
+    const CityInfo& city = Cities->GetCity(bx, bz);
+    if (!city.Exists)
+        return nullptr;
+    const std::int64_t cx = city.CenterX >> 8, cz = city.CenterZ >> 8;
+    std::vector<CityStreetPlan::PlanCellInfo> cells(static_cast<std::size_t>(WindowCells * WindowCells));
+    std::vector<CityStreetPlan::Mouth> mouths;
+    for (std::int32_t dz = -WindowHalf; dz <= WindowHalf; ++dz)
+        for (std::int32_t dx = -WindowHalf; dx <= WindowHalf; ++dx) {
+            const std::int64_t zx = WrappingAdd(cx, dx), zz = WrappingAdd(cz, dz);
+            const OrganicVerdict verdict = Verdict(zx, zz);
+            const Tiers::ZoneCellInfo zone = Zones->GetZone(zx, zz);
+            auto& cell = cells[static_cast<std::size_t>((dz + WindowHalf) * WindowCells + (dx + WindowHalf))];
+            cell.Owned = verdict.Organic && verdict.Bx == bx && verdict.Bz == bz;
+            cell.Kind = zone.Kind;
+            if (!cell.Owned)
+                continue;
+            // Mouths where a square-grid road reaches the organic area from outside (not from
+            // water).
+            for (const MouthEdge& edge : MouthEdges) {
+                if ((zone.RoadEdges & edge.Bit) == 0)
+                    continue;
+                const std::int64_t nx = WrappingAdd(zx, edge.NeighbourDx), nz = WrappingAdd(zz, edge.NeighbourDz);
+                if (Verdict(nx, nz).Organic || Zones->GetZone(nx, nz).Kind == Tiers::ZoneKind::Water)
+                    continue;
+                mouths.push_back({WrappingAdd(WrappingMul(zx, CellSize), edge.X),
+                                  WrappingAdd(WrappingMul(zz, CellSize), edge.Z), edge.Dx, edge.Dz});
+            }
+        }
+    return CityStreetPlan::Build(city.Seed, city.CenterX, city.CenterZ, PlanRadius, WrappingSub(cx, WindowHalf),
+                                 WrappingSub(cz, WindowHalf), WindowCells, WindowCells, cells, mouths);
+}
+
+bool OrganicStreetPlanner::IsAxisAlignedCell(std::int64_t zx, std::int64_t zz) const
+{
+    const OrganicVerdict v = Verdict(zx, zz);
+    if (!v.Organic)
+        return false;
+    const auto plan = PlanFor(v.Bx, v.Bz);
+    return plan && plan->IsAxisAlignedCell(zx, zz);
+}
+
+std::shared_ptr<const Streets::OrganicOverlay> OrganicStreetPlanner::GetOverlay(std::int64_t x0, std::int64_t z0,
+                                                                                std::int32_t size) const
+{
+    if (size <= 0)
+        return Streets::OrganicOverlay::Empty();
+    const std::int64_t last = size - 1;
+    const std::int64_t cellX0 = x0 >> 8, cellZ0 = z0 >> 8;
+    const std::int64_t cellsX = (WrappingAdd(x0, last) >> 8) - cellX0 + 1;
+    const std::int64_t cellsZ = (WrappingAdd(z0, last) >> 8) - cellZ0 + 1;
+    // A square that wraps around the edge of the world is not organic (no city lies there).
+    if (cellsX <= 0 || cellsZ <= 0)
+        return Streets::OrganicOverlay::Empty();
+
+    std::vector<OrganicVerdict> verdicts(static_cast<std::size_t>(cellsX * cellsZ));
+    bool any = false;
+    for (std::int64_t row = 0; row < cellsZ; ++row)
+        for (std::int64_t col = 0; col < cellsX; ++col) {
+            auto& v = verdicts[static_cast<std::size_t>(cellsX * row + col)];
+            v = Verdict(cellX0 + col, cellZ0 + row);
+            any = any || v.Organic;
+        }
+    if (!any)
+        return Streets::OrganicOverlay::Empty();
+
+    // One plan and one raster window per city block met, in the order first met.
+    struct Source {
+        std::int64_t Bx;
+        std::int64_t Bz;
+        std::shared_ptr<const CityStreetPlan> Plan;
+        CityStreetPlan::RasterWindow Window;
+    };
+    std::vector<Source> sources;
+    std::vector<std::int32_t> sourceOf(verdicts.size(), -1);
+    for (std::size_t i = 0; i < verdicts.size(); ++i) {
+        const OrganicVerdict& v = verdicts[i];
+        if (!v.Organic)
+            continue;
+        std::int32_t found = -1;
+        for (std::size_t s = 0; s < sources.size() && found < 0; ++s)
+            if (sources[s].Bx == v.Bx && sources[s].Bz == v.Bz)
+                found = static_cast<std::int32_t>(s);
+        if (found < 0) {
+            Source source{v.Bx, v.Bz, PlanFor(v.Bx, v.Bz), {}};
+            if (source.Plan)
+                source.Window = source.Plan->Gather(x0, z0, WrappingAdd(x0, last), WrappingAdd(z0, last));
+            found = static_cast<std::int32_t>(sources.size());
+            sources.push_back(std::move(source));
+        }
+        if (sources[static_cast<std::size_t>(found)].Plan)
+            sourceOf[i] = found;
+    }
+
+    const auto n = static_cast<std::size_t>(size);
+    std::vector<std::uint8_t> codes(n * n, 0);
+    for (std::size_t m = 0; m < n; ++m) {
+        const std::int64_t z = WrappingAdd(z0, static_cast<std::int64_t>(m));
+        const std::int64_t row = (z >> 8) - cellZ0;
+        for (std::size_t u = 0; u < n; ++u) {
+            const std::int64_t x = WrappingAdd(x0, static_cast<std::int64_t>(u));
+            const std::int32_t s = sourceOf[static_cast<std::size_t>(cellsX * row + ((x >> 8) - cellX0))];
+            if (s < 0)
+                continue;
+            const Source& source = sources[static_cast<std::size_t>(s)];
+            codes[m * n + u] = Streets::OrganicOverlay::Encode(source.Plan->Sample(source.Window, x, z));
+        }
+    }
+    return std::make_shared<const Streets::OrganicOverlay>(std::move(codes), x0, z0, size);
+}
+
+OrganicStreetPlanner::LotList OrganicStreetPlanner::GetLots(std::int64_t zx, std::int64_t zz) const
+{
+    const OrganicVerdict v = Verdict(zx, zz);
+    if (!v.Organic)
+        return NoLots();
+    const auto plan = PlanFor(v.Bx, v.Bz);
+    if (!plan)
+        return NoLots();
+    // A lot, grown by 2 voxels, must lie wholly on organic cells of the same city.
+    const auto sameCity = [&](std::int64_t x, std::int64_t z) {
+        const OrganicVerdict c = Verdict(x, z);
+        return c.Organic && c.Bx == v.Bx && c.Bz == v.Bz;
+    };
+    std::vector<Streets::OrganicLot> kept;
+    for (const Streets::OrganicLot& lot : *plan->LotsNearCell(zx, zz)) {
+        const std::int64_t x0 = WrappingSub(lot.OriginX, 2) >> 8, z0 = WrappingSub(lot.OriginZ, 2) >> 8;
+        const std::int64_t x1 = WrappingAdd(lot.OriginX, std::int64_t{24} * lot.ModulesX + 1) >> 8;
+        const std::int64_t z1 = WrappingAdd(lot.OriginZ, std::int64_t{24} * lot.ModulesZ + 1) >> 8;
+        bool keep = true;
+        for (std::int64_t z = z0; z <= z1 && keep; ++z)
+            for (std::int64_t x = x0; x <= x1 && keep; ++x)
+                keep = sameCity(x, z);
+        if (keep)
+            kept.push_back(lot);
+    }
+    return std::make_shared<const std::vector<Streets::OrganicLot>>(std::move(kept));
+}
+
+} // namespace Kestrelmoor::WorldGen::Outdoor

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "worldgen/outdoor/CityGrid.hpp"
+#include "worldgen/outdoor/OrganicVerdict.hpp"
+#include "worldgen/outdoor/RiverField.hpp"
+#include "worldgen/outdoor/SingleEntryMemo.hpp"
+#include "worldgen/streets/CityStreetPlan.hpp"
+#include "worldgen/streets/IStreetPlanProvider.hpp"
+#include "worldgen/tiers/IZoneQuery.hpp"
+#include "worldgen/tiers/RegionTier.hpp"
+#include "worldgen/tiers/ZoneTier.hpp"
+#include "worldgen/transit/RouteLeg.hpp"
+
+namespace Kestrelmoor::WorldGen::Outdoor {
+
+// The street-plan provider of the outdoor world. It picks out the zone cells of cities that get
+// organic streets instead of the square grid (Verdict), builds one city street plan per owning
+// city block (PlanFor) and serves overlays and building lots from those plans. Called from every
+// generation thread: one lock guards the two memo maps, and verdicts and plans are computed
+// outside it, so two threads may compute the same entry; the verdict map keeps the last value
+// stored, the plan map the first plan stored (both are pure functions of seed and key).
+class OrganicStreetPlanner final : public Streets::IStreetPlanProvider {
+public:
+    using RailLegs = std::shared_ptr<const std::vector<Transit::RouteLeg>>;
+    // The rail legs crossing a zone cell, or none.
+    using RailLegsSource = std::function<RailLegs(std::int64_t zx, std::int64_t zz)>;
+
+    // The zone source the planner hands to the mega-site planner: the zone tier's cells and the
+    // rail legs crossing them.
+    class ZoneQueryAdapter final : public Tiers::IZoneQuery {
+    public:
+        ZoneQueryAdapter(std::shared_ptr<const ZoneTier> zones, RailLegsSource railLegs);
+
+        Tiers::ZoneCellInfo GetZone(std::int64_t zx, std::int64_t zz) const override;
+        // The legs of the cell; an empty list without a source or when it has none.
+        RailLegs RailLegsCrossingZone(std::int64_t zx, std::int64_t zz) const;
+
+    private:
+        std::shared_ptr<const ZoneTier> m_zones;
+        RailLegsSource m_railLegs;
+    };
+
+    // Every city plan is built with this radius over a window of WindowCells x WindowCells zone
+    // cells centred on the city's centre cell.
+    static constexpr std::int32_t PlanRadius = 4608;
+    static constexpr std::int32_t WindowCells = 31;
+    static constexpr std::int32_t WindowHalf = 15;
+    // Settled region kinds qualify only under a city cone at least this strong.
+    static constexpr std::int64_t MinConeStrength = 640;
+    // No organic cell has a river this close to its centre.
+    static constexpr std::int64_t RiverClearance = 768;
+
+    // Null tiers, grid or field are an argument-null error; the rail-legs source may be empty.
+    OrganicStreetPlanner(std::shared_ptr<const RegionTier> regions, std::shared_ptr<const ZoneTier> zones,
+                         std::shared_ptr<const CityGrid> cities, std::shared_ptr<const RiverField> rivers,
+                         RailLegsSource railLegs = {});
+
+    OrganicStreetPlanner(const OrganicStreetPlanner&) = delete;
+    OrganicStreetPlanner& operator=(const OrganicStreetPlanner&) = delete;
+
+    OrganicVerdict Verdict(std::int64_t zx, std::int64_t zz) const;
+    // The plan of the city of a block; none when the block has no city.
+    std::shared_ptr<const Streets::CityStreetPlan> PlanFor(std::int64_t bx, std::int64_t bz) const;
+    // The cell is organic and its district has an unrotated street grid and is not a precinct.
+    bool IsAxisAlignedCell(std::int64_t zx, std::int64_t zz) const;
+
+    std::shared_ptr<const Streets::OrganicOverlay> GetOverlay(std::int64_t x0, std::int64_t z0,
+                                                              std::int32_t size) const override;
+    LotList GetLots(std::int64_t zx, std::int64_t zz) const override;
+
+    // The unmemoised verdict.
+    OrganicVerdict ComputeVerdict(std::int64_t zx, std::int64_t zz) const;
+    // The unmemoised plan.
+    std::shared_ptr<const Streets::CityStreetPlan> BuildPlan(std::int64_t bx, std::int64_t bz) const;
+
+    const std::shared_ptr<const RegionTier> Regions;
+    const std::shared_ptr<const ZoneTier> Zones;
+    const std::shared_ptr<const CityGrid> Cities;
+    const std::shared_ptr<const RiverField> Rivers;
+    const ZoneQueryAdapter ZoneAdapter;
+
+private:
+    struct KeyHash {
+        std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& k) const noexcept;
+    };
+    // The last verdict asked for (cell, organic flag, block), a one-entry cache in front of the
+    // verdict map that readers check without the lock; whole 64-bit words, as the memo copies it.
+    struct CellMemo {
+        std::int64_t X;
+        std::int64_t Z;
+        std::int64_t Organic;
+        std::int64_t Bx;
+        std::int64_t Bz;
+    };
+
+    OrganicVerdict LookUpVerdict(std::int64_t zx, std::int64_t zz) const;
+
+    mutable std::mutex m_lock;
+    mutable std::unordered_map<std::pair<std::int64_t, std::int64_t>, OrganicVerdict, KeyHash> m_verdictMemo;
+    mutable std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::shared_ptr<const Streets::CityStreetPlan>,
+                               KeyHash>
+        m_planMemo;
+    SingleEntryMemo<CellMemo> m_lastCell;
+};
+
+} // namespace Kestrelmoor::WorldGen::Outdoor

@@ -1,0 +1,110 @@
+#include "worldgen/generation/StandardWorld.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "core/Determinism/Checksum.hpp"
+#include "core/Voxels/MaterialIds.hpp"
+#include "fixtures/ConcurrentAsk.hpp"
+
+namespace Kestrelmoor::WorldGen::Generation {
+namespace {
+
+using Core::Worlds::ChunkCoord;
+
+constexpr std::uint64_t Seed = 77;
+
+std::vector<ChunkCoord> Box(ChunkCoord min, ChunkCoord max)
+{
+    std::vector<ChunkCoord> chunks;
+    for (std::int32_t x = min.X; x <= max.X; ++x)
+        for (std::int32_t y = min.Y; y <= max.Y; ++y)
+            for (std::int32_t z = min.Z; z <= max.Z; ++z)
+                chunks.push_back({x, y, z});
+    return chunks;
+}
+
+// The XXH64 of the lines "X Y Z checksum", as kestrelmoor-tool gen-chunks prints it.
+std::string Digest(const std::vector<ChunkCoord>& chunks, const std::vector<std::uint64_t>& sums)
+{
+    std::string text;
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+        text += fmt::format("{} {} {} {:016x}\n", chunks[i].X, chunks[i].Y, chunks[i].Z, sums[i]);
+    return fmt::format("{:016x}", Core::Determinism::Checksum::Hash(
+                                      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+}
+
+std::vector<std::uint64_t> Checksums(const Outdoor::WorldPipeline& pipeline, const std::vector<ChunkCoord>& chunks,
+                                     int threads, std::uint64_t shuffle)
+{
+    return TestFixtures::AskSplitAcrossThreads<std::uint64_t>(chunks.size(), threads, shuffle, [&](std::size_t i) {
+        return pipeline.GenerateChunk(chunks[i])->ComputeChecksum();
+    });
+}
+
+TEST(StandardWorldTest, ComposeHandsOutItsParts)
+{
+    const StandardWorld::Parts parts = StandardWorld::Compose(Seed);
+    ASSERT_TRUE(parts.Pipeline && parts.Outdoor && parts.Themes);
+    EXPECT_EQ(&parts.Pipeline->Outdoor(), parts.Outdoor.get());
+    EXPECT_EQ(parts.Outdoor->Seed(), Seed);
+    EXPECT_EQ(parts, parts);
+    EXPECT_FALSE(parts == StandardWorld::Compose(Seed)) << "equality compares the objects";
+    EXPECT_EQ(parts.ToString(), "Parts { Pipeline = WorldPipeline, Outdoor = OutdoorWorld, Themes = CityThemeProvider }");
+    ASSERT_EQ(parts.Pipeline->Stages().size(), 1u);
+    EXPECT_EQ(parts.Pipeline->Stages()[0].get(), &parts.Pipeline->Terrain());
+}
+
+// The 16 x 4 x 16 chunks around the origin (the spawn city) and a box in the city of Karton come
+// out the same from one thread in order and from eight threads in two shuffled orders, from two
+// compositions of the seed; another seed gives other chunks; the golden digests guard the whole
+// (they are the digests kestrelmoor-tool gen-chunks prints for these boxes).
+TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
+{
+    struct BoxCase {
+        ChunkCoord Min, Max;
+        const char* Golden;
+    };
+    const BoxCase boxes[] = {
+        {{-8, -1, -8}, {7, 2, 7}, "b636be60eb792c84"},
+        {{352, -1, 150}, {359, 1, 157}, "6194789928d3babf"},
+    };
+    const StandardWorld::Parts one = StandardWorld::Compose(Seed);
+    const StandardWorld::Parts two = StandardWorld::Compose(Seed);
+    const StandardWorld::Parts other = StandardWorld::Compose(Seed + 1);
+    for (const BoxCase& box : boxes) {
+        const auto chunks = Box(box.Min, box.Max);
+        const auto inOrder = Checksums(*one.Pipeline, chunks, 1, 0);
+        EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 11), inOrder);
+        EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 12), inOrder);
+        EXPECT_NE(Checksums(*other.Pipeline, chunks, 8, 13), inOrder);
+        EXPECT_EQ(Digest(chunks, inOrder), box.Golden);
+    }
+}
+
+// A later stage overwrites what the terrain stage wrote, and every stage sees the chunk.
+TEST(StandardWorldTest, StagesRunInOrderAfterTheTerrain)
+{
+    struct Marker final : IChunkPopulator {
+        void Populate(Core::Voxels::Chunk32& chunk) const override
+        {
+            // Only where the terrain stage left stone; a stage before it would find air.
+            if (chunk.Get(0, 0, 0) == Core::Voxels::MaterialIds::Stone)
+                chunk.Set(0, 0, 0, Core::Voxels::MaterialIds::Glass);
+        }
+    };
+    const StandardWorld::Parts parts = StandardWorld::Compose(Seed);
+    const Outdoor::WorldPipeline pipeline(parts.Outdoor, {std::make_shared<Marker>()});
+    const auto chunk = pipeline.GenerateChunk({0, -1, 0});
+    EXPECT_EQ(chunk->Get(0, 0, 0), Core::Voxels::MaterialIds::Glass);
+    EXPECT_EQ(chunk->Get(1, 0, 0), Core::Voxels::MaterialIds::Stone);
+    const auto sky = pipeline.GenerateChunk({0, 30, 0});
+    EXPECT_TRUE(sky->IsEmpty);
+}
+
+} // namespace
+} // namespace Kestrelmoor::WorldGen::Generation
