@@ -399,8 +399,9 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
 
     AppState atClose;
     testing::internal::CaptureStdout();
-    const int code = ClientMain::Run({"--connect", "127.0.0.1:" + std::to_string(server.Port()), "--smoke", "90",
-                                      "--window-size", "320,200"},
+    const std::vector<std::string> args = {"--connect", "127.0.0.1:" + std::to_string(server.Port()), "--smoke",
+                                           "90",        "--window-size", "320,200"};
+    const int code = ClientMain::Run(args,
                                      [&atClose](GameApp& app) {
                                          app.Boot().UseGenerator([](std::uint64_t seed) {
                                              return [seed](const Core::Worlds::ChunkCoord& c) {
