@@ -85,11 +85,16 @@ void GameClient::Dispose()
 void GameClient::HandlePeerConnected()
 {
     State = GameClientState::Connected;
+    Send(Greeting(m_name, m_uuid));
+}
+
+HelloMsg GameClient::Greeting(std::string name, Core::Uuid uuid)
+{
     HelloMsg hello;
     hello.ProtocolVersion = HelloMsg::CurrentProtocolVersion;
-    hello.Name = m_name;
-    hello.ClientUuid = m_uuid;
-    Send(hello);
+    hello.Name = std::move(name);
+    hello.ClientUuid = uuid;
+    return hello;
 }
 
 void GameClient::HandlePeerDisconnected(DisconnectReason reason)

@@ -65,6 +65,9 @@ public:
 
     NetManager& Manager() { return m_manager; }
 
+    // The greeting the client sends first once the transport is up.
+    static Protocol::Messages::HelloMsg Greeting(std::string name, Core::Uuid uuid);
+
     GameClientState State = GameClientState::Disconnected;
     std::uint16_t QueuePosition = 0;
     std::uint16_t QueueSize = 0;

@@ -1,6 +1,8 @@
 // Runs the real client executable on the virtual display with a temporary data directory and
 // checks exit codes, log lines, written files and the screenshot; the last test runs the main
 // routine in this process to raise an error inside the update callback.
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,17 +11,21 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <GLFW/glfw3.h>
 #include <sys/wait.h>
 #include <gtest/gtest.h>
 
+#include "TestServer.hpp"
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
 #include "core/LittleEndian.hpp"
 #include "fixtures/StateDirectory.hpp"
 #include "fixtures/TempDirectory.hpp"
+#include "fixtures/TerrainChunk.hpp"
+#include "protocol/MessageTypes.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
@@ -347,6 +353,83 @@ TEST(ClientEndToEndTest, TheApplicationsServerKeyIsTheConnectHostAndPortLowerCas
     EXPECT_EQ(app.ServerKey(), "play.example.org:9000");
     EXPECT_EQ(app.Settings(), ClientSettings::Default());
     app.Dispose();
+}
+
+} // namespace
+} // namespace Kestrelmoor::Client
+
+namespace Kestrelmoor::Client {
+namespace {
+
+// Without a display the start ends with one line that says what to do, and exit code 2.
+TEST(ClientEndToEndTest, WithoutADisplayTheStartEndsWithOneClearLine)
+{
+    TestFixtures::TempDirectory dir;
+    const RunResult run = RunClient(dir.Path(), {"--smoke", "5"}, "DISPLAY=");
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Err.rfind("no display: ", 0), 0U) << run.Err;
+    EXPECT_EQ(CountOf(run.Err, "\n"), 1) << run.Err;
+    EXPECT_NE(run.Err.find("DISPLAY"), std::string::npos);
+    EXPECT_NE(run.Err.find("scripts/with-display.sh"), std::string::npos);
+    EXPECT_EQ(run.Err.find(" at "), std::string::npos) << "no stack trace: " << run.Err;
+    EXPECT_EQ(run.Out, "");
+}
+
+// The real main routine against the loopback test server on another thread: the client joins,
+// the welcome's seed builds the world (the fixture terrain stands in for the world generation
+// here), and the movement intents the server counts are one per three fixed steps with a world.
+TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
+{
+    TestFixtures::StateDirectory data;
+    TestServer::TestServerConfig config;
+    config.Seed = 4242;
+    config.SpawnX = 8;
+    config.SpawnY = 40;
+    config.SpawnZ = 8;
+    TestServer::TestServer server(config);
+    std::atomic<bool> done{false};
+    std::thread serving([&] {
+        while (!done.load())
+            server.Pump(std::chrono::milliseconds(2));
+        // What was still on its way when the client closed.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() < until)
+            server.Pump(std::chrono::milliseconds(2));
+    });
+
+    AppState atClose;
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> args = {"--connect", "127.0.0.1:" + std::to_string(server.Port()), "--smoke",
+                                           "90",        "--window-size", "320,200"};
+    const int code = ClientMain::Run(args,
+                                     [&atClose](GameApp& app) {
+                                         app.Boot().UseGenerator([](std::uint64_t seed) {
+                                             return [seed](const Core::Worlds::ChunkCoord& c) {
+                                                 return TestFixtures::MakeTerrainChunk(seed, c);
+                                             };
+                                         });
+                                         app.Window().Closing.push_back([&app, &atClose] { atClose = app.State(); });
+                                     });
+    const std::string out = testing::internal::GetCapturedStdout();
+    done = true;
+    serving.join();
+
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_TRUE(atClose.WorldBuilt);
+    EXPECT_EQ(atClose.WorldSeed, 4242);
+    EXPECT_NE(out.find("[identity] joining as '"), std::string::npos) << out;
+    ASSERT_GT(atClose.FixedStepCounter, 0);
+    EXPECT_EQ(atClose.MovementSequence, atClose.FixedStepCounter / 3);
+    const auto intents = server.ReceivedOf<Protocol::Messages::MoveIntentMsg>();
+    ASSERT_FALSE(intents.empty());
+    // Movement is sequenced: what arrives is in order and numbered from 1 (nothing is lost on
+    // loopback, but the last few may still sit in the transport when the client closes).
+    for (std::size_t i = 0; i < intents.size(); ++i)
+        EXPECT_EQ(intents[i].Seq, static_cast<std::int32_t>(i + 1));
+    EXPECT_LE(static_cast<std::int32_t>(intents.size()), atClose.MovementSequence);
+    EXPECT_GE(static_cast<std::int32_t>(intents.size()), atClose.MovementSequence - 3);
+    EXPECT_EQ(server.ReceivedCounts[static_cast<std::uint8_t>(Protocol::MessageId::MoveIntent)],
+              static_cast<int>(intents.size()));
 }
 
 } // namespace

@@ -459,6 +459,23 @@ if [ -n "$testserver" ]; then
   grep -qF "message TimeChangeMsg { FromTick = 5," "$tmp/hello"; check "net-connect --hello: time change" $?
   grep -qF "message QueueStatusMsg { Position = 3, Size = 4 }" "$tmp/hello"; check "net-connect --hello: queue status" $?
   grep -qxF "received id=1 count=1" "$tmp/srv"; check "test server: one greeting counted" $?
+  grep -qxF "greeting uuid-version=4" "$tmp/srv"; check "test server: the greeting carries a random uuid" $?
+
+  # A script of every message a server sends, lists and nested records included, arrives decoded.
+  fixtures="$(dirname "$0")/../fixtures"
+  "$testserver" --script "$fixtures/every-server-message.script" --seconds 60 >"$tmp/srv" &
+  srv=$!
+  for _ in $(seq 1 600); do grep -q '^port=' "$tmp/srv" && break; sleep 0.1; done
+  port=$(sed -n 's/^port=//p' "$tmp/srv")
+  "$tool" net-connect "127.0.0.1:$port" --hello Ada --seconds 5 >"$tmp/every"
+  wait "$srv"
+  for type in $(grep -o '^[0-9]* [A-Za-z]*Msg' "$fixtures/every-server-message.script" | cut -d' ' -f2); do
+    grep -q "^message $type {" "$tmp/every"; check "every server message: $type arrives" $?
+  done
+  grep -qF "Actors = [ActorState { ActorId = 5, X = 2560, Y = -256, Z = 7680, YawMr = 3141, Anim = 129, Kind = 1, IsVendor = True }, ActorState { ActorId = 6" "$tmp/every"
+  check "every server message: nested list of actors" $?
+  grep -qF "Points = [NpcPathStep { DX = 256, DY = 1, DZ = -256, DTicks = 24 }" "$tmp/every"; check "every server message: a list inside a list" $?
+  grep -qF 'Text = say "hello" to the \x5C guard' "$tmp/every"; check "every server message: quoted text" $?
   printf '0 NoSuchMsg\n' >"$tmp/bad.txt"
   expect_exit "test server: bad script" 1 "$testserver" --script "$tmp/bad.txt"
 fi

@@ -11,9 +11,11 @@
 
 #include "ToolCommand.hpp"
 #include "core/NumberText.hpp"
+#include "net/GameClient.hpp"
 #include "net/NetManager.hpp"
 #include "net/NetPeer.hpp"
 #include "net/TooBigPacketException.hpp"
+#include "platform/RandomUuid.hpp"
 #include "core/Uuid.hpp"
 #include "protocol/MessageSerializer.hpp"
 #include "protocol/MessageTypes.hpp"
@@ -133,10 +135,9 @@ int RunNetConnect(std::span<const std::string> args)
         fmt::print("connected {}\n", peer->EndPoint().ToString());
         std::fflush(stdout);
         if (helloName) {
-            // The greeting of the game client: protocol version and name; the identity stays nil.
-            Protocol::Messages::HelloMsg hello;
-            hello.ProtocolVersion = Protocol::Messages::HelloMsg::CurrentProtocolVersion;
-            hello.Name = *helloName;
+            // The game client's greeting with a fresh random identity: a nil one would look like
+            // the same player to the server on every run.
+            const auto hello = Net::GameClient::Greeting(*helloName, Core::Uuid{Platform::NewRandomUuid()});
             Protocol::NetDataWriter writer;
             Protocol::MessageSerializer::Pack(hello, writer);
             peer->Send(writer.Data(), 0, Net::DeliveryMethod::ReliableOrdered);

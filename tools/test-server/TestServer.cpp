@@ -194,7 +194,10 @@ void TestServer::HandlePayload(Client& client, std::span<const std::uint8_t> pay
     const auto id = static_cast<std::uint8_t>(message->Id());
     ++ReceivedCounts[id];
     ReceivedOrder.push_back(id);
-    if (message->Id() == Protocol::MessageId::Hello) {
+    const std::shared_ptr<const Protocol::INetMessage> kept(std::move(message));
+    if (Received.size() < MaxKeptMessages)
+        Received.push_back(kept);
+    if (kept->Id() == Protocol::MessageId::Hello) {
         if (client.GreetedAt)
             return;
         client.GreetedAt = std::chrono::steady_clock::now();
@@ -220,9 +223,9 @@ void TestServer::HandlePayload(Client& client, std::span<const std::uint8_t> pay
         welcome.SpawnY = m_config.SpawnY;
         welcome.SpawnZ = m_config.SpawnZ;
         SendTo(client, welcome, from);
-    } else if (message->Id() == Protocol::MessageId::ChunkCheck) {
+    } else if (kept->Id() == Protocol::MessageId::ChunkCheck) {
         ChunkOkMsg ok;
-        for (const auto& entry : static_cast<const ChunkCheckMsg&>(*message).Entries)
+        for (const auto& entry : static_cast<const ChunkCheckMsg&>(*kept).Entries)
             ok.Coords.push_back(entry.Coord);
         SendTo(client, ok, from);
     }
@@ -236,6 +239,8 @@ void TestServer::SendTo(Client& client, const Protocol::INetMessage& message, co
     const auto method = Protocol::Channels::DeliveryFor(message.Id());
     const auto channelId = static_cast<std::uint8_t>(static_cast<int>(method));
     Channel& channel = client.Channels[static_cast<std::uint8_t>(channelId | 0x80)]; // send side, apart from receive
+    const bool sequenced =
+        method == Protocol::DeliveryMethod::Sequenced || method == Protocol::DeliveryMethod::ReliableSequenced;
     const bool fragmented = payload.size() > MaxDatagramPayload;
     const std::size_t total = fragmented ? (payload.size() + MaxDatagramPayload - 1) / MaxDatagramPayload : 1;
     const std::uint16_t group = client.FragmentGroup++;
@@ -247,9 +252,15 @@ void TestServer::SendTo(Client& client, const Protocol::INetMessage& message, co
         d[0] = Head(PacketProperty::Channeled, client.ConnectionNumber);
         if (fragmented)
             d[0] |= 0x80;
+        // A sequenced channel takes only packets newer than the last one it took, starting from
+        // 0, so its numbers start at 1; the reliable windows start at 0.
+        if (sequenced)
+            channel.NextSendSequence =
+                static_cast<std::uint16_t>((channel.NextSendSequence + 1) % Net::NetConstants::MaxSequence);
         LE::WriteU16(d.data() + 1, channel.NextSendSequence);
-        channel.NextSendSequence =
-            static_cast<std::uint16_t>((channel.NextSendSequence + 1) % Net::NetConstants::MaxSequence);
+        if (!sequenced)
+            channel.NextSendSequence =
+                static_cast<std::uint16_t>((channel.NextSendSequence + 1) % Net::NetConstants::MaxSequence);
         d[3] = channelId;
         if (fragmented) {
             LE::WriteU16(d.data() + 4, group);

@@ -57,6 +57,19 @@ public:
     // Messages decoded from clients, by id, and the ids in arrival order.
     std::map<std::uint8_t, int> ReceivedCounts;
     std::vector<std::uint8_t> ReceivedOrder;
+    // Every message decoded from clients, in arrival order (the first MaxKeptMessages, so a server
+    // left running keeps a bounded record), and those of one type.
+    static constexpr std::size_t MaxKeptMessages = 100000;
+    std::vector<std::shared_ptr<const Protocol::INetMessage>> Received;
+    template <typename T>
+    std::vector<T> ReceivedOf() const
+    {
+        std::vector<T> of;
+        for (const auto& message : Received)
+            if (const auto* m = dynamic_cast<const T*>(message.get()))
+                of.push_back(*m);
+        return of;
+    }
     // Payloads that did not decode.
     int UndecodedPayloads = 0;
     // Clients that said goodbye themselves.

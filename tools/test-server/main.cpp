@@ -12,6 +12,7 @@
 #include "ScriptFile.hpp"
 #include "TestServer.hpp"
 #include "core/NumberText.hpp"
+#include "protocol/MessageTypes.hpp"
 
 using namespace Kestrelmoor;
 
@@ -124,6 +125,9 @@ int main(int argc, char** argv)
         if (seconds != 0 && server.ClientsLeft > 0 && server.ConnectedClients() == 0)
             break;
     }
+    // Which kind of identity each greeting carried (0 for a nil UUID, 4 for a random one).
+    for (const auto& hello : server.ReceivedOf<Protocol::Messages::HelloMsg>())
+        std::printf("greeting uuid-version=%u\n", static_cast<unsigned>(hello.ClientUuid.Bytes[6] >> 4));
     for (const auto& [id, count] : server.ReceivedCounts)
         std::printf("received id=%u count=%d\n", static_cast<unsigned>(id), count);
     std::fflush(stdout);

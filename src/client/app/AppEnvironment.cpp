@@ -58,4 +58,9 @@ std::optional<std::string> AppEnvironment::DataDir(const Lookup& lookup)
     return lookup("KESTRELMOOR_DATA_DIR");
 }
 
+std::optional<std::string> AppEnvironment::AdminLogin(const Lookup& lookup)
+{
+    return lookup("KESTRELMOOR_ADMIN_LOGIN");
+}
+
 } // namespace Kestrelmoor::Client

@@ -39,6 +39,9 @@ struct AppEnvironment {
 
     // KESTRELMOOR_DATA_DIR, raw, as it is now: the state directory follows it on every call.
     static std::optional<std::string> DataDir(const Lookup& lookup = ProcessVariable);
+    // KESTRELMOOR_ADMIN_LOGIN, raw, as it is now (read after every welcome). A credential: callers
+    // send it and never log or show it.
+    static std::optional<std::string> AdminLogin(const Lookup& lookup = ProcessVariable);
 
     // The generation cache's switches as read here, with the caps the caller chooses.
     Core::Worlds::GenChunkCacheOptions GenCacheOptions(std::int64_t diskCap, std::int64_t residentCap) const;

@@ -1,6 +1,8 @@
 #include "client/app/ClientMain.hpp"
 
 #include <cstdio>
+
+#include <fmt/format.h>
 #include <typeinfo>
 
 #include "client/app/ClientOptions.hpp"
@@ -31,6 +33,14 @@ std::string ClientMain::DescribeError(const std::exception& error)
     return text;
 }
 
+std::string ClientMain::NoDisplayLine(std::string_view glfwText)
+{
+    return fmt::format("no display: the window cannot open ({}). Set DISPLAY to a running X server, or run "
+                       "without a screen under a virtual display: bash scripts/with-display.sh "
+                       "build/src/client/kestrelmoor [options]\n",
+                       glfwText);
+}
+
 int ClientMain::Run(std::span<const std::string> args, const AppReady& appReady)
 {
     try {
@@ -55,6 +65,9 @@ int ClientMain::Run(std::span<const std::string> args, const AppReady& appReady)
         }
         app.Dispose();
         return exitCode;
+    } catch (const NoDisplayError& error) {
+        // Not a fault of the program: one line that says what to do instead of a stack trace.
+        WriteFatal(NoDisplayLine(error.what()));
     } catch (const std::exception& error) {
         WriteFatal(DescribeError(error));
     } catch (...) {

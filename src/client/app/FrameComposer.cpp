@@ -6,6 +6,7 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppRenderers.hpp"
+#include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/FrameCaptures.hpp"
 #include "client/app/FrameProfiler.hpp"
@@ -19,13 +20,14 @@ namespace Kestrelmoor::Client {
 
 FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock, GameWindow& window,
                              MainThreadWatchdog& watchdog, FrameProfiler& profiler, AppRenderers& renderers,
-                             SmokeRun& smokeRun, FrameCaptures& captures)
+                             const AppState& state, SmokeRun& smokeRun, FrameCaptures& captures)
     : m_options(options),
       m_clock(clock),
       m_window(window),
       m_watchdog(watchdog),
       m_profiler(profiler),
       m_renderers(renderers),
+      m_state(state),
       m_smokeRun(smokeRun),
       m_captures(captures),
       m_worldClockTicks(options.TimeTicks.value_or(NoonTicks))
@@ -56,9 +58,10 @@ bool FrameComposer::FrameStart(double elapsedSeconds)
 {
     if (m_options.StressFrameMs > 0.0)
         SpinFor(m_options.StressFrameMs);
-    // No world can be built yet, so every frame is counted: a smoke run ends after its frames.
-    ++m_frameCounter;
-    // Without a world there is no chunk renderer, so no frame time is sampled yet.
+    // Only frames with a world count, so a smoke run's N frames all show it.
+    if (m_state.WorldBuilt)
+        ++m_frameCounter;
+    // No chunk renderer belongs to the world yet, so no frame time is sampled.
     m_smokeRun.RecordFrame({m_frameCounter, elapsedSeconds, std::nullopt});
     if (m_smokeRun.EndIfDone(m_frameCounter)) {
         m_window.Close();
@@ -73,7 +76,7 @@ void FrameComposer::DrawBeforeWorld(float dayFraction)
     Rendering::GlState::ClearColorAndDepth(Rendering::SkyMath::HorizonColor(dayFraction));
     DrawSky(dayFraction);
     // A smoke run that never gets a world still ends.
-    if (m_smokeRun.DeadlineExceeded(m_clock.Seconds()))
+    if (!m_state.WorldBuilt && m_smokeRun.DeadlineExceeded(m_clock.Seconds()))
         m_window.Close();
 }
 

@@ -4,6 +4,7 @@
 
 namespace Kestrelmoor::Client {
 
+struct AppState;
 struct ClientOptions;
 class AppClock;
 class AppRenderers;
@@ -14,20 +15,21 @@ class MainThreadWatchdog;
 class SmokeRun;
 
 // The window's render callback (`GameApp.OnRender`): composes one frame in the profiler's
-// sections, in order. Until a world can be built every frame is the frame before the world: the
-// horizon colour and the sky of the world clock, then the captures. Main thread, GL context
-// current.
+// sections, in order: the horizon colour and the sky of the world clock, then the captures. Only
+// frames rendered with a world built are counted (the smoke run ends after N of them). Main
+// thread, GL context current.
 class FrameComposer {
 public:
     // A new scene starts at noon (tenths of a second, 864,000 a day) unless --time-ticks says.
     static constexpr std::int64_t NoonTicks = 432000;
 
     FrameComposer(const ClientOptions& options, const AppClock& clock, GameWindow& window, MainThreadWatchdog& watchdog,
-                  FrameProfiler& profiler, AppRenderers& renderers, SmokeRun& smokeRun, FrameCaptures& captures);
+                  FrameProfiler& profiler, AppRenderers& renderers, const AppState& state, SmokeRun& smokeRun,
+                  FrameCaptures& captures);
 
     void OnRender(double elapsedSeconds);
 
-    // Frames counted so far (all of them until a world can be built).
+    // Frames rendered while a world was built.
     std::int32_t FrameCounter() const { return m_frameCounter; }
     // The world clock; it stands still until the scene and its transit clock exist.
     std::int64_t WorldClockTicks() const { return m_worldClockTicks; }
@@ -45,6 +47,7 @@ private:
     MainThreadWatchdog& m_watchdog;
     FrameProfiler& m_profiler;
     AppRenderers& m_renderers;
+    const AppState& m_state;
     SmokeRun& m_smokeRun;
     FrameCaptures& m_captures;
 

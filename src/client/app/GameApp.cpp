@@ -35,10 +35,13 @@ GameApp::GameApp(ClientOptions options)
       m_profiler(Environment().FrameLog),
       m_watchdog([this] { return m_clock.Milliseconds(); }),
       m_window(WindowSettings(m_options, m_settings)),
+      m_worldConstruction(m_options, m_state),
+      m_boot(m_options, m_clock, Environment(), m_state, m_toasts, m_worldConstruction),
       m_smokeRun(m_options),
       m_captures(m_options),
-      m_fixedStep(m_clock, m_watchdog, m_profiler),
-      m_frame(m_options, m_clock, m_window, m_watchdog, m_profiler, m_renderers, m_smokeRun, m_captures)
+      m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
+                  [this](int key) { return m_window.IsKeyDown(key); }),
+      m_frame(m_options, m_clock, m_window, m_watchdog, m_profiler, m_renderers, m_state, m_smokeRun, m_captures)
 {
     m_window.Load.push_back([this] { OnLoad(); });
     m_window.Update.push_back([this](double elapsed) { OnUpdate(elapsed); });
@@ -56,6 +59,9 @@ void GameApp::OnLoad()
     }
     m_renderers.Load();
     LogHeapMemory("start");
+    // Without first-start pregeneration and the title menu, every start goes straight to the
+    // world boot.
+    m_boot.StartWorldBoot();
     StartWatchdog();
 }
 
@@ -79,6 +85,9 @@ void GameApp::OnClosing()
     m_settings.RememberWindowSize(m_window.Size());
     m_watchdog.Stop();
     LogHeapMemory("exit");
+    // The prefetch thread, then the connection.
+    m_worldConstruction.Dispose();
+    m_boot.Dispose();
     // The window and its context go once the loop ends; GL objects are released before that.
     m_renderers.Release();
 }
@@ -86,6 +95,8 @@ void GameApp::OnClosing()
 void GameApp::Dispose()
 {
     m_watchdog.Stop();
+    m_worldConstruction.Dispose();
+    m_boot.Dispose();
     // After an error the loop leaves the window open with its context; the renderers go first.
     if (m_window.IsOpen())
         m_renderers.Release();

@@ -4,6 +4,7 @@
 #include "client/app/AppEnvironment.hpp"
 #include "client/app/AppRenderers.hpp"
 #include "client/app/AppSettings.hpp"
+#include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/FixedStep.hpp"
 #include "client/app/FrameCaptures.hpp"
@@ -13,6 +14,9 @@
 #include "client/app/JoinedServers.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/SmokeRun.hpp"
+#include "client/app/ToastQueue.hpp"
+#include "client/app/WorldBoot.hpp"
+#include "client/app/WorldConstruction.hpp"
 #include "client/rendering/SceneLighting.hpp"
 
 namespace Kestrelmoor::Client {
@@ -26,8 +30,10 @@ namespace Kestrelmoor::Client {
 //   released in OnClosing, in the orders written there.
 // - The behaviour of each shell concern lives in its own class, which receives what it needs
 //   (references to other members, the options, the clock) in its constructor or as arguments:
-//   FixedStep (the update callback), FrameComposer (the render callback), SmokeRun, FrameCaptures,
-//   AppRenderers, MainThreadWatchdog, FrameProfiler. Nothing below client/app knows GameApp.
+//   FixedStep (the update callback), FrameComposer (the render callback), WorldBoot (the world
+//   boot and the server connection), WorldConstruction (BuildWorld), SmokeRun, FrameCaptures,
+//   AppRenderers, MainThreadWatchdog, FrameProfiler. State that several parts share lives in
+//   AppState, a member they all get by reference. Nothing below client/app knows GameApp.
 // - Its own members only subscribe the window callbacks and call into the parts in order; they
 //   hold no branch on an option (that belongs in the part the option steers) and make no GL call
 //   (GL lives in client/rendering and in the frame composition). Profiler sections are scopes
@@ -66,6 +72,11 @@ public:
     // A smoke run that has been going for more than 20 seconds of the application clock.
     bool SmokeDeadlineExceeded() const { return m_smokeRun.DeadlineExceeded(m_clock.Seconds()); }
 
+    // The shared application state and the parts that build the world (for the frame and tests).
+    const AppState& State() const { return m_state; }
+    WorldBoot& Boot() { return m_boot; }
+    WorldConstruction& Construction() { return m_worldConstruction; }
+
     // Disposes the window; called by the main routine after the loop, also after an error.
     void Dispose();
 
@@ -89,6 +100,12 @@ private:
     // The frame's shared lighting, owned from construction.
     Rendering::SceneLighting m_lighting;
     AppRenderers m_renderers;
+    AppState m_state;
+    ToastQueue m_toasts;
+    // The world and the connection: the prefetch thread and the network client stop in OnClosing
+    // (and at the latest when these members go).
+    WorldConstruction m_worldConstruction;
+    WorldBoot m_boot;
     SmokeRun m_smokeRun;
     FrameCaptures m_captures;
     FixedStep m_fixedStep;

@@ -48,6 +48,11 @@ void GameWindow::WindowDeleter::operator()(GLFWwindow* window) const
     glfwDestroyWindow(window);
 }
 
+bool GameWindow::IsKeyDown(int key) const
+{
+    return m_window != nullptr && glfwGetKey(m_window.get(), key) == GLFW_PRESS;
+}
+
 void GameWindow::RegisterPlatform()
 {
     glfwSetErrorCallback(OnGlfwError);
@@ -58,8 +63,10 @@ void GameWindow::Open()
     if (m_window != nullptr)
         throw Core::InvalidOperationError("The window is already open.");
     if (!m_glfw) {
+        // On this platform the windowing system fails to start only when there is no X display
+        // to talk to (DISPLAY unset or naming no running server).
         if (glfwInit() != GLFW_TRUE)
-            ThrowOpenFailure("Could not initialise the windowing system");
+            throw NoDisplayError(LastGlfwError().empty() ? "the windowing system could not start" : LastGlfwError());
         m_glfw.emplace();
     }
     glfwDefaultWindowHints();

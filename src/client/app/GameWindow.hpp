@@ -7,9 +7,17 @@
 #include <utility>
 #include <vector>
 
+#include "core/Errors.hpp"
+
 struct GLFWwindow;
 
 namespace Kestrelmoor::Client {
+
+// The window cannot open because there is no display to open it on; the message is GLFW's.
+class NoDisplayError : public Core::InvalidOperationError {
+public:
+    using Core::InvalidOperationError::InvalidOperationError;
+};
 
 // The client's one window with its OpenGL 3.3 core context (GLFW). Constructing it opens nothing;
 // Run opens the window, raises Load once, then per iteration processes events and raises Update
@@ -46,6 +54,8 @@ public:
     void Center();
 
     bool IsOpen() const { return m_window != nullptr; }
+    // Whether a key (GLFW key code) is held now; false while the window is not open.
+    bool IsKeyDown(int key) const;
     std::pair<int, int> Size() const;
     std::pair<int, int> FramebufferSize() const;
 

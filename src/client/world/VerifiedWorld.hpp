@@ -33,6 +33,7 @@ public:
     VerifiedWorld(std::shared_ptr<IChunkSource> baseline, std::int32_t radius);
 
     IChunkSource& Baseline() const { return *m_baseline; }
+    const std::shared_ptr<IChunkSource>& SharedBaseline() const { return m_baseline; }
     std::int32_t Radius() const { return m_radius; }
 
     Core::Voxels::Chunk32Ptr TryGetChunk(const Core::Worlds::ChunkCoord& coord) override;

@@ -6,19 +6,31 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppClock.hpp"
+#include "client/app/AppState.hpp"
+#include "client/app/ClientOptions.hpp"
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/ToastQueue.hpp"
+#include "client/app/WorldBoot.hpp"
+#include "client/app/WorldConstruction.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
 
+// The update loop before any world: the steps only take their time (no client to poll).
 struct FixedStepFixture {
+    ClientOptions Options;
     AppClock Clock;
     double NowMs = 0.0;
     std::vector<std::string> Lines;
     FrameProfiler Profiler{true, [this] { return NowMs; }, [this](std::string_view text) { Lines.emplace_back(text); }};
     MainThreadWatchdog Watchdog{[] { return std::int64_t{0}; }, [](std::string_view) {}};
-    FixedStep Step{Clock, Watchdog, Profiler};
+    AppState State;
+    ToastQueue Toasts;
+    AppEnvironment Environment;
+    WorldConstruction Construction{Options, State};
+    WorldBoot Boot{Options, Clock, Environment, State, Toasts, Construction};
+    FixedStep Step{Options, Clock, Watchdog, Profiler, State, Construction, Boot, {}};
 };
 
 TEST(FixedStepTest, RunsWholeStepsOfTheSinglePrecisionSixtiethAndDropsTimeBeyondAQuarterSecond)

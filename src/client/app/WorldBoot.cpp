@@ -1,0 +1,219 @@
+#include "client/app/WorldBoot.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "client/app/AppClock.hpp"
+#include "client/app/ClientOptions.hpp"
+#include "client/app/JoinIdentity.hpp"
+#include "client/app/JoinedServers.hpp"
+#include "client/app/ToastQueue.hpp"
+#include "client/app/ViewScaling.hpp"
+#include "client/app/WorldConstruction.hpp"
+#include "client/state/ClientStateDir.hpp"
+#include "client/state/UtcDateTime.hpp"
+#include "client/world/DevPatternWorld.hpp"
+#include "client/world/VerifiedWorld.hpp"
+#include "core/Log.hpp"
+
+namespace Kestrelmoor::Client {
+
+using namespace Protocol::Messages;
+
+namespace {
+
+constexpr std::int32_t SweepInterval = 256;
+
+AppState::Vec3 FromFixed(std::int64_t x, std::int64_t y, std::int64_t z)
+{
+    return {static_cast<float>(x) / 256.0f, static_cast<float>(y) / 256.0f, static_cast<float>(z) / 256.0f};
+}
+
+} // namespace
+
+WorldBoot::WorldBoot(const ClientOptions& options, const AppClock& clock, const AppEnvironment& environment,
+                     AppState& state, ToastQueue& toasts, WorldConstruction& construction)
+    : m_options(options),
+      m_clock(clock),
+      m_environment(environment),
+      m_state(state),
+      m_toasts(toasts),
+      m_construction(construction)
+{}
+
+WorldBoot::~WorldBoot()
+{
+    Dispose();
+}
+
+AppState::Vec3 WorldBoot::OfflineSpawn(const ClientOptions& options)
+{
+    AppState::Vec3 spawn{OfflineSpawnX, OfflineSpawnY, OfflineSpawnZ};
+    if (options.Pose)
+        spawn = {(*options.Pose)[0], (*options.Pose)[1], (*options.Pose)[2]};
+    if (options.AutoFly)
+        spawn[1] = AutoFlySpawnY;
+    return spawn;
+}
+
+void WorldBoot::StartWorldBoot()
+{
+    if (m_options.Online())
+        BootOnline();
+    else
+        BootOffline();
+}
+
+std::shared_ptr<World::GeneratedChunkSource> WorldBoot::GeneratedSource(std::uint64_t seed)
+{
+    if (!m_generatorFor) {
+        Core::LogLine("world", fmt::format("seed {}: this build has no world generator - no world to build", seed));
+        return nullptr;
+    }
+    const std::int32_t radius = ViewScaling::PeakRadius(m_options.ViewDistance) + 8;
+    // A CPU budget of 0 takes the machine's default retention size.
+    return std::make_shared<World::GeneratedChunkSource>(
+        seed, radius, SweepInterval, 0,
+        m_environment.GenCacheOptions(World::GeneratedChunkSource::DiskCapBytes, GenResidentBudgetBytes),
+        m_generatorFor(seed));
+}
+
+void WorldBoot::BootOffline()
+{
+    if (m_options.WorldSeed) {
+        m_state.WorldSeed = static_cast<std::int64_t>(*m_options.WorldSeed);
+        if (auto source = GeneratedSource(*m_options.WorldSeed))
+            m_construction.BuildWorld(std::move(source), OfflineSpawn(m_options), nullptr);
+        return;
+    }
+    m_construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed),
+                              {OfflineSpawnX, OfflineSpawnY, OfflineSpawnZ}, nullptr);
+}
+
+void WorldBoot::BootOnline()
+{
+    const JoinIdentity identity = JoinIdentity::Resolve(m_options, ClientStateDir::Root() / "identity.json");
+    m_state.PlayerName = identity.PlayerName;
+    m_state.PlayerUuid = identity.PlayerUuid;
+    // Every boot talks through a client of its own; the previous one (if any) is ended first.
+    if (m_client)
+        m_client->Dispose();
+    m_client = std::make_unique<Net::GameClient>(m_state.PlayerName, m_state.PlayerUuid, m_netOptions);
+    Subscribe(*m_client);
+    m_client->Connect(*m_options.ConnectHost, m_options.Port);
+}
+
+// The handlers of the server events that only file data into the application state, in the order
+// of subscription. Events whose handlers belong to parts of the client not built yet (the scene,
+// the quest state, chat, god mode, the world-event handlers) have no subscriber here.
+void WorldBoot::Subscribe(Net::GameClient& client)
+{
+    client.add_OnQueueStatus([this](const QueueStatusMsg& m) {
+        m_state.QueuePosition = m.Position;
+        m_state.QueueSize = m.Size;
+        m_state.QueueStatusTime = m_clock.Seconds();
+    });
+    client.add_OnWelcome([this](const WelcomeMsg& m) { OnWelcome(m); });
+    client.add_OnWorldEvent([this](const WorldEventMsg& m) {
+        m_toasts.Push(m.Text.empty() ? fmt::format("event {}", m.Kind) : m.Text, m_clock.Seconds());
+    });
+    client.add_OnLandmarkPois([this](const LandmarkPoisMsg& m) { m_state.Landmarks = m.Entries; });
+    client.add_OnRideState([this](const RideStateMsg& m) {
+        m_state.RiddenVehicleId = m.VehicleId;
+        m_state.ContactVehicleId = 0;
+        if (m.VehicleId != 0) {
+            m_state.RideOffset = FromFixed(m.X, m.Y, m.Z);
+            Core::LogLine("ride", fmt::format("BOARDED vehicle 0x{:016X}", static_cast<std::uint64_t>(m.VehicleId)));
+            return;
+        }
+        if (m.X != 0 || m.Y != 0 || m.Z != 0) {
+            const auto point = FromFixed(m.X, m.Y, m.Z);
+            const float dx = point[0] - m_state.Feet[0];
+            const float dy = point[1] - m_state.Feet[1];
+            const float dz = point[2] - m_state.Feet[2];
+            if (std::sqrt(dx * dx + dy * dy + dz * dz) > 3.0f)
+                m_state.Feet = point;
+        }
+        m_toasts.Push("alighted", m_clock.Seconds());
+        Core::LogLine("ride", "alighted");
+    });
+    client.add_OnTransitSchedule([this](const TransitScheduleMsg& m) { m_state.PendingSchedules.push_back(m); });
+    client.add_OnLiftState([this](const LiftStateMsg& m) { m_state.PendingLiftStates.push_back(m); });
+    client.add_OnLiftRide([this](const LiftRideMsg& m) {
+        m_state.RiddenLiftId = m.LiftId;
+        if (m.LiftId != 0) {
+            m_state.LiftOffset = FromFixed(m.X, m.Y, m.Z);
+            m_toasts.Push("in lift - up/down pick a floor, enter to go, walk out when doors open", m_clock.Seconds());
+            Core::LogLine("lift", fmt::format("ENTERED lift 0x{:016X}", static_cast<std::uint64_t>(m.LiftId)));
+            return;
+        }
+        if (m.X != 0 || m.Y != 0 || m.Z != 0)
+            m_state.Feet = FromFixed(m.X, m.Y, m.Z);
+        m_toasts.Push("stepped out of the lift", m_clock.Seconds());
+        Core::LogLine("lift", "stepped out");
+    });
+    client.add_OnDisconnected(
+        [this](const std::string& reason) { m_toasts.Push("disconnected: " + reason, m_clock.Seconds()); });
+}
+
+void WorldBoot::OnWelcome(const WelcomeMsg& welcome)
+{
+    m_state.OwnActorId = welcome.ActorId;
+    m_state.WorldSeed = welcome.Seed;
+    RememberJoinedServer(welcome);
+    // Without the title menu there is no time-of-day sweep to wait for, and without the transit
+    // clock there is nothing to anchor yet.
+    ContinueWelcome(welcome);
+}
+
+void WorldBoot::RememberJoinedServer(const WelcomeMsg& welcome)
+{
+    JoinedServers::Remember(ClientStateDir::Root() / "servers.json",
+                            JoinedServers::ServerKey(m_options.ConnectHost.value_or(""), m_options.Port), welcome.Seed,
+                            welcome.SpawnX, welcome.SpawnY, welcome.SpawnZ, UtcDateTime::Now());
+}
+
+void WorldBoot::ContinueWelcome(const WelcomeMsg& welcome)
+{
+    // Every arrival is a near one until the join flight can tell a far spawn.
+    CompleteWelcome(welcome);
+}
+
+void WorldBoot::CompleteWelcome(const WelcomeMsg& welcome)
+{
+    auto generated = GeneratedSource(static_cast<std::uint64_t>(welcome.Seed));
+    if (!generated)
+        return;
+    const std::int32_t radius = ViewScaling::PeakRadius(m_options.ViewDistance) + 8;
+    auto verified = std::make_shared<World::VerifiedWorld>(std::move(generated), radius);
+    m_construction.BuildWorld(std::move(verified),
+                              {static_cast<float>(welcome.SpawnX), static_cast<float>(welcome.SpawnY + 1),
+                               static_cast<float>(welcome.SpawnZ)},
+                              m_client && m_client->Welcome ? &*m_client->Welcome : &welcome);
+    m_toasts.Push(fmt::format("welcome to kestrelmoor - seed {}", welcome.Seed), m_clock.Seconds());
+    // Read now, after every welcome, so a login set for the next join applies. It is a credential:
+    // sent to the server and nowhere else (no log line, no chat echo, no toast).
+    const auto login = AppEnvironment::AdminLogin(m_lookup);
+    if (login && !login->empty())
+        SendChat("/admin " + *login);
+}
+
+void WorldBoot::SendChat(std::string_view text)
+{
+    if (!m_client || text.empty())
+        return;
+    ChatMsg chat;
+    chat.ActorId = 0;
+    chat.Channel = 0;
+    chat.Text = std::string(text);
+    m_client->Send(chat);
+}
+
+void WorldBoot::Dispose()
+{
+    if (m_client)
+        m_client->Dispose();
+}
+
+} // namespace Kestrelmoor::Client

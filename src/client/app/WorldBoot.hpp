@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "client/app/AppEnvironment.hpp"
+#include "client/app/AppState.hpp"
+#include "client/world/GeneratedChunkSource.hpp"
+#include "net/GameClient.hpp"
+#include "protocol/Messages/WelcomeMsg.hpp"
+
+namespace Kestrelmoor::Client {
+
+struct ClientOptions;
+class AppClock;
+class ToastQueue;
+class WorldConstruction;
+
+// `GameApp.StartWorldBoot` and what follows from it. Offline it builds the world at once from the
+// command-line seed or the development pattern; online it resolves the player's identity, creates
+// a new network client, subscribes the handlers that file server events into the application
+// state, and connects. The server's welcome then remembers the server and its seed and builds the
+// verified world for the announced seed. Main thread: every handler runs inside the network poll
+// of a fixed step.
+class WorldBoot {
+public:
+    // The chunk generator of the world of a seed (the world generation pipeline); none when this
+    // build has none, and then a seeded world cannot be built.
+    using GeneratorFor = std::function<World::GeneratedChunkSource::Generator(std::uint64_t seed)>;
+
+    // The default offline spawn and the height of an --auto-fly spawn (voxels).
+    static constexpr float OfflineSpawnX = 8.0f;
+    static constexpr float OfflineSpawnY = 20.0f;
+    static constexpr float OfflineSpawnZ = 8.0f;
+    static constexpr float AutoFlySpawnY = 140.0f;
+    // The generation cache's resident budget (the application's initial retention budget).
+    static constexpr std::int64_t GenResidentBudgetBytes = 768ll << 20;
+
+    WorldBoot(const ClientOptions& options, const AppClock& clock, const AppEnvironment& environment, AppState& state,
+              ToastQueue& toasts, WorldConstruction& construction);
+    ~WorldBoot();
+    WorldBoot(const WorldBoot&) = delete;
+    WorldBoot& operator=(const WorldBoot&) = delete;
+
+    // Seams: the seed's generator, the environment lookup read at the moment (the admin login),
+    // and the network client's transport options.
+    void UseGenerator(GeneratorFor generatorFor) { m_generatorFor = std::move(generatorFor); }
+    void UseLookup(AppEnvironment::Lookup lookup) { m_lookup = std::move(lookup); }
+    void UseNetOptions(Net::GameClient::Options options) { m_netOptions = std::move(options); }
+
+    void StartWorldBoot();
+
+    // The welcome chain.
+    void OnWelcome(const Protocol::Messages::WelcomeMsg& welcome);
+    void ContinueWelcome(const Protocol::Messages::WelcomeMsg& welcome);
+    void CompleteWelcome(const Protocol::Messages::WelcomeMsg& welcome);
+    void RememberJoinedServer(const Protocol::Messages::WelcomeMsg& welcome);
+
+    // `GameApp.SendChat`: one chat line to the server, as typed (nothing without a client or
+    // text). It is not echoed anywhere.
+    void SendChat(std::string_view text);
+
+    // The network client of the current online boot, or null.
+    Net::GameClient* Client() { return m_client.get(); }
+
+    // Ends the connection and stops its transport (closing).
+    void Dispose();
+
+    // The spawn of an offline seeded world for these options.
+    static AppState::Vec3 OfflineSpawn(const ClientOptions& options);
+
+private:
+    void BootOffline();
+    void BootOnline();
+    void Subscribe(Net::GameClient& client);
+    // The generated source of a seed for the current view distance, or null without a generator.
+    std::shared_ptr<World::GeneratedChunkSource> GeneratedSource(std::uint64_t seed);
+
+    const ClientOptions& m_options;
+    const AppClock& m_clock;
+    const AppEnvironment& m_environment;
+    AppState& m_state;
+    ToastQueue& m_toasts;
+    WorldConstruction& m_construction;
+    GeneratorFor m_generatorFor;
+    AppEnvironment::Lookup m_lookup = AppEnvironment::ProcessVariable;
+    Net::GameClient::Options m_netOptions;
+    std::unique_ptr<Net::GameClient> m_client;
+};
+
+} // namespace Kestrelmoor::Client

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "client/app/AppState.hpp"
+#include "protocol/Messages/WelcomeMsg.hpp"
+
+namespace Kestrelmoor::Client {
+
+struct ClientOptions;
+
+namespace World {
+class ChunkPrefetcher;
+class GeneratedChunkSource;
+class IChunkSource;
+class VerifiedWorld;
+} // namespace World
+
+// One built world: the chunk source the client reads and the generated source behind it (the
+// source itself, or a verified world's baseline; none for the development pattern world). Shared:
+// a background task that reads the world holds this record, so a rebuild never frees a source
+// while the task still reads it.
+struct BuiltWorld {
+    std::shared_ptr<World::IChunkSource> Source;
+    std::shared_ptr<World::GeneratedChunkSource> Generated;
+    std::shared_ptr<World::VerifiedWorld> Verified;
+};
+
+// `GameApp.BuildWorld`: builds, or rebuilds, what depends on the world (the chunk prefetcher and
+// the per-world settings: fog distances, border, time scale, the spawn and the player's start) and
+// ends by setting the world-built flag. The prefetch thread of the old world stops before the new
+// one starts. Main thread, between fixed steps or from a fixed-step handler, never concurrently
+// with itself.
+class WorldConstruction {
+public:
+    using Vec3 = AppState::Vec3;
+
+    WorldConstruction(const ClientOptions& options, AppState& state);
+    ~WorldConstruction();
+    WorldConstruction(const WorldConstruction&) = delete;
+    WorldConstruction& operator=(const WorldConstruction&) = delete;
+
+    // Builds the world for `source`, spawning at `spawn` (voxels). `welcome` is the network
+    // client's welcome when online (its border and time scale), else none.
+    void BuildWorld(std::shared_ptr<World::IChunkSource> source, const Vec3& spawn,
+                    const Protocol::Messages::WelcomeMsg* welcome);
+
+    // `GameApp.GenSeedOf`: the seed of the source's generated source, or none.
+    static std::optional<std::int64_t> GenSeedOf(const World::IChunkSource* source);
+    // The generated source of a source: itself, a verified world's baseline, or none.
+    static std::shared_ptr<World::GeneratedChunkSource> GeneratedOf(const std::shared_ptr<World::IChunkSource>& source);
+
+    // The current world (none before the first build). Copy it to keep the world alive.
+    const std::shared_ptr<const BuiltWorld>& Current() const { return m_world; }
+    World::ChunkPrefetcher* Prefetcher() const { return m_prefetcher.get(); }
+
+    // Stops the prefetch thread (closing); the world record stays for whoever still holds it.
+    void Dispose();
+
+private:
+    const ClientOptions& m_options;
+    AppState& m_state;
+    std::shared_ptr<const BuiltWorld> m_world;
+    std::unique_ptr<World::ChunkPrefetcher> m_prefetcher;
+};
+
+} // namespace Kestrelmoor::Client

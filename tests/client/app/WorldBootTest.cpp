@@ -1,0 +1,466 @@
+#include "client/app/WorldBoot.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestServer.hpp"
+#include "client/app/AppClock.hpp"
+#include "client/app/AppState.hpp"
+#include "client/app/ClientOptions.hpp"
+#include "client/app/FixedStep.hpp"
+#include "client/app/FrameProfiler.hpp"
+#include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/ToastQueue.hpp"
+#include "client/app/ViewScaling.hpp"
+#include "client/app/WorldConstruction.hpp"
+#include "client/world/ChunkPrefetcher.hpp"
+#include "client/world/DevPatternWorld.hpp"
+#include "client/world/VerifiedWorld.hpp"
+#include "fixtures/StateDirectory.hpp"
+#include "fixtures/TerrainChunk.hpp"
+#include "protocol/MessageTypes.hpp"
+
+namespace Kestrelmoor::Client {
+namespace {
+
+using namespace Protocol::Messages;
+
+// The shell's world parts over a temporary state directory, with the fixture terrain as the
+// world generator; the update loop is driven step by step.
+struct BootFixture {
+    explicit BootFixture(std::vector<std::string> args, bool withGenerator = true)
+        : Options(ClientOptions::Parse(args))
+    {
+        if (withGenerator)
+            Boot.UseGenerator([](std::uint64_t seed) {
+                return [seed](const Core::Worlds::ChunkCoord& c) { return TestFixtures::MakeTerrainChunk(seed, c); };
+            });
+        Boot.UseLookup([this](std::string_view name) -> std::optional<std::string> {
+            if (name == "KESTRELMOOR_ADMIN_LOGIN")
+                return AdminLogin;
+            return std::nullopt;
+        });
+    }
+
+    // Runs fixed steps (and the server) until the condition holds; generous for a busy machine.
+    bool StepUntil(const std::function<bool()>& condition)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            if (Server)
+                Server->Pump(std::chrono::milliseconds(2));
+            Step.FixedUpdate(FixedStep::Step);
+            if (condition())
+                return true;
+        }
+        return condition();
+    }
+    // Lets the server take in what was sent, without stepping the client.
+    bool ServeUntil(const std::function<bool()>& condition)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until && !condition())
+            Server->Pump(std::chrono::milliseconds(2));
+        return condition();
+    }
+
+    bool HasToast(std::string_view text) const
+    {
+        for (const auto& toast : Toasts.Shown())
+            if (toast.Text == text)
+                return true;
+        return false;
+    }
+
+    TestFixtures::StateDirectory Data;
+    std::optional<std::string> AdminLogin;
+    ClientOptions Options;
+    AppClock Clock;
+    AppState State;
+    ToastQueue Toasts;
+    FrameProfiler Profiler{false, [] { return 0.0; }, [](std::string_view) {}};
+    MainThreadWatchdog Watchdog{[] { return std::int64_t{0}; }, [](std::string_view) {}};
+    WorldConstruction Construction{Options, State};
+    AppEnvironment Environment;
+    WorldBoot Boot{Options, Clock, Environment, State, Toasts, Construction};
+    FixedStep Step{Options, Clock, Watchdog, Profiler, State, Construction, Boot, {}};
+    std::unique_ptr<TestServer::TestServer> Server;
+};
+
+// A server that welcomes to seed 99 at (5, 60, -7).
+TestServer::TestServerConfig Welcoming()
+{
+    TestServer::TestServerConfig config;
+    config.Seed = 99;
+    config.SpawnX = 5;
+    config.SpawnY = 60;
+    config.SpawnZ = -7;
+    return config;
+}
+
+std::vector<std::string> Connect(const TestServer::TestServer& server, std::vector<std::string> more = {})
+{
+    std::vector<std::string> args = {"--connect", "127.0.0.1:" + std::to_string(server.Port())};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST(WorldBootTest, OfflineWithoutASeedBuildsThePatternWorldAtTheDefaultSpawn)
+{
+    BootFixture f({});
+    EXPECT_FALSE(f.State.WorldBuilt);
+    f.Boot.StartWorldBoot();
+    ASSERT_TRUE(f.State.WorldBuilt);
+    const auto& world = f.Construction.Current();
+    EXPECT_NE(dynamic_cast<World::DevPatternWorld*>(world->Source.get()), nullptr);
+    EXPECT_EQ(world->Generated, nullptr);
+    EXPECT_EQ(WorldConstruction::GenSeedOf(world->Source.get()), std::nullopt);
+    EXPECT_EQ(f.State.Feet, (AppState::Vec3{8.0f, 20.0f, 8.0f}));
+    EXPECT_NE(f.Construction.Prefetcher(), nullptr);
+    EXPECT_EQ(f.State.Border, WorldBorder{});
+    EXPECT_EQ(f.State.TimeScale, 24);
+    EXPECT_EQ(f.Boot.Client(), nullptr);
+}
+
+TEST(WorldBootTest, OfflineWithASeedSpawnsAtThePoseOrTheDefaultAndAutoFlyRaisesIt)
+{
+    const struct {
+        std::vector<std::string> Args;
+        AppState::Vec3 Spawn;
+        std::int32_t GodModeLevel;
+    } cases[] = {
+        {{"--world-seed", "7"}, {8, 20, 8}, 0},
+        {{"--world-seed", "7", "--auto-fly"}, {8, 140, 8}, 2},
+        {{"--world-seed", "7", "--pose", "100,30,200,0,0"}, {100, 30, 200}, 0},
+        {{"--world-seed", "7", "--pose", "100,30,200,0,0", "--auto-fly"}, {100, 140, 200}, 2},
+        {{"--world-seed", "7", "--god"}, {8, 20, 8}, 1},
+    };
+    for (const auto& c : cases) {
+        BootFixture f(c.Args);
+        f.Boot.StartWorldBoot();
+        ASSERT_TRUE(f.State.WorldBuilt) << ::testing::PrintToString(c.Args);
+        EXPECT_EQ(f.State.Feet, c.Spawn) << ::testing::PrintToString(c.Args);
+        EXPECT_EQ(f.State.SpawnPoint, c.Spawn);
+        EXPECT_EQ(f.State.GodModeLevel, c.GodModeLevel);
+        EXPECT_EQ(f.State.WorldSeed, 7);
+        const auto& world = f.Construction.Current();
+        EXPECT_EQ(world->Generated.get(), world->Source.get());
+        EXPECT_EQ(WorldConstruction::GenSeedOf(world->Source.get()), 7);
+        // The generated source serves the seed's chunks.
+        EXPECT_EQ(world->Source->TryGetChunk({0, 0, 0})->ComputeChecksum(),
+                  TestFixtures::MakeTerrainChunk(7, {0, 0, 0})->ComputeChecksum());
+    }
+}
+
+TEST(WorldBootTest, FogFollowsTheViewDistance)
+{
+    BootFixture f({"--view-distance", "12"});
+    EXPECT_EQ(f.State.FogEnd, 4200.0f); // until a world is built
+    f.Boot.StartWorldBoot();
+    const float end = ViewScaling::FogEnd(12);
+    EXPECT_EQ(f.State.FogEnd, end);
+    EXPECT_EQ(f.State.FogStart, end * 0.62f);
+    EXPECT_EQ(f.State.FarFog, end * 1.43f);
+}
+
+TEST(WorldBootTest, ASeedWithoutAWorldGeneratorBuildsNoWorld)
+{
+    BootFixture f({"--world-seed", "7"}, false);
+    f.Boot.StartWorldBoot();
+    EXPECT_FALSE(f.State.WorldBuilt);
+    EXPECT_EQ(f.Construction.Current(), nullptr);
+    // The steps before a world only poll.
+    f.Step.Advance(0.1);
+    EXPECT_EQ(f.State.FixedStepCounter, 0);
+}
+
+// Mend: whatever still reads the old world (a background task holding its record) keeps it alive
+// across a rebuild; the world goes with the last holder, and the old prefetch thread has let it go.
+TEST(WorldBootTest, ARebuildFreesTheOldWorldOnlyWhenItsLastReaderLetsItGo)
+{
+    BootFixture f({"--world-seed", "7"});
+    f.Boot.StartWorldBoot();
+    std::shared_ptr<const BuiltWorld> task = f.Construction.Current();
+    const std::weak_ptr<World::IChunkSource> oldSource = task->Source;
+
+    f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed),
+                              {1, 2, 3}, nullptr);
+    EXPECT_NE(f.Construction.Current(), task);
+    EXPECT_FALSE(oldSource.expired());
+    EXPECT_NE(task->Source->TryGetChunk({1, 0, 1}), nullptr); // still readable
+    task.reset();
+    EXPECT_TRUE(oldSource.expired());
+}
+
+TEST(WorldBootTest, OnlineJoinBuildsTheWelcomesVerifiedWorldAndRemembersTheServer)
+{
+    auto server = std::make_unique<TestServer::TestServer>(Welcoming());
+    BootFixture f(Connect(*server));
+    f.Server = std::move(server);
+    testing::internal::CaptureStdout();
+    f.Boot.StartWorldBoot();
+    ASSERT_NE(f.Boot.Client(), nullptr);
+    EXPECT_FALSE(f.State.WorldBuilt);
+    const bool built = f.StepUntil([&] { return f.State.WorldBuilt; });
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(built);
+
+    EXPECT_EQ(f.Boot.Client()->State, Net::GameClientState::Joined);
+    EXPECT_EQ(f.State.WorldSeed, 99);
+    EXPECT_EQ(f.State.OwnActorId, f.Boot.Client()->Welcome->ActorId);
+    EXPECT_EQ(f.State.Feet, (AppState::Vec3{5, 61, -7}));
+    const auto& world = f.Construction.Current();
+    ASSERT_NE(world->Verified, nullptr);
+    EXPECT_EQ(world->Source, world->Verified);
+    EXPECT_EQ(WorldConstruction::GenSeedOf(world->Source.get()), 99);
+    EXPECT_TRUE(f.HasToast("WELCOME TO KESTRELMOOR - SEED 99"));
+
+    const std::string servers = TestFixtures::StateDirectory::Read(f.Data.Root() / "servers.json");
+    EXPECT_NE(servers.find("127.0.0.1:" + std::to_string(f.Server->Port())), std::string::npos) << servers;
+    EXPECT_NE(servers.find("99"), std::string::npos);
+
+    // The greeting carries the stored identity; the log has only a prefix of its UUID.
+    const auto greetings = f.Server->ReceivedOf<HelloMsg>();
+    ASSERT_EQ(greetings.size(), 1U);
+    EXPECT_EQ(greetings[0].ClientUuid, f.State.PlayerUuid);
+    EXPECT_FALSE(f.State.PlayerUuid.IsNil());
+    const std::string uuid = f.State.PlayerUuid.ToString();
+    EXPECT_NE(log.find("(uuid " + uuid.substr(0, 8) + "...)"), std::string::npos) << log;
+    EXPECT_EQ(log.find(uuid), std::string::npos);
+    EXPECT_EQ(log.find(uuid.substr(9)), std::string::npos);
+}
+
+// Movement intents go out on every third fixed step with a world, numbered from 1, with the
+// player's position in 1/256 voxel; chunk checks of the verified world follow in batches.
+TEST(WorldBootTest, JoinedStepsSendAMovementIntentEveryThirdStepAndTheChunkChecks)
+{
+    auto server = std::make_unique<TestServer::TestServer>(Welcoming());
+    BootFixture f(Connect(*server, {"--god"}));
+    f.Server = std::move(server);
+    f.Boot.StartWorldBoot();
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.WorldBuilt; }));
+    while (f.State.FixedStepCounter < 30)
+        f.Step.FixedUpdate(FixedStep::Step);
+    ASSERT_EQ(f.State.FixedStepCounter, 30);
+    EXPECT_EQ(f.State.MovementSequence, 10);
+    ASSERT_TRUE(f.ServeUntil([&] { return f.Server->ReceivedOf<MoveIntentMsg>().size() >= 10; }));
+    const auto intents = f.Server->ReceivedOf<MoveIntentMsg>();
+    ASSERT_EQ(intents.size(), 10U);
+    for (std::size_t i = 0; i < intents.size(); ++i) {
+        EXPECT_EQ(intents[i].Seq, static_cast<std::int32_t>(i + 1));
+        EXPECT_EQ(intents[i].X, 5 * 256);
+        EXPECT_EQ(intents[i].Y, 61 * 256);
+        EXPECT_EQ(intents[i].Z, -7 * 256);
+        EXPECT_EQ(intents[i].Flags, 8); // flying (--god), not moving
+    }
+
+    // A chunk read through the verified world is checked with the server at the next step.
+    ASSERT_NE(f.Construction.Current()->Source->TryGetChunk({0, 1, 0}), nullptr);
+    f.Step.FixedUpdate(FixedStep::Step);
+    ASSERT_TRUE(f.ServeUntil([&] { return !f.Server->ReceivedOf<ChunkCheckMsg>().empty(); }));
+    const auto checks = f.Server->ReceivedOf<ChunkCheckMsg>();
+    ASSERT_EQ(checks.size(), 1U);
+    ASSERT_EQ(checks[0].Entries.size(), 1U);
+    EXPECT_EQ(checks[0].Entries[0].Coord, (Core::Worlds::ChunkCoord{0, 1, 0}));
+}
+
+// A reject is followed by the server closing: the client stays rejected, shows the disconnect,
+// builds no world and sends nothing more.
+TEST(WorldBootTest, ARejectedJoinShowsTheDisconnectAndBuildsNoWorld)
+{
+    TestServer::TestServerConfig config = Welcoming();
+    config.RejectReason = "server full";
+    auto server = std::make_unique<TestServer::TestServer>(config);
+    BootFixture f(Connect(*server));
+    f.Server = std::move(server);
+    f.Boot.StartWorldBoot();
+    ASSERT_TRUE(f.StepUntil([&] { return !f.Toasts.Shown().empty(); }));
+    EXPECT_EQ(f.Boot.Client()->State, Net::GameClientState::Rejected);
+    EXPECT_EQ(f.Boot.Client()->RejectReason, std::optional<std::string>("server full"));
+    EXPECT_EQ(f.Toasts.Shown().back().Text.rfind("DISCONNECTED: ", 0), 0U) << f.Toasts.Shown().back().Text;
+    for (int i = 0; i < 30; ++i)
+        f.Step.FixedUpdate(FixedStep::Step);
+    EXPECT_FALSE(f.State.WorldBuilt);
+    EXPECT_EQ(f.State.FixedStepCounter, 0);
+    EXPECT_TRUE(f.Server->ReceivedOf<MoveIntentMsg>().empty());
+}
+
+// Mend: the administrator login is sent after every welcome as "/admin ..." and appears in no
+// log line and no toast.
+TEST(WorldBootTest, TheAdminLoginIsSentAfterTheWelcomeAndShownNowhere)
+{
+    auto server = std::make_unique<TestServer::TestServer>(Welcoming());
+    BootFixture f(Connect(*server));
+    f.Server = std::move(server);
+    f.AdminLogin = "hunter2-secret";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    f.Boot.StartWorldBoot();
+    const bool built = f.StepUntil([&] { return f.State.WorldBuilt; });
+    const bool sent = built && f.ServeUntil([&] { return !f.Server->ReceivedOf<ChatMsg>().empty(); });
+    const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(sent);
+    const auto chats = f.Server->ReceivedOf<ChatMsg>();
+    ASSERT_EQ(chats.size(), 1U);
+    EXPECT_EQ(chats[0].Text, "/admin hunter2-secret");
+    EXPECT_EQ(chats[0].ActorId, 0);
+    EXPECT_EQ(chats[0].Sender, "");
+    EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
+    for (const auto& toast : f.Toasts.Shown())
+        EXPECT_EQ(toast.Text.find("HUNTER2"), std::string::npos) << toast.Text;
+
+    // Empty: nothing is sent. Chat is reliable and ordered, so a later line arriving next shows it.
+    f.AdminLogin = "";
+    f.Boot.CompleteWelcome(*f.Boot.Client()->Welcome);
+    f.Boot.SendChat("after");
+    ASSERT_TRUE(f.ServeUntil([&] { return f.Server->ReceivedOf<ChatMsg>().size() >= 2; }));
+    const auto later = f.Server->ReceivedOf<ChatMsg>();
+    ASSERT_EQ(later.size(), 2U);
+    EXPECT_EQ(later[1].Text, "after");
+}
+
+// The ride and lift events file the ride into the state; an alighting point within 3 voxels
+// leaves the player where it is, and a ridden player's movement intent carries its seat offset
+// with the attached bit.
+TEST(WorldBootTest, RideAndLiftEventsMoveThePlayerOnlyWhenFarAndAttachTheMovement)
+{
+    auto server = std::make_unique<TestServer::TestServer>(Welcoming());
+    BootFixture f(Connect(*server));
+    f.Server = std::move(server);
+    f.Boot.StartWorldBoot();
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.WorldBuilt; }));
+
+    RideStateMsg board;
+    board.VehicleId = 77;
+    board.X = 256;
+    board.Y = 512;
+    board.Z = -768;
+    f.Server->Broadcast(board);
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.RiddenVehicleId == 77; }));
+    EXPECT_EQ(f.State.RideOffset, (AppState::Vec3{1, 2, -3}));
+    const std::int32_t sentBefore = f.State.MovementSequence;
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.MovementSequence > sentBefore; }));
+    ASSERT_TRUE(f.ServeUntil([&] {
+        const auto intents = f.Server->ReceivedOf<MoveIntentMsg>();
+        return !intents.empty() && intents.back().Seq == f.State.MovementSequence;
+    }));
+    const auto ridden = f.Server->ReceivedOf<MoveIntentMsg>().back();
+    EXPECT_EQ(ridden.Flags, 16);
+    EXPECT_EQ(ridden.X, 256);
+    EXPECT_EQ(ridden.Z, -768);
+
+    const struct {
+        AppState::Vec3 Point;
+        AppState::Vec3 FeetAfter;
+    } alights[] = {
+        {{7, 61, -7}, {5, 61, -7}},  // 2 voxels away: stays
+        {{9, 61, -7}, {9, 61, -7}},  // 4 voxels away: moved there
+        {{0, 0, 0}, {9, 61, -7}},    // no point given: stays
+    };
+    for (const auto& a : alights) {
+        RideStateMsg alight;
+        alight.X = static_cast<std::int64_t>(a.Point[0] * 256);
+        alight.Y = static_cast<std::int64_t>(a.Point[1] * 256);
+        alight.Z = static_cast<std::int64_t>(a.Point[2] * 256);
+        f.State.RiddenVehicleId = 1;
+        f.Server->Broadcast(alight);
+        ASSERT_TRUE(f.StepUntil([&] { return f.State.RiddenVehicleId == 0; }));
+        EXPECT_EQ(f.State.Feet, a.FeetAfter);
+    }
+    EXPECT_TRUE(f.HasToast("ALIGHTED"));
+
+    LiftRideMsg enter;
+    enter.LiftId = 21;
+    enter.X = 128;
+    enter.Y = 256;
+    enter.Z = 384;
+    f.Server->Broadcast(enter);
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.RiddenLiftId == 21; }));
+    EXPECT_EQ(f.State.LiftOffset, (AppState::Vec3{0.5f, 1.0f, 1.5f}));
+    LiftRideMsg leave;
+    leave.X = 2560;
+    leave.Y = 256 * 70;
+    leave.Z = 0;
+    f.Server->Broadcast(leave);
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.RiddenLiftId == 0; }));
+    EXPECT_EQ(f.State.Feet, (AppState::Vec3{10, 70, 0}));
+    EXPECT_TRUE(f.HasToast("STEPPED OUT OF THE LIFT"));
+}
+
+TEST(WorldBootTest, SchedulesAndLiftStatesBeforeAWorldWaitAndTheBuildTakesThem)
+{
+    auto server = std::make_unique<TestServer::TestServer>(Welcoming());
+    BootFixture f(Connect(*server));
+    f.Server = std::move(server);
+    f.Boot.StartWorldBoot();
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.WorldBuilt; }));
+    f.Server->Broadcast(TransitScheduleMsg{});
+    f.Server->Broadcast(LiftStateMsg{});
+    ASSERT_TRUE(f.StepUntil([&] { return !f.State.PendingSchedules.empty() && !f.State.PendingLiftStates.empty(); }));
+    // No predictor or lift world exists yet to take them: the next build drops them.
+    f.Boot.CompleteWelcome(*f.Boot.Client()->Welcome);
+    EXPECT_TRUE(f.State.PendingSchedules.empty());
+    EXPECT_TRUE(f.State.PendingLiftStates.empty());
+}
+
+TEST(WorldBootTest, TheWelcomesBorderAndTimeScaleReachTheWorld)
+{
+    BootFixture f({});
+    WelcomeMsg welcome;
+    welcome.Extra1 = -500;
+    welcome.Extra2 = 600;
+    welcome.Extra3 = 2000;
+    welcome.TimeScale = 48;
+    f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed), {0, 0, 0},
+                              &welcome);
+    EXPECT_EQ(f.State.Border, (WorldBorder{-500, 600, 2000}));
+    EXPECT_EQ(f.State.TimeScale, 48);
+    welcome.TimeScale = 0;
+    f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed), {0, 0, 0},
+                              &welcome);
+    EXPECT_EQ(f.State.TimeScale, 24);
+    f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed), {0, 0, 0},
+                              nullptr);
+    EXPECT_EQ(f.State.Border, WorldBorder{});
+}
+
+TEST(WorldBootTest, KeysGiveANormalisedMovementSprintJumpAndDescend)
+{
+    const auto held = [](std::vector<int> keys) {
+        return [keys](int key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
+    };
+    auto input = FixedStep::ReadKeys(held({'W', 'D'}));
+    EXPECT_NEAR(input.Movement[0], 0.7071f, 1e-4f);
+    EXPECT_NEAR(input.Movement[1], 0.7071f, 1e-4f);
+    input = FixedStep::ReadKeys(held({'W', 'S', 'A', 340, 32, 345}));
+    EXPECT_EQ(input.Movement, (std::array<float, 2>{-1.0f, 0.0f}));
+    EXPECT_TRUE(input.Sprint);
+    EXPECT_TRUE(input.Jump);
+    EXPECT_TRUE(input.Descend);
+    input = FixedStep::ReadKeys({});
+    EXPECT_EQ(input.Movement, (std::array<float, 2>{0.0f, 0.0f}));
+    EXPECT_FALSE(input.Sprint || input.Jump || input.Descend);
+}
+
+TEST(WorldBootTest, ToastsAreUpperCasedExpireAfterSixSecondsAndKeepTheNewestEight)
+{
+    ToastQueue toasts;
+    for (int i = 0; i < 9; ++i)
+        toasts.Push("toast " + std::to_string(i) + " é", 10.0 + i);
+    ASSERT_EQ(toasts.Shown().size(), 8U);
+    EXPECT_EQ(toasts.Shown().front().Text, "TOAST 1 é");
+    EXPECT_EQ(toasts.Shown().back().ExpiresAt, 24.0);
+    toasts.Expire(17.0);
+    EXPECT_EQ(toasts.Shown().front().Text, "TOAST 2 é");
+    toasts.Expire(100.0);
+    EXPECT_TRUE(toasts.Shown().empty());
+}
+
+} // namespace
+} // namespace Kestrelmoor::Client
