@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Kestrelmoor::Tool {
 
@@ -40,6 +41,9 @@ struct SquareOptions {
     std::int64_t Threads = 1;
     std::string Out;
 };
+
+// "X,Z": two signed 64-bit integers separated by one comma.
+std::optional<std::pair<std::int64_t, std::int64_t>> ParseIntegerPair(std::string_view text);
 
 std::optional<SquareOptions> ParseSquare(const ParsedOptions& options, std::int64_t maxSize, std::int64_t maxThreads);
 
