@@ -61,12 +61,18 @@ Rgb ColourOf(std::uint8_t code)
 int RunStreetMap(std::span<const std::string> args)
 {
     const auto parsed = ParseOptions(args, OptionNames, Required);
-    const auto seed = parsed ? ParseSeed(parsed->At("seed")) : std::nullopt;
-    const auto block = parsed ? ParseIntegerPair(parsed->At("city")) : std::nullopt;
-    const auto threads = !parsed                ? std::nullopt
-                         : parsed->Has("threads") ? ParseBounded(parsed->At("threads"), 1, MaxThreads)
-                                                  : std::optional<std::int64_t>(1);
-    if (!seed || !block || !threads)
+    if (!parsed)
+        return Command.PrintUsage();
+    const auto seed = ParseSeed(parsed->At("seed"));
+    const auto block = ParseIntegerPair(parsed->At("city"));
+    std::int64_t threads = 1;
+    if (parsed->Has("threads")) {
+        const auto t = ParseBounded(parsed->At("threads"), 1, MaxThreads);
+        if (!t)
+            return Command.PrintUsage();
+        threads = *t;
+    }
+    if (!seed || !block)
         return Command.PrintUsage();
     const auto [bx, bz] = *block;
 
@@ -106,7 +112,7 @@ int RunStreetMap(std::span<const std::string> args)
 
     std::vector<std::uint8_t> codes(side * side, 0);
     std::vector<WorldGen::Streets::IStreetPlanProvider::LotList> lots(cells * cells);
-    SampleCells(cells * cells, *threads, *seed ^ 0x737472656574ull, [&](std::size_t k) {
+    SampleCells(cells * cells, threads, *seed ^ 0x737472656574ull, [&](std::size_t k) {
         const std::int64_t zx = minX + static_cast<std::int64_t>(k % cells);
         const std::int64_t zz = minZ + static_cast<std::int64_t>(k / cells);
         const auto overlay = planner.GetOverlay(zx * CellSize, zz * CellSize, static_cast<std::int32_t>(CellSize));
