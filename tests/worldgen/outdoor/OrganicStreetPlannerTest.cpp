@@ -4,12 +4,14 @@
 #include <memory>
 #include <algorithm>
 #include <set>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/Determinism/Checksum.hpp"
 #include "fixtures/ConcurrentAsk.hpp"
 #include "fixtures/ExpectError.hpp"
 #include "fixtures/SharedOutdoorStack.hpp"
@@ -223,6 +225,30 @@ TEST(OrganicStreetPlannerTest, LotsStayOnTheCityAndOffItsStreets)
     EXPECT_GT(kept, 200u);
     EXPECT_GT(dropped, 0u) << "lots reaching into square-grid cells are dropped";
     EXPECT_TRUE(planner.GetLots(0, 0)->empty());
+}
+
+// Recorded digests of a few zone cells' overlays (XXH64 of the codes) and their lot counts, so a
+// change of the street plans cannot pass unnoticed. They change by design once mega blocks are
+// cut out of the plans (cells with a mall or warehouse site).
+TEST(OrganicStreetPlannerTest, GoldenOverlaysAndLots)
+{
+    struct Golden {
+        std::int64_t Zx, Zz;
+        std::uint64_t Digest;
+        std::size_t Lots;
+    };
+    const Golden golden[] = {
+        {44, 4, 0xbad65efafca347f3ull, 6}, {51, 4, 0x30ca25d80756bd6full, 4},
+        {36, 9, 0xeb5ade87d9f881e5ull, 4}, {50, 9, 0x2f01fb2e19d8f611ull, 5},
+        {38, 14, 0xeb7fcdeefc3fdb23ull, 6}, {45, 14, 0x2569266295d61599ull, 5},
+    };
+    const OrganicStreetPlanner& planner = Planner();
+    for (const Golden& g : golden) {
+        const auto overlay = planner.GetOverlay(g.Zx * 256, g.Zz * 256, 256);
+        EXPECT_EQ(Core::Determinism::Checksum::Hash(std::span<const std::uint8_t>(overlay->Codes)), g.Digest)
+            << g.Zx << "," << g.Zz;
+        EXPECT_EQ(planner.GetLots(g.Zx, g.Zz)->size(), g.Lots) << g.Zx << "," << g.Zz;
+    }
 }
 
 // Every thread asks the same overlays, lots and plans of a fresh planner in its own order; the
