@@ -89,6 +89,18 @@ std::optional<std::vector<std::pair<std::int64_t, std::int64_t>>> ParsePointList
     return points;
 }
 
+std::optional<std::pair<std::int64_t, std::int64_t>> ParseIntegerPair(std::string_view text)
+{
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos)
+        return std::nullopt;
+    const auto a = Core::NumberText::ParseInteger<std::int64_t>(text.substr(0, comma));
+    const auto b = Core::NumberText::ParseInteger<std::int64_t>(text.substr(comma + 1));
+    if (!a || !b)
+        return std::nullopt;
+    return std::pair{*a, *b};
+}
+
 std::optional<SquareOptions> ParseSquare(const ParsedOptions& options, std::int64_t maxSize, std::int64_t maxThreads)
 {
     const auto seed = ParseSeed(options.At("seed"));

@@ -51,6 +51,9 @@ struct SquareOptions {
     std::string Out;
 };
 
+// "X,Z": two signed 64-bit integers separated by one comma.
+std::optional<std::pair<std::int64_t, std::int64_t>> ParseIntegerPair(std::string_view text);
+
 std::optional<SquareOptions> ParseSquare(const ParsedOptions& options, std::int64_t maxSize, std::int64_t maxThreads);
 
 } // namespace Kestrelmoor::Tool
