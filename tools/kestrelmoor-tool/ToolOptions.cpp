@@ -27,7 +27,7 @@ std::optional<std::uint64_t> ParseSeed(const std::string& text)
 }
 
 std::optional<ParsedOptions> ParseOptions(std::span<const std::string> args, std::span<const std::string_view> names,
-                                          std::span<const std::string_view> required)
+                                          std::span<const std::string_view> required, bool takesOut)
 {
     ParsedOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -37,7 +37,7 @@ std::optional<ParsedOptions> ParseOptions(std::span<const std::string> args, std
             if (i + 1 >= args.size() || std::find(names.begin(), names.end(), name) == names.end() || o.Has(name))
                 return std::nullopt;
             o.Values.emplace(std::string(name), args[++i]);
-        } else if (o.Out.empty() && !a.empty()) {
+        } else if (takesOut && o.Out.empty() && !a.empty()) {
             o.Out = a;
         } else {
             return std::nullopt;
@@ -46,7 +46,7 @@ std::optional<ParsedOptions> ParseOptions(std::span<const std::string> args, std
     for (std::string_view name : required)
         if (!o.Has(name))
             return std::nullopt;
-    if (o.Out.empty())
+    if (takesOut && o.Out.empty())
         return std::nullopt;
     return o;
 }

@@ -23,9 +23,10 @@ struct ParsedOptions {
 };
 
 // Nothing when an option is unknown, repeated or lacks its value, when a required option or OUT
-// is missing, or when there is more than one OUT.
+// is missing, or when there is more than one OUT. A subcommand that writes no file passes
+// takesOut false, and then any positional argument is refused.
 std::optional<ParsedOptions> ParseOptions(std::span<const std::string> args, std::span<const std::string_view> names,
-                                          std::span<const std::string_view> required);
+                                          std::span<const std::string_view> required, bool takesOut = true);
 
 // An integer option within [lo, hi].
 std::optional<std::int64_t> ParseBounded(const std::string& text, std::int64_t lo, std::int64_t hi);

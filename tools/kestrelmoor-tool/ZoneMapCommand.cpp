@@ -12,7 +12,6 @@
 #include "GridImage.hpp"
 #include "ToolCommand.hpp"
 #include "ToolOptions.hpp"
-#include "core/IntMath.hpp"
 #include "worldgen/outdoor/OutdoorStack.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
 
@@ -73,10 +72,8 @@ int RunZoneMap(std::span<const std::string> args)
     const auto n = static_cast<std::size_t>(o.Size);
     const std::size_t cells = n * n;
     std::vector<std::uint8_t> bytes(cells * 2);
-    SampleCells(cells, o.Threads, o.Seed ^ 0x7a6f6e6573ull, [&](std::size_t cell) {
-        const std::uint16_t surface =
-            world.Zones->GetZoneSurface(Core::WrappingAdd(o.X, static_cast<std::int64_t>(cell % n)),
-                                        Core::WrappingAdd(o.Z, static_cast<std::int64_t>(cell / n)));
+    SampleSquare(o, 0x7a6f6e6573ull, [&](std::size_t cell, std::int64_t x, std::int64_t z) {
+        const std::uint16_t surface = world.Zones->GetZoneSurface(x, z);
         bytes[cell * 2] = static_cast<std::uint8_t>(surface & 0xFF);
         bytes[cell * 2 + 1] = static_cast<std::uint8_t>(surface >> 8);
     });

@@ -93,6 +93,13 @@ TEST(NeighborhoodsTest, OneBlockSharesOnePersonality)
     EXPECT_NE(Neighborhoods::Of(1, 0, 0), Neighborhoods::Of(2, 0, 0));
 }
 
+TEST(NeighborhoodsTest, GoldenPersonalities)
+{
+    // Guards the world against a silent change of the block seed.
+    EXPECT_EQ(Neighborhoods::Of(42, -2, -1), (Personality{0, 123, 213, 345, 90, 130, 0}));
+    EXPECT_EQ(Neighborhoods::Of(42, 0, 0), (Personality{1, 65, 502, 446, 90, 130, 2}));
+}
+
 TEST(NeighborhoodsTest, HouseWallDrawsFromTheSelectedPool)
 {
     Personality p;
