@@ -32,8 +32,6 @@ const ToolCommand Command = RegisterCommand({"styles", "--seed S --x X --z Z --s
 constexpr std::int64_t MaxSize = 256;
 constexpr std::int64_t MaxThreads = 64;
 
-constexpr std::array<std::string_view, 5> OptionNames{"seed", "x", "z", "size", "threads"};
-constexpr std::array<std::string_view, 4> Required{"seed", "x", "z", "size"};
 
 // "cell ZX ZZ KIND density D seed S Personality { ... } styles SmallHouse=4 ... CornerShop=4"
 std::string CellLine(const WorldGen::Outdoor::OutdoorStack& world, std::uint64_t seed, std::int64_t zx,
@@ -58,8 +56,7 @@ std::string CellLine(const WorldGen::Outdoor::OutdoorStack& world, std::uint64_t
 
 int RunStyles(std::span<const std::string> args)
 {
-    const auto parsed = ParseOptions(args, OptionNames, Required, false);
-    const auto square = parsed ? ParseSquare(*parsed, MaxSize, MaxThreads) : std::nullopt;
+    const auto square = ParseSquareArgs(args, MaxSize, MaxThreads, false);
     if (!square)
         return Command.PrintUsage();
     const SquareOptions& o = *square;

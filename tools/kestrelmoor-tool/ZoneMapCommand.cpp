@@ -28,8 +28,6 @@ constexpr std::int64_t MaxSize = 512;
 constexpr std::int64_t MaxThreads = 64;
 constexpr std::size_t TilePixels = 8;
 
-constexpr std::array<std::string_view, 5> OptionNames{"seed", "x", "z", "size", "threads"};
-constexpr std::array<std::string_view, 4> Required{"seed", "x", "z", "size"};
 
 using Rgb = std::array<std::uint8_t, 3>;
 // By ZoneKind: Water, Nature, Park, Farmland, SuburbanResidential, HighDensityResidential,
@@ -62,8 +60,7 @@ bool OnRoad(std::uint8_t mask, std::size_t px, std::size_t py)
 
 int RunZoneMap(std::span<const std::string> args)
 {
-    const auto parsed = ParseOptions(args, OptionNames, Required);
-    const auto square = parsed ? ParseSquare(*parsed, MaxSize, MaxThreads) : std::nullopt;
+    const auto square = ParseSquareArgs(args, MaxSize, MaxThreads);
     if (!square)
         return Command.PrintUsage();
     const SquareOptions& o = *square;
