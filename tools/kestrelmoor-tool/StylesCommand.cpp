@@ -4,7 +4,6 @@
 // one line per cell in row order, then "digest " + the XXH64 of those lines (each with its newline).
 // With several threads the cells are asked from workers in a shuffled order, which must not change
 // a line.
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,10 +31,8 @@ const ToolCommand Command = RegisterCommand({"styles", "--seed S --x X --z Z --s
 constexpr std::int64_t MaxSize = 256;
 constexpr std::int64_t MaxThreads = 64;
 
-
 // "cell ZX ZZ KIND density D seed S Personality { ... } styles SmallHouse=4 ... CornerShop=4"
-std::string CellLine(const WorldGen::Outdoor::OutdoorStack& world, std::uint64_t seed, std::int64_t zx,
-                     std::int64_t zz)
+std::string CellLine(const WorldGen::Outdoor::OutdoorStack& world, std::uint64_t seed, std::int64_t zx, std::int64_t zz)
 {
     using namespace WorldGen::Structures;
     const WorldGen::Tiers::ZoneCellInfo cell = world.Zones->GetZone(zx, zz);

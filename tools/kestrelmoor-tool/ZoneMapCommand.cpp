@@ -28,7 +28,6 @@ constexpr std::int64_t MaxSize = 512;
 constexpr std::int64_t MaxThreads = 64;
 constexpr std::size_t TilePixels = 8;
 
-
 using Rgb = std::array<std::uint8_t, 3>;
 // By ZoneKind: Water, Nature, Park, Farmland, SuburbanResidential, HighDensityResidential,
 // Commercial, Industrial, Civic, TransportHub, Ruins.

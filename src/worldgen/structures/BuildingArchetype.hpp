@@ -31,7 +31,7 @@ inline constexpr std::int32_t BuildingArchetypeCount = 16;
 constexpr std::string_view ToString(BuildingArchetype archetype)
 {
     constexpr std::array<std::string_view, BuildingArchetypeCount> names{
-        "SmallHouse", "ApartmentTower", "Shop",    "Mall",     "Warehouse", "CivicHall",  "Station",   "Pavilion",
+        "SmallHouse", "ApartmentTower", "Shop",     "Mall",     "Warehouse", "CivicHall",  "Station",   "Pavilion",
         "School",     "Library",        "Arcology", "Landmark", "Bungalow",  "TerraceRow", "CornerPub", "CornerShop"};
     const auto i = static_cast<std::uint8_t>(archetype);
     return i < names.size() ? names[i] : std::string_view("Unknown");

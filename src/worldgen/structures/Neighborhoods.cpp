@@ -28,14 +28,10 @@ constexpr std::array<std::uint16_t, 6> Pool2{Ids::PlasterWhite, Ids::PlasterPink
 std::span<const std::uint16_t> Neighborhoods::HousePoolAt(std::int32_t index)
 {
     switch (index) {
-    case 0:
-        return Pool0;
-    case 1:
-        return Pool1;
-    case 2:
-        return Pool2;
-    default:
-        return {};
+    case 0: return Pool0;
+    case 1: return Pool1;
+    case 2: return Pool2;
+    default: return {};
     }
 }
 

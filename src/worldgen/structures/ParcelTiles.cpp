@@ -114,18 +114,12 @@ BuildingArchetype ParcelTiles::ArchetypeOf(std::int32_t tileId)
 std::int32_t ParcelTiles::DefaultBuildingTile(ZoneKind kind)
 {
     switch (kind) {
-    case ZoneKind::HighDensityResidential:
-        return 12;
-    case ZoneKind::Commercial:
-        return 11;
-    case ZoneKind::Industrial:
-        return 15;
-    case ZoneKind::Civic:
-        return 13;
-    case ZoneKind::TransportHub:
-        return 14;
-    default:
-        return 10;
+    case ZoneKind::HighDensityResidential: return 12;
+    case ZoneKind::Commercial: return 11;
+    case ZoneKind::Industrial: return 15;
+    case ZoneKind::Civic: return 13;
+    case ZoneKind::TransportHub: return 14;
+    default: return 10;
     }
 }
 

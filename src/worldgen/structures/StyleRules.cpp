@@ -43,17 +43,12 @@ std::int32_t FixedStyle(BuildingArchetype a)
     case A::Bungalow:
     case A::TerraceRow:
     case A::CornerPub:
-    case A::CornerShop:
-        return StyleRules::HouseStyle;
+    case A::CornerShop: return StyleRules::HouseStyle;
     case A::Warehouse:
-    case A::Station:
-        return StyleRules::WorksStyle;
-    case A::Arcology:
-        return 2;
-    case A::Landmark:
-        return 1;
-    default:
-        return -1;
+    case A::Station: return StyleRules::WorksStyle;
+    case A::Arcology: return 2;
+    case A::Landmark: return 1;
+    default: return -1;
     }
 }
 
@@ -86,14 +81,10 @@ std::int32_t Coin(DeterministicRng& rng)
 std::int32_t TowerStoreys(std::uint8_t style, std::uint8_t density, DeterministicRng& rng)
 {
     switch (style) {
-    case 0:
-        return 4 + U(rng, 5);
-    case 3:
-        return 4 + U(rng, 3);
-    case 2:
-        return density < 200 ? 10 + U(rng, 9) : 14 + U(rng, 17);
-    default:
-        return density < 200 ? 12 + U(rng, 11) : 18 + U(rng, 19);
+    case 0: return 4 + U(rng, 5);
+    case 3: return 4 + U(rng, 3);
+    case 2: return density < 200 ? 10 + U(rng, 9) : 14 + U(rng, 17);
+    default: return density < 200 ? 12 + U(rng, 11) : 18 + U(rng, 19);
     }
 }
 
@@ -102,30 +93,21 @@ std::int32_t Storeys(BuildingArchetype a, std::uint8_t style, std::uint8_t densi
     using A = BuildingArchetype;
     const bool dense = density >= 120;
     switch (a) {
-    case A::Shop:
-        return dense ? 2 + U(rng, 3) : (Coin(rng) != 0 ? 2 : 1);
+    case A::Shop: return dense ? 2 + U(rng, 3) : (Coin(rng) != 0 ? 2 : 1);
     case A::Mall:
-    case A::School:
-        return 2 + Coin(rng);
+    case A::School: return 2 + Coin(rng);
     case A::Warehouse:
-    case A::Bungalow:
-        return 1;
-    case A::CivicHall:
-        return 2 + rng.NextInt(dense ? 3 : 2);
-    case A::Library:
-        return 2 + U(rng, 3);
-    case A::Arcology:
-        return EnableSpectaclePrograms ? 24 + U(rng, 9) : 12 + U(rng, 7);
-    case A::Landmark:
-        return 34 + U(rng, 9);
+    case A::Bungalow: return 1;
+    case A::CivicHall: return 2 + rng.NextInt(dense ? 3 : 2);
+    case A::Library: return 2 + U(rng, 3);
+    case A::Arcology: return EnableSpectaclePrograms ? 24 + U(rng, 9) : 12 + U(rng, 7);
+    case A::Landmark: return 34 + U(rng, 9);
     case A::TerraceRow:
     case A::CornerPub:
-    case A::CornerShop:
-        return 2;
+    case A::CornerShop: return 2;
     case A::SmallHouse:
     case A::Station:
-    case A::Pavilion:
-        return Coin(rng) != 0 ? 2 : 1;
+    case A::Pavilion: return Coin(rng) != 0 ? 2 : 1;
     default:
         // Apartment towers, and any archetype number past the known ones.
         return TowerStoreys(style, density, rng);
@@ -137,16 +119,11 @@ std::int32_t Storeys(BuildingArchetype a, std::uint8_t style, std::uint8_t densi
 std::span<const std::uint16_t> StyleRules::StylePool(std::int32_t style)
 {
     switch (style) {
-    case 0:
-        return Style0;
-    case 1:
-        return Style1;
-    case 2:
-        return Style2;
-    case 3:
-        return Style3;
-    default:
-        return {};
+    case 0: return Style0;
+    case 1: return Style1;
+    case 2: return Style2;
+    case 3: return Style3;
+    default: return {};
     }
 }
 

@@ -35,8 +35,8 @@ struct VoxelBox {
     // whose x range holds v strictly inside; the clearance queries rely on that.
     bool Intersects(const VoxelBox& other) const
     {
-        return MinX < other.MaxX && other.MinX < MaxX && MinY < other.MaxY && other.MinY < MaxY &&
-               MinZ < other.MaxZ && other.MinZ < MaxZ;
+        return MinX < other.MaxX && other.MinX < MaxX && MinY < other.MaxY && other.MinY < MaxY && MinZ < other.MaxZ &&
+               other.MinZ < MaxZ;
     }
 
     // The larger minima and the smaller maxima, per axis; not normalised, so boxes that do not
@@ -53,8 +53,5 @@ struct VoxelBox {
 
 template <>
 struct std::hash<Kestrelmoor::WorldGen::Structures::VoxelBox> {
-    std::size_t operator()(const Kestrelmoor::WorldGen::Structures::VoxelBox& box) const noexcept
-    {
-        return box.Hash();
-    }
+    std::size_t operator()(const Kestrelmoor::WorldGen::Structures::VoxelBox& box) const noexcept { return box.Hash(); }
 };

@@ -41,11 +41,12 @@ TEST(BuildingRecordsTest, RailCutoutEqualityOverStoredFields)
 
 TEST(BuildingRecordsTest, RoofSocketPrintsTheProgramByName)
 {
-    const std::vector<std::string> names{"None",    "Plant",   "Garden",        "WaterTower", "Helipad",
-                                         "Crown",   "Terrace", "PlantedGarden", "Skylight"};
+    const std::vector<std::string> names{"None",  "Plant",   "Garden",        "WaterTower", "Helipad",
+                                         "Crown", "Terrace", "PlantedGarden", "Skylight"};
     for (std::size_t i = 0; i < names.size(); ++i) {
         const RoofSocket socket{static_cast<std::uint8_t>(i + 1), static_cast<RoofProgram>(i)};
-        EXPECT_EQ(socket.ToString(), "RoofSocket { Volume = " + std::to_string(i + 1) + ", Program = " + names[i] + " }");
+        EXPECT_EQ(socket.ToString(),
+                  "RoofSocket { Volume = " + std::to_string(i + 1) + ", Program = " + names[i] + " }");
     }
     EXPECT_EQ((RoofSocket{2, RoofProgram::Crown}), (RoofSocket{2, RoofProgram::Crown}));
     EXPECT_NE((RoofSocket{2, RoofProgram::Crown}), (RoofSocket{3, RoofProgram::Crown}));

@@ -25,10 +25,11 @@ std::vector<std::string> Names(std::span<const std::uint16_t> pool)
 
 TEST(NeighborhoodsTest, HousePoolsByMaterialName)
 {
-    EXPECT_EQ(Names(Neighborhoods::HousePoolAt(0)), (std::vector<std::string>{"brick_red", "brick_yellow", "sandstone"}));
-    EXPECT_EQ(Names(Neighborhoods::HousePoolAt(1)), (std::vector<std::string>{"plaster_white", "plaster_cream",
-                                                                             "plaster_pink", "plaster_blue",
-                                                                             "plaster_mint"}));
+    EXPECT_EQ(Names(Neighborhoods::HousePoolAt(0)),
+              (std::vector<std::string>{"brick_red", "brick_yellow", "sandstone"}));
+    EXPECT_EQ(
+        Names(Neighborhoods::HousePoolAt(1)),
+        (std::vector<std::string>{"plaster_white", "plaster_cream", "plaster_pink", "plaster_blue", "plaster_mint"}));
     EXPECT_EQ(Names(Neighborhoods::HousePoolAt(2)),
               (std::vector<std::string>{"plaster_white", "plaster_pink", "plaster_blue", "plaster_mint", "brick_red",
                                         "brick_yellow"}));
@@ -43,14 +44,18 @@ TEST(NeighborhoodsTest, SeedFormulaGroupsCellsByArithmeticShift)
         std::int64_t BlockX, BlockZ; // the 4 x 4 block the cell belongs to
     };
     const std::vector<Case> cases{
-        {42, 0, 0, 0, 0},      {42, 3, 3, 0, 0},      {42, -1, 0, -1, 0},     {42, -4, -4, -1, -1},
-        {42, -5, 7, -2, 1},    {7, 100, -100, 25, -25}, {~0ull, -9223372036854775807 - 1, 9223372036854775807,
-                                                         -2305843009213693952, 2305843009213693951},
+        {42, 0, 0, 0, 0},
+        {42, 3, 3, 0, 0},
+        {42, -1, 0, -1, 0},
+        {42, -4, -4, -1, -1},
+        {42, -5, 7, -2, 1},
+        {7, 100, -100, 25, -25},
+        {~0ull, -9223372036854775807 - 1, 9223372036854775807, -2305843009213693952, 2305843009213693951},
     };
     for (const Case& c : cases) {
-        const std::uint64_t d = SeedDerivation::Mix(SeedDerivation::Mix(SeedDerivation::Mix(c.Seed, 0xCB0001),
-                                                                         static_cast<std::uint64_t>(c.BlockX)),
-                                                    static_cast<std::uint64_t>(c.BlockZ));
+        const std::uint64_t d = SeedDerivation::Mix(
+            SeedDerivation::Mix(SeedDerivation::Mix(c.Seed, 0xCB0001), static_cast<std::uint64_t>(c.BlockX)),
+            static_cast<std::uint64_t>(c.BlockZ));
         const Personality p = Neighborhoods::Of(c.Seed, c.Zx, c.Zz);
         EXPECT_EQ(p.BoundaryKind, d % 3) << c.Zx << "," << c.Zz;
         EXPECT_EQ(p.BungalowPermille, static_cast<std::int32_t>((d >> 8) % 401) + 150);

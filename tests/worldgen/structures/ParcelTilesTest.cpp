@@ -41,8 +41,8 @@ TEST(ParcelTilesTest, SetsAtDensity119And120)
         {ZoneKind::HighDensityResidential,
          {"1:1", "2:20", "12:50", "30:10 E7 S9", "31:10 S10 W7", "32:10 N9 E8", "33:10 N10 W8", "34:2 E11", "35:2 W11",
           "36:2 S12", "37:2 N12"},
-         {"1:1", "2:1", "12:40", "30:18 E7 S9", "31:18 S10 W7", "32:18 N9 E8", "33:18 N10 W8", "34:12 E11",
-          "35:12 W11", "36:12 S12", "37:12 N12"}},
+         {"1:1", "2:1", "12:40", "30:18 E7 S9", "31:18 S10 W7", "32:18 N9 E8", "33:18 N10 W8", "34:12 E11", "35:12 W11",
+          "36:12 S12", "37:12 N12"}},
         {ZoneKind::Commercial,
          {"1:1", "2:20", "11:55", "12:1", "20:8 E1 S3", "21:8 S4 W1", "22:8 N3 E2", "23:8 N4 W2"},
          {"1:1", "2:1", "11:42", "12:16", "20:12 E1 S3", "21:12 S4 W1", "22:12 N3 E2", "23:12 N4 W2"}},
@@ -51,7 +51,8 @@ TEST(ParcelTilesTest, SetsAtDensity119And120)
          {"1:1", "2:25", "24:20 E5", "25:20 W5", "26:20 S6", "27:20 N6"}},
         {ZoneKind::Civic, {"1:1", "2:45", "13:45"}, {"1:1", "2:15", "13:75"}},
         {ZoneKind::TransportHub, {"1:1", "2:45", "14:45"}, {"1:1", "2:15", "14:75"}},
-        {ZoneKind::Ruins, {"1:1", "2:30", "10:30", "11:20", "12:10", "15:10"},
+        {ZoneKind::Ruins,
+         {"1:1", "2:30", "10:30", "11:20", "12:10", "15:10"},
          {"1:1", "2:30", "10:30", "11:20", "12:10", "15:10"}},
     };
     for (const Case& c : cases) {
@@ -76,7 +77,8 @@ TEST(ParcelTilesTest, OpenLandHasNoSet)
 
 TEST(ParcelTilesTest, EveryCallBuildsAFreshSet)
 {
-    EXPECT_NE(ParcelTiles::ForZone(ZoneKind::Commercial, 130).get(), ParcelTiles::ForZone(ZoneKind::Commercial, 130).get());
+    EXPECT_NE(ParcelTiles::ForZone(ZoneKind::Commercial, 130).get(),
+              ParcelTiles::ForZone(ZoneKind::Commercial, 130).get());
 }
 
 // The tiles that may stand on side `side` of tile `id` in the set.
@@ -139,9 +141,14 @@ TEST(ParcelTilesTest, ArchetypeOfBuildingTiles)
 TEST(ParcelTilesTest, DefaultBuildingTileByKind)
 {
     const std::vector<std::pair<ZoneKind, std::int32_t>> cases{
-        {ZoneKind::HighDensityResidential, 12}, {ZoneKind::Commercial, 11}, {ZoneKind::Industrial, 15},
-        {ZoneKind::Civic, 13},                  {ZoneKind::TransportHub, 14}, {ZoneKind::SuburbanResidential, 10},
-        {ZoneKind::Ruins, 10},                  {ZoneKind::Water, 10},
+        {ZoneKind::HighDensityResidential, 12},
+        {ZoneKind::Commercial, 11},
+        {ZoneKind::Industrial, 15},
+        {ZoneKind::Civic, 13},
+        {ZoneKind::TransportHub, 14},
+        {ZoneKind::SuburbanResidential, 10},
+        {ZoneKind::Ruins, 10},
+        {ZoneKind::Water, 10},
     };
     for (auto [kind, tile] : cases)
         EXPECT_EQ(ParcelTiles::DefaultBuildingTile(kind), tile) << ToString(kind);

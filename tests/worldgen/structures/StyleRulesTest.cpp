@@ -41,8 +41,9 @@ TEST(StyleRulesTest, StylePoolsByMaterialName)
     EXPECT_EQ(Names(StyleRules::StylePool(1)),
               (std::vector<std::string>{"plaster_white", "sandstone", "plaster_pink", "plaster_mint"}));
     EXPECT_EQ(Names(StyleRules::StylePool(2)), (std::vector<std::string>{"graphite", "slate_blue"}));
-    EXPECT_EQ(Names(StyleRules::StylePool(3)), (std::vector<std::string>{"plaster_white", "plaster_blue", "plaster_mint",
-                                                                         "plaster_pink", "brick_yellow"}));
+    EXPECT_EQ(
+        Names(StyleRules::StylePool(3)),
+        (std::vector<std::string>{"plaster_white", "plaster_blue", "plaster_mint", "plaster_pink", "brick_yellow"}));
     EXPECT_TRUE(StyleRules::StylePool(4).empty());
     EXPECT_TRUE(StyleRules::StylePool(5).empty());
 }
@@ -51,12 +52,13 @@ TEST(StyleRulesTest, FixedStylesOfArchetypes)
 {
     const CityTheme& theme = *DefaultCityTheme::Instance();
     const std::vector<std::pair<A, int>> cases{
-        {A::SmallHouse, 4}, {A::Pavilion, 4}, {A::Bungalow, 4},  {A::TerraceRow, 4}, {A::CornerPub, 4},
-        {A::CornerShop, 4}, {A::Warehouse, 5}, {A::Station, 5}, {A::Arcology, 2},   {A::Landmark, 1},
+        {A::SmallHouse, 4}, {A::Pavilion, 4},  {A::Bungalow, 4}, {A::TerraceRow, 4}, {A::CornerPub, 4},
+        {A::CornerShop, 4}, {A::Warehouse, 5}, {A::Station, 5},  {A::Arcology, 2},   {A::Landmark, 1},
     };
     for (auto [archetype, style] : cases)
         for (std::uint64_t seed : {0ull, 1ull, 99ull, ~0ull})
-            EXPECT_EQ(StyleRules::Pick(archetype, ZoneKind::Commercial, 250, seed, theme), style) << ToString(archetype);
+            EXPECT_EQ(StyleRules::Pick(archetype, ZoneKind::Commercial, 250, seed, theme), style)
+                << ToString(archetype);
 }
 
 // The weights of styles 0..3 the rules give, drawn as the rules draw them.

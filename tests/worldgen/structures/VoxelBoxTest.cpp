@@ -18,12 +18,9 @@ TEST(VoxelBoxTest, SizesAndEmptiness)
         bool Empty;
     };
     const std::vector<Case> cases{
-        {{0, 0, 0, 1, 1, 1}, 1, 1, 1, false},
-        {{-3, 10, 5, 4, 12, 9}, 7, 2, 4, false},
-        {{2, 0, 0, 2, 5, 5}, 0, 5, 5, true},
-        {{0, 3, 0, 5, 3, 5}, 5, 0, 5, true},
-        {{0, 0, 3, 5, 5, 3}, 5, 5, 0, true},
-        {{5, 0, 0, 1, 4, 4}, -4, 4, 4, true},
+        {{0, 0, 0, 1, 1, 1}, 1, 1, 1, false}, {{-3, 10, 5, 4, 12, 9}, 7, 2, 4, false},
+        {{2, 0, 0, 2, 5, 5}, 0, 5, 5, true},  {{0, 3, 0, 5, 3, 5}, 5, 0, 5, true},
+        {{0, 0, 3, 5, 5, 3}, 5, 5, 0, true},  {{5, 0, 0, 1, 4, 4}, -4, 4, 4, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.Box.SizeX(), c.X) << c.Box.ToString();
@@ -37,8 +34,8 @@ TEST(VoxelBoxTest, ContainsIsHalfOpen)
 {
     const VoxelBox unit{0, 0, 0, 1, 1, 1};
     EXPECT_TRUE(unit.Contains(0, 0, 0));
-    for (auto [x, y, z] : std::vector<std::array<std::int64_t, 3>>{
-             {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}})
+    for (auto [x, y, z] :
+         std::vector<std::array<std::int64_t, 3>>{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}})
         EXPECT_FALSE(unit.Contains(x, y, z)) << x << "," << y << "," << z;
     const VoxelBox flat{4, 0, 0, 4, 8, 8};
     EXPECT_FALSE(flat.Contains(4, 0, 0));
