@@ -47,6 +47,18 @@ public:
 
     friend bool operator==(const ModuleMask&, const ModuleMask&) = default;
 
+    // Union and intersection, word by word.
+    friend ModuleMask operator|(const ModuleMask& a, const ModuleMask& b)
+    {
+        return {a.m_words[0] | b.m_words[0], a.m_words[1] | b.m_words[1], a.m_words[2] | b.m_words[2],
+                a.m_words[3] | b.m_words[3]};
+    }
+    friend ModuleMask operator&(const ModuleMask& a, const ModuleMask& b)
+    {
+        return {a.m_words[0] & b.m_words[0], a.m_words[1] & b.m_words[1], a.m_words[2] & b.m_words[2],
+                a.m_words[3] & b.m_words[3]};
+    }
+
 private:
     std::array<std::uint64_t, 4> m_words{};
 };

@@ -93,6 +93,19 @@ TEST(ModuleMaskTest, RectCountAndSubtract)
     EXPECT_THROW(ModuleMask::Rect(10, 14, 2, 3), Core::IndexError);
 }
 
+TEST(ModuleMaskTest, UnionAndIntersection)
+{
+    // Two rectangles overlapping in a 2 x 2 square that straddles words 0 and 1 (rows 3 and 4).
+    const ModuleMask a = ModuleMask::Rect(0, 2, 6, 3), b = ModuleMask::Rect(4, 3, 5, 4);
+    EXPECT_EQ(a & b, ModuleMask::Rect(4, 3, 2, 2));
+    EXPECT_EQ((a | b).Count(), a.Count() + b.Count() - 4);
+    EXPECT_EQ((a | b).BoundingRect(), (ModuleRect{0, 2, 9, 5}));
+    EXPECT_EQ((a | b).Subtract(b), a.Subtract(b));
+    EXPECT_TRUE((a & ModuleMask()).IsEmpty());
+    const ModuleMask corner = ModuleMask().With(15, 15);
+    EXPECT_EQ(ModuleMask::Rect(0, 0, 16, 16) & corner, corner);
+}
+
 TEST(ModuleMaskTest, EqualityHashAndText)
 {
     EXPECT_EQ(Of({{1, 2}, {3, 4}}), Of({{3, 4}, {1, 2}}));
