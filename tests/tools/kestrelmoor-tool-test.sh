@@ -391,6 +391,37 @@ check "street-map usage line" $?
 expect_exit "street-map with a malformed city" 2 "$tool" street-map --seed 1 --city 1 "$tmp/a.png"
 expect_exit "street-map with a city of three numbers" 2 "$tool" street-map --seed 1 --city 1,2,3 "$tmp/a.png"
 expect_exit "street-map with 0 threads" 2 "$tool" street-map --seed 1 --city 0,0 --threads 0 "$tmp/a.png"
+# styles: one line per zone cell in row order, then a digest that is xxhsum of those lines, the same
+# for 1 and 8 threads and another for another seed. Houses always take style 4, works 5, arcologies 2
+# and landmarks 1; outside commercial cells a civic hall takes only style 1 or 3; the cells of one
+# 4 x 4 block (x -8..-5, -4..-1) share one personality.
+styles() { "$tool" styles --seed "$1" --x -8 --z -3 --size 12 "${@:2}"; }
+styles 12648430 >"$tmp/st-1"; check "styles: exit 0" $?
+styles 12648430 --threads 8 >"$tmp/st-8"
+styles 12648431 --threads 8 >"$tmp/st-other"
+st1=$(digest_of "$tmp/st-1")
+[ -n "$st1" ] && [ "$st1" = "$(digest_of "$tmp/st-8")" ]; check "styles: same digest with 1 and 8 threads" $?
+cmp -s "$tmp/st-1" "$tmp/st-8"; check "styles: same lines with 1 and 8 threads" $?
+[ -n "$(digest_of "$tmp/st-other")" ] && [ "$st1" != "$(digest_of "$tmp/st-other")" ]
+check "styles: another seed gives another digest" $?
+head -n -1 "$tmp/st-1" >"$tmp/st-lines"
+[ "$(xxhsum -H1 <"$tmp/st-lines" | cut -d' ' -f1)" = "$st1" ]; check "styles: digest is xxhsum of the lines" $?
+[ "$(wc -l <"$tmp/st-lines")" -eq 144 ]; check "styles: 144 lines for 12 x 12 cells" $?
+styles_re='^cell -?[0-9]+ -?[0-9]+ [A-Za-z]+ density [0-9]+ seed [0-9]+ Personality \{ BoundaryKind = [0-2], BoundaryMaterial = (123|65|189), BungalowPermille = [0-9]+, TerracePermille = [0-9]+, PubPermille = 90, ShopPermille = 130, HousePoolIndex = [0-2] \} styles SmallHouse=4 ApartmentTower=[0-3] Shop=[0-3] Mall=[0-3] Warehouse=5 CivicHall=[0-3] Station=5 Pavilion=4 School=[0-3] Library=[0-3] Arcology=2 Landmark=1 Bungalow=4 TerraceRow=4 CornerPub=4 CornerShop=4$'
+[ "$(grep -cE "$styles_re" "$tmp/st-lines")" -eq 144 ]; check "styles: every line has the documented form" $?
+awk '{ print $2, $3 }' "$tmp/st-lines" | head -13 | tr '\n' ';' | grep -qx -- '-8 -3;-7 -3;-6 -3;-5 -3;-4 -3;-3 -3;-2 -3;-1 -3;0 -3;1 -3;2 -3;3 -3;-8 -2;'
+check "styles: cells in row order from (X, Z)" $?
+! grep -v ' Commercial ' "$tmp/st-lines" | grep -qE 'CivicHall=[02] '; check "styles: civic halls outside commercial cells take style 1 or 3" $?
+[ "$(awk 'NR >= 13 && NR <= 24 && $2 >= -8 && $2 <= -5 { sub(/.*Personality/, ""); sub(/ styles.*/, ""); print }' "$tmp/st-lines" | sort -u | wc -l)" -eq 1 ]
+check "styles: one personality for the cells of a 4 x 4 block" $?
+expect_exit "styles at the 64-bit edge" 0 "$tool" styles --seed -1 --x 9223372036854775805 \
+  --z -9223372036854775808 --size 6 --threads 2
+expect_exit "styles without arguments" 2 "$tool" styles
+grep -qxF 'usage: kestrelmoor-tool styles --seed S --x X --z Z --size N [--threads T]' "$tmp/err"
+check "styles usage line" $?
+expect_exit "styles with an OUT argument" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 4 "$tmp/a.txt"
+expect_exit "styles with size 257" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 257
+expect_exit "styles with 65 threads" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 4 --threads 65
 
 # synth: mono 16-bit WAV at 22,050 Hz of the stated length, the digest agreeing with xxhsum over the
 # sample bytes, the same bytes for a seed and others for another seed, and a small golden list.

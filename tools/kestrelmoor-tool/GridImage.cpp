@@ -11,6 +11,7 @@
 
 #include "core/Determinism/Checksum.hpp"
 #include "core/Determinism/DeterministicRng.hpp"
+#include "core/IntMath.hpp"
 
 namespace Kestrelmoor::Tool {
 
@@ -39,6 +40,16 @@ void SampleCells(std::size_t cells, std::int64_t threads, std::uint64_t shuffleS
         });
     for (auto& w : workers)
         w.join();
+}
+
+void SampleSquare(const SquareOptions& square, std::uint64_t shuffleSalt,
+                  const std::function<void(std::size_t cell, std::int64_t x, std::int64_t z)>& sample)
+{
+    const auto n = static_cast<std::size_t>(square.Size);
+    SampleCells(n * n, square.Threads, square.Seed ^ shuffleSalt, [&](std::size_t cell) {
+        sample(cell, Core::WrappingAdd(square.X, static_cast<std::int64_t>(cell % n)),
+               Core::WrappingAdd(square.Z, static_cast<std::int64_t>(cell / n)));
+    });
 }
 
 bool WritePng(std::string_view command, const std::string& path, int side, std::span<const std::uint8_t> rgb)

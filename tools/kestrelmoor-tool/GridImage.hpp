@@ -6,12 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "ToolOptions.hpp"
+
 namespace Kestrelmoor::Tool {
 
 // Calls sample(k) for every cell k of an image: in row order on one thread, else from `threads`
 // workers in an order shuffled by shuffleSeed, which must not change what a cell holds.
 void SampleCells(std::size_t cells, std::int64_t threads, std::uint64_t shuffleSeed,
                  const std::function<void(std::size_t cell)>& sample);
+
+// SampleCells over the options' square: sample(k, x, z) for cell k at column x = X + k mod Size and
+// row z = Z + k / Size (both wrapping at 64 bits), shuffled by the seed XOR shuffleSalt.
+void SampleSquare(const SquareOptions& square, std::uint64_t shuffleSalt,
+                  const std::function<void(std::size_t cell, std::int64_t x, std::int64_t z)>& sample);
 
 // Writes a square RGB image; on failure says so on standard error and returns false.
 bool WritePng(std::string_view command, const std::string& path, int side, std::span<const std::uint8_t> rgb);

@@ -11,7 +11,6 @@
 #include "GridImage.hpp"
 #include "ToolCommand.hpp"
 #include "ToolOptions.hpp"
-#include "core/IntMath.hpp"
 #include "worldgen/tiers/ContinentTier.hpp"
 #include "worldgen/tiers/TerrainTier.hpp"
 
@@ -89,10 +88,8 @@ int RunTierMap(std::span<const std::string> args)
     const auto n = static_cast<std::size_t>(o.Size);
     const std::size_t cells = n * n;
     std::vector<std::uint8_t> kinds(cells);
-    SampleCells(cells, o.Threads, o.Seed ^ 0x7469657273ull, [&](std::size_t cell) {
-        kinds[cell] = kindAt(Core::WrappingAdd(o.X, static_cast<std::int64_t>(cell % n)),
-                             Core::WrappingAdd(o.Z, static_cast<std::int64_t>(cell / n)));
-    });
+    SampleSquare(o, 0x7469657273ull,
+                 [&](std::size_t cell, std::int64_t x, std::int64_t z) { kinds[cell] = kindAt(x, z); });
 
     std::vector<std::uint8_t> pixels(cells * 3);
     for (std::size_t k = 0; k < cells; ++k) {

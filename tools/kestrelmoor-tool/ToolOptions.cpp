@@ -1,6 +1,7 @@
 #include "ToolOptions.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "core/NumberText.hpp"
 
@@ -112,6 +113,15 @@ std::optional<SquareOptions> ParseSquare(const ParsedOptions& options, std::int6
     if (!seed || !x || !z || !size || !threads)
         return std::nullopt;
     return SquareOptions{*seed, *x, *z, *size, *threads, options.Out};
+}
+
+std::optional<SquareOptions> ParseSquareArgs(std::span<const std::string> args, std::int64_t maxSize,
+                                             std::int64_t maxThreads, bool takesOut)
+{
+    constexpr std::array<std::string_view, 5> names{"seed", "x", "z", "size", "threads"};
+    constexpr std::array<std::string_view, 4> required{"seed", "x", "z", "size"};
+    const auto parsed = ParseOptions(args, names, required, takesOut);
+    return parsed ? ParseSquare(*parsed, maxSize, maxThreads) : std::nullopt;
 }
 
 } // namespace Kestrelmoor::Tool

@@ -56,4 +56,9 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ParseIntegerPair(std::strin
 
 std::optional<SquareOptions> ParseSquare(const ParsedOptions& options, std::int64_t maxSize, std::int64_t maxThreads);
 
+// The arguments of a square map that takes exactly those options ("--seed S --x X --z Z --size N
+// [--threads T]"), with OUT after them unless takesOut is false.
+std::optional<SquareOptions> ParseSquareArgs(std::span<const std::string> args, std::int64_t maxSize,
+                                             std::int64_t maxThreads, bool takesOut = true);
+
 } // namespace Kestrelmoor::Tool

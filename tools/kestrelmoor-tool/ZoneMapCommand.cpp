@@ -12,7 +12,6 @@
 #include "GridImage.hpp"
 #include "ToolCommand.hpp"
 #include "ToolOptions.hpp"
-#include "core/IntMath.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
 
@@ -28,9 +27,6 @@ const ToolCommand Command =
 constexpr std::int64_t MaxSize = 512;
 constexpr std::int64_t MaxThreads = 64;
 constexpr std::size_t TilePixels = 8;
-
-constexpr std::array<std::string_view, 5> OptionNames{"seed", "x", "z", "size", "threads"};
-constexpr std::array<std::string_view, 4> Required{"seed", "x", "z", "size"};
 
 using Rgb = std::array<std::uint8_t, 3>;
 // By ZoneKind: Water, Nature, Park, Farmland, SuburbanResidential, HighDensityResidential,
@@ -63,8 +59,7 @@ bool OnRoad(std::uint8_t mask, std::size_t px, std::size_t py)
 
 int RunZoneMap(std::span<const std::string> args)
 {
-    const auto parsed = ParseOptions(args, OptionNames, Required);
-    const auto square = parsed ? ParseSquare(*parsed, MaxSize, MaxThreads) : std::nullopt;
+    const auto square = ParseSquareArgs(args, MaxSize, MaxThreads);
     if (!square)
         return Command.PrintUsage();
     const SquareOptions& o = *square;
@@ -73,10 +68,8 @@ int RunZoneMap(std::span<const std::string> args)
     const auto n = static_cast<std::size_t>(o.Size);
     const std::size_t cells = n * n;
     std::vector<std::uint8_t> bytes(cells * 2);
-    SampleCells(cells, o.Threads, o.Seed ^ 0x7a6f6e6573ull, [&](std::size_t cell) {
-        const std::uint16_t surface =
-            world.Zones().GetZoneSurface(Core::WrappingAdd(o.X, static_cast<std::int64_t>(cell % n)),
-                                        Core::WrappingAdd(o.Z, static_cast<std::int64_t>(cell / n)));
+    SampleSquare(o, 0x7a6f6e6573ull, [&](std::size_t cell, std::int64_t x, std::int64_t z) {
+        const std::uint16_t surface = world.Zones().GetZoneSurface(x, z);
         bytes[cell * 2] = static_cast<std::uint8_t>(surface & 0xFF);
         bytes[cell * 2 + 1] = static_cast<std::uint8_t>(surface >> 8);
     });

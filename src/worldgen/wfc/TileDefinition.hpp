@@ -21,6 +21,20 @@ struct TileDefinition {
     // Side labels of a tile with any number of sides; absent for a four-sided tile.
     std::optional<std::vector<std::uint16_t>> Ports;
 
+    // A four-sided tile with the given id, weight and North, East, South, West labels.
+    static TileDefinition Square(std::int32_t id, std::int32_t weight, std::uint16_t north = 0, std::uint16_t east = 0,
+                                 std::uint16_t south = 0, std::uint16_t west = 0)
+    {
+        TileDefinition tile;
+        tile.Id = id;
+        tile.Weight = weight;
+        tile.North = north;
+        tile.East = east;
+        tile.South = south;
+        tile.West = west;
+        return tile;
+    }
+
     int PortCount() const { return Ports ? static_cast<int>(Ports->size()) : 4; }
 
     // The label of one of the four sides (anything past South is West).

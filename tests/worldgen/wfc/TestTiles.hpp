@@ -10,14 +10,7 @@ namespace Kestrelmoor::WorldGen::Wfc {
 inline TileDefinition Tile(std::int32_t id, std::int32_t weight, std::uint16_t n, std::uint16_t e, std::uint16_t s,
                            std::uint16_t w)
 {
-    TileDefinition t;
-    t.Id = id;
-    t.Weight = weight;
-    t.North = n;
-    t.East = e;
-    t.South = s;
-    t.West = w;
-    return t;
+    return TileDefinition::Square(id, weight, n, e, s, w);
 }
 
 } // namespace Kestrelmoor::WorldGen::Wfc
