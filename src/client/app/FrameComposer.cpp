@@ -12,6 +12,7 @@
 #include "client/app/GameWindow.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/SmokeRun.hpp"
+#include "client/app/WorldView.hpp"
 #include "client/rendering/GlState.hpp"
 #include "client/rendering/SkyMath.hpp"
 
@@ -19,13 +20,16 @@ namespace Kestrelmoor::Client {
 
 FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock, GameWindow& window,
                              MainThreadWatchdog& watchdog, FrameProfiler& profiler, AppRenderers& renderers,
-                             SmokeRun& smokeRun, FrameCaptures& captures)
+                             Rendering::SceneLighting& lighting, WorldView& world, SmokeRun& smokeRun,
+                             FrameCaptures& captures)
     : m_options(options),
       m_clock(clock),
       m_window(window),
       m_watchdog(watchdog),
       m_profiler(profiler),
       m_renderers(renderers),
+      m_lighting(lighting),
+      m_world(world),
       m_smokeRun(smokeRun),
       m_captures(captures),
       m_worldClockTicks(options.TimeTicks.value_or(NoonTicks))
@@ -41,9 +45,11 @@ void FrameComposer::OnRender(double elapsedSeconds)
             return;
     }
 
-    DrawBeforeWorld(Rendering::SkyMath::DayFraction(m_worldClockTicks));
-
-    // Scene passes are drawn here, each inside its profiler section.
+    const float dayFraction = Rendering::SkyMath::DayFraction(m_worldClockTicks);
+    DrawBeforeWorld(dayFraction);
+    m_world.Draw(m_renderers, m_lighting, dayFraction, m_worldClockTicks, m_clock.Seconds(), m_lastElapsedMs,
+                 m_window.FramebufferSize(), m_frameCounter);
+    m_lastElapsedMs = elapsedSeconds * 1000.0;
 
     {
         const auto hud = m_profiler.Section(FrameProfiler::Hud);
@@ -56,10 +62,13 @@ bool FrameComposer::FrameStart(double elapsedSeconds)
 {
     if (m_options.StressFrameMs > 0.0)
         SpinFor(m_options.StressFrameMs);
-    // No world can be built yet, so every frame is counted: a smoke run ends after its frames.
+    // Every frame is counted (the world view streams from the first frame on): a smoke run ends
+    // after its frames.
     ++m_frameCounter;
-    // Without a world there is no chunk renderer, so no frame time is sampled yet.
-    m_smokeRun.RecordFrame({m_frameCounter, elapsedSeconds, std::nullopt});
+    std::optional<std::int32_t> pending;
+    if (const Rendering::ChunkRenderManager* chunks = m_world.Chunks())
+        pending = chunks->PendingCount();
+    m_smokeRun.RecordFrame({m_frameCounter, elapsedSeconds, pending});
     if (m_smokeRun.EndIfDone(m_frameCounter)) {
         m_window.Close();
         return false;
@@ -73,7 +82,7 @@ void FrameComposer::DrawBeforeWorld(float dayFraction)
     Rendering::GlState::ClearColorAndDepth(Rendering::SkyMath::HorizonColor(dayFraction));
     DrawSky(dayFraction);
     // A smoke run that never gets a world still ends.
-    if (m_smokeRun.DeadlineExceeded(m_clock.Seconds()))
+    if (!m_world.HasWorld() && m_smokeRun.DeadlineExceeded(m_clock.Seconds()))
         m_window.Close();
 }
 
@@ -82,13 +91,13 @@ void FrameComposer::DrawSky(float dayFraction)
     Rendering::SkyRenderer* sky = m_renderers.Sky();
     if (sky == nullptr)
         return;
-    // Until the frame camera exists the sky is seen from a fixed eye: toward the noon sun's side,
-    // a little above the horizon, with the default 60 degree vertical field of view.
+    // Until the frame camera exists the sky is seen from the world view's fixed camera: toward the
+    // noon sun's side, a little below the horizon, with the default 60 degree vertical field of view.
     const auto [width, height] = m_window.FramebufferSize();
     const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 16.0f / 9.0f;
-    const glm::mat4 view =
-        glm::lookAt(glm::vec3(0.0f), glm::normalize(glm::vec3(0.0f, 0.25f, 1.0f)), glm::vec3(0.0f, 1.0f, 0.0f));
-    const glm::mat4 projection = glm::perspective(glm::radians(60.0f), aspect, 0.5f, 4096.0f);
+    const glm::mat4 view = glm::lookAt(glm::vec3(0.0f), WorldView::FixedForwardUnit(), glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::mat4 projection = glm::perspective(glm::radians(WorldView::FieldOfViewDegrees), aspect,
+                                                  WorldView::NearPlane, WorldView::FarPlane);
     // The sky's running time advances with the day as well as with the clock, so the clouds stand
     // elsewhere at each hour of the day.
     const double skyTime = static_cast<double>(dayFraction) * 900.0 + m_clock.Seconds();

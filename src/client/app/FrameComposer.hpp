@@ -12,18 +12,23 @@ class FrameProfiler;
 class GameWindow;
 class MainThreadWatchdog;
 class SmokeRun;
+class WorldView;
+
+namespace Rendering {
+class SceneLighting;
+}
 
 // The window's render callback (`GameApp.OnRender`): composes one frame in the profiler's
-// sections, in order. Until a world can be built every frame is the frame before the world: the
-// horizon colour and the sky of the world clock, then the captures. Main thread, GL context
-// current.
+// sections, in order: the horizon colour and the sky of the world clock, the chunk passes of the
+// world view when a world streams, then the captures. Main thread, GL context current.
 class FrameComposer {
 public:
     // A new scene starts at noon (tenths of a second, 864,000 a day) unless --time-ticks says.
     static constexpr std::int64_t NoonTicks = 432000;
 
     FrameComposer(const ClientOptions& options, const AppClock& clock, GameWindow& window, MainThreadWatchdog& watchdog,
-                  FrameProfiler& profiler, AppRenderers& renderers, SmokeRun& smokeRun, FrameCaptures& captures);
+                  FrameProfiler& profiler, AppRenderers& renderers, Rendering::SceneLighting& lighting, WorldView& world,
+                  SmokeRun& smokeRun, FrameCaptures& captures);
 
     void OnRender(double elapsedSeconds);
 
@@ -45,11 +50,14 @@ private:
     MainThreadWatchdog& m_watchdog;
     FrameProfiler& m_profiler;
     AppRenderers& m_renderers;
+    Rendering::SceneLighting& m_lighting;
+    WorldView& m_world;
     SmokeRun& m_smokeRun;
     FrameCaptures& m_captures;
 
     std::int64_t m_worldClockTicks;
     std::int32_t m_frameCounter = 0;
+    double m_lastElapsedMs = 0.0;
 };
 
 } // namespace Kestrelmoor::Client

@@ -35,10 +35,12 @@ GameApp::GameApp(ClientOptions options)
       m_profiler(Environment().FrameLog),
       m_watchdog([this] { return m_clock.Milliseconds(); }),
       m_window(WindowSettings(m_options, m_settings)),
+      m_world(m_options),
       m_smokeRun(m_options),
       m_captures(m_options),
       m_fixedStep(m_clock, m_watchdog, m_profiler),
-      m_frame(m_options, m_clock, m_window, m_watchdog, m_profiler, m_renderers, m_smokeRun, m_captures)
+      m_frame(m_options, m_clock, m_window, m_watchdog, m_profiler, m_renderers, m_lighting, m_world, m_smokeRun,
+              m_captures)
 {
     m_window.Load.push_back([this] { OnLoad(); });
     m_window.Update.push_back([this](double elapsed) { OnUpdate(elapsed); });
@@ -55,6 +57,7 @@ void GameApp::OnLoad()
         Core::LogLine("window", fmt::format("center failed ({})", e.what()));
     }
     m_renderers.Load();
+    m_world.Load(m_clock.Seconds());
     LogHeapMemory("start");
     StartWatchdog();
 }
@@ -80,6 +83,7 @@ void GameApp::OnClosing()
     m_watchdog.Stop();
     LogHeapMemory("exit");
     // The window and its context go once the loop ends; GL objects are released before that.
+    m_world.Release();
     m_renderers.Release();
 }
 
@@ -87,8 +91,10 @@ void GameApp::Dispose()
 {
     m_watchdog.Stop();
     // After an error the loop leaves the window open with its context; the renderers go first.
-    if (m_window.IsOpen())
+    if (m_window.IsOpen()) {
+        m_world.Release();
         m_renderers.Release();
+    }
     m_window.Dispose();
 }
 

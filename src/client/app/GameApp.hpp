@@ -13,6 +13,7 @@
 #include "client/app/JoinedServers.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/SmokeRun.hpp"
+#include "client/app/WorldView.hpp"
 #include "client/rendering/SceneLighting.hpp"
 
 namespace Kestrelmoor::Client {
@@ -27,7 +28,7 @@ namespace Kestrelmoor::Client {
 // - The behaviour of each shell concern lives in its own class, which receives what it needs
 //   (references to other members, the options, the clock) in its constructor or as arguments:
 //   FixedStep (the update callback), FrameComposer (the render callback), SmokeRun, FrameCaptures,
-//   AppRenderers, MainThreadWatchdog, FrameProfiler. Nothing below client/app knows GameApp.
+//   AppRenderers, WorldView, MainThreadWatchdog, FrameProfiler. Nothing below client/app knows GameApp.
 // - Its own members only subscribe the window callbacks and call into the parts in order; they
 //   hold no branch on an option (that belongs in the part the option steers) and make no GL call
 //   (GL lives in client/rendering and in the frame composition). Profiler sections are scopes
@@ -89,6 +90,9 @@ private:
     // The frame's shared lighting, owned from construction.
     Rendering::SceneLighting m_lighting;
     AppRenderers m_renderers;
+    // The offline world streamed and drawn from the fixed camera; built on load, released first
+    // on closing (its mesher threads stop before its GL objects go).
+    WorldView m_world;
     SmokeRun m_smokeRun;
     FrameCaptures m_captures;
     FixedStep m_fixedStep;
