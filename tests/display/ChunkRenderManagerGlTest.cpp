@@ -101,8 +101,8 @@ TEST_F(ChunkRenderManagerGlTest, AThrowingJobIsProcessedLoggedOnceCountedAndNotR
 {
     const ChunkCoord bad{1, 0, 0};
     auto source = std::make_shared<ThrowingSource>(bad);
-    for (int x = -1; x <= 1; ++x)
-        source->Put(FloorChunk({x, 0, 0}));
+    // Only chunks with voxels read their neighbours, so no other job meets the broken chunk.
+    source->Put(FloorChunk({-1, 0, 0}));
     Lines lines;
     ChunkRenderManager manager(source, 1, 0, 0, 1, 1, 0, lines.Sink());
     Settle(manager, {16.0, 16.0, 16.0});
@@ -124,8 +124,8 @@ TEST_F(ChunkRenderManagerGlTest, AThrowingJobIsProcessedLoggedOnceCountedAndNotR
     // Once the chunk meshes again without error it counts as drawn.
     const ChunkCoord fine = bad;
     auto healed = std::make_shared<TestFixtures::FixedChunkSource>(false);
-    for (int x = -1; x <= 1; ++x)
-        healed->Put(FloorChunk({x, 0, 0}));
+    healed->Put(FloorChunk({-1, 0, 0}));
+    healed->Put(FloorChunk(bad));
     manager.Source(healed);
     manager.Invalidate(fine);
     Settle(manager, {16.0, 16.0, 16.0}, 2000.0);

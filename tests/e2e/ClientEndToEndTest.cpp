@@ -216,6 +216,55 @@ TEST(ClientEndToEndTest, SmokeScreenshotsAtNoonAndMidnightShowDifferentSkies)
     EXPECT_GT(noonSky.Luminance(), 4.0 * nightSky.Luminance());
 }
 
+// Mean colour (0..255) of a box of a picture, read by ImageMagick.
+Rgb BoxMean(const std::filesystem::path& bmp, int x, int y, int width, int height)
+{
+    const std::string text = Capture("convert " + Quote(bmp.string()) + " -crop " + std::to_string(width) + "x" +
+                                     std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+                                     " +repage -format '%[fx:255*mean.r] %[fx:255*mean.g] %[fx:255*mean.b]' info: 2>&1");
+    Rgb mean;
+    std::istringstream in(text);
+    in >> mean.R >> mean.G >> mean.B;
+    EXPECT_FALSE(in.fail()) << text;
+    return mean;
+}
+
+// ImageMagick's count of pixels that differ between two pictures.
+long DifferingPixels(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    const std::string text =
+        Capture("compare -metric AE " + Quote(a.string()) + " " + Quote(b.string()) + " null: 2>&1");
+    return std::stol(text);
+}
+
+TEST(ClientEndToEndTest, AnOfflineSmokeRunDrawsTheWorldsTerrainUnderTheSkyAndTheSamePictureAgain)
+{
+    TestFixtures::TempDirectory dir;
+    const std::vector<std::string> common = {"--smoke", "240", "--window-size", "480,270", "--view-distance", "10"};
+    std::vector<std::string> first = common, second = common;
+    first.insert(first.end(), {"--screenshot", "first.bmp"});
+    second.insert(second.end(), {"--screenshot", "second.bmp"});
+    const RunResult one = RunClient(dir.Path(), first);
+    const RunResult two = RunClient(dir.Path(), second);
+    for (const RunResult* run : {&one, &two}) {
+        ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
+        EXPECT_NE(run->Out.find("[chunks] every chunk within 4 of the eye drawn at frame "), std::string::npos)
+            << run->Out;
+        EXPECT_EQ(run->Err, "");
+    }
+    const auto shot = dir.Path() / "first.bmp";
+    // Sky at the top: bright and blue. Below the horizon the pattern world's ground: green grass
+    // blocks and grey asphalt, not the sky's darkening blue (which is what a frame without the
+    // chunk passes shows there).
+    const Rgb sky = BoxMean(shot, 0, 0, 480, 40);
+    EXPECT_GT(sky.B, sky.R + 20.0);
+    const Rgb ground = BoxMean(shot, 0, 200, 480, 70);
+    EXPECT_GT(ground.G, ground.B + 5.0) << ground.R << " " << ground.G << " " << ground.B;
+    EXPECT_LT(ground.B, sky.B - 40.0);
+    // The second run, with every chunk built again, shows the same picture.
+    EXPECT_LE(DifferingPixels(shot, dir.Path() / "second.bmp"), 480 * 270 / 200);
+}
+
 TEST(ClientEndToEndTest, WatchdogReportsAStalledRenderPhase)
 {
     TestFixtures::TempDirectory dir;
