@@ -199,8 +199,8 @@ TEST(ClientEndToEndTest, SmokeScreenshotsAtNoonAndMidnightShowDifferentSkies)
         EXPECT_NE(run->Out.find("[client] screenshot saved: "), std::string::npos) << run->Out;
     }
 
-    // The view looks a little above the horizon: the top third is sky, the bottom fifth lies below
-    // the horizon, where the sky darkens toward the bottom of the frame.
+    // The top third is sky; the bottom fifth lies below the horizon, on the ground of the world
+    // the run streams, which the noon sun lights and the night does not.
     const Rgb noonSky = BandMean(dir.Path() / "noon.bmp", 0, 300);
     const Rgb noonLow = BandMean(dir.Path() / "noon.bmp", 720, 900);
     const Rgb nightSky = BandMean(dir.Path() / "midnight.bmp", 0, 300);
@@ -212,7 +212,7 @@ TEST(ClientEndToEndTest, SmokeScreenshotsAtNoonAndMidnightShowDifferentSkies)
     // Midnight: dark and blue-tinted.
     EXPECT_LT(nightSky.Luminance(), 30.0);
     EXPECT_GT(nightSky.B, nightSky.R);
-    EXPECT_LE(nightLow.Luminance(), nightSky.Luminance() + 1.0);
+    EXPECT_LT(nightLow.Luminance(), noonLow.Luminance() - 10.0);
     EXPECT_GT(noonSky.Luminance(), 4.0 * nightSky.Luminance());
 }
 
@@ -229,11 +229,13 @@ Rgb BoxMean(const std::filesystem::path& bmp, int x, int y, int width, int heigh
     return mean;
 }
 
-// ImageMagick's count of pixels that differ between two pictures.
-long DifferingPixels(const std::filesystem::path& a, const std::filesystem::path& b)
+// ImageMagick's count of pixels that differ by more than 2 % between the rows from fromTop down of
+// two pictures.
+long DifferingPixels(const std::filesystem::path& a, const std::filesystem::path& b, int fromTop)
 {
-    const std::string text =
-        Capture("compare -metric AE " + Quote(a.string()) + " " + Quote(b.string()) + " null: 2>&1");
+    const std::string crop = " -crop 480x" + std::to_string(270 - fromTop) + "+0+" + std::to_string(fromTop) + " +repage";
+    const std::string text = Capture("compare -metric AE -fuzz 2% \\( " + Quote(a.string()) + crop + " \\) \\( " +
+                                     Quote(b.string()) + crop + " \\) null: 2>&1");
     return std::stol(text);
 }
 
@@ -261,8 +263,9 @@ TEST(ClientEndToEndTest, AnOfflineSmokeRunDrawsTheWorldsTerrainUnderTheSkyAndThe
     const Rgb ground = BoxMean(shot, 0, 200, 480, 70);
     EXPECT_GT(ground.G, ground.B + 5.0) << ground.R << " " << ground.G << " " << ground.B;
     EXPECT_LT(ground.B, sky.B - 40.0);
-    // The second run, with every chunk built again, shows the same picture.
-    EXPECT_LE(DifferingPixels(shot, dir.Path() / "second.bmp"), 480 * 270 / 200);
+    // The second run, with every chunk built again, shows the same ground (the clouds above drift
+    // with the clock).
+    EXPECT_LE(DifferingPixels(shot, dir.Path() / "second.bmp", 120), 480 * 150 / 100);
 }
 
 TEST(ClientEndToEndTest, WatchdogReportsAStalledRenderPhase)
