@@ -110,9 +110,9 @@ TEST(ChunkMeshWorkersTest, ThreadsMeshEveryQueuedChunkOffTheGlThreadAndCountFail
     }
     workers.Join();
     ASSERT_EQ(done.size(), coords.size());
-    EXPECT_TRUE(done[{0, 1, 0}].Failed);
-    EXPECT_FALSE(done[{1, 1, 0}].Failed);
-    EXPECT_FALSE(done[{1, 1, 0}].Mesh->IsEmpty());
+    EXPECT_TRUE(done[ChunkCoord{0, 1, 0}].Failed);
+    EXPECT_FALSE(done[ChunkCoord{1, 1, 0}].Failed);
+    EXPECT_FALSE(done[ChunkCoord{1, 1, 0}].Mesh->IsEmpty());
     EXPECT_EQ(workers.FailedTotal(), 1);
     EXPECT_EQ(errorLines.load(), 1);
     EXPECT_GT(workers.TakeWorstItemMs(), 0.0);
