@@ -91,7 +91,9 @@ TEST(ChunkMeshWorkersTest, ThreadsMeshEveryQueuedChunkOffTheGlThreadAndCountFail
             coords.push_back({x, 1, z});
             source->Put(TestFixtures::MakeTerrainChunk(11, {x, 1, z}));
         }
-    source->Bad = {0, 1, 0};
+    // Away from the field, so that no other job reads it as a neighbour.
+    source->Bad = {10, 1, 10};
+    coords.push_back(source->Bad);
     std::atomic<int> errorLines{0};
     auto scheduler = MakeScheduler();
     ChunkMeshWorkers workers(scheduler, source, 4, [&errorLines](std::string_view) { ++errorLines; });
@@ -110,9 +112,9 @@ TEST(ChunkMeshWorkersTest, ThreadsMeshEveryQueuedChunkOffTheGlThreadAndCountFail
     }
     workers.Join();
     ASSERT_EQ(done.size(), coords.size());
-    EXPECT_TRUE(done[ChunkCoord{0, 1, 0}].Failed);
-    EXPECT_FALSE(done[ChunkCoord{1, 1, 0}].Failed);
-    EXPECT_FALSE(done[ChunkCoord{1, 1, 0}].Mesh->IsEmpty());
+    EXPECT_TRUE(done.at(ChunkCoord(10, 1, 10)).Failed);
+    EXPECT_FALSE(done.at(ChunkCoord(1, 1, 0)).Failed);
+    EXPECT_FALSE(done.at(ChunkCoord(1, 1, 0)).Mesh->IsEmpty());
     EXPECT_EQ(workers.FailedTotal(), 1);
     EXPECT_EQ(errorLines.load(), 1);
     EXPECT_GT(workers.TakeWorstItemMs(), 0.0);
