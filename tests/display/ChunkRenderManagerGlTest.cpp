@@ -69,8 +69,10 @@ protected:
         manager.FeedNowSeconds(now);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         do {
+            // Settled only after an update that asked for nothing more.
+            const std::int64_t asked = manager.SchedulerEnqueuedTotal();
             manager.Update(eye, {0.0f, 0.0f, 1.0f});
-            if (manager.PendingCount() == 0 && manager.StagedCount() == 0 && manager.SchedulerQueueDepth() == 0)
+            if (manager.SchedulerEnqueuedTotal() == asked && manager.PendingCount() == 0 && manager.StagedCount() == 0 && manager.SchedulerQueueDepth() == 0)
                 return;
             std::this_thread::yield();
         } while (std::chrono::steady_clock::now() < deadline);
