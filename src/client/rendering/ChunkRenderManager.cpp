@@ -171,6 +171,10 @@ void ChunkRenderManager::Update(const glm::dvec3& eye, const glm::vec3& forward)
             return da != db ? da < db : Coord::Compare(a, b) < 0;
         });
         const std::size_t count = std::min<std::size_t>(m_wanted.size(), MaxNewRequestsPerUpdate);
+        // The rest are asked for by the next scans; without this a still eye with an empty queue
+        // would skip every later scan and never request them.
+        if (m_wanted.size() > count)
+            m_rescanNeeded = true;
         for (std::size_t i = 0; i < count; ++i) {
             Entry& entry = m_entries[m_wanted[i]];
             entry.LastSeen = m_stamp;
