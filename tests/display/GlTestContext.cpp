@@ -5,6 +5,8 @@
 
 #include <GLFW/glfw3.h>
 
+#include "client/rendering/GlThread.hpp"
+
 namespace Kestrelmoor::Tests {
 
 namespace {
@@ -31,6 +33,7 @@ bool EnsureGlContext(std::string& error)
 {
     if (g_window != nullptr) {
         glfwMakeContextCurrent(g_window);
+        Client::Rendering::GlThread::Claim();
         return true;
     }
     glfwSetErrorCallback(OnGlfwError);
@@ -50,6 +53,7 @@ bool EnsureGlContext(std::string& error)
         return false;
     }
     glfwMakeContextCurrent(g_window);
+    Client::Rendering::GlThread::Claim();
     std::atexit(Shutdown);
     return true;
 }

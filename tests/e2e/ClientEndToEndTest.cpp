@@ -205,8 +205,8 @@ TEST(ClientEndToEndTest, SmokeScreenshotsAtNoonAndMidnightShowDifferentSkies)
         EXPECT_NE(run->Out.find("[client] screenshot saved: "), std::string::npos) << run->Out;
     }
 
-    // The view looks a little above the horizon: the top third is sky, the bottom fifth lies below
-    // the horizon, where the sky darkens toward the bottom of the frame.
+    // The top third is sky; the bottom fifth lies below the horizon, on the ground of the world
+    // the run streams, which the noon sun lights and the night does not.
     const Rgb noonSky = BandMean(dir.Path() / "noon.bmp", 0, 300);
     const Rgb noonLow = BandMean(dir.Path() / "noon.bmp", 720, 900);
     const Rgb nightSky = BandMean(dir.Path() / "midnight.bmp", 0, 300);
@@ -218,8 +218,60 @@ TEST(ClientEndToEndTest, SmokeScreenshotsAtNoonAndMidnightShowDifferentSkies)
     // Midnight: dark and blue-tinted.
     EXPECT_LT(nightSky.Luminance(), 30.0);
     EXPECT_GT(nightSky.B, nightSky.R);
-    EXPECT_LE(nightLow.Luminance(), nightSky.Luminance() + 1.0);
+    EXPECT_LT(nightLow.Luminance(), noonLow.Luminance() - 10.0);
     EXPECT_GT(noonSky.Luminance(), 4.0 * nightSky.Luminance());
+}
+
+// Mean colour (0..255) of a box of a picture, read by ImageMagick.
+Rgb BoxMean(const std::filesystem::path& bmp, int x, int y, int width, int height)
+{
+    const std::string text = Capture("convert " + Quote(bmp.string()) + " -crop " + std::to_string(width) + "x" +
+                                     std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+                                     " +repage -format '%[fx:255*mean.r] %[fx:255*mean.g] %[fx:255*mean.b]' info: 2>&1");
+    Rgb mean;
+    std::istringstream in(text);
+    in >> mean.R >> mean.G >> mean.B;
+    EXPECT_FALSE(in.fail()) << text;
+    return mean;
+}
+
+// ImageMagick's count of pixels that differ by more than 2 % between the rows from fromTop down of
+// two pictures.
+long DifferingPixels(const std::filesystem::path& a, const std::filesystem::path& b, int fromTop)
+{
+    const std::string crop = " -crop 480x" + std::to_string(270 - fromTop) + "+0+" + std::to_string(fromTop) + " +repage";
+    const std::string text = Capture("compare -metric AE -fuzz 2% \\( " + Quote(a.string()) + crop + " \\) \\( " +
+                                     Quote(b.string()) + crop + " \\) null: 2>&1");
+    return std::stol(text);
+}
+
+TEST(ClientEndToEndTest, AnOfflineSmokeRunDrawsTheWorldsTerrainUnderTheSkyAndTheSamePictureAgain)
+{
+    TestFixtures::TempDirectory dir;
+    const std::vector<std::string> common = {"--smoke", "240", "--window-size", "480,270", "--view-distance", "10"};
+    std::vector<std::string> first = common, second = common;
+    first.insert(first.end(), {"--screenshot", "first.bmp"});
+    second.insert(second.end(), {"--screenshot", "second.bmp"});
+    const RunResult one = RunClient(dir.Path(), first);
+    const RunResult two = RunClient(dir.Path(), second);
+    for (const RunResult* run : {&one, &two}) {
+        ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
+        EXPECT_NE(run->Out.find("[chunks] every chunk within 4 of the eye drawn at frame "), std::string::npos)
+            << run->Out;
+        EXPECT_EQ(run->Err, "");
+    }
+    const auto shot = dir.Path() / "first.bmp";
+    // Sky at the top: bright and blue. Below the horizon the pattern world's ground: green grass
+    // blocks and grey asphalt, not the sky's darkening blue (which is what a frame without the
+    // chunk passes shows there).
+    const Rgb sky = BoxMean(shot, 0, 0, 480, 40);
+    EXPECT_GT(sky.B, sky.R + 20.0);
+    const Rgb ground = BoxMean(shot, 0, 200, 480, 70);
+    EXPECT_GT(ground.G, ground.B + 5.0) << ground.R << " " << ground.G << " " << ground.B;
+    EXPECT_LT(ground.B, sky.B - 40.0);
+    // The second run, with every chunk built again, shows the same ground (the clouds above drift
+    // with the clock).
+    EXPECT_LE(DifferingPixels(shot, dir.Path() / "second.bmp", 120), 480 * 150 / 100);
 }
 
 TEST(ClientEndToEndTest, WatchdogReportsAStalledRenderPhase)

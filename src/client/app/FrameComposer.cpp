@@ -1,5 +1,7 @@
 #include "client/app/FrameComposer.hpp"
 
+#include "client/app/WorldConstruction.hpp"
+
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
@@ -13,6 +15,7 @@
 #include "client/app/GameWindow.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/SmokeRun.hpp"
+#include "client/app/WorldView.hpp"
 #include "client/rendering/GlState.hpp"
 #include "client/rendering/SkyMath.hpp"
 
@@ -20,7 +23,9 @@ namespace Kestrelmoor::Client {
 
 FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock, GameWindow& window,
                              MainThreadWatchdog& watchdog, FrameProfiler& profiler, AppRenderers& renderers,
-                             const AppState& state, SmokeRun& smokeRun, FrameCaptures& captures)
+                             const AppState& state, const WorldConstruction& construction,
+                             Rendering::SceneLighting& lighting, WorldView& world, SmokeRun& smokeRun,
+                             FrameCaptures& captures)
     : m_options(options),
       m_clock(clock),
       m_window(window),
@@ -28,6 +33,9 @@ FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock
       m_profiler(profiler),
       m_renderers(renderers),
       m_state(state),
+      m_construction(construction),
+      m_lighting(lighting),
+      m_world(world),
       m_smokeRun(smokeRun),
       m_captures(captures),
       m_worldClockTicks(options.TimeTicks.value_or(NoonTicks))
@@ -43,9 +51,14 @@ void FrameComposer::OnRender(double elapsedSeconds)
             return;
     }
 
-    DrawBeforeWorld(Rendering::SkyMath::DayFraction(m_worldClockTicks));
-
-    // Scene passes are drawn here, each inside its profiler section.
+    const float dayFraction = Rendering::SkyMath::DayFraction(m_worldClockTicks);
+    DrawBeforeWorld(dayFraction);
+    // The chunk renderer follows the built world: a new world brings a renderer of its own.
+    const auto& built = m_construction.Current();
+    m_world.Follow(built ? built->Source : nullptr, m_clock.Seconds());
+    m_world.Draw(m_renderers, m_lighting, dayFraction, m_worldClockTicks, m_clock.Seconds(), m_lastElapsedMs,
+                 m_window.FramebufferSize(), m_frameCounter);
+    m_lastElapsedMs = elapsedSeconds * 1000.0;
 
     {
         const auto hud = m_profiler.Section(FrameProfiler::Hud);
@@ -61,8 +74,10 @@ bool FrameComposer::FrameStart(double elapsedSeconds)
     // Only frames with a world count, so a smoke run's N frames all show it.
     if (m_state.WorldBuilt)
         ++m_frameCounter;
-    // No chunk renderer belongs to the world yet, so no frame time is sampled.
-    m_smokeRun.RecordFrame({m_frameCounter, elapsedSeconds, std::nullopt});
+    std::optional<std::int32_t> pending;
+    if (const Rendering::ChunkRenderManager* chunks = m_world.Chunks())
+        pending = chunks->PendingCount();
+    m_smokeRun.RecordFrame({m_frameCounter, elapsedSeconds, pending});
     if (m_smokeRun.EndIfDone(m_frameCounter)) {
         m_window.Close();
         return false;
@@ -85,13 +100,13 @@ void FrameComposer::DrawSky(float dayFraction)
     Rendering::SkyRenderer* sky = m_renderers.Sky();
     if (sky == nullptr)
         return;
-    // Until the frame camera exists the sky is seen from a fixed eye: toward the noon sun's side,
-    // a little above the horizon, with the default 60 degree vertical field of view.
+    // Until the frame camera exists the sky is seen from the world view's fixed camera: toward the
+    // noon sun's side, a little below the horizon, with the default 60 degree vertical field of view.
     const auto [width, height] = m_window.FramebufferSize();
     const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 16.0f / 9.0f;
-    const glm::mat4 view =
-        glm::lookAt(glm::vec3(0.0f), glm::normalize(glm::vec3(0.0f, 0.25f, 1.0f)), glm::vec3(0.0f, 1.0f, 0.0f));
-    const glm::mat4 projection = glm::perspective(glm::radians(60.0f), aspect, 0.5f, 4096.0f);
+    const glm::mat4 view = glm::lookAt(glm::vec3(0.0f), WorldView::FixedForwardUnit(), glm::vec3(0.0f, 1.0f, 0.0f));
+    const glm::mat4 projection = glm::perspective(glm::radians(WorldView::FieldOfViewDegrees), aspect,
+                                                  WorldView::NearPlane, WorldView::FarPlane);
     // The sky's running time advances with the day as well as with the clock, so the clouds stand
     // elsewhere at each hour of the day.
     const double skyTime = static_cast<double>(dayFraction) * 900.0 + m_clock.Seconds();

@@ -37,11 +37,13 @@ GameApp::GameApp(ClientOptions options)
       m_window(WindowSettings(m_options, m_settings)),
       m_worldConstruction(m_options, m_state),
       m_boot(m_options, m_clock, Environment(), m_state, m_toasts, m_worldConstruction),
+      m_world(m_options),
       m_smokeRun(m_options),
       m_captures(m_options),
       m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
                   [this](int key) { return m_window.IsKeyDown(key); }),
-      m_frame(m_options, m_clock, m_window, m_watchdog, m_profiler, m_renderers, m_state, m_smokeRun, m_captures)
+      m_frame(m_options, m_clock, m_window, m_watchdog, m_profiler, m_renderers, m_state, m_worldConstruction,
+              m_lighting, m_world, m_smokeRun, m_captures)
 {
     m_window.Load.push_back([this] { OnLoad(); });
     m_window.Update.push_back([this](double elapsed) { OnUpdate(elapsed); });
@@ -89,6 +91,7 @@ void GameApp::OnClosing()
     m_worldConstruction.Dispose();
     m_boot.Dispose();
     // The window and its context go once the loop ends; GL objects are released before that.
+    m_world.Release();
     m_renderers.Release();
 }
 
@@ -98,8 +101,10 @@ void GameApp::Dispose()
     m_worldConstruction.Dispose();
     m_boot.Dispose();
     // After an error the loop leaves the window open with its context; the renderers go first.
-    if (m_window.IsOpen())
+    if (m_window.IsOpen()) {
+        m_world.Release();
         m_renderers.Release();
+    }
     m_window.Dispose();
 }
 

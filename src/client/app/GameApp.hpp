@@ -17,6 +17,7 @@
 #include "client/app/ToastQueue.hpp"
 #include "client/app/WorldBoot.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/app/WorldView.hpp"
 #include "client/rendering/SceneLighting.hpp"
 
 namespace Kestrelmoor::Client {
@@ -31,9 +32,10 @@ namespace Kestrelmoor::Client {
 // - The behaviour of each shell concern lives in its own class, which receives what it needs
 //   (references to other members, the options, the clock) in its constructor or as arguments:
 //   FixedStep (the update callback), FrameComposer (the render callback), WorldBoot (the world
-//   boot and the server connection), WorldConstruction (BuildWorld), SmokeRun, FrameCaptures,
-//   AppRenderers, MainThreadWatchdog, FrameProfiler. State that several parts share lives in
-//   AppState, a member they all get by reference. Nothing below client/app knows GameApp.
+//   boot and the server connection), WorldConstruction (BuildWorld), WorldView (the chunk renderer
+//   of the built world), SmokeRun, FrameCaptures, AppRenderers, MainThreadWatchdog, FrameProfiler.
+//   State that several parts share lives in AppState, a member they all get by reference. Nothing
+//   below client/app knows GameApp.
 // - Its own members only subscribe the window callbacks and call into the parts in order; they
 //   hold no branch on an option (that belongs in the part the option steers) and make no GL call
 //   (GL lives in client/rendering and in the frame composition). Profiler sections are scopes
@@ -106,6 +108,9 @@ private:
     // (and at the latest when these members go).
     WorldConstruction m_worldConstruction;
     WorldBoot m_boot;
+    // The chunk renderer of the built world, drawn from the fixed camera; released first on
+    // closing (its mesher threads stop before its GL objects go).
+    WorldView m_world;
     SmokeRun m_smokeRun;
     FrameCaptures m_captures;
     FixedStep m_fixedStep;

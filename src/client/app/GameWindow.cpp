@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 #include <fmt/format.h>
 
+#include "client/rendering/GlThread.hpp"
 #include "core/Errors.hpp"
 
 namespace Kestrelmoor::Client {
@@ -80,6 +81,7 @@ void GameWindow::Open()
         ThrowOpenFailure("Could not open the window with an OpenGL 3.3 core context");
     GLFWwindow* window = m_window.get();
     glfwMakeContextCurrent(window);
+    Rendering::GlThread::Claim();
     // The context must really be 3.3 or newer; asking for it is not proof.
     if (epoxy_gl_version() < 33)
         ThrowOpenFailure(fmt::format("The OpenGL context is version {}.{}, 3.3 is needed", epoxy_gl_version() / 10,

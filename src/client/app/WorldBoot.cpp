@@ -67,16 +67,13 @@ void WorldBoot::StartWorldBoot()
 
 std::shared_ptr<World::GeneratedChunkSource> WorldBoot::GeneratedSource(std::uint64_t seed)
 {
-    if (!m_generatorFor) {
-        Core::LogLine("world", fmt::format("seed {}: this build has no world generator - no world to build", seed));
-        return nullptr;
-    }
     const std::int32_t radius = ViewScaling::PeakRadius(m_options.ViewDistance) + 8;
     // A CPU budget of 0 takes the machine's default retention size.
-    return std::make_shared<World::GeneratedChunkSource>(
-        seed, radius, SweepInterval, 0,
-        m_environment.GenCacheOptions(World::GeneratedChunkSource::DiskCapBytes, GenResidentBudgetBytes),
-        m_generatorFor(seed));
+    const auto cache = m_environment.GenCacheOptions(World::GeneratedChunkSource::DiskCapBytes, GenResidentBudgetBytes);
+    // Without a generator of its own (tests plug one in) the source composes the standard world.
+    if (!m_generatorFor)
+        return std::make_shared<World::GeneratedChunkSource>(seed, radius, SweepInterval, 0, cache);
+    return std::make_shared<World::GeneratedChunkSource>(seed, radius, SweepInterval, 0, cache, m_generatorFor(seed));
 }
 
 void WorldBoot::BootOffline()

@@ -45,7 +45,8 @@ public:
     WorldBoot(const WorldBoot&) = delete;
     WorldBoot& operator=(const WorldBoot&) = delete;
 
-    // Seams: the seed's generator, the environment lookup read at the moment (the admin login),
+    // Seams: the seed's generator in place of the standard world (tests), the environment lookup
+    // read at the moment (the admin login),
     // and the network client's transport options.
     void UseGenerator(GeneratorFor generatorFor) { m_generatorFor = std::move(generatorFor); }
     void UseLookup(AppEnvironment::Lookup lookup) { m_lookup = std::move(lookup); }

@@ -2,12 +2,14 @@
 
 #include <epoxy/gl.h>
 
+#include "client/rendering/GlThread.hpp"
 #include "core/Errors.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
 
 std::uint32_t CreateGlObject(GlObjectKind kind)
 {
+    KESTRELMOOR_ASSERT_GL_THREAD();
     GLuint name = 0;
     switch (kind) {
     case GlObjectKind::Program: name = glCreateProgram(); break;
@@ -24,6 +26,7 @@ void DeleteGlObject(GlObjectKind kind, std::uint32_t name)
 {
     if (name == 0)
         return;
+    KESTRELMOOR_ASSERT_GL_THREAD();
     switch (kind) {
     case GlObjectKind::Program: glDeleteProgram(name); break;
     case GlObjectKind::Shader: glDeleteShader(name); break;

@@ -1,4 +1,5 @@
 #include "client/app/WorldBoot.hpp"
+#include "client/world/GeneratedChunkSource.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -169,15 +170,20 @@ TEST(WorldBootTest, FogFollowsTheViewDistance)
     EXPECT_EQ(f.State.FarFog, end * 1.43f);
 }
 
-TEST(WorldBootTest, ASeedWithoutAWorldGeneratorBuildsNoWorld)
+TEST(WorldBootTest, ASeedWithoutAPluggedGeneratorComposesTheStandardWorld)
 {
     BootFixture f({"--world-seed", "7"}, false);
     f.Boot.StartWorldBoot();
-    EXPECT_FALSE(f.State.WorldBuilt);
-    EXPECT_EQ(f.Construction.Current(), nullptr);
-    // The steps before a world only poll.
-    f.Step.Advance(0.1);
-    EXPECT_EQ(f.State.FixedStepCounter, 0);
+    ASSERT_TRUE(f.State.WorldBuilt);
+    const std::shared_ptr<const BuiltWorld> world = f.Construction.Current();
+    ASSERT_NE(world, nullptr);
+    ASSERT_NE(world->Generated, nullptr);
+    EXPECT_EQ(world->Generated->Seed(), 7u);
+    EXPECT_NE(world->Generated->Outdoor(), nullptr);
+    // The composed pipeline generates: the spawn's chunk holds ground.
+    const auto chunk = world->Source->TryGetChunk({0, 0, 0});
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_FALSE(chunk->IsEmpty);
 }
 
 // Mend: whatever still reads the old world (a background task holding its record) keeps it alive
