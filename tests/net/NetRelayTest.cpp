@@ -99,6 +99,8 @@ TEST(NetRelayThreadsTest, LargePayloadReassemblesThroughLossAndReordering)
     pair.peerA->Send(payload, 0, DeliveryMethod::ReliableOrdered, std::make_shared<int>(1));
     pair.peerA->Send(std::vector<std::uint8_t>(10, 1), 0, DeliveryMethod::ReliableOrdered, std::make_shared<int>(10));
     ASSERT_TRUE(pair.PollUntil([&] { return delivered == 11; }, Deadline)) << delivered;
+    // The acknowledgements can reach the sender before the receiver's poll hands the messages out.
+    ASSERT_TRUE(pair.PollUntil([&] { return received.size() >= 3; }, Deadline)) << received.size();
     EXPECT_EQ(received.size(), 3u);
 }
 
