@@ -225,9 +225,10 @@ TEST(ClientEndToEndTest, SmokeScreenshotsAtNoonAndMidnightShowDifferentSkies)
 // Mean colour (0..255) of a box of a picture, read by ImageMagick.
 Rgb BoxMean(const std::filesystem::path& bmp, int x, int y, int width, int height)
 {
-    const std::string text = Capture("convert " + Quote(bmp.string()) + " -crop " + std::to_string(width) + "x" +
-                                     std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y) +
-                                     " +repage -format '%[fx:255*mean.r] %[fx:255*mean.g] %[fx:255*mean.b]' info: 2>&1");
+    const std::string text =
+        Capture("convert " + Quote(bmp.string()) + " -crop " + std::to_string(width) + "x" + std::to_string(height) +
+                "+" + std::to_string(x) + "+" + std::to_string(y) +
+                " +repage -format '%[fx:255*mean.r] %[fx:255*mean.g] %[fx:255*mean.b]' info: 2>&1");
     Rgb mean;
     std::istringstream in(text);
     in >> mean.R >> mean.G >> mean.B;
@@ -239,7 +240,8 @@ Rgb BoxMean(const std::filesystem::path& bmp, int x, int y, int width, int heigh
 // two pictures.
 long DifferingPixels(const std::filesystem::path& a, const std::filesystem::path& b, int fromTop)
 {
-    const std::string crop = " -crop 480x" + std::to_string(270 - fromTop) + "+0+" + std::to_string(fromTop) + " +repage";
+    const std::string crop =
+        " -crop 480x" + std::to_string(270 - fromTop) + "+0+" + std::to_string(fromTop) + " +repage";
     const std::string text = Capture("compare -metric AE -fuzz 2% \\( " + Quote(a.string()) + crop + " \\) \\( " +
                                      Quote(b.string()) + crop + " \\) null: 2>&1");
     return std::stol(text);
@@ -451,17 +453,14 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
 
     AppState atClose;
     testing::internal::CaptureStdout();
-    const std::vector<std::string> args = {"--connect", "127.0.0.1:" + std::to_string(server.Port()), "--smoke",
-                                           "90",        "--window-size", "320,200"};
-    const int code = ClientMain::Run(args,
-                                     [&atClose](GameApp& app) {
-                                         app.Boot().UseGenerator([](std::uint64_t seed) {
-                                             return [seed](const Core::Worlds::ChunkCoord& c) {
-                                                 return TestFixtures::MakeTerrainChunk(seed, c);
-                                             };
-                                         });
-                                         app.Window().Closing.push_back([&app, &atClose] { atClose = app.State(); });
-                                     });
+    const std::vector<std::string> args = {
+        "--connect", "127.0.0.1:" + std::to_string(server.Port()), "--smoke", "90", "--window-size", "320,200"};
+    const int code = ClientMain::Run(args, [&atClose](GameApp& app) {
+        app.Boot().UseGenerator([](std::uint64_t seed) {
+            return [seed](const Core::Worlds::ChunkCoord& c) { return TestFixtures::MakeTerrainChunk(seed, c); };
+        });
+        app.Window().Closing.push_back([&app, &atClose] { atClose = app.State(); });
+    });
     const std::string out = testing::internal::GetCapturedStdout();
     done = true;
     serving.join();
@@ -475,11 +474,12 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
     const auto intents = server.ReceivedOf<Protocol::Messages::MoveIntentMsg>();
     ASSERT_FALSE(intents.empty());
     // Movement is sequenced: what arrives is in order and numbered from 1 (nothing is lost on
-    // loopback, but the last few may still sit in the transport when the client closes).
+    // loopback, but what the last frames sent may still sit in the transport when the client
+    // closes: at most 15 fixed steps a frame, so 5 intents a frame, over the last two frames).
     for (std::size_t i = 0; i < intents.size(); ++i)
         EXPECT_EQ(intents[i].Seq, static_cast<std::int32_t>(i + 1));
     EXPECT_LE(static_cast<std::int32_t>(intents.size()), atClose.MovementSequence);
-    EXPECT_GE(static_cast<std::int32_t>(intents.size()), atClose.MovementSequence - 3);
+    EXPECT_GE(static_cast<std::int32_t>(intents.size()), atClose.MovementSequence - 10);
     EXPECT_EQ(server.ReceivedCounts[static_cast<std::uint8_t>(Protocol::MessageId::MoveIntent)],
               static_cast<int>(intents.size()));
 }

@@ -60,7 +60,10 @@ void SightFieldBuilder::Run(Core::Worlds::ChunkCoord eye, std::int32_t radius, f
         const double start = m_clock.NowMilliseconds();
         const std::vector<SightField::Occluder> occluders = m_occluders(eye, radius);
         auto field = std::make_shared<const SightField>(SightField::Build(eye, radius, eyeHeight, occluders));
-        m_current.store(std::move(field), std::memory_order_release);
+        {
+            const std::lock_guard lock(m_currentMutex);
+            m_current = std::move(field);
+        }
         m_lastBuildMs.store(m_clock.NowMilliseconds() - start, std::memory_order_relaxed);
         m_version.fetch_add(1, std::memory_order_acq_rel);
     } catch (const std::exception& e) {

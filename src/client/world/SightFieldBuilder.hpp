@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -45,7 +46,11 @@ public:
     void Update(const Core::Worlds::ChunkCoord& eye, std::int32_t radius, float eyeHeight);
 
     // The latest completed field; null before the first build completes.
-    SightFieldPtr Current() const { return m_current.load(std::memory_order_acquire); }
+    SightFieldPtr Current() const
+    {
+        const std::lock_guard lock(m_currentMutex);
+        return m_current;
+    }
 
     // The number of builds completed; a reader that sees a new value also sees its field and its
     // duration.
@@ -63,7 +68,10 @@ private:
     OccluderSource m_occluders;
     std::unique_ptr<Platform::MonotonicClock> m_ownClock;
     const Platform::IMonotonicClock& m_clock;
-    std::atomic<SightFieldPtr> m_current;
+    // The published field. A plain lock rather than std::atomic<shared_ptr>: the library's lock
+    // bit inside the pointer is invisible to ThreadSanitizer, and the lock is held for a copy only.
+    mutable std::mutex m_currentMutex;
+    SightFieldPtr m_current;
     std::atomic<std::int64_t> m_version{0};
     std::atomic<double> m_lastBuildMs{0.0};
     std::atomic<std::int32_t> m_inFlight{0};
