@@ -1,7 +1,5 @@
 #include "client/app/FrameComposer.hpp"
 
-#include "client/app/WorldConstruction.hpp"
-
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
@@ -15,6 +13,7 @@
 #include "client/app/GameWindow.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/SmokeRun.hpp"
+#include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
 #include "client/rendering/GlState.hpp"
 #include "client/rendering/SkyMath.hpp"
