@@ -85,8 +85,11 @@ TransitLinePtr BusNetworkGen::LineById(std::int64_t id) const
 {
     const BusLoops::LineKey key = BusLoops::DecodeLineId(id);
     for (const TransitLinePtr& line : *LinesOf(key.BlockX, key.BlockZ))
-        if (BusLoops::DecodeLineId(line->Id).Loop == key.Loop)
-            return line;
+        if (BusLoops::DecodeLineId(line->Id).Loop == key.Loop) {
+            // The fields ignore bits 48-63: an id with any of them set names no line, not the
+            // line whose fields it shares.
+            return line->Id == id ? line : nullptr;
+        }
     return nullptr;
 }
 

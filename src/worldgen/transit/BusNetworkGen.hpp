@@ -52,6 +52,7 @@ public:
     // The kept loops of every city whose centre lies within radius + (2i + 3) * 256 voxels
     // (Chebyshev) of (x, z), i being the loop's index.
     std::vector<TransitLinePtr> LinesNear(std::int64_t x, std::int64_t z, std::int64_t radius) const override;
+    // The kept line with exactly this id.
     TransitLinePtr LineById(std::int64_t id) const override;
 
     // The kept loops of the city of the block, by loop index; empty when the block has no city.

@@ -190,6 +190,11 @@ TEST(BusNetworkGenTest, LineById)
     EXPECT_EQ(network.LineById(BusLoops::EncodeLineId(-1, 0, 0)), nullptr);
     EXPECT_EQ(Network(89).LineById(BusLoops::EncodeLineId(1, 1, 1)), nullptr);
     EXPECT_NE(Network(89).LineById(BusLoops::EncodeLineId(1, 1, 2)), nullptr);
+    // Bits 48-63 belong to no field: an id with them set is no line's, though its fields name one.
+    const std::int64_t karton = BusLoops::EncodeLineId(1, 0, 1);
+    ASSERT_NE(network.LineById(karton), nullptr);
+    for (const std::int64_t high : {std::int64_t{1} << 48, std::int64_t{0x7FFF} << 48, INT64_MIN})
+        EXPECT_EQ(network.LineById(karton | high), nullptr) << high;
 }
 
 // Around seed 77's origin the cities are Margate (0, 0), Karton (1, 0), Oshaven (0, 1) and
