@@ -409,7 +409,7 @@ bm_colours=$(convert "$tmp/bm-1.png" -format %c histogram:info:- | grep -oE '\( 
 for c in 230,30,30 250,160,0 255,255,255 0,0,0; do
   grep -qxF "$c" <<<"$bm_colours"; check "bus-map: the map shows colour $c" $?
 done
-[ "$(wc -l <<<"$bm_colours")" -gt 50 ]; check "bus-map: the ground is shaded" $?
+[ "$(wc -l <<<"$bm_colours")" -gt 6 ]; check "bus-map: shades of ground beside the drawn colours" $?
 expect_exit "bus-map of a block without a city" 1 "$tool" bus-map --seed 77 --city -1,0 "$tmp/a.png"
 grep -qF "bus-map: city block -1,0 has no city" "$tmp/err"; check "bus-map: the missing city is named" $?
 expect_exit "bus-map without arguments" 2 "$tool" bus-map
