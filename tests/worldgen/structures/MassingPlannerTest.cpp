@@ -219,6 +219,14 @@ TEST(MassingPlannerTest, OutlinesAndVoxelColumns)
     EXPECT_FALSE(taper.InsideOutline(36, 0, 9)); // above the volume the last step holds
     EXPECT_TRUE(taper.InsideOutline(12, 0, 9));
     EXPECT_FALSE(taper.InsideOutline(11, 0, 9));
+    // A quarter turn per storey carries the west edge's inset to the north edge.
+    const MassingVolume twisted(MassingVolume::RoleMain, 0, 0, 0, 0, 2, 2, 0, 5, two, 0, 3, 0, 1, 64, 1);
+    EXPECT_TRUE(twisted.HasProfile());
+    EXPECT_TRUE(twisted.InsideOutline(0, 24, 0)); // storey 0: no turn, no inset
+    EXPECT_TRUE(taper.InsideOutline(24, 0, 1));
+    EXPECT_FALSE(taper.InsideOutline(0, 24, 1));
+    EXPECT_FALSE(twisted.InsideOutline(24, 0, 1));
+    EXPECT_TRUE(twisted.InsideOutline(0, 24, 1));
 
     PlacementSpec spec;
     spec.Archetype = A::Warehouse;
