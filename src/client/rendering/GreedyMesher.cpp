@@ -231,10 +231,9 @@ RowClasses ClassifyRow(const std::array<std::uint8_t, 65536>& classes, const std
     // whole row with its first voxel tells, and the class masks are then all or nothing.
     const auto* p = reinterpret_cast<const __m128i*>(row);
     const __m128i first = _mm_set1_epi16(static_cast<short>(row[0]));
-    const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(_mm_loadu_si128(p), first),
-                                                     _mm_cmpeq_epi16(_mm_loadu_si128(p + 1), first)),
-                                       _mm_and_si128(_mm_cmpeq_epi16(_mm_loadu_si128(p + 2), first),
-                                                     _mm_cmpeq_epi16(_mm_loadu_si128(p + 3), first)));
+    const __m128i same = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi16(_mm_loadu_si128(p), first), _mm_cmpeq_epi16(_mm_loadu_si128(p + 1), first)),
+        _mm_and_si128(_mm_cmpeq_epi16(_mm_loadu_si128(p + 2), first), _mm_cmpeq_epi16(_mm_loadu_si128(p + 3), first)));
     if (_mm_movemask_epi8(same) == 0xFFFF) {
         const std::uint8_t c = classes[row[0]];
         out.Seen = c;
@@ -313,20 +312,30 @@ std::uint8_t Classify(const Chunk32& chunk, const Window& window, Scratch& s)
     }
     for (int Y = 0; Y < P; ++Y) {
         const bool shellY = Y == 0 || Y == P - 1;
+        const int y = Y - 1;
+        // The window slot of x = 0..31 in this layer, and the chunk row's start within a chunk.
+        const int slotY = Window::SlotOf(0, y, 0);
+        const int indexY = Chunk32::Index(0, y & 31, 0);
         for (std::uint64_t need = needed[Y]; need != 0; need &= need - 1) {
             const int Z = std::countr_zero(need);
             const bool shell = shellY || Z == 0 || Z == P - 1;
-            const int y = Y - 1, z = Z - 1;
+            const int z = Z - 1;
+            const int slot = slotY + Window::SlotOf(0, 0, z) - Window::SlotOf(0, 0, 0);
+            const int index = indexY + Chunk32::Index(0, 0, z & 31);
             if (shell) {
                 RowClasses c;
-                if (const std::uint16_t* row = window.Row(y, z))
-                    c = ClassifyRow(classes, row);
+                if (const Chunk32* middle = window.Slots[static_cast<std::size_t>(slot)])
+                    c = ClassifyRow(classes, middle->Voxels.data() + index);
                 s.Opaque[Y][Z] = std::uint64_t{c.Opaque} << 1;
                 s.Transparent[Y][Z] = std::uint64_t{c.Transparent} << 1;
                 s.Occluders[Y][Z] = std::uint64_t{c.Occluders} << 1;
             }
-            const std::uint64_t left = classes[window.Voxel(-1, y, z)];
-            const std::uint64_t right = classes[window.Voxel(N, y, z)];
+            // x = -1 is the last voxel of the row of the chunk before, x = 32 the first of the next.
+            const Chunk32* before = window.Slots[static_cast<std::size_t>(slot - 1)];
+            const Chunk32* after = window.Slots[static_cast<std::size_t>(slot + 1)];
+            const std::uint64_t left =
+                before != nullptr ? classes[before->Voxels[static_cast<std::size_t>(index + N - 1)]] : 0;
+            const std::uint64_t right = after != nullptr ? classes[after->Voxels[static_cast<std::size_t>(index)]] : 0;
             s.Opaque[Y][Z] |= (left & 1) | ((right & 1) << (N + 1));
             s.Transparent[Y][Z] |= ((left >> 1) & 1) | (((right >> 1) & 1) << (N + 1));
             s.Occluders[Y][Z] |= ((left >> 2) & 1) | (((right >> 2) & 1) << (N + 1));
@@ -606,7 +615,8 @@ inline std::uint32_t NonZeroRows(const std::uint32_t* rows)
     const auto eq = [&](int i) { return _mm_cmpeq_epi32(_mm_load_si128(p + i), zero); };
     const __m128i lo = _mm_packs_epi16(_mm_packs_epi32(eq(0), eq(1)), _mm_packs_epi32(eq(2), eq(3)));
     const __m128i hi = _mm_packs_epi16(_mm_packs_epi32(eq(4), eq(5)), _mm_packs_epi32(eq(6), eq(7)));
-    return ~(static_cast<std::uint32_t>(_mm_movemask_epi8(lo)) | static_cast<std::uint32_t>(_mm_movemask_epi8(hi)) << 16);
+    return ~(static_cast<std::uint32_t>(_mm_movemask_epi8(lo)) | static_cast<std::uint32_t>(_mm_movemask_epi8(hi))
+                                                                     << 16);
 #else
     std::uint32_t mask = 0;
     for (int i = 0; i < N; ++i)
@@ -738,10 +748,8 @@ ChunkMeshDataPtr GreedyMesher::Mesh(const Chunk32& chunk, World::IChunkSource& s
     MeshFace<5>(chunk, window, scratch);
 
     auto mesh = std::make_shared<ChunkMeshData>();
-    std::vector<MeshVertex>* vertexLists[3] = {&mesh->OpaqueVertices, &mesh->TransparentVertices,
-                                               &mesh->WaterVertices};
-    std::vector<std::uint32_t>* indexLists[3] = {&mesh->OpaqueIndices, &mesh->TransparentIndices,
-                                                 &mesh->WaterIndices};
+    std::vector<MeshVertex>* vertexLists[3] = {&mesh->OpaqueVertices, &mesh->TransparentVertices, &mesh->WaterVertices};
+    std::vector<std::uint32_t>* indexLists[3] = {&mesh->OpaqueIndices, &mesh->TransparentIndices, &mesh->WaterIndices};
     for (int kind = 0; kind < 3; ++kind) {
         const std::size_t quads = scratch.QuadCounts[kind];
         vertexLists[kind]->assign(scratch.Vertices[kind].data(), scratch.Vertices[kind].data() + 4 * quads);
