@@ -238,6 +238,7 @@ for p in single slab terrain checker; do
   grep -qxF "lights 0" "$tmp/mesh-$p.txt"; check "mesh-stats $p: no lights" $?
 done
 [ "$(count_of single opaque)" = "24 36" ]; check "mesh-stats single: 6 quads" $?
+grep -qxF "gpu_bytes 336" "$tmp/mesh-single.txt"; check "mesh-stats single: 24 x 8 + 36 x 4 GPU bytes" $?
 # The slab touches the solid neighbours on four sides: those faces are hidden, only the top and
 # the bottom remain, split where the neighbours darken the border corners.
 [ "$(count_of slab opaque | cut -d' ' -f1)" -gt 8 ]; check "mesh-stats slab: border corners darkened" $?
