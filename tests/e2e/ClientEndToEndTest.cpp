@@ -260,22 +260,30 @@ long DifferingPixels(const std::filesystem::path& a, const std::filesystem::path
     return std::stol(text);
 }
 
+// Two runs with the same options in the same directory, screenshots first.bmp and second.bmp;
+// each must end well, quietly, having drawn every chunk near the eye.
+std::pair<RunResult, RunResult> RunTwice(const std::filesystem::path& dir, const std::vector<std::string>& common)
+{
+    std::vector<std::string> first = common, second = common;
+    first.insert(first.end(), {"--screenshot", "first.bmp"});
+    second.insert(second.end(), {"--screenshot", "second.bmp"});
+    std::pair<RunResult, RunResult> runs{RunClient(dir, first), RunClient(dir, second)};
+    for (const RunResult* run : {&runs.first, &runs.second}) {
+        EXPECT_NE(run->Out.find("[chunks] every chunk within 4 of the eye drawn at frame "), std::string::npos)
+            << run->Out;
+        EXPECT_EQ(run->Err, "");
+    }
+    return runs;
+}
+
 TEST(ClientEndToEndTest, AnOfflineSmokeRunDrawsTheWorldsTerrainUnderTheSkyAndTheSamePictureAgain)
 {
     TestFixtures::TempDirectory dir;
     const std::vector<std::string> common = {"--smoke",         "240", "--window-size", "480,270",
                                              "--view-distance", "10",  "--pose",        LookNorth};
-    std::vector<std::string> first = common, second = common;
-    first.insert(first.end(), {"--screenshot", "first.bmp"});
-    second.insert(second.end(), {"--screenshot", "second.bmp"});
-    const RunResult one = RunClient(dir.Path(), first);
-    const RunResult two = RunClient(dir.Path(), second);
-    for (const RunResult* run : {&one, &two}) {
+    const auto [one, two] = RunTwice(dir.Path(), common);
+    for (const RunResult* run : {&one, &two})
         ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
-        EXPECT_NE(run->Out.find("[chunks] every chunk within 4 of the eye drawn at frame "), std::string::npos)
-            << run->Out;
-        EXPECT_EQ(run->Err, "");
-    }
     const auto shot = dir.Path() / "first.bmp";
     // Sky at the top: bright and blue. Below the horizon the pattern world's ground: green grass
     // blocks and grey asphalt, not the sky's darkening blue (which is what a frame without the
@@ -414,18 +422,11 @@ TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSa
     TestFixtures::TempDirectory dir;
     const std::vector<std::string> common = {"--world-seed", "7",      "--pose",          SeededPose, "--smoke",
                                              "360",          "--window-size", "480,270", "--view-distance", "8"};
-    std::vector<std::string> first = common, second = common;
-    first.insert(first.end(), {"--screenshot", "first.bmp"});
-    second.insert(second.end(), {"--screenshot", "second.bmp"});
-    const RunResult one = RunClient(dir.Path(), first);
-    const RunResult two = RunClient(dir.Path(), second);
+    const auto [one, two] = RunTwice(dir.Path(), common);
     for (const RunResult* run : {&one, &two}) {
         ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
-        EXPECT_NE(run->Out.find("[chunks] every chunk within 4 of the eye drawn at frame "), std::string::npos)
-            << run->Out;
         // The once-a-second scheduler line of a smoke run.
         EXPECT_NE(run->Out.find("[sched] q "), std::string::npos) << run->Out;
-        EXPECT_EQ(run->Err, "");
     }
     const Picture a = Picture::Read(dir.Path() / "first.bmp");
     const Picture b = Picture::Read(dir.Path() / "second.bmp");
