@@ -227,7 +227,8 @@ TEST(ClientEndToEndTest, SmokeScreenshotsAtNoonAndMidnightShowDifferentSkies)
     // Noon: bright, blue over red.
     EXPECT_GT(noonSky.Luminance(), 120.0);
     EXPECT_GT(noonSky.B, noonSky.R + 20.0);
-    EXPECT_LT(noonLow.Luminance(), noonSky.Luminance() - 10.0);
+    // The pattern world's sunlit grass and asphalt below, not the sky's blue.
+    EXPECT_GT(noonLow.G, noonLow.B);
     // Midnight: dark and blue-tinted.
     EXPECT_LT(nightSky.Luminance(), 30.0);
     EXPECT_GT(nightSky.B, nightSky.R);
