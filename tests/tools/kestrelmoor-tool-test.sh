@@ -238,6 +238,7 @@ for p in single slab terrain checker; do
   grep -qxF "lights 0" "$tmp/mesh-$p.txt"; check "mesh-stats $p: no lights" $?
 done
 [ "$(count_of single opaque)" = "24 36" ]; check "mesh-stats single: 6 quads" $?
+grep -qxF "gpu_bytes 336" "$tmp/mesh-single.txt"; check "mesh-stats single: 24 x 8 + 36 x 4 GPU bytes" $?
 # The slab touches the solid neighbours on four sides: those faces are hidden, only the top and
 # the bottom remain, split where the neighbours darken the border corners.
 [ "$(count_of slab opaque | cut -d' ' -f1)" -gt 8 ]; check "mesh-stats slab: border corners darkened" $?
@@ -391,6 +392,34 @@ check "street-map usage line" $?
 expect_exit "street-map with a malformed city" 2 "$tool" street-map --seed 1 --city 1 "$tmp/a.png"
 expect_exit "street-map with a city of three numbers" 2 "$tool" street-map --seed 1 --city 1,2,3 "$tmp/a.png"
 expect_exit "street-map with 0 threads" 2 "$tool" street-map --seed 1 --city 0,0 --threads 0 "$tmp/a.png"
+# bus-map: Karton (block 1, 0 of seed 77) runs two loops, the outer one with a spur out to its
+# station; the digest is the same for 1 and 8 threads and another for another seed's city; the PNG
+# shows the ground, both loops' colours and the stops.
+bus_map() { "$tool" bus-map --seed "$1" --city "$2" "${@:3}"; }
+bus_map 77 1,0 "$tmp/bm-1.png" >"$tmp/bm-1"; check "bus-map: exit 0" $?
+bus_map 77 1,0 --threads 8 "$tmp/bm-8.png" >"$tmp/bm-8"
+bus_map 78 0,0 "$tmp/bm-other.png" >"$tmp/bm-other"
+same_for_threads bus-map "$tmp/bm-1" "$tmp/bm-8" "$tmp/bm-other" 8
+for want in "city 11433 4915 Karton" "line 67108864 waypoints 16 stops 8 Karton Bus Loop 1" \
+            "line 67108865 waypoints 41 stops 17 Karton Bus Loop 2"; do
+  grep -qxF "$want" "$tmp/bm-1"; check "bus-map: $want" $?
+done
+[ "$(grep -c '^line ' "$tmp/bm-1")" -eq 2 ]; check "bus-map: one line per kept loop" $?
+[ "$(identify -format '%w %h' "$tmp/bm-1.png")" = "913 913" ]; check "bus-map: the square of the city's rings and spur" $?
+bm_colours=$(convert "$tmp/bm-1.png" -format %c histogram:info:- | grep -oE '\( *[0-9]+, *[0-9]+, *[0-9]+\)' | tr -d ' ()')
+for c in 230,30,30 250,160,0 255,255,255 0,0,0; do
+  grep -qxF "$c" <<<"$bm_colours"; check "bus-map: the map shows colour $c" $?
+done
+[ "$(wc -l <<<"$bm_colours")" -gt 6 ]; check "bus-map: shades of ground beside the drawn colours" $?
+expect_exit "bus-map of a block without a city" 1 "$tool" bus-map --seed 77 --city -1,0 "$tmp/a.png"
+grep -qF "bus-map: city block -1,0 has no city" "$tmp/err"; check "bus-map: the missing city is named" $?
+expect_exit "bus-map without arguments" 2 "$tool" bus-map
+grep -qxF 'usage: kestrelmoor-tool bus-map --seed S --city X,Z [--threads T] OUT' "$tmp/err"
+check "bus-map usage line" $?
+expect_exit "bus-map with a malformed city" 2 "$tool" bus-map --seed 1 --city 1,x "$tmp/a.png"
+expect_exit "bus-map with 0 threads" 2 "$tool" bus-map --seed 1 --city 0,0 --threads 0 "$tmp/a.png"
+expect_exit "bus-map without OUT" 2 "$tool" bus-map --seed 1 --city 0,0
+expect_exit "bus-map into a missing folder" 1 "$tool" bus-map --seed 77 --city 1,0 "$tmp/missing/a.png"
 # styles: one line per zone cell in row order, then a digest that is xxhsum of those lines, the same
 # for 1 and 8 threads and another for another seed. Houses always take style 4, works 5, arcologies 2
 # and landmarks 1; outside commercial cells a civic hall takes only style 1 or 3; the cells of one
@@ -422,6 +451,36 @@ check "styles usage line" $?
 expect_exit "styles with an OUT argument" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 4 "$tmp/a.txt"
 expect_exit "styles with size 257" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 257
 expect_exit "styles with 65 threads" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 4 --threads 65
+
+# massing: the placement, its plan, then one line per storey whose grid shows the owning volume of
+# each module; the same seed prints the same massing.
+massing() { "$tool" massing --seed "$1" --placement "$2"; }
+massing 7 "archetype=ApartmentTower,style=1,storeys=30,modules=6x6" >"$tmp/ms-a"; check "massing: exit 0" $?
+massing 7 "archetype=ApartmentTower,style=1,storeys=30,modules=6x6" >"$tmp/ms-b"
+cmp -s "$tmp/ms-a" "$tmp/ms-b"; check "massing: same seed, same massing" $?
+[ "$(grep -c '^storey ' "$tmp/ms-a")" -eq 30 ]; check "massing: one line per storey" $?
+[ "$(grep -cE '^storey [0-9]+ inset [0-4] [0-9#.]{6}(/[0-9#.]{6}){5}$' "$tmp/ms-a")" -eq 30 ]
+check "massing: 6 rows of 6 modules per storey" $?
+grep -qE '^core 2 2 mouth (North|East|South|West) lift [0-9]+$' "$tmp/ms-a"; check "massing: the main core of 6 x 6 is (2, 2)" $?
+differ=0
+for s in 8 9 10 11; do massing "$s" "archetype=ApartmentTower,style=1,storeys=30,modules=6x6" | cmp -s - "$tmp/ms-a" || differ=1; done
+[ "$differ" -eq 1 ]; check "massing: other seeds give other massings" $?
+# The 7 x 3 arcology: two towers, bridges on storeys 5 and 7 at row 1, column 4.
+massing 3 "archetype=Arcology,storeys=10,tiles=3x1" >"$tmp/ms-arc"
+grep -qxF 'core CoreSpec { ModX = 5, ModZ = 1, Storey0 = 0, StoreyCount = 10 }' "$tmp/ms-arc"; check "massing: arcology's second core" $?
+grep -qxF 'storey 5 inset 0 .111.22/.111322/.111.22' "$tmp/ms-arc"; check "massing: arcology bridge on storey 5" $?
+grep -qxF 'storey 7 inset 0 .111.22/.111422/.111.22' "$tmp/ms-arc"; check "massing: arcology bridge on storey 7" $?
+grep -qxF 'storey 6 inset 0 .111.22/.111.22/.111.22' "$tmp/ms-arc"; check "massing: no bridge on storey 6" $?
+expect_exit "massing of a mega mall three modules deep" 1 "$tool" massing --seed 1 --placement "archetype=Mall,storeys=3,tiles=3x1"
+grep -q '^massing: ' "$tmp/err"; check "massing: the refusal is named" $?
+expect_exit "massing without arguments" 2 "$tool" massing
+grep -qxF 'usage: kestrelmoor-tool massing --seed S --placement archetype=NAME,storeys=N[,style=0-5][,tiles=WxD][,modules=WxD][,entrance=SIDE][,street=0|1][,ruined=0|1]' "$tmp/err"
+check "massing usage line" $?
+for bad in "storeys=4" "archetype=Tower,storeys=4" "archetype=Shop,storeys=256" "archetype=Shop,storeys=4,modules=17x2" \
+           "archetype=Shop,storeys=4,tiles=5x1" "archetype=Shop,storeys=4,entrance=Up" "archetype=Shop,storeys=4,height=3" \
+           "archetype=Shop,storeys=4,storeys=5" "archetype=Shop,storeys=4,style=6" "archetype=Shop,storeys=4,street=2"; do
+  expect_exit "massing --placement $bad" 2 "$tool" massing --seed 1 --placement "$bad"
+done
 
 # synth: mono 16-bit WAV at 22,050 Hz of the stated length, the digest agreeing with xxhsum over the
 # sample bytes, the same bytes for a seed and others for another seed, and a small golden list.
@@ -571,6 +630,14 @@ expect_exit "gen-chunks with a huge box" 2 "$tool" gen-chunks --seed 1 --box -20
 expect_exit "gen-chunks with 0 threads" 2 "$tool" gen-chunks --seed 1 --box 0,0,0,0,0,0 --threads 0
 grep -qxF 'usage: kestrelmoor-tool gen-chunks --seed S --box X0,Y0,Z0,X1,Y1,Z1 [--threads T] [--shuffle K] [--cache DIR]' "$tmp/err"
 check "gen-chunks usage line" $?
+
+# gen-chunks over Karton's bus stop at (13376, 28, 5014): the same lines for 1 and 8 threads and
+# the golden digest of the pipeline's test
+box=417,-1,155,419,1,157
+"$tool" gen-chunks --seed 77 --box "$box" >"$tmp/gcb-1" 2>/dev/null; check "gen-chunks over a bus stop: exit 0" $?
+"$tool" gen-chunks --seed 77 --box "$box" --threads 8 --shuffle 5 >"$tmp/gcb-8" 2>/dev/null
+cmp -s "$tmp/gcb-1" "$tmp/gcb-8"; check "gen-chunks over a bus stop: same for 1 and 8 threads" $?
+[ "$(tail -1 "$tmp/gcb-1")" = "digest 671a368f6b1d5a59" ]; check "gen-chunks over a bus stop: golden digest" $?
 
 # slice: the spawn city from above, the same for any thread count; one level; bad arguments
 "$tool" slice --seed 77 --top --x -128 --z -128 --size 256 "$tmp/sl-1.png" >"$tmp/sl-1"; check "slice: exit 0" $?
