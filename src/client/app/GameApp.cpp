@@ -42,7 +42,7 @@ GameApp::GameApp(ClientOptions options)
       m_captures(m_options),
       m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
                   [this](int key) { return m_window.IsKeyDown(key); }),
-      m_frame(m_options, m_clock, m_window, m_watchdog, m_profiler, m_renderers, m_state, m_worldConstruction,
+      m_frame(m_options, m_clock, m_settings, m_window, m_watchdog, m_profiler, m_renderers, m_state, m_worldConstruction,
               m_lighting, m_world, m_smokeRun, m_captures)
 {
     m_window.Load.push_back([this] { OnLoad(); });

@@ -108,7 +108,7 @@ private:
     // (and at the latest when these members go).
     WorldConstruction m_worldConstruction;
     WorldBoot m_boot;
-    // The chunk renderer of the built world, drawn from the fixed camera; released first on
+    // The chunk renderer of the built world, drawn from the player's camera; released first on
     // closing (its mesher threads stop before its GL objects go).
     WorldView m_world;
     SmokeRun m_smokeRun;
