@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/rendering/FxMode.hpp"
 #include "core/Uuid.hpp"
 #include "protocol/Messages/LandmarkPoisMsg.hpp"
 #include "protocol/Messages/LiftStateMsg.hpp"
@@ -62,6 +63,17 @@ struct AppState {
     // 0 walking, 1 flying, 2 flying without collisions (--auto-fly).
     std::int32_t GodModeLevel = 0;
     bool Noclip = false;
+
+    // What the keys switch for the frame: the HUD (F2), the statistics block (F3, also the
+    // gamepad's Start; on from the start in scripted runs), the post-processing level (F7, from
+    // --fx) and a screenshot for the end of the next frame (F10).
+    bool HudVisible = true;
+    bool DebugOverlay = false;
+    Rendering::FxMode FxLevel = Rendering::FxMode::Full;
+    bool ScreenshotRequested = false;
+
+    // The server granted god mode (online); offline the god verbs need no grant.
+    bool ServerGodGrant = false;
 
     WorldBorder Border;
     std::int32_t TimeScale = 24;
