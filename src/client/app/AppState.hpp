@@ -64,10 +64,12 @@ struct AppState {
     std::int32_t GodModeLevel = 0;
     bool Noclip = false;
 
-    // What the keys switch for the frame: the HUD (F2), the statistics block (F3, also the
+    // What the keys switch for the frame: the first-person view, the HUD (F2), the statistics block (F3, also the
     // gamepad's Start; on from the start in scripted runs), the post-processing level (F7, from
     // --fx) and a screenshot for the end of the next frame (F10).
     bool HudVisible = true;
+    // The camera is in first person (from --first-person, then F5, the wheel, the gamepad's Back).
+    bool FirstPerson = false;
     bool DebugOverlay = false;
     Rendering::FxMode FxLevel = Rendering::FxMode::Full;
     bool ScreenshotRequested = false;

@@ -7,7 +7,7 @@
 namespace Kestrelmoor::Client {
 
 CameraControls::CameraControls(Rendering::OrbitCamera& camera, Cursor cursor, ToastSink toast,
-                               TouchQuery touchUiActive, bool firstPerson)
+                               TouchQuery touchUiActive, bool& firstPerson)
     : m_camera(camera),
       m_cursor(std::move(cursor)),
       m_toast(std::move(toast)),

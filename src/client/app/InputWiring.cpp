@@ -31,13 +31,14 @@ InputWiring::InputWiring(const ClientOptions& options, AppState& state, Physics:
                CameraControls::Cursor{true, m_window.SetCursorCaptured,
                                       m_window.CursorPosition ? m_window.CursorPosition
                                                               : std::function<glm::vec2()>{}},
-               m_toast, [this] { return TouchUiActive(); }, options.FirstPerson),
+               m_toast, [this] { return TouchUiActive(); }, state.FirstPerson),
       m_god(options.ConnectHost.has_value(), state, m_toast, std::move(send), std::move(ground)),
       m_gamepads(m_toast)
 {
     m_tracker.TouchByDefault = options.Touch;
     m_state.DebugOverlay = options.ScriptedSession();
     m_state.FxLevel = options.Fx;
+    m_state.FirstPerson = options.FirstPerson;
 }
 
 InputWiring::Window InputWiring::WindowOf(GameWindow& window)

@@ -16,7 +16,8 @@ struct Fixture {
                    CameraControls::Cursor{true, [this](bool captured) { Captures.push_back(captured); },
                                           [this] { return CursorAt; }},
                    [this](std::string_view text) { Toasts.emplace_back(text); }, [this] { return Touch; },
-                   firstPerson),
+                   FirstPerson),
+          FirstPerson(firstPerson),
           Touch(touch)
     {}
 
@@ -25,6 +26,7 @@ struct Fixture {
     std::vector<std::string> Toasts;
     glm::vec2 CursorAt{100.0f, 100.0f};
     CameraControls Controls;
+    bool FirstPerson;
     bool Touch;
 };
 
@@ -138,8 +140,9 @@ TEST(CameraControlsTest, WithoutAMouseCaptureDoesNothing)
 {
     Rendering::OrbitCamera camera;
     std::vector<bool> captures;
+    bool firstPerson = false;
     CameraControls controls(camera, CameraControls::Cursor{false, [&](bool c) { captures.push_back(c); }, {}}, {},
-                            {}, false);
+                            {}, firstPerson);
     controls.CaptureMouse(true);
     EXPECT_FALSE(controls.MouseCaptured());
     EXPECT_TRUE(captures.empty());
