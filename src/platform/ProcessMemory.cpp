@@ -1,5 +1,7 @@
 #include "platform/ProcessMemory.hpp"
 
+#include <cstdio>
+
 #include <malloc.h>
 #include <unistd.h>
 
@@ -19,6 +21,27 @@ std::int64_t ProcessMemory::HeapBytesInUse()
     // glibc: the main arena's and every thread arena's allocated chunks, plus mmap-backed blocks.
     const struct mallinfo2 info = ::mallinfo2();
     return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+}
+
+std::int64_t ProcessMemory::WorkingSetBytes()
+{
+    // The second figure of /proc/self/statm: resident pages.
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (file == nullptr)
+        return 0;
+    long size = 0;
+    long resident = 0;
+    const int read = std::fscanf(file, "%ld %ld", &size, &resident);
+    std::fclose(file);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (read != 2 || resident < 0 || pageSize <= 0)
+        return 0;
+    return static_cast<std::int64_t>(resident) * static_cast<std::int64_t>(pageSize);
+}
+
+void ProcessMemory::ReleaseUnusedHeap()
+{
+    ::malloc_trim(0);
 }
 
 void ProcessMemory::TuneHeapForRendering()

@@ -1,8 +1,10 @@
 // Runs the real client executable on the virtual display with a temporary data directory and
 // checks exit codes, log lines, written files and the screenshot; the last test runs the main
 // routine in this process to raise an error inside the update callback.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -174,6 +176,14 @@ TEST(ClientEndToEndTest, WipeCacheRemovesThePerSeedCachesAndThenStartsNormally)
         << fresh.Out;
 }
 
+// A pose that turns the camera north (+z) and 10 degrees down; in the pattern world the eye stays
+// at the spawn, (8, 20, 8), a dozen voxels above the ground.
+const std::string LookNorth = "0,0,0,180,10";
+// A street of the seed-7 city seen from above its roofs, looking north and down (x, y, z, yaw,
+// pitch); the top rows of its picture are sky.
+const std::string SeededPose = "0.5,56,0.5,180,20";
+constexpr int SeededSkyRows = 20;
+
 struct Rgb {
     double R = 0, G = 0, B = 0;
     double Luminance() const { return 0.2126 * R + 0.7152 * G + 0.0722 * B; }
@@ -195,11 +205,12 @@ Rgb BandMean(const std::filesystem::path& bmp, int fromTop, int toTop)
 TEST(ClientEndToEndTest, SmokeScreenshotsAtNoonAndMidnightShowDifferentSkies)
 {
     TestFixtures::TempDirectory dir;
-    const RunResult noon =
-        RunClient(dir.Path(), {"--smoke", "10", "--screenshot", "noon.bmp", "--time-ticks", "432000"});
+    // The camera at the player, looking north and a little down.
+    const RunResult noon = RunClient(
+        dir.Path(), {"--smoke", "10", "--screenshot", "noon.bmp", "--time-ticks", "432000", "--pose", LookNorth});
     // A day before midnight wraps to the same midnight sky.
-    const RunResult midnight =
-        RunClient(dir.Path(), {"--smoke", "10", "--screenshot", "midnight.bmp", "--time-ticks", "-864000"});
+    const RunResult midnight = RunClient(
+        dir.Path(), {"--smoke", "10", "--screenshot", "midnight.bmp", "--time-ticks", "-864000", "--pose", LookNorth});
     for (const RunResult* run : {&noon, &midnight}) {
         ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
         EXPECT_NE(run->Out.find("[client] screenshot saved: "), std::string::npos) << run->Out;
@@ -250,7 +261,8 @@ long DifferingPixels(const std::filesystem::path& a, const std::filesystem::path
 TEST(ClientEndToEndTest, AnOfflineSmokeRunDrawsTheWorldsTerrainUnderTheSkyAndTheSamePictureAgain)
 {
     TestFixtures::TempDirectory dir;
-    const std::vector<std::string> common = {"--smoke", "240", "--window-size", "480,270", "--view-distance", "10"};
+    const std::vector<std::string> common = {"--smoke",         "240", "--window-size", "480,270",
+                                             "--view-distance", "10",  "--pose",        LookNorth};
     std::vector<std::string> first = common, second = common;
     first.insert(first.end(), {"--screenshot", "first.bmp"});
     second.insert(second.end(), {"--screenshot", "second.bmp"});
@@ -274,6 +286,173 @@ TEST(ClientEndToEndTest, AnOfflineSmokeRunDrawsTheWorldsTerrainUnderTheSkyAndThe
     // The second run, with every chunk built again, shows the same ground (the clouds above drift
     // with the clock).
     EXPECT_LE(DifferingPixels(shot, dir.Path() / "second.bmp", 120), 480 * 150 / 100);
+}
+
+// The pixels of one of our screenshots (uncompressed 32-bit bottom-up BMP), top row first.
+struct Picture {
+    int Width = 0;
+    int Height = 0;
+    std::vector<Rgb> Pixels;
+
+    const Rgb& At(int x, int y) const { return Pixels[static_cast<std::size_t>(y) * Width + x]; }
+
+    static Picture Read(const std::filesystem::path& path)
+    {
+        const std::string bytes = ReadText(path);
+        Picture picture;
+        if (bytes.size() < 54)
+            return picture;
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        const auto width = static_cast<std::int32_t>(Core::LittleEndian::ReadU32(data + 18));
+        const auto height = static_cast<std::int32_t>(Core::LittleEndian::ReadU32(data + 22));
+        const std::uint32_t offset = Core::LittleEndian::ReadU32(data + 10);
+        if (width <= 0 || height <= 0 || bytes.size() < offset + 4ull * width * height)
+            return picture;
+        picture.Width = width;
+        picture.Height = height;
+        picture.Pixels.resize(static_cast<std::size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* p = data + offset + 4ull * ((height - 1 - y) * width + x); // blue, green, red
+                picture.Pixels[static_cast<std::size_t>(y) * width + x] = {double(p[2]), double(p[1]), double(p[0])};
+            }
+        return picture;
+    }
+};
+
+// Pixels whose colour differs by more than `tolerance` (0..255, any channel) between two pictures of
+// the same size, within the rows from fromRow down.
+long CountDiffering(const Picture& a, const Picture& b, int fromRow, double tolerance)
+{
+    long count = 0;
+    for (int y = fromRow; y < a.Height; ++y)
+        for (int x = 0; x < a.Width; ++x) {
+            const Rgb& p = a.At(x, y);
+            const Rgb& q = b.At(x, y);
+            if (std::abs(p.R - q.R) > tolerance || std::abs(p.G - q.G) > tolerance || std::abs(p.B - q.B) > tolerance)
+                ++count;
+        }
+    return count;
+}
+
+// The sun's shadow on the ground, found without knowing where it falls: the picture below
+// `fromRow` is cut into cells of 4 x 4 pixels; a cell of nearly one colour is one surface. A
+// shadow edge is a pair of such cells at most two cells apart whose colours have the same hue and
+// saturation (the same material under the same light colours) while the darker one has between
+// 30 % and 80 % of the brighter one's luminance. Returns how many such pairs the picture has.
+int CountShadowEdges(const Picture& picture, int fromRow)
+{
+    constexpr int Cell = 4;
+    struct Surface {
+        bool Uniform = false;
+        Rgb Mean;
+    };
+    const int columns = picture.Width / Cell;
+    const int rows = (picture.Height - fromRow) / Cell;
+    std::vector<Surface> cells(static_cast<std::size_t>(columns) * rows);
+    for (int cy = 0; cy < rows; ++cy)
+        for (int cx = 0; cx < columns; ++cx) {
+            Rgb sum;
+            for (int y = 0; y < Cell; ++y)
+                for (int x = 0; x < Cell; ++x) {
+                    const Rgb& p = picture.At(cx * Cell + x, fromRow + cy * Cell + y);
+                    sum.R += p.R;
+                    sum.G += p.G;
+                    sum.B += p.B;
+                }
+            Surface& cell = cells[static_cast<std::size_t>(cy) * columns + cx];
+            cell.Mean = {sum.R / (Cell * Cell), sum.G / (Cell * Cell), sum.B / (Cell * Cell)};
+            cell.Uniform = true;
+            for (int y = 0; y < Cell; ++y)
+                for (int x = 0; x < Cell; ++x) {
+                    const Rgb& p = picture.At(cx * Cell + x, fromRow + cy * Cell + y);
+                    if (std::abs(p.R - cell.Mean.R) > 6 || std::abs(p.G - cell.Mean.G) > 6 ||
+                        std::abs(p.B - cell.Mean.B) > 6)
+                        cell.Uniform = false;
+                }
+        }
+    const auto chroma = [](const Rgb& c) {
+        const double sum = std::max(c.R + c.G + c.B, 1.0);
+        return std::pair{c.R / sum, c.G / sum};
+    };
+    int edges = 0;
+    for (int cy = 0; cy < rows; ++cy)
+        for (int cx = 0; cx < columns; ++cx) {
+            const Surface& a = cells[static_cast<std::size_t>(cy) * columns + cx];
+            if (!a.Uniform || a.Mean.Luminance() < 20.0)
+                continue;
+            for (const auto [dx, dy] : {std::pair{1, 0}, std::pair{2, 0}, std::pair{0, 1}, std::pair{0, 2}}) {
+                if (cx + dx >= columns || cy + dy >= rows)
+                    continue;
+                const Surface& b = cells[static_cast<std::size_t>(cy + dy) * columns + cx + dx];
+                if (!b.Uniform || b.Mean.Luminance() < 8.0)
+                    continue;
+                const Rgb& lit = a.Mean.Luminance() >= b.Mean.Luminance() ? a.Mean : b.Mean;
+                const Rgb& dark = &lit == &a.Mean ? b.Mean : a.Mean;
+                const double ratio = dark.Luminance() / lit.Luminance();
+                const auto [litR, litG] = chroma(lit);
+                const auto [darkR, darkG] = chroma(dark);
+                if (ratio >= 0.3 && ratio <= 0.8 && std::abs(litR - darkR) < 0.04 && std::abs(litG - darkG) < 0.04)
+                    ++edges;
+            }
+        }
+    return edges;
+}
+
+// A seeded world seen from a fixed pose at noon: the generated city street under the sky, with the
+// sun's shadows on the ground, and the same picture from a second run that reads the chunks back
+// from the generation cache the first one wrote.
+TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSamePictureTwice)
+{
+    TestFixtures::TempDirectory dir;
+    const std::vector<std::string> common = {"--world-seed", "7",      "--pose",          SeededPose, "--smoke",
+                                             "360",          "--window-size", "480,270", "--view-distance", "8"};
+    std::vector<std::string> first = common, second = common;
+    first.insert(first.end(), {"--screenshot", "first.bmp"});
+    second.insert(second.end(), {"--screenshot", "second.bmp"});
+    const RunResult one = RunClient(dir.Path(), first);
+    const RunResult two = RunClient(dir.Path(), second);
+    for (const RunResult* run : {&one, &two}) {
+        ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
+        EXPECT_NE(run->Out.find("[chunks] every chunk within 4 of the eye drawn at frame "), std::string::npos)
+            << run->Out;
+        // The once-a-second scheduler line of a smoke run.
+        EXPECT_NE(run->Out.find("[sched] q "), std::string::npos) << run->Out;
+        EXPECT_EQ(run->Err, "");
+    }
+    const Picture a = Picture::Read(dir.Path() / "first.bmp");
+    const Picture b = Picture::Read(dir.Path() / "second.bmp");
+    ASSERT_EQ(a.Width, 480);
+    ASSERT_EQ(a.Height, 270);
+    ASSERT_EQ(b.Width, 480);
+    ASSERT_EQ(b.Height, 270);
+
+    // Sky in every one of the top rows: bright, blue over red.
+    for (int y = 0; y < SeededSkyRows; ++y) {
+        Rgb row;
+        for (int x = 0; x < a.Width; ++x) {
+            row.R += a.At(x, y).R / a.Width;
+            row.G += a.At(x, y).G / a.Width;
+            row.B += a.At(x, y).B / a.Width;
+        }
+        EXPECT_GT(row.B, row.R + 20.0) << "row " << y;
+        EXPECT_GT(row.Luminance(), 100.0) << "row " << y;
+    }
+    // Ground below: most of the lower half is not the sky's colour.
+    long skyLike = 0;
+    for (int y = a.Height / 2; y < a.Height; ++y)
+        for (int x = 0; x < a.Width; ++x) {
+            const Rgb& p = a.At(x, y);
+            if (p.B > p.R + 20.0 && p.Luminance() > 100.0)
+                ++skyLike;
+        }
+    EXPECT_LT(skyLike, a.Width * (a.Height / 2) / 10);
+    // The sun's shadows on it.
+    EXPECT_GE(CountShadowEdges(a, a.Height / 2), 8);
+
+    // The second run: the same ground; the sky's clouds drift with the clock, so only the rows
+    // below the horizon are compared.
+    EXPECT_LE(CountDiffering(a, b, a.Height / 2, 8.0), a.Width * (a.Height / 2) / 100);
 }
 
 TEST(ClientEndToEndTest, WatchdogReportsAStalledRenderPhase)

@@ -182,6 +182,11 @@ TEST(InputEndToEndTest, KeysMoveThePlayerADragTurnsTheCameraAndFunctionKeysSwitc
 
     const std::vector<std::string> reached = RunSteps(plan, 20000);
     EXPECT_EQ(reached, NamesOf(plan));
+    RecordProperty("walk", std::to_string(walkSpeed));
+    RecordProperty("sprint", std::to_string(sprintSpeed));
+    RecordProperty("jump", std::to_string(jumpHeight));
+    RecordProperty("fly", std::to_string(flySpeed));
+    RecordProperty("yawTurn", std::to_string(yawTurn));
     EXPECT_NEAR(walkSpeed, PlayerController::WalkSpeed, 0.1f * PlayerController::WalkSpeed);
     EXPECT_NEAR(sprintSpeed, PlayerController::SprintSpeed, 0.1f * PlayerController::SprintSpeed);
     // v² / 2g of the jump speed: 3.6 voxels.

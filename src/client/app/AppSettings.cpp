@@ -1,5 +1,8 @@
 #include "client/app/AppSettings.hpp"
 
+#include <algorithm>
+
+#include "client/rendering/CameraFov.hpp"
 #include "client/state/ClientSettingsStore.hpp"
 #include "client/state/ClientStateDir.hpp"
 
@@ -18,6 +21,13 @@ std::filesystem::path AppSettings::FilePath()
 ClientOptions AppSettings::ApplyTo(ClientOptions options) const
 {
     return m_scripted ? options : ClientSettingsStore::ApplyToOptions(options, m_current);
+}
+
+float AppSettings::EffectiveFovScale() const
+{
+    if (m_scripted)
+        return 1.0f;
+    return std::clamp(static_cast<float>(m_current.FovScale), Rendering::CameraFov::MinScale, Rendering::CameraFov::MaxScale);
 }
 
 std::optional<std::pair<int, int>> AppSettings::SavedWindowSize() const

@@ -23,6 +23,10 @@ public:
     // unchanged in a scripted run.
     ClientOptions ApplyTo(ClientOptions options) const;
 
+    // The field-of-view scale the camera uses: neutral (1) in a scripted run, else the setting
+    // within the camera's limits.
+    float EffectiveFovScale() const;
+
     // The window size saved at the last close, when both sides are saved and the run is not scripted.
     std::optional<std::pair<int, int>> SavedWindowSize() const;
 

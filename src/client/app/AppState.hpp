@@ -1,12 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "client/physics/PlayerController.hpp"
 #include "client/rendering/FxMode.hpp"
+#include "client/rendering/OrbitCamera.hpp"
 #include "core/Uuid.hpp"
 #include "protocol/Messages/LandmarkPoisMsg.hpp"
 #include "protocol/Messages/LiftStateMsg.hpp"
@@ -19,6 +22,16 @@ struct WorldBorder {
     std::int64_t CentreX = 0;
     std::int64_t CentreZ = 0;
     std::int64_t Radius = 0;
+
+    // The point pulled back onto the border square (unchanged inside it, or without a border).
+    std::array<float, 2> Clamp(float x, float z) const
+    {
+        if (Radius <= 0)
+            return {x, z};
+        const auto lo = [this](std::int64_t centre) { return static_cast<float>(centre - Radius); };
+        const auto hi = [this](std::int64_t centre) { return static_cast<float>(centre + Radius); };
+        return {std::clamp(x, lo(CentreX), hi(CentreX)), std::clamp(z, lo(CentreZ), hi(CentreZ))};
+    }
 
     bool operator==(const WorldBorder&) const = default;
 };
@@ -55,21 +68,31 @@ struct AppState {
     std::int32_t SelectedLiftFloor = 0;
     bool LiftCallFlag = false;
 
-    // The spawn point of the current world, and the player's feet (voxels) and heading (radians):
-    // a world build puts the player at the spawn, server events may move it.
+    // The spawn point of the current world.
     Vec3 SpawnPoint{};
-    Vec3 Feet{};
-    float PlayerYaw = 0.0f;
-    // 0 walking, 1 flying, 2 flying without collisions (--auto-fly).
-    std::int32_t GodModeLevel = 0;
-    bool Noclip = false;
+    // The local player: every world build makes a new one at the spawn, server events may move
+    // it. Its FlyMode is the god-mode level (0 walking, 1 fly, 2 fly fast, 3 fly super) and its
+    // NoClip the noclip flag.
+    Physics::PlayerController Player;
+    // The player's camera: made with the application and kept across worlds; input turns and
+    // zooms it, the fixed step walks along its yaw, the frame sets its target.
+    Rendering::OrbitCamera Camera;
+    // The next frame puts the camera's target on the player without easing: a world build and a
+    // forced teleport set it, the frame clears it.
+    bool CameraTargetReset = false;
 
-    // What the keys switch for the frame: the first-person view, the HUD (F2), the statistics block (F3, also the
-    // gamepad's Start; on from the start in scripted runs), the post-processing level (F7, from
-    // --fx) and a screenshot for the end of the next frame (F10).
-    bool HudVisible = true;
-    // The camera is in first person (from --first-person, then F5, the wheel, the gamepad's Back).
+    // The loading gate: the player is held while the chunks around it are not resident (and it
+    // is neither flying through walls nor riding); the overlay shows after 0.55 s of holding.
+    bool LoadingFrozen = false;
+    double FrozenSince = -1.0;
+    bool LoadingOverlay = false;
+
+    // What the keys switch for the frame: the first-person view (--first-person, then F5, the
+    // wheel, the gamepad's Back), the HUD (F2), the statistics block (F3, also the gamepad's
+    // Start; on from the start in scripted runs), the post-processing level (F7, from --fx) and a
+    // screenshot at the end of the next frame (F10).
     bool FirstPerson = false;
+    bool HudVisible = true;
     bool DebugOverlay = false;
     Rendering::FxMode FxLevel = Rendering::FxMode::Full;
     bool ScreenshotRequested = false;

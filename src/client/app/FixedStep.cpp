@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include <glm/vec2.hpp>
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
@@ -10,13 +13,18 @@
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/WorldBoot.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/physics/BarrierWorld.hpp"
+#include "client/physics/LoadingGate.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
+#include "client/world/GeneratedChunkSource.hpp"
 #include "client/world/VerifiedWorld.hpp"
 #include "client/world/WorkPriority.hpp"
 #include "core/IntMath.hpp"
 #include "core/Worlds/VoxelCoord.hpp"
 #include "protocol/Messages/ChunkCheckMsg.hpp"
 #include "protocol/Messages/MoveIntentMsg.hpp"
+#include "worldgen/outdoor/ColumnSample.hpp"
+#include "worldgen/outdoor/OutdoorWorld.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -101,7 +109,12 @@ FixedStep::MoveInput FixedStep::ReadKeys(const KeyQuery& keys)
     return input;
 }
 
-void FixedStep::FixedUpdate(float /*dt*/)
+void FixedStep::UseInput(InputSource input)
+{
+    m_input = std::move(input);
+}
+
+void FixedStep::FixedUpdate(float dt)
 {
     m_stepTime = m_clock.Seconds();
     // Every connection event and server message is handled here, at a step boundary.
@@ -113,28 +126,18 @@ void FixedStep::FixedUpdate(float /*dt*/)
         return;
     ++m_state.FixedStepCounter;
 
-    MoveInput input = ReadKeys(m_keys);
+    MoveInput input = m_input ? m_input(dt) : ReadKeys(m_keys);
     if (m_options.AutoFly)
         input.Movement = {0.0f, 1.0f};
-
-    // Streaming focus: the source keeps its data around the player's chunk, and the prefetcher
-    // serves the keys nearest the player first.
-    const auto& world = m_world.Current();
-    const AppState::Vec3& feet = m_state.Feet;
-    world->Source->SetFocus(Core::Worlds::VoxelCoord(Core::SaturatingFloor<std::int64_t>(feet[0]),
-                                                     Core::SaturatingFloor<std::int64_t>(feet[1]),
-                                                     Core::SaturatingFloor<std::int64_t>(feet[2]))
-                                .ToChunk());
-    if (World::ChunkPrefetcher* prefetcher = m_world.Prefetcher())
-        prefetcher->Scheduler().SetFocus(World::WorkPriority::ChunkFocus(feet[0], feet[1], feet[2], 0.0f, 0.0f, 0.0f));
+    MovePlayer(input, dt);
 
     // Server traffic, only while joined.
     client = m_boot.Client();
     if (client == nullptr || client->State != Net::GameClientState::Joined)
         return;
-    const bool moving = input.Movement[0] != 0.0f || input.Movement[1] != 0.0f;
     if (m_state.FixedStepCounter % MoveIntentInterval == 0)
-        SendMoveIntent(moving, input.Sprint);
+        SendMoveIntent(input.Moving(), input.Sprint);
+    const auto& world = m_world.Current();
     if (world->Verified) {
         auto entries = world->Verified->DrainPendingChecks(MaxChunkChecksPerStep);
         if (!entries.empty()) {
@@ -145,15 +148,82 @@ void FixedStep::FixedUpdate(float /*dt*/)
     }
 }
 
+void FixedStep::MovePlayer(const MoveInput& input, float dt)
+{
+    const auto& world = m_world.Current();
+    Physics::PlayerController& player = m_state.Player;
+    const Rendering::OrbitCamera& camera = m_state.Camera;
+
+    // Streaming focus: the source keeps its data around the player's chunk, and the prefetcher
+    // serves the keys nearest the player, ahead of the camera, first.
+    const glm::vec3 feet = player.Feet;
+    const glm::vec3 forward = -camera.BoomDirection();
+    world->Source->SetFocus(Core::Worlds::VoxelCoord(Core::SaturatingFloor<std::int64_t>(feet.x),
+                                                     Core::SaturatingFloor<std::int64_t>(feet.y),
+                                                     Core::SaturatingFloor<std::int64_t>(feet.z))
+                                .ToChunk());
+    World::ChunkPrefetcher* prefetcher = m_world.Prefetcher();
+    if (prefetcher != nullptr)
+        prefetcher->Scheduler().SetFocus(
+            World::WorkPriority::ChunkFocus(feet.x, feet.y, feet.z, forward.x, forward.y, forward.z));
+
+    // The loading gate: what is missing around the feet is fetched first.
+    m_missing.clear();
+    const bool resident = Physics::LoadingGate::IsAreaResident(*world->Source, feet, &m_missing);
+    if (prefetcher != nullptr)
+        for (const Core::Worlds::ChunkCoord& chunk : m_missing)
+            prefetcher->Scheduler().TryEnqueue(chunk);
+
+    const bool flying = player.FlyMode != 0;
+    const bool noclipFlying = player.NoClip && flying;
+    const bool busy = m_state.RiddenVehicleId != 0 || m_state.RiddenLiftId != 0;
+    m_state.LoadingFrozen = !(resident || noclipFlying) && !busy;
+    if (!m_state.LoadingFrozen)
+        m_state.FrozenSince = -1.0;
+    else if (m_state.FrozenSince < 0.0)
+        m_state.FrozenSince = m_stepTime;
+    m_state.LoadingOverlay =
+        m_state.FrozenSince >= 0.0 && m_stepTime - m_state.FrozenSince >= LoadingOverlayDelaySeconds;
+
+    // A start pose keeps the player where the world build put it.
+    if (m_options.Pose)
+        return;
+    // A rider is placed by what carries it; while that cannot be had here the rider is held. A
+    // walker whose ground is not loaded is held too, so it never falls through a missing chunk.
+    if (busy || (!resident && !noclipFlying && !flying)) {
+        player.FreezeForLoading();
+        return;
+    }
+
+    float waterSurface = -std::numeric_limits<float>::infinity();
+    if (world->Generated && world->Generated->Outdoor()) {
+        const std::int32_t level = world->Generated->Outdoor()->WaterLevelAt(Core::SaturatingFloor<std::int64_t>(feet.x),
+                                                                             Core::SaturatingFloor<std::int64_t>(feet.z));
+        if (level != WorldGen::Outdoor::ColumnSample::NoWater)
+            waterSurface = static_cast<float>(level) + 1.0f;
+    }
+    World::IChunkSource& collision = world->Barrier ? static_cast<World::IChunkSource&>(*world->Barrier) : *world->Source;
+    player.Update(collision, dt, glm::vec2(input.Movement[0], input.Movement[1]), camera.Yaw, input.Sprint, input.Jump,
+                  input.Descend, std::numeric_limits<float>::infinity(), waterSurface, -camera.Pitch);
+
+    // A walker stays inside the world's border; flying or passing through walls it may leave.
+    if (player.FlyMode == 0 && !player.NoClip && m_state.Border.Radius > 0) {
+        const auto [x, z] = m_state.Border.Clamp(player.Feet.x, player.Feet.z);
+        player.Feet.x = x;
+        player.Feet.z = z;
+    }
+}
+
 void FixedStep::SendMoveIntent(bool moving, bool sprint)
 {
     Net::GameClient* client = m_boot.Client();
     if (client == nullptr)
         return;
     Protocol::Messages::MoveIntentMsg intent;
-    intent.YawMr = Protocol::Messages::MoveIntentMsg::YawMrFromRadians(m_state.PlayerYaw);
+    const Physics::PlayerController& player = m_state.Player;
+    intent.YawMr = Protocol::Messages::MoveIntentMsg::YawMrFromRadians(player.Yaw);
     const std::uint8_t movement = static_cast<std::uint8_t>((moving ? 1 : 0) | (sprint ? 2 : 0));
-    AppState::Vec3 position = m_state.Feet;
+    AppState::Vec3 position{player.Feet.x, player.Feet.y, player.Feet.z};
     if (m_state.RiddenVehicleId != 0) {
         position = m_state.RideOffset;
         intent.Flags = static_cast<std::uint8_t>(16 | movement);
@@ -161,7 +231,8 @@ void FixedStep::SendMoveIntent(bool moving, bool sprint)
         position = m_state.LiftOffset;
         intent.Flags = static_cast<std::uint8_t>(16 | movement);
     } else {
-        intent.Flags = static_cast<std::uint8_t>(movement | (m_state.GodModeLevel != 0 ? 8 : 0));
+        // Airborne and flying are told only for a free player.
+        intent.Flags = static_cast<std::uint8_t>(movement | (player.Grounded ? 0 : 4) | (player.FlyMode != 0 ? 8 : 0));
     }
     intent.X = ToWireUnits(position[0]);
     intent.Y = ToWireUnits(position[1]);

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "core/Worlds/ChunkCoord.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -18,8 +21,9 @@ class WorldConstruction;
 // single-precision 1/60 s. Time beyond 0.25 s is dropped, so a long frame is followed by at most
 // 14 steps instead of a spiral of catching up. Each step polls the network first (every server
 // event is handled here, on the main thread); until a world is built it ends there. With a world
-// it gathers the movement input, keeps the streaming focus on the player and, while joined, sends
-// the movement intent every third step and the pending chunk checks. Main thread.
+// it gathers the movement input, keeps the streaming focus on the player, holds the player while
+// its surroundings are not resident and otherwise moves it, and, while joined, sends the movement
+// intent every third step and the pending chunk checks. Main thread.
 class FixedStep {
 public:
     static constexpr float Step = 1.0f / 60.0f;
@@ -30,6 +34,9 @@ public:
     static constexpr std::int32_t MoveIntentInterval = 3;
     static constexpr std::int32_t MaxChunkChecksPerStep = 64;
 
+    // The loading gate holds the player this long before the loading overlay shows.
+    static constexpr double LoadingOverlayDelaySeconds = 0.55;
+
     // Whether a key (GLFW key code) is held now; none where there is no keyboard.
     using KeyQuery = std::function<bool(int key)>;
 
@@ -39,7 +46,14 @@ public:
         bool Sprint = false;
         bool Jump = false;
         bool Descend = false;
+
+        bool Moving() const { return Movement[0] != 0.0f || Movement[1] != 0.0f; }
+        friend bool operator==(const MoveInput&, const MoveInput&) = default;
     };
+
+    // Where each step's movement input comes from (given the step's dt). The default reads the
+    // held keys; the input layer installs its own (keyboard, gamepad, touch, probes) in its place.
+    using InputSource = std::function<MoveInput(float dt)>;
 
     FixedStep(const ClientOptions& options, const AppClock& clock, MainThreadWatchdog& watchdog,
               FrameProfiler& profiler, AppState& state, WorldConstruction& world, WorldBoot& boot, KeyQuery keys);
@@ -53,6 +67,13 @@ public:
 
     // `GameApp.FixedUpdate`: one step of `dt` seconds (always Step).
     void FixedUpdate(float dt);
+
+    // Replaces the source of the movement input (none restores the keyboard).
+    void UseInput(InputSource input);
+
+    // The player's share of a step with a world: the streaming focus on the feet, the loading
+    // gate (missing chunks go to the prefetcher) and the player's movement for `input`.
+    void MovePlayer(const MoveInput& input, float dt);
 
     // `GameApp.SendMoveIntent`: one movement message from the player's state.
     void SendMoveIntent(bool moving, bool sprint);
@@ -74,6 +95,9 @@ private:
     WorldConstruction& m_world;
     WorldBoot& m_boot;
     KeyQuery m_keys;
+    InputSource m_input;
+    // The chunks the loading gate found missing this step (kept to reuse its storage).
+    std::vector<Core::Worlds::ChunkCoord> m_missing;
     double m_accumulator = 0.0;
     double m_stepTime = 0.0;
 };

@@ -1,11 +1,14 @@
 #include "client/app/FrameComposer.hpp"
 
-#include <glm/ext/matrix_clip_space.hpp>
-#include <glm/ext/matrix_transform.hpp>
+#include <string>
+
+#include <epoxy/gl.h>
+#include <fmt/format.h>
 #include <glm/geometric.hpp>
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppRenderers.hpp"
+#include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/FrameCaptures.hpp"
@@ -16,17 +19,42 @@
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
 #include "client/rendering/GlState.hpp"
+#include "client/rendering/GlStateSnapshot.hpp"
+#include "client/rendering/LitWindows.hpp"
+#include "client/rendering/SceneLighting.hpp"
 #include "client/rendering/SkyMath.hpp"
+#include "client/world/GeneratedChunkSource.hpp"
+#include "core/Log.hpp"
+#include "platform/ProcessMemory.hpp"
 
 namespace Kestrelmoor::Client {
 
-FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock, GameWindow& window,
-                             MainThreadWatchdog& watchdog, FrameProfiler& profiler, AppRenderers& renderers,
-                             const AppState& state, const WorldConstruction& construction,
+namespace {
+
+// Runs one pass; debug builds check that it left the frame-wide GL state as it found it.
+template <class Pass>
+void RunPass(std::string_view name, Pass&& pass)
+{
+#ifndef NDEBUG
+    const auto before = Rendering::GlStateSnapshot::Capture();
+    pass();
+    Rendering::GlStateSnapshot::ExpectUnchanged(before, name);
+#else
+    (void)name;
+    pass();
+#endif
+}
+
+} // namespace
+
+FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock, const AppSettings& settings,
+                             GameWindow& window, MainThreadWatchdog& watchdog, FrameProfiler& profiler,
+                             AppRenderers& renderers, AppState& state, const WorldConstruction& construction,
                              Rendering::SceneLighting& lighting, WorldView& world, SmokeRun& smokeRun,
                              FrameCaptures& captures)
     : m_options(options),
       m_clock(clock),
+      m_settings(settings),
       m_window(window),
       m_watchdog(watchdog),
       m_profiler(profiler),
@@ -37,6 +65,7 @@ FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock
       m_world(world),
       m_smokeRun(smokeRun),
       m_captures(captures),
+      m_camera(options.Pose.has_value(), options.FollowActorId.has_value()),
       m_worldClockTicks(options.TimeTicks.value_or(NoonTicks))
 {}
 
@@ -44,37 +73,99 @@ void FrameComposer::OnRender(double elapsedSeconds)
 {
     m_watchdog.Heartbeat("render");
     m_profiler.BeginFrame();
+    float day = 0.0f;
+    glm::vec3 horizon{0.0f};
     {
         const auto top = m_profiler.Section(FrameProfiler::Top);
+        m_now = m_clock.Seconds();
         if (!FrameStart(elapsedSeconds))
             return;
+        day = Rendering::SkyMath::DayFraction(m_worldClockTicks);
+        horizon = Rendering::SkyMath::HorizonColor(day);
+    }
+    if (!m_state.WorldBuilt) {
+        DrawBeforeWorld(horizon);
+        return;
     }
 
-    const float dayFraction = Rendering::SkyMath::DayFraction(m_worldClockTicks);
-    DrawBeforeWorld(dayFraction);
-    // The chunk renderer follows the built world: a new world brings a renderer of its own.
-    const auto& built = m_construction.Current();
-    m_world.Follow(built ? built->Source : nullptr, m_clock.Seconds());
-    m_world.Draw(m_renderers, m_lighting, dayFraction, m_worldClockTicks, m_clock.Seconds(), m_lastElapsedMs,
-                 m_window.FramebufferSize(), m_frameCounter);
-    m_lastElapsedMs = elapsedSeconds * 1000.0;
-
+    const float dt = static_cast<float>(elapsedSeconds);
+    FrameCamera::FrameView frame;
+    Rendering::FogSettings fog;
+    glm::vec3 forward{0.0f};
+    Rendering::ChunkRenderManager* chunks = nullptr;
     {
-        const auto hud = m_profiler.Section(FrameProfiler::Hud);
-        m_captures.Take(m_frameCounter, m_window.FramebufferSize());
+        const auto section = m_profiler.Section(FrameProfiler::Camera);
+        // The chunk renderer follows the built world: a new world brings a renderer of its own.
+        m_world.Follow(m_construction.Current()->Source, m_now);
+        chunks = m_world.Chunks();
+        frame = PlaceCamera(dt);
+        fog = Rendering::FogSettings(horizon, m_state.FogStart, m_state.FogEnd);
+        forward = -m_state.Camera.BoomDirection();
+        m_lastFrameMs = elapsedSeconds * 1000.0;
+        chunks->FeedFrameTime(m_lastFrameMs);
+        chunks->FeedNowSeconds(m_now);
+    }
+    const glm::dvec3 eye(frame.Eye);
+    {
+        const auto section = m_profiler.Section(FrameProfiler::WorldUpd);
+        chunks->Update(eye, forward);
+    }
+
+    const std::int32_t hour = Rendering::LitWindows::HourOf(m_worldClockTicks);
+    m_lighting.SetDayCycle(day, m_renderers.SunShadow() != nullptr);
+    {
+        const auto section = m_profiler.Section(FrameProfiler::Lights);
+        GatherLights(*chunks, eye, hour);
+    }
+    {
+        const auto section = m_profiler.Section(FrameProfiler::Shadow);
+        DrawShadows(*chunks, eye, day);
+    }
+    {
+        const auto section = m_profiler.Section(FrameProfiler::Sky);
+        Rendering::GlState::ClearColorAndDepth(horizon);
+        if (Rendering::SkyRenderer* sky = m_renderers.Sky()) {
+            // The sky's running time advances with the day as well as with the clock, so the
+            // clouds stand elsewhere at each hour.
+            const double skyTime = static_cast<double>(day) * 900.0 + m_clock.Seconds();
+            RunPass("the sky", [&] { sky->Render(frame.ViewProjection, day, static_cast<float>(skyTime)); });
+        }
+    }
+    {
+        const auto section = m_profiler.Section(FrameProfiler::Opaque);
+        RunPass("the opaque chunks",
+                [&] { chunks->RenderOpaque(frame.Frustum, eye, frame.ViewProjection, m_lighting, fog, hour); });
+    }
+    {
+        const auto section = m_profiler.Section(FrameProfiler::Transp);
+        // Without the post-processing chain there is no water pass: water goes with the glass,
+        // which gets the facade sheen exactly at the low level.
+        RunPass("the transparent chunks",
+                [&] { chunks->RenderTransparent(m_state.FxLevel == Rendering::FxMode::Low, true); });
+    }
+    {
+        const auto section = m_profiler.Section(FrameProfiler::Hud);
+        SampleStatistics(m_clock.Seconds());
+        m_world.LogNearRingOnce(eye, m_clock.Seconds(), m_frameCounter);
+        LogSoakLine(*chunks);
+        m_captures.Take(m_frameCounter, m_window.FramebufferSize(), m_state.ScreenshotRequested);
     }
     m_profiler.EndFrame();
 }
 
 bool FrameComposer::FrameStart(double elapsedSeconds)
 {
+    if (m_state.WorldBuilt && m_options.StressGen >= 1)
+        if (Rendering::ChunkRenderManager* chunks = m_world.Chunks())
+            chunks->StressRemesh(m_options.StressGen);
     if (m_options.StressFrameMs > 0.0)
         SpinFor(m_options.StressFrameMs);
     // Only frames with a world count, so a smoke run's N frames all show it.
     if (m_state.WorldBuilt)
         ++m_frameCounter;
+    m_statistics.FeedFrame(elapsedSeconds);
     std::optional<std::int32_t> pending;
-    if (const Rendering::ChunkRenderManager* chunks = m_world.Chunks())
+    if (const Rendering::ChunkRenderManager* chunks = m_world.Chunks(); chunks != nullptr && m_state.WorldBuilt)
         pending = chunks->PendingCount();
     m_smokeRun.RecordFrame({m_frameCounter, elapsedSeconds, pending});
     if (m_smokeRun.EndIfDone(m_frameCounter)) {
@@ -84,32 +175,98 @@ bool FrameComposer::FrameStart(double elapsedSeconds)
     return true;
 }
 
-void FrameComposer::DrawBeforeWorld(float dayFraction)
+void FrameComposer::DrawBeforeWorld(const glm::vec3& horizon)
 {
-    // The frame before a world exists: the horizon colour, and the sky of the world clock.
-    Rendering::GlState::ClearColorAndDepth(Rendering::SkyMath::HorizonColor(dayFraction));
-    DrawSky(dayFraction);
+    // Until the world exists the frame is the horizon colour and nothing else.
+    Rendering::GlState::ClearColorAndDepth(horizon);
     // A smoke run that never gets a world still ends.
-    if (!m_state.WorldBuilt && m_smokeRun.DeadlineExceeded(m_clock.Seconds()))
+    if (m_smokeRun.DeadlineExceeded(m_clock.Seconds()))
         m_window.Close();
 }
 
-void FrameComposer::DrawSky(float dayFraction)
+FrameCamera::FrameView FrameComposer::PlaceCamera(float dt)
 {
-    Rendering::SkyRenderer* sky = m_renderers.Sky();
-    if (sky == nullptr)
-        return;
-    // Until the frame camera exists the sky is seen from the world view's fixed camera: toward the
-    // noon sun's side, a little below the horizon, with the default 60 degree vertical field of view.
+    if (m_state.CameraTargetReset) {
+        m_state.CameraTargetReset = false;
+        m_camera.ResetTarget();
+    }
+    const bool attached = m_state.RiddenVehicleId != 0 || m_state.RiddenLiftId != 0;
+    m_camera.BeginFrame(m_now, dt, attached, std::nullopt, std::nullopt, m_state.Player, m_state.Camera);
     const auto [width, height] = m_window.FramebufferSize();
-    const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 16.0f / 9.0f;
-    const glm::mat4 view = glm::lookAt(glm::vec3(0.0f), WorldView::FixedForwardUnit(), glm::vec3(0.0f, 1.0f, 0.0f));
-    const glm::mat4 projection = glm::perspective(glm::radians(WorldView::FieldOfViewDegrees), aspect,
-                                                  WorldView::NearPlane, WorldView::FarPlane);
-    // The sky's running time advances with the day as well as with the clock, so the clouds stand
-    // elsewhere at each hour of the day.
-    const double skyTime = static_cast<double>(dayFraction) * 900.0 + m_clock.Seconds();
-    sky->Render(projection * view, dayFraction, static_cast<float>(skyTime));
+    return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson,
+                                dt, m_state.Player, m_state.Camera, *m_construction.Current()->Source);
+}
+
+void FrameComposer::GatherLights(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, std::int32_t hour)
+{
+    const LightKey key{eye, hour, chunks.ContentVersion()};
+    if (m_lightKey != key) {
+        m_lightKey = key;
+        chunks.CollectLights(eye, LightRadius, hour, m_lightCandidates);
+        Rendering::EmissiveLights::SelectNearest(m_lightCandidates, Rendering::SceneLighting::MaxLights,
+                                                 m_selectedLights);
+    }
+    m_lighting.LightCount = static_cast<std::int32_t>(m_selectedLights.size());
+    for (std::size_t i = 0; i < m_selectedLights.size(); ++i) {
+        const Rendering::PointLightCandidate& light = m_selectedLights[i];
+        m_lighting.Lights[i] = glm::vec4(light.Position, light.Radius);
+        m_lighting.LightColors[i] = light.Color;
+    }
+}
+
+void FrameComposer::DrawShadows(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, float dayFraction)
+{
+    Rendering::SunShadowMap* shadow = m_renderers.SunShadow();
+    if (shadow == nullptr)
+        return;
+    if (m_lighting.ShadowsEnabled) {
+        const auto [width, height] = m_window.FramebufferSize();
+        RunPass("the shadow pass", [&] {
+            // The sun itself, never the moon, even when the lighting follows the moon.
+            shadow->Begin(Rendering::SkyMath::SunDirection(dayFraction), eye);
+            chunks.RenderShadowDepth(shadow->LightViewProj(), eye, ShadowRadius);
+            shadow->End(width, height);
+        });
+        m_lighting.ShadowMatrix = shadow->ShadowMatrix();
+    }
+    // The lit programs read the shadow map from unit 1 whether or not it was redrawn.
+    shadow->BindTexture(GL_TEXTURE1);
+}
+
+void FrameComposer::SampleStatistics(double t)
+{
+    Rendering::ChunkRenderManager* chunks = m_world.Chunks();
+    if (chunks == nullptr)
+        return;
+    const std::optional<double> elapsed = m_statistics.SampleIfDue(t, FrameStatistics::TotalsOf(*chunks));
+    if (!elapsed)
+        return;
+    const BuiltWorld& world = *m_construction.Current();
+    m_statistics.ReadHealth = FrameStatistics::ReadHealthOf(world);
+    m_housekeeping.Housekeep(t, *elapsed, m_state.Player.Feet, false, world.Generated.get(), chunks);
+    if (m_smokeRun.Active())
+        Core::LogLine("sched", m_statistics.SchedulerLine(*chunks));
+}
+
+void FrameComposer::LogSoakLine(const Rendering::ChunkRenderManager& chunks)
+{
+    // A long smoke run reports where it stands every thousand frames.
+    if (!m_smokeRun.Active() || m_frameCounter < 1 || m_frameCounter % SoakInterval != 0 ||
+        m_frameCounter == m_lastSoakFrame)
+        return;
+    m_lastSoakFrame = m_frameCounter;
+    const auto mib = [](std::int64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); };
+    const glm::vec3& feet = m_state.Player.Feet;
+    std::string line = fmt::format(
+        "frame {} pos {:.0f} {:.0f} {:.0f} gc {:.0f} MB ws {:.0f} MB chunks {} meshed {} kept {} resident "
+        "{:.0f}/{:.0f}MB budgetEvict {}",
+        m_frameCounter, feet.x, feet.y, feet.z, mib(Platform::ProcessMemory::HeapBytesInUse()),
+        mib(Platform::ProcessMemory::WorkingSetBytes()), chunks.LoadedCount(), chunks.MeshedCount(), chunks.KeptCount(),
+        mib(chunks.ResidentBytes()), mib(chunks.VramBudgetBytes), chunks.BudgetEvictedTotal());
+    if (const World::GeneratedChunkSource* generated = m_construction.Current()->Generated.get())
+        line += fmt::format(" cached {} cpu {:.0f}/{:.0f}MB", generated->CachedChunkCount(),
+                            mib(generated->CpuEstimatedBytes()), mib(generated->CpuBudgetBytes()));
+    Core::LogLine("soak", line);
 }
 
 void FrameComposer::SpinFor(double milliseconds) const

@@ -1,6 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "client/app/FrameCamera.hpp"
+#include "client/app/FrameStatistics.hpp"
+#include "client/app/MemoryHousekeeping.hpp"
+#include "client/rendering/EmissiveLights.hpp"
+#include "client/rendering/FogSettings.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -8,6 +20,7 @@ struct AppState;
 struct ClientOptions;
 class AppClock;
 class AppRenderers;
+class AppSettings;
 class FrameCaptures;
 class FrameProfiler;
 class GameWindow;
@@ -17,20 +30,39 @@ class WorldConstruction;
 class WorldView;
 
 namespace Rendering {
+class ChunkRenderManager;
 class SceneLighting;
-}
+} // namespace Rendering
 
-// The window's render callback (`GameApp.OnRender`): composes one frame in the profiler's
-// sections, in order: the horizon colour and the sky of the world clock, the chunk passes of the
-// world view when a world is built, then the captures. Only frames rendered with a world built are
-// counted (the smoke run ends after N of them). Main thread, GL context current.
+// The window's render callback (`GameApp.OnRender`). Before a world exists a frame only clears to
+// the horizon colour. With a world it runs the profiler's sections in order:
+//   "top"      the heartbeat, stress, the frame counter, the frame rate and the smoke run;
+//   "camera"   the frame camera (target, eye, view, projection, frustum) and the chunk renderer's
+//              frame time;
+//   "worldUpd" chunk streaming around the eye;
+//   "lights"   the point lights near the eye (gathered again only when the eye, the hour or the
+//              resident chunks changed);
+//   "shadow"   the sun's shadow map, while the sun casts shadows;
+//   "sky"      the clear to the horizon colour and the sky;
+//   "opaque"   the lit chunks;
+//   "transp"   glass and water;
+//   "hud"      the once-a-second statistics and memory housekeeping, a smoke run's soak line, and
+//              the captures, which come last so that they show the finished frame.
+// Every pass must leave the GL state as it found it; debug builds check that after each one.
+// Only frames rendered with a world built are counted (the smoke run ends after N of them).
+// Main thread, GL context current.
 class FrameComposer {
 public:
     // A new scene starts at noon (tenths of a second, 864,000 a day) unless --time-ticks says.
     static constexpr std::int64_t NoonTicks = 432000;
+    // Point lights are gathered within this distance of the eye, shadows cast within this one.
+    static constexpr float LightRadius = 200.0f;
+    static constexpr float ShadowRadius = 220.0f;
+    // A smoke run writes its soak line every this many frames.
+    static constexpr std::int32_t SoakInterval = 1000;
 
-    FrameComposer(const ClientOptions& options, const AppClock& clock, GameWindow& window, MainThreadWatchdog& watchdog,
-                  FrameProfiler& profiler, AppRenderers& renderers, const AppState& state,
+    FrameComposer(const ClientOptions& options, const AppClock& clock, const AppSettings& settings, GameWindow& window,
+                  MainThreadWatchdog& watchdog, FrameProfiler& profiler, AppRenderers& renderers, AppState& state,
                   const WorldConstruction& construction, Rendering::SceneLighting& lighting, WorldView& world,
                   SmokeRun& smokeRun, FrameCaptures& captures);
 
@@ -40,30 +72,59 @@ public:
     std::int32_t FrameCounter() const { return m_frameCounter; }
     // The world clock; it stands still until the scene and its transit clock exist.
     std::int64_t WorldClockTicks() const { return m_worldClockTicks; }
+    // The application time of this frame (seconds).
+    double ApplicationTime() const { return m_now; }
+    // The frame's camera state (the last view-projection and eye are kept for the HUD).
+    const FrameCamera& Camera() const { return m_camera; }
+    const FrameStatistics& Statistics() const { return m_statistics; }
+    // The frame's elapsed time, in milliseconds.
+    double LastFrameMs() const { return m_lastFrameMs; }
 
 private:
     // Section "top": stress, the frame counter and the smoke run. False when the frame ends there.
     bool FrameStart(double elapsedSeconds);
-    void DrawBeforeWorld(float dayFraction);
-    void DrawSky(float dayFraction);
+    void DrawBeforeWorld(const glm::vec3& horizon);
+    FrameCamera::FrameView PlaceCamera(float dt);
+    void GatherLights(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, std::int32_t hour);
+    void DrawShadows(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, float dayFraction);
+    void SampleStatistics(double t);
+    void LogSoakLine(const Rendering::ChunkRenderManager& chunks);
     void SpinFor(double milliseconds) const;
 
     const ClientOptions& m_options;
     const AppClock& m_clock;
+    const AppSettings& m_settings;
     GameWindow& m_window;
     MainThreadWatchdog& m_watchdog;
     FrameProfiler& m_profiler;
     AppRenderers& m_renderers;
-    const AppState& m_state;
+    AppState& m_state;
     const WorldConstruction& m_construction;
     Rendering::SceneLighting& m_lighting;
     WorldView& m_world;
     SmokeRun& m_smokeRun;
     FrameCaptures& m_captures;
 
+    FrameCamera m_camera;
+    FrameStatistics m_statistics;
+    MemoryHousekeeping m_housekeeping;
     std::int64_t m_worldClockTicks;
     std::int32_t m_frameCounter = 0;
-    double m_lastElapsedMs = 0.0;
+    std::int32_t m_lastSoakFrame = 0;
+    double m_now = 0.0;
+    double m_lastFrameMs = 0.0;
+
+    // The last light gathering: the eye, hour and content version it was gathered for, and the
+    // nearest 32 it kept.
+    struct LightKey {
+        glm::dvec3 Eye{0.0};
+        std::int32_t Hour = 0;
+        std::int64_t ContentVersion = 0;
+        friend bool operator==(const LightKey&, const LightKey&) = default;
+    };
+    std::optional<LightKey> m_lightKey;
+    std::vector<Rendering::PointLightCandidate> m_lightCandidates;
+    std::vector<Rendering::PointLightCandidate> m_selectedLights;
 };
 
 } // namespace Kestrelmoor::Client

@@ -1,8 +1,7 @@
 #include "client/app/WorldBoot.hpp"
 
-#include <cmath>
-
 #include <fmt/format.h>
+#include <glm/geometric.hpp>
 
 #include "client/app/AppClock.hpp"
 #include "client/app/ClientOptions.hpp"
@@ -126,11 +125,9 @@ void WorldBoot::Subscribe(Net::GameClient& client)
         }
         if (m.X != 0 || m.Y != 0 || m.Z != 0) {
             const auto point = FromFixed(m.X, m.Y, m.Z);
-            const float dx = point[0] - m_state.Feet[0];
-            const float dy = point[1] - m_state.Feet[1];
-            const float dz = point[2] - m_state.Feet[2];
-            if (std::sqrt(dx * dx + dy * dy + dz * dz) > 3.0f)
-                m_state.Feet = point;
+            const glm::vec3 alighting(point[0], point[1], point[2]);
+            if (glm::distance(alighting, m_state.Player.Feet) > 3.0f)
+                m_state.Player.TeleportTo(alighting);
         }
         m_toasts.Push("alighted", m_clock.Seconds());
         Core::LogLine("ride", "alighted");
@@ -145,8 +142,10 @@ void WorldBoot::Subscribe(Net::GameClient& client)
             Core::LogLine("lift", fmt::format("ENTERED lift 0x{:016X}", static_cast<std::uint64_t>(m.LiftId)));
             return;
         }
-        if (m.X != 0 || m.Y != 0 || m.Z != 0)
-            m_state.Feet = FromFixed(m.X, m.Y, m.Z);
+        if (m.X != 0 || m.Y != 0 || m.Z != 0) {
+            const auto point = FromFixed(m.X, m.Y, m.Z);
+            m_state.Player.TeleportTo(glm::vec3(point[0], point[1], point[2]));
+        }
         m_toasts.Push("stepped out of the lift", m_clock.Seconds());
         Core::LogLine("lift", "stepped out");
     });
@@ -189,6 +188,9 @@ void WorldBoot::CompleteWelcome(const WelcomeMsg& welcome)
                                static_cast<float>(welcome.SpawnZ)},
                               m_client && m_client->Welcome ? &*m_client->Welcome : &welcome);
     m_toasts.Push(fmt::format("welcome to kestrelmoor - seed {}", welcome.Seed), m_clock.Seconds());
+    // The server's spawn heading turns the camera (the default elevation); 0 means none was given.
+    if (welcome.SpawnYawMr != 0)
+        m_state.Camera.SetLookAngles(static_cast<float>(welcome.SpawnYawMr) / 1000.0f, 0.45f);
     // Read now, after every welcome, so a login set for the next join applies. It is a credential:
     // sent to the server and nowhere else (no log line, no chat echo, no toast).
     const auto login = AppEnvironment::AdminLogin(m_lookup);

@@ -1,7 +1,10 @@
 #include "client/app/WorldConstruction.hpp"
 
+#include <numbers>
+
 #include "client/app/ClientOptions.hpp"
 #include "client/app/ViewScaling.hpp"
+#include "client/physics/BarrierWorld.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "client/world/VerifiedWorld.hpp"
@@ -51,17 +54,21 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     world->Verified = std::dynamic_pointer_cast<World::VerifiedWorld>(world->Source);
     m_world = world;
 
-    // The player starts at the spawn: walking, flying with --god, flying through walls with
+    // A new player at the spawn: walking, flying with --god, flying fast through walls with
     // --auto-fly.
-    m_state.Feet = spawn;
-    m_state.GodModeLevel = m_options.AutoFly ? 2 : (m_options.God ? 1 : 0);
-    m_state.Noclip = m_options.AutoFly;
+    m_state.Player = Physics::PlayerController(glm::vec3(spawn[0], spawn[1], spawn[2]));
+    m_state.Player.FlyMode = m_options.AutoFly ? 2 : (m_options.God ? 1 : 0);
+    m_state.Player.NoClip = m_options.AutoFly;
+    m_state.CameraTargetReset = true;
 
     // The old prefetch thread stops (and lets its source go) before the new one starts.
     if (m_prefetcher)
         m_prefetcher->Dispose();
     m_prefetcher.reset();
     m_prefetcher = std::make_unique<World::ChunkPrefetcher>(world->Source);
+
+    // The lift barriers are added each fixed step by the lifts near the player; a new world has none.
+    world->Barrier = std::make_shared<Physics::BarrierWorld>(world->Source);
 
     const float fogEnd = ViewScaling::FogEnd(m_options.ViewDistance);
     m_state.FogStart = fogEnd * 0.62f;
@@ -84,6 +91,12 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     m_state.SpawnPoint = spawn;
     m_state.RiddenVehicleId = 0;
     m_state.ContactVehicleId = 0;
+    // A start pose names the camera's angles (degrees) and puts it at the longest boom.
+    if (m_options.Pose) {
+        constexpr float degrees = std::numbers::pi_v<float> / 180.0f;
+        m_state.Camera.SetPose((*m_options.Pose)[3] * degrees, (*m_options.Pose)[4] * degrees,
+                               Rendering::OrbitCamera::MaxDistance);
+    }
     m_state.WorldBuilt = true;
 }
 

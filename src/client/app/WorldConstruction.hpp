@@ -11,6 +11,9 @@ namespace Kestrelmoor::Client {
 
 struct ClientOptions;
 
+namespace Physics {
+class BarrierWorld;
+}
 namespace World {
 class ChunkPrefetcher;
 class GeneratedChunkSource;
@@ -26,10 +29,13 @@ struct BuiltWorld {
     std::shared_ptr<World::IChunkSource> Source;
     std::shared_ptr<World::GeneratedChunkSource> Generated;
     std::shared_ptr<World::VerifiedWorld> Verified;
+    // What the player collides with: the source plus the invisible lift barriers.
+    std::shared_ptr<Physics::BarrierWorld> Barrier;
 };
 
-// `GameApp.BuildWorld`: builds, or rebuilds, what depends on the world (the chunk prefetcher and
-// the per-world settings: fog distances, border, time scale, the spawn and the player's start) and
+// `GameApp.BuildWorld`: builds, or rebuilds, what depends on the world (the player, the chunk
+// prefetcher, the physics barrier layer and the per-world settings: fog distances, border, time
+// scale, the spawn; with --pose the camera's angles) and
 // ends by setting the world-built flag. The prefetch thread of the old world stops before the new
 // one starts. Main thread, between fixed steps or from a fixed-step handler, never concurrently
 // with itself.

@@ -1,5 +1,9 @@
 #include "client/app/FixedStep.hpp"
 
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,8 @@
 #include "client/app/ToastQueue.hpp"
 #include "client/app/WorldBoot.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/world/ChunkPrefetcher.hpp"
+#include "fixtures/SolidVoxelWorld.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
@@ -99,6 +105,154 @@ TEST(FixedStepTest, TheUpdateCallbackSendsItsHeartbeatAndFillsTheUpdateSection)
     f.Profiler.EndFrame();
     ASSERT_FALSE(f.Lines.empty());
     EXPECT_EQ(f.Lines.back(), "  update     mean 0.00ms  p50 0.00ms  p95 0.00ms  p99 0.00ms  max 0.00ms");
+}
+
+// A built world of solid voxels (an endless floor with its top at y = 0, so the ground surface is
+// y = 0) with the player standing at (0.5, 0, 0.5), and the step's input set by the test.
+struct PlayerStepFixture {
+    explicit PlayerStepFixture(const std::vector<std::string>& args) : Options(ClientOptions::Parse(args))
+    {
+        World->FloorTop = 0;
+        Construction.BuildWorld(World, {0.5f, 0.0f, 0.5f}, nullptr);
+        Step.UseInput([this](float) { return Input; });
+    }
+
+    glm::vec3 Feet() const { return State.Player.Feet; }
+
+    void Run(std::int32_t steps)
+    {
+        for (std::int32_t i = 0; i < steps; ++i)
+            Step.FixedUpdate(FixedStep::Step);
+    }
+
+    ClientOptions Options;
+    AppClock Clock;
+    FrameProfiler Profiler{false, [] { return 0.0; }, [](std::string_view) {}};
+    MainThreadWatchdog Watchdog{[] { return std::int64_t{0}; }, [](std::string_view) {}};
+    AppState State;
+    ToastQueue Toasts;
+    AppEnvironment Environment;
+    std::shared_ptr<TestFixtures::SolidVoxelWorld> World = std::make_shared<TestFixtures::SolidVoxelWorld>();
+    WorldConstruction Construction{Options, State};
+    WorldBoot Boot{Options, Clock, Environment, State, Toasts, Construction};
+    FixedStep Step{Options, Clock, Watchdog, Profiler, State, Construction, Boot, {}};
+    FixedStep::MoveInput Input;
+};
+
+FixedStep::MoveInput Forward()
+{
+    FixedStep::MoveInput input;
+    input.Movement = {0.0f, 1.0f};
+    return input;
+}
+
+// Half a second of steps (30): on foot at 16 voxels per second a walker covers 8 voxels.
+TEST(FixedStepTest, TheStepMovesThePlayerAlongTheCameraUnlessItsGroundIsMissingOrItIsHeld)
+{
+    const Core::Worlds::ChunkCoord beside{1, 0, 0}; // in the 3 x 3 x 3 block around the feet
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Args;
+        std::function<void(PlayerStepFixture&)> Setup;
+        glm::vec3 FeetAfter;
+        // The loading flag: set while the ground is missing, unless the player flies through walls
+        // or rides; a flyer has it too, though it keeps moving.
+        bool LoadingFlag;
+    };
+    const std::vector<Case> cases = {
+        {"walks forward, toward -z at yaw 0", {}, {}, {0.5f, 0.0f, -7.5f}, false},
+        {"the camera's yaw turns the walk: a quarter turn walks toward -x",
+         {},
+         [](PlayerStepFixture& f) { f.State.Camera.SetLookAngles(std::numbers::pi_v<float> / 2.0f, 0.45f); },
+         {-7.5f, 0.0f, 0.5f},
+         false},
+        {"a walker beside a missing chunk is held",
+         {},
+         [&](PlayerStepFixture& f) { f.World->NotReady.insert(beside); },
+         {0.5f, 0.0f, 0.5f},
+         true},
+        {"a flyer keeps moving beside a missing chunk",
+         {"--god"},
+         [&](PlayerStepFixture& f) { f.World->NotReady.insert(beside); },
+         {0.5f, 0.0f, -7.5f},
+         true},
+        {"a flyer through walls has no loading flag, and --auto-fly flies it ahead at 320 voxels per second",
+         {"--auto-fly"},
+         [&](PlayerStepFixture& f) {
+             f.World->NotReady.insert(beside);
+             f.Input = {};
+         },
+         {0.5f, 0.0f, 0.5f - 160.0f},
+         false},
+        {"a rider is held by what carries it", {}, [](PlayerStepFixture& f) { f.State.RiddenVehicleId = 5; },
+         {0.5f, 0.0f, 0.5f}, false},
+        {"a lift passenger too", {}, [](PlayerStepFixture& f) { f.State.RiddenLiftId = 9; }, {0.5f, 0.0f, 0.5f}, false},
+        {"a start pose keeps the player where the world put it", {"--pose", "0.5,0,0.5,0,30"}, {}, {0.5f, 0.0f, 0.5f},
+         false},
+        {"a walker stops at the world's border",
+         {},
+         [](PlayerStepFixture& f) { f.State.Border = {0, 0, 3}; },
+         {0.5f, 0.0f, -3.0f},
+         false},
+        {"a flyer may leave the border",
+         {"--god"},
+         [](PlayerStepFixture& f) { f.State.Border = {0, 0, 3}; },
+         {0.5f, 0.0f, -7.5f},
+         false},
+    };
+    for (const Case& c : cases) {
+        PlayerStepFixture f(c.Args);
+        f.Input = Forward();
+        if (c.Setup)
+            c.Setup(f);
+        f.Run(30);
+        const glm::vec3 feet = f.Feet();
+        EXPECT_NEAR(feet.x, c.FeetAfter.x, 0.05f) << c.Name;
+        EXPECT_NEAR(feet.y, c.FeetAfter.y, 0.05f) << c.Name;
+        EXPECT_NEAR(feet.z, c.FeetAfter.z, 0.05f) << c.Name;
+        EXPECT_EQ(f.State.LoadingFrozen, c.LoadingFlag) << c.Name;
+        EXPECT_EQ(f.State.FrozenSince >= 0.0, c.LoadingFlag) << c.Name;
+        EXPECT_EQ(f.State.FixedStepCounter, 30) << c.Name;
+    }
+}
+
+TEST(FixedStepTest, AHeldWalkerAsksThePrefetcherForItsMissingChunksAndFallsOnlyOnceTheyAreThere)
+{
+    PlayerStepFixture f({});
+    // Standing in the air above the floor, with two chunks of its block missing.
+    f.State.Player.TeleportTo({0.5f, 20.0f, 0.5f});
+    f.World->NotReady = {{0, 0, 0}, {-1, 1, 1}};
+    f.Run(10);
+    EXPECT_EQ(f.Feet(), glm::vec3(0.5f, 20.0f, 0.5f));
+    EXPECT_TRUE(f.State.LoadingFrozen);
+    ASSERT_NE(f.Construction.Prefetcher(), nullptr);
+    EXPECT_GE(f.Construction.Prefetcher()->Scheduler().EnqueuedTotal(), 2);
+
+    // The chunks arrive: gravity takes the player down onto the floor.
+    f.World->NotReady.clear();
+    f.Run(120);
+    EXPECT_FALSE(f.State.LoadingFrozen);
+    EXPECT_EQ(f.State.FrozenSince, -1.0);
+    EXPECT_NEAR(f.Feet().y, 0.0f, 0.01f);
+    EXPECT_TRUE(f.State.Player.Grounded);
+}
+
+TEST(FixedStepTest, AJumpAndSprintFromTheInputReachThePlayer)
+{
+    PlayerStepFixture f({});
+    f.Run(2); // lands
+    ASSERT_TRUE(f.State.Player.Grounded);
+    f.Input.Jump = true;
+    f.Run(1);
+    EXPECT_GT(f.Feet().y, 0.0f);
+    EXPECT_FALSE(f.State.Player.Grounded);
+
+    PlayerStepFixture sprinter({});
+    sprinter.Input = Forward();
+    sprinter.Input.Sprint = true;
+    sprinter.Run(30);
+    // 28 voxels per second for half a second.
+    EXPECT_NEAR(sprinter.Feet().z, 0.5f - 14.0f, 0.05f);
 }
 
 } // namespace

@@ -112,6 +112,12 @@ std::vector<std::string> Connect(const TestServer::TestServer& server, std::vect
     return args;
 }
 
+// The player's feet as the handlers' points are written.
+AppState::Vec3 FeetOf(const AppState& state)
+{
+    return {state.Player.Feet.x, state.Player.Feet.y, state.Player.Feet.z};
+}
+
 TEST(WorldBootTest, OfflineWithoutASeedBuildsThePatternWorldAtTheDefaultSpawn)
 {
     BootFixture f({});
@@ -122,7 +128,7 @@ TEST(WorldBootTest, OfflineWithoutASeedBuildsThePatternWorldAtTheDefaultSpawn)
     EXPECT_NE(dynamic_cast<World::DevPatternWorld*>(world->Source.get()), nullptr);
     EXPECT_EQ(world->Generated, nullptr);
     EXPECT_EQ(WorldConstruction::GenSeedOf(world->Source.get()), std::nullopt);
-    EXPECT_EQ(f.State.Feet, (AppState::Vec3{8.0f, 20.0f, 8.0f}));
+    EXPECT_EQ(FeetOf(f.State), (AppState::Vec3{8.0f, 20.0f, 8.0f}));
     EXPECT_NE(f.Construction.Prefetcher(), nullptr);
     EXPECT_EQ(f.State.Border, WorldBorder{});
     EXPECT_EQ(f.State.TimeScale, 24);
@@ -146,9 +152,10 @@ TEST(WorldBootTest, OfflineWithASeedSpawnsAtThePoseOrTheDefaultAndAutoFlyRaisesI
         BootFixture f(c.Args);
         f.Boot.StartWorldBoot();
         ASSERT_TRUE(f.State.WorldBuilt) << ::testing::PrintToString(c.Args);
-        EXPECT_EQ(f.State.Feet, c.Spawn) << ::testing::PrintToString(c.Args);
+        EXPECT_EQ(FeetOf(f.State), c.Spawn) << ::testing::PrintToString(c.Args);
         EXPECT_EQ(f.State.SpawnPoint, c.Spawn);
-        EXPECT_EQ(f.State.GodModeLevel, c.GodModeLevel);
+        EXPECT_EQ(f.State.Player.FlyMode, c.GodModeLevel);
+        EXPECT_EQ(f.State.Player.NoClip, c.GodModeLevel == 2);
         EXPECT_EQ(f.State.WorldSeed, 7);
         const auto& world = f.Construction.Current();
         EXPECT_EQ(world->Generated.get(), world->Source.get());
@@ -220,7 +227,7 @@ TEST(WorldBootTest, OnlineJoinBuildsTheWelcomesVerifiedWorldAndRemembersTheServe
     EXPECT_EQ(f.Boot.Client()->State, Net::GameClientState::Joined);
     EXPECT_EQ(f.State.WorldSeed, 99);
     EXPECT_EQ(f.State.OwnActorId, f.Boot.Client()->Welcome->ActorId);
-    EXPECT_EQ(f.State.Feet, (AppState::Vec3{5, 61, -7}));
+    EXPECT_EQ(FeetOf(f.State), (AppState::Vec3{5, 61, -7}));
     const auto& world = f.Construction.Current();
     ASSERT_NE(world->Verified, nullptr);
     EXPECT_EQ(world->Source, world->Verified);
@@ -263,17 +270,23 @@ TEST(WorldBootTest, JoinedStepsSendAMovementIntentEveryThirdStepAndTheChunkCheck
         EXPECT_EQ(intents[i].X, 5 * 256);
         EXPECT_EQ(intents[i].Y, 61 * 256);
         EXPECT_EQ(intents[i].Z, -7 * 256);
-        EXPECT_EQ(intents[i].Flags, 8); // flying (--god), not moving
+        EXPECT_EQ(intents[i].Flags, 8 | 4); // flying (--god), so in the air, and not moving
     }
 
-    // A chunk read through the verified world is checked with the server at the next step.
+    // A chunk read through the verified world is checked with the server at the next step (with
+    // whatever the prefetcher has read around the player meanwhile).
     ASSERT_NE(f.Construction.Current()->Source->TryGetChunk({0, 1, 0}), nullptr);
     f.Step.FixedUpdate(FixedStep::Step);
-    ASSERT_TRUE(f.ServeUntil([&] { return !f.Server->ReceivedOf<ChunkCheckMsg>().empty(); }));
-    const auto checks = f.Server->ReceivedOf<ChunkCheckMsg>();
-    ASSERT_EQ(checks.size(), 1U);
-    ASSERT_EQ(checks[0].Entries.size(), 1U);
-    EXPECT_EQ(checks[0].Entries[0].Coord, (Core::Worlds::ChunkCoord{0, 1, 0}));
+    const auto checked = [&] {
+        for (const ChunkCheckMsg& check : f.Server->ReceivedOf<ChunkCheckMsg>())
+            for (const auto& entry : check.Entries)
+                if (entry.Coord == Core::Worlds::ChunkCoord{0, 1, 0})
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(f.ServeUntil(checked));
+    for (const ChunkCheckMsg& check : f.Server->ReceivedOf<ChunkCheckMsg>())
+        EXPECT_LE(check.Entries.size(), static_cast<std::size_t>(FixedStep::MaxChunkChecksPerStep));
 }
 
 // A reject is followed by the server closing: the client stays rejected, shows the disconnect,
@@ -337,7 +350,8 @@ TEST(WorldBootTest, TheAdminLoginIsSentAfterTheWelcomeAndShownNowhere)
 TEST(WorldBootTest, RideAndLiftEventsMoveThePlayerOnlyWhenFarAndAttachTheMovement)
 {
     auto server = std::make_unique<TestServer::TestServer>(Welcoming());
-    BootFixture f(Connect(*server));
+    // A start pose holds the player still between the events, so only the handlers move it.
+    BootFixture f(Connect(*server, {"--pose", "0,0,0,0,0"}));
     f.Server = std::move(server);
     f.Boot.StartWorldBoot();
     ASSERT_TRUE(f.StepUntil([&] { return f.State.WorldBuilt; }));
@@ -377,7 +391,7 @@ TEST(WorldBootTest, RideAndLiftEventsMoveThePlayerOnlyWhenFarAndAttachTheMovemen
         f.State.RiddenVehicleId = 1;
         f.Server->Broadcast(alight);
         ASSERT_TRUE(f.StepUntil([&] { return f.State.RiddenVehicleId == 0; }));
-        EXPECT_EQ(f.State.Feet, a.FeetAfter);
+        EXPECT_EQ(FeetOf(f.State), a.FeetAfter);
     }
     EXPECT_TRUE(f.HasToast("ALIGHTED"));
 
@@ -395,7 +409,7 @@ TEST(WorldBootTest, RideAndLiftEventsMoveThePlayerOnlyWhenFarAndAttachTheMovemen
     leave.Z = 0;
     f.Server->Broadcast(leave);
     ASSERT_TRUE(f.StepUntil([&] { return f.State.RiddenLiftId == 0; }));
-    EXPECT_EQ(f.State.Feet, (AppState::Vec3{10, 70, 0}));
+    EXPECT_EQ(FeetOf(f.State), (AppState::Vec3{10, 70, 0}));
     EXPECT_TRUE(f.HasToast("STEPPED OUT OF THE LIFT"));
 }
 

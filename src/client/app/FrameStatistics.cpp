@@ -1,0 +1,65 @@
+#include "client/app/FrameStatistics.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "client/app/WorldConstruction.hpp"
+#include "client/rendering/ChunkRenderManager.hpp"
+#include "client/world/GeneratedChunkSource.hpp"
+#include "core/Worlds/GenChunkCache.hpp"
+
+namespace Kestrelmoor::Client {
+
+void FrameStatistics::FeedFrame(double dt)
+{
+    if (!(dt > 0.0))
+        return;
+    const float instant = static_cast<float>(1.0 / dt);
+    m_frameRate = m_frameRate <= 0.0f ? instant : FrameRateKeep * m_frameRate + (1.0f - FrameRateKeep) * instant;
+}
+
+std::optional<double> FrameStatistics::SampleIfDue(double t, const Totals& totals)
+{
+    const double elapsed = t - m_sampleTime;
+    if (!(elapsed >= SampleIntervalSeconds))
+        return std::nullopt;
+    const auto rate = [elapsed](std::int64_t now, std::int64_t before) {
+        return static_cast<double>(now - before) / elapsed;
+    };
+    m_rates = {rate(totals.Enqueued, m_totals.Enqueued), rate(totals.Dequeued, m_totals.Dequeued),
+               rate(totals.Ditched, m_totals.Ditched), rate(totals.MeshCompleted, m_totals.MeshCompleted)};
+    m_totals = totals;
+    m_sampleTime = t;
+    return elapsed;
+}
+
+FrameStatistics::Totals FrameStatistics::TotalsOf(const Rendering::ChunkRenderManager& chunks)
+{
+    return {chunks.SchedulerEnqueuedTotal(), chunks.SchedulerDequeuedTotal(), chunks.SchedulerDitchedTotal(),
+            chunks.MeshCompletedTotal()};
+}
+
+double FrameStatistics::ReadHealthOf(const BuiltWorld& world)
+{
+    if (!world.Generated || world.Generated->DiskCache() == nullptr)
+        return 0.0;
+    const auto health = world.Generated->DiskCache()->IoReadHealth();
+    return std::max(health.LatencyMs, health.OldestInFlightMs);
+}
+
+std::string FrameStatistics::SchedulerLine(Rendering::ChunkRenderManager& chunks) const
+{
+    constexpr double mib = 1024.0 * 1024.0;
+    return fmt::format("q {} pending {} enq/s {:.0f} deq/s {:.0f} ditch/s {:.0f} done/s {:.0f} meshed {} staged {} "
+                       "intDrop {} visible {} flushed {} worstItem {:.0f}ms resident {:.0f}/{:.0f}MB kept {} "
+                       "budgetEvict {}",
+                       chunks.SchedulerQueueDepth(), chunks.PendingCount(), m_rates.Enqueued, m_rates.Dequeued,
+                       m_rates.Ditched, m_rates.MeshCompleted, chunks.MeshedCount(), chunks.StagedCount(),
+                       chunks.IntegrationDroppedTotal(), chunks.VisibleCount(), chunks.SchedulerFlushedTotal(),
+                       chunks.TakeWorstItemMs(), static_cast<double>(chunks.ResidentBytes()) / mib,
+                       static_cast<double>(chunks.VramBudgetBytes) / mib, chunks.KeptCount(),
+                       chunks.BudgetEvictedTotal());
+}
+
+} // namespace Kestrelmoor::Client

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include <glm/vec3.hpp>
+
+namespace Kestrelmoor::Client {
+
+namespace Rendering {
+class ChunkRenderManager;
+}
+namespace World {
+class GeneratedChunkSource;
+}
+
+// `GameApp.HousekeepMemory`: called from the frame about once a second. It asks for unused heap
+// memory to go back to the system when the heap has grown far since the last request (at most
+// once a minute, never during fast travel), and logs a memory summary every 15 seconds. Main
+// thread.
+class MemoryHousekeeping {
+public:
+    static constexpr double HeapReliefIntervalSeconds = 60.0;
+    static constexpr double ReportIntervalSeconds = 15.0;
+    // Growth above the baseline that asks for relief while the player is nearly still, and at any
+    // speed.
+    static constexpr std::int64_t IdleReliefGrowthBytes = 1ll << 30;
+    static constexpr std::int64_t ReliefGrowthBytes = 2ll << 30;
+    static constexpr float IdleSpeed = 8.0f; // voxels per second
+
+    // The process's memory as the housekeeping sees it, and what it logs to.
+    struct Memory {
+        std::function<std::int64_t()> HeapBytes;
+        std::function<std::int64_t()> WorkingSetBytes;
+        std::function<void()> ReleaseHeap;
+        std::function<void(std::string_view)> Sink; // the text of one "[mem]" line
+    };
+
+    // The process's own heap and working set, and the log.
+    MemoryHousekeeping();
+    explicit MemoryHousekeeping(Memory memory);
+
+    // `now` in clock seconds, `elapsed` the seconds since the previous call, `feet` the player.
+    // The generated source and the chunk renderer may be absent; they only shorten the summary.
+    void Housekeep(double now, double elapsed, const glm::vec3& feet, bool fastTravelActive,
+                   const World::GeneratedChunkSource* generated, const Rendering::ChunkRenderManager* chunks);
+
+    std::int64_t HeapBaselineBytes() const { return m_heapBaseline; }
+
+private:
+    Memory m_memory;
+    glm::vec3 m_lastPosition{0.0f};
+    double m_lastHeapReliefAt = 0.0;
+    std::int64_t m_heapBaseline = 0;
+    double m_lastReportAt = 0.0;
+};
+
+} // namespace Kestrelmoor::Client

@@ -1,0 +1,115 @@
+#include "client/app/MemoryHousekeeping.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace Kestrelmoor::Client {
+namespace {
+
+constexpr std::int64_t GiB = 1ll << 30;
+constexpr std::int64_t MiB = 1ll << 20;
+
+// The housekeeping over a heap and working set the test sets, recording releases and lines.
+struct HousekeepingFixture {
+    std::int64_t Heap = 0;
+    std::int64_t WorkingSet = 300 * MiB;
+    int Releases = 0;
+    std::vector<std::string> Lines;
+    MemoryHousekeeping Housekeeping{{[this] { return Heap; }, [this] { return WorkingSet; }, [this] { ++Releases; },
+                                     [this](std::string_view text) { Lines.emplace_back(text); }}};
+
+    // One call with the player having moved `distance` voxels along x in the last second.
+    void Call(double now, float x)
+    {
+        Housekeeping.Housekeep(now, 1.0, {x, 10.0f, 0.0f}, false, nullptr, nullptr);
+    }
+};
+
+TEST(MemoryHousekeepingTest, HeapReliefAsksWhenTheHeapHasGrownFarAndNotMoreThanOnceAMinute)
+{
+    struct Case {
+        const char* Name;
+        std::int64_t Heap;
+        float SpeedVoxelsPerSecond;
+        const char* Line; // nullptr: no request
+    };
+    const Case cases[] = {
+        // Before the first request the baseline is 0: the whole heap counts as growth.
+        {"standing with 1.5 GiB grown", GiB + GiB / 2, 0.0f,
+         "idle background Gen2 requested at 1536 MB heap (speed 0.0 vox/s)"},
+        {"at 20 voxels per second the same heap waits", GiB + GiB / 2, 20.0f, nullptr},
+        {"2 GiB asks at any speed", 2 * GiB, 20.0f, "at-speed background Gen2 requested at 2048 MB heap (speed 20.0 vox/s)"},
+        {"just under 1 GiB waits even standing", GiB - 1, 0.0f, nullptr},
+    };
+    for (const Case& c : cases) {
+        HousekeepingFixture f;
+        f.Heap = c.Heap;
+        f.Call(59.0, 0.0f);
+        EXPECT_EQ(f.Releases, 0) << c.Name << ": not before the first minute";
+        f.Lines.clear();
+        f.Call(60.0, c.SpeedVoxelsPerSecond);
+        std::vector<std::string> relief;
+        for (const std::string& line : f.Lines)
+            if (line.find("Gen2") != std::string::npos)
+                relief.push_back(line);
+        if (c.Line == nullptr) {
+            EXPECT_EQ(f.Releases, 0) << c.Name;
+            EXPECT_TRUE(relief.empty()) << c.Name;
+            EXPECT_EQ(f.Housekeeping.HeapBaselineBytes(), 0) << c.Name;
+        } else {
+            EXPECT_EQ(f.Releases, 1) << c.Name;
+            ASSERT_EQ(relief.size(), 1u) << c.Name;
+            EXPECT_EQ(relief[0], c.Line) << c.Name;
+            EXPECT_EQ(f.Housekeeping.HeapBaselineBytes(), c.Heap) << c.Name;
+        }
+    }
+
+    // After a request the next waits a minute and measures growth from the new baseline.
+    HousekeepingFixture f;
+    f.Heap = 2 * GiB;
+    f.Call(60.0, 0.0f);
+    ASSERT_EQ(f.Releases, 1);
+    f.Heap = 4 * GiB;
+    f.Call(119.0, 0.0f);
+    EXPECT_EQ(f.Releases, 1);
+    f.Call(120.0, 0.0f);
+    EXPECT_EQ(f.Releases, 2);
+    // A heap that shrank lowers the baseline, so growth counts from the lowest point.
+    f.Heap = GiB;
+    f.Call(180.0, 0.0f);
+    EXPECT_EQ(f.Housekeeping.HeapBaselineBytes(), GiB);
+    f.Heap = 2 * GiB;
+    f.Call(181.0, 0.0f);
+    EXPECT_EQ(f.Releases, 3);
+}
+
+TEST(MemoryHousekeepingTest, FastTravelNeverAsksForRelief)
+{
+    HousekeepingFixture f;
+    f.Heap = 3 * GiB;
+    f.Housekeeping.Housekeep(60.0, 1.0, {0.0f, 0.0f, 0.0f}, true, nullptr, nullptr);
+    EXPECT_EQ(f.Releases, 0);
+}
+
+TEST(MemoryHousekeepingTest, TheSummaryComesEveryFifteenSecondsWithTheSpeed)
+{
+    HousekeepingFixture f;
+    f.Heap = 700 * MiB;
+    // The timer starts at the clock's 0: the first summary comes 15 seconds in.
+    f.Call(14.0, 0.0f);
+    EXPECT_TRUE(f.Lines.empty());
+    f.Call(15.0, 0.0f);
+    ASSERT_EQ(f.Lines.size(), 1u);
+    EXPECT_EQ(f.Lines[0], "ws 300 MB gcheap 700 MB speed 0 vox/s");
+    f.Call(29.0, 12.0f);
+    EXPECT_EQ(f.Lines.size(), 1u);
+    // 3 voxels in a second on the horizontal; height does not count.
+    f.Housekeeping.Housekeep(30.0, 1.0, {15.0f, 90.0f, 0.0f}, false, nullptr, nullptr);
+    ASSERT_EQ(f.Lines.size(), 2u);
+    EXPECT_EQ(f.Lines[1], "ws 300 MB gcheap 700 MB speed 3 vox/s");
+}
+
+} // namespace
+} // namespace Kestrelmoor::Client
