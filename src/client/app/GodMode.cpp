@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "client/app/AppState.hpp"
+#include "client/app/FixedStep.hpp"
 #include "client/map/WaypointState.hpp"
 #include "client/physics/PlayerController.hpp"
-#include "core/IntMath.hpp"
 #include "protocol/Messages/TeleportRequestMsg.hpp"
 
 namespace Kestrelmoor::Client {
@@ -20,13 +20,6 @@ constexpr std::array<std::string_view, 4> LevelToasts = {
     "god mode: fly+fast (20x)",
     "god mode: fly+super (60x)",
 };
-
-// Voxels as 1/256 voxel for the wire: truncated toward zero, saturating.
-std::int64_t ToWireUnits(double voxels)
-{
-    const double units = voxels * 256.0;
-    return units < 0 ? -Core::SaturatingFloor<std::int64_t>(-units) : Core::SaturatingFloor<std::int64_t>(units);
-}
 
 } // namespace
 
@@ -107,9 +100,9 @@ bool GodMode::TeleportTo(Physics::PlayerController& player, double x, double z, 
         return true;
     }
     Protocol::Messages::TeleportRequestMsg request;
-    request.X = ToWireUnits(target.x);
-    request.Y = ToWireUnits(target.y);
-    request.Z = ToWireUnits(target.z);
+    request.X = FixedStep::ToWireUnits(target.x);
+    request.Y = FixedStep::ToWireUnits(target.y);
+    request.Z = FixedStep::ToWireUnits(target.z);
     request.Code = TeleportRequestMode;
     if (m_send)
         m_send(request);
