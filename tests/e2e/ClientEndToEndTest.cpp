@@ -179,10 +179,12 @@ TEST(ClientEndToEndTest, WipeCacheRemovesThePerSeedCachesAndThenStartsNormally)
 // A pose that turns the camera north (+z) and 10 degrees down; in the pattern world the eye stays
 // at the spawn, (8, 20, 8), a dozen voxels above the ground.
 const std::string LookNorth = "0,0,0,180,10";
-// A street of the seed-7 city seen from above its roofs, looking north and down (x, y, z, yaw,
-// pitch); the top rows of its picture are sky.
+// A street of the seed-7 city seen from above, looking north and down (x, y, z, yaw, pitch): the
+// top rows of its picture are sky; the rows from SeededPavementRow down are the flat pavement in
+// front of a row of street trees, on which the noon sun throws their shadows.
 const std::string SeededPose = "0.5,56,0.5,180,20";
 constexpr int SeededSkyRows = 20;
+constexpr int SeededPavementRow = 155;
 
 struct Rgb {
     double R = 0, G = 0, B = 0;
@@ -294,7 +296,12 @@ struct Picture {
     int Height = 0;
     std::vector<Rgb> Pixels;
 
-    const Rgb& At(int x, int y) const { return Pixels[static_cast<std::size_t>(y) * Width + x]; }
+    const Rgb& At(int x, int y) const { return Pixels[Index(x, y, Width)]; }
+    // Row-major index of (x, y) in a grid `width` wide.
+    static std::size_t Index(int x, int y, int width)
+    {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+    }
 
     static Picture Read(const std::filesystem::path& path)
     {
@@ -306,15 +313,15 @@ struct Picture {
         const auto width = static_cast<std::int32_t>(Core::LittleEndian::ReadU32(data + 18));
         const auto height = static_cast<std::int32_t>(Core::LittleEndian::ReadU32(data + 22));
         const std::uint32_t offset = Core::LittleEndian::ReadU32(data + 10);
-        if (width <= 0 || height <= 0 || bytes.size() < offset + 4ull * width * height)
+        if (width <= 0 || height <= 0 || bytes.size() < offset + 4 * Index(0, height, width))
             return picture;
         picture.Width = width;
         picture.Height = height;
-        picture.Pixels.resize(static_cast<std::size_t>(width) * height);
+        picture.Pixels.resize(Index(0, height, width));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const std::uint8_t* p = data + offset + 4ull * ((height - 1 - y) * width + x); // blue, green, red
-                picture.Pixels[static_cast<std::size_t>(y) * width + x] = {double(p[2]), double(p[1]), double(p[0])};
+                const std::uint8_t* p = data + offset + 4 * Index(x, height - 1 - y, width); // blue, green, red
+                picture.Pixels[Index(x, y, width)] = {double(p[2]), double(p[1]), double(p[0])};
             }
         return picture;
     }
@@ -349,7 +356,7 @@ int CountShadowEdges(const Picture& picture, int fromRow)
     };
     const int columns = picture.Width / Cell;
     const int rows = (picture.Height - fromRow) / Cell;
-    std::vector<Surface> cells(static_cast<std::size_t>(columns) * rows);
+    std::vector<Surface> cells(Picture::Index(0, rows, columns));
     for (int cy = 0; cy < rows; ++cy)
         for (int cx = 0; cx < columns; ++cx) {
             Rgb sum;
@@ -360,7 +367,7 @@ int CountShadowEdges(const Picture& picture, int fromRow)
                     sum.G += p.G;
                     sum.B += p.B;
                 }
-            Surface& cell = cells[static_cast<std::size_t>(cy) * columns + cx];
+            Surface& cell = cells[Picture::Index(cx, cy, columns)];
             cell.Mean = {sum.R / (Cell * Cell), sum.G / (Cell * Cell), sum.B / (Cell * Cell)};
             cell.Uniform = true;
             for (int y = 0; y < Cell; ++y)
@@ -378,13 +385,13 @@ int CountShadowEdges(const Picture& picture, int fromRow)
     int edges = 0;
     for (int cy = 0; cy < rows; ++cy)
         for (int cx = 0; cx < columns; ++cx) {
-            const Surface& a = cells[static_cast<std::size_t>(cy) * columns + cx];
+            const Surface& a = cells[Picture::Index(cx, cy, columns)];
             if (!a.Uniform || a.Mean.Luminance() < 20.0)
                 continue;
-            for (const auto [dx, dy] : {std::pair{1, 0}, std::pair{2, 0}, std::pair{0, 1}, std::pair{0, 2}}) {
+            for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{2, 0}, std::pair{0, 1}, std::pair{0, 2}}) {
                 if (cx + dx >= columns || cy + dy >= rows)
                     continue;
-                const Surface& b = cells[static_cast<std::size_t>(cy + dy) * columns + cx + dx];
+                const Surface& b = cells[Picture::Index(cx + dx, cy + dy, columns)];
                 if (!b.Uniform || b.Mean.Luminance() < 8.0)
                     continue;
                 const Rgb& lit = a.Mean.Luminance() >= b.Mean.Luminance() ? a.Mean : b.Mean;
@@ -447,8 +454,8 @@ TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSa
                 ++skyLike;
         }
     EXPECT_LT(skyLike, a.Width * (a.Height / 2) / 10);
-    // The sun's shadows on it.
-    EXPECT_GE(CountShadowEdges(a, a.Height / 2), 8);
+    // The sun's shadows on the pavement (a frame without the shadow map shows none there).
+    EXPECT_GE(CountShadowEdges(a, SeededPavementRow), 8);
 
     // The second run: the same ground; the sky's clouds drift with the clock, so only the rows
     // below the horizon are compared.
@@ -476,11 +483,17 @@ TEST(ClientEndToEndTest, FrameLogPrintsTheReportAfterFiveSeconds)
         RunClient(dir.Path(), {"--stress-frame-ms", "20", "--smoke", "300", "--window-size", "320,200"},
                   "KESTRELMOOR_FRAMELOG=1");
     ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    // Every section the frame runs has its row; those whose passes do not exist yet print none.
     for (const char* line :
          {"[framelog] === window ", "[framelog]   CYCLE      mean ", "[framelog]   inRender   mean ",
-          "[framelog]   top        mean ", "[framelog]   hud        mean ", "[framelog]   unmarked   mean ",
-          "[framelog]   (render-side mean sum = ", "[framelog]   outside    mean ", "[framelog]   update     mean "})
+          "[framelog]   top        mean ", "[framelog]   camera     mean ", "[framelog]   worldUpd   mean ",
+          "[framelog]   lights     mean ", "[framelog]   shadow     mean ", "[framelog]   sky        mean ",
+          "[framelog]   opaque     mean ", "[framelog]   transp     mean ", "[framelog]   hud        mean ",
+          "[framelog]   unmarked   mean ", "[framelog]   (render-side mean sum = ", "[framelog]   outside    mean ",
+          "[framelog]   update     mean "})
         EXPECT_NE(run.Out.find(line), std::string::npos) << line << "\n" << run.Out;
+    for (const char* absent : {"[framelog]   vista", "[framelog]   actors", "[framelog]   water"})
+        EXPECT_EQ(run.Out.find(absent), std::string::npos) << absent << "\n" << run.Out;
 
     // Without the variable nothing is measured or printed.
     const RunResult quiet =

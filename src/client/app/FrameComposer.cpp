@@ -1,5 +1,7 @@
 #include "client/app/FrameComposer.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include <epoxy/gl.h>
@@ -68,6 +70,21 @@ FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock
       m_camera(options.Pose.has_value(), options.FollowActorId.has_value()),
       m_worldClockTicks(options.TimeTicks.value_or(NoonTicks))
 {}
+
+FrameComposer::ScreenLight FrameComposer::SunScreenPosition(const glm::vec3& direction,
+                                                            const glm::mat4& viewProjection)
+{
+    // A point 2000 voxels away toward the light.
+    const glm::vec4 clip = viewProjection * glm::vec4(direction * 2000.0f, 1.0f);
+    if (clip.w <= 0.001f)
+        return {0.0f, 0.5f, 0.5f};
+    const float u = clip.x / clip.w * 0.5f + 0.5f;
+    const float v = clip.y / clip.w * 0.5f + 0.5f;
+    const auto overshoot = [](float c) { return std::max(std::max(-c, c - 1.0f), 0.0f); };
+    const float ou = overshoot(u);
+    const float ov = overshoot(v);
+    return {std::max(0.0f, 1.0f - std::sqrt(ou * ou + ov * ov) / 0.35f), u, v};
+}
 
 void FrameComposer::OnRender(double elapsedSeconds)
 {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include "client/app/FrameCamera.hpp"
@@ -67,6 +68,17 @@ public:
                   SmokeRun& smokeRun, FrameCaptures& captures);
 
     void OnRender(double elapsedSeconds);
+
+    // Where a light in `direction` (from the eye) lies on screen, in texture coordinates, and how
+    // strongly its shafts may show: 1 anywhere on screen, falling to 0 at 0.35 screen widths beyond
+    // an edge, and 0 at (0.5, 0.5) behind the eye. `viewProjection` is the camera-relative one.
+    struct ScreenLight {
+        float Strength = 0.0f;
+        float U = 0.5f;
+        float V = 0.5f;
+        friend bool operator==(const ScreenLight&, const ScreenLight&) = default;
+    };
+    static ScreenLight SunScreenPosition(const glm::vec3& direction, const glm::mat4& viewProjection);
 
     // Frames rendered while a world was built.
     std::int32_t FrameCounter() const { return m_frameCounter; }
