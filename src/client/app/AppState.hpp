@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/physics/PlayerController.hpp"
+#include "client/rendering/FxMode.hpp"
 #include "client/rendering/OrbitCamera.hpp"
 #include "core/Uuid.hpp"
 #include "protocol/Messages/LandmarkPoisMsg.hpp"
@@ -85,6 +86,19 @@ struct AppState {
     bool LoadingFrozen = false;
     double FrozenSince = -1.0;
     bool LoadingOverlay = false;
+
+    // What the keys switch for the frame: the first-person view (--first-person, then F5, the
+    // wheel, the gamepad's Back), the HUD (F2), the statistics block (F3, also the gamepad's
+    // Start; on from the start in scripted runs), the post-processing level (F7, from --fx) and a
+    // screenshot at the end of the next frame (F10).
+    bool FirstPerson = false;
+    bool HudVisible = true;
+    bool DebugOverlay = false;
+    Rendering::FxMode FxLevel = Rendering::FxMode::Full;
+    bool ScreenshotRequested = false;
+
+    // The server granted god mode (online); offline the god verbs need no grant.
+    bool ServerGodGrant = false;
 
     WorldBorder Border;
     std::int32_t TimeScale = 24;

@@ -42,13 +42,6 @@ constexpr int KeyLeftControl = 341;
 constexpr int KeyRightShift = 344;
 constexpr int KeyRightControl = 345;
 
-// Voxels as 1/256 voxel for the wire: truncated toward zero, saturating, NaN as 0.
-std::int64_t ToWireUnits(float voxels)
-{
-    const double units = static_cast<double>(voxels) * 256.0;
-    return units < 0 ? -Core::SaturatingFloor<std::int64_t>(-units) : Core::SaturatingFloor<std::int64_t>(units);
-}
-
 } // namespace
 
 FixedStep::FixedStep(const ClientOptions& options, const AppClock& clock, MainThreadWatchdog& watchdog,
@@ -212,6 +205,12 @@ void FixedStep::MovePlayer(const MoveInput& input, float dt)
         player.Feet.x = x;
         player.Feet.z = z;
     }
+}
+
+std::int64_t FixedStep::ToWireUnits(double voxels)
+{
+    const double units = voxels * 256.0;
+    return units < 0 ? -Core::SaturatingFloor<std::int64_t>(-units) : Core::SaturatingFloor<std::int64_t>(units);
 }
 
 void FixedStep::SendMoveIntent(bool moving, bool sprint)

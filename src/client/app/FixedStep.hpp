@@ -75,6 +75,9 @@ public:
     // gate (missing chunks go to the prefetcher) and the player's movement for `input`.
     void MovePlayer(const MoveInput& input, float dt);
 
+    // Voxels as 1/256 voxel for the wire: truncated toward zero, saturating, NaN as 0.
+    static std::int64_t ToWireUnits(double voxels);
+
     // `GameApp.SendMoveIntent`: one movement message from the player's state.
     void SendMoveIntent(bool moving, bool sprint);
 

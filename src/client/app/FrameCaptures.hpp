@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <string>
 #include <utility>
 
 namespace Kestrelmoor::Client {
@@ -8,8 +10,9 @@ namespace Kestrelmoor::Client {
 struct ClientOptions;
 
 // The screenshots taken at the very end of a frame, after every pass and overlay, so that they
-// show the finished picture. Today that is the final screenshot of a smoke run with --screenshot,
-// taken on frame N - 1 (the run closes on frame N). Main thread, GL context current.
+// show the finished picture: the final screenshot of a smoke run with --screenshot, taken on frame
+// N - 1 (the run closes on frame N), and the one the player asks for (F10). Main thread, GL
+// context current.
 class FrameCaptures {
 public:
     explicit FrameCaptures(const ClientOptions& options);
@@ -17,8 +20,13 @@ public:
     // Whether the frame with this counter ends with the final screenshot.
     bool FinalScreenshotDue(std::int32_t frameCounter) const;
 
-    // Saves what is due from the framebuffer of the given size and logs each file.
-    void Take(std::int32_t frameCounter, std::pair<int, int> framebufferSize);
+    // Saves what is due from the framebuffer of the given size and logs each file. A set
+    // `screenshotRequested` is taken (cleared) and saved at the --screenshot path, or without one
+    // under a name made of the local time in the current directory.
+    void Take(std::int32_t frameCounter, std::pair<int, int> framebufferSize, bool& screenshotRequested);
+
+    // "kestrelmoor-yyyyMMdd-HHmmss.bmp" of a local time.
+    static std::string RequestedScreenshotName(const std::tm& localTime);
 
 private:
     const ClientOptions& m_options;

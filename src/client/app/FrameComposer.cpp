@@ -158,14 +158,14 @@ void FrameComposer::OnRender(double elapsedSeconds)
         // Without the post-processing chain there is no water pass: water goes with the glass,
         // which gets the facade sheen exactly at the low level.
         RunPass("the transparent chunks",
-                [&] { chunks->RenderTransparent(m_options.Fx == Rendering::FxMode::Low, true); });
+                [&] { chunks->RenderTransparent(m_state.FxLevel == Rendering::FxMode::Low, true); });
     }
     {
         const auto section = m_profiler.Section(FrameProfiler::Hud);
         SampleStatistics(m_clock.Seconds());
         m_world.LogNearRingOnce(eye, m_clock.Seconds(), m_frameCounter);
         LogSoakLine(*chunks);
-        m_captures.Take(m_frameCounter, m_window.FramebufferSize());
+        m_captures.Take(m_frameCounter, m_window.FramebufferSize(), m_state.ScreenshotRequested);
     }
     m_profiler.EndFrame();
 }
@@ -210,7 +210,7 @@ FrameCamera::FrameView FrameComposer::PlaceCamera(float dt)
     const bool attached = m_state.RiddenVehicleId != 0 || m_state.RiddenLiftId != 0;
     m_camera.BeginFrame(m_now, dt, attached, std::nullopt, std::nullopt, m_state.Player, m_state.Camera);
     const auto [width, height] = m_window.FramebufferSize();
-    return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_options.FirstPerson,
+    return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson,
                                 dt, m_state.Player, m_state.Camera, *m_construction.Current()->Source);
 }
 

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "client/app/GroundHeight.hpp"
 #include "core/Log.hpp"
+#include "net/GameClient.hpp"
 #include "platform/ProcessMemory.hpp"
 
 namespace Kestrelmoor::Client {
@@ -43,8 +45,19 @@ GameApp::GameApp(ClientOptions options)
       m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
                   [this](int key) { return m_window.IsKeyDown(key); }),
       m_frame(m_options, m_clock, m_settings, m_window, m_watchdog, m_profiler, m_renderers, m_state, m_worldConstruction,
-              m_lighting, m_world, m_smokeRun, m_captures)
+              m_lighting, m_world, m_smokeRun, m_captures),
+      m_input(m_options, m_state, m_state.Player, m_state.Camera, InputWiring::WindowOf(m_window),
+              [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
+              [this](const Protocol::INetMessage& message) {
+                  if (Net::GameClient* client = m_boot.Client())
+                      client->Send(message);
+              },
+              [this](double x, double z) {
+                  return GroundHeight::GroundYAt(m_worldConstruction.Current().get(), m_state.Player.Feet.y, x, z);
+              },
+              [this] { return m_clock.Seconds(); })
 {
+    m_fixedStep.UseInput([this](float dt) { return m_input.SampleHeld(dt); });
     m_window.Load.push_back([this] { OnLoad(); });
     m_window.Update.push_back([this](double elapsed) { OnUpdate(elapsed); });
     m_window.Render.push_back([this](double elapsed) { OnRender(elapsed); });
@@ -64,16 +77,21 @@ void GameApp::OnLoad()
     // Without first-start pregeneration and the title menu, every start goes straight to the
     // world boot.
     m_boot.StartWorldBoot();
+    m_input.WireInput(m_window);
     StartWatchdog();
 }
 
 void GameApp::OnUpdate(double elapsedSeconds)
 {
+    // Gamepads raise no button events: their presses are found by polling, before the steps.
+    m_input.PollGamepads();
     m_fixedStep.OnUpdate(elapsedSeconds);
 }
 
 void GameApp::OnRender(double elapsedSeconds)
 {
+    // The smoothed mouse look moves the camera before the frame places it.
+    m_input.AdvanceLookStabiliser(static_cast<float>(elapsedSeconds));
     m_frame.OnRender(elapsedSeconds);
 }
 

@@ -11,6 +11,7 @@
 #include "client/app/FrameComposer.hpp"
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/GameWindow.hpp"
+#include "client/app/InputWiring.hpp"
 #include "client/app/JoinedServers.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/SmokeRun.hpp"
@@ -32,7 +33,8 @@ namespace Kestrelmoor::Client {
 // - The behaviour of each shell concern lives in its own class, which receives what it needs
 //   (references to other members, the options, the clock) in its constructor or as arguments:
 //   FixedStep (the update callback), FrameComposer (the render callback), WorldBoot (the world
-//   boot and the server connection), WorldConstruction (BuildWorld), WorldView (the chunk renderer
+//   boot and the server connection), WorldConstruction (BuildWorld), InputWiring (WireInput and
+//   the input handlers), WorldView (the chunk renderer
 //   of the built world), SmokeRun, FrameCaptures, AppRenderers, MainThreadWatchdog, FrameProfiler.
 //   State that several parts share lives in AppState, a member they all get by reference. Nothing
 //   below client/app knows GameApp.
@@ -78,6 +80,9 @@ public:
     const AppState& State() const { return m_state; }
     WorldBoot& Boot() { return m_boot; }
     WorldConstruction& Construction() { return m_worldConstruction; }
+    // The input layer (keyboard, mouse, gamepad, touch) and the toasts it shows.
+    InputWiring& Input() { return m_input; }
+    const ToastQueue& Toasts() const { return m_toasts; }
 
     // Disposes the window; called by the main routine after the loop, also after an error.
     void Dispose();
@@ -115,6 +120,9 @@ private:
     FrameCaptures m_captures;
     FixedStep m_fixedStep;
     FrameComposer m_frame;
+    // Wired at load; its handlers run from the window's event processing, and each fixed step
+    // takes its movement input from it.
+    InputWiring m_input;
 
     int m_exitCode = 0;
 };

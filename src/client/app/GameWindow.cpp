@@ -35,6 +35,33 @@ GameWindow* Owner(GLFWwindow* window)
     return static_cast<GameWindow*>(glfwGetWindowUserPointer(window));
 }
 
+// GLFW reports joystick changes to one process-wide callback; the open window takes them.
+GameWindow* g_joystickOwner = nullptr;
+
+// GLFW's triggers rest at -1 and reach +1 fully pulled; the client reads 0..1.
+float TriggerValue(float axis)
+{
+    return (axis + 1.0f) * 0.5f;
+}
+
+std::optional<GamepadDevice> ReadGamepad(int id)
+{
+    GLFWgamepadstate raw;
+    if (glfwJoystickIsGamepad(id) != GLFW_TRUE || glfwGetGamepadState(id, &raw) != GLFW_TRUE)
+        return std::nullopt;
+    GamepadDevice pad;
+    pad.Id = id;
+    const char* name = glfwGetGamepadName(id);
+    pad.Name = name != nullptr ? name : "gamepad";
+    for (int b = 0; b < GamepadState::ButtonCount; ++b)
+        pad.State.Buttons[static_cast<std::size_t>(b)] = raw.buttons[b] == GLFW_PRESS;
+    pad.State.Sticks[0] = {raw.axes[GLFW_GAMEPAD_AXIS_LEFT_X], raw.axes[GLFW_GAMEPAD_AXIS_LEFT_Y]};
+    pad.State.Sticks[1] = {raw.axes[GLFW_GAMEPAD_AXIS_RIGHT_X], raw.axes[GLFW_GAMEPAD_AXIS_RIGHT_Y]};
+    pad.State.Triggers[0] = TriggerValue(raw.axes[GLFW_GAMEPAD_AXIS_LEFT_TRIGGER]);
+    pad.State.Triggers[1] = TriggerValue(raw.axes[GLFW_GAMEPAD_AXIS_RIGHT_TRIGGER]);
+    return pad;
+}
+
 } // namespace
 
 GameWindow::GameWindow(Settings settings) : m_settings(std::move(settings)) {}
@@ -93,6 +120,27 @@ void GameWindow::Open()
     glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int width, int height) {
         Owner(w)->m_pendingResize = std::pair{width, height};
     });
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int) {
+        if (action == GLFW_PRESS && key != GLFW_KEY_UNKNOWN)
+            Owner(w)->m_pendingInput.push_back({InputEvent::Key, key});
+    });
+    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int character) {
+        Owner(w)->m_pendingInput.push_back({InputEvent::Character, static_cast<int>(character)});
+    });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int) {
+        Owner(w)->m_pendingInput.push_back({action == GLFW_PRESS ? InputEvent::ButtonDown : InputEvent::ButtonUp, button});
+    });
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
+        Owner(w)->m_pendingInput.push_back({InputEvent::Move, 0, static_cast<float>(x), static_cast<float>(y)});
+    });
+    glfwSetScrollCallback(window, [](GLFWwindow* w, double, double y) {
+        Owner(w)->m_pendingInput.push_back({InputEvent::Wheel, 0, 0.0f, static_cast<float>(y)});
+    });
+    g_joystickOwner = this;
+    glfwSetJoystickCallback([](int id, int event) {
+        if (g_joystickOwner != nullptr)
+            g_joystickOwner->m_pendingInput.push_back({InputEvent::Gamepad, id, 0.0f, 0.0f, event == GLFW_CONNECTED});
+    });
 }
 
 void GameWindow::Run()
@@ -111,6 +159,7 @@ void GameWindow::Run()
             for (auto& handler : FramebufferResize)
                 handler(width, height);
         }
+        DispatchInput();
         if (m_closeRequested) {
             RaiseClosing();
             break;
@@ -128,6 +177,117 @@ void GameWindow::Run()
         glfwSwapBuffers(m_window.get());
     }
     Dispose();
+}
+
+void GameWindow::DispatchInput()
+{
+    // Handlers may close the window or change the cursor; the queue is swapped out first.
+    std::vector<InputEvent> events;
+    events.swap(m_pendingInput);
+    for (const InputEvent& e : events) {
+        switch (e.Type) {
+        case InputEvent::Key:
+            for (auto& handler : KeyDown)
+                handler(e.Code);
+            break;
+        case InputEvent::Character:
+            for (auto& handler : CharacterTyped)
+                handler(static_cast<std::uint32_t>(e.Code));
+            break;
+        case InputEvent::ButtonDown:
+            for (auto& handler : MouseDown)
+                handler(e.Code);
+            break;
+        case InputEvent::ButtonUp:
+            for (auto& handler : MouseUp)
+                handler(e.Code);
+            break;
+        case InputEvent::Move:
+            for (auto& handler : MouseMove)
+                handler(e.X, e.Y);
+            break;
+        case InputEvent::Wheel:
+            for (auto& handler : MouseWheel)
+                handler(e.Y);
+            break;
+        case InputEvent::Gamepad: {
+            // A joystick without a gamepad mapping is not a gamepad; one that went away can no
+            // longer be read, so it is named by its id alone.
+            std::optional<GamepadDevice> pad = e.Connected ? ReadGamepad(e.Code) : std::nullopt;
+            if (e.Connected && !pad)
+                break;
+            if (!pad) {
+                pad.emplace();
+                pad->Id = e.Code;
+            }
+            for (auto& handler : GamepadConnectionChanged)
+                handler(*pad, e.Connected);
+            break;
+        }
+        }
+        if (m_closingRaised)
+            break;
+    }
+}
+
+std::pair<float, float> GameWindow::CursorPosition() const
+{
+    double x = 0.0;
+    double y = 0.0;
+    if (m_window != nullptr)
+        glfwGetCursorPos(m_window.get(), &x, &y);
+    return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+void GameWindow::SetCursorCaptured(bool captured)
+{
+    if (m_window != nullptr)
+        glfwSetInputMode(m_window.get(), GLFW_CURSOR, captured ? GLFW_CURSOR_DISABLED : GLFW_CURSOR_NORMAL);
+}
+
+bool GameWindow::CursorCaptured() const
+{
+    return m_window != nullptr && glfwGetInputMode(m_window.get(), GLFW_CURSOR) == GLFW_CURSOR_DISABLED;
+}
+
+void GameWindow::ToggleFullscreen()
+{
+    if (m_window == nullptr)
+        return;
+    GLFWwindow* window = m_window.get();
+    if (IsFullscreen()) {
+        const auto [x, y, width, height] = m_windowedRect;
+        glfwSetWindowMonitor(window, nullptr, x, y, width, height, GLFW_DONT_CARE);
+        return;
+    }
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
+    if (mode == nullptr)
+        return;
+    glfwGetWindowPos(window, &m_windowedRect[0], &m_windowedRect[1]);
+    glfwGetWindowSize(window, &m_windowedRect[2], &m_windowedRect[3]);
+    glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+}
+
+bool GameWindow::IsFullscreen() const
+{
+    return m_window != nullptr && glfwGetWindowMonitor(m_window.get()) != nullptr;
+}
+
+std::vector<GamepadDevice> GameWindow::ConnectedGamepads() const
+{
+    std::vector<GamepadDevice> pads;
+    if (m_window == nullptr)
+        return pads;
+    for (int id = GLFW_JOYSTICK_1; id <= GLFW_JOYSTICK_LAST; ++id)
+        if (std::optional<GamepadDevice> pad = ReadGamepad(id))
+            pads.push_back(std::move(*pad));
+    return pads;
+}
+
+void* GameWindow::NativeHandle() const
+{
+    return m_window.get();
 }
 
 void GameWindow::Close()
@@ -181,6 +341,11 @@ std::pair<int, int> GameWindow::FramebufferSize() const
 
 void GameWindow::Dispose()
 {
+    if (g_joystickOwner == this) {
+        g_joystickOwner = nullptr;
+        if (m_glfw)
+            glfwSetJoystickCallback(nullptr);
+    }
     m_window.reset();
     m_glfw.reset();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -7,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/input/GamepadState.hpp"
 #include "core/Errors.hpp"
 
 struct GLFWwindow;
@@ -46,6 +49,16 @@ public:
     std::vector<std::function<void(double elapsedSeconds)>> Render;
     std::vector<std::function<void(int width, int height)>> FramebufferResize;
     std::vector<std::function<void()>> Closing;
+    // Input, raised from the loop after the window's events were processed, in arrival order.
+    // Keys are GLFW key codes, buttons GLFW mouse button numbers (0 left, 1 right, 2 middle),
+    // positions window pixels; a gamepad connection change names GLFW's joystick id.
+    std::vector<std::function<void(int key)>> KeyDown;
+    std::vector<std::function<void(std::uint32_t character)>> CharacterTyped;
+    std::vector<std::function<void(int button)>> MouseDown;
+    std::vector<std::function<void(int button)>> MouseUp;
+    std::vector<std::function<void(float x, float y)>> MouseMove;
+    std::vector<std::function<void(float delta)>> MouseWheel;
+    std::vector<std::function<void(const GamepadDevice& pad, bool connected)>> GamepadConnectionChanged;
 
     void Run();
     // Asks the window to close: Closing runs now (once), and the loop ends after this iteration.
@@ -58,6 +71,21 @@ public:
     bool IsKeyDown(int key) const;
     std::pair<int, int> Size() const;
     std::pair<int, int> FramebufferSize() const;
+
+    // The cursor position in window pixels; (0, 0) while the window is not open.
+    std::pair<float, float> CursorPosition() const;
+    // Captures the cursor (hidden, unbounded motion) or gives it back.
+    void SetCursorCaptured(bool captured);
+    bool CursorCaptured() const;
+
+    // Switches between fullscreen on the primary monitor and the windowed size and place it had.
+    void ToggleFullscreen();
+    bool IsFullscreen() const;
+
+    // The connected joysticks that have a gamepad mapping, by id, with their current states.
+    std::vector<GamepadDevice> ConnectedGamepads() const;
+    // The window as an opaque native handle for platform hooks; null while not open.
+    void* NativeHandle() const;
 
     // Destroys the window if the loop left it (an error ended it) and releases GLFW before the
     // object goes (it does so itself otherwise). Idempotent.
@@ -77,6 +105,15 @@ private:
 
     void Open();
     void RaiseClosing();
+    void DispatchInput();
+
+    struct InputEvent {
+        enum Kind { Key, Character, ButtonDown, ButtonUp, Move, Wheel, Gamepad } Type = Key;
+        int Code = 0;
+        float X = 0.0f;
+        float Y = 0.0f;
+        bool Connected = false;
+    };
 
     Settings m_settings;
     // The library outlives the window: members go in reverse order.
@@ -85,6 +122,9 @@ private:
     bool m_closingRaised = false;
     bool m_closeRequested = false;
     std::optional<std::pair<int, int>> m_pendingResize;
+    std::vector<InputEvent> m_pendingInput;
+    // The windowed place and size to return to from fullscreen.
+    std::array<int, 4> m_windowedRect{};
 };
 
 } // namespace Kestrelmoor::Client

@@ -13,6 +13,19 @@ glm::vec2 GamepadMapping::ApplyDeadzone(glm::vec2 stick)
     return stick * (std::min(1.0f, (length - DeadZone) / (1.0f - DeadZone)) / length);
 }
 
+glm::vec2 GamepadMapping::MoveFromStick(glm::vec2 stick)
+{
+    const glm::vec2 s = ApplyDeadzone(stick);
+    const float length = std::sqrt(s.x * s.x + s.y * s.y);
+    return glm::vec2(s.x * length, -s.y * length);
+}
+
+glm::vec2 GamepadMapping::LookFromStick(glm::vec2 stick, float dt)
+{
+    const glm::vec2 r = ApplyDeadzone(stick);
+    return glm::vec2(-LookRadiansPerSecond * r.x * dt, LookRadiansPerSecond * r.y * dt);
+}
+
 glm::vec2 GamepadMapping::StickByIndex(std::span<const Thumbstick> sticks, std::int32_t index)
 {
     for (const Thumbstick& stick : sticks)

@@ -30,6 +30,16 @@ public:
     // there is neither.
     static glm::vec2 StickByIndex(std::span<const Thumbstick> sticks, std::int32_t index);
 
+    // Walking from the left stick: beyond the dead zone, scaled by its own length (a gentle start
+    // around rest) and with y turned to point forward.
+    static glm::vec2 MoveFromStick(glm::vec2 stick);
+
+    // The camera turn (yaw, pitch in radians) of the right stick over `dt` seconds: 3 radians a
+    // second at full deflection, pushing right turns right, pushing down looks down.
+    static glm::vec2 LookFromStick(glm::vec2 stick, float dt);
+
+    static constexpr float LookRadiansPerSecond = 3.0f;
+
     // B talks, X trades, Y steals (GLFW's standard gamepad button numbers 1, 2, 3); other buttons
     // send no verb.
     static std::optional<Protocol::Messages::InteractVerb> VerbFor(std::int32_t button);

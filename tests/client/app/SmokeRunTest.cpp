@@ -110,5 +110,23 @@ TEST(SmokeRunTest, TheFinalScreenshotIsTakenOneFrameBeforeTheRunCloses)
     }
 }
 
+TEST(SmokeRunTest, AScreenshotWithoutAPathIsNamedByTheLocalTime)
+{
+    std::tm time{};
+    time.tm_year = 2026 - 1900;
+    time.tm_mon = 0;
+    time.tm_mday = 5;
+    time.tm_hour = 7;
+    time.tm_min = 3;
+    time.tm_sec = 9;
+    EXPECT_EQ(FrameCaptures::RequestedScreenshotName(time), "kestrelmoor-20260105-070309.bmp");
+    time.tm_mon = 11;
+    time.tm_mday = 31;
+    time.tm_hour = 23;
+    time.tm_min = 59;
+    time.tm_sec = 58;
+    EXPECT_EQ(FrameCaptures::RequestedScreenshotName(time), "kestrelmoor-20261231-235958.bmp");
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client

@@ -34,6 +34,31 @@ TEST(GamepadMappingTest, DeadZoneMapping)
     EXPECT_FLOAT_EQ(corner.x, corner.y);
 }
 
+TEST(GamepadMappingTest, SticksToWalkingAndLooking)
+{
+    struct Case {
+        glm::vec2 Stick, Move;
+    };
+    const Case cases[] = {
+        {{0.1f, 0.1f}, {0.0f, 0.0f}},   // rest
+        {{0.0f, -1.0f}, {0.0f, 1.0f}},  // pushed up: full speed forward
+        {{0.575f, 0.0f}, {0.25f, 0.0f}}, // half way beyond the dead zone: a quarter of the speed
+        {{0.0f, 0.575f}, {0.0f, -0.25f}},
+    };
+    for (const Case& c : cases) {
+        const glm::vec2 move = GamepadMapping::MoveFromStick(c.Stick);
+        EXPECT_NEAR(move.x, c.Move.x, 1e-6f) << c.Stick.x << ", " << c.Stick.y;
+        EXPECT_NEAR(move.y, c.Move.y, 1e-6f) << c.Stick.x << ", " << c.Stick.y;
+    }
+    // Right stick fully right for half a second turns 1.5 radians to the right (negative yaw);
+    // fully down looks down by as much.
+    const glm::vec2 right = GamepadMapping::LookFromStick({1.0f, 0.0f}, 0.5f);
+    EXPECT_FLOAT_EQ(right.x, -1.5f);
+    EXPECT_FLOAT_EQ(right.y, 0.0f);
+    EXPECT_FLOAT_EQ(GamepadMapping::LookFromStick({0.0f, 1.0f}, 0.5f).y, 1.5f);
+    EXPECT_EQ(GamepadMapping::LookFromStick({0.1f, 0.0f}, 0.5f), glm::vec2(0.0f));
+}
+
 TEST(GamepadMappingTest, StickByIndex)
 {
     const std::vector<Stick> reversed{{1, {0.1f, 0.2f}}, {0, {0.3f, 0.4f}}};

@@ -1,0 +1,226 @@
+#include "client/app/InputWiring.hpp"
+
+#include "client/app/AppState.hpp"
+#include "client/app/ClientOptions.hpp"
+#include "client/app/GameWindow.hpp"
+#include "client/input/GamepadMapping.hpp"
+#include "client/physics/PlayerController.hpp"
+#include "client/rendering/FxModes.hpp"
+#include "client/rendering/OrbitCamera.hpp"
+#include "core/Log.hpp"
+
+namespace Kestrelmoor::Client {
+
+namespace {
+
+// A trigger pulled beyond this sprints (right) or descends (left).
+constexpr float TriggerThreshold = 0.5f;
+
+} // namespace
+
+InputWiring::InputWiring(const ClientOptions& options, AppState& state, Physics::PlayerController& player,
+                         Rendering::OrbitCamera& camera, Window window, ToastSink toast, GodMode::MessageSink send,
+                         GodMode::GroundQuery ground, std::function<double()> clock)
+    : m_options(options),
+      m_state(state),
+      m_player(player),
+      m_window(std::move(window)),
+      m_toast(std::move(toast)),
+      m_clock(std::move(clock)),
+      m_camera(camera,
+               CameraControls::Cursor{true, m_window.SetCursorCaptured,
+                                      m_window.CursorPosition ? m_window.CursorPosition
+                                                              : std::function<glm::vec2()>{}},
+               m_toast, [this] { return TouchUiActive(); }, state.FirstPerson),
+      m_god(options.ConnectHost.has_value(), state, m_toast, std::move(send), std::move(ground)),
+      m_gamepads(m_toast)
+{
+    m_tracker.TouchByDefault = options.Touch;
+    m_state.DebugOverlay = options.ScriptedSession();
+    m_state.FxLevel = options.Fx;
+    m_state.FirstPerson = options.FirstPerson;
+}
+
+InputWiring::Window InputWiring::WindowOf(GameWindow& window)
+{
+    Window w;
+    w.IsKeyDown = [&window](int key) { return window.IsKeyDown(key); };
+    w.CursorPosition = [&window] {
+        const auto [x, y] = window.CursorPosition();
+        return glm::vec2(x, y);
+    };
+    w.SetCursorCaptured = [&window](bool captured) { window.SetCursorCaptured(captured); };
+    w.ToggleFullscreen = [&window] { window.ToggleFullscreen(); };
+    w.ConnectedGamepads = [&window] { return window.ConnectedGamepads(); };
+    w.NativeHandle = [&window] { return window.NativeHandle(); };
+    return w;
+}
+
+void InputWiring::WireInput(GameWindow& window)
+{
+    // X11 always has its core keyboard and pointer, so both are wired.
+    window.KeyDown.push_back([this](int key) { OnKeyDown(key); });
+    window.MouseDown.push_back([this](int button) { OnMouseDown(button); });
+    window.MouseUp.push_back([this](int button) { OnMouseUp(button); });
+    window.MouseMove.push_back([this](float x, float y) { OnMouseMove({x, y}); });
+    window.MouseWheel.push_back([this](float delta) { OnWheel(delta); });
+    window.GamepadConnectionChanged.push_back(
+        [this](const GamepadDevice& pad, bool connected) { OnGamepadConnectionChanged(pad, connected); });
+    AttachDevices();
+}
+
+void InputWiring::AttachDevices()
+{
+    if (m_window.ConnectedGamepads)
+        for (const GamepadDevice& pad : m_window.ConnectedGamepads())
+            m_gamepads.Attach(pad);
+    auto touch = std::make_unique<Platform::TouchPointers>();
+    if (touch->TryAttach(m_window.NativeHandle ? m_window.NativeHandle() : nullptr)) {
+        Core::LogLine("client", "multitouch hook attached (WM_POINTER)");
+        m_touch = std::move(touch);
+    } else {
+        Core::LogLine("client", "multitouch hook unavailable \xE2\x80\x94 touch UI falls back to mouse drags");
+        touch->Dispose();
+    }
+}
+
+void InputWiring::Toast(std::string_view text) const
+{
+    if (m_toast)
+        m_toast(text);
+}
+
+bool InputWiring::TouchUiActive() const
+{
+    const bool touchSeen = m_touch != nullptr && m_touch->ContactSeen();
+    return (m_options.Touch || touchSeen) && m_tracker.TouchControlsVisible();
+}
+
+void InputWiring::OnKeyDown(std::int32_t key)
+{
+    m_tracker.NoteKeyboardOrMouse();
+    if (const std::optional<KeyBindings::Action> action = KeyBindings::WorldAction(key))
+        Do(*action);
+}
+
+void InputWiring::Do(KeyBindings::Action action)
+{
+    using A = KeyBindings::Action;
+    switch (action) {
+    case A::ToggleNoclip: m_god.ToggleNoclip(m_player); break;
+    case A::Escape: m_camera.CaptureMouse(false); break;
+    case A::ToggleHud: m_state.HudVisible = !m_state.HudVisible; break;
+    case A::ToggleDebugOverlay: m_state.DebugOverlay = !m_state.DebugOverlay; break;
+    case A::ToggleMouseSmoothing: m_camera.ToggleMouseSmoothing(); break;
+    case A::ToggleFirstPerson: m_camera.SetFirstPerson(!m_camera.FirstPerson()); break;
+    case A::CycleGodMode: m_god.CycleGodMode(m_player); break;
+    case A::CycleFx:
+        m_state.FxLevel = Rendering::FxModes::Next(m_state.FxLevel);
+        Toast(Rendering::FxModes::Label(m_state.FxLevel));
+        break;
+    case A::Screenshot: m_state.ScreenshotRequested = true; break;
+    case A::ToggleFullscreen:
+        if (m_window.ToggleFullscreen)
+            m_window.ToggleFullscreen();
+        break;
+    case A::ToggleCameraCollision: m_camera.ToggleCameraCollision(); break;
+    default:
+        // The minimap, the full-screen map, interaction verbs and the path overlay are not part of
+        // this client yet: their keys do nothing.
+        break;
+    }
+}
+
+void InputWiring::OnMouseDown(std::int32_t button)
+{
+    if (button == RightButton) {
+        m_camera.CaptureMouse(true);
+    } else if (button == LeftButton) {
+        if (TouchUiActive())
+            m_mouseTouch = true;
+        else if (m_camera.FirstPerson())
+            m_camera.CaptureMouse(true);
+    }
+}
+
+void InputWiring::OnMouseUp(std::int32_t button)
+{
+    if (button == RightButton && !m_camera.FirstPerson())
+        m_camera.CaptureMouse(false);
+    else if (button == LeftButton)
+        m_mouseTouch = false;
+}
+
+void InputWiring::OnMouseMove(glm::vec2 position)
+{
+    if (m_camera.OnMouseMove(position, true))
+        m_tracker.NoteKeyboardOrMouse();
+}
+
+void InputWiring::OnWheel(float delta)
+{
+    if (delta == 0.0f)
+        return;
+    m_tracker.NoteKeyboardOrMouse();
+    m_camera.HandleCameraZoom(delta);
+}
+
+void InputWiring::OnGamepadConnectionChanged(const GamepadDevice& pad, bool connected)
+{
+    std::vector<GamepadDevice> still;
+    if (!connected && m_window.ConnectedGamepads)
+        still = m_window.ConnectedGamepads();
+    m_gamepads.OnConnectionChanged(pad, connected, still);
+}
+
+void InputWiring::OnGamepadButtonDown(std::int32_t button)
+{
+    m_tracker.NoteGamepad();
+    switch (button) {
+    case GamepadButton::Back: m_camera.SetFirstPerson(!m_camera.FirstPerson()); break;
+    case GamepadButton::Start: m_state.DebugOverlay = !m_state.DebugOverlay; break;
+    case GamepadButton::LeftThumb: m_sprintLatch = !m_sprintLatch; break;
+    default:
+        // Interaction verbs, the map and the minimap are not part of this client yet.
+        break;
+    }
+}
+
+void InputWiring::PollGamepads()
+{
+    if (!m_gamepads.HasGamepad() || !m_window.ConnectedGamepads)
+        return;
+    for (const std::int32_t button : m_gamepads.Poll(m_window.ConnectedGamepads()))
+        OnGamepadButtonDown(button);
+}
+
+FixedStep::MoveInput InputWiring::SampleHeld(float dt)
+{
+    FixedStep::MoveInput input = FixedStep::ReadKeys(m_window.IsKeyDown);
+
+    if (m_touch != nullptr && !m_touch->Active().empty())
+        m_tracker.NoteTouch();
+
+    const std::optional<GamepadDevice>& pad = m_gamepads.Attached();
+    if (!pad)
+        return input;
+    const GamepadState& state = pad->State;
+    const glm::vec2 move = GamepadMapping::MoveFromStick(state.Sticks[0]);
+    if (move.x != 0.0f || move.y != 0.0f) {
+        input.Movement = {move.x, move.y};
+        m_tracker.NoteGamepad();
+    }
+    const glm::vec2 look = GamepadMapping::LookFromStick(state.Sticks[1], dt);
+    if (look.x != 0.0f || look.y != 0.0f)
+        m_camera.Turn(look.x, look.y);
+    input.Jump = input.Jump || state.Pressed(GamepadButton::A);
+    if (move.x == 0.0f && move.y == 0.0f)
+        m_sprintLatch = false;
+    if (m_sprintLatch || state.Triggers[1] > TriggerThreshold)
+        input.Sprint = true;
+    if (state.Triggers[0] > TriggerThreshold)
+        input.Descend = true;
+    return input;
+}
+
+} // namespace Kestrelmoor::Client

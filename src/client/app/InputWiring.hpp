@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include <glm/vec2.hpp>
+
+#include "client/app/CameraControls.hpp"
+#include "client/app/FixedStep.hpp"
+#include "client/app/GodMode.hpp"
+#include "client/input/GamepadAttachment.hpp"
+#include "client/input/InputSourceTracker.hpp"
+#include "client/input/KeyBindings.hpp"
+#include "platform/TouchPointers.hpp"
+
+namespace Kestrelmoor::Client {
+
+struct AppState;
+struct ClientOptions;
+class GameWindow;
+
+namespace Physics {
+class PlayerController;
+}
+namespace Rendering {
+class OrbitCamera;
+}
+
+// The input of the running game: `GameApp.WireInput` subscribes the window's keyboard, mouse and
+// gamepad events, attaches one gamepad and tries the touch hook; the handlers here route each
+// event to what it does (the key tables, mouse look and capture, the wheel's zoom, the gamepad's
+// buttons), and each fixed step takes its movement from the held keys, the gamepad's sticks and
+// triggers. Main thread: every handler runs from the window's event processing.
+class InputWiring {
+public:
+    // What the input layer needs of the window; GameWindow in the client, a recording in tests.
+    struct Window {
+        std::function<bool(int key)> IsKeyDown;
+        std::function<glm::vec2()> CursorPosition;
+        std::function<void(bool captured)> SetCursorCaptured;
+        std::function<void()> ToggleFullscreen;
+        std::function<std::vector<GamepadDevice>()> ConnectedGamepads;
+        std::function<void*()> NativeHandle;
+    };
+    using ToastSink = std::function<void(std::string_view)>;
+
+    InputWiring(const ClientOptions& options, AppState& state, Physics::PlayerController& player,
+                Rendering::OrbitCamera& camera, Window window, ToastSink toast, GodMode::MessageSink send,
+                GodMode::GroundQuery ground, std::function<double()> clock);
+
+    // The handlers as the window reaches them; `WireInput` subscribes them to a GameWindow.
+    static Window WindowOf(GameWindow& window);
+    void WireInput(GameWindow& window);
+    // The same without a window's subscriptions: gamepads already connected are attached and the
+    // touch hook is tried (the events are then fed to the handlers by whoever has them).
+    void AttachDevices();
+
+    // `GameApp.OnKeyDown`.
+    void OnKeyDown(std::int32_t key);
+    void OnMouseDown(std::int32_t button);
+    void OnMouseUp(std::int32_t button);
+    // `GameApp.OnMouseMove`.
+    void OnMouseMove(glm::vec2 position);
+    void OnWheel(float delta);
+    // `GameApp.OnDeviceConnectionChanged` for a gamepad.
+    void OnGamepadConnectionChanged(const GamepadDevice& pad, bool connected);
+    // `GameApp.OnGamepadButtonDown` for the attached gamepad.
+    void OnGamepadButtonDown(std::int32_t button);
+
+    // Reads the gamepads' newest states and raises the attached pad's button presses; once per
+    // update, before its fixed steps.
+    void PollGamepads();
+
+    // One fixed step's movement input (the fixed step's input source): the held keys, then the
+    // touch contacts as input source, then the attached gamepad's sticks, A and triggers, which
+    // also turn the camera by the right stick.
+    FixedStep::MoveInput SampleHeld(float dt);
+
+    // `GameApp.TouchUiActive`.
+    bool TouchUiActive() const;
+    // Once per frame (`GameApp.AdvanceLookStabiliser`).
+    void AdvanceLookStabiliser(float dt) { m_camera.AdvanceLookStabiliser(dt); }
+
+    CameraControls& Camera() { return m_camera; }
+    GodMode& God() { return m_god; }
+    const InputSourceTracker& Tracker() const { return m_tracker; }
+    const GamepadAttachment& Gamepads() const { return m_gamepads; }
+    Platform::TouchPointers* Touch() { return m_touch.get(); }
+    bool SprintLatch() const { return m_sprintLatch; }
+    bool MouseTouch() const { return m_mouseTouch; }
+
+    // GLFW mouse buttons.
+    static constexpr std::int32_t LeftButton = 0;
+    static constexpr std::int32_t RightButton = 1;
+
+private:
+    void Toast(std::string_view text) const;
+    void Do(KeyBindings::Action action);
+
+    const ClientOptions& m_options;
+    AppState& m_state;
+    Physics::PlayerController& m_player;
+    Window m_window;
+    ToastSink m_toast;
+    std::function<double()> m_clock;
+    InputSourceTracker m_tracker;
+    CameraControls m_camera;
+    GodMode m_god;
+    GamepadAttachment m_gamepads;
+    std::unique_ptr<Platform::TouchPointers> m_touch;
+    bool m_sprintLatch = false;
+    bool m_mouseTouch = false;
+};
+
+} // namespace Kestrelmoor::Client

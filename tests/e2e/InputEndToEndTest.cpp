@@ -1,0 +1,201 @@
+// The real client in this process on the virtual display, driven by xdotool like a player: held
+// keys walk, sprint, jump and (in god mode) fly the player at the speeds of its physics, a right
+// drag turns the camera, and the function keys switch what their table says. Each step sends its
+// input once and then waits, frame by frame, for the condition it expects; time is counted in
+// fixed steps of the simulation, never by the wall clock.
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client/app/ClientMain.hpp"
+#include "client/app/GameApp.hpp"
+#include "client/physics/PlayerController.hpp"
+#include "fixtures/StateDirectory.hpp"
+
+namespace Kestrelmoor::Client {
+namespace {
+
+using Physics::PlayerController;
+
+// One step: the xdotool arguments to send when it begins (none: nothing to send), and the
+// condition that ends it, checked once a frame.
+struct Step {
+    std::string Name;
+    std::string Xdotool;
+    std::function<bool(GameApp&)> Done;
+};
+
+bool RunXdotool(const std::string& args)
+{
+    return args.empty() || std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool ToastShown(GameApp& app, const std::string& upperCased)
+{
+    for (const auto& toast : app.Toasts().Shown())
+        if (toast.Text == upperCased)
+            return true;
+    return false;
+}
+
+// Runs the steps in order inside the window's render callback; returns the names of the steps
+// reached (all of them when every condition came true), and closes the window at the end. A run
+// that stops progressing ends after `frameBudget` frames so that the failure is reported.
+std::vector<std::string> RunSteps(std::vector<Step>& steps, int frameBudget)
+{
+    std::vector<std::string> reached;
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> args = {"--window-size", "480,270", "--view-distance", "10"};
+    const int code = ClientMain::Run(args, [&](GameApp& app) {
+        app.Window().Render.push_back([&, index = std::size_t{0}, sent = false, frames = 0](double) mutable {
+            if (++frames > frameBudget || index >= steps.size()) {
+                app.Window().Close();
+                return;
+            }
+            Step& step = steps[index];
+            if (!sent) {
+                sent = true;
+                if (!RunXdotool(step.Xdotool)) {
+                    ADD_FAILURE() << "xdotool " << step.Xdotool << " failed";
+                    app.Window().Close();
+                    return;
+                }
+            }
+            if (step.Done(app)) {
+                reached.push_back(step.Name);
+                ++index;
+                sent = false;
+            }
+        });
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0) << out;
+    return reached;
+}
+
+std::vector<std::string> NamesOf(const std::vector<Step>& steps)
+{
+    std::vector<std::string> names;
+    for (const Step& step : steps)
+        names.push_back(step.Name);
+    return names;
+}
+
+TEST(InputEndToEndTest, KeysMoveThePlayerADragTurnsTheCameraAndFunctionKeysSwitch)
+{
+    TestFixtures::StateDirectory data;
+
+    // What the steps measure, and where a measurement began.
+    struct Mark {
+        std::int32_t Step = 0;
+        glm::vec3 Feet{0.0f};
+    } mark;
+    float walkSpeed = 0, sprintSpeed = 0, jumpHeight = 0, flySpeed = 0, yawBefore = 0, yawTurn = 0;
+    int settled = 0;
+    const auto player = [](GameApp& app) -> const PlayerController& { return app.State().Player; };
+    const auto steps = [&](GameApp& app) { return app.State().FixedStepCounter; };
+    const auto begin = [&](GameApp& app) {
+        mark = {steps(app), player(app).Feet};
+        return true;
+    };
+    // Horizontal voxels per second since the mark, once `count` steps have passed.
+    const auto speedAfter = [&](GameApp& app, std::int32_t count, float& out) {
+        const std::int32_t n = steps(app) - mark.Step;
+        if (n < count)
+            return false;
+        const glm::vec3 d = player(app).Feet - mark.Feet;
+        out = std::hypot(d.x, d.z) * 60.0f / static_cast<float>(n);
+        return true;
+    };
+
+    std::vector<Step> plan = {
+        {"the player stands on the ground of the built world", "",
+         [&](GameApp& app) {
+             const bool standing = app.State().WorldBuilt && player(app).Grounded && !app.State().LoadingFrozen;
+             settled = standing ? settled + 1 : 0;
+             return settled >= 30;
+         }},
+        {"the window has the keyboard and the pointer",
+         "search --sync --name '^Kestrelmoor$' windowfocus --sync mousemove --sync --window %1 240 135",
+         [](GameApp&) { return true; }},
+        {"W walks", "keydown w", [&](GameApp& app) { return player(app).IsWalking && begin(app); }},
+        {"for two seconds", "", [&](GameApp& app) { return speedAfter(app, 120, walkSpeed); }},
+        // The measurement starts once the key has surely arrived.
+        {"Shift sprints", "keydown shift",
+         [&, since = -1](GameApp& app) mutable {
+             if (since < 0)
+                 since = steps(app);
+             return steps(app) >= since + 10 && begin(app);
+         }},
+        {"for two seconds more", "", [&](GameApp& app) { return speedAfter(app, 120, sprintSpeed); }},
+        {"letting go stops", "keyup shift keyup w",
+         [&](GameApp& app) { return !player(app).IsWalking && player(app).Grounded && begin(app); }},
+        {"Space jumps", "keydown space",
+         [&](GameApp& app) {
+             jumpHeight = std::max(jumpHeight, player(app).Feet.y - mark.Feet.y);
+             return !player(app).Grounded;
+         }},
+        {"and lands again", "keyup space",
+         [&](GameApp& app) {
+             jumpHeight = std::max(jumpHeight, player(app).Feet.y - mark.Feet.y);
+             return player(app).Grounded;
+         }},
+        {"F6 switches god mode to flying", "key F6",
+         [&](GameApp& app) {
+             return player(app).FlyMode == 1 && ToastShown(app, "GOD MODE: FLY (SPACE UP, C DOWN, V NOCLIP)") &&
+                    begin(app);
+         }},
+        {"Space rises", "keydown space", [&](GameApp& app) { return player(app).Feet.y > mark.Feet.y && begin(app); }},
+        {"for a second", "",
+         [&](GameApp& app) {
+             const std::int32_t n = steps(app) - mark.Step;
+             if (n < 60)
+                 return false;
+             flySpeed = (player(app).Feet.y - mark.Feet.y) * 60.0f / static_cast<float>(n);
+             return true;
+         }},
+        {"the right button captures the mouse", "keyup space mousedown 3",
+         [&](GameApp& app) {
+             yawBefore = app.State().Camera.Yaw;
+             return app.Input().Camera().MouseCaptured();
+         }},
+        {"a drag to the right turns the camera right", "mousemove_relative 40 0",
+         [&](GameApp& app) {
+             yawTurn = app.State().Camera.Yaw - yawBefore;
+             return yawTurn < -0.05f;
+         }},
+        {"releasing gives the cursor back", "mouseup 3",
+         [&](GameApp& app) { return !app.Input().Camera().MouseCaptured(); }},
+        {"F5 switches to first person", "key F5", [&](GameApp& app) { return app.Input().Camera().FirstPerson(); }},
+        {"F5 switches back", "key F5", [&](GameApp& app) { return !app.Input().Camera().FirstPerson(); }},
+        {"F7 steps the post-processing level", "key F7",
+         [&](GameApp& app) { return app.State().FxLevel == Rendering::FxMode::Off; }},
+        {"F12 switches the camera collision off", "key F12",
+         [&](GameApp& app) { return !app.State().Camera.Collision; }},
+        {"F11 goes fullscreen", "key F11", [&](GameApp& app) { return app.Window().IsFullscreen(); }},
+        {"F11 comes back", "key F11", [&](GameApp& app) { return !app.Window().IsFullscreen(); }},
+    };
+
+    const std::vector<std::string> reached = RunSteps(plan, 20000);
+    EXPECT_EQ(reached, NamesOf(plan));
+    RecordProperty("walk", std::to_string(walkSpeed));
+    RecordProperty("sprint", std::to_string(sprintSpeed));
+    RecordProperty("jump", std::to_string(jumpHeight));
+    RecordProperty("fly", std::to_string(flySpeed));
+    RecordProperty("yawTurn", std::to_string(yawTurn));
+    EXPECT_NEAR(walkSpeed, PlayerController::WalkSpeed, 0.1f * PlayerController::WalkSpeed);
+    EXPECT_NEAR(sprintSpeed, PlayerController::SprintSpeed, 0.1f * PlayerController::SprintSpeed);
+    // v² / 2g of the jump speed: 3.6 voxels.
+    const float apex = PlayerController::JumpSpeed * PlayerController::JumpSpeed / (2.0f * PlayerController::Gravity);
+    EXPECT_NEAR(jumpHeight, apex, 0.4f);
+    EXPECT_NEAR(flySpeed, PlayerController::FlyBaseSpeed, 0.1f * PlayerController::FlyBaseSpeed);
+    // 40 pixels at 0.005 radians a pixel, as far as the pointer travelled.
+    EXPECT_NEAR(yawTurn, -0.2f, 0.1f);
+}
+
+} // namespace
+} // namespace Kestrelmoor::Client
