@@ -5,12 +5,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -274,6 +276,64 @@ TEST(ClientEndToEndTest, AnOfflineSmokeRunDrawsTheWorldsTerrainUnderTheSkyAndThe
     // The second run, with every chunk built again, shows the same ground (the clouds above drift
     // with the clock).
     EXPECT_LE(DifferingPixels(shot, dir.Path() / "second.bmp", 120), 480 * 150 / 100);
+}
+
+// The frame of the "[chunks] every chunk within 4 of the eye drawn at frame F" line, or -1.
+int NearRingFrame(const std::string& out)
+{
+    const std::string line = "[chunks] every chunk within 4 of the eye drawn at frame ";
+    const auto at = out.find(line);
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + line.size());
+}
+
+// Bytes of region files under a generation cache directory.
+std::uintmax_t CachedBytes(const std::filesystem::path& gencache)
+{
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(gencache, error))
+        if (entry.is_regular_file())
+            bytes += entry.file_size();
+    return bytes;
+}
+
+TEST(ClientEndToEndTest, ASeedWorldsSmokeRunShowsItsStreetUnderTheSkyAndTheSameFromAWarmCache)
+{
+    TestFixtures::TempDirectory dir;
+    // Frames of at least 10 ms, so the run lasts long enough for the nearest chunks to be
+    // generated, meshed and faded in before the final screenshot.
+    const std::vector<std::string> common = {"--world-seed", "7",       "--smoke",       "500", "--stress-frame-ms",
+                                             "10",           "--window-size", "480,270", "--view-distance", "10"};
+    std::vector<std::string> cold = common, warm = common;
+    cold.insert(cold.end(), {"--screenshot", "cold.bmp"});
+    warm.insert(warm.end(), {"--screenshot", "warm.bmp"});
+
+    const RunResult first = RunClient(dir.Path(), cold);
+    // The first run filled the seed's generation cache; the second reads its chunks from there.
+    const auto gencache = dir.Path() / "data-client" / "7" / "gencache";
+    EXPECT_GT(CachedBytes(gencache), 0u) << gencache;
+    const RunResult second = RunClient(dir.Path(), warm);
+    for (const RunResult* run : {&first, &second}) {
+        ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
+        const int drawn = NearRingFrame(run->Out);
+        EXPECT_GE(drawn, 1) << run->Out;
+        EXPECT_LT(drawn, 499) << "the screenshot came before the nearest chunks were drawn\n" << run->Out;
+        EXPECT_NE(run->Out.find("[budget] VRAM residency "), std::string::npos) << run->Out;
+        EXPECT_EQ(run->Err, "");
+    }
+
+    const auto shot = dir.Path() / "cold.bmp";
+    // Sky at the top: bright and blue.
+    const Rgb sky = BoxMean(shot, 0, 0, 480, 40);
+    EXPECT_GT(sky.B, sky.R + 20.0) << sky.R << " " << sky.G << " " << sky.B;
+    // Below the horizon the street in front of the camera: grey asphalt and pavement, darker than
+    // the sky and without its blue; a frame without the chunk passes shows the sky's darkening
+    // blue there.
+    const Rgb ground = BoxMean(shot, 0, 200, 480, 70);
+    EXPECT_LT(ground.B, sky.B - 40.0) << ground.R << " " << ground.G << " " << ground.B;
+    EXPECT_LT(ground.B - ground.R, 0.5 * (sky.B - sky.R)) << ground.R << " " << ground.G << " " << ground.B;
+    // The warm run shows the same picture below the clouds.
+    EXPECT_LE(DifferingPixels(shot, dir.Path() / "warm.bmp", 120), 480 * 150 / 100);
 }
 
 TEST(ClientEndToEndTest, WatchdogReportsAStalledRenderPhase)

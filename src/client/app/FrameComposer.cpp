@@ -52,9 +52,6 @@ void FrameComposer::OnRender(double elapsedSeconds)
 
     const float dayFraction = Rendering::SkyMath::DayFraction(m_worldClockTicks);
     DrawBeforeWorld(dayFraction);
-    // The chunk renderer follows the built world: a new world brings a renderer of its own.
-    const auto& built = m_construction.Current();
-    m_world.Follow(built ? built->Source : nullptr, m_clock.Seconds());
     m_world.Draw(m_renderers, m_lighting, dayFraction, m_worldClockTicks, m_clock.Seconds(), m_lastElapsedMs,
                  m_window.FramebufferSize(), m_frameCounter);
     m_lastElapsedMs = elapsedSeconds * 1000.0;

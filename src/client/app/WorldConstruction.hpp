@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "client/app/AppState.hpp"
+#include "client/world/SightFieldBuilder.hpp"
 #include "protocol/Messages/WelcomeMsg.hpp"
 
 namespace Kestrelmoor::Client {
 
 struct ClientOptions;
+class WorldView;
 
 namespace World {
 class ChunkPrefetcher;
@@ -28,16 +31,19 @@ struct BuiltWorld {
     std::shared_ptr<World::VerifiedWorld> Verified;
 };
 
-// `GameApp.BuildWorld`: builds, or rebuilds, what depends on the world (the chunk prefetcher and
-// the per-world settings: fog distances, border, time scale, the spawn and the player's start) and
-// ends by setting the world-built flag. The prefetch thread of the old world stops before the new
-// one starts. Main thread, between fixed steps or from a fixed-step handler, never concurrently
-// with itself.
+// `GameApp.BuildWorld`: builds, or rebuilds, what depends on the world (the chunk prefetcher, the
+// chunk renderer and the sight field of the world view, and the per-world settings: fog
+// distances, border, time scale, the spawn and the player's start) and ends by setting the
+// world-built flag. The prefetch thread of the old world stops before the new one starts. A new
+// world of the same generation seed takes over the chunk renderer with its meshes instead of
+// meshing everything again. Main thread, between fixed steps or from a fixed-step handler, never
+// concurrently with itself; with a world view, the GL context is current.
 class WorldConstruction {
 public:
     using Vec3 = AppState::Vec3;
 
-    WorldConstruction(const ClientOptions& options, AppState& state);
+    // Without a world view nothing is drawn (tests of the shell without a GL context).
+    WorldConstruction(const ClientOptions& options, AppState& state, WorldView* view = nullptr);
     ~WorldConstruction();
     WorldConstruction(const WorldConstruction&) = delete;
     WorldConstruction& operator=(const WorldConstruction&) = delete;
@@ -46,6 +52,9 @@ public:
     // client's welcome when online (its border and time scale), else none.
     void BuildWorld(std::shared_ptr<World::IChunkSource> source, const Vec3& spawn,
                     const Protocol::Messages::WelcomeMsg* welcome);
+
+    // Seam: the sight field's occluders in place of the buildings of the world (tests).
+    void UseOccluders(World::SightFieldBuilder::OccluderSource occluders) { m_occluders = std::move(occluders); }
 
     // `GameApp.GenSeedOf`: the seed of the source's generated source, or none.
     static std::optional<std::int64_t> GenSeedOf(const World::IChunkSource* source);
@@ -60,8 +69,14 @@ public:
     void Dispose();
 
 private:
+    // Steps of the build that concern the world view.
+    bool HandOverOrRelease(const std::shared_ptr<World::IChunkSource>& source);
+    void SetUpView(const std::shared_ptr<const BuiltWorld>& world, bool handedOver);
+
     const ClientOptions& m_options;
     AppState& m_state;
+    WorldView* m_view;
+    World::SightFieldBuilder::OccluderSource m_occluders;
     std::shared_ptr<const BuiltWorld> m_world;
     std::unique_ptr<World::ChunkPrefetcher> m_prefetcher;
 };
