@@ -423,6 +423,36 @@ expect_exit "styles with an OUT argument" 2 "$tool" styles --seed 1 --x 0 --z 0 
 expect_exit "styles with size 257" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 257
 expect_exit "styles with 65 threads" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 4 --threads 65
 
+# massing: the placement, its plan, then one line per storey whose grid shows the owning volume of
+# each module; the same seed prints the same massing.
+massing() { "$tool" massing --seed "$1" --placement "$2"; }
+massing 7 "archetype=ApartmentTower,style=1,storeys=30,modules=6x6" >"$tmp/ms-a"; check "massing: exit 0" $?
+massing 7 "archetype=ApartmentTower,style=1,storeys=30,modules=6x6" >"$tmp/ms-b"
+cmp -s "$tmp/ms-a" "$tmp/ms-b"; check "massing: same seed, same massing" $?
+[ "$(grep -c '^storey ' "$tmp/ms-a")" -eq 30 ]; check "massing: one line per storey" $?
+[ "$(grep -cE '^storey [0-9]+ inset [0-4] [0-9#.]{6}(/[0-9#.]{6}){5}$' "$tmp/ms-a")" -eq 30 ]
+check "massing: 6 rows of 6 modules per storey" $?
+grep -qE '^core 2 2 mouth (North|East|South|West) lift [0-9]+$' "$tmp/ms-a"; check "massing: the main core of 6 x 6 is (2, 2)" $?
+differ=0
+for s in 8 9 10 11; do massing "$s" "archetype=ApartmentTower,style=1,storeys=30,modules=6x6" | cmp -s - "$tmp/ms-a" || differ=1; done
+[ "$differ" -eq 1 ]; check "massing: other seeds give other massings" $?
+# The 7 x 3 arcology: two towers, bridges on storeys 5 and 7 at row 1, column 4.
+massing 3 "archetype=Arcology,storeys=10,tiles=3x1" >"$tmp/ms-arc"
+grep -qxF 'core CoreSpec { ModX = 5, ModZ = 1, Storey0 = 0, StoreyCount = 10 }' "$tmp/ms-arc"; check "massing: arcology's second core" $?
+grep -qxF 'storey 5 inset 0 .111.22/.111322/.111.22' "$tmp/ms-arc"; check "massing: arcology bridge on storey 5" $?
+grep -qxF 'storey 7 inset 0 .111.22/.111422/.111.22' "$tmp/ms-arc"; check "massing: arcology bridge on storey 7" $?
+grep -qxF 'storey 6 inset 0 .111.22/.111.22/.111.22' "$tmp/ms-arc"; check "massing: no bridge on storey 6" $?
+expect_exit "massing of a mega mall three modules deep" 1 "$tool" massing --seed 1 --placement "archetype=Mall,storeys=3,tiles=3x1"
+grep -q '^massing: ' "$tmp/err"; check "massing: the refusal is named" $?
+expect_exit "massing without arguments" 2 "$tool" massing
+grep -qxF 'usage: kestrelmoor-tool massing --seed S --placement archetype=NAME,storeys=N[,style=0-5][,tiles=WxD][,modules=WxD][,entrance=SIDE][,street=0|1][,ruined=0|1]' "$tmp/err"
+check "massing usage line" $?
+for bad in "storeys=4" "archetype=Tower,storeys=4" "archetype=Shop,storeys=256" "archetype=Shop,storeys=4,modules=17x2" \
+           "archetype=Shop,storeys=4,tiles=5x1" "archetype=Shop,storeys=4,entrance=Up" "archetype=Shop,storeys=4,height=3" \
+           "archetype=Shop,storeys=4,storeys=5" "archetype=Shop,storeys=4,style=6" "archetype=Shop,storeys=4,street=2"; do
+  expect_exit "massing --placement $bad" 2 "$tool" massing --seed 1 --placement "$bad"
+done
+
 # synth: mono 16-bit WAV at 22,050 Hz of the stated length, the digest agreeing with xxhsum over the
 # sample bytes, the same bytes for a seed and others for another seed, and a small golden list.
 synth_digest() { grep -o '^digest [0-9a-f]\{16\}$' "$1" | cut -d' ' -f2; }

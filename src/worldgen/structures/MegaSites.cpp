@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "core/Determinism/SeedDerivation.hpp"
+#include "core/Errors.hpp"
+#include "worldgen/structures/BuildingGeometry.hpp"
+#include "worldgen/structures/BuildingPlacement.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
@@ -17,6 +20,7 @@ using Tiers::ZoneKind;
 constexpr std::int32_t GridTiles = 4;
 constexpr std::int32_t CrownDensity = 200;
 constexpr std::uint64_t WindowCells = MegaSites::WindowSize * MegaSites::WindowSize;
+constexpr std::int32_t AtriumSide = 3;
 
 bool IsMaskTile(const MegaSites::TileMask& mask, std::int32_t x, std::int32_t z)
 {
@@ -130,6 +134,49 @@ bool MegaSites::TouchesRoad(const TileMask& mask, std::int32_t x, std::int32_t z
         if (IsMaskTile(mask, x - 1, tz) || IsMaskTile(mask, x + w, tz))
             return true;
     return false;
+}
+
+bool MegaSites::IsMegaMall(const BuildingPlacement& placement)
+{
+    return placement.Archetype == BuildingArchetype::Mall && (placement.TileW >= 3 || placement.TileD >= 3);
+}
+
+std::int32_t MegaSites::MallFamilyForSeed(std::uint64_t seed)
+{
+    return static_cast<std::int32_t>(SeedDerivation::Derive(seed, "mallfamily", 0) % 3);
+}
+
+bool MegaSites::MegaMallHasAtrium(const BuildingPlacement& placement)
+{
+    return IsMegaMall(placement) && MallFamilyForSeed(static_cast<std::uint64_t>(placement.Seed)) != 1;
+}
+
+GridPoint MegaSites::MallAtriumAnchor(std::int32_t modulesX, std::int32_t modulesZ)
+{
+    if (modulesZ - 4 < 1)
+        throw Core::ArgumentOutOfRangeError("A mall atrium needs a grid at least 5 modules deep.", "modulesZ",
+                                            modulesZ);
+    const GridPoint core = BuildingGeometry::CorePosition(modulesX, modulesZ);
+    GridPoint anchor{std::min(modulesX / 2, modulesX - 4), std::clamp(modulesZ / 2 - 1, 1, modulesZ - 4)};
+    const auto holdsCore = [&] {
+        return core.X >= anchor.X && core.X < anchor.X + AtriumSide && core.Z >= anchor.Z &&
+               core.Z < anchor.Z + AtriumSide;
+    };
+    if (holdsCore()) {
+        if (core.Z + 1 <= modulesZ - 4)
+            anchor.Z = core.Z + 1;
+        else if (core.Z - 3 > 0)
+            anchor.Z = core.Z - 3;
+        if (holdsCore() && core.X + 1 <= modulesX - 4)
+            anchor.X = core.X + 1;
+    }
+    return anchor;
+}
+
+bool MegaSites::MallAtriumContains(const BuildingPlacement& placement, std::int32_t mx, std::int32_t mz)
+{
+    const GridPoint a = MallAtriumAnchor(placement.ModulesX, placement.ModulesZ);
+    return mx >= a.X && mx < a.X + AtriumSide && mz >= a.Z && mz < a.Z + AtriumSide;
 }
 
 } // namespace Kestrelmoor::WorldGen::Structures

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <functional>
 
+#include "worldgen/structures/GridPoint.hpp"
 #include "worldgen/tiers/ZoneCellInfo.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
+
+class BuildingPlacement;
 
 // Where oversized buildings may stand: the crown windows of 12 x 12 zone cells, each of which
 // may host one crown building, and the search for a free block of 64-voxel parcel tiles inside a
@@ -69,6 +72,16 @@ public:
                                  std::int32_t d);
     // Some street tile borders the block on a side (corners do not count).
     static bool TouchesRoad(const TileMask& mask, std::int32_t x, std::int32_t z, std::int32_t w, std::int32_t d);
+
+    // A mall whose tile rectangle is at least 3 tiles wide or deep.
+    static bool IsMegaMall(const BuildingPlacement& placement);
+    // The mall family 0..2 of a mall's seed; family 1 malls are low and have no atrium.
+    static std::int32_t MallFamilyForSeed(std::uint64_t seed);
+    static bool MegaMallHasAtrium(const BuildingPlacement& placement);
+    // The first module of the 3 x 3-module atrium of a mall grid, off the core. Grids under 5
+    // modules deep are an argument error naming "modulesZ".
+    static GridPoint MallAtriumAnchor(std::int32_t modulesX, std::int32_t modulesZ);
+    static bool MallAtriumContains(const BuildingPlacement& placement, std::int32_t mx, std::int32_t mz);
 };
 
 } // namespace Kestrelmoor::WorldGen::Structures

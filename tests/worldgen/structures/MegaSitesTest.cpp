@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "core/Determinism/SeedDerivation.hpp"
+#include "core/Errors.hpp"
+#include "fixtures/PlacementFixture.hpp"
+#include "worldgen/structures/BuildingPlacement.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
 namespace {
@@ -128,6 +131,79 @@ TEST(MegaSitesTest, CrownScanStartsAtTheSeededCellAndSkipsRejectedOnes)
         hosts.emplace_back(h.X, h.Z);
     }
     EXPECT_EQ(hosts.size(), 140u);
+}
+
+TEST(MegaSitesTest, MegaMallsAndTheirAtriums)
+{
+    TestFixtures::PlacementSpec spec;
+    spec.Archetype = BuildingArchetype::Mall;
+    spec.ModulesX = 7;
+    spec.ModulesZ = 5;
+    struct Case {
+        std::int32_t TileW, TileD;
+        bool Mega;
+    };
+    for (const Case c : {Case{1, 1, false}, Case{2, 2, false}, Case{3, 1, true}, Case{1, 3, true}, Case{4, 4, true}}) {
+        spec.TileW = c.TileW;
+        spec.TileD = c.TileD;
+        EXPECT_EQ(MegaSites::IsMegaMall(*spec.Make()), c.Mega) << c.TileW << "x" << c.TileD;
+    }
+    spec.Archetype = BuildingArchetype::Warehouse;
+    EXPECT_FALSE(MegaSites::IsMegaMall(*spec.Make()));
+
+    // Family 1 malls have no atrium; the family is the seed's "mallfamily" draw mod 3.
+    spec.Archetype = BuildingArchetype::Mall;
+    std::int32_t families[3] = {};
+    for (std::int64_t seed = 1; seed <= 60; ++seed) {
+        spec.Seed = seed;
+        const std::int32_t family = MegaSites::MallFamilyForSeed(static_cast<std::uint64_t>(seed));
+        ASSERT_EQ(family, static_cast<std::int32_t>(
+                              Core::Determinism::SeedDerivation::Derive(static_cast<std::uint64_t>(seed), "mallfamily",
+                                                                        0) %
+                              3));
+        ++families[family];
+        EXPECT_EQ(MegaSites::MegaMallHasAtrium(*spec.Make()), family != 1) << seed;
+    }
+    EXPECT_GT(families[0] * families[1] * families[2], 0);
+    spec.TileW = 1;
+    spec.TileD = 1;
+    EXPECT_FALSE(MegaSites::MegaMallHasAtrium(*spec.Make()));
+}
+
+TEST(MegaSitesTest, MallAtriumAnchorsStayOffTheCore)
+{
+    struct Case {
+        std::int32_t ModulesX, ModulesZ;
+        GridPoint Anchor;
+    };
+    const Case cases[] = {
+        {7, 5, {3, 1}},  // core (2, 2) lies west of the middle square
+        {9, 9, {4, 3}},  // core (3, 4)
+        {6, 9, {2, 5}},  // core (2, 4) would be inside: the atrium moves south of it
+        {6, 7, {2, 2}},  // no room to move: the square keeps the core
+        {5, 5, {1, 1}},
+        {10, 10, {5, 4}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MegaSites::MallAtriumAnchor(c.ModulesX, c.ModulesZ), c.Anchor) << c.ModulesX << "x" << c.ModulesZ;
+    EXPECT_THROW(MegaSites::MallAtriumAnchor(7, 4), Core::ArgumentOutOfRangeError);
+
+    TestFixtures::PlacementSpec spec;
+    spec.Archetype = BuildingArchetype::Mall;
+    spec.TileW = 3;
+    spec.TileD = 2;
+    spec.ModulesX = 7;
+    spec.ModulesZ = 5;
+    const auto mall = spec.Make();
+    std::int32_t inside = 0;
+    for (std::int32_t z = 0; z < 5; ++z)
+        for (std::int32_t x = 0; x < 7; ++x)
+            inside += MegaSites::MallAtriumContains(*mall, x, z) ? 1 : 0;
+    EXPECT_EQ(inside, 9);
+    EXPECT_TRUE(MegaSites::MallAtriumContains(*mall, 3, 1));
+    EXPECT_TRUE(MegaSites::MallAtriumContains(*mall, 5, 3));
+    EXPECT_FALSE(MegaSites::MallAtriumContains(*mall, 2, 2));
+    EXPECT_FALSE(MegaSites::MallAtriumContains(*mall, 6, 1));
 }
 
 } // namespace

@@ -1,0 +1,115 @@
+#include "worldgen/structures/MassingPlan.hpp"
+
+#include <fmt/format.h>
+
+#include "core/RecordText.hpp"
+
+namespace Kestrelmoor::WorldGen::Structures {
+
+namespace {
+
+constexpr std::int64_t ModuleSize = 24;
+
+template <typename T>
+std::string ListText(const std::vector<T>& items)
+{
+    std::string text = "[";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : ", ") + items[i].ToString();
+    return text + "]";
+}
+
+} // namespace
+
+MassingPlan::MassingPlan(std::vector<MassingVolume> volumes, std::int32_t mainVolume, const ModuleMask& courtyardMask,
+                         std::vector<BridgeSpec> bridges, std::vector<CoreSpec> cores, std::vector<RoofSocket> roofs,
+                         std::vector<FacadeSocket> sockets, std::int32_t modulesX, std::int32_t modulesZ,
+                         std::int32_t storeys, std::int32_t setback1, std::int32_t setback2, std::uint8_t crownDrum,
+                         bool lobbyPathXFirst, std::int32_t setback3, std::int32_t setback4, bool setbackGardens)
+    : Volumes(std::move(volumes)),
+      MainVolume(mainVolume),
+      CourtyardMask(courtyardMask),
+      Bridges(std::move(bridges)),
+      Cores(std::move(cores)),
+      Roofs(std::move(roofs)),
+      Sockets(std::move(sockets)),
+      ModulesX(modulesX),
+      ModulesZ(modulesZ),
+      Storeys(storeys),
+      Setback1(setback1),
+      Setback2(setback2),
+      CrownDrum(crownDrum),
+      LobbyPathXFirst(lobbyPathXFirst),
+      Setback3(setback3),
+      Setback4(setback4),
+      SetbackGardens(setbackGardens)
+{
+}
+
+ModuleMask MassingPlan::StoreyMask(std::int32_t storey) const
+{
+    ModuleMask mask;
+    for (const MassingVolume& volume : Volumes)
+        if (volume.SpansStorey(storey))
+            mask = mask | volume.Mask;
+    const std::int32_t k = InsetOf(storey);
+    if (k > 0)
+        mask = mask & ModuleMask::Rect(k, k, ModulesX - 2 * k, ModulesZ - 2 * k);
+    return mask;
+}
+
+std::int32_t MassingPlan::InsetOf(std::int32_t storey) const
+{
+    std::int32_t k = 0;
+    for (std::int32_t setback : {Setback1, Setback2, Setback3, Setback4})
+        k += setback <= storey ? 1 : 0;
+    return k;
+}
+
+std::int32_t MassingPlan::OwnerVolume(std::int32_t storey, std::int32_t mx, std::int32_t mz) const
+{
+    if (mx < 0 || mz < 0 || mx >= ModuleMask::Side || mz >= ModuleMask::Side)
+        return -1;
+    for (std::size_t i = 0; i < Volumes.size(); ++i)
+        if (Volumes[i].SpansStorey(storey) && Volumes[i].Mask.Get(mx, mz))
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+bool MassingPlan::InsideVoxel(std::int32_t storey, const ModuleMask& storeyMask, std::int64_t x, std::int64_t z) const
+{
+    if (x < 0 || z < 0 || x / ModuleSize >= ModulesX || z / ModuleSize >= ModulesZ)
+        return false;
+    const auto mx = static_cast<std::int32_t>(x / ModuleSize), mz = static_cast<std::int32_t>(z / ModuleSize);
+    if (!storeyMask.Get(mx, mz))
+        return false;
+    const std::int32_t owner = OwnerVolume(storey, mx, mz);
+    if (owner < 0)
+        return false;
+    return Volumes[static_cast<std::size_t>(owner)].InsideOutline(x, z, storey);
+}
+
+std::string MassingPlan::ToString() const
+{
+    return Core::RecordText("MassingPlan")
+        .Field("Volumes", ListText(Volumes))
+        .Field("MainVolume", MainVolume)
+        .Field("CourtyardMask", CourtyardMask.ToString())
+        .Field("Bridges", ListText(Bridges))
+        .Field("Cores", ListText(Cores))
+        .Field("Roofs", ListText(Roofs))
+        .Field("Sockets", ListText(Sockets))
+        .Field("ModulesX", ModulesX)
+        .Field("ModulesZ", ModulesZ)
+        .Field("Storeys", Storeys)
+        .Field("Setback1", Setback1)
+        .Field("Setback2", Setback2)
+        .Field("CrownDrum", CrownDrum)
+        .Field("LobbyPathXFirst", LobbyPathXFirst)
+        .Field("Setback3", Setback3)
+        .Field("Setback4", Setback4)
+        .Field("SetbackGardens", SetbackGardens)
+        .Str();
+}
+
+} // namespace Kestrelmoor::WorldGen::Structures

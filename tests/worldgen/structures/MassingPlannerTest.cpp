@@ -1,0 +1,586 @@
+#include "worldgen/structures/MassingPlanner.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/Determinism/DeterministicRng.hpp"
+#include "core/Determinism/SeedDerivation.hpp"
+#include "core/Voxels/MaterialIds.hpp"
+#include "fixtures/PlacementFixture.hpp"
+#include "worldgen/structures/AtriumTowers.hpp"
+#include "worldgen/structures/BuildingGeometry.hpp"
+#include "worldgen/structures/BuildingPlacement.hpp"
+
+namespace Kestrelmoor::WorldGen::Structures {
+namespace {
+
+using A = BuildingArchetype;
+using Core::Determinism::SeedDerivation;
+using TestFixtures::PlacementSpec;
+using Wfc::Direction;
+namespace Ids = Core::Voxels::MaterialIds;
+constexpr std::int32_t None = MassingPlan::NoSetback;
+
+std::uint64_t Draw(std::int64_t seed, const char* label, std::uint64_t salt)
+{
+    return SeedDerivation::Derive(static_cast<std::uint64_t>(seed), label, salt);
+}
+
+// The first seed from 1 whose placement passes the test, or none within the limit.
+template <typename Test>
+std::shared_ptr<const BuildingPlacement> FindPlacement(PlacementSpec spec, Test&& test, std::int64_t limit = 5000)
+{
+    for (std::int64_t seed = 1; seed <= limit; ++seed) {
+        spec.Seed = seed;
+        auto p = spec.Make();
+        if (test(*p))
+            return p;
+    }
+    return nullptr;
+}
+
+bool Within(const ModuleMask& inner, const ModuleMask& outer)
+{
+    return inner.Subtract(outer).IsEmpty();
+}
+
+TEST(MassingPlannerTest, PlainArchetypesAndStylesGetOneVolumeOverTheFootprint)
+{
+    struct Case {
+        A Archetype;
+        std::uint8_t Style;
+        std::int32_t TileW, TileD;
+    };
+    const Case cases[] = {{A::SmallHouse, 0, 1, 1}, {A::Warehouse, 1, 1, 1}, {A::Station, 2, 1, 1},
+                          {A::Pavilion, 1, 1, 1},   {A::Bungalow, 2, 1, 1},  {A::TerraceRow, 0, 1, 1},
+                          {A::CornerPub, 1, 1, 1},  {A::CornerShop, 2, 1, 1}, {A::ApartmentTower, 4, 1, 1},
+                          {A::Shop, 5, 1, 1},       {A::Mall, 1, 3, 2}};
+    for (const Case& c : cases)
+        for (std::int64_t seed = 1; seed <= 20; ++seed) {
+            PlacementSpec spec;
+            spec.Seed = seed;
+            spec.Archetype = c.Archetype;
+            spec.Style = c.Style;
+            spec.Storeys = 12;
+            spec.TileW = c.TileW;
+            spec.TileD = c.TileD;
+            spec.ModulesX = 7;
+            spec.ModulesZ = 5;
+            const MassingPlan plan = spec.Make()->Massing;
+            ASSERT_EQ(plan.Volumes.size(), 1u) << ToString(c.Archetype) << " seed " << seed;
+            const MassingVolume& v = plan.Volumes[0];
+            EXPECT_EQ(v.Mask, ModuleMask::Rect(0, 0, 7, 5));
+            EXPECT_EQ(v.Role, c.Archetype == A::Pavilion ? MassingVolume::RolePavilion : MassingVolume::RoleMain);
+            EXPECT_EQ(v.StoreyCount, 12);
+            EXPECT_TRUE(plan.CourtyardMask.IsEmpty());
+        }
+}
+
+TEST(MassingPlannerTest, PavilionIsAnIdentityPlanWithAPlantedRoof)
+{
+    PlacementSpec spec;
+    spec.Archetype = A::Pavilion;
+    spec.Style = 0;
+    spec.Storeys = 20;
+    spec.ModulesX = 5;
+    spec.ModulesZ = 5;
+    const MassingPlan plan = spec.Make()->Massing;
+    ASSERT_EQ(plan.Volumes.size(), 1u);
+    EXPECT_EQ(plan.Volumes[0].Role, MassingVolume::RolePavilion);
+    EXPECT_EQ(plan.Setback1, None);
+    EXPECT_EQ(plan.Setback2, None);
+    EXPECT_EQ(plan.Roofs, (std::vector<RoofSocket>{{0, RoofProgram::PlantedGarden}}));
+    // Window rhythm on four faces, then the entrance and the sign zone at the south middle module.
+    ASSERT_EQ(plan.Sockets.size(), 6u);
+    EXPECT_EQ(plan.Sockets[4], (FacadeSocket{0, Direction::South, 0, 1, FacadeSocketKind::Entrance, 2, 4}));
+    EXPECT_EQ(plan.Sockets[5], (FacadeSocket{0, Direction::South, 0, 1, FacadeSocketKind::SignZone, 2, 4}));
+}
+
+TEST(MassingPlannerTest, TerraceSetbacksOfATallStyleOneTower)
+{
+    PlacementSpec spec;
+    spec.Archetype = A::ApartmentTower;
+    spec.Style = 1;
+    spec.Storeys = 30;
+    spec.ModulesX = 6;
+    spec.ModulesZ = 6;
+    std::int32_t checked = 0;
+    for (std::int64_t seed = 1; seed <= 300; ++seed) {
+        spec.Seed = seed;
+        const auto p = spec.Make();
+        const MassingPlan& plan = p->Massing;
+        // Only plans that end in the plain body: no podium, courtyard, wing, twins or stack.
+        const bool plainBody = plan.Volumes.size() <= 3 && plan.Volumes[0].Storey0 == 0 &&
+                               plan.Volumes[0].Role == MassingVolume::RoleMain &&
+                               plan.Volumes[0].Mask == ModuleMask::Rect(0, 0, 6, 6) && plan.Bridges.empty() &&
+                               std::all_of(plan.Volumes.begin(), plan.Volumes.end(), [](const MassingVolume& v) {
+                                   return v.ModW == 6 && v.ModD == 6;
+                               });
+        if (!plainBody)
+            continue;
+        ++checked;
+        const std::uint64_t b = Draw(seed, "setback", 0);
+        const std::int32_t s1 = 9 + static_cast<std::int32_t>(b & 3);
+        const std::int32_t s2 = std::max(s1 + 2, static_cast<std::int32_t>((b >> 8) % 3) + 16);
+        EXPECT_EQ(plan.Setback1, s1) << seed;
+        EXPECT_EQ(plan.Setback2, s2) << seed;
+        EXPECT_EQ(plan.Setback3, None);
+        EXPECT_EQ(plan.Setback4, None);
+        EXPECT_EQ(plan.StoreyMask(s1 - 1), ModuleMask::Rect(0, 0, 6, 6));
+        EXPECT_EQ(plan.InsetOf(s1), 1);
+        EXPECT_EQ(plan.StoreyMask(s1), ModuleMask::Rect(1, 1, 4, 4));
+        EXPECT_EQ(plan.StoreyMask(s2 - 1), ModuleMask::Rect(1, 1, 4, 4));
+        EXPECT_EQ(plan.InsetOf(s2), 2);
+        EXPECT_EQ(plan.StoreyMask(s2), ModuleMask::Rect(2, 2, 2, 2));
+        EXPECT_EQ(plan.StoreyMask(29), ModuleMask::Rect(2, 2, 2, 2));
+        EXPECT_TRUE(plan.StoreyMask(30).IsEmpty());
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST(MassingPlannerTest, StackOffsetSegments)
+{
+    EXPECT_EQ(MassingPlanner::StackSegmentStoreys(10, 3, 0), 4);
+    EXPECT_EQ(MassingPlanner::StackSegmentStoreys(10, 3, 1), 3);
+    EXPECT_EQ(MassingPlanner::StackSegmentStoreys(10, 3, 2), 3);
+    EXPECT_EQ(MassingPlanner::StackSegmentStoreys(11, 4, 2), 3);
+    EXPECT_EQ(MassingPlanner::StackSegmentStoreys(11, 4, 3), 2);
+
+    // A style-2 tower of ten storeys stacked in three segments: 4, 3, 3 storeys, the first at the
+    // grid's corner, each holding the core.
+    PlacementSpec spec;
+    spec.Archetype = A::ApartmentTower;
+    spec.Style = 2;
+    spec.Storeys = 10;
+    spec.ModulesX = 5;
+    spec.ModulesZ = 5;
+    const auto p = FindPlacement(spec, [](const BuildingPlacement& b) {
+        const std::uint64_t e = Draw(b.Seed, "stackoffset", 0);
+        return e % 1000 < 700 && (e >> 10) % 3 == 0 && b.Massing.Volumes.size() == 3 && b.Massing.Cores.empty() &&
+               b.Massing.Volumes[0].Storey0 == 0 && b.Massing.Volumes[0].StoreyCount != 10;
+    });
+    ASSERT_NE(p, nullptr);
+    const MassingPlan& plan = p->Massing;
+    const GridPoint core = BuildingGeometry::CorePosition(5, 5);
+    const std::uint8_t storey0[] = {0, 4, 7}, count[] = {4, 3, 3};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const MassingVolume& v = plan.Volumes[i];
+        EXPECT_EQ(v.Role, i == 0 ? MassingVolume::RoleMain : MassingVolume::RoleUpper);
+        EXPECT_EQ(v.Storey0, storey0[i]);
+        EXPECT_EQ(v.StoreyCount, count[i]);
+        EXPECT_EQ(v.Mask, ModuleMask::Rect(v.ModX0, v.ModZ0, v.ModW, v.ModD));
+        EXPECT_TRUE(v.Mask.Get(core.X, core.Z)) << i;
+        if (i > 0) {
+            EXPECT_FALSE(v.ModX0 == plan.Volumes[i - 1].ModX0 && v.ModZ0 == plan.Volumes[i - 1].ModZ0 &&
+                         v.ModW == plan.Volumes[i - 1].ModW && v.ModD == plan.Volumes[i - 1].ModD)
+                << "segment " << i << " repeats the one below";
+        }
+    }
+    EXPECT_EQ(plan.Volumes[0].ModX0, 0);
+    EXPECT_EQ(plan.Volumes[0].ModZ0, 0);
+    EXPECT_EQ(plan.MainVolume, 0);
+    EXPECT_EQ(plan.Setback1, None);
+}
+
+TEST(MassingPlannerTest, BandMaterialsSkipTheFacadeAndTheOtherBand)
+{
+    EXPECT_EQ(MassingPlanner::BandMaterial(Ids::Concrete, 0, 3), Ids::PlasterBlue);
+    EXPECT_EQ(MassingPlanner::BandMaterial(Ids::Concrete, 0, 0), Ids::PlasterCream);
+    EXPECT_EQ(MassingPlanner::BandMaterial(Ids::Concrete, Ids::PlasterBlue, 3), Ids::PlasterCream);
+    EXPECT_EQ(MassingPlanner::BandMaterial(Ids::BrickRed, Ids::PlasterWhite, 6), Ids::BrickYellow);
+}
+
+TEST(MassingPlannerTest, OutlinesAndVoxelColumns)
+{
+    const ModuleMask two = ModuleMask::Rect(0, 0, 2, 2);
+    const MassingVolume circle(MassingVolume::RoleDrum, MassingVolume::OutlineCircle, 0, 0, 0, 2, 2, 0, 5, two);
+    EXPECT_FALSE(circle.OutlineTest(0, 0, 48, 48));
+    EXPECT_TRUE(circle.OutlineTest(24, 24, 48, 48));
+    EXPECT_TRUE(circle.InsideOutline(24, 0));
+    EXPECT_FALSE(circle.InsideOutline(48, 24));
+    const MassingVolume chamfer(MassingVolume::RoleMain, MassingVolume::OutlineChamfer, 4, 1, 1, 2, 2, 0, 5, two);
+    EXPECT_FALSE(chamfer.InsideOutline(24 + 3, 24));
+    EXPECT_TRUE(chamfer.InsideOutline(24 + 4, 24));
+    EXPECT_FALSE(chamfer.InsideOutline(23, 30)); // west of the volume's origin
+    const MassingVolume wide(MassingVolume::RoleDrum, MassingVolume::OutlineWideChamfer, 0, 0, 0, 2, 2, 0, 5, two);
+    EXPECT_FALSE(wide.OutlineTest(13, 0, 48, 48)); // cut 48 * 3 / 10 = 14
+    EXPECT_TRUE(wide.OutlineTest(14, 0, 48, 48));
+    // A taper insets the outline storey by storey: 3 voxels per storey here.
+    const MassingVolume taper(MassingVolume::RoleMain, 0, 0, 0, 0, 2, 2, 0, 5, two, 0, 3, 0, 1, 0, 1);
+    EXPECT_TRUE(taper.InsideOutline(0, 0, 0));
+    EXPECT_FALSE(taper.InsideOutline(2, 0, 1));
+    EXPECT_TRUE(taper.InsideOutline(3, 0, 1));
+    EXPECT_TRUE(taper.InsideOutline(35, 0, 4)); // the last storey: 12 in from both sides
+    EXPECT_FALSE(taper.InsideOutline(36, 0, 4));
+    EXPECT_FALSE(taper.InsideOutline(36, 0, 9)); // above the volume the last step holds
+    EXPECT_TRUE(taper.InsideOutline(12, 0, 9));
+    EXPECT_FALSE(taper.InsideOutline(11, 0, 9));
+    // A quarter turn per storey carries the west edge's inset to the north edge.
+    const MassingVolume twisted(MassingVolume::RoleMain, 0, 0, 0, 0, 2, 2, 0, 5, two, 0, 3, 0, 1, 64, 1);
+    EXPECT_TRUE(twisted.HasProfile());
+    EXPECT_TRUE(twisted.InsideOutline(0, 24, 0)); // storey 0: no turn, no inset
+    EXPECT_TRUE(taper.InsideOutline(24, 0, 1));
+    EXPECT_FALSE(taper.InsideOutline(0, 24, 1));
+    EXPECT_FALSE(twisted.InsideOutline(24, 0, 1));
+    EXPECT_TRUE(twisted.InsideOutline(0, 24, 1));
+
+    PlacementSpec spec;
+    spec.Archetype = A::Warehouse;
+    spec.ModulesX = 3;
+    spec.ModulesZ = 2;
+    const MassingPlan plan = spec.Make()->Massing;
+    const ModuleMask storey = plan.StoreyMask(0);
+    EXPECT_TRUE(plan.InsideVoxel(0, storey, 0, 0));
+    EXPECT_TRUE(plan.InsideVoxel(0, storey, 71, 47));
+    EXPECT_FALSE(plan.InsideVoxel(0, storey, -1, 5));
+    EXPECT_FALSE(plan.InsideVoxel(0, storey, 5, -1));
+    EXPECT_FALSE(plan.InsideVoxel(0, storey, 72, 5));
+    EXPECT_FALSE(plan.InsideVoxel(0, storey.Subtract(ModuleMask::Rect(1, 0, 1, 1)), 30, 5));
+    EXPECT_FALSE(plan.InsideVoxel(9, plan.StoreyMask(9), 30, 5)); // above the roof
+    EXPECT_EQ(plan.OwnerVolume(0, 2, 1), 0);
+    EXPECT_EQ(plan.OwnerVolume(0, 3, 1), -1);
+    EXPECT_EQ(plan.OwnerVolume(0, -1, 0), -1);
+}
+
+TEST(MassingPlannerTest, TwinTowersJoinedByABridgeAcrossTheirGap)
+{
+    std::int32_t gaps[3] = {};
+    for (std::int64_t seed = 1; seed <= 3000; ++seed) {
+        PlacementSpec spec;
+        spec.Seed = seed;
+        spec.Archetype = A::ApartmentTower;
+        spec.Style = 2;
+        spec.Storeys = 16;
+        spec.ModulesX = 9;
+        spec.ModulesZ = 5;
+        spec.EntranceSide = seed % 2 == 0 ? Direction::West : Direction::North;
+        const auto p = spec.Make();
+        const MassingPlan& plan = p->Massing;
+        if (plan.Cores.empty())
+            continue;
+        // Twin towers: the core's half holds the entrance too.
+        const MassingVolume& main = plan.Volumes[static_cast<std::size_t>(plan.MainVolume)];
+        const GridPoint entrance = p->EntranceModule();
+        EXPECT_TRUE(main.Mask.Get(entrance.X, entrance.Z)) << seed;
+        EXPECT_TRUE(plan.CourtyardMask.IsEmpty());
+        EXPECT_EQ(plan.Setback1, None);
+        if (plan.Bridges.empty())
+            continue;
+        const BridgeSpec& bridge = plan.Bridges[0];
+        const MassingVolume& a = plan.Volumes[bridge.VolumeA];
+        const MassingVolume& b = plan.Volumes[bridge.VolumeB];
+        const MassingVolume& link = plan.Volumes[bridge.BridgeVolume];
+        const std::int32_t gap = b.ModX0 - (a.ModX0 + a.ModW);
+        ASSERT_TRUE(gap == 1 || gap == 2) << seed;
+        ++gaps[gap];
+        // One row at the core's row, from A's east edge up to B.
+        EXPECT_EQ(link.Role, MassingVolume::RoleBridge);
+        EXPECT_EQ(link.Mask, ModuleMask::Rect(a.ModX0 + a.ModW, 2, gap, 1)) << seed;
+        EXPECT_EQ(link.Storey0, bridge.Storey0);
+        EXPECT_GE(bridge.Storey0, 2);
+        EXPECT_LE(bridge.Storey0 + bridge.StoreyCount, 16);
+        EXPECT_EQ(plan.Roofs[bridge.BridgeVolume].Program, RoofProgram::None);
+    }
+    EXPECT_GT(gaps[1], 0);
+    EXPECT_GT(gaps[2], 0);
+}
+
+TEST(MassingPlannerTest, CourtyardsMissTheCoreAndTheLobbyPath)
+{
+    std::int32_t courts = 0, doors = 0;
+    for (std::int64_t seed = 1; seed <= 400; ++seed) {
+        PlacementSpec spec;
+        spec.Seed = seed;
+        spec.Archetype = seed % 3 == 0 ? A::School : A::ApartmentTower;
+        spec.Style = static_cast<std::uint8_t>(seed % 2 == 0 ? 0 : 3);
+        spec.Storeys = 5;
+        spec.ModulesX = 4 + static_cast<std::int32_t>(seed % 5);
+        spec.ModulesZ = 4 + static_cast<std::int32_t>(seed % 3);
+        spec.EntranceSide = static_cast<Direction>(seed % 4);
+        const auto p = spec.Make();
+        const MassingPlan& plan = p->Massing;
+        if (plan.CourtyardMask.IsEmpty())
+            continue;
+        ++courts;
+        const GridPoint core = BuildingGeometry::CorePosition(spec.ModulesX, spec.ModulesZ);
+        const GridPoint entrance = p->EntranceModule();
+        EXPECT_FALSE(plan.CourtyardMask.Get(core.X, core.Z)) << seed;
+        const ModuleMask path =
+            MassingPlanner::LobbyPathMask(entrance.X, entrance.Z, core.X, core.Z, plan.LobbyPathXFirst);
+        EXPECT_TRUE((plan.CourtyardMask & path).IsEmpty()) << seed;
+        EXPECT_TRUE((plan.StoreyMask(0) & plan.CourtyardMask).IsEmpty()) << seed;
+        for (const FacadeSocket& s : plan.Sockets)
+            if (s.Kind == FacadeSocketKind::CourtDoor) {
+                ++doors;
+                const GridPoint step = BuildingGeometry::FaceDelta(s.Face);
+                EXPECT_FALSE(plan.CourtyardMask.Get(s.ModX, s.ModZ));
+                EXPECT_TRUE(plan.CourtyardMask.Get(s.ModX + step.X, s.ModZ + step.Z)) << seed;
+            }
+    }
+    EXPECT_GT(courts, 0);
+    EXPECT_EQ(doors, courts);
+    EXPECT_EQ(MassingPlanner::LobbyPathMask(0, 0, 2, 2, false),
+              ModuleMask::Rect(0, 0, 1, 3) | ModuleMask::Rect(0, 2, 3, 1));
+    EXPECT_EQ(MassingPlanner::LobbyPathMask(0, 0, 2, 2, true),
+              ModuleMask::Rect(0, 0, 3, 1) | ModuleMask::Rect(2, 0, 1, 3));
+    EXPECT_EQ(MassingPlanner::LobbyPathMask(3, 4, 1, 1, false),
+              ModuleMask::Rect(3, 1, 1, 4) | ModuleMask::Rect(1, 1, 3, 1));
+}
+
+PlacementSpec ArcologySpec(std::uint8_t storeys, std::int32_t modulesX, std::int32_t modulesZ)
+{
+    PlacementSpec spec;
+    spec.Archetype = A::Arcology;
+    spec.Style = 2;
+    spec.Storeys = storeys;
+    spec.ModulesX = modulesX;
+    spec.ModulesZ = modulesZ;
+    spec.EntranceSide = Direction::South;
+    return spec;
+}
+
+TEST(MassingPlannerTest, ArcologyOfTwoTowersAndTheirBridges)
+{
+    for (std::int64_t seed = 1; seed <= 8; ++seed) {
+        PlacementSpec spec = ArcologySpec(10, 7, 3);
+        spec.Seed = seed;
+        const MassingPlan plan = spec.Make()->Massing;
+        ASSERT_EQ(plan.Volumes.size(), 5u) << seed;
+        const MassingVolume& plinth = plan.Volumes[0];
+        const MassingVolume& main = plan.Volumes[1];
+        const MassingVolume& second = plan.Volumes[2];
+        EXPECT_EQ(plinth.Role, MassingVolume::RolePodium);
+        EXPECT_EQ(plinth.Mask, ModuleMask::Rect(0, 0, 7, 3)); // too shallow for a court
+        EXPECT_EQ(main.Role, MassingVolume::RoleMain);
+        EXPECT_EQ((GridPoint{main.ModX0, main.ModZ0}), (GridPoint{1, 0}));
+        EXPECT_EQ(main.ModW, 3);
+        EXPECT_EQ(second.Role, MassingVolume::RoleUpper);
+        EXPECT_EQ((GridPoint{second.ModX0, second.ModZ0}), (GridPoint{5, 0}));
+        EXPECT_EQ(second.ModW, 2);
+        EXPECT_EQ(main.Storey0, plinth.StoreyCount);
+        EXPECT_EQ(plan.Cores, (std::vector<CoreSpec>{{5, 1, 0, 10}}));
+        EXPECT_EQ(plan.MainVolume, 1);
+        // Plinth 2 or 3: the bridges land on storeys 5 and 7 either way, at row 1, column 4.
+        ASSERT_EQ(plan.Bridges.size(), 2u);
+        EXPECT_EQ(plan.Bridges[0], (BridgeSpec{1, 2, 3, 5, 1}));
+        EXPECT_EQ(plan.Bridges[1], (BridgeSpec{1, 2, 4, 7, 1}));
+        EXPECT_EQ(plan.Volumes[3].Mask, ModuleMask().With(4, 1));
+        EXPECT_EQ(plan.Volumes[3].Role, MassingVolume::RoleBridge);
+        const std::uint8_t crown = (Draw(seed, "arccrown", 0) & 1) != 0 ? 2 : 3;
+        EXPECT_EQ(plan.CrownDrum, crown);
+        EXPECT_EQ(plan.Roofs[1].Program, RoofProgram::Crown);
+        EXPECT_EQ(plan.Roofs[0].Program, RoofProgram::Terrace);
+        // Every tower face carries exo ribs and glass bands.
+        EXPECT_EQ(std::count_if(plan.Sockets.begin(), plan.Sockets.end(),
+                                [](const FacadeSocket& s) { return s.Kind == FacadeSocketKind::ExoRib; }),
+                  8);
+    }
+
+    // Twelve storeys on a two-storey plinth: bridges on storeys 5 and 8.
+    const auto tall = FindPlacement(ArcologySpec(12, 7, 3), [](const BuildingPlacement& b) {
+        return (Draw(b.Seed, "massing", 8) & 1) == 0;
+    });
+    ASSERT_NE(tall, nullptr);
+    const MassingPlan& plan = tall->Massing;
+    EXPECT_EQ(plan.Volumes[0].StoreyCount, 2);
+    ASSERT_EQ(plan.Bridges.size(), 2u);
+    EXPECT_EQ(plan.Bridges[0].Storey0, 5);
+    EXPECT_EQ(plan.Bridges[1].Storey0, 8);
+
+    // Too low or too narrow: one volume.
+    EXPECT_EQ(ArcologySpec(5, 9, 9).Make()->Massing.Volumes.size(), 1u);
+    EXPECT_EQ(ArcologySpec(20, 6, 9).Make()->Massing.Volumes.size(), 1u);
+}
+
+TEST(MassingPlannerTest, ArcologyCourtAvoidsCoresPathAndBridge)
+{
+    for (std::int64_t seed = 1; seed <= 30; ++seed) {
+        PlacementSpec spec = ArcologySpec(7, 9, 5); // too low for a monument
+        spec.Seed = seed;
+        const auto p = spec.Make();
+        const MassingPlan& plan = p->Massing;
+        ASSERT_FALSE(plan.CourtyardMask.IsEmpty()) << seed;
+        EXPECT_EQ(plan.CourtyardMask.Count(), 4);
+        const GridPoint core = BuildingGeometry::CorePosition(9, 5);
+        const GridPoint entrance = p->EntranceModule();
+        EXPECT_FALSE(plan.CourtyardMask.Get(core.X, core.Z));
+        for (const CoreSpec& c : plan.Cores)
+            EXPECT_FALSE(plan.CourtyardMask.Get(c.ModX, c.ModZ));
+        EXPECT_TRUE((plan.CourtyardMask & MassingPlanner::LobbyPathMask(entrance.X, entrance.Z, core.X, core.Z,
+                                                                        plan.LobbyPathXFirst))
+                        .IsEmpty());
+        for (const MassingVolume& v : plan.Volumes)
+            EXPECT_TRUE((v.Mask & plan.CourtyardMask).IsEmpty());
+    }
+}
+
+TEST(MassingPlannerTest, ArcologyMonument)
+{
+    std::int32_t round = 0;
+    for (std::int64_t seed = 1; seed <= 12; ++seed) {
+        PlacementSpec spec = ArcologySpec(12, 9, 9);
+        spec.Seed = seed;
+        const auto p = spec.Make();
+        const MassingPlan& plan = p->Massing;
+        ASSERT_EQ(plan.Volumes.size(), 3u) << seed;
+        const MassingVolume& shaft = plan.Volumes[1];
+        const MassingVolume& drum = plan.Volumes[2];
+        EXPECT_EQ(plan.Volumes[0].Role, MassingVolume::RolePodium);
+        EXPECT_EQ(shaft.Role, MassingVolume::RoleMain);
+        EXPECT_EQ(drum.Role, MassingVolume::RoleDrum);
+        const std::int32_t drumStoreys = 2 + static_cast<std::int32_t>((Draw(seed, "arcoscale", 0) >> 8) & 1);
+        EXPECT_EQ(drum.StoreyCount, drumStoreys) << seed;
+        EXPECT_EQ(drum.Storey0, 12 - drumStoreys);
+        EXPECT_EQ(shaft.Storey0 + shaft.StoreyCount, drum.Storey0);
+        EXPECT_EQ((GridPoint{shaft.ModX0, shaft.ModZ0}), (GridPoint{1, 1}));
+        EXPECT_EQ(plan.CrownDrum, drum.Outline == MassingVolume::OutlineCircle ? 3 : 0);
+        round += drum.Outline == MassingVolume::OutlineCircle ? 1 : 0;
+        // The drum keeps the whole atrium well, which no stair opens onto.
+        const AtriumTowers::Well well = AtriumTowers::CandidateWell(9, 9);
+        ASSERT_TRUE(well.Found);
+        EXPECT_TRUE(MassingPlanner::DrumKeepsWellBand(drum.Mask, 9, 9));
+        EXPECT_TRUE(AtriumTowers::MonumentWellContains(*p, well.Rect.X, well.Rect.Z));
+        EXPECT_FALSE(AtriumTowers::MonumentWellContains(*p, 0, 0));
+        const GridPoint core = BuildingGeometry::CorePosition(9, 9);
+        const GridPoint step = BuildingGeometry::FaceDelta(BuildingGeometry::CoreMouthFace(*p, core.X, core.Z, 0, 12));
+        EXPECT_FALSE(AtriumTowers::MonumentWellContains(*p, core.X + step.X, core.Z + step.Z));
+        EXPECT_EQ(plan.Roofs[1].Program, RoofProgram::Terrace);
+        EXPECT_EQ(plan.Roofs[2].Program, RoofProgram::None);
+    }
+    EXPECT_GT(round, 0);
+}
+
+TEST(MassingPlannerTest, LandmarkPlinthDrumAndLantern)
+{
+    PlacementSpec spec;
+    spec.Archetype = A::Landmark;
+    spec.Storeys = 4;
+    spec.ModulesX = 5;
+    spec.ModulesZ = 5;
+    for (std::int64_t seed = 1; seed <= 10; ++seed) {
+        spec.Seed = seed;
+        const MassingPlan plan = spec.Make()->Massing;
+        ASSERT_EQ(plan.Volumes.size(), 3u);
+        EXPECT_EQ(plan.Volumes[0].Storey0, 0);
+        EXPECT_EQ(plan.Volumes[0].StoreyCount, 2);
+        EXPECT_EQ(plan.Volumes[1].Storey0, 2);
+        EXPECT_EQ(plan.Volumes[1].StoreyCount, 1);
+        EXPECT_EQ(plan.Volumes[2].Storey0, 3);
+        EXPECT_EQ(plan.Volumes[2].StoreyCount, 1);
+        EXPECT_EQ((GridPoint{plan.Volumes[2].ModX0, plan.Volumes[2].ModZ0}), (GridPoint{0, 1}));
+        const std::uint8_t outline = plan.Volumes[1].Outline;
+        EXPECT_EQ(plan.CrownDrum, outline == 0 ? 3 : outline) << seed;
+        EXPECT_EQ(plan.Roofs[2].Program, RoofProgram::Crown);
+        EXPECT_EQ(plan.Roofs[1].Program, RoofProgram::Terrace);
+    }
+    spec.Storeys = 3;
+    EXPECT_EQ(spec.Make()->Massing.Volumes.size(), 1u);
+}
+
+// Random placements as the parcel planner makes them: grids from ModuleGrid, every archetype and style.
+std::vector<PlacementSpec> RandomSpecs(std::uint64_t seed, std::int32_t count)
+{
+    Core::Determinism::DeterministicRng rng(seed);
+    std::vector<PlacementSpec> specs;
+    while (static_cast<std::int32_t>(specs.size()) < count) {
+        PlacementSpec spec;
+        spec.Seed = static_cast<std::int64_t>(rng.NextUInt64());
+        spec.Archetype = static_cast<A>(rng.NextInt(BuildingArchetypeCount));
+        spec.Style = static_cast<std::uint8_t>(rng.NextInt(6));
+        spec.Storeys = static_cast<std::uint8_t>(rng.NextInt(60) + 1);
+        spec.TileW = rng.NextInt(4) + 1;
+        spec.TileD = rng.NextInt(4) + 1;
+        // Mega blocks stand on at least two tiles each way.
+        if (spec.Archetype == A::Mall && (spec.TileW >= 3 || spec.TileD >= 3) &&
+            std::min(spec.TileW, spec.TileD) < 2)
+            continue;
+        const GridPoint grid =
+            BuildingGeometry::ModuleGrid(spec.Archetype, spec.TileW, spec.TileD, static_cast<std::uint64_t>(spec.Seed));
+        spec.ModulesX = grid.X;
+        spec.ModulesZ = grid.Z;
+        spec.EntranceSide = static_cast<Direction>(rng.NextInt(4));
+        spec.FacesStreet = rng.NextInt(2) == 1;
+        spec.Ruined = rng.NextInt(10) == 0;
+        specs.push_back(spec);
+    }
+    return specs;
+}
+
+TEST(MassingPlannerTest, RandomPlacementsStayOnTheirLotAndNeverGrowAboveASetback)
+{
+    std::int32_t withSetbacks = 0;
+    for (const PlacementSpec& spec : RandomSpecs(0x6d617373, 1500)) {
+        const auto p = spec.Make();
+        const MassingPlan& plan = p->Massing;
+        SCOPED_TRACE(p->ToString());
+        const ModuleMask lot = ModuleMask::Rect(0, 0, p->ModulesX, p->ModulesZ);
+        ASSERT_FALSE(plan.Volumes.empty());
+        ASSERT_EQ(plan.Roofs.size(), plan.Volumes.size());
+        ASSERT_GE(plan.MainVolume, 0);
+        ASSERT_LT(plan.MainVolume, static_cast<std::int32_t>(plan.Volumes.size()));
+        for (const MassingVolume& v : plan.Volumes) {
+            EXPECT_TRUE(Within(v.Mask, ModuleMask::Rect(v.ModX0, v.ModZ0, v.ModW, v.ModD))) << v.ToString();
+            EXPECT_TRUE(Within(v.Mask, lot)) << v.ToString();
+            EXPECT_GT(v.StoreyCount, 0) << v.ToString();
+            EXPECT_LE(v.Storey0 + v.StoreyCount, p->Storeys) << v.ToString();
+        }
+        EXPECT_TRUE(Within(plan.CourtyardMask, lot));
+        for (std::int32_t s = 0; s < p->Storeys; ++s) {
+            const ModuleMask mask = plan.StoreyMask(s);
+            EXPECT_TRUE(Within(mask, lot)) << "storey " << s;
+            EXPECT_TRUE((mask & plan.CourtyardMask).IsEmpty()) << "storey " << s;
+            const std::int32_t k = plan.InsetOf(s);
+            if (k > 0) {
+                EXPECT_TRUE(Within(mask, ModuleMask::Rect(k, k, p->ModulesX - 2 * k, p->ModulesZ - 2 * k)));
+                if (s > 0) {
+                    EXPECT_TRUE(Within(mask, plan.StoreyMask(s - 1))) << "storey " << s << " grows above a setback";
+                }
+            }
+        }
+        EXPECT_TRUE(plan.StoreyMask(p->Storeys).IsEmpty());
+        withSetbacks += plan.Setback1 != None ? 1 : 0;
+
+        // The ground floor holds the main core, and the rules that read the plan answer.
+        const GridPoint core = BuildingGeometry::CorePosition(p->ModulesX, p->ModulesZ);
+        EXPECT_TRUE(plan.StoreyMask(0).Get(core.X, core.Z));
+        const Direction face = BuildingGeometry::CoreMouthFace(*p, core.X, core.Z, 0, p->Storeys);
+        EXPECT_LE(static_cast<std::int32_t>(face), 3);
+        EXPECT_LE(BuildingGeometry::LiftServedStoreys(*p), p->Storeys);
+        const AtriumTowers::Well well = AtriumTowers::TryGetWell(*p);
+        if (well.Found) {
+            EXPECT_FALSE(well.Rect.X <= core.X && core.X < well.Rect.X + well.Rect.W && well.Rect.Z <= core.Z &&
+                         core.Z < well.Rect.Z + well.Rect.D);
+        }
+        const std::vector<BuildingPlacement::EntranceSpec> doors = p->Entrances();
+        ASSERT_FALSE(doors.empty());
+        for (const BuildingPlacement::EntranceSpec& door : doors) {
+            EXPECT_GE(door.X, 0);
+            EXPECT_LT(door.X, p->Width);
+            EXPECT_GE(door.Z, 0);
+            EXPECT_LT(door.Z, p->Depth);
+        }
+    }
+    EXPECT_GT(withSetbacks, 0);
+}
+
+TEST(MassingPlannerTest, TheSameSeedGivesTheSameMassing)
+{
+    const std::vector<PlacementSpec> specs = RandomSpecs(0x73616d65, 400);
+    std::int32_t differ = 0;
+    for (const PlacementSpec& spec : specs) {
+        const MassingPlan first = spec.Make()->Massing;
+        EXPECT_EQ(spec.Make()->Massing, first);
+        PlacementSpec other = spec;
+        other.Seed = spec.Seed + 1;
+        differ += other.Make()->Massing == first ? 0 : 1;
+    }
+    // Most archetypes and styles draw their programmes from the seed.
+    EXPECT_GT(differ, 50);
+}
+
+} // namespace
+} // namespace Kestrelmoor::WorldGen::Structures
