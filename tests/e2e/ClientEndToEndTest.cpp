@@ -331,7 +331,7 @@ TEST(ClientEndToEndTest, ASeedWorldsSmokeRunShowsItsStreetUnderTheSkyAndTheSameF
     // blue there.
     const Rgb ground = BoxMean(shot, 0, 200, 480, 70);
     EXPECT_LT(ground.B, sky.B - 40.0) << ground.R << " " << ground.G << " " << ground.B;
-    EXPECT_LT(ground.B - ground.R, 0.5 * (sky.B - sky.R)) << ground.R << " " << ground.G << " " << ground.B;
+    EXPECT_LT(ground.B - ground.R, 0.25 * (sky.B - sky.R)) << ground.R << " " << ground.G << " " << ground.B;
     // The warm run shows the same picture below the clouds.
     EXPECT_LE(DifferingPixels(shot, dir.Path() / "warm.bmp", 120), 480 * 150 / 100);
 }
