@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "client/rendering/ChunkMeshGpu.hpp"
 #include "client/rendering/EmissiveLights.hpp"
 #include "client/rendering/GreedyMesher.hpp"
 #include "fixtures/FixedChunkSource.hpp"
@@ -51,6 +52,7 @@ void RunMesher(benchmark::State& state, const Chunk32Ptr& chunk, Fixtures::Fixed
     }
     state.counters["quads"] = static_cast<double>(
         (mesh->OpaqueIndices.size() + mesh->TransparentIndices.size() + mesh->WaterIndices.size()) / 6);
+    state.counters["gpu_bytes"] = static_cast<double>(Client::Rendering::ChunkMeshGpu::BytesFor(*mesh));
     state.counters["faces"] = static_cast<double>(FacesOf(mesh->OpaqueVertices) + FacesOf(mesh->TransparentVertices) +
                                                   FacesOf(mesh->WaterVertices));
 }

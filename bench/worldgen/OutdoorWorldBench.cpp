@@ -1,9 +1,11 @@
 // The outdoor world's column samples (memo hits and misses) and the terrain stage's chunks per
 // second on one thread for sky, countryside surface, city and buried chunks, plus the slowest
-// chunk of a 16 x 4 x 16 box around the spawn.
+// chunk of a cold box.
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <cstdint>
+#include <ctime>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -95,32 +97,70 @@ BENCHMARK(BM_TerrainChunk)->ArgName("surface")->Arg(Surface);
 BENCHMARK(BM_TerrainChunk)->ArgName("city")->Arg(City);
 BENCHMARK(BM_TerrainChunk)->ArgName("buried")->Arg(Buried);
 
-// Every chunk of a 16 x 4 x 16 box around the spawn on a fresh world (cold memos, cold tiers):
-// the chunks per second and the slowest single chunk in milliseconds.
-void BM_TerrainBoxCold(benchmark::State& state)
+// The CPU time of the calling thread in milliseconds: the machines that run these benchmarks are
+// shared, and wall time would count the time other processes hold the core.
+double ThreadCpuMilliseconds()
 {
-    double slowest = 0;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct ColdBox {
+    ChunkCoord Min, Max;
+};
+
+// The boxes of the determinism test: 16 x 4 x 16 chunks around the spawn city and 8 x 3 x 8 in
+// the city of Karton.
+constexpr std::array<ColdBox, 2> ColdBoxes{{
+    {{-8, -1, -8}, {7, 2, 7}},
+    {{352, -1, 150}, {359, 1, 157}},
+}};
+
+// Every chunk of a box, in ChunkCoord order, on a fresh world of the seed each iteration, so each
+// iteration pays the first-touch work (tier windows, terrace rings, verdicts, city street plans)
+// again and the figures repeat from run to run. Reports the slowest single chunk in thread CPU
+// milliseconds (the least of the iterations, the one least disturbed by other work on the core;
+// and the greatest) and where it lies.
+void BM_ColdBoxSlowestChunk(benchmark::State& state)
+{
+    const ColdBox& box = ColdBoxes[static_cast<std::size_t>(state.range(0))];
+    double least = std::numeric_limits<double>::max(), greatest = 0, total = 0;
+    ChunkCoord where{};
     std::int64_t chunks = 0;
-    std::uint64_t round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto world = std::make_shared<const OutdoorWorld>(Seed + 1000 + round++);
-        const WorldPipeline pipeline(world);
+        const WorldPipeline pipeline(std::make_shared<const OutdoorWorld>(Seed));
         state.ResumeTiming();
-        for (std::int32_t x = -8; x < 8; ++x)
-            for (std::int32_t y = -1; y < 3; ++y)
-                for (std::int32_t z = -8; z < 8; ++z) {
-                    const auto start = std::chrono::steady_clock::now();
+        double slowest = 0;
+        ChunkCoord at{};
+        for (std::int32_t x = box.Min.X; x <= box.Max.X; ++x)
+            for (std::int32_t y = box.Min.Y; y <= box.Max.Y; ++y)
+                for (std::int32_t z = box.Min.Z; z <= box.Max.Z; ++z) {
+                    const double start = ThreadCpuMilliseconds();
                     benchmark::DoNotOptimize(pipeline.GenerateChunk({x, y, z}));
-                    slowest = std::max(slowest, std::chrono::duration<double, std::milli>(
-                                                    std::chrono::steady_clock::now() - start)
-                                                    .count());
+                    const double ms = ThreadCpuMilliseconds() - start;
+                    total += ms;
+                    if (ms > slowest) {
+                        slowest = ms;
+                        at = {x, y, z};
+                    }
                     ++chunks;
                 }
+        if (slowest < least) {
+            least = slowest;
+            where = at;
+        }
+        greatest = std::max(greatest, slowest);
     }
     state.SetItemsProcessed(chunks);
-    state.counters["slowest_ms"] = slowest;
+    state.counters["slowest_ms"] = least;
+    state.counters["slowest_worst_ms"] = greatest;
+    state.counters["mean_ms"] = total / static_cast<double>(chunks);
+    state.counters["at_x"] = where.X;
+    state.counters["at_y"] = where.Y;
+    state.counters["at_z"] = where.Z;
 }
-BENCHMARK(BM_TerrainBoxCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ColdBoxSlowestChunk)->ArgName("box")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

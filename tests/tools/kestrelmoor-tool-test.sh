@@ -238,6 +238,7 @@ for p in single slab terrain checker; do
   grep -qxF "lights 0" "$tmp/mesh-$p.txt"; check "mesh-stats $p: no lights" $?
 done
 [ "$(count_of single opaque)" = "24 36" ]; check "mesh-stats single: 6 quads" $?
+grep -qxF "gpu_bytes 336" "$tmp/mesh-single.txt"; check "mesh-stats single: 24 x 8 + 36 x 4 GPU bytes" $?
 # The slab touches the solid neighbours on four sides: those faces are hidden, only the top and
 # the bottom remain, split where the neighbours darken the border corners.
 [ "$(count_of slab opaque | cut -d' ' -f1)" -gt 8 ]; check "mesh-stats slab: border corners darkened" $?
@@ -391,6 +392,34 @@ check "street-map usage line" $?
 expect_exit "street-map with a malformed city" 2 "$tool" street-map --seed 1 --city 1 "$tmp/a.png"
 expect_exit "street-map with a city of three numbers" 2 "$tool" street-map --seed 1 --city 1,2,3 "$tmp/a.png"
 expect_exit "street-map with 0 threads" 2 "$tool" street-map --seed 1 --city 0,0 --threads 0 "$tmp/a.png"
+# bus-map: Karton (block 1, 0 of seed 77) runs two loops, the outer one with a spur out to its
+# station; the digest is the same for 1 and 8 threads and another for another seed's city; the PNG
+# shows the ground, both loops' colours and the stops.
+bus_map() { "$tool" bus-map --seed "$1" --city "$2" "${@:3}"; }
+bus_map 77 1,0 "$tmp/bm-1.png" >"$tmp/bm-1"; check "bus-map: exit 0" $?
+bus_map 77 1,0 --threads 8 "$tmp/bm-8.png" >"$tmp/bm-8"
+bus_map 78 0,0 "$tmp/bm-other.png" >"$tmp/bm-other"
+same_for_threads bus-map "$tmp/bm-1" "$tmp/bm-8" "$tmp/bm-other" 8
+for want in "city 11433 4915 Karton" "line 67108864 waypoints 16 stops 8 Karton Bus Loop 1" \
+            "line 67108865 waypoints 41 stops 17 Karton Bus Loop 2"; do
+  grep -qxF "$want" "$tmp/bm-1"; check "bus-map: $want" $?
+done
+[ "$(grep -c '^line ' "$tmp/bm-1")" -eq 2 ]; check "bus-map: one line per kept loop" $?
+[ "$(identify -format '%w %h' "$tmp/bm-1.png")" = "913 913" ]; check "bus-map: the square of the city's rings and spur" $?
+bm_colours=$(convert "$tmp/bm-1.png" -format %c histogram:info:- | grep -oE '\( *[0-9]+, *[0-9]+, *[0-9]+\)' | tr -d ' ()')
+for c in 230,30,30 250,160,0 255,255,255 0,0,0; do
+  grep -qxF "$c" <<<"$bm_colours"; check "bus-map: the map shows colour $c" $?
+done
+[ "$(wc -l <<<"$bm_colours")" -gt 6 ]; check "bus-map: shades of ground beside the drawn colours" $?
+expect_exit "bus-map of a block without a city" 1 "$tool" bus-map --seed 77 --city -1,0 "$tmp/a.png"
+grep -qF "bus-map: city block -1,0 has no city" "$tmp/err"; check "bus-map: the missing city is named" $?
+expect_exit "bus-map without arguments" 2 "$tool" bus-map
+grep -qxF 'usage: kestrelmoor-tool bus-map --seed S --city X,Z [--threads T] OUT' "$tmp/err"
+check "bus-map usage line" $?
+expect_exit "bus-map with a malformed city" 2 "$tool" bus-map --seed 1 --city 1,x "$tmp/a.png"
+expect_exit "bus-map with 0 threads" 2 "$tool" bus-map --seed 1 --city 0,0 --threads 0 "$tmp/a.png"
+expect_exit "bus-map without OUT" 2 "$tool" bus-map --seed 1 --city 0,0
+expect_exit "bus-map into a missing folder" 1 "$tool" bus-map --seed 77 --city 1,0 "$tmp/missing/a.png"
 # styles: one line per zone cell in row order, then a digest that is xxhsum of those lines, the same
 # for 1 and 8 threads and another for another seed. Houses always take style 4, works 5, arcologies 2
 # and landmarks 1; outside commercial cells a civic hall takes only style 1 or 3; the cells of one
@@ -601,6 +630,14 @@ expect_exit "gen-chunks with a huge box" 2 "$tool" gen-chunks --seed 1 --box -20
 expect_exit "gen-chunks with 0 threads" 2 "$tool" gen-chunks --seed 1 --box 0,0,0,0,0,0 --threads 0
 grep -qxF 'usage: kestrelmoor-tool gen-chunks --seed S --box X0,Y0,Z0,X1,Y1,Z1 [--threads T] [--shuffle K] [--cache DIR]' "$tmp/err"
 check "gen-chunks usage line" $?
+
+# gen-chunks over Karton's bus stop at (13376, 28, 5014): the same lines for 1 and 8 threads and
+# the golden digest of the pipeline's test
+box=417,-1,155,419,1,157
+"$tool" gen-chunks --seed 77 --box "$box" >"$tmp/gcb-1" 2>/dev/null; check "gen-chunks over a bus stop: exit 0" $?
+"$tool" gen-chunks --seed 77 --box "$box" --threads 8 --shuffle 5 >"$tmp/gcb-8" 2>/dev/null
+cmp -s "$tmp/gcb-1" "$tmp/gcb-8"; check "gen-chunks over a bus stop: same for 1 and 8 threads" $?
+[ "$(tail -1 "$tmp/gcb-1")" = "digest 671a368f6b1d5a59" ]; check "gen-chunks over a bus stop: golden digest" $?
 
 # slice: the spawn city from above, the same for any thread count; one level; bad arguments
 "$tool" slice --seed 77 --top --x -128 --z -128 --size 256 "$tmp/sl-1.png" >"$tmp/sl-1"; check "slice: exit 0" $?

@@ -61,6 +61,32 @@ bool WritePng(std::string_view command, const std::string& path, int side, std::
     return false;
 }
 
+namespace {
+
+std::uint8_t Channel(std::int32_t v)
+{
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+}
+
+} // namespace
+
+std::array<std::uint8_t, 3> ShadeHeight(std::int32_t height, std::int32_t west, std::int32_t north, std::int64_t step)
+{
+    if (height < 0) {
+        const std::int32_t depth = std::min(-height, 40);
+        return {Channel(20), Channel(70 - depth), Channel(150 - depth)};
+    }
+    const std::int32_t t = std::min(height, 400);
+    std::array<std::int32_t, 3> c{};
+    if (t < 100)
+        c = {70 + 70 * t / 100, 140 - 30 * t / 100, 60 + 10 * t / 100};
+    else
+        c = {140 + 95 * (t - 100) / 300, 110 + 125 * (t - 100) / 300, 70 + 165 * (t - 100) / 300};
+    const std::int64_t slope = (2 * static_cast<std::int64_t>(height) - west - north) * 256 / step;
+    const std::int32_t light = static_cast<std::int32_t>(std::clamp<std::int64_t>(256 + slope, 160, 352));
+    return {Channel(c[0] * light / 256), Channel(c[1] * light / 256), Channel(c[2] * light / 256)};
+}
+
 void PrintDigest(std::span<const std::uint8_t> bytes)
 {
     fmt::print("digest {:016x}\n", Core::Determinism::Checksum::Hash(bytes, 0));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -22,6 +23,11 @@ void SampleSquare(const SquareOptions& square, std::uint64_t shuffleSalt,
 
 // Writes a square RGB image; on failure says so on standard error and returns false.
 bool WritePng(std::string_view command, const std::string& path, int side, std::span<const std::uint8_t> rgb);
+
+// The colour of a height on a map whose samples lie `step` voxels apart: sea by depth; land from
+// green through brown to white by height, lit from the north-west (west and north are the
+// heights of the neighbouring samples).
+std::array<std::uint8_t, 3> ShadeHeight(std::int32_t height, std::int32_t west, std::int32_t north, std::int64_t step);
 
 // Prints "digest " and the XXH64 of the bytes as 16 hex digits.
 void PrintDigest(std::span<const std::uint8_t> bytes);

@@ -96,30 +96,6 @@ Sample SampleColumn(const OutdoorWorld& world, std::int64_t x, std::int64_t z)
     s.Place = SettlementAt(world, WorldScale::RegionOfVoxel(x), WorldScale::RegionOfVoxel(z));
     return s;
 }
-
-std::uint8_t Channel(std::int32_t v)
-{
-    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
-}
-
-// Sea by depth; land from green through brown to white by height, lit from the north-west.
-Rgb Shade(std::int32_t height, std::int32_t west, std::int32_t north, std::int64_t step)
-{
-    if (height < 0) {
-        const std::int32_t depth = std::min(-height, 40);
-        return {Channel(20), Channel(70 - depth), Channel(150 - depth)};
-    }
-    const std::int32_t t = std::min(height, 400);
-    std::array<std::int32_t, 3> c{};
-    if (t < 100)
-        c = {70 + 70 * t / 100, 140 - 30 * t / 100, 60 + 10 * t / 100};
-    else
-        c = {140 + 95 * (t - 100) / 300, 110 + 125 * (t - 100) / 300, 70 + 165 * (t - 100) / 300};
-    const std::int64_t slope = (2 * static_cast<std::int64_t>(height) - west - north) * 256 / step;
-    const std::int32_t light = static_cast<std::int32_t>(std::clamp<std::int64_t>(256 + slope, 160, 352));
-    return {Channel(c[0] * light / 256), Channel(c[1] * light / 256), Channel(c[2] * light / 256)};
-}
-
 } // namespace
 
 int RunHeightmap(std::span<const std::string> args)
@@ -154,7 +130,7 @@ int RunHeightmap(std::span<const std::string> args)
         const std::int32_t north = j > 0 ? samples[k - n].Height : s.Height;
         const Rgb c = s.River                   ? RiverColour
                       : s.Place != NoSettlement ? SettlementColours[s.Place - 1]
-                                                : Shade(s.Height, west, north, o.Step);
+                                                : ShadeHeight(s.Height, west, north, o.Step);
         std::copy(c.begin(), c.end(), pixels.begin() + static_cast<std::ptrdiff_t>(k * 3));
     }
     if (!WritePng("heightmap", o.Out, static_cast<int>(o.Size), pixels))

@@ -1,10 +1,12 @@
 // Meshes a synthetic chunk whose 26 neighbours are solid stone and prints the vertex and index
-// counts of each list, the light count and the mean time of one mesh in microseconds.
+// counts of each list, the light count, the bytes the mesh keeps on the GPU and the mean time
+// of one mesh in microseconds.
 #include <chrono>
 
 #include <fmt/format.h>
 
 #include "ToolCommand.hpp"
+#include "client/rendering/ChunkMeshGpu.hpp"
 #include "client/rendering/GreedyMesher.hpp"
 #include "fixtures/FixedChunkSource.hpp"
 #include "fixtures/MeshPatterns.hpp"
@@ -52,6 +54,7 @@ int RunMeshStats(std::span<const std::string> args)
                mesh->TransparentIndices.size());
     fmt::print("water vertices={} indices={}\n", mesh->WaterVertices.size(), mesh->WaterIndices.size());
     fmt::print("lights {}\n", mesh->Lights.size());
+    fmt::print("gpu_bytes {}\n", Client::Rendering::ChunkMeshGpu::BytesFor(*mesh));
     fmt::print("time_us {:.1f} runs={}\n", microseconds, runs);
     return ExitOk;
 }

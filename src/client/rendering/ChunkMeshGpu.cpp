@@ -14,13 +14,18 @@ ChunkMeshGpu::ChunkMeshGpu(const ChunkMeshData& mesh)
     Upload(m_opaque, mesh.OpaqueVertices, mesh.OpaqueIndices);
     Upload(m_transparent, mesh.TransparentVertices, mesh.TransparentIndices);
     Upload(m_water, mesh.WaterVertices, mesh.WaterIndices);
+    m_byteSize = BytesFor(mesh);
+}
+
+std::int64_t ChunkMeshGpu::BytesFor(const ChunkMeshData& mesh)
+{
     const auto listBytes = [](const std::vector<MeshVertex>& v, const std::vector<std::uint32_t>& i) {
         return i.empty() ? std::int64_t{0}
                          : static_cast<std::int64_t>(v.size()) * 8 + static_cast<std::int64_t>(i.size()) * 4;
     };
-    m_byteSize = listBytes(mesh.OpaqueVertices, mesh.OpaqueIndices) +
-                 listBytes(mesh.TransparentVertices, mesh.TransparentIndices) +
-                 listBytes(mesh.WaterVertices, mesh.WaterIndices);
+    return listBytes(mesh.OpaqueVertices, mesh.OpaqueIndices) +
+           listBytes(mesh.TransparentVertices, mesh.TransparentIndices) +
+           listBytes(mesh.WaterVertices, mesh.WaterIndices);
 }
 
 void ChunkMeshGpu::Upload(List& list, std::span<const MeshVertex> vertices, std::span<const std::uint32_t> indices)
@@ -44,8 +49,10 @@ void ChunkMeshGpu::Upload(List& list, std::span<const MeshVertex> vertices, std:
         std::size_t Offset;
     };
     constexpr Attribute attributes[] = {
-        {0, 3, GL_UNSIGNED_BYTE, offsetof(MeshVertex, X)},          {1, 1, GL_UNSIGNED_BYTE, offsetof(MeshVertex, Normal)},
-        {2, 1, GL_UNSIGNED_SHORT, offsetof(MeshVertex, Material)}, {3, 1, GL_UNSIGNED_BYTE, offsetof(MeshVertex, Ao)},
+        {0, 3, GL_UNSIGNED_BYTE, offsetof(MeshVertex, X)},
+        {1, 1, GL_UNSIGNED_BYTE, offsetof(MeshVertex, Normal)},
+        {2, 1, GL_UNSIGNED_SHORT, offsetof(MeshVertex, Material)},
+        {3, 1, GL_UNSIGNED_BYTE, offsetof(MeshVertex, Ao)},
         {4, 1, GL_UNSIGNED_BYTE, offsetof(MeshVertex, Flags)},
     };
     for (const Attribute& a : attributes) {

@@ -19,6 +19,9 @@ public:
     // Vertices x 8 + indices x 4 over the uploaded lists.
     std::int64_t ByteSize() const { return m_byteSize; }
 
+    // What uploading `mesh` makes resident, without uploading it.
+    static std::int64_t BytesFor(const ChunkMeshData& mesh);
+
     std::int32_t OpaqueIndexCount() const { return m_opaque.IndexCount; }
     std::int32_t TransparentIndexCount() const { return m_transparent.IndexCount; }
     std::int32_t WaterIndexCount() const { return m_water.IndexCount; }

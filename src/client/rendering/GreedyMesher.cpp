@@ -1,7 +1,9 @@
 #include "client/rendering/GreedyMesher.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -107,13 +109,6 @@ struct AoTables {
 
 constexpr AoTables AoLookup{};
 
-struct QuadRecord {
-    std::uint32_t Key;
-    std::uint8_t Slice, Column, Row, Width, Height;
-    std::uint8_t ClassBits; // of the quad's material
-    std::uint8_t Kind;      // its list
-};
-
 // Working memory of one call, reused by the thread's next call.
 struct Scratch {
     // Bit rows along X over the padded block: [y + 1][z + 1], bit x + 1.
@@ -130,13 +125,13 @@ struct Scratch {
     // Slice s, row r, column c at (s N + r) N + c; the whole-row compares of the merge read one
     // key past a row, so a few spare keys follow the last one.
     std::uint32_t Keys[N * N * N + 4];
-    // The merged rectangles in emission order, turned into vertices once all are known so
-    // that every list is allocated once at its final size; FaceStart[f] is face f's first.
-    // Grown, never shrunk: only the first QuadCount records are this call's.
-    std::vector<QuadRecord> Quads;
-    std::size_t QuadCount = 0;
-    std::size_t FaceStart[GreedyMesher::FaceCount + 1];
-    std::size_t ListCounts[3];
+    // The vertices and indices of the three lists, written in emission order as the merge finds
+    // the rectangles and copied out once at the end, so the mesh's arrays are allocated once at
+    // their final size and never filled twice. Grown as needed, never shrunk: only the first
+    // QuadCounts[kind] quads of a list are this call's.
+    std::vector<MeshVertex> Vertices[3];
+    std::vector<std::uint32_t> Indices[3];
+    std::size_t QuadCounts[3];
 };
 
 std::uint32_t* KeyRow(Scratch& s, int slice, int row)
@@ -232,12 +227,21 @@ RowClasses ClassifyRow(const std::array<std::uint8_t, 65536>& classes, const std
 {
     RowClasses out;
 #ifdef __SSE2__
-    // Most rows of a sparse chunk are all air: one OR of the row tells.
+    // Most rows are of one material (air above the ground, stone below it): one compare of the
+    // whole row with its first voxel tells, and the class masks are then all or nothing.
     const auto* p = reinterpret_cast<const __m128i*>(row);
-    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
-                                     _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF)
+    const __m128i first = _mm_set1_epi16(static_cast<short>(row[0]));
+    const __m128i same = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi16(_mm_loadu_si128(p), first), _mm_cmpeq_epi16(_mm_loadu_si128(p + 1), first)),
+        _mm_and_si128(_mm_cmpeq_epi16(_mm_loadu_si128(p + 2), first), _mm_cmpeq_epi16(_mm_loadu_si128(p + 3), first)));
+    if (_mm_movemask_epi8(same) == 0xFFFF) {
+        const std::uint8_t c = classes[row[0]];
+        out.Seen = c;
+        out.Opaque = 0u - (c & ClassOpaque);
+        out.Transparent = 0u - ((c & ClassTransparent) >> 1);
+        out.Occluders = 0u - ((c & ClassOccludes) >> 2);
         return out;
+    }
 #endif
     // Rows hold few distinct materials (air, stone and rock, a surface layer): class them by
     // material, one compare of the whole row each, and look voxels up one by one only in the
@@ -299,27 +303,39 @@ std::uint8_t Classify(const Chunk32& chunk, const Window& window, Scratch& s)
         needed[y + 1] |= spread;
         needed[y + 2] |= spread;
     }
+    // Shell rows nobody needs read as empty; the needed ones are filled below.
+    for (auto* plane : {s.Opaque, s.Transparent, s.Occluders}) {
+        std::memset(plane[0], 0, sizeof(plane[0]));
+        std::memset(plane[P - 1], 0, sizeof(plane[P - 1]));
+        for (int Y = 1; Y < P - 1; ++Y)
+            plane[Y][0] = plane[Y][P - 1] = 0;
+    }
     for (int Y = 0; Y < P; ++Y) {
         const bool shellY = Y == 0 || Y == P - 1;
-        for (int Z = 0; Z < P; ++Z) {
-            const bool need = ((needed[Y] >> Z) & 1) != 0;
+        const int y = Y - 1;
+        // The window slot of x = 0..31 in this layer, and the chunk row's start within a chunk.
+        const int slotY = Window::SlotOf(0, y, 0);
+        const int indexY = Chunk32::Index(0, y & 31, 0);
+        for (std::uint64_t need = needed[Y]; need != 0; need &= need - 1) {
+            const int Z = std::countr_zero(need);
             const bool shell = shellY || Z == 0 || Z == P - 1;
-            if (!need) {
-                if (shell)
-                    s.Opaque[Y][Z] = s.Transparent[Y][Z] = s.Occluders[Y][Z] = 0;
-                continue;
-            }
-            const int y = Y - 1, z = Z - 1;
+            const int z = Z - 1;
+            const int slot = slotY + Window::SlotOf(0, 0, z) - Window::SlotOf(0, 0, 0);
+            const int index = indexY + Chunk32::Index(0, 0, z & 31);
             if (shell) {
                 RowClasses c;
-                if (const std::uint16_t* row = window.Row(y, z))
-                    c = ClassifyRow(classes, row);
+                if (const Chunk32* middle = window.Slots[static_cast<std::size_t>(slot)])
+                    c = ClassifyRow(classes, middle->Voxels.data() + index);
                 s.Opaque[Y][Z] = std::uint64_t{c.Opaque} << 1;
                 s.Transparent[Y][Z] = std::uint64_t{c.Transparent} << 1;
                 s.Occluders[Y][Z] = std::uint64_t{c.Occluders} << 1;
             }
-            const std::uint64_t left = classes[window.Voxel(-1, y, z)];
-            const std::uint64_t right = classes[window.Voxel(N, y, z)];
+            // x = -1 is the last voxel of the row of the chunk before, x = 32 the first of the next.
+            const Chunk32* before = window.Slots[static_cast<std::size_t>(slot - 1)];
+            const Chunk32* after = window.Slots[static_cast<std::size_t>(slot + 1)];
+            const std::uint64_t left =
+                before != nullptr ? classes[before->Voxels[static_cast<std::size_t>(index + N - 1)]] : 0;
+            const std::uint64_t right = after != nullptr ? classes[after->Voxels[static_cast<std::size_t>(index)]] : 0;
             s.Opaque[Y][Z] |= (left & 1) | ((right & 1) << (N + 1));
             s.Transparent[Y][Z] |= ((left >> 1) & 1) | (((right >> 1) & 1) << (N + 1));
             s.Occluders[Y][Z] |= ((left >> 2) & 1) | (((right >> 2) & 1) << (N + 1));
@@ -513,38 +529,63 @@ struct SplitTable {
 
 constexpr SplitTable Splits{};
 
+// Per packed corner occlusion: the corner values in the Ao byte of each of the four vertices.
+struct AoByteTable {
+    std::array<std::array<std::uint64_t, 4>, 256> Bytes{};
+
+    constexpr AoByteTable()
+    {
+        for (int packed = 0; packed < 256; ++packed) {
+            for (int k = 0; k < 4; ++k)
+                Bytes[static_cast<std::size_t>(packed)][static_cast<std::size_t>(k)] =
+                    static_cast<std::uint64_t>((packed >> (2 * k)) & 3) << (8 * offsetof(MeshVertex, Ao));
+        }
+    }
+};
+
+constexpr AoByteTable AoBytes{};
+
+// The six indices of a quad whose first vertex is 0, for both splits; both keep the
+// counter-clockwise winding seen from outside.
+alignas(16) constexpr std::uint32_t SplitZeroTwo[8] = {0, 1, 2, 0, 2, 3, 0, 0};
+alignas(16) constexpr std::uint32_t SplitOneThree[8] = {1, 2, 3, 1, 3, 0, 0, 0};
+
 // Writes the four vertices and six indices of one quad of face F at `vertices` and `indices`;
-// `b` is the index of its first vertex.
+// `b` is the index of its first vertex. The material, flags and normal of the quad are in
+// `common`, already placed in their vertex bytes.
 template <int F>
-inline void EmitQuad(const QuadRecord& q, MeshVertex* vertices, std::uint32_t* indices, std::uint32_t b)
+inline void EmitQuad(std::uint64_t common, std::uint32_t ao, int slice, int column, int row, int width, int height,
+                     MeshVertex* vertices, std::uint32_t* indices, std::uint32_t b)
 {
     // Each vertex is its eight little-endian bytes. Corner 0 carries everything but the corner
     // value; the others step along u and v from it (a corner coordinate is at most 32, so the
     // byte never carries into its neighbour).
     constexpr GreedyMesher::Face f = GreedyMesher::Faces[F];
     constexpr int shiftU = 8 * f.U, shiftV = 8 * f.V;
-    const std::uint64_t flags = (q.ClassBits & ClassEmissive) ? MeshVertex::EmissiveFlag : 0;
-    const std::uint64_t plane = f.Sign > 0 ? q.Slice + 1u : q.Slice;
-    const std::uint64_t corner0 = plane << (8 * f.Axis) | std::uint64_t{F} << 24 | std::uint64_t{q.Key & 0xFFFF} << 32 |
-                                  flags << 56 | std::uint64_t{q.Column} << shiftU | std::uint64_t{q.Row} << shiftV;
-    const std::uint64_t du = std::uint64_t{q.Width} << shiftU;
-    const std::uint64_t dv = std::uint64_t{q.Height} << shiftV;
-    const std::uint32_t ao = q.Key >> 16;
+    const auto plane = static_cast<std::uint64_t>(f.Sign > 0 ? slice + 1 : slice);
+    const std::uint64_t corner0 = common | plane << (8 * f.Axis) | static_cast<std::uint64_t>(column) << shiftU |
+                                  static_cast<std::uint64_t>(row) << shiftV;
+    const std::uint64_t du = static_cast<std::uint64_t>(width) << shiftU;
+    const std::uint64_t dv = static_cast<std::uint64_t>(height) << shiftV;
+    const std::array<std::uint64_t, 4>& aoBytes = AoBytes.Bytes[ao];
     const std::uint64_t bytes[4] = {
-        corner0 | std::uint64_t{ao & 3} << 48,
-        (corner0 + du) | std::uint64_t{(ao >> 2) & 3} << 48,
-        (corner0 + du + dv) | std::uint64_t{(ao >> 4) & 3} << 48,
-        (corner0 + dv) | std::uint64_t{(ao >> 6) & 3} << 48,
+        corner0 | aoBytes[0],
+        (corner0 + du) | aoBytes[1],
+        (corner0 + du + dv) | aoBytes[2],
+        (corner0 + dv) | aoBytes[3],
     };
     std::memcpy(vertices, bytes, sizeof(bytes));
-    // Both splits keep the counter-clockwise winding seen from outside.
-    if (Splits.AlongOneThree[ao & 0xFF]) {
-        indices[0] = b + 1, indices[1] = b + 2, indices[2] = b + 3;
-        indices[3] = b + 1, indices[4] = b + 3, indices[5] = b;
-    } else {
-        indices[0] = b, indices[1] = b + 1, indices[2] = b + 2;
-        indices[3] = b, indices[4] = b + 2, indices[5] = b + 3;
-    }
+    const std::uint32_t* pattern = Splits.AlongOneThree[ao] ? SplitOneThree : SplitZeroTwo;
+#ifdef __SSE2__
+    const __m128i base = _mm_set1_epi32(static_cast<int>(b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(indices),
+                     _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(pattern)), base));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + 4),
+                     _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(pattern + 4)), base));
+#else
+    for (int i = 0; i < 6; ++i)
+        indices[i] = pattern[i] + b;
+#endif
 }
 
 // Bit i set where a[i] == b[i], for 32 keys.
@@ -574,7 +615,8 @@ inline std::uint32_t NonZeroRows(const std::uint32_t* rows)
     const auto eq = [&](int i) { return _mm_cmpeq_epi32(_mm_load_si128(p + i), zero); };
     const __m128i lo = _mm_packs_epi16(_mm_packs_epi32(eq(0), eq(1)), _mm_packs_epi32(eq(2), eq(3)));
     const __m128i hi = _mm_packs_epi16(_mm_packs_epi32(eq(4), eq(5)), _mm_packs_epi32(eq(6), eq(7)));
-    return ~(static_cast<std::uint32_t>(_mm_movemask_epi8(lo)) | static_cast<std::uint32_t>(_mm_movemask_epi8(hi)) << 16);
+    return ~(static_cast<std::uint32_t>(_mm_movemask_epi8(lo)) | static_cast<std::uint32_t>(_mm_movemask_epi8(hi))
+                                                                     << 16);
 #else
     std::uint32_t mask = 0;
     for (int i = 0; i < N; ++i)
@@ -583,9 +625,19 @@ inline std::uint32_t NonZeroRows(const std::uint32_t* rows)
 #endif
 }
 
+// Doubles the room of a list (at least 1,024 quads), keeping what it holds.
+void Grow(Scratch& s, int kind)
+{
+    const std::size_t quads = std::max<std::size_t>(1024, 2 * (s.Vertices[kind].size() / 4));
+    s.Vertices[kind].resize(4 * quads);
+    s.Indices[kind].resize(6 * quads);
+}
+
 // Greedy merge of one face's slices: width along u first, then height along v. Key equality is
 // taken a whole row at a time: along the row (each cell against the next) and between rows (each
-// cell against the one below it), so growing a rectangle is a matter of masks.
+// cell against the one below it), so growing a rectangle is a matter of masks. Each rectangle
+// goes straight into its list.
+template <int F>
 void MergeSlices(Scratch& s, std::uint32_t slices)
 {
     const auto& classes = Classes().Bits;
@@ -629,17 +681,18 @@ void MergeSlices(Scratch& s, std::uint32_t slices)
                     ++h;
                 }
                 bits &= ~span;
-                const std::uint8_t classBits = classes[key & 0xFFFF];
+                const std::uint16_t material = key & 0xFFFF;
+                const std::uint8_t classBits = classes[material];
                 const int kind = ListOf(classBits);
-                ++s.ListCounts[kind];
-                s.Quads[s.QuadCount++] = {key,
-                                          static_cast<std::uint8_t>(slice),
-                                          static_cast<std::uint8_t>(c),
-                                          static_cast<std::uint8_t>(r),
-                                          static_cast<std::uint8_t>(w),
-                                          static_cast<std::uint8_t>(h),
-                                          classBits,
-                                          static_cast<std::uint8_t>(kind)};
+                const std::size_t n = s.QuadCounts[kind]++;
+                if (4 * n == s.Vertices[kind].size())
+                    Grow(s, kind);
+                const std::uint64_t flags = (classBits & ClassEmissive) ? MeshVertex::EmissiveFlag : 0;
+                const std::uint64_t common = std::uint64_t{F} << (8 * offsetof(MeshVertex, Normal)) |
+                                             std::uint64_t{material} << (8 * offsetof(MeshVertex, Material)) |
+                                             flags << (8 * offsetof(MeshVertex, Flags));
+                EmitQuad<F>(common, key >> 16, slice, c, r, w, h, s.Vertices[kind].data() + 4 * n,
+                            s.Indices[kind].data() + 6 * n, static_cast<std::uint32_t>(4 * n));
             }
         }
     }
@@ -648,26 +701,8 @@ void MergeSlices(Scratch& s, std::uint32_t slices)
 template <int F>
 void MeshFace(const Chunk32& chunk, const Window& window, Scratch& s)
 {
-    s.FaceStart[F] = s.QuadCount;
-    const std::uint32_t slices = CollectFaces<F>(chunk, window, s);
-    // A slice makes at most one rectangle per cell.
-    const std::size_t most = s.QuadCount + static_cast<std::size_t>(N * N * std::popcount(slices));
-    if (s.Quads.size() < most)
-        s.Quads.resize(most);
-    MergeSlices(s, slices);
+    MergeSlices<F>(s, CollectFaces<F>(chunk, window, s));
     s.RowMaskDirty = false;
-}
-
-// Writes face F's quads into the lists; `written` counts the quads each list holds so far.
-template <int F>
-void EmitFace(const Scratch& s, MeshVertex* const* vertices, std::uint32_t* const* indices, std::size_t* written)
-{
-    for (std::size_t i = s.FaceStart[F]; i < s.FaceStart[F + 1]; ++i) {
-        const QuadRecord& q = s.Quads[i];
-        const int kind = q.Kind;
-        const std::size_t n = written[kind]++;
-        EmitQuad<F>(q, vertices[kind] + 4 * n, indices[kind] + 6 * n, static_cast<std::uint32_t>(4 * n));
-    }
 }
 
 } // namespace
@@ -704,36 +739,22 @@ ChunkMeshDataPtr GreedyMesher::Mesh(const Chunk32& chunk, World::IChunkSource& s
 
     Scratch& scratch = ThreadScratch();
     const std::uint8_t seen = Classify(chunk, window, scratch);
-    scratch.QuadCount = 0;
-    scratch.ListCounts[0] = scratch.ListCounts[1] = scratch.ListCounts[2] = 0;
+    scratch.QuadCounts[0] = scratch.QuadCounts[1] = scratch.QuadCounts[2] = 0;
     MeshFace<0>(chunk, window, scratch);
     MeshFace<1>(chunk, window, scratch);
     MeshFace<2>(chunk, window, scratch);
     MeshFace<3>(chunk, window, scratch);
     MeshFace<4>(chunk, window, scratch);
     MeshFace<5>(chunk, window, scratch);
-    scratch.FaceStart[FaceCount] = scratch.QuadCount;
 
     auto mesh = std::make_shared<ChunkMeshData>();
-    std::vector<MeshVertex>* vertexLists[3] = {&mesh->OpaqueVertices, &mesh->TransparentVertices,
-                                               &mesh->WaterVertices};
-    std::vector<std::uint32_t>* indexLists[3] = {&mesh->OpaqueIndices, &mesh->TransparentIndices,
-                                                 &mesh->WaterIndices};
-    MeshVertex* vertices[3];
-    std::uint32_t* indices[3];
+    std::vector<MeshVertex>* vertexLists[3] = {&mesh->OpaqueVertices, &mesh->TransparentVertices, &mesh->WaterVertices};
+    std::vector<std::uint32_t>* indexLists[3] = {&mesh->OpaqueIndices, &mesh->TransparentIndices, &mesh->WaterIndices};
     for (int kind = 0; kind < 3; ++kind) {
-        vertexLists[kind]->resize(4 * scratch.ListCounts[kind]);
-        indexLists[kind]->resize(6 * scratch.ListCounts[kind]);
-        vertices[kind] = vertexLists[kind]->data();
-        indices[kind] = indexLists[kind]->data();
+        const std::size_t quads = scratch.QuadCounts[kind];
+        vertexLists[kind]->assign(scratch.Vertices[kind].data(), scratch.Vertices[kind].data() + 4 * quads);
+        indexLists[kind]->assign(scratch.Indices[kind].data(), scratch.Indices[kind].data() + 6 * quads);
     }
-    std::size_t written[3] = {0, 0, 0};
-    EmitFace<0>(scratch, vertices, indices, written);
-    EmitFace<1>(scratch, vertices, indices, written);
-    EmitFace<2>(scratch, vertices, indices, written);
-    EmitFace<3>(scratch, vertices, indices, written);
-    EmitFace<4>(scratch, vertices, indices, written);
-    EmitFace<5>(scratch, vertices, indices, written);
     // Lights only come from emissive voxels; the classification already saw whether there are any.
     if (seen & ClassEmissive)
         mesh->Lights = EmissiveLights::Collect(chunk);

@@ -1,6 +1,7 @@
 #include "worldgen/generation/StandardWorld.hpp"
 
 #include "core/RecordText.hpp"
+#include "worldgen/transit/BusStopPopulator.hpp"
 
 namespace Kestrelmoor::WorldGen::Generation {
 
@@ -8,9 +9,12 @@ StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
 {
     auto outdoor = std::make_shared<const Outdoor::OutdoorWorld>(seed);
     auto themes = std::make_shared<const Tiers::CityThemeProvider>(outdoor);
-    // The terrain stage is the only stage so far; it plants trees without a footprint query.
-    auto pipeline = std::make_shared<const Outdoor::WorldPipeline>(outdoor);
-    return Parts{std::move(pipeline), std::move(outdoor), std::move(themes)};
+    auto busNetwork = std::make_shared<const Transit::BusNetworkGen>(outdoor);
+    // After the terrain stage, which plants trees without a footprint query while the structures
+    // stage is missing, come the stages in their order: the bus stops so far.
+    std::vector<Outdoor::WorldPipeline::Stage> stages{std::make_shared<const Transit::BusStopPopulator>(busNetwork)};
+    auto pipeline = std::make_shared<const Outdoor::WorldPipeline>(outdoor, std::move(stages));
+    return Parts{std::move(pipeline), std::move(outdoor), std::move(themes), std::move(busNetwork)};
 }
 
 std::string StandardWorld::Parts::ToString() const
@@ -20,6 +24,7 @@ std::string StandardWorld::Parts::ToString() const
         .Field("Pipeline", name(Pipeline, "WorldPipeline"))
         .Field("Outdoor", name(Outdoor, "OutdoorWorld"))
         .Field("Themes", name(Themes, "CityThemeProvider"))
+        .Field("BusNetwork", name(BusNetwork, "BusNetworkGen"))
         .Str();
 }
 

@@ -6,8 +6,6 @@
 #include "core/Errors.hpp"
 #include "core/IntMath.hpp"
 #include "worldgen/outdoor/RiverSample.hpp"
-#include "worldgen/structures/MegaSites.hpp"
-#include "worldgen/tiers/ConcurrentTable.hpp"
 #include "worldgen/tiers/RegionKind.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
 
@@ -133,8 +131,7 @@ OrganicVerdict OrganicStreetPlanner::ComputeVerdict(std::int64_t zx, std::int64_
     // block (0, 0)'s centre has no crown.
     const MegaSites::CellAnswer anchor = MegaSites::CrownWindowAnchorFor(zx, zz);
     if (anchor.Found && !(anchor.X == 10 && anchor.Z == 10)) {
-        const MegaSites::CellAnswer host = MegaSites::CrownScan(
-            [&](std::int64_t x, std::int64_t z) { return Zones->GetZone(x, z); }, {}, anchor.X, anchor.Z);
+        const MegaSites::CellAnswer host = CrownHostOf(anchor.X, anchor.Z);
         if (host.Found && host.X == zx && host.Z == zz)
             return {};
     }
@@ -143,6 +140,14 @@ OrganicVerdict OrganicStreetPlanner::ComputeVerdict(std::int64_t zx, std::int64_
                           RiverClearance, river))
         return {};
     return {cone.BlockX, cone.BlockZ, true};
+}
+
+MegaSites::CellAnswer OrganicStreetPlanner::CrownHostOf(std::int64_t ax, std::int64_t az) const
+{
+    return m_crownHosts.GetOrAdd(ax, az, [&] {
+        return MegaSites::CrownScan([&](std::int64_t x, std::int64_t z) { return Zones->GetZone(x, z); }, {}, ax,
+                                    az);
+    });
 }
 
 std::shared_ptr<const CityStreetPlan> OrganicStreetPlanner::PlanFor(std::int64_t bx, std::int64_t bz) const

@@ -15,6 +15,8 @@
 #include "worldgen/outdoor/SingleEntryMemo.hpp"
 #include "worldgen/streets/CityStreetPlan.hpp"
 #include "worldgen/streets/IStreetPlanProvider.hpp"
+#include "worldgen/structures/MegaSites.hpp"
+#include "worldgen/tiers/ConcurrentTable.hpp"
 #include "worldgen/tiers/IZoneQuery.hpp"
 #include "worldgen/tiers/RegionTier.hpp"
 #include "worldgen/tiers/ZoneTier.hpp"
@@ -103,6 +105,8 @@ private:
     };
 
     OrganicVerdict LookUpVerdict(std::int64_t zx, std::int64_t zz) const;
+    // The crown host of the crown window anchored at (ax, az), scanned once per window.
+    Structures::MegaSites::CellAnswer CrownHostOf(std::int64_t ax, std::int64_t az) const;
 
     mutable std::mutex m_lock;
     mutable std::unordered_map<std::pair<std::int64_t, std::int64_t>, OrganicVerdict, KeyHash> m_verdictMemo;
@@ -110,6 +114,9 @@ private:
                                KeyHash>
         m_planMemo;
     SingleEntryMemo<CellMemo> m_lastCell;
+    // The host depends only on the window, yet every one of its 144 cells asks for it while its
+    // verdict is computed; a scan reads up to 144 zone cells.
+    ConcurrentTable<Structures::MegaSites::CellAnswer> m_crownHosts;
 };
 
 } // namespace Kestrelmoor::WorldGen::Outdoor

@@ -33,6 +33,9 @@ constexpr std::array<Species, 5> SpeciesTable{{
 // The neighbours north, east, south, west: side bit k for the k-th.
 constexpr std::array<std::array<std::int64_t, 2>, 4> Neighbours{{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}};
 
+// A feature's knot must be clear of streets this far around it.
+constexpr std::int32_t KnotReach = 9;
+
 constexpr bool IsBuiltUp(ZoneKind kind)
 {
     return kind >= ZoneKind::SuburbanResidential && kind <= ZoneKind::TransportHub;
@@ -83,8 +86,13 @@ ParkPlan ParkPlanner::Build(std::int64_t zx, std::int64_t zz) const
     }
     plan.PathEdges = plan.RoadEdges == 0 && parkEdges == 0 ? 15 : parkEdges;
 
-    const std::shared_ptr<const Streets::OrganicOverlay> overlay =
-        organic ? m_world->GetOverlay(zx * 256, zz * 256, 256) : Streets::OrganicOverlay::Empty();
+    // The tests below read the street overlay of the cell at a few hundred columns only, so each
+    // asks for the square it reads rather than the whole cell: the planner's overlays agree
+    // column for column whatever square they are taken over, and every column read lies inside
+    // the cell.
+    const auto overlayAround = [&](std::int64_t x, std::int64_t z, std::int32_t reach) {
+        return organic ? m_world->GetOverlay(x - reach, z - reach, 2 * reach + 1) : Streets::OrganicOverlay::Empty();
+    };
 
     std::int32_t pondQuadrant = -1;
     bool bandstand = false;
@@ -97,7 +105,7 @@ ParkPlan ParkPlanner::Build(std::int64_t zx, std::int64_t zz) const
         }
         const auto x = static_cast<std::int32_t>((m >> 8) % 45) + 24 + ((q & 1) != 0 ? 162 : 0);
         const auto z = static_cast<std::int32_t>((m >> 20) % 45) + 24 + ((q & 2) != 0 ? 162 : 0);
-        if (organic && !KnotClearOfStreets(*overlay, zx, zz, x, z))
+        if (organic && !KnotClearOfStreets(*overlayAround(zx * 256 + x, zz * 256 + z, KnotReach), zx, zz, x, z))
             continue;
         ParkFeatureKind kind;
         if (!bandstand && m % 3 == 0) {
@@ -119,8 +127,9 @@ ParkPlan ParkPlanner::Build(std::int64_t zx, std::int64_t zz) const
         plan.PondX = static_cast<std::int32_t>((pond >> 8) % 13) + 44 + ((pondQuadrant & 1) != 0 ? 162 : 0);
         plan.PondZ = static_cast<std::int32_t>((pond >> 16) % 13) + 44 + ((pondQuadrant & 2) != 0 ? 162 : 0);
         plan.PondRadius = static_cast<std::int32_t>((pond >> 24) % 9) + 12;
+        const std::int64_t x = zx * 256 + plan.PondX, z = zz * 256 + plan.PondZ;
         plan.HasPond =
-            PondViable(zx * 256 + plan.PondX, zz * 256 + plan.PondZ, plan.PondRadius, organic, *overlay, plan.PondLevel);
+            PondViable(x, z, plan.PondRadius, organic, *overlayAround(x, z, plan.PondRadius), plan.PondLevel);
     }
 
     const std::uint64_t v = SeedDerivation::Mix(plan.Seed, 133);
@@ -136,8 +145,8 @@ ParkPlan ParkPlanner::Build(std::int64_t zx, std::int64_t zz) const
 bool ParkPlanner::KnotClearOfStreets(const Streets::OrganicOverlay& overlay, std::int64_t zx, std::int64_t zz,
                                      std::int32_t x, std::int32_t z)
 {
-    for (std::int32_t dz = -9; dz <= 9; dz += 3)
-        for (std::int32_t dx = -9; dx <= 9; dx += 3)
+    for (std::int32_t dz = -KnotReach; dz <= KnotReach; dz += 3)
+        for (std::int32_t dx = -KnotReach; dx <= KnotReach; dx += 3)
             if (overlay.SampleAt(zx * 256 + x + dx, zz * 256 + z + dz).Surface != 0)
                 return false;
     return true;

@@ -10,6 +10,7 @@
 #include "core/Determinism/Checksum.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "fixtures/ConcurrentAsk.hpp"
+#include "worldgen/transit/BusStopPopulator.hpp"
 
 namespace Kestrelmoor::WorldGen::Generation {
 namespace {
@@ -49,29 +50,40 @@ std::vector<std::uint64_t> Checksums(const Outdoor::WorldPipeline& pipeline, con
 TEST(StandardWorldTest, ComposeHandsOutItsParts)
 {
     const StandardWorld::Parts parts = StandardWorld::Compose(Seed);
-    ASSERT_TRUE(parts.Pipeline && parts.Outdoor && parts.Themes);
+    ASSERT_TRUE(parts.Pipeline && parts.Outdoor && parts.Themes && parts.BusNetwork);
     EXPECT_EQ(&parts.Pipeline->Outdoor(), parts.Outdoor.get());
     EXPECT_EQ(parts.Outdoor->Seed(), Seed);
     EXPECT_EQ(parts, parts);
     EXPECT_FALSE(parts == StandardWorld::Compose(Seed)) << "equality compares the objects";
-    EXPECT_EQ(parts.ToString(), "Parts { Pipeline = WorldPipeline, Outdoor = OutdoorWorld, Themes = CityThemeProvider }");
-    ASSERT_EQ(parts.Pipeline->Stages().size(), 1u);
+    EXPECT_EQ(&parts.BusNetwork->Outdoor(), parts.Outdoor.get());
+    EXPECT_EQ(parts.ToString(), "Parts { Pipeline = WorldPipeline, Outdoor = OutdoorWorld, Themes = CityThemeProvider, "
+                                "BusNetwork = BusNetworkGen }");
+    // The terrain stage, then the bus stops.
+    ASSERT_EQ(parts.Pipeline->Stages().size(), 2u);
     EXPECT_EQ(parts.Pipeline->Stages()[0].get(), &parts.Pipeline->Terrain());
+    const auto* busStops = dynamic_cast<const Transit::BusStopPopulator*>(parts.Pipeline->Stages()[1].get());
+    ASSERT_NE(busStops, nullptr);
+    EXPECT_EQ(&busStops->Network(), parts.BusNetwork.get());
 }
 
-// The 16 x 4 x 16 chunks around the origin (the spawn city) and a box in the city of Karton come
-// out the same from one thread in order and from eight threads in two shuffled orders, from two
-// compositions of the seed; another seed gives other chunks; the golden digests guard the whole
-// (they are the digests kestrelmoor-tool gen-chunks prints for these boxes).
+// The 16 x 4 x 16 chunks around the origin (the spawn city), a box in the city of Karton and the
+// 3 x 3 x 3 chunks around Karton's bus stop at (13376, 28, 5014), at the end of the spur to its
+// station, come out the same from one thread in order and from eight threads in two shuffled
+// orders, from two compositions of the seed; another seed gives other chunks; the golden digests
+// guard the whole (they are the digests kestrelmoor-tool gen-chunks prints for these boxes). Only
+// the last box holds a bus shelter: without the bus-stop stage it comes out otherwise, the others
+// the same.
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
         ChunkCoord Min, Max;
         const char* Golden;
+        bool HasStop;
     };
     const BoxCase boxes[] = {
-        {{-8, -1, -8}, {7, 2, 7}, "b636be60eb792c84"},
-        {{352, -1, 150}, {359, 1, 157}, "6194789928d3babf"},
+        {{-8, -1, -8}, {7, 2, 7}, "b636be60eb792c84", false},
+        {{352, -1, 150}, {359, 1, 157}, "6194789928d3babf", false},
+        {{417, -1, 155}, {419, 1, 157}, "671a368f6b1d5a59", true},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
     const StandardWorld::Parts two = StandardWorld::Compose(Seed);
@@ -83,6 +95,8 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
         EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 12), inOrder);
         EXPECT_NE(Checksums(*other.Pipeline, chunks, 8, 13), inOrder);
         EXPECT_EQ(Digest(chunks, inOrder), box.Golden);
+        const Outdoor::WorldPipeline terrainOnly(one.Outdoor);
+        EXPECT_EQ(Checksums(terrainOnly, chunks, 8, 14) != inOrder, box.HasStop);
     }
 }
 

@@ -214,3 +214,35 @@ TEST(ParkPlannerConcurrencyTest, TwoPlannersOnManyThreadsBuildTheSamePlans)
 
 } // namespace
 } // namespace Kestrelmoor::WorldGen::Outdoor
+
+namespace Kestrelmoor::WorldGen::Outdoor {
+namespace {
+
+// A plan reads the street overlay of an organic park only around its knots and its pond, so it
+// asks for those squares alone; the knot test must give the same answer on such a square as on
+// the overlay of the whole cell, at every knot position a plan can draw (and the pond squares,
+// which lie inside these).
+TEST(ParkPlannerTest, KnotTestAgreesOnTheKnotSquareAndTheWholeCell)
+{
+    const auto world = SharedOutdoorWorld(Seed);
+    std::int32_t organicParks = 0, blocked = 0;
+    for (const Cell& cell : ParkCells()) {
+        if (!world->IsOrganicCell(cell.X, cell.Z) || organicParks == 6)
+            continue;
+        ++organicParks;
+        const auto whole = world->GetOverlay(cell.X * 256, cell.Z * 256, 256);
+        for (std::int32_t z = 24; z <= 230; z += 11)
+            for (std::int32_t x = 24; x <= 230; x += 11) {
+                const auto square = world->GetOverlay(cell.X * 256 + x - 9, cell.Z * 256 + z - 9, 19);
+                const bool clear = ParkPlanner::KnotClearOfStreets(*whole, cell.X, cell.Z, x, z);
+                EXPECT_EQ(ParkPlanner::KnotClearOfStreets(*square, cell.X, cell.Z, x, z), clear)
+                    << cell.X << "," << cell.Z << " at " << x << "," << z;
+                blocked += clear ? 0 : 1;
+            }
+    }
+    EXPECT_GT(organicParks, 0) << "the spawn city has organic parks";
+    EXPECT_GT(blocked, 0) << "some knots lie on organic streets";
+}
+
+} // namespace
+} // namespace Kestrelmoor::WorldGen::Outdoor
