@@ -1,7 +1,11 @@
 // The chunk mesher threads end to end: a field of terrain chunks queued in the mesh scheduler and
 // meshed by 1 or N "ChunkMesher" threads until every completion is back (chunks meshed per
-// second), and the GPU bytes the typical terrain chunk would take once uploaded.
+// second), the GPU bytes the typical terrain chunk would take once uploaded, and the time one
+// upload of it takes on the GL thread (under a display: scripts/with-display.sh).
 #include <malloc.h>
+
+#include <epoxy/gl.h>
+#include <GLFW/glfw3.h>
 
 #include <memory>
 #include <thread>
@@ -9,7 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "client/rendering/ChunkMeshGpu.hpp"
 #include "client/rendering/ChunkMeshWorkers.hpp"
+#include "client/rendering/GlThread.hpp"
 #include "client/world/WorkPriority.hpp"
 #include "fixtures/FixedChunkSource.hpp"
 #include "fixtures/TerrainChunk.hpp"
@@ -82,5 +88,52 @@ void BM_TypicalTerrainChunkGpuBytes(benchmark::State& state)
     state.counters["gpu_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_TypicalTerrainChunkGpuBytes)->Unit(benchmark::kMicrosecond);
+
+// A hidden window whose OpenGL 3.3 core context is current on this thread, kept for the run;
+// null without a display.
+GLFWwindow* GlContext()
+{
+    static GLFWwindow* const window = [] {
+        if (glfwInit() != GLFW_TRUE)
+            return static_cast<GLFWwindow*>(nullptr);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+        glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+        GLFWwindow* created = glfwCreateWindow(64, 64, "bench", nullptr, nullptr);
+        if (created != nullptr) {
+            glfwMakeContextCurrent(created);
+            Client::Rendering::GlThread::Claim();
+        }
+        return created;
+    }();
+    return window;
+}
+
+// One upload of the typical terrain chunk as the renderer integrates it: its lists into new
+// vertex arrays and buffers, finished by the driver (glFinish), then released.
+void BM_UploadTypicalTerrainChunk(benchmark::State& state)
+{
+    if (GlContext() == nullptr) {
+        state.SkipWithError("no display: run under scripts/with-display.sh");
+        return;
+    }
+    std::vector<ChunkCoord> coords;
+    const auto source = TerrainField(coords);
+    const auto done = ChunkMeshWorkers::MeshOne(*source, {0, 1, 0}, {});
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        Client::Rendering::ChunkMeshGpu gpu(*done.Mesh);
+        glFinish();
+        bytes = gpu.ByteSize();
+        state.PauseTiming();
+        gpu.Dispose();
+        glFinish();
+        state.ResumeTiming();
+    }
+    state.counters["gpu_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_UploadTypicalTerrainChunk)->Unit(benchmark::kMicrosecond);
 
 } // namespace

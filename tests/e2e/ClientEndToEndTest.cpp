@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -415,6 +417,17 @@ int CountShadowEdges(const Picture& picture, int fromRow)
     return edges;
 }
 
+// Bytes of the files under a generation cache directory.
+std::uintmax_t CachedBytes(const std::filesystem::path& gencache)
+{
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(gencache, error))
+        if (entry.is_regular_file())
+            bytes += entry.file_size();
+    return bytes;
+}
+
 // A seeded world seen from a fixed pose at noon: the generated city street under the sky, with the
 // sun's shadows on the ground, and the same picture from a second run that reads the chunks back
 // from the generation cache the first one wrote.
@@ -428,7 +441,10 @@ TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSa
         ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
         // The once-a-second scheduler line of a smoke run.
         EXPECT_NE(run->Out.find("[sched] q "), std::string::npos) << run->Out;
+        EXPECT_NE(run->Out.find("[budget] VRAM residency "), std::string::npos) << run->Out;
     }
+    // The first run filled the seed's generation cache, which the second one read back.
+    EXPECT_GT(CachedBytes(dir.Path() / "data-client" / "7" / "gencache"), 0u);
     const Picture a = Picture::Read(dir.Path() / "first.bmp");
     const Picture b = Picture::Read(dir.Path() / "second.bmp");
     ASSERT_EQ(a.Width, 480);

@@ -108,6 +108,10 @@ struct AppState {
     std::vector<Protocol::Messages::TransitScheduleMsg> PendingSchedules;
     std::vector<Protocol::Messages::LiftStateMsg> PendingLiftStates;
 
+    // The video memory the chunk meshes may keep resident (bytes): resolved once the GL context
+    // exists, handed to the chunk renderer by every world build. 6 GiB until then.
+    std::int64_t VramResidencyBytes = std::int64_t{6} << 30;
+
     // Fog distances (voxels), set per world from the view distance.
     float FogStart = 2600.0f;
     float FogEnd = 4200.0f;

@@ -100,7 +100,10 @@ void FrameComposer::OnRender(double elapsedSeconds)
         day = Rendering::SkyMath::DayFraction(m_worldClockTicks);
         horizon = Rendering::SkyMath::HorizonColor(day);
     }
-    if (!m_state.WorldBuilt) {
+    // The world build makes the chunk renderer with the world; until both exist the frame only
+    // clears to the horizon.
+    Rendering::ChunkRenderManager* chunks = m_world.Chunks();
+    if (!m_state.WorldBuilt || chunks == nullptr) {
         DrawBeforeWorld(horizon);
         return;
     }
@@ -109,12 +112,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
     FrameCamera::FrameView frame;
     Rendering::FogSettings fog;
     glm::vec3 forward{0.0f};
-    Rendering::ChunkRenderManager* chunks = nullptr;
     {
         const auto section = m_profiler.Section(FrameProfiler::Camera);
-        // The chunk renderer follows the built world: a new world brings a renderer of its own.
-        m_world.Follow(m_construction.Current()->Source, m_now);
-        chunks = m_world.Chunks();
         frame = PlaceCamera(dt);
         fog = Rendering::FogSettings(horizon, m_state.FogStart, m_state.FogEnd);
         forward = -m_state.Camera.BoomDirection();
@@ -123,6 +122,10 @@ void FrameComposer::OnRender(double elapsedSeconds)
         chunks->FeedNowSeconds(m_now);
     }
     const glm::dvec3 eye(frame.Eye);
+    {
+        const auto section = m_profiler.Section(FrameProfiler::Sight);
+        m_world.UpdateSightField(eye);
+    }
     {
         const auto section = m_profiler.Section(FrameProfiler::WorldUpd);
         chunks->Update(eye, forward);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "client/app/GroundHeight.hpp"
+#include "client/app/VramBudget.hpp"
 #include "core/Log.hpp"
 #include "net/GameClient.hpp"
 #include "platform/ProcessMemory.hpp"
@@ -37,9 +38,9 @@ GameApp::GameApp(ClientOptions options)
       m_profiler(Environment().FrameLog),
       m_watchdog([this] { return m_clock.Milliseconds(); }),
       m_window(WindowSettings(m_options, m_settings)),
-      m_worldConstruction(m_options, m_state),
+      m_world(m_options, m_clock),
+      m_worldConstruction(m_options, m_state, &m_world),
       m_boot(m_options, m_clock, Environment(), m_state, m_toasts, m_worldConstruction),
-      m_world(m_options),
       m_smokeRun(m_options),
       m_captures(m_options),
       m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
@@ -73,6 +74,9 @@ void GameApp::OnLoad()
         Core::LogLine("window", fmt::format("center failed ({})", e.what()));
     }
     m_renderers.Load();
+    // The video memory the chunk meshes may keep, asked of the new context before any world.
+    m_state.VramResidencyBytes = VramBudget::ResolveResidency(m_options.VramBudgetMb, m_options.MemoryBudgetBytes(),
+                                                              VramBudget::Probes::CurrentContext());
     LogHeapMemory("start");
     // Without first-start pregeneration and the title menu, every start goes straight to the
     // world boot.

@@ -109,13 +109,14 @@ private:
     AppRenderers m_renderers;
     AppState m_state;
     ToastQueue m_toasts;
+    // The chunk renderer of the built world, drawn from the player's camera; the world construction
+    // makes and hands it over. Released on closing (its mesher threads stop before its GL objects
+    // go).
+    WorldView m_world;
     // The world and the connection: the prefetch thread and the network client stop in OnClosing
     // (and at the latest when these members go).
     WorldConstruction m_worldConstruction;
     WorldBoot m_boot;
-    // The chunk renderer of the built world, drawn from the player's camera; released first on
-    // closing (its mesher threads stop before its GL objects go).
-    WorldView m_world;
     SmokeRun m_smokeRun;
     FrameCaptures m_captures;
     FixedStep m_fixedStep;

@@ -2,17 +2,54 @@
 
 #include <numbers>
 
+#include <fmt/format.h>
+
 #include "client/app/ClientOptions.hpp"
+#include "client/app/GroundHeight.hpp"
 #include "client/app/ViewScaling.hpp"
+#include "client/app/WorldView.hpp"
 #include "client/physics/BarrierWorld.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
+#include "client/world/DevPatternWorld.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "client/world/VerifiedWorld.hpp"
 #include "core/Errors.hpp"
+#include "core/IntMath.hpp"
+#include "core/Log.hpp"
+#include "worldgen/outdoor/OutdoorWorld.hpp"
 
 namespace Kestrelmoor::Client {
 
-WorldConstruction::WorldConstruction(const ClientOptions& options, AppState& state) : m_options(options), m_state(state)
+namespace {
+
+// The ground height the chunk renderer measures the eye's altitude from (`GameApp.GroundYAt`).
+// None where nothing says (a generated source without a composed world): the renderer then keeps
+// its configured radii.
+Rendering::ChunkRenderManager::GroundHeightFn GroundYAt(const std::shared_ptr<const BuiltWorld>& world)
+{
+    const bool known = (world->Generated && world->Generated->Outdoor()) ||
+                       dynamic_cast<const World::DevPatternWorld*>(world->Source.get()) != nullptr;
+    if (!known)
+        return {};
+    return [world](float x, float z) { return GroundHeight::GroundYAt(world.get(), 0.0f, x, z); };
+}
+
+// `GameApp.CollectOccluders`: the massing volumes of the buildings in the zone cells around the
+// centre, read from the structures stage's building shells. That stage does not exist yet, so no
+// world has a building to hide a chunk behind: every field demotes nothing until it comes.
+std::vector<World::SightField::Occluder> CollectOccluders(const BuiltWorld& /*world*/,
+                                                          const Core::Worlds::ChunkCoord& /*centre*/,
+                                                          std::int32_t /*radius*/)
+{
+    return {};
+}
+
+} // namespace
+
+WorldConstruction::WorldConstruction(const ClientOptions& options, AppState& state, WorldView* view)
+    : m_options(options),
+      m_state(state),
+      m_view(view)
 {}
 
 WorldConstruction::~WorldConstruction()
@@ -46,6 +83,7 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
 {
     if (!source)
         throw Core::ArgumentNullError("source");
+    const bool handedOver = HandOverOrRelease(source);
     // The new source becomes the current one. Whoever still reads the old world (a background
     // task) holds its record, so it goes only when the last of them lets it go.
     auto world = std::make_shared<BuiltWorld>();
@@ -69,6 +107,7 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
 
     // The lift barriers are added each fixed step by the lifts near the player; a new world has none.
     world->Barrier = std::make_shared<Physics::BarrierWorld>(world->Source);
+    SetUpView(world, handedOver);
 
     const float fogEnd = ViewScaling::FogEnd(m_options.ViewDistance);
     m_state.FogStart = fogEnd * 0.62f;
@@ -98,6 +137,48 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
                                Rendering::OrbitCamera::MaxDistance);
     }
     m_state.WorldBuilt = true;
+}
+
+bool WorldConstruction::HandOverOrRelease(const std::shared_ptr<World::IChunkSource>& source)
+{
+    if (m_view == nullptr)
+        return false;
+    // A start pose asks for its own renderer radii, so it never takes over another's.
+    const std::optional<std::int64_t> seed = GenSeedOf(source.get());
+    const bool handOff = m_view->HasWorld() && !m_options.Pose && seed && m_world &&
+                         GenSeedOf(m_world->Source.get()) == seed;
+    if (!handOff) {
+        m_view->Release();
+        return false;
+    }
+    const std::int32_t meshes = m_view->Chunks()->MeshedCount();
+    m_view->HandOver(source);
+    Core::LogLine("world", fmt::format("same-seed handoff ({}) - renderer + {} meshes reused", *seed, meshes));
+    return true;
+}
+
+void WorldConstruction::SetUpView(const std::shared_ptr<const BuiltWorld>& world, bool handedOver)
+{
+    if (m_view == nullptr)
+        return;
+    if (!handedOver)
+        m_view->Build(world->Source);
+    m_view->Configure(m_state.VramResidencyBytes, GroundYAt(world));
+
+    // Only generated worlds have buildings, so only they get a sight field. Its task holds the
+    // world record, so a rebuild never frees what a build still reads.
+    std::shared_ptr<World::SightFieldBuilder> sightField;
+    if (world->Generated) {
+        World::SightFieldBuilder::OccluderSource occluders = m_occluders;
+        if (!occluders)
+            occluders = [world](const Core::Worlds::ChunkCoord& centre, std::int32_t radius) {
+                return CollectOccluders(*world, centre, radius);
+            };
+        sightField = std::make_shared<World::SightFieldBuilder>(std::move(occluders));
+    }
+    const bool occlusion = sightField != nullptr && !m_options.NoOcclusion;
+    const bool interior = sightField != nullptr && !m_options.NoEnvelopeFirst;
+    m_view->SightField(std::move(sightField), occlusion, interior);
 }
 
 void WorldConstruction::Dispose()

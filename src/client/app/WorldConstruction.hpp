@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "client/app/AppState.hpp"
+#include "client/world/SightFieldBuilder.hpp"
 #include "protocol/Messages/WelcomeMsg.hpp"
 
 namespace Kestrelmoor::Client {
 
 struct ClientOptions;
+class WorldView;
 
 namespace Physics {
 class BarrierWorld;
@@ -33,17 +36,20 @@ struct BuiltWorld {
     std::shared_ptr<Physics::BarrierWorld> Barrier;
 };
 
-// `GameApp.BuildWorld`: builds, or rebuilds, what depends on the world (the player, the chunk
-// prefetcher, the physics barrier layer and the per-world settings: fog distances, border, time
-// scale, the spawn; with --pose the camera's angles) and
-// ends by setting the world-built flag. The prefetch thread of the old world stops before the new
-// one starts. Main thread, between fixed steps or from a fixed-step handler, never concurrently
-// with itself.
+// `GameApp.BuildWorld`: builds, or rebuilds, what depends on the world (the chunk prefetcher, the
+// chunk renderer and the sight field of the world view, and the per-world settings: fog
+// distances, border, time scale, the spawn, the player's start and the physics barrier layer; with
+// --pose the camera's angles) and ends by setting the
+// world-built flag. The prefetch thread of the old world stops before the new one starts. A new
+// world of the same generation seed takes over the chunk renderer with its meshes instead of
+// meshing everything again. Main thread, between fixed steps or from a fixed-step handler, never
+// concurrently with itself; with a world view, the GL context is current.
 class WorldConstruction {
 public:
     using Vec3 = AppState::Vec3;
 
-    WorldConstruction(const ClientOptions& options, AppState& state);
+    // Without a world view nothing is drawn (tests of the shell without a GL context).
+    WorldConstruction(const ClientOptions& options, AppState& state, WorldView* view = nullptr);
     ~WorldConstruction();
     WorldConstruction(const WorldConstruction&) = delete;
     WorldConstruction& operator=(const WorldConstruction&) = delete;
@@ -52,6 +58,9 @@ public:
     // client's welcome when online (its border and time scale), else none.
     void BuildWorld(std::shared_ptr<World::IChunkSource> source, const Vec3& spawn,
                     const Protocol::Messages::WelcomeMsg* welcome);
+
+    // Seam: the sight field's occluders in place of the buildings of the world (tests).
+    void UseOccluders(World::SightFieldBuilder::OccluderSource occluders) { m_occluders = std::move(occluders); }
 
     // `GameApp.GenSeedOf`: the seed of the source's generated source, or none.
     static std::optional<std::int64_t> GenSeedOf(const World::IChunkSource* source);
@@ -66,8 +75,14 @@ public:
     void Dispose();
 
 private:
+    // Steps of the build that concern the world view.
+    bool HandOverOrRelease(const std::shared_ptr<World::IChunkSource>& source);
+    void SetUpView(const std::shared_ptr<const BuiltWorld>& world, bool handedOver);
+
     const ClientOptions& m_options;
     AppState& m_state;
+    WorldView* m_view;
+    World::SightFieldBuilder::OccluderSource m_occluders;
     std::shared_ptr<const BuiltWorld> m_world;
     std::unique_ptr<World::ChunkPrefetcher> m_prefetcher;
 };

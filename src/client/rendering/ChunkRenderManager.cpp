@@ -30,14 +30,6 @@ std::int64_t Chebyshev(const ChunkCoord& a, const ChunkCoord& b)
     return std::max({dx, dy, dz});
 }
 
-ChunkCoord EyeChunk(const glm::dvec3& eye)
-{
-    const Core::Worlds::VoxelCoord voxel(Core::SaturatingFloor<std::int64_t>(eye.x),
-                                         Core::SaturatingFloor<std::int64_t>(eye.y),
-                                         Core::SaturatingFloor<std::int64_t>(eye.z));
-    return voxel.ToChunk();
-}
-
 glm::dvec3 Origin(const ChunkCoord& c)
 {
     return {static_cast<double>(c.X) * 32.0, static_cast<double>(c.Y) * 32.0, static_cast<double>(c.Z) * 32.0};
@@ -60,6 +52,14 @@ void UploadVec3(ShaderProgram& program, const char* name, const glm::vec3& v)
 
 } // namespace
 
+ChunkCoord ChunkRenderManager::EyeChunk(const glm::dvec3& eye)
+{
+    const Core::Worlds::VoxelCoord voxel(Core::SaturatingFloor<std::int64_t>(eye.x),
+                                         Core::SaturatingFloor<std::int64_t>(eye.y),
+                                         Core::SaturatingFloor<std::int64_t>(eye.z));
+    return voxel.ToChunk();
+}
+
 std::size_t ChunkRenderManager::TileKeyHash::operator()(const TileKey& key) const noexcept
 {
     const auto x = static_cast<std::uint64_t>(key.X);
@@ -80,10 +80,7 @@ ChunkRenderManager::ChunkRenderManager(std::shared_ptr<World::IChunkSource> sour
       m_effectiveDown(verticalRadiusDown),
       m_scheduler(
           [this](const Coord& c, const World::WorkFocus& focus) {
-              float priority = World::WorkPriority::ChunkPriority(c, focus);
-              if (const PenaltyFn* penalty = m_penalty.load(std::memory_order_acquire))
-                  priority += (*penalty)(c);
-              return priority;
+              return World::WorkPriority::ChunkPriority(c, focus) + PriorityPenaltyOf(c);
           },
           [this](const Coord& c, const World::WorkFocus& focus) {
               return World::WorkPriority::IsStaleChunk(c, focus, m_effectiveHorizontal.load(std::memory_order_relaxed),
@@ -107,6 +104,12 @@ void ChunkRenderManager::PriorityPenalty(PenaltyFn penalty)
     }
     m_penalties.push_back(std::make_unique<const PenaltyFn>(std::move(penalty)));
     m_penalty.store(m_penalties.back().get(), std::memory_order_release);
+}
+
+float ChunkRenderManager::PriorityPenaltyOf(const Coord& coord) const
+{
+    const PenaltyFn* penalty = m_penalty.load(std::memory_order_acquire);
+    return penalty != nullptr ? (*penalty)(coord) : 0.0f;
 }
 
 void ChunkRenderManager::Update(const glm::dvec3& eye, const glm::vec3& forward)

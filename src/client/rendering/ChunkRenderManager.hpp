@@ -65,6 +65,9 @@ public:
         bool Failed = false;
     };
 
+    // The chunk of an eye position: each component floored to a voxel.
+    static Coord EyeChunk(const glm::dvec3& eye);
+
     // Starts max(1, meshThreads) "ChunkMesher" threads. A peak radius below the configured one
     // (the shell passes -1 for "no larger radius") means the configured one.
     ChunkRenderManager(std::shared_ptr<World::IChunkSource> source, std::int32_t horizontalRadius,
@@ -88,6 +91,9 @@ public:
     // The mesh-order penalty of a chunk (added to its priority; mesher threads call it). None by
     // default; an installed function stays alive as long as the manager.
     void PriorityPenalty(PenaltyFn penalty);
+    bool HasPriorityPenalty() const { return m_penalty.load(std::memory_order_acquire) != nullptr; }
+    // What the installed penalty adds to a chunk's mesh priority (0 without one).
+    float PriorityPenaltyOf(const Coord& coord) const;
     bool Suspended = false;
 
     // Per frame, main thread.
