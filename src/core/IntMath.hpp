@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 // Floor division and remainder: C++ `/` and `%` truncate toward zero, the world's grid arithmetic
 // rounds toward negative infinity and keeps remainders non-negative.
@@ -36,15 +37,24 @@ constexpr std::int64_t WrappingMul(std::int64_t a, std::int64_t b)
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
 }
 
-// floor(sqrt(n)), exact for every value; 0 for n <= 0. Digit by digit in base 4: no division
-// and no floating point.
-constexpr std::int64_t FloorSqrt(std::int64_t n)
+// floor(sqrt(n)) of an unsigned 64- or 128-bit value, exact for every value. Digit by digit in
+// base 4: no division and no floating point, at most one step per two bits.
+template <typename U>
+constexpr U FloorSqrtUnsigned(U n)
 {
-    if (n <= 0)
+    static_assert(std::is_same_v<U, std::uint64_t> || std::is_same_v<U, unsigned __int128>);
+    if (n == 0)
         return 0;
-    auto rest = static_cast<std::uint64_t>(n);
-    std::uint64_t root = 0;
-    std::uint64_t bit = std::uint64_t{1} << ((63 - __builtin_clzll(rest)) & ~1);
+    int top = 0;
+    if constexpr (std::is_same_v<U, std::uint64_t>) {
+        top = 63 - __builtin_clzll(n);
+    } else {
+        const auto high = static_cast<std::uint64_t>(n >> 64);
+        top = high != 0 ? 127 - __builtin_clzll(high) : 63 - __builtin_clzll(static_cast<std::uint64_t>(n));
+    }
+    U rest = n;
+    U root = 0;
+    U bit = U{1} << (top & ~1);
     while (bit != 0) {
         if (rest >= root + bit) {
             rest -= root + bit;
@@ -54,7 +64,13 @@ constexpr std::int64_t FloorSqrt(std::int64_t n)
         }
         bit >>= 2;
     }
-    return static_cast<std::int64_t>(root);
+    return root;
+}
+
+// floor(sqrt(n)), exact for every value; 0 for n <= 0.
+constexpr std::int64_t FloorSqrt(std::int64_t n)
+{
+    return n <= 0 ? 0 : static_cast<std::int64_t>(FloorSqrtUnsigned(static_cast<std::uint64_t>(n)));
 }
 
 // |v|, saturated at the largest value for the smallest one.

@@ -4,6 +4,8 @@
 #include <limits>
 #include <numbers>
 
+#include "core/IntMath.hpp"
+
 namespace Kestrelmoor::Simulation {
 
 std::uint64_t SimMath::ISqrt(__int128 value)
@@ -15,17 +17,7 @@ std::uint64_t SimMath::ISqrt(__int128 value)
 
 std::uint64_t SimMath::ISqrtUnsigned(unsigned __int128 value)
 {
-    if (value == 0)
-        return 0;
-    // floor((a + b) / 2) without forming a + b, which can pass 2^128 for the largest values.
-    const auto halfSum = [](unsigned __int128 a, unsigned __int128 b) { return (a >> 1) + (b >> 1) + (a & b & 1); };
-    unsigned __int128 x = value;
-    unsigned __int128 y = halfSum(value, 1);
-    while (y < x) {
-        x = y;
-        y = halfSum(x, value / x);
-    }
-    return static_cast<std::uint64_t>(x);
+    return static_cast<std::uint64_t>(Core::FloorSqrtUnsigned(value));
 }
 
 unsigned __int128 SimMath::Square(std::int64_t v)

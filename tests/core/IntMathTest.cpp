@@ -38,5 +38,29 @@ TEST(IntMathTest, SaturatingFloorRoundsDownAndClampsWhatDoesNotFit)
     EXPECT_EQ(SaturatingFloor<std::int64_t>(-4e15 - 0.5), -4000000000000001);
 }
 
+// Exact at and beside the squares where a rounding or overflowing root would slip, in both widths.
+TEST(IntMathTest, FloorSqrtIsExactBesideEverySquareUpToTheTopOfBothWidths)
+{
+    using U128 = unsigned __int128;
+    for (std::uint64_t r : {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{3037000499}, std::uint64_t{4294967295}}) {
+        const std::uint64_t square = r * r;
+        EXPECT_EQ(FloorSqrtUnsigned(square), r);
+        EXPECT_EQ(FloorSqrtUnsigned(square - 1), r - 1);
+        if (r < 4294967295u) {
+            EXPECT_EQ(FloorSqrtUnsigned(square + 2 * r), r);
+        }
+    }
+    EXPECT_EQ(FloorSqrtUnsigned(~std::uint64_t{0}), 4294967295u);
+    for (std::uint64_t r : {std::uint64_t{4294967296}, std::uint64_t{1000000000000}, ~std::uint64_t{0}}) {
+        const U128 square = static_cast<U128>(r) * r;
+        EXPECT_EQ(FloorSqrtUnsigned(square), static_cast<U128>(r));
+        EXPECT_EQ(FloorSqrtUnsigned(square - 1), static_cast<U128>(r - 1));
+    }
+    EXPECT_EQ(FloorSqrtUnsigned(~U128{0}), static_cast<U128>(~std::uint64_t{0}));
+    EXPECT_EQ(FloorSqrt(0), 0);
+    EXPECT_EQ(FloorSqrt(-5), 0);
+    EXPECT_EQ(FloorSqrt(INT64_MAX), 3037000499);
+}
+
 } // namespace
 } // namespace Kestrelmoor::Core
