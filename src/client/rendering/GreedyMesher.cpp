@@ -592,16 +592,16 @@ std::uint8_t CornerAo(const Scratch& s, int x, int Y, int Z)
     const auto& occ = s.Occluders;
     const AoTables& ao = AoLookup;
     if constexpr (F == 0 || F == 1) {
-        // The plane is x +- 1: one bit of nine rows.
+        // The plane is x +- 1: one bit of nine rows. Tap (a, b) is the row at (Y + a, Z + b),
+        // at index bit (a + 1) + 3 (b + 1): u = y for +X (the first table), u = z for -X.
         const int bit = F == 0 ? x + 2 : x;
-        int index = 0;
-        for (int dv = -1; dv <= 1; ++dv) {
-            for (int du = -1; du <= 1; ++du) {
-                const std::uint64_t row = F == 0 ? occ[Y + du][Z + dv] : occ[Y + dv][Z + du];
-                index |= static_cast<int>((row >> bit) & 1) << ((du + 1) + 3 * (dv + 1));
-            }
-        }
-        return ao.Uv[static_cast<std::size_t>(index)];
+        const auto tap = [&](int rowY, int rowZ, int shift) {
+            return static_cast<int>((occ[rowY][rowZ] >> bit) & 1) << shift;
+        };
+        const int index = tap(Y - 1, Z - 1, 0) | tap(Y, Z - 1, 1) | tap(Y + 1, Z - 1, 2) | tap(Y - 1, Z, 3) |
+                          tap(Y, Z, 4) | tap(Y + 1, Z, 5) | tap(Y - 1, Z + 1, 6) | tap(Y, Z + 1, 7) |
+                          tap(Y + 1, Z + 1, 8);
+        return (F == 0 ? ao.Uv : ao.Vu)[static_cast<std::size_t>(index)];
     } else {
         // Three taps along x come out of one row at once.
         const auto taps = [&](int rowY, int rowZ) { return static_cast<int>((occ[rowY][rowZ] >> x) & 7); };
