@@ -223,7 +223,7 @@ std::uint32_t EqualMask(const std::uint16_t* row, std::uint16_t id)
 }
 
 // Distinct materials of a row classed by whole-row compares before falling back to lookups.
-constexpr int MaxRunsPerRow = 4;
+constexpr int MaxRunsPerRow = 5;
 
 // The class masks of one row of 32 voxels.
 struct RowClasses {
@@ -260,12 +260,9 @@ RowClasses ClassifyRow(const std::array<std::uint8_t, 65536>& classes, const std
         const std::uint32_t same = EqualMask(row, id) & remaining;
         const std::uint8_t c = classes[id];
         out.Seen |= c;
-        if (c & ClassOpaque)
-            out.Opaque |= same;
-        if (c & ClassTransparent)
-            out.Transparent |= same;
-        if (c & ClassOccludes)
-            out.Occluders |= same;
+        out.Opaque |= same & (0u - (c & ClassOpaque));
+        out.Transparent |= same & (0u - ((c & ClassTransparent) >> 1));
+        out.Occluders |= same & (0u - ((c & ClassOccludes) >> 2));
         remaining &= ~same;
     }
     if (remaining != 0) {
@@ -403,26 +400,26 @@ bool SameIds(const std::uint16_t* a, const std::uint16_t* b)
 #endif
 }
 
-// The x border bits a voxel's class byte puts into the three bit rows of its row: bit 0 for the
-// voxel at x = -1, bit N + 1 for the one at x = N.
+// The x border bits of a row by the class bytes of its voxels at x = -1 and x = N (their low
+// three bits, c before + 8 c after): bit 0 and bit N + 1 of the row's three bit rows.
 struct BorderBits {
     std::uint64_t Opaque, Transparent, Occluders;
 };
 
-struct BorderTables {
-    std::array<BorderBits, 64> Before{};
-    std::array<BorderBits, 64> After{};
+struct BorderTable {
+    std::array<BorderBits, 64> Bits{};
 
-    constexpr BorderTables()
+    constexpr BorderTable()
     {
-        for (std::uint64_t c = 0; c < 64; ++c) {
-            Before[c] = {c & 1, (c >> 1) & 1, (c >> 2) & 1};
-            After[c] = {(c & 1) << (N + 1), ((c >> 1) & 1) << (N + 1), ((c >> 2) & 1) << (N + 1)};
+        for (std::uint64_t index = 0; index < 64; ++index) {
+            const std::uint64_t before = index & 7, after = index >> 3;
+            Bits[index] = {(before & 1) | (after & 1) << (N + 1), ((before >> 1) & 1) | ((after >> 1) & 1) << (N + 1),
+                           ((before >> 2) & 1) | ((after >> 2) & 1) << (N + 1)};
         }
     }
 };
 
-constexpr BorderTables Borders{};
+constexpr BorderTable Borders{};
 
 // Classifies the chunk's own rows, then only those rows of the shell and those x borders that a
 // face can look at: the rows within one step in y and z (diagonals included, for the corner
@@ -440,20 +437,27 @@ std::uint8_t Classify(const Chunk32& chunk, const Window& window, Scratch& s)
     // Neighbouring rows are often the same (air above the ground, rock cells four voxels deep):
     // a row equal to the one before it in memory takes its classes without a lookup.
     const std::uint16_t* row = chunk.Voxels.data();
-    RowClasses c = ClassifyRow(classes, row);
-    std::uint8_t seen = c.Seen;
+    std::uint8_t seen = 0;
+    // The last classified row: its bit rows and whether it is occupied or holds transparent cells.
+    std::uint64_t opaque = 0, transparentBits = 0, occluders = 0;
+    std::uint32_t isOccupied = 0, isTransparent = 0;
     for (int y = 0; y < N; ++y) {
         std::uint32_t rows = 0, transparentRows = 0;
         for (int z = 0; z < N; ++z, row += N) {
-            if ((y | z) != 0 && !SameIds(row, row - N)) {
-                c = ClassifyRow(classes, row);
+            if ((y | z) == 0 || !SameIds(row, row - N)) {
+                const RowClasses c = ClassifyRow(classes, row);
                 seen |= c.Seen;
+                opaque = std::uint64_t{c.Opaque} << 1;
+                transparentBits = std::uint64_t{c.Transparent} << 1;
+                occluders = std::uint64_t{c.Occluders} << 1;
+                isOccupied = (c.Opaque | c.Transparent) != 0;
+                isTransparent = c.Transparent != 0;
             }
-            s.Opaque[y + 1][z + 1] = std::uint64_t{c.Opaque} << 1;
-            s.Transparent[y + 1][z + 1] = std::uint64_t{c.Transparent} << 1;
-            s.Occluders[y + 1][z + 1] = std::uint64_t{c.Occluders} << 1;
-            rows |= static_cast<std::uint32_t>((c.Opaque | c.Transparent) != 0) << z;
-            transparentRows |= static_cast<std::uint32_t>(c.Transparent != 0) << z;
+            s.Opaque[y + 1][z + 1] = opaque;
+            s.Transparent[y + 1][z + 1] = transparentBits;
+            s.Occluders[y + 1][z + 1] = occluders;
+            rows |= isOccupied << z;
+            transparentRows |= isTransparent << z;
         }
         occupied[y] = rows;
         transparent[y] = transparentRows;
@@ -493,11 +497,11 @@ std::uint8_t Classify(const Chunk32& chunk, const Window& window, Scratch& s)
                     s.Occluders[Y][Z] = std::uint64_t{m.Occluders} << 1;
                 }
                 // x = -1 is the last voxel of the row of the chunk before, x = 32 the first of the next.
-                const BorderBits& left = Borders.Before[classes[before[offset + N - 1]]];
-                const BorderBits& right = Borders.After[classes[after[offset]]];
-                s.Opaque[Y][Z] |= left.Opaque | right.Opaque;
-                s.Transparent[Y][Z] |= left.Transparent | right.Transparent;
-                s.Occluders[Y][Z] |= left.Occluders | right.Occluders;
+                const BorderBits& border =
+                    Borders.Bits[(classes[before[offset + N - 1]] & 7u) | (classes[after[offset]] & 7u) << 3];
+                s.Opaque[Y][Z] |= border.Opaque;
+                s.Transparent[Y][Z] |= border.Transparent;
+                s.Occluders[Y][Z] |= border.Occluders;
             }
         };
         const std::uint64_t need = needed[Y];
@@ -661,16 +665,21 @@ int ListOf(std::uint8_t classBits)
     return (classBits & ClassLiquid) ? WaterList : (classBits & ClassTransparentFlag) ? TransparentList : OpaqueList;
 }
 
-// Per packed corner occlusion (corner k in bits 2k..2k+1): whether the quad is split along the
-// diagonal 1-3, because corners 1 and 3 together are brighter than 0 and 2.
+// The six indices of a quad whose first vertex is 0, for both splits; both keep the
+// counter-clockwise winding seen from outside.
+alignas(16) constexpr std::uint32_t SplitZeroTwo[8] = {0, 1, 2, 0, 2, 3, 0, 0};
+alignas(16) constexpr std::uint32_t SplitOneThree[8] = {1, 2, 3, 1, 3, 0, 0, 0};
+
+// Per packed corner occlusion (corner k in bits 2k..2k+1): the quad's six indices, split along
+// the diagonal 1-3 when corners 1 and 3 together are brighter than 0 and 2.
 struct SplitTable {
-    std::array<bool, 256> AlongOneThree{};
+    std::array<const std::uint32_t*, 256> Indices{};
 
     constexpr SplitTable()
     {
         for (int packed = 0; packed < 256; ++packed) {
             const auto ao = [&](int k) { return (packed >> (2 * k)) & 3; };
-            AlongOneThree[static_cast<std::size_t>(packed)] = ao(0) + ao(2) < ao(1) + ao(3);
+            Indices[static_cast<std::size_t>(packed)] = ao(0) + ao(2) < ao(1) + ao(3) ? SplitOneThree : SplitZeroTwo;
         }
     }
 };
@@ -693,10 +702,6 @@ struct AoByteTable {
 
 constexpr AoByteTable AoBytes{};
 
-// The six indices of a quad whose first vertex is 0, for both splits; both keep the
-// counter-clockwise winding seen from outside.
-alignas(16) constexpr std::uint32_t SplitZeroTwo[8] = {0, 1, 2, 0, 2, 3, 0, 0};
-alignas(16) constexpr std::uint32_t SplitOneThree[8] = {1, 2, 3, 1, 3, 0, 0, 0};
 
 // Writes the four vertices and six indices of one quad of face F at `vertices` and `indices`;
 // `b` is the index of its first vertex. The material, flags and normal of the quad are in
@@ -723,7 +728,7 @@ inline void EmitQuad(std::uint64_t common, std::uint32_t ao, int slice, int colu
         (corner0 + dv) | aoBytes[3],
     };
     std::memcpy(vertices, bytes, sizeof(bytes));
-    const std::uint32_t* pattern = Splits.AlongOneThree[ao] ? SplitOneThree : SplitZeroTwo;
+    const std::uint32_t* pattern = Splits.Indices[ao];
 #ifdef __SSE2__
     const __m128i base = _mm_set1_epi32(static_cast<int>(b));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(indices),
@@ -845,6 +850,7 @@ template <int F>
     // Each cell makes at most one quad.
     QuadSink sinks[3];
     Reserve(s, sinks, cells.Count);
+    QuadSink opaque = sinks[OpaqueList];
     for (std::uint32_t slices = cells.Slices; slices != 0; slices &= slices - 1) {
         const int slice = std::countr_zero(slices);
         auto& rows = s.RowMask[slice];
@@ -869,15 +875,22 @@ template <int F>
                     rows[r + h] &= ~span;
                 }
                 const QuadStyle& style = styles.ByMaterial[key & 0xFFFF];
-                QuadSink& sink = sinks[style.Kind];
-                EmitQuad<F>(style.Common | std::uint64_t{F} << (8 * offsetof(MeshVertex, Normal)), key >> 16, slice,
-                            c, r, w, h, sink.Vertices, sink.Indices, sink.Base);
-                sink.Vertices += 4;
-                sink.Indices += 6;
-                sink.Base += 4;
+                const auto emit = [&](QuadSink& sink) {
+                    EmitQuad<F>(style.Common | std::uint64_t{F} << (8 * offsetof(MeshVertex, Normal)), key >> 16,
+                                slice, c, r, w, h, sink.Vertices, sink.Indices, sink.Base);
+                    sink.Vertices += 4;
+                    sink.Indices += 6;
+                    sink.Base += 4;
+                };
+                // Most quads are opaque: that list's sink stays in registers.
+                if (style.Kind == OpaqueList)
+                    emit(opaque);
+                else
+                    emit(sinks[style.Kind]);
             }
         }
     }
+    sinks[OpaqueList] = opaque;
     for (int kind = 0; kind < 3; ++kind)
         s.QuadCounts[kind] = sinks[kind].Base / 4;
 }
