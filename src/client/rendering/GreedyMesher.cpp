@@ -480,6 +480,13 @@ std::uint8_t Classify(const Chunk32& chunk, const Window& window, Scratch& s)
         const bool shellY = Y == 0 || Y == P - 1;
         const int slotY = Window::SlotOf(0, y, 0);
         const int indexY = Chunk32::Index(0, y & 31, 0);
+        // Sets the x border bits of row Z from its voxels at x = -1 and x = N.
+        const auto orBorder = [&](int Z, std::uint16_t before, std::uint16_t after) {
+            const BorderBits& border = Borders.Bits[(classes[before] & 7u) | (classes[after] & 7u) << 3];
+            s.Opaque[Y][Z] |= border.Opaque;
+            s.Transparent[Y][Z] |= border.Transparent;
+            s.Occluders[Y][Z] |= border.Occluders;
+        };
         // Z = 0 and P - 1 lie in the chunks before and after in z, the rows between in the
         // middle ones: the three chunks of a row are the same for all of them.
         const auto completeRows = [&](std::uint64_t need, int dz, bool shell) {
@@ -497,18 +504,22 @@ std::uint8_t Classify(const Chunk32& chunk, const Window& window, Scratch& s)
                     s.Occluders[Y][Z] = std::uint64_t{m.Occluders} << 1;
                 }
                 // x = -1 is the last voxel of the row of the chunk before, x = 32 the first of the next.
-                const BorderBits& border =
-                    Borders.Bits[(classes[before[offset + N - 1]] & 7u) | (classes[after[offset]] & 7u) << 3];
-                s.Opaque[Y][Z] |= border.Opaque;
-                s.Transparent[Y][Z] |= border.Transparent;
-                s.Occluders[Y][Z] |= border.Occluders;
+                orBorder(Z, before[offset + N - 1], after[offset]);
             }
         };
         const std::uint64_t need = needed[Y];
         if (need & 1)
             completeRows(1, -1, true);
-        if (need & InnerZ)
+        if ((need & InnerZ) == InnerZ && !shellY) {
+            // Every chunk row of the layer: walk them in order.
+            const std::uint16_t* before =
+                window.Slots[static_cast<std::size_t>(slotY - 1)]->Voxels.data() + indexY + (N - 1);
+            const std::uint16_t* after = window.Slots[static_cast<std::size_t>(slotY + 1)]->Voxels.data() + indexY;
+            for (int Z = 1; Z <= N; ++Z, before += N, after += N)
+                orBorder(Z, *before, *after);
+        } else if (need & InnerZ) {
             completeRows(need & InnerZ, 0, shellY);
+        }
         if (need >> (P - 1))
             completeRows(std::uint64_t{1} << (P - 1), 1, true);
     }
@@ -642,15 +653,32 @@ template <int F>
             const int Z = z + 1;
             std::uint32_t visible = s.Visible[F][y][z];
             const std::uint16_t* ids = chunk.Voxels.data() + Chunk32::Index(0, y, z);
+            // Slice, row and column are each x, y or z, so a cell's key and row mask lie at a
+            // fixed step along x from those of x = 0.
+            using Traits = FaceTraits<F>;
+            const auto keyIndex = [&](int x) {
+                return (static_cast<std::size_t>(Traits::Slice(x, y, z)) * N + static_cast<std::size_t>(Traits::Row(x, y, z))) * N +
+                       static_cast<std::size_t>(Traits::Column(x, y, z));
+            };
+            std::uint32_t* keys = s.Keys + keyIndex(0);
+            const std::size_t keyStep = keyIndex(1) - keyIndex(0);
+            std::uint32_t* masks = &s.RowMask[Traits::Slice(0, y, z)][Traits::Row(0, y, z)];
+            const std::size_t maskStep = static_cast<std::size_t>(&s.RowMask[Traits::Slice(1, y, z)][Traits::Row(1, y, z)] - masks);
+            constexpr bool columnIsX = F == 3 || F == 4;
+            constexpr bool sliceIsX = F <= 1;
+            if constexpr (columnIsX)
+                *masks |= visible;
+            if constexpr (!sliceIsX)
+                cells.Slices |= 1u << Traits::Slice(0, y, z);
             while (visible != 0) {
                 const int x = std::countr_zero(visible);
                 visible &= visible - 1;
-                const int slice = FaceTraits<F>::Slice(x, y, z);
-                const int row = FaceTraits<F>::Row(x, y, z);
-                const int column = FaceTraits<F>::Column(x, y, z);
-                KeyRow(s, slice, row)[column] = ids[x] | static_cast<std::uint32_t>(CornerAo<F>(s, x, Y, Z)) << 16;
-                s.RowMask[slice][row] |= 1u << column;
-                cells.Slices |= 1u << slice;
+                keys[static_cast<std::size_t>(x) * keyStep] =
+                    ids[x] | static_cast<std::uint32_t>(CornerAo<F>(s, x, Y, Z)) << 16;
+                if constexpr (!columnIsX)
+                    masks[static_cast<std::size_t>(x) * maskStep] |= 1u << Traits::Column(x, y, z);
+                if constexpr (sliceIsX)
+                    cells.Slices |= 1u << x;
                 ++cells.Count;
             }
         }
@@ -869,10 +897,11 @@ template <int F>
                 const auto span = static_cast<std::uint32_t>(((std::uint64_t{1} << w) - 1) << c);
                 bits &= ~span;
                 int h = 1;
-                for (; r + h < N && (rows[r + h] & span) == span; ++h) {
-                    if (!HoldsKey(KeyRow(s, slice, r + h), c, w, span, key))
+                for (const std::uint32_t* above = keys + N; r + h < N; ++h, above += N) {
+                    std::uint32_t& mask = rows[r + h];
+                    if ((mask & span) != span || !HoldsKey(above, c, w, span, key))
                         break;
-                    rows[r + h] &= ~span;
+                    mask &= ~span;
                 }
                 const QuadStyle& style = styles.ByMaterial[key & 0xFFFF];
                 const auto emit = [&](QuadSink& sink) {
