@@ -599,37 +599,67 @@ struct FaceTraits<5> { // -Z: u = y, v = x
     static int Column(int, int y, int) { return y; }
 };
 
-// The packed corner occlusion of face F of voxel (x, y, z), from the occluders of the plane in
-// front of it. Y and Z index the padded rows (y + 1, z + 1).
+// The occluder rows of the plane in front of the faces F of the chunk row at padded (Y, Z),
+// read once for all the faces of the row. For +Y, -Y, +Z and -Z three rows, in the order of the
+// corner table's first axis, give three taps along x each.
 template <int F>
-std::uint8_t CornerAo(const Scratch& s, int x, int Y, int Z)
-{
-    const auto& occ = s.Occluders;
-    const AoTables& ao = AoLookup;
-    if constexpr (F == 0 || F == 1) {
-        // The plane is x +- 1: one bit of nine rows. Tap (a, b) is the row at (Y + a, Z + b),
-        // at index bit (a + 1) + 3 (b + 1): u = y for +X (the first table), u = z for -X.
-        const int bit = F == 0 ? x + 2 : x;
-        const auto tap = [&](int rowY, int rowZ, int shift) {
-            return static_cast<int>((occ[rowY][rowZ] >> bit) & 1) << shift;
-        };
-        const int index = tap(Y - 1, Z - 1, 0) | tap(Y, Z - 1, 1) | tap(Y + 1, Z - 1, 2) | tap(Y - 1, Z, 3) |
-                          tap(Y, Z, 4) | tap(Y + 1, Z, 5) | tap(Y - 1, Z + 1, 6) | tap(Y, Z + 1, 7) |
-                          tap(Y + 1, Z + 1, 8);
-        return (F == 0 ? ao.Uv : ao.Vu)[static_cast<std::size_t>(index)];
-    } else {
-        // Three taps along x come out of one row at once.
-        const auto taps = [&](int rowY, int rowZ) { return static_cast<int>((occ[rowY][rowZ] >> x) & 7); };
+struct FrontRows {
+    std::uint64_t First, Middle, Last;
+
+    FrontRows(const Scratch& s, int Y, int Z)
+    {
+        const auto& occ = s.Occluders;
         if constexpr (F == 3) // -Y: plane y - 1, u = x, v = z
-            return ao.Uv[static_cast<std::size_t>(taps(Y - 1, Z - 1) | taps(Y - 1, Z) << 3 | taps(Y - 1, Z + 1) << 6)];
-        if constexpr (F == 4) // +Z: plane z + 1, u = x, v = y
-            return ao.Uv[static_cast<std::size_t>(taps(Y - 1, Z + 1) | taps(Y, Z + 1) << 3 | taps(Y + 1, Z + 1) << 6)];
-        if constexpr (F == 2) // +Y: plane y + 1, u = z, v = x
-            return ao.Vu[static_cast<std::size_t>(taps(Y + 1, Z - 1) | taps(Y + 1, Z) << 3 | taps(Y + 1, Z + 1) << 6)];
-        // -Z: plane z - 1, u = y, v = x
-        return ao.Vu[static_cast<std::size_t>(taps(Y - 1, Z - 1) | taps(Y, Z - 1) << 3 | taps(Y + 1, Z - 1) << 6)];
+            First = occ[Y - 1][Z - 1], Middle = occ[Y - 1][Z], Last = occ[Y - 1][Z + 1];
+        else if constexpr (F == 4) // +Z: plane z + 1, u = x, v = y
+            First = occ[Y - 1][Z + 1], Middle = occ[Y][Z + 1], Last = occ[Y + 1][Z + 1];
+        else if constexpr (F == 2) // +Y: plane y + 1, u = z, v = x
+            First = occ[Y + 1][Z - 1], Middle = occ[Y + 1][Z], Last = occ[Y + 1][Z + 1];
+        else // -Z: plane z - 1, u = y, v = x
+            First = occ[Y - 1][Z - 1], Middle = occ[Y][Z - 1], Last = occ[Y + 1][Z - 1];
     }
-}
+
+    // The packed corner occlusion of the face of voxel x.
+    std::uint8_t CornerAo(int x) const
+    {
+        const auto index = static_cast<std::size_t>((First >> x) & 7) |
+                           static_cast<std::size_t>((Middle >> x) & 7) << 3 |
+                           static_cast<std::size_t>((Last >> x) & 7) << 6;
+        return (F == 3 || F == 4 ? AoLookup.Uv : AoLookup.Vu)[index];
+    }
+};
+
+// For +X and -X the plane is x +- 1: one bit of eight rows. Tap (a, b) is the row at
+// (Y + a, Z + b), at index bit (a + 1) + 3 (b + 1): u = y for +X (the first table), u = z for
+// -X. The cell right in front of the face (bit 4) darkens no corner, so it is left out. The
+// rows are shifted so that bit x is the tap of the face of voxel x.
+template <int F>
+    requires(F <= 1)
+struct FrontRows<F> {
+    std::uint64_t Taps[9];
+
+    FrontRows(const Scratch& s, int Y, int Z)
+    {
+        const auto& occ = s.Occluders;
+        constexpr int shift = F == 0 ? 2 : 0;
+        Taps[0] = occ[Y - 1][Z - 1] >> shift;
+        Taps[1] = occ[Y][Z - 1] >> shift;
+        Taps[2] = occ[Y + 1][Z - 1] >> shift;
+        Taps[3] = occ[Y - 1][Z] >> shift;
+        Taps[4] = 0;
+        Taps[5] = occ[Y + 1][Z] >> shift;
+        Taps[6] = occ[Y - 1][Z + 1] >> shift;
+        Taps[7] = occ[Y][Z + 1] >> shift;
+        Taps[8] = occ[Y + 1][Z + 1] >> shift;
+    }
+
+    std::uint8_t CornerAo(int x) const
+    {
+        const auto tap = [&](int k) { return static_cast<std::size_t>((Taps[k] >> x) & 1) << k; };
+        const std::size_t index = tap(0) | tap(1) | tap(2) | tap(3) | tap(5) | tap(6) | tap(7) | tap(8);
+        return (F == 0 ? AoLookup.Uv : AoLookup.Vu)[index];
+    }
+};
 
 // The visible cells of one face direction: the slices that hold any, and how many there are.
 struct FaceCells {
@@ -657,24 +687,28 @@ template <int F>
             // fixed step along x from those of x = 0.
             using Traits = FaceTraits<F>;
             const auto keyIndex = [&](int x) {
-                return (static_cast<std::size_t>(Traits::Slice(x, y, z)) * N + static_cast<std::size_t>(Traits::Row(x, y, z))) * N +
+                return (static_cast<std::size_t>(Traits::Slice(x, y, z)) * N +
+                        static_cast<std::size_t>(Traits::Row(x, y, z))) *
+                           N +
                        static_cast<std::size_t>(Traits::Column(x, y, z));
             };
             std::uint32_t* keys = s.Keys + keyIndex(0);
             const std::size_t keyStep = keyIndex(1) - keyIndex(0);
             std::uint32_t* masks = &s.RowMask[Traits::Slice(0, y, z)][Traits::Row(0, y, z)];
-            const std::size_t maskStep = static_cast<std::size_t>(&s.RowMask[Traits::Slice(1, y, z)][Traits::Row(1, y, z)] - masks);
+            const std::size_t maskStep =
+                static_cast<std::size_t>(&s.RowMask[Traits::Slice(1, y, z)][Traits::Row(1, y, z)] - masks);
             constexpr bool columnIsX = F == 3 || F == 4;
             constexpr bool sliceIsX = F <= 1;
             if constexpr (columnIsX)
                 *masks |= visible;
             if constexpr (!sliceIsX)
                 cells.Slices |= 1u << Traits::Slice(0, y, z);
+            const FrontRows<F> front(s, Y, Z);
             while (visible != 0) {
                 const int x = std::countr_zero(visible);
                 visible &= visible - 1;
-                keys[static_cast<std::size_t>(x) * keyStep] =
-                    ids[x] | static_cast<std::uint32_t>(CornerAo<F>(s, x, Y, Z)) << 16;
+                const std::uint8_t ao = front.CornerAo(x);
+                keys[static_cast<std::size_t>(x) * keyStep] = ids[x] | static_cast<std::uint32_t>(ao) << 16;
                 if constexpr (!columnIsX)
                     masks[static_cast<std::size_t>(x) * maskStep] |= 1u << Traits::Column(x, y, z);
                 if constexpr (sliceIsX)
@@ -730,22 +764,32 @@ struct AoByteTable {
 
 constexpr AoByteTable AoBytes{};
 
+// The bytes of corner 0 of a quad of face F: its position (the quad's slice, first column and
+// first row) and its normal. Each vertex is its eight little-endian bytes.
+template <int F>
+struct CornerBytes {
+    static constexpr GreedyMesher::Face f = GreedyMesher::Faces[F];
+    static constexpr int ShiftU = 8 * f.U, ShiftV = 8 * f.V;
+
+    static std::uint64_t Slice(int slice)
+    {
+        const auto plane = static_cast<std::uint64_t>(f.Sign > 0 ? slice + 1 : slice);
+        return std::uint64_t{F} << (8 * offsetof(MeshVertex, Normal)) | plane << (8 * f.Axis);
+    }
+    static std::uint64_t Row(int row) { return static_cast<std::uint64_t>(row) << ShiftV; }
+    static std::uint64_t Column(int column) { return static_cast<std::uint64_t>(column) << ShiftU; }
+};
 
 // Writes the four vertices and six indices of one quad of face F at `vertices` and `indices`;
-// `b` is the index of its first vertex. The material, flags and normal of the quad are in
-// `common`, already placed in their vertex bytes.
+// `b` is the index of its first vertex. `corner0` holds all of the first vertex but its corner
+// value: position, normal, material and flags.
 template <int F>
-inline void EmitQuad(std::uint64_t common, std::uint32_t ao, int slice, int column, int row, int width, int height,
-                     MeshVertex* vertices, std::uint32_t* indices, std::uint32_t b)
+inline void EmitQuad(std::uint64_t corner0, std::uint32_t ao, int width, int height, MeshVertex* vertices,
+                     std::uint32_t* indices, std::uint32_t b)
 {
-    // Each vertex is its eight little-endian bytes. Corner 0 carries everything but the corner
-    // value; the others step along u and v from it (a corner coordinate is at most 32, so the
-    // byte never carries into its neighbour).
-    constexpr GreedyMesher::Face f = GreedyMesher::Faces[F];
-    constexpr int shiftU = 8 * f.U, shiftV = 8 * f.V;
-    const auto plane = static_cast<std::uint64_t>(f.Sign > 0 ? slice + 1 : slice);
-    const std::uint64_t corner0 = common | plane << (8 * f.Axis) | static_cast<std::uint64_t>(column) << shiftU |
-                                  static_cast<std::uint64_t>(row) << shiftV;
+    // The other corners step along u and v from corner 0 (a corner coordinate is at most 32,
+    // so the byte never carries into its neighbour).
+    constexpr int shiftU = CornerBytes<F>::ShiftU, shiftV = CornerBytes<F>::ShiftV;
     const std::uint64_t du = static_cast<std::uint64_t>(width) << shiftU;
     const std::uint64_t dv = static_cast<std::uint64_t>(height) << shiftV;
     const std::array<std::uint64_t, 4>& aoBytes = AoBytes.Bytes[ao];
@@ -768,7 +812,6 @@ inline void EmitQuad(std::uint64_t common, std::uint32_t ao, int slice, int colu
         indices[i] = pattern[i] + b;
 #endif
 }
-
 
 // The list a material's quads go to and the material and flag bytes of their vertices.
 struct QuadStyle {
@@ -881,6 +924,7 @@ template <int F>
     QuadSink opaque = sinks[OpaqueList];
     for (std::uint32_t slices = cells.Slices; slices != 0; slices &= slices - 1) {
         const int slice = std::countr_zero(slices);
+        const std::uint64_t sliceBytes = CornerBytes<F>::Slice(slice);
         auto& rows = s.RowMask[slice];
         for (std::uint32_t occupied = NonZeroRows(rows); occupied != 0; occupied &= occupied - 1) {
             const int r = std::countr_zero(occupied);
@@ -890,6 +934,7 @@ template <int F>
                 continue;
             rows[r] = 0;
             const std::uint32_t* keys = KeyRow(s, slice, r);
+            const std::uint64_t rowBytes = sliceBytes | CornerBytes<F>::Row(r);
             while (bits != 0) {
                 const int c = std::countr_zero(bits);
                 const std::uint32_t key = keys[c];
@@ -905,8 +950,8 @@ template <int F>
                 }
                 const QuadStyle& style = styles.ByMaterial[key & 0xFFFF];
                 const auto emit = [&](QuadSink& sink) {
-                    EmitQuad<F>(style.Common | std::uint64_t{F} << (8 * offsetof(MeshVertex, Normal)), key >> 16,
-                                slice, c, r, w, h, sink.Vertices, sink.Indices, sink.Base);
+                    EmitQuad<F>(style.Common | rowBytes | CornerBytes<F>::Column(c), key >> 16, w, h, sink.Vertices,
+                                sink.Indices, sink.Base);
                     sink.Vertices += 4;
                     sink.Indices += 6;
                     sink.Base += 4;
