@@ -793,13 +793,11 @@ inline void EmitQuad(std::uint64_t corner0, std::uint32_t ao, int width, int hei
     const std::uint64_t du = static_cast<std::uint64_t>(width) << shiftU;
     const std::uint64_t dv = static_cast<std::uint64_t>(height) << shiftV;
     const std::array<std::uint64_t, 4>& aoBytes = AoBytes.Bytes[ao];
-    const std::uint64_t bytes[4] = {
-        corner0 | aoBytes[0],
-        (corner0 + du) | aoBytes[1],
-        (corner0 + du + dv) | aoBytes[2],
-        (corner0 + dv) | aoBytes[3],
-    };
-    std::memcpy(vertices, bytes, sizeof(bytes));
+    const auto put = [&](int k, std::uint64_t bytes) { std::memcpy(vertices + k, &bytes, sizeof(bytes)); };
+    put(0, corner0 | aoBytes[0]);
+    put(1, (corner0 + du) | aoBytes[1]);
+    put(2, (corner0 + du + dv) | aoBytes[2]);
+    put(3, (corner0 + dv) | aoBytes[3]);
     const std::uint32_t* pattern = Splits.Indices[ao];
 #ifdef __SSE2__
     const __m128i base = _mm_set1_epi32(static_cast<int>(b));
