@@ -1,6 +1,6 @@
-// The greedy mesher on one core: the typical terrain chunk with its terrain neighbours, a dense
-// city block, and the checkerboard worst case (every face visible, nothing merges); the lights of
-// a city block alone.
+// The greedy mesher on one core: the typical terrain chunk with its terrain neighbours, a chunk
+// holding one voxel, a dense city block, and the checkerboard worst case (every face visible,
+// nothing merges); the lights of a city block alone.
 #include <malloc.h>
 
 #include <algorithm>
@@ -67,6 +67,15 @@ void BM_MeshTerrain(benchmark::State& state)
     RunMesher(state, Fixtures::MakeTerrainChunk(Fixtures::TypicalTerrainSeed, centre), source);
 }
 BENCHMARK(BM_MeshTerrain)->Unit(benchmark::kMicrosecond);
+
+// One stone voxel among solid neighbours, as mesh-stats meshes it.
+void BM_MeshSingleVoxel(benchmark::State& state)
+{
+    Fixtures::FixedChunkSource source(false);
+    source.Fill = Fixtures::MakeSolidChunk({0, 0, 0});
+    RunMesher(state, Fixtures::MakeSingleVoxelChunk(Fixtures::TypicalTerrainCoord), source);
+}
+BENCHMARK(BM_MeshSingleVoxel)->Unit(benchmark::kMicrosecond);
 
 void BM_MeshCity(benchmark::State& state)
 {
