@@ -30,9 +30,15 @@ WfcSolver::WfcSolver(const TileSet& tiles, WfcGrid& grid)
       m_state(grid.State),
       m_domains(grid.State.Domains.data()),
       m_words(static_cast<std::size_t>(tiles.Words())),
-      m_cellCount(grid.Topology.CellCount)
+      m_cellCount(grid.Topology.CellCount),
+      m_packed(tiles.ValuesPacked())
 {
     const auto cells = static_cast<std::size_t>(m_cellCount);
+    if (m_packed) {
+        m_values.assign(cells, 0);
+        for (std::int32_t side = 0; side < tiles.SideCount(); ++side)
+            m_allValues |= ((1ull << tiles.ValueCount()) - 1) << (side * TileSet::PackedSideBits);
+    }
     m_fixed.assign(cells, 0);
     m_inQueue.assign(cells, 0);
     m_stamp.assign(cells, 0);
@@ -44,6 +50,8 @@ WfcSolver::WfcSolver(const TileSet& tiles, WfcGrid& grid)
     m_journalCells.resize(InitialJournalEntries);
     m_journalCounts.resize(InitialJournalEntries);
     m_journalDomains.resize(InitialJournalEntries * m_words);
+    if (m_packed)
+        m_journalValues.resize(InitialJournalEntries);
 }
 
 WfcSolveResult WfcSolver::Run(std::uint64_t seed)
@@ -51,6 +59,13 @@ WfcSolveResult WfcSolver::Run(std::uint64_t seed)
     const std::int32_t tileCount = m_tiles.Count();
     for (std::int32_t c = 0; c < m_cellCount; ++c) {
         const std::int32_t count = m_state.Counts[static_cast<std::size_t>(c)];
+        if (m_packed && count > 0) {
+            // Neighbouring cells often start from the same restriction.
+            const std::uint64_t* domain = DomainOf(c);
+            m_values[static_cast<std::size_t>(c)] =
+                c > 0 && std::equal(domain, domain + m_words, DomainOf(c - 1)) ? m_values[static_cast<std::size_t>(c) - 1]
+                    : ValuesOf(c, m_allValues);
+        }
         if (count == 0) {
             ++m_contradictions;
             ApplyFallback(c);
@@ -119,13 +134,23 @@ bool WfcSolver::Propagate(bool journaling)
             const std::int32_t n = neighbors[static_cast<std::size_t>(e)];
             if (m_fixed[static_cast<std::size_t>(n)])
                 continue;
-            ComputeAllowed(c, sides[static_cast<std::size_t>(e)], backSides[static_cast<std::size_t>(e)]);
+            const std::int32_t side = sides[static_cast<std::size_t>(e)];
+            const std::int32_t backSide = backSides[static_cast<std::size_t>(e)];
             std::uint64_t* dn = DomainOf(n);
-            bool subset = true;
-            for (std::size_t w = 0; w < m_words && subset; ++w)
-                subset = (dn[w] & ~m_allowed[w]) == 0;
-            if (subset)
-                continue;
+            if (m_packed) {
+                // The far domain fits when every value on its back side is one this side holds.
+                const std::uint64_t held = SideValues(m_values[static_cast<std::size_t>(c)], side);
+                if ((SideValues(m_values[static_cast<std::size_t>(n)], backSide) & ~held) == 0)
+                    continue;
+                AllowValues(backSide, held);
+            } else {
+                ComputeAllowed(c, side, backSide);
+                bool subset = true;
+                for (std::size_t w = 0; w < m_words && subset; ++w)
+                    subset = (dn[w] & ~m_allowed[w]) == 0;
+                if (subset)
+                    continue;
+            }
 
             if (journaling)
                 JournalTouch(n);
@@ -135,6 +160,8 @@ bool WfcSolver::Propagate(bool journaling)
                 count += std::popcount(dn[w]);
             }
             m_state.Counts[static_cast<std::size_t>(n)] = count;
+            if (m_packed && count >= 1)
+                m_values[static_cast<std::size_t>(n)] = ValuesOf(n, m_values[static_cast<std::size_t>(n)]);
             if (count >= 2)
                 HeapPush(count, n);
             if (count >= 1) {
@@ -183,6 +210,42 @@ void WfcSolver::ComputeAllowed(std::int32_t cell, std::int32_t side, std::int32_
         }
 }
 
+std::uint64_t WfcSolver::ValuesOf(std::int32_t cell, std::uint64_t candidates) const
+{
+    const std::uint64_t* domain = DomainOf(cell);
+    std::uint64_t packed = 0;
+    // Whichever is shorter: the tiles of the domain, or the candidate values' groups word by word.
+    if (static_cast<std::size_t>(m_state.Counts[static_cast<std::size_t>(cell)]) <=
+        static_cast<std::size_t>(std::popcount(candidates)) * m_words) {
+        const auto tileValues = m_tiles.PackedValues();
+        for (std::size_t w = 0; w < m_words; ++w)
+            for (std::uint64_t bits = domain[w]; bits != 0; bits &= bits - 1)
+                packed |= tileValues[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
+        return packed;
+    }
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int bit = std::countr_zero(candidates);
+        const std::uint64_t* carriers =
+            m_tiles.TilesWithValue(bit / TileSet::PackedSideBits, bit % TileSet::PackedSideBits).data();
+        for (std::size_t w = 0; w < m_words; ++w)
+            if ((domain[w] & carriers[w]) != 0) {
+                packed |= 1ull << bit;
+                break;
+            }
+    }
+    return packed;
+}
+
+void WfcSolver::AllowValues(std::int32_t side, std::uint64_t values)
+{
+    std::fill(m_allowed.begin(), m_allowed.end(), 0);
+    for (; values != 0; values &= values - 1) {
+        const std::uint64_t* carriers = m_tiles.TilesWithValue(side, std::countr_zero(values)).data();
+        for (std::size_t w = 0; w < m_words; ++w)
+            m_allowed[w] |= carriers[w];
+    }
+}
+
 void WfcSolver::ApplyFallback(std::int32_t cell)
 {
     const std::int32_t index = m_tiles.FallbackIndex();
@@ -190,6 +253,8 @@ void WfcSolver::ApplyFallback(std::int32_t cell)
     std::fill(d, d + m_words, 0);
     d[static_cast<std::size_t>(index) / 64] = 1ull << (index % 64);
     m_state.Counts[static_cast<std::size_t>(cell)] = 1;
+    if (m_packed)
+        m_values[static_cast<std::size_t>(cell)] = m_tiles.PackedValues()[static_cast<std::size_t>(index)];
     m_fixed[static_cast<std::size_t>(cell)] = 1;
     ++m_fallbacks;
 }
@@ -201,6 +266,8 @@ void WfcSolver::CollapseTo(std::int32_t cell, std::int32_t tileIndex)
     std::fill(d, d + m_words, 0);
     d[static_cast<std::size_t>(tileIndex) / 64] = 1ull << (tileIndex % 64);
     m_state.Counts[static_cast<std::size_t>(cell)] = 1;
+    if (m_packed)
+        m_values[static_cast<std::size_t>(cell)] = m_tiles.PackedValues()[static_cast<std::size_t>(tileIndex)];
     Enqueue(cell);
 }
 
@@ -235,8 +302,12 @@ void WfcSolver::JournalTouch(std::int32_t cell)
         m_journalCells.resize(grown);
         m_journalCounts.resize(grown);
         m_journalDomains.resize(grown * m_words);
+        if (m_packed)
+            m_journalValues.resize(grown);
     }
     m_journalCells[m_journalLength] = cell;
+    if (m_packed)
+        m_journalValues[m_journalLength] = m_values[static_cast<std::size_t>(cell)];
     m_journalCounts[m_journalLength] = m_state.Counts[static_cast<std::size_t>(cell)];
     const std::uint64_t* d = DomainOf(cell);
     std::copy(d, d + m_words, m_journalDomains.begin() + static_cast<std::ptrdiff_t>(m_journalLength * m_words));
@@ -251,6 +322,8 @@ void WfcSolver::Rollback()
         const auto saved = m_journalDomains.begin() + static_cast<std::ptrdiff_t>(i * m_words);
         std::copy(saved, saved + static_cast<std::ptrdiff_t>(m_words), DomainOf(cell));
         m_state.Counts[static_cast<std::size_t>(cell)] = count;
+        if (m_packed)
+            m_values[static_cast<std::size_t>(cell)] = m_journalValues[i];
         if (count >= 2)
             HeapPush(count, cell);
     }
