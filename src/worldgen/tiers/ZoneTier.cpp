@@ -239,9 +239,22 @@ bool ZoneTier::IsSpawnCore(std::int64_t zx, std::int64_t zz)
     return (zx == -1 || zx == 0) && (zz == -1 || zz == 0);
 }
 
-bool ZoneTier::HasStationSite(std::int64_t zx, std::int64_t zz, bool evenBlock) const
+const CityInfo& ZoneTier::CityOf(std::int64_t bx, std::int64_t bz, const Near& near) const
 {
-    const auto site = m_cities->StationAtZoneCell(zx, zz);
+    const std::int32_t entry = near.BlockEntry(bx, bz);
+    return entry >= 0 ? *near.BlockCities[static_cast<std::size_t>(entry)] : m_cities->GetCity(bx, bz);
+}
+
+const std::vector<StationSite>& ZoneTier::StationsOf(std::int64_t bx, std::int64_t bz, const Near& near) const
+{
+    const std::int32_t entry = near.BlockEntry(bx, bz);
+    return entry >= 0 ? *near.BlockStations[static_cast<std::size_t>(entry)] : m_cities->GetStations(bx, bz);
+}
+
+bool ZoneTier::HasStationSite(std::int64_t zx, std::int64_t zz, bool evenBlock, const Near& near) const
+{
+    const auto site = m_cities->StationAtZoneCell(
+        zx, zz, [&](std::int64_t bx, std::int64_t bz) -> const std::vector<StationSite>& { return StationsOf(bx, bz, near); });
     if (!site)
         return false;
     const bool even = ((static_cast<std::uint64_t>(site->BlockX) + static_cast<std::uint64_t>(site->BlockZ)) & 1) == 0;
@@ -252,18 +265,21 @@ bool ZoneTier::IsStationCell(std::int64_t zx, std::int64_t zz, const Near& near)
 {
     if (!near.Stations)
         return false;
-    return m_cities->StationAtZoneCell(zx, zz).has_value() || HasStationSite(zx, WrappingSub(zz, 1), true) ||
-           HasStationSite(zx, WrappingAdd(zz, 1), true) || HasStationSite(WrappingSub(zx, 1), zz, false) ||
-           HasStationSite(WrappingAdd(zx, 1), zz, false);
+    const auto stationsOf = [&](std::int64_t bx, std::int64_t bz) -> const std::vector<StationSite>& {
+        return StationsOf(bx, bz, near);
+    };
+    return m_cities->StationAtZoneCell(zx, zz, stationsOf).has_value() ||
+           HasStationSite(zx, WrappingSub(zz, 1), true, near) || HasStationSite(zx, WrappingAdd(zz, 1), true, near) ||
+           HasStationSite(WrappingSub(zx, 1), zz, false, near) || HasStationSite(WrappingAdd(zx, 1), zz, false, near);
 }
 
 template <typename TVisit>
-bool ZoneTier::AnyNearbyCity(std::int64_t zx, std::int64_t zz, TVisit&& visit) const
+bool ZoneTier::AnyNearbyCity(std::int64_t zx, std::int64_t zz, const Near& near, TVisit&& visit) const
 {
     const std::int64_t bx = WorldScale::CityBlockOfZone(zx), bz = WorldScale::CityBlockOfZone(zz);
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
-            const CityInfo& city = m_cities->GetCity(WrappingAdd(bx, dx), WrappingAdd(bz, dz));
+            const CityInfo& city = CityOf(WrappingAdd(bx, dx), WrappingAdd(bz, dz), near);
             if (city.Exists && visit(city))
                 return true;
         }
@@ -292,7 +308,7 @@ std::int64_t ZoneTier::BusRingRadiusAt(std::int64_t zx, std::int64_t zz, const N
     std::int64_t radius = -1;
     if (!near.Cities)
         return radius;
-    AnyNearbyCity(zx, zz, [&](const CityInfo& city) {
+    AnyNearbyCity(zx, zz, near, [&](const CityInfo& city) {
         const std::int64_t d = RingDistance(city, zx, zz);
         if (!IsRingRadius(city, d))
             return false;
@@ -378,7 +394,7 @@ bool ZoneTier::IsBusRingEdge(std::int64_t zx, std::int64_t zz, bool north, const
     const std::int64_t oz = north ? WrappingSub(zz, 1) : zz;
     if (!near.Cities || RegionKindOf(zx, zz) == R::Water || RegionKindOf(ox, oz) == R::Water)
         return false;
-    return AnyNearbyCity(zx, zz, [&](const CityInfo& city) {
+    return AnyNearbyCity(zx, zz, near, [&](const CityInfo& city) {
         const std::int64_t d = RingDistance(city, zx, zz);
         return d == RingDistance(city, ox, oz) && IsRingRadius(city, d);
     });
@@ -386,9 +402,28 @@ bool ZoneTier::IsBusRingEdge(std::int64_t zx, std::int64_t zz, bool north, const
 
 bool ZoneTier::EdgeRoad(std::int64_t zx, std::int64_t zz, bool north, const Near& near) const
 {
+    if (near.Edges == nullptr)
+        return ComputeEdgeRoad(zx, zz, north, near);
+    const std::uint64_t ix = static_cast<std::uint64_t>(zx) - static_cast<std::uint64_t>(near.Edges->X0);
+    const std::uint64_t iz = static_cast<std::uint64_t>(zz) - static_cast<std::uint64_t>(near.Edges->Z0);
+    constexpr auto Span = static_cast<std::uint64_t>(EdgeMemo::Span);
+    if (ix >= Span || iz >= Span)
+        return ComputeEdgeRoad(zx, zz, north, near);
+    std::int8_t& road = near.Edges->Roads[2 * (iz * Span + ix) + (north ? 1 : 0)];
+    if (road < 0)
+        road = ComputeEdgeRoad(zx, zz, north, near) ? 1 : 0;
+    return road != 0;
+}
+
+bool ZoneTier::ComputeEdgeRoad(std::int64_t zx, std::int64_t zz, bool north, const Near& near) const
+{
     if (zx == 0 && zz == 0)
         return true;
-    if ((near.Stations && m_cities->IsStationAccessEdge(zx, zz, north)) || IsBusRingEdge(zx, zz, north, near))
+    const auto stationsOf = [&](std::int64_t bx, std::int64_t bz) -> const std::vector<StationSite>& {
+        return StationsOf(bx, bz, near);
+    };
+    if ((near.Stations && m_cities->IsStationAccessEdge(zx, zz, north, stationsOf)) ||
+        IsBusRingEdge(zx, zz, north, near))
         return true;
     const std::int64_t ox = north ? zx : WrappingSub(zx, 1);
     const std::int64_t oz = north ? WrappingSub(zz, 1) : zz;
@@ -479,10 +514,24 @@ ZoneTier::Near ZoneTier::NearWindow(std::int64_t wx, std::int64_t wz) const
     Near near{false, false};
     const std::int64_t bx0 = WorldScale::CityBlockOfZone(x0) - 1, bx1 = WorldScale::CityBlockOfZone(x1) + 1;
     const std::int64_t bz0 = WorldScale::CityBlockOfZone(z0) - 1, bz1 = WorldScale::CityBlockOfZone(z1) + 1;
+    const bool tabled = bx1 - bx0 < MaxNearBlocks && bz1 - bz0 < MaxNearBlocks;
+    if (tabled) {
+        near.BlockX0 = bx0;
+        near.BlockZ0 = bz0;
+        near.BlocksX = static_cast<std::int32_t>(bx1 - bx0 + 1);
+        near.BlocksZ = static_cast<std::int32_t>(bz1 - bz0 + 1);
+    }
     for (std::int64_t bz = bz0; bz <= bz1; ++bz)
         for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
-            near.Cities = near.Cities || m_cities->GetCity(bx, bz).Exists;
-            for (const StationSite& site : m_cities->GetStations(bx, bz))
+            const CityInfo& city = m_cities->GetCity(bx, bz);
+            const std::vector<StationSite>& stations = m_cities->GetStations(bx, bz);
+            if (tabled) {
+                const auto i = static_cast<std::size_t>((bz - bz0) * MaxNearBlocks + (bx - bx0));
+                near.BlockCities[i] = &city;
+                near.BlockStations[i] = &stations;
+            }
+            near.Cities = near.Cities || city.Exists;
+            for (const StationSite& site : stations)
                 near.Stations =
                     near.Stations || (site.ZoneX >= x0 && site.ZoneX <= x1 && site.ZoneZ >= z0 && site.ZoneZ <= z1);
         }
@@ -491,7 +540,12 @@ ZoneTier::Near ZoneTier::NearWindow(std::int64_t wx, std::int64_t wz) const
 
 ZoneTier::Cells ZoneTier::SolveWindow(std::int64_t wx, std::int64_t wz) const
 {
-    const Near near = NearWindow(wx, wz);
+    EdgeMemo edges;
+    edges.X0 = TierWindow::CellOf(wx, -1);
+    edges.Z0 = TierWindow::CellOf(wz, -1);
+    edges.Roads.fill(-1);
+    Near near = NearWindow(wx, wz);
+    near.Edges = &edges;
     Wfc::WfcWindow window(m_tiles, TierWindow::Size, TierWindow::Size);
     for (std::int32_t z = -1; z <= TierWindow::Size; ++z)
         for (std::int32_t x = -1; x <= TierWindow::Size; ++x) {
