@@ -43,7 +43,8 @@ WfcSolver::WfcSolver(const TileSet& tiles, WfcGrid& grid)
     m_inQueue.assign(cells, 0);
     m_stamp.assign(cells, 0);
     m_queue.assign(cells, 0);
-    m_heap.reserve(std::max<std::size_t>(16, cells));
+    m_heap.reserve(cells);
+    m_heapPos.assign(cells, -1);
     m_allowed.assign(m_words, 0);
     m_candidates.reserve(static_cast<std::size_t>(tiles.Count()));
     m_candidateWeights.reserve(static_cast<std::size_t>(tiles.Count()));
@@ -75,8 +76,7 @@ WfcSolveResult WfcSolver::Run(std::uint64_t seed)
     }
     Propagate(false);
     for (std::int32_t c = 0; c < m_cellCount; ++c)
-        if (!m_fixed[static_cast<std::size_t>(c)] && m_state.Counts[static_cast<std::size_t>(c)] >= 2)
-            HeapPush(m_state.Counts[static_cast<std::size_t>(c)], c);
+        Reschedule(c);
 
     const auto weights = m_tiles.Weights();
     std::int32_t c = 0;
@@ -162,8 +162,7 @@ bool WfcSolver::Propagate(bool journaling)
             m_state.Counts[static_cast<std::size_t>(n)] = count;
             if (m_packed && count >= 1)
                 m_values[static_cast<std::size_t>(n)] = ValuesOf(n, m_values[static_cast<std::size_t>(n)]);
-            if (count >= 2)
-                HeapPush(count, n);
+            Reschedule(n);
             if (count >= 1) {
                 Enqueue(n);
                 continue;
@@ -256,6 +255,7 @@ void WfcSolver::ApplyFallback(std::int32_t cell)
     if (m_packed)
         m_values[static_cast<std::size_t>(cell)] = m_tiles.PackedValues()[static_cast<std::size_t>(index)];
     m_fixed[static_cast<std::size_t>(cell)] = 1;
+    Reschedule(cell);
     ++m_fallbacks;
 }
 
@@ -268,6 +268,7 @@ void WfcSolver::CollapseTo(std::int32_t cell, std::int32_t tileIndex)
     m_state.Counts[static_cast<std::size_t>(cell)] = 1;
     if (m_packed)
         m_values[static_cast<std::size_t>(cell)] = m_tiles.PackedValues()[static_cast<std::size_t>(tileIndex)];
+    Reschedule(cell);
     Enqueue(cell);
 }
 
@@ -324,60 +325,81 @@ void WfcSolver::Rollback()
         m_state.Counts[static_cast<std::size_t>(cell)] = count;
         if (m_packed)
             m_values[static_cast<std::size_t>(cell)] = m_journalValues[i];
-        if (count >= 2)
-            HeapPush(count, cell);
+        Reschedule(cell);
     }
     m_journalLength = 0;
     m_journaling = false;
 }
 
-void WfcSolver::HeapPush(std::int32_t count, std::int32_t cell)
+void WfcSolver::Reschedule(std::int32_t cell)
 {
-    const std::int64_t key = (static_cast<std::int64_t>(count) << 32) + cell;
-    m_heap.push_back(key);
-    std::size_t i = m_heap.size() - 1;
+    const auto c = static_cast<std::size_t>(cell);
+    const std::int32_t pos = m_heapPos[c];
+    if (m_fixed[c] || m_state.Counts[c] < 2) {
+        if (pos < 0)
+            return;
+        m_heapPos[c] = -1;
+        const std::int64_t last = m_heap.back();
+        m_heap.pop_back();
+        if (static_cast<std::size_t>(pos) == m_heap.size())
+            return;
+        PlaceInHeap(static_cast<std::size_t>(pos), last);
+        SiftUp(static_cast<std::size_t>(pos));
+        SiftDown(static_cast<std::size_t>(m_heapPos[static_cast<std::size_t>(last & 0xFFFFFFFF)]));
+        return;
+    }
+    const std::int64_t key = (static_cast<std::int64_t>(m_state.Counts[c]) << 32) + cell;
+    if (pos < 0) {
+        m_heap.push_back(key);
+        m_heapPos[c] = static_cast<std::int32_t>(m_heap.size() - 1);
+        SiftUp(m_heap.size() - 1);
+        return;
+    }
+    const std::int64_t old = m_heap[static_cast<std::size_t>(pos)];
+    m_heap[static_cast<std::size_t>(pos)] = key;
+    if (key < old)
+        SiftUp(static_cast<std::size_t>(pos));
+    else
+        SiftDown(static_cast<std::size_t>(pos));
+}
+
+void WfcSolver::SiftUp(std::size_t i)
+{
+    const std::int64_t key = m_heap[i];
     while (i > 0) {
         const std::size_t parent = (i - 1) / 2;
         if (!(key < m_heap[parent]))
             break;
-        m_heap[i] = m_heap[parent];
+        PlaceInHeap(i, m_heap[parent]);
         i = parent;
     }
-    m_heap[i] = key;
+    PlaceInHeap(i, key);
+}
+
+void WfcSolver::SiftDown(std::size_t i)
+{
+    const std::int64_t key = m_heap[i];
+    const std::size_t n = m_heap.size();
+    for (;;) {
+        const std::size_t left = 2 * i + 1;
+        if (left >= n)
+            break;
+        const std::size_t child = left + 1 < n && m_heap[left + 1] < m_heap[left] ? left + 1 : left;
+        if (!(m_heap[child] < key))
+            break;
+        PlaceInHeap(i, m_heap[child]);
+        i = child;
+    }
+    PlaceInHeap(i, key);
 }
 
 bool WfcSolver::TryPopObservation(std::int32_t& cell)
 {
-    while (!m_heap.empty()) {
-        const std::int64_t top = m_heap.front();
-        const std::int64_t last = m_heap.back();
-        m_heap.pop_back();
-        const std::size_t n = m_heap.size();
-        if (n > 0) {
-            std::size_t i = 0;
-            for (;;) {
-                const std::size_t left = 2 * i + 1;
-                if (left >= n)
-                    break;
-                std::size_t child = left;
-                // An equal right child does not replace the left one.
-                if (left + 1 < n && m_heap[left + 1] < m_heap[left])
-                    child = left + 1;
-                if (!(m_heap[child] < last))
-                    break;
-                m_heap[i] = m_heap[child];
-                i = child;
-            }
-            m_heap[i] = last;
-        }
-        const auto c = static_cast<std::int32_t>(top & 0xFFFFFFFF);
-        const auto count = static_cast<std::int32_t>(top >> 32);
-        if (m_fixed[static_cast<std::size_t>(c)] || m_state.Counts[static_cast<std::size_t>(c)] != count || count < 2)
-            continue;
-        cell = c;
-        return true;
-    }
-    return false;
+    // The cell stays in the heap until its observation collapses or fixes it.
+    if (m_heap.empty())
+        return false;
+    cell = static_cast<std::int32_t>(m_heap.front() & 0xFFFFFFFF);
+    return true;
 }
 
 } // namespace Kestrelmoor::WorldGen::Wfc

@@ -44,7 +44,16 @@ private:
     void DrainQueue();
     void JournalTouch(std::int32_t cell);
     void Rollback();
-    void HeapPush(std::int32_t count, std::int32_t cell);
+    // Puts the cell in the observation heap, moves it there or takes it out, after its count or
+    // fixed flag changed.
+    void Reschedule(std::int32_t cell);
+    void SiftUp(std::size_t i);
+    void SiftDown(std::size_t i);
+    void PlaceInHeap(std::size_t i, std::int64_t key)
+    {
+        m_heap[i] = key;
+        m_heapPos[static_cast<std::size_t>(key & 0xFFFFFFFF)] = static_cast<std::int32_t>(i);
+    }
     bool TryPopObservation(std::int32_t& cell);
 
     std::uint64_t* DomainOf(std::int32_t cell) { return m_domains + static_cast<std::size_t>(cell) * m_words; }
@@ -75,8 +84,10 @@ private:
     std::int32_t m_queueHead = 0;
     std::int32_t m_queueSize = 0;
 
-    // Min-heap of count * 2^32 + cell with lazy deletion.
+    // The cells that can be observed (not fixed, two or more tiles), a min-heap on
+    // count * 2^32 + cell that holds each cell once, and each cell's place in it or -1.
     std::vector<std::int64_t> m_heap;
+    std::vector<std::int32_t> m_heapPos;
 
     std::vector<std::uint64_t> m_allowed;
     std::vector<std::int32_t> m_candidates;
