@@ -461,43 +461,48 @@ std::int32_t ZoneTier::PriorTile(std::int64_t zx, std::int64_t zz, const Near& n
 
 bool ZoneTier::IsStationCell(std::int64_t zx, std::int64_t zz) const
 {
-    return IsStationCell(zx, zz, Anything);
+    return IsStationCell(zx, zz, NearOf(zx, zz));
 }
 std::int64_t ZoneTier::BusRingRadiusAt(std::int64_t zx, std::int64_t zz) const
 {
-    return BusRingRadiusAt(zx, zz, Anything);
+    return BusRingRadiusAt(zx, zz, NearOf(zx, zz));
 }
 bool ZoneTier::IsBusRingCell(std::int64_t zx, std::int64_t zz) const
 {
-    return IsBusRingCell(zx, zz, Anything);
+    return IsBusRingCell(zx, zz, NearOf(zx, zz));
 }
 bool ZoneTier::IsParkAnchor(std::int64_t zx, std::int64_t zz) const
 {
-    return IsParkAnchor(zx, zz, Anything);
+    return IsParkAnchor(zx, zz, NearOf(zx, zz));
 }
 bool ZoneTier::IsParkCluster(std::int64_t zx, std::int64_t zz) const
 {
-    return IsParkCluster(zx, zz, Anything);
+    return IsParkCluster(zx, zz, NearOf(zx, zz));
 }
 bool ZoneTier::IsSparseCell(std::int64_t zx, std::int64_t zz) const
 {
-    return IsSparseCell(zx, zz, Anything);
+    return IsSparseCell(zx, zz, NearOf(zx, zz));
 }
 bool ZoneTier::IsBusRingEdge(std::int64_t zx, std::int64_t zz, bool north) const
 {
-    return IsBusRingEdge(zx, zz, north, Anything);
+    return IsBusRingEdge(zx, zz, north, NearOf(zx, zz));
 }
 bool ZoneTier::EdgeRoad(std::int64_t zx, std::int64_t zz, bool north) const
 {
-    return EdgeRoad(zx, zz, north, Anything);
+    return EdgeRoad(zx, zz, north, NearOf(zx, zz));
 }
 std::uint8_t ZoneTier::EdgeNibble(std::int64_t zx, std::int64_t zz) const
 {
-    return EdgeNibble(zx, zz, Anything);
+    return EdgeNibble(zx, zz, NearOf(zx, zz));
 }
 std::int32_t ZoneTier::PriorTile(std::int64_t zx, std::int64_t zz) const
 {
-    return PriorTile(zx, zz, Anything);
+    return PriorTile(zx, zz, NearOf(zx, zz));
+}
+
+const ZoneTier::Near& ZoneTier::WindowNear(std::int64_t wx, std::int64_t wz) const
+{
+    return m_near.GetOrAdd(wx, wz, [&] { return NearWindow(wx, wz); });
 }
 
 ZoneTier::Near ZoneTier::NearWindow(std::int64_t wx, std::int64_t wz) const
@@ -544,7 +549,7 @@ ZoneTier::Cells ZoneTier::SolveWindow(std::int64_t wx, std::int64_t wz) const
     edges.X0 = TierWindow::CellOf(wx, -1);
     edges.Z0 = TierWindow::CellOf(wz, -1);
     edges.Roads.fill(-1);
-    Near near = NearWindow(wx, wz);
+    Near near = WindowNear(wx, wz);
     near.Edges = &edges;
     Wfc::WfcWindow window(m_tiles, TierWindow::Size, TierWindow::Size);
     for (std::int32_t z = -1; z <= TierWindow::Size; ++z)

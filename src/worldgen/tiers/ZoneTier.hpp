@@ -145,6 +145,13 @@ private:
     static constexpr Near Anything{true, true, 0, 0, 0, 0, {}, {}, nullptr};
 
     Near NearWindow(std::int64_t wx, std::int64_t wz) const;
+    // The window's Near, built once per window: the public predicates use it too, so that a
+    // question about one cell reads the few blocks around it from the window's table.
+    const Near& WindowNear(std::int64_t wx, std::int64_t wz) const;
+    const Near& NearOf(std::int64_t zx, std::int64_t zz) const
+    {
+        return WindowNear(TierWindow::Of(zx), TierWindow::Of(zz));
+    }
     // The block's city and stations, from the window's table when it holds the block.
     const CityInfo& CityOf(std::int64_t bx, std::int64_t bz, const Near& near) const;
     const std::vector<StationSite>& StationsOf(std::int64_t bx, std::int64_t bz, const Near& near) const;
@@ -187,6 +194,7 @@ private:
     std::vector<std::uint64_t> m_parkMask;
     std::vector<std::uint64_t> m_commercialMask;
     WindowCache<Cells> m_cache;
+    ConcurrentTable<Near> m_near;
 };
 
 } // namespace Kestrelmoor::WorldGen::Outdoor
