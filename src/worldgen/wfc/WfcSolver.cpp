@@ -137,9 +137,10 @@ bool WfcSolver::Propagate(bool journaling)
             const std::int32_t side = sides[static_cast<std::size_t>(e)];
             const std::int32_t backSide = backSides[static_cast<std::size_t>(e)];
             std::uint64_t* dn = DomainOf(n);
+            std::uint64_t held = 0;
             if (m_packed) {
                 // The far domain fits when every value on its back side is one this side holds.
-                const std::uint64_t held = SideValues(m_values[static_cast<std::size_t>(c)], side);
+                held = SideValues(m_values[static_cast<std::size_t>(c)], side);
                 if ((SideValues(m_values[static_cast<std::size_t>(n)], backSide) & ~held) == 0)
                     continue;
                 AllowValues(backSide, held);
@@ -160,8 +161,14 @@ bool WfcSolver::Propagate(bool journaling)
                 count += std::popcount(dn[w]);
             }
             m_state.Counts[static_cast<std::size_t>(n)] = count;
-            if (m_packed && count >= 1)
-                m_values[static_cast<std::size_t>(n)] = ValuesOf(n, m_values[static_cast<std::size_t>(n)]);
+            if (m_packed && count >= 1) {
+                // The back side keeps exactly the values it shares with this side; only the
+                // other sides need looking at.
+                const std::int32_t shift = backSide * TileSet::PackedSideBits;
+                const std::uint64_t old = m_values[static_cast<std::size_t>(n)];
+                const std::uint64_t backField = ((1ull << TileSet::PackedSideBits) - 1) << shift;
+                m_values[static_cast<std::size_t>(n)] = ValuesOf(n, old & ~backField) | (old & (held << shift));
+            }
             Reschedule(n);
             if (count >= 1) {
                 Enqueue(n);
