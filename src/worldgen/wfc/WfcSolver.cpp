@@ -158,7 +158,9 @@ bool WfcSolver::Propagate(bool journaling)
             std::int32_t count = 0;
             for (std::size_t w = 0; w < m_words; ++w) {
                 dn[w] &= m_allowed[w];
-                count += std::popcount(dn[w]);
+                // Most words of a narrowed domain are empty, and the count of a word is a call.
+                if (dn[w] != 0)
+                    count += std::popcount(dn[w]);
             }
             m_state.Counts[static_cast<std::size_t>(n)] = count;
             if (m_packed && count >= 1) {
