@@ -188,9 +188,47 @@ ZoneTier::ZoneTier(std::uint64_t seed, std::shared_ptr<const RegionTier> regions
     m_commercialMask = m_tiles->MaskOf(AllMasksOf(commercial));
 }
 
-RegionKind ZoneTier::RegionKindOf(std::int64_t zx, std::int64_t zz) const
+ZoneTier::WindowMemo::WindowMemo(std::int64_t wx, std::int64_t wz)
+    : X0(TierWindow::CellOf(wx, -1)),
+      Z0(TierWindow::CellOf(wz, -1)),
+      RegionX0(WorldScale::RegionOfZone(TierWindow::CellOf(wx, -8))),
+      RegionZ0(WorldScale::RegionOfZone(TierWindow::CellOf(wz, -8)))
 {
-    return m_regions->GetCell(WorldScale::RegionOfZone(zx), WorldScale::RegionOfZone(zz)).Kind;
+    Roads.fill(-1);
+    RegionKinds.fill(-1);
+    LakeWater.fill(-1);
+}
+
+std::int32_t ZoneTier::WindowMemo::RegionEntry(std::int64_t rx, std::int64_t rz) const
+{
+    const std::uint64_t ix = static_cast<std::uint64_t>(rx) - static_cast<std::uint64_t>(RegionX0);
+    const std::uint64_t iz = static_cast<std::uint64_t>(rz) - static_cast<std::uint64_t>(RegionZ0);
+    if (ix >= static_cast<std::uint64_t>(RegionSpan) || iz >= static_cast<std::uint64_t>(RegionSpan))
+        return -1;
+    return static_cast<std::int32_t>(iz * RegionSpan + ix);
+}
+
+RegionKind ZoneTier::RegionKindOf(std::int64_t zx, std::int64_t zz, const Near& near) const
+{
+    const std::int64_t rx = WorldScale::RegionOfZone(zx), rz = WorldScale::RegionOfZone(zz);
+    const std::int32_t entry = near.Memo != nullptr ? near.Memo->RegionEntry(rx, rz) : -1;
+    if (entry < 0)
+        return m_regions->GetCell(rx, rz).Kind;
+    std::int8_t& kind = near.Memo->RegionKinds[static_cast<std::size_t>(entry)];
+    if (kind < 0)
+        kind = static_cast<std::int8_t>(m_regions->GetCell(rx, rz).Kind);
+    return static_cast<RegionKind>(kind);
+}
+
+bool ZoneTier::IsLakeWater(std::int64_t rx, std::int64_t rz, const Near& near) const
+{
+    const std::int32_t entry = near.Memo != nullptr ? near.Memo->RegionEntry(rx, rz) : -1;
+    if (entry < 0)
+        return m_regions->IsLakeWater(rx, rz);
+    std::int8_t& lake = near.Memo->LakeWater[static_cast<std::size_t>(entry)];
+    if (lake < 0)
+        lake = m_regions->IsLakeWater(rx, rz) ? 1 : 0;
+    return lake != 0;
 }
 
 std::int32_t ZoneTier::GetTile(std::int64_t zx, std::int64_t zz) const
@@ -253,8 +291,10 @@ const std::vector<StationSite>& ZoneTier::StationsOf(std::int64_t bx, std::int64
 
 bool ZoneTier::HasStationSite(std::int64_t zx, std::int64_t zz, bool evenBlock, const Near& near) const
 {
-    const auto site = m_cities->StationAtZoneCell(
-        zx, zz, [&](std::int64_t bx, std::int64_t bz) -> const std::vector<StationSite>& { return StationsOf(bx, bz, near); });
+    const auto site =
+        m_cities->StationAtZoneCell(zx, zz, [&](std::int64_t bx, std::int64_t bz) -> const std::vector<StationSite>& {
+            return StationsOf(bx, bz, near);
+        });
     if (!site)
         return false;
     const bool even = ((static_cast<std::uint64_t>(site->BlockX) + static_cast<std::uint64_t>(site->BlockZ)) & 1) == 0;
@@ -320,7 +360,7 @@ std::int64_t ZoneTier::BusRingRadiusAt(std::int64_t zx, std::int64_t zz, const N
 
 bool ZoneTier::IsBusRingCell(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
-    return RegionKindOf(zx, zz) != R::Water && BusRingRadiusAt(zx, zz, near) >= 0;
+    return RegionKindOf(zx, zz, near) != R::Water && BusRingRadiusAt(zx, zz, near) >= 0;
 }
 
 bool ZoneTier::RiverAtCentre(std::int64_t zx, std::int64_t zz, RiverSample& sample) const
@@ -330,7 +370,7 @@ bool ZoneTier::RiverAtCentre(std::int64_t zx, std::int64_t zz, RiverSample& samp
 
 bool ZoneTier::IsRiverParkCell(std::int64_t zx, std::int64_t zz) const
 {
-    const RegionKind rk = RegionKindOf(zx, zz);
+    const RegionKind rk = RegionKindOf(zx, zz, Anything);
     RiverSample river;
     if (rk == R::Water || !RiverAtCentre(zx, zz, river))
         return false;
@@ -340,17 +380,17 @@ bool ZoneTier::IsRiverParkCell(std::int64_t zx, std::int64_t zz) const
 bool ZoneTier::IsWaterfrontCell(std::int64_t zx, std::int64_t zz) const
 {
     RiverSample river;
-    if (!IsCityRegion(RegionKindOf(zx, zz)) || !RiverAtCentre(zx, zz, river))
+    if (!IsCityRegion(RegionKindOf(zx, zz, Anything)) || !RiverAtCentre(zx, zz, river))
         return false;
     return river.Distance >= 241 && river.Distance <= 496;
 }
 
-bool ZoneTier::IsLakeShoreCell(std::int64_t zx, std::int64_t zz) const
+bool ZoneTier::IsLakeShoreCell(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
-    if (RegionKindOf(zx, zz) == R::Water)
+    if (RegionKindOf(zx, zz, near) == R::Water)
         return false;
     const auto lake = [&](std::int64_t x, std::int64_t z) {
-        return m_regions->IsLakeWater(WorldScale::RegionOfZone(x), WorldScale::RegionOfZone(z));
+        return IsLakeWater(WorldScale::RegionOfZone(x), WorldScale::RegionOfZone(z), near);
     };
     return lake(zx, WrappingSub(zz, 1)) || lake(WrappingAdd(zx, 1), zz) || lake(zx, WrappingAdd(zz, 1)) ||
            lake(WrappingSub(zx, 1), zz);
@@ -358,7 +398,7 @@ bool ZoneTier::IsLakeShoreCell(std::int64_t zx, std::int64_t zz) const
 
 bool ZoneTier::IsParkAnchor(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
-    return !IsSpawnCore(zx, zz) && IsCityRegion(RegionKindOf(zx, zz)) &&
+    return !IsSpawnCore(zx, zz) && IsCityRegion(RegionKindOf(zx, zz, near)) &&
            OutdoorHash::Permille(m_seed, ParkAnchorSalt, zx, zz) < 25 && !IsStationCell(zx, zz, near);
 }
 
@@ -369,7 +409,7 @@ std::int32_t ZoneTier::ParkShape(std::int64_t zx, std::int64_t zz) const
 
 bool ZoneTier::IsParkCluster(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
-    if (!IsCityRegion(RegionKindOf(zx, zz)) || IsSpawnCore(zx, zz))
+    if (!IsCityRegion(RegionKindOf(zx, zz, near)) || IsSpawnCore(zx, zz))
         return false;
     if (IsParkAnchor(zx, zz, near))
         return true;
@@ -380,7 +420,7 @@ bool ZoneTier::IsParkCluster(std::int64_t zx, std::int64_t zz, const Near& near)
 
 bool ZoneTier::IsSparseCell(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
-    const RegionKind rk = RegionKindOf(zx, zz);
+    const RegionKind rk = RegionKindOf(zx, zz, near);
     const std::int32_t threshold = rk == R::Suburb ? 300 : rk == R::City ? 200 : 0;
     if (OutdoorHash::Permille(m_seed, SparseSalt, zx, zz) >= threshold)
         return false;
@@ -392,7 +432,7 @@ bool ZoneTier::IsBusRingEdge(std::int64_t zx, std::int64_t zz, bool north, const
 {
     const std::int64_t ox = north ? zx : WrappingSub(zx, 1);
     const std::int64_t oz = north ? WrappingSub(zz, 1) : zz;
-    if (!near.Cities || RegionKindOf(zx, zz) == R::Water || RegionKindOf(ox, oz) == R::Water)
+    if (!near.Cities || RegionKindOf(zx, zz, near) == R::Water || RegionKindOf(ox, oz, near) == R::Water)
         return false;
     return AnyNearbyCity(zx, zz, near, [&](const CityInfo& city) {
         const std::int64_t d = RingDistance(city, zx, zz);
@@ -402,14 +442,14 @@ bool ZoneTier::IsBusRingEdge(std::int64_t zx, std::int64_t zz, bool north, const
 
 bool ZoneTier::EdgeRoad(std::int64_t zx, std::int64_t zz, bool north, const Near& near) const
 {
-    if (near.Edges == nullptr)
+    if (near.Memo == nullptr)
         return ComputeEdgeRoad(zx, zz, north, near);
-    const std::uint64_t ix = static_cast<std::uint64_t>(zx) - static_cast<std::uint64_t>(near.Edges->X0);
-    const std::uint64_t iz = static_cast<std::uint64_t>(zz) - static_cast<std::uint64_t>(near.Edges->Z0);
-    constexpr auto Span = static_cast<std::uint64_t>(EdgeMemo::Span);
+    const std::uint64_t ix = static_cast<std::uint64_t>(zx) - static_cast<std::uint64_t>(near.Memo->X0);
+    const std::uint64_t iz = static_cast<std::uint64_t>(zz) - static_cast<std::uint64_t>(near.Memo->Z0);
+    constexpr auto Span = static_cast<std::uint64_t>(WindowMemo::Span);
     if (ix >= Span || iz >= Span)
         return ComputeEdgeRoad(zx, zz, north, near);
-    std::int8_t& road = near.Edges->Roads[2 * (iz * Span + ix) + (north ? 1 : 0)];
+    std::int8_t& road = near.Memo->Roads[2 * (iz * Span + ix) + (north ? 1 : 0)];
     if (road < 0)
         road = ComputeEdgeRoad(zx, zz, north, near) ? 1 : 0;
     return road != 0;
@@ -427,7 +467,7 @@ bool ZoneTier::ComputeEdgeRoad(std::int64_t zx, std::int64_t zz, bool north, con
         return true;
     const std::int64_t ox = north ? zx : WrappingSub(zx, 1);
     const std::int64_t oz = north ? WrappingSub(zz, 1) : zz;
-    const std::int32_t p = std::min(RoadPermille(RegionKindOf(zx, zz)), RoadPermille(RegionKindOf(ox, oz)));
+    const std::int32_t p = std::min(RoadPermille(RegionKindOf(zx, zz, near)), RoadPermille(RegionKindOf(ox, oz, near)));
     return p > 0 && OutdoorHash::Permille(m_seed, north ? NorthRoadSalt : WestRoadSalt, zx, zz) < p;
 }
 
@@ -446,14 +486,14 @@ std::int32_t ZoneTier::PriorTile(std::int64_t zx, std::int64_t zz, const Near& n
     ZoneKind kind;
     if (IsSpawnCore(zx, zz))
         kind = SpawnCoreKinds[static_cast<std::size_t>(rng.NextInt(3))];
-    else if (IsRiverParkCell(zx, zz) || IsLakeShoreCell(zx, zz))
+    else if (IsRiverParkCell(zx, zz) || IsLakeShoreCell(zx, zz, near))
         kind = Z::Park;
     else if (IsWaterfrontCell(zx, zz))
         kind = Z::Commercial;
     else if (IsParkCluster(zx, zz, near))
         kind = Z::Park;
     else {
-        const auto rk = static_cast<std::size_t>(RegionKindOf(zx, zz));
+        const auto rk = static_cast<std::size_t>(RegionKindOf(zx, zz, near));
         kind = Allowed[rk][static_cast<std::size_t>(rng.WeightedPick(m_tables[rk].Weights))];
     }
     return kind == Z::Water ? 0 : TileOf(kind, EdgeNibble(zx, zz, near));
@@ -462,6 +502,10 @@ std::int32_t ZoneTier::PriorTile(std::int64_t zx, std::int64_t zz, const Near& n
 bool ZoneTier::IsStationCell(std::int64_t zx, std::int64_t zz) const
 {
     return IsStationCell(zx, zz, NearOf(zx, zz));
+}
+bool ZoneTier::IsLakeShoreCell(std::int64_t zx, std::int64_t zz) const
+{
+    return IsLakeShoreCell(zx, zz, NearOf(zx, zz));
 }
 std::int64_t ZoneTier::BusRingRadiusAt(std::int64_t zx, std::int64_t zz) const
 {
@@ -545,12 +589,9 @@ ZoneTier::Near ZoneTier::NearWindow(std::int64_t wx, std::int64_t wz) const
 
 ZoneTier::Cells ZoneTier::SolveWindow(std::int64_t wx, std::int64_t wz) const
 {
-    EdgeMemo edges;
-    edges.X0 = TierWindow::CellOf(wx, -1);
-    edges.Z0 = TierWindow::CellOf(wz, -1);
-    edges.Roads.fill(-1);
+    WindowMemo memo(wx, wz);
     Near near = WindowNear(wx, wz);
-    near.Edges = &edges;
+    near.Memo = &memo;
     Wfc::WfcWindow window(m_tiles, TierWindow::Size, TierWindow::Size);
     for (std::int32_t z = -1; z <= TierWindow::Size; ++z)
         for (std::int32_t x = -1; x <= TierWindow::Size; ++x) {
@@ -564,11 +605,11 @@ ZoneTier::Cells ZoneTier::SolveWindow(std::int64_t wx, std::int64_t wz) const
                 window.ForceTile(x, z, PriorTile(zx, zz, near));
                 continue;
             }
-            const RegionTables& tables = m_tables[static_cast<std::size_t>(RegionKindOf(zx, zz))];
+            const RegionTables& tables = m_tables[static_cast<std::size_t>(RegionKindOf(zx, zz, near))];
             const std::vector<std::uint64_t>* mask = &tables.AllMask;
             if (IsSpawnCore(zx, zz))
                 mask = &m_spawnCoreMask;
-            else if (IsRiverParkCell(zx, zz) || IsLakeShoreCell(zx, zz))
+            else if (IsRiverParkCell(zx, zz) || IsLakeShoreCell(zx, zz, near))
                 mask = &m_parkMask;
             else if (IsWaterfrontCell(zx, zz))
                 mask = &m_commercialMask;

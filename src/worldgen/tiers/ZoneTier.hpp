@@ -106,14 +106,25 @@ public:
     const CityGrid& Cities() const { return *m_cities; }
 
 private:
-    // Road flags of the north and west edges of a window's cells and of one ring around them
-    // (local -1 ... 16, and 17 for the east and south edges of the last ones), each edge computed
-    // once although both cells beside it ask: -1 while not yet known.
-    struct EdgeMemo {
+    // What the predicates of one window's solve ask again and again, each answer computed once
+    // and -1 while not yet known: the road flags of the north and west edges of the window's
+    // cells and of one ring around them (local -1 ... 16, and 17 for the east and south edges of
+    // the last ones), which both cells beside an edge ask; and the region kind and lake flag of
+    // the region cells under the cells the predicates reach (local -8 ... 31).
+    struct WindowMemo {
         static constexpr std::int32_t Span = TierWindow::Size + 3;
+        static constexpr std::int32_t RegionSpan = 10;
         std::int64_t X0 = 0; // the cell of local (-1, -1)
         std::int64_t Z0 = 0;
+        std::int64_t RegionX0 = 0; // the region cell under local (-8, -8)
+        std::int64_t RegionZ0 = 0;
         std::array<std::int8_t, 2 * Span * Span> Roads;
+        std::array<std::int8_t, RegionSpan * RegionSpan> RegionKinds;
+        std::array<std::int8_t, RegionSpan * RegionSpan> LakeWater;
+
+        WindowMemo(std::int64_t wx, std::int64_t wz);
+        // The entry of the region cell in the region tables, or -1.
+        std::int32_t RegionEntry(std::int64_t rx, std::int64_t rz) const;
     };
 
     // What lies close enough to a window's cells to matter to their predicates: a station site,
@@ -130,7 +141,7 @@ private:
         std::int32_t BlocksZ = 0;
         std::array<const CityInfo*, MaxNearBlocks * MaxNearBlocks> BlockCities{};
         std::array<const std::vector<StationSite>*, MaxNearBlocks * MaxNearBlocks> BlockStations{};
-        EdgeMemo* Edges = nullptr;
+        WindowMemo* Memo = nullptr;
 
         // The entry of the block in the table, or -1.
         std::int32_t BlockEntry(std::int64_t bx, std::int64_t bz) const
@@ -175,7 +186,9 @@ private:
         std::vector<std::uint64_t> SparseMask;
     };
 
-    RegionKind RegionKindOf(std::int64_t zx, std::int64_t zz) const;
+    RegionKind RegionKindOf(std::int64_t zx, std::int64_t zz, const Near& near) const;
+    bool IsLakeWater(std::int64_t rx, std::int64_t rz, const Near& near) const;
+    bool IsLakeShoreCell(std::int64_t zx, std::int64_t zz, const Near& near) const;
     // Calls visit(city) for every existing city of the 3 x 3 city blocks around the cell, z offset
     // outer; stops when visit returns true and answers whether one did.
     template <typename TVisit>

@@ -63,9 +63,9 @@ WfcSolveResult WfcSolver::Run(std::uint64_t seed)
         if (m_packed && count > 0) {
             // Neighbouring cells often start from the same restriction.
             const std::uint64_t* domain = DomainOf(c);
-            m_values[static_cast<std::size_t>(c)] =
-                c > 0 && std::equal(domain, domain + m_words, DomainOf(c - 1)) ? m_values[static_cast<std::size_t>(c) - 1]
-                    : ValuesOf(c, m_allValues);
+            m_values[static_cast<std::size_t>(c)] = c > 0 && std::equal(domain, domain + m_words, DomainOf(c - 1))
+                                                        ? m_values[static_cast<std::size_t>(c) - 1]
+                                                        : ValuesOf(c, m_allValues);
         }
         if (count == 0) {
             ++m_contradictions;
