@@ -115,6 +115,27 @@ bool RiverField::TrySample(std::int64_t x, std::int64_t z, std::int64_t maxDista
     const std::int64_t tx = WorldScale::TerrainOfVoxel(x), tz = WorldScale::TerrainOfVoxel(z);
     const std::int64_t fx = WorldScale::TerrainOffset(x), fz = WorldScale::TerrainOffset(z);
 
+    // The cells within reach of the column, as flags of CellRivers, and their river masks.
+    std::int64_t wanted = 0;
+    for (std::int64_t dz = -1; dz <= 1; ++dz) {
+        if ((dz < 0 && fz > maxDistance) || (dz > 0 && CellSize - fz > maxDistance))
+            continue;
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            if (!((dx < 0 && fx > maxDistance) || (dx > 0 && CellSize - fx > maxDistance)))
+                wanted |= std::int64_t{1} << (36 + 3 * (dz + 1) + dx + 1);
+    }
+    const CellRivers known = m_cellRivers.Get(
+        [&](const CellRivers& m) { return m.X == tx && m.Z == tz && (m.Masks & wanted) == wanted; },
+        [&] {
+            std::int64_t masks = wanted;
+            for (std::int32_t k = 0; k < 9; ++k)
+                if ((wanted >> (36 + k) & 1) != 0)
+                    masks |= std::int64_t{RiversOf(WrappingAdd(tx, k % 3 - 1), WrappingAdd(tz, k / 3 - 1))} << (4 * k);
+            return CellRivers{tx, tz, masks};
+        });
+    if ((known.Masks & ((std::int64_t{1} << 36) - 1)) == 0)
+        return false; // no river in reach, the common case
+
     struct Best {
         std::int64_t D2 = std::numeric_limits<std::int64_t>::max();
         std::int64_t T = 0;
@@ -133,7 +154,7 @@ bool RiverField::TrySample(std::int64_t x, std::int64_t z, std::int64_t maxDista
             if ((dx < 0 && fx > maxDistance) || (dx > 0 && CellSize - fx > maxDistance))
                 continue;
             const std::int64_t cx = WrappingAdd(tx, dx), cz = WrappingAdd(tz, dz);
-            const std::uint8_t rivers = RiversOf(cx, cz);
+            const auto rivers = static_cast<std::uint8_t>(known.Masks >> (4 * (3 * (dz + 1) + dx + 1)) & 15);
             if (rivers == 0)
                 continue;
             const RiverPoint p = CenterPoint(cx, cz);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "worldgen/outdoor/RiverSample.hpp"
+#include "worldgen/outdoor/SingleEntryMemo.hpp"
 #include "worldgen/tiers/TerrainTier.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
@@ -29,9 +30,10 @@ public:
     RiverField& operator=(const RiverField&) = delete;
 
     // The nearest river segment within maxDistance of the column; on false the sample is all zero.
-    // Only the terrain cells of the column and its neighbours are read: a cached window of
-    // "near a river" flags would need a ring of terrain cells around the window, and so the solves
-    // of the neighbouring terrain windows, for cells nobody asks.
+    // Only the terrain cells within reach of the column are read: a cached window of "near a
+    // river" flags would need a ring of terrain cells around the window, and so the solves of the
+    // neighbouring terrain windows, for cells nobody asks. The river masks read are remembered for
+    // the next column of the same terrain cell.
     bool TrySample(std::int64_t x, std::int64_t z, std::int64_t maxDistance, RiverSample& sample) const;
 
     // The four terrain cells around the origin never carry a river, whatever the terrain says.
@@ -56,8 +58,18 @@ private:
     std::int32_t Height(std::int64_t cx, std::int64_t cz) const;
     std::uint64_t H(std::uint64_t salt, std::int64_t a, std::int64_t b) const;
 
+    // The river masks of a terrain cell and its eight neighbours, as far as the last column
+    // asked for them: a nibble per cell (dx, dz) at bit 4 * (3 (dz + 1) + dx + 1) and, from bit
+    // 36, a flag per cell that its nibble is known.
+    struct CellRivers {
+        std::int64_t X;
+        std::int64_t Z;
+        std::int64_t Masks;
+    };
+
     std::uint64_t m_seed;
     std::shared_ptr<const TerrainTier> m_terrain;
+    SingleEntryMemo<CellRivers> m_cellRivers;
 };
 
 } // namespace Kestrelmoor::WorldGen::Outdoor
