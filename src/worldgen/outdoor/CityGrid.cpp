@@ -304,32 +304,4 @@ std::vector<StationSite> CityGrid::ComputeStations(std::int64_t bx, std::int64_t
     return {StationSite{EncodeId(bx, bz, dir), bx, bz, dir, zone.first, zone.second}};
 }
 
-std::optional<StationSite> CityGrid::StationAtZoneCell(std::int64_t zx, std::int64_t zz) const
-{
-    for (std::int64_t dz = -1; dz <= 1; ++dz)
-        for (std::int64_t dx = -1; dx <= 1; ++dx)
-            for (const StationSite& site : GetStations(WrappingAdd(WorldScale::CityBlockOfZone(zx), dx),
-                                                       WrappingAdd(WorldScale::CityBlockOfZone(zz), dz)))
-                if (site.ZoneX == zx && site.ZoneZ == zz)
-                    return site;
-    return std::nullopt;
-}
-
-bool CityGrid::IsStationAccessEdge(std::int64_t zx, std::int64_t zz, bool north) const
-{
-    const auto dirOf = [](const StationSite& site) { return HubDirections[static_cast<std::size_t>(site.Dir & 7)]; };
-    if (north) {
-        const auto here = StationAtZoneCell(zx, zz);
-        if (here && dirOf(*here)[0] == 0 && dirOf(*here)[1] > 0)
-            return true;
-        const auto above = StationAtZoneCell(zx, WrappingSub(zz, 1));
-        return above && dirOf(*above)[0] == 0 && dirOf(*above)[1] < 0;
-    }
-    const auto here = StationAtZoneCell(zx, zz);
-    if (here && dirOf(*here)[0] > 0)
-        return true;
-    const auto left = StationAtZoneCell(WrappingSub(zx, 1), zz);
-    return left && dirOf(*left)[0] < 0;
-}
-
 } // namespace Kestrelmoor::WorldGen::Outdoor

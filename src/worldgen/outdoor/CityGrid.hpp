@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/IntMath.hpp"
 #include "worldgen/outdoor/CityInfo.hpp"
 #include "worldgen/outdoor/ClusterInfo.hpp"
 #include "worldgen/outdoor/StationSite.hpp"
@@ -69,10 +70,27 @@ public:
 
     // The station of a connected city: empty or one site.
     const std::vector<StationSite>& GetStations(std::int64_t bx, std::int64_t bz) const;
-    std::optional<StationSite> StationAtZoneCell(std::int64_t zx, std::int64_t zz) const;
+    std::optional<StationSite> StationAtZoneCell(std::int64_t zx, std::int64_t zz) const
+    {
+        return StationAtZoneCell(zx, zz, [this](std::int64_t bx, std::int64_t bz) -> const std::vector<StationSite>& {
+            return GetStations(bx, bz);
+        });
+    }
     // Whether the north (or, with north false, the west) edge of the zone cell is the side of a
     // station cell that faces its city.
-    bool IsStationAccessEdge(std::int64_t zx, std::int64_t zz, bool north) const;
+    bool IsStationAccessEdge(std::int64_t zx, std::int64_t zz, bool north) const
+    {
+        return IsStationAccessEdge(zx, zz, north,
+                                   [this](std::int64_t bx, std::int64_t bz) -> const std::vector<StationSite>& {
+                                       return GetStations(bx, bz);
+                                   });
+    }
+    // The same with the stations of a block read through stationsOf(bx, bz), which must answer as
+    // GetStations does: for a caller that holds the stations of the blocks it works in.
+    template <typename TStations>
+    std::optional<StationSite> StationAtZoneCell(std::int64_t zx, std::int64_t zz, TStations&& stationsOf) const;
+    template <typename TStations>
+    bool IsStationAccessEdge(std::int64_t zx, std::int64_t zz, bool north, TStations&& stationsOf) const;
 
     // Block x in bits 16-28, block z in bits 3-15 (13 bits each, wrapping), the slot in bits 0-2.
     // A slot outside 0-7 would spill into the block bits and is refused.
@@ -104,5 +122,35 @@ private:
     ConcurrentTable<TownInfo> m_towns;
     ConcurrentTable<ClusterInfo> m_clusters;
 };
+
+template <typename TStations>
+std::optional<StationSite> CityGrid::StationAtZoneCell(std::int64_t zx, std::int64_t zz, TStations&& stationsOf) const
+{
+    for (std::int64_t dz = -1; dz <= 1; ++dz)
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (const StationSite& site : stationsOf(Core::WrappingAdd(WorldScale::CityBlockOfZone(zx), dx),
+                                                      Core::WrappingAdd(WorldScale::CityBlockOfZone(zz), dz)))
+                if (site.ZoneX == zx && site.ZoneZ == zz)
+                    return site;
+    return std::nullopt;
+}
+
+template <typename TStations>
+bool CityGrid::IsStationAccessEdge(std::int64_t zx, std::int64_t zz, bool north, TStations&& stationsOf) const
+{
+    const auto dirOf = [](const StationSite& site) { return HubDirections[static_cast<std::size_t>(site.Dir & 7)]; };
+    if (north) {
+        const auto here = StationAtZoneCell(zx, zz, stationsOf);
+        if (here && dirOf(*here)[0] == 0 && dirOf(*here)[1] > 0)
+            return true;
+        const auto above = StationAtZoneCell(zx, Core::WrappingSub(zz, 1), stationsOf);
+        return above && dirOf(*above)[0] == 0 && dirOf(*above)[1] < 0;
+    }
+    const auto here = StationAtZoneCell(zx, zz, stationsOf);
+    if (here && dirOf(*here)[0] > 0)
+        return true;
+    const auto left = StationAtZoneCell(Core::WrappingSub(zx, 1), zz, stationsOf);
+    return left && dirOf(*left)[0] < 0;
+}
 
 } // namespace Kestrelmoor::WorldGen::Outdoor

@@ -48,8 +48,7 @@ constexpr std::int32_t HalfWidth(std::uint64_t hash)
 
 RiverField::RiverField(std::uint64_t seed, std::shared_ptr<const TerrainTier> terrain)
     : m_seed(seed),
-      m_terrain(std::move(terrain)),
-      m_proximity([this](std::int64_t wx, std::int64_t wz) { return SolveProximityWindow(wx, wz); })
+      m_terrain(std::move(terrain))
 {
     if (!m_terrain)
         throw Core::ArgumentNullError("terrain");
@@ -110,41 +109,32 @@ std::int64_t RiverField::ISqrt(std::int64_t n)
     return Core::FloorSqrt(n);
 }
 
-RiverField::ProximityWindow RiverField::SolveProximityWindow(std::int64_t wx, std::int64_t wz) const
-{
-    // River flags of the window and a one-cell ring around it, each asked once.
-    constexpr std::int32_t Span = TierWindow::Size + 2;
-    std::array<bool, Span * Span> rivers{};
-    for (std::int32_t z = -1; z <= TierWindow::Size; ++z)
-        for (std::int32_t x = -1; x <= TierWindow::Size; ++x)
-            rivers[static_cast<std::size_t>((z + 1) * Span + (x + 1))] =
-                RiversOf(TierWindow::CellOf(wx, x), TierWindow::CellOf(wz, z)) != 0;
-
-    ProximityWindow flags{};
-    for (std::int32_t z = 0; z < TierWindow::Size; ++z)
-        for (std::int32_t x = 0; x < TierWindow::Size; ++x) {
-            bool near = false;
-            for (std::int32_t dz = 0; dz < 3; ++dz)
-                for (std::int32_t dx = 0; dx < 3; ++dx)
-                    near = near || rivers[static_cast<std::size_t>((z + dz) * Span + (x + dx))];
-            flags[static_cast<std::size_t>(z * TierWindow::Size + x)] = near;
-        }
-    return flags;
-}
-
-bool RiverField::IsNearRiver(std::int64_t cx, std::int64_t cz) const
-{
-    return m_proximity.Get(TierWindow::Of(cx),
-                           TierWindow::Of(cz))[static_cast<std::size_t>(TierWindow::IndexOf(cx, cz))];
-}
-
 bool RiverField::TrySample(std::int64_t x, std::int64_t z, std::int64_t maxDistance, RiverSample& sample) const
 {
     sample = RiverSample{};
     const std::int64_t tx = WorldScale::TerrainOfVoxel(x), tz = WorldScale::TerrainOfVoxel(z);
-    if (!IsNearRiver(tx, tz))
-        return false;
     const std::int64_t fx = WorldScale::TerrainOffset(x), fz = WorldScale::TerrainOffset(z);
+
+    // The cells within reach of the column, as flags of CellRivers, and their river masks.
+    std::int64_t wanted = 0;
+    for (std::int64_t dz = -1; dz <= 1; ++dz) {
+        if ((dz < 0 && fz > maxDistance) || (dz > 0 && CellSize - fz > maxDistance))
+            continue;
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            if (!((dx < 0 && fx > maxDistance) || (dx > 0 && CellSize - fx > maxDistance)))
+                wanted |= std::int64_t{1} << (36 + 3 * (dz + 1) + dx + 1);
+    }
+    const CellRivers known = m_cellRivers.Get(
+        [&](const CellRivers& m) { return m.X == tx && m.Z == tz && (m.Masks & wanted) == wanted; },
+        [&] {
+            std::int64_t masks = wanted;
+            for (std::int32_t k = 0; k < 9; ++k)
+                if ((wanted >> (36 + k) & 1) != 0)
+                    masks |= std::int64_t{RiversOf(WrappingAdd(tx, k % 3 - 1), WrappingAdd(tz, k / 3 - 1))} << (4 * k);
+            return CellRivers{tx, tz, masks};
+        });
+    if ((known.Masks & ((std::int64_t{1} << 36) - 1)) == 0)
+        return false; // no river in reach, the common case
 
     struct Best {
         std::int64_t D2 = std::numeric_limits<std::int64_t>::max();
@@ -164,7 +154,7 @@ bool RiverField::TrySample(std::int64_t x, std::int64_t z, std::int64_t maxDista
             if ((dx < 0 && fx > maxDistance) || (dx > 0 && CellSize - fx > maxDistance))
                 continue;
             const std::int64_t cx = WrappingAdd(tx, dx), cz = WrappingAdd(tz, dz);
-            const std::uint8_t rivers = RiversOf(cx, cz);
+            const auto rivers = static_cast<std::uint8_t>(known.Masks >> (4 * (3 * (dz + 1) + dx + 1)) & 15);
             if (rivers == 0)
                 continue;
             const RiverPoint p = CenterPoint(cx, cz);

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 
 #include "worldgen/outdoor/RiverSample.hpp"
+#include "worldgen/outdoor/SingleEntryMemo.hpp"
 #include "worldgen/tiers/TerrainTier.hpp"
-#include "worldgen/tiers/TierWindow.hpp"
-#include "worldgen/tiers/WindowCache.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
@@ -26,16 +24,16 @@ public:
         friend bool operator==(const RiverPoint&, const RiverPoint&) = default;
     };
 
-    // Per terrain cell of a window (index x + 16 z): the cell or one of its eight neighbours
-    // carries a river.
-    using ProximityWindow = std::array<bool, TierWindow::CellCount>;
-
     RiverField(std::uint64_t seed, std::shared_ptr<const TerrainTier> terrain);
 
     RiverField(const RiverField&) = delete;
     RiverField& operator=(const RiverField&) = delete;
 
     // The nearest river segment within maxDistance of the column; on false the sample is all zero.
+    // Only the terrain cells within reach of the column are read: a cached window of "near a
+    // river" flags would need a ring of terrain cells around the window, and so the solves of the
+    // neighbouring terrain windows, for cells nobody asks. The river masks read are remembered for
+    // the next column of the same terrain cell.
     bool TrySample(std::int64_t x, std::int64_t z, std::int64_t maxDistance, RiverSample& sample) const;
 
     // The four terrain cells around the origin never carry a river, whatever the terrain says.
@@ -52,9 +50,6 @@ public:
     // floor(sqrt(n)); 0 for n <= 0.
     static std::int64_t ISqrt(std::int64_t n);
 
-    bool IsNearRiver(std::int64_t cx, std::int64_t cz) const;
-    ProximityWindow SolveProximityWindow(std::int64_t wx, std::int64_t wz) const;
-
     std::uint64_t Seed() const { return m_seed; }
 
 private:
@@ -63,9 +58,18 @@ private:
     std::int32_t Height(std::int64_t cx, std::int64_t cz) const;
     std::uint64_t H(std::uint64_t salt, std::int64_t a, std::int64_t b) const;
 
+    // The river masks of a terrain cell and its eight neighbours, as far as the last column
+    // asked for them: a nibble per cell (dx, dz) at bit 4 * (3 (dz + 1) + dx + 1) and, from bit
+    // 36, a flag per cell that its nibble is known.
+    struct CellRivers {
+        std::int64_t X;
+        std::int64_t Z;
+        std::int64_t Masks;
+    };
+
     std::uint64_t m_seed;
     std::shared_ptr<const TerrainTier> m_terrain;
-    WindowCache<ProximityWindow> m_proximity;
+    SingleEntryMemo<CellRivers> m_cellRivers;
 };
 
 } // namespace Kestrelmoor::WorldGen::Outdoor

@@ -458,7 +458,14 @@ std::optional<PointQ24_8> CityStreetPlan::TryFirstCrossing(const District& d,
 {
     std::optional<PointQ24_8> best;
     std::int64_t bestNum = 0, bestDen = 1;
+    const std::int32_t minX = std::min(p0.X, p1.X), maxX = std::max(p0.X, p1.X);
+    const std::int32_t minZ = std::min(p0.Z, p1.Z), maxZ = std::max(p0.Z, p1.Z);
     const auto consider = [&](const StreetSegment& s) {
+        // Segments whose bounding boxes are apart cannot cross; plan coordinates stay far below
+        // the range where the cross products could wrap and say otherwise.
+        if (std::max(s.A.X, s.B.X) < minX || std::min(s.A.X, s.B.X) > maxX || std::max(s.A.Z, s.B.Z) < minZ ||
+            std::min(s.A.Z, s.B.Z) > maxZ)
+            return;
         PointQ24_8 pt;
         std::int64_t num = 0, den = 1;
         if (!StreetsGeometry::SegmentIntersection(p0, p1, s.A, s.B, pt, num, den))

@@ -319,7 +319,16 @@ void RelaxedQuadMesh::Relax(std::vector<PointQ24_8>& vertices, const std::vector
         incident[fill[Index(quads[q])]++] = q / 4;
 
     std::vector<PointQ24_8> moved(count);
+    // The centre of each quad, once per iteration rather than once per corner.
+    std::vector<std::int64_t> centreX(quadCount), centreZ(quadCount);
     for (std::int32_t iteration = 0; iteration < RelaxIterations; ++iteration) {
+        for (std::size_t q = 0; q < quadCount; ++q) {
+            const std::int32_t* c = &quads[q * 4];
+            const PointQ24_8 &c0 = vertices[Index(c[0])], &c1 = vertices[Index(c[1])], &c2 = vertices[Index(c[2])],
+                             &c3 = vertices[Index(c[3])];
+            centreX[q] = (std::int64_t{c0.X} + c1.X + c2.X + c3.X) >> 2;
+            centreZ[q] = (std::int64_t{c0.Z} + c1.Z + c2.Z + c3.Z) >> 2;
+        }
         for (std::size_t j = 0; j < count; ++j) {
             const PointQ24_8& p = vertices[j];
             moved[j] = p;
@@ -328,11 +337,8 @@ void RelaxedQuadMesh::Relax(std::vector<PointQ24_8>& vertices, const std::vector
                 continue;
             std::int64_t sumX = 0, sumZ = 0;
             for (std::size_t e = first[j]; e < first[j + 1]; ++e) {
-                const std::int32_t* q = &quads[incident[e] * 4];
-                const PointQ24_8 &c0 = vertices[Index(q[0])], &c1 = vertices[Index(q[1])], &c2 = vertices[Index(q[2])],
-                                 &c3 = vertices[Index(q[3])];
-                sumX += (std::int64_t{c0.X} + c1.X + c2.X + c3.X) >> 2;
-                sumZ += (std::int64_t{c0.Z} + c1.Z + c2.Z + c3.Z) >> 2;
+                sumX += centreX[incident[e]];
+                sumZ += centreZ[incident[e]];
             }
             const auto n = static_cast<std::int64_t>(around);
             moved[j] = {Narrow(p.X + ((sumX / n - p.X) >> 1)), Narrow(p.Z + ((sumZ / n - p.Z) >> 1))};

@@ -188,9 +188,47 @@ ZoneTier::ZoneTier(std::uint64_t seed, std::shared_ptr<const RegionTier> regions
     m_commercialMask = m_tiles->MaskOf(AllMasksOf(commercial));
 }
 
-RegionKind ZoneTier::RegionKindOf(std::int64_t zx, std::int64_t zz) const
+ZoneTier::WindowMemo::WindowMemo(std::int64_t wx, std::int64_t wz)
+    : X0(TierWindow::CellOf(wx, -1)),
+      Z0(TierWindow::CellOf(wz, -1)),
+      RegionX0(WorldScale::RegionOfZone(TierWindow::CellOf(wx, -8))),
+      RegionZ0(WorldScale::RegionOfZone(TierWindow::CellOf(wz, -8)))
 {
-    return m_regions->GetCell(WorldScale::RegionOfZone(zx), WorldScale::RegionOfZone(zz)).Kind;
+    Roads.fill(-1);
+    RegionKinds.fill(-1);
+    LakeWater.fill(-1);
+}
+
+std::int32_t ZoneTier::WindowMemo::RegionEntry(std::int64_t rx, std::int64_t rz) const
+{
+    const std::uint64_t ix = static_cast<std::uint64_t>(rx) - static_cast<std::uint64_t>(RegionX0);
+    const std::uint64_t iz = static_cast<std::uint64_t>(rz) - static_cast<std::uint64_t>(RegionZ0);
+    if (ix >= static_cast<std::uint64_t>(RegionSpan) || iz >= static_cast<std::uint64_t>(RegionSpan))
+        return -1;
+    return static_cast<std::int32_t>(iz * RegionSpan + ix);
+}
+
+RegionKind ZoneTier::RegionKindOf(std::int64_t zx, std::int64_t zz, const Near& near) const
+{
+    const std::int64_t rx = WorldScale::RegionOfZone(zx), rz = WorldScale::RegionOfZone(zz);
+    const std::int32_t entry = near.Memo != nullptr ? near.Memo->RegionEntry(rx, rz) : -1;
+    if (entry < 0)
+        return m_regions->GetCell(rx, rz).Kind;
+    std::int8_t& kind = near.Memo->RegionKinds[static_cast<std::size_t>(entry)];
+    if (kind < 0)
+        kind = static_cast<std::int8_t>(m_regions->GetCell(rx, rz).Kind);
+    return static_cast<RegionKind>(kind);
+}
+
+bool ZoneTier::IsLakeWater(std::int64_t rx, std::int64_t rz, const Near& near) const
+{
+    const std::int32_t entry = near.Memo != nullptr ? near.Memo->RegionEntry(rx, rz) : -1;
+    if (entry < 0)
+        return m_regions->IsLakeWater(rx, rz);
+    std::int8_t& lake = near.Memo->LakeWater[static_cast<std::size_t>(entry)];
+    if (lake < 0)
+        lake = m_regions->IsLakeWater(rx, rz) ? 1 : 0;
+    return lake != 0;
 }
 
 std::int32_t ZoneTier::GetTile(std::int64_t zx, std::int64_t zz) const
@@ -239,9 +277,24 @@ bool ZoneTier::IsSpawnCore(std::int64_t zx, std::int64_t zz)
     return (zx == -1 || zx == 0) && (zz == -1 || zz == 0);
 }
 
-bool ZoneTier::HasStationSite(std::int64_t zx, std::int64_t zz, bool evenBlock) const
+const CityInfo& ZoneTier::CityOf(std::int64_t bx, std::int64_t bz, const Near& near) const
 {
-    const auto site = m_cities->StationAtZoneCell(zx, zz);
+    const std::int32_t entry = near.BlockEntry(bx, bz);
+    return entry >= 0 ? *near.BlockCities[static_cast<std::size_t>(entry)] : m_cities->GetCity(bx, bz);
+}
+
+const std::vector<StationSite>& ZoneTier::StationsOf(std::int64_t bx, std::int64_t bz, const Near& near) const
+{
+    const std::int32_t entry = near.BlockEntry(bx, bz);
+    return entry >= 0 ? *near.BlockStations[static_cast<std::size_t>(entry)] : m_cities->GetStations(bx, bz);
+}
+
+bool ZoneTier::HasStationSite(std::int64_t zx, std::int64_t zz, bool evenBlock, const Near& near) const
+{
+    const auto site =
+        m_cities->StationAtZoneCell(zx, zz, [&](std::int64_t bx, std::int64_t bz) -> const std::vector<StationSite>& {
+            return StationsOf(bx, bz, near);
+        });
     if (!site)
         return false;
     const bool even = ((static_cast<std::uint64_t>(site->BlockX) + static_cast<std::uint64_t>(site->BlockZ)) & 1) == 0;
@@ -252,18 +305,21 @@ bool ZoneTier::IsStationCell(std::int64_t zx, std::int64_t zz, const Near& near)
 {
     if (!near.Stations)
         return false;
-    return m_cities->StationAtZoneCell(zx, zz).has_value() || HasStationSite(zx, WrappingSub(zz, 1), true) ||
-           HasStationSite(zx, WrappingAdd(zz, 1), true) || HasStationSite(WrappingSub(zx, 1), zz, false) ||
-           HasStationSite(WrappingAdd(zx, 1), zz, false);
+    const auto stationsOf = [&](std::int64_t bx, std::int64_t bz) -> const std::vector<StationSite>& {
+        return StationsOf(bx, bz, near);
+    };
+    return m_cities->StationAtZoneCell(zx, zz, stationsOf).has_value() ||
+           HasStationSite(zx, WrappingSub(zz, 1), true, near) || HasStationSite(zx, WrappingAdd(zz, 1), true, near) ||
+           HasStationSite(WrappingSub(zx, 1), zz, false, near) || HasStationSite(WrappingAdd(zx, 1), zz, false, near);
 }
 
 template <typename TVisit>
-bool ZoneTier::AnyNearbyCity(std::int64_t zx, std::int64_t zz, TVisit&& visit) const
+bool ZoneTier::AnyNearbyCity(std::int64_t zx, std::int64_t zz, const Near& near, TVisit&& visit) const
 {
     const std::int64_t bx = WorldScale::CityBlockOfZone(zx), bz = WorldScale::CityBlockOfZone(zz);
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
-            const CityInfo& city = m_cities->GetCity(WrappingAdd(bx, dx), WrappingAdd(bz, dz));
+            const CityInfo& city = CityOf(WrappingAdd(bx, dx), WrappingAdd(bz, dz), near);
             if (city.Exists && visit(city))
                 return true;
         }
@@ -292,7 +348,7 @@ std::int64_t ZoneTier::BusRingRadiusAt(std::int64_t zx, std::int64_t zz, const N
     std::int64_t radius = -1;
     if (!near.Cities)
         return radius;
-    AnyNearbyCity(zx, zz, [&](const CityInfo& city) {
+    AnyNearbyCity(zx, zz, near, [&](const CityInfo& city) {
         const std::int64_t d = RingDistance(city, zx, zz);
         if (!IsRingRadius(city, d))
             return false;
@@ -304,7 +360,7 @@ std::int64_t ZoneTier::BusRingRadiusAt(std::int64_t zx, std::int64_t zz, const N
 
 bool ZoneTier::IsBusRingCell(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
-    return RegionKindOf(zx, zz) != R::Water && BusRingRadiusAt(zx, zz, near) >= 0;
+    return RegionKindOf(zx, zz, near) != R::Water && BusRingRadiusAt(zx, zz, near) >= 0;
 }
 
 bool ZoneTier::RiverAtCentre(std::int64_t zx, std::int64_t zz, RiverSample& sample) const
@@ -314,7 +370,7 @@ bool ZoneTier::RiverAtCentre(std::int64_t zx, std::int64_t zz, RiverSample& samp
 
 bool ZoneTier::IsRiverParkCell(std::int64_t zx, std::int64_t zz) const
 {
-    const RegionKind rk = RegionKindOf(zx, zz);
+    const RegionKind rk = RegionKindOf(zx, zz, Anything);
     RiverSample river;
     if (rk == R::Water || !RiverAtCentre(zx, zz, river))
         return false;
@@ -324,17 +380,17 @@ bool ZoneTier::IsRiverParkCell(std::int64_t zx, std::int64_t zz) const
 bool ZoneTier::IsWaterfrontCell(std::int64_t zx, std::int64_t zz) const
 {
     RiverSample river;
-    if (!IsCityRegion(RegionKindOf(zx, zz)) || !RiverAtCentre(zx, zz, river))
+    if (!IsCityRegion(RegionKindOf(zx, zz, Anything)) || !RiverAtCentre(zx, zz, river))
         return false;
     return river.Distance >= 241 && river.Distance <= 496;
 }
 
-bool ZoneTier::IsLakeShoreCell(std::int64_t zx, std::int64_t zz) const
+bool ZoneTier::IsLakeShoreCell(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
-    if (RegionKindOf(zx, zz) == R::Water)
+    if (RegionKindOf(zx, zz, near) == R::Water)
         return false;
     const auto lake = [&](std::int64_t x, std::int64_t z) {
-        return m_regions->IsLakeWater(WorldScale::RegionOfZone(x), WorldScale::RegionOfZone(z));
+        return IsLakeWater(WorldScale::RegionOfZone(x), WorldScale::RegionOfZone(z), near);
     };
     return lake(zx, WrappingSub(zz, 1)) || lake(WrappingAdd(zx, 1), zz) || lake(zx, WrappingAdd(zz, 1)) ||
            lake(WrappingSub(zx, 1), zz);
@@ -342,7 +398,7 @@ bool ZoneTier::IsLakeShoreCell(std::int64_t zx, std::int64_t zz) const
 
 bool ZoneTier::IsParkAnchor(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
-    return !IsSpawnCore(zx, zz) && IsCityRegion(RegionKindOf(zx, zz)) &&
+    return !IsSpawnCore(zx, zz) && IsCityRegion(RegionKindOf(zx, zz, near)) &&
            OutdoorHash::Permille(m_seed, ParkAnchorSalt, zx, zz) < 25 && !IsStationCell(zx, zz, near);
 }
 
@@ -353,7 +409,7 @@ std::int32_t ZoneTier::ParkShape(std::int64_t zx, std::int64_t zz) const
 
 bool ZoneTier::IsParkCluster(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
-    if (!IsCityRegion(RegionKindOf(zx, zz)) || IsSpawnCore(zx, zz))
+    if (!IsCityRegion(RegionKindOf(zx, zz, near)) || IsSpawnCore(zx, zz))
         return false;
     if (IsParkAnchor(zx, zz, near))
         return true;
@@ -364,7 +420,7 @@ bool ZoneTier::IsParkCluster(std::int64_t zx, std::int64_t zz, const Near& near)
 
 bool ZoneTier::IsSparseCell(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
-    const RegionKind rk = RegionKindOf(zx, zz);
+    const RegionKind rk = RegionKindOf(zx, zz, near);
     const std::int32_t threshold = rk == R::Suburb ? 300 : rk == R::City ? 200 : 0;
     if (OutdoorHash::Permille(m_seed, SparseSalt, zx, zz) >= threshold)
         return false;
@@ -376,9 +432,9 @@ bool ZoneTier::IsBusRingEdge(std::int64_t zx, std::int64_t zz, bool north, const
 {
     const std::int64_t ox = north ? zx : WrappingSub(zx, 1);
     const std::int64_t oz = north ? WrappingSub(zz, 1) : zz;
-    if (!near.Cities || RegionKindOf(zx, zz) == R::Water || RegionKindOf(ox, oz) == R::Water)
+    if (!near.Cities || RegionKindOf(zx, zz, near) == R::Water || RegionKindOf(ox, oz, near) == R::Water)
         return false;
-    return AnyNearbyCity(zx, zz, [&](const CityInfo& city) {
+    return AnyNearbyCity(zx, zz, near, [&](const CityInfo& city) {
         const std::int64_t d = RingDistance(city, zx, zz);
         return d == RingDistance(city, ox, oz) && IsRingRadius(city, d);
     });
@@ -386,13 +442,32 @@ bool ZoneTier::IsBusRingEdge(std::int64_t zx, std::int64_t zz, bool north, const
 
 bool ZoneTier::EdgeRoad(std::int64_t zx, std::int64_t zz, bool north, const Near& near) const
 {
+    if (near.Memo == nullptr)
+        return ComputeEdgeRoad(zx, zz, north, near);
+    const std::uint64_t ix = static_cast<std::uint64_t>(zx) - static_cast<std::uint64_t>(near.Memo->X0);
+    const std::uint64_t iz = static_cast<std::uint64_t>(zz) - static_cast<std::uint64_t>(near.Memo->Z0);
+    constexpr auto Span = static_cast<std::uint64_t>(WindowMemo::Span);
+    if (ix >= Span || iz >= Span)
+        return ComputeEdgeRoad(zx, zz, north, near);
+    std::int8_t& road = near.Memo->Roads[2 * (iz * Span + ix) + (north ? 1 : 0)];
+    if (road < 0)
+        road = ComputeEdgeRoad(zx, zz, north, near) ? 1 : 0;
+    return road != 0;
+}
+
+bool ZoneTier::ComputeEdgeRoad(std::int64_t zx, std::int64_t zz, bool north, const Near& near) const
+{
     if (zx == 0 && zz == 0)
         return true;
-    if ((near.Stations && m_cities->IsStationAccessEdge(zx, zz, north)) || IsBusRingEdge(zx, zz, north, near))
+    const auto stationsOf = [&](std::int64_t bx, std::int64_t bz) -> const std::vector<StationSite>& {
+        return StationsOf(bx, bz, near);
+    };
+    if ((near.Stations && m_cities->IsStationAccessEdge(zx, zz, north, stationsOf)) ||
+        IsBusRingEdge(zx, zz, north, near))
         return true;
     const std::int64_t ox = north ? zx : WrappingSub(zx, 1);
     const std::int64_t oz = north ? WrappingSub(zz, 1) : zz;
-    const std::int32_t p = std::min(RoadPermille(RegionKindOf(zx, zz)), RoadPermille(RegionKindOf(ox, oz)));
+    const std::int32_t p = std::min(RoadPermille(RegionKindOf(zx, zz, near)), RoadPermille(RegionKindOf(ox, oz, near)));
     return p > 0 && OutdoorHash::Permille(m_seed, north ? NorthRoadSalt : WestRoadSalt, zx, zz) < p;
 }
 
@@ -411,14 +486,14 @@ std::int32_t ZoneTier::PriorTile(std::int64_t zx, std::int64_t zz, const Near& n
     ZoneKind kind;
     if (IsSpawnCore(zx, zz))
         kind = SpawnCoreKinds[static_cast<std::size_t>(rng.NextInt(3))];
-    else if (IsRiverParkCell(zx, zz) || IsLakeShoreCell(zx, zz))
+    else if (IsRiverParkCell(zx, zz) || IsLakeShoreCell(zx, zz, near))
         kind = Z::Park;
     else if (IsWaterfrontCell(zx, zz))
         kind = Z::Commercial;
     else if (IsParkCluster(zx, zz, near))
         kind = Z::Park;
     else {
-        const auto rk = static_cast<std::size_t>(RegionKindOf(zx, zz));
+        const auto rk = static_cast<std::size_t>(RegionKindOf(zx, zz, near));
         kind = Allowed[rk][static_cast<std::size_t>(rng.WeightedPick(m_tables[rk].Weights))];
     }
     return kind == Z::Water ? 0 : TileOf(kind, EdgeNibble(zx, zz, near));
@@ -426,43 +501,52 @@ std::int32_t ZoneTier::PriorTile(std::int64_t zx, std::int64_t zz, const Near& n
 
 bool ZoneTier::IsStationCell(std::int64_t zx, std::int64_t zz) const
 {
-    return IsStationCell(zx, zz, Anything);
+    return IsStationCell(zx, zz, NearOf(zx, zz));
+}
+bool ZoneTier::IsLakeShoreCell(std::int64_t zx, std::int64_t zz) const
+{
+    return IsLakeShoreCell(zx, zz, NearOf(zx, zz));
 }
 std::int64_t ZoneTier::BusRingRadiusAt(std::int64_t zx, std::int64_t zz) const
 {
-    return BusRingRadiusAt(zx, zz, Anything);
+    return BusRingRadiusAt(zx, zz, NearOf(zx, zz));
 }
 bool ZoneTier::IsBusRingCell(std::int64_t zx, std::int64_t zz) const
 {
-    return IsBusRingCell(zx, zz, Anything);
+    return IsBusRingCell(zx, zz, NearOf(zx, zz));
 }
 bool ZoneTier::IsParkAnchor(std::int64_t zx, std::int64_t zz) const
 {
-    return IsParkAnchor(zx, zz, Anything);
+    return IsParkAnchor(zx, zz, NearOf(zx, zz));
 }
 bool ZoneTier::IsParkCluster(std::int64_t zx, std::int64_t zz) const
 {
-    return IsParkCluster(zx, zz, Anything);
+    return IsParkCluster(zx, zz, NearOf(zx, zz));
 }
 bool ZoneTier::IsSparseCell(std::int64_t zx, std::int64_t zz) const
 {
-    return IsSparseCell(zx, zz, Anything);
+    return IsSparseCell(zx, zz, NearOf(zx, zz));
 }
 bool ZoneTier::IsBusRingEdge(std::int64_t zx, std::int64_t zz, bool north) const
 {
-    return IsBusRingEdge(zx, zz, north, Anything);
+    return IsBusRingEdge(zx, zz, north, NearOf(zx, zz));
 }
 bool ZoneTier::EdgeRoad(std::int64_t zx, std::int64_t zz, bool north) const
 {
-    return EdgeRoad(zx, zz, north, Anything);
+    return EdgeRoad(zx, zz, north, NearOf(zx, zz));
 }
 std::uint8_t ZoneTier::EdgeNibble(std::int64_t zx, std::int64_t zz) const
 {
-    return EdgeNibble(zx, zz, Anything);
+    return EdgeNibble(zx, zz, NearOf(zx, zz));
 }
 std::int32_t ZoneTier::PriorTile(std::int64_t zx, std::int64_t zz) const
 {
-    return PriorTile(zx, zz, Anything);
+    return PriorTile(zx, zz, NearOf(zx, zz));
+}
+
+const ZoneTier::Near& ZoneTier::WindowNear(std::int64_t wx, std::int64_t wz) const
+{
+    return m_near.GetOrAdd(wx, wz, [&] { return NearWindow(wx, wz); });
 }
 
 ZoneTier::Near ZoneTier::NearWindow(std::int64_t wx, std::int64_t wz) const
@@ -479,10 +563,24 @@ ZoneTier::Near ZoneTier::NearWindow(std::int64_t wx, std::int64_t wz) const
     Near near{false, false};
     const std::int64_t bx0 = WorldScale::CityBlockOfZone(x0) - 1, bx1 = WorldScale::CityBlockOfZone(x1) + 1;
     const std::int64_t bz0 = WorldScale::CityBlockOfZone(z0) - 1, bz1 = WorldScale::CityBlockOfZone(z1) + 1;
+    const bool tabled = bx1 - bx0 < MaxNearBlocks && bz1 - bz0 < MaxNearBlocks;
+    if (tabled) {
+        near.BlockX0 = bx0;
+        near.BlockZ0 = bz0;
+        near.BlocksX = static_cast<std::int32_t>(bx1 - bx0 + 1);
+        near.BlocksZ = static_cast<std::int32_t>(bz1 - bz0 + 1);
+    }
     for (std::int64_t bz = bz0; bz <= bz1; ++bz)
         for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
-            near.Cities = near.Cities || m_cities->GetCity(bx, bz).Exists;
-            for (const StationSite& site : m_cities->GetStations(bx, bz))
+            const CityInfo& city = m_cities->GetCity(bx, bz);
+            const std::vector<StationSite>& stations = m_cities->GetStations(bx, bz);
+            if (tabled) {
+                const auto i = static_cast<std::size_t>((bz - bz0) * MaxNearBlocks + (bx - bx0));
+                near.BlockCities[i] = &city;
+                near.BlockStations[i] = &stations;
+            }
+            near.Cities = near.Cities || city.Exists;
+            for (const StationSite& site : stations)
                 near.Stations =
                     near.Stations || (site.ZoneX >= x0 && site.ZoneX <= x1 && site.ZoneZ >= z0 && site.ZoneZ <= z1);
         }
@@ -491,7 +589,9 @@ ZoneTier::Near ZoneTier::NearWindow(std::int64_t wx, std::int64_t wz) const
 
 ZoneTier::Cells ZoneTier::SolveWindow(std::int64_t wx, std::int64_t wz) const
 {
-    const Near near = NearWindow(wx, wz);
+    WindowMemo memo(wx, wz);
+    Near near = WindowNear(wx, wz);
+    near.Memo = &memo;
     Wfc::WfcWindow window(m_tiles, TierWindow::Size, TierWindow::Size);
     for (std::int32_t z = -1; z <= TierWindow::Size; ++z)
         for (std::int32_t x = -1; x <= TierWindow::Size; ++x) {
@@ -505,11 +605,11 @@ ZoneTier::Cells ZoneTier::SolveWindow(std::int64_t wx, std::int64_t wz) const
                 window.ForceTile(x, z, PriorTile(zx, zz, near));
                 continue;
             }
-            const RegionTables& tables = m_tables[static_cast<std::size_t>(RegionKindOf(zx, zz))];
+            const RegionTables& tables = m_tables[static_cast<std::size_t>(RegionKindOf(zx, zz, near))];
             const std::vector<std::uint64_t>* mask = &tables.AllMask;
             if (IsSpawnCore(zx, zz))
                 mask = &m_spawnCoreMask;
-            else if (IsRiverParkCell(zx, zz) || IsLakeShoreCell(zx, zz))
+            else if (IsRiverParkCell(zx, zz) || IsLakeShoreCell(zx, zz, near))
                 mask = &m_parkMask;
             else if (IsWaterfrontCell(zx, zz))
                 mask = &m_commercialMask;

@@ -106,16 +106,67 @@ public:
     const CityGrid& Cities() const { return *m_cities; }
 
 private:
+    // What the predicates of one window's solve ask again and again, each answer computed once
+    // and -1 while not yet known: the road flags of the north and west edges of the window's
+    // cells and of one ring around them (local -1 ... 16, and 17 for the east and south edges of
+    // the last ones), which both cells beside an edge ask; and the region kind and lake flag of
+    // the region cells under the cells the predicates reach (local -8 ... 31).
+    struct WindowMemo {
+        static constexpr std::int32_t Span = TierWindow::Size + 3;
+        static constexpr std::int32_t RegionSpan = 10;
+        std::int64_t X0 = 0; // the cell of local (-1, -1)
+        std::int64_t Z0 = 0;
+        std::int64_t RegionX0 = 0; // the region cell under local (-8, -8)
+        std::int64_t RegionZ0 = 0;
+        std::array<std::int8_t, 2 * Span * Span> Roads;
+        std::array<std::int8_t, RegionSpan * RegionSpan> RegionKinds;
+        std::array<std::int8_t, RegionSpan * RegionSpan> LakeWater;
+
+        WindowMemo(std::int64_t wx, std::int64_t wz);
+        // The entry of the region cell in the region tables, or -1.
+        std::int32_t RegionEntry(std::int64_t rx, std::int64_t rz) const;
+    };
+
     // What lies close enough to a window's cells to matter to their predicates: a station site,
     // a city. Where nothing does, the predicates skip the city grid's look-ups; the answers are
-    // the same.
+    // the same. The cities and stations of the blocks the predicates reach are read once per
+    // window into a small table (empty for a window at the wrap of the 64-bit grid).
+    static constexpr std::int32_t MaxNearBlocks = 4;
     struct Near {
         bool Stations = true;
         bool Cities = true;
+        std::int64_t BlockX0 = 0;
+        std::int64_t BlockZ0 = 0;
+        std::int32_t BlocksX = 0;
+        std::int32_t BlocksZ = 0;
+        std::array<const CityInfo*, MaxNearBlocks * MaxNearBlocks> BlockCities{};
+        std::array<const std::vector<StationSite>*, MaxNearBlocks * MaxNearBlocks> BlockStations{};
+        WindowMemo* Memo = nullptr;
+
+        // The entry of the block in the table, or -1.
+        std::int32_t BlockEntry(std::int64_t bx, std::int64_t bz) const
+        {
+            const std::uint64_t ix = static_cast<std::uint64_t>(bx) - static_cast<std::uint64_t>(BlockX0);
+            const std::uint64_t iz = static_cast<std::uint64_t>(bz) - static_cast<std::uint64_t>(BlockZ0);
+            if (ix >= static_cast<std::uint64_t>(BlocksX) || iz >= static_cast<std::uint64_t>(BlocksZ))
+                return -1;
+            return static_cast<std::int32_t>(iz * MaxNearBlocks + ix);
+        }
     };
-    static constexpr Near Anything{true, true};
+    static constexpr Near Anything{true, true, 0, 0, 0, 0, {}, {}, nullptr};
 
     Near NearWindow(std::int64_t wx, std::int64_t wz) const;
+    // The window's Near, built once per window: the public predicates use it too, so that a
+    // question about one cell reads the few blocks around it from the window's table.
+    const Near& WindowNear(std::int64_t wx, std::int64_t wz) const;
+    const Near& NearOf(std::int64_t zx, std::int64_t zz) const
+    {
+        return WindowNear(TierWindow::Of(zx), TierWindow::Of(zz));
+    }
+    // The block's city and stations, from the window's table when it holds the block.
+    const CityInfo& CityOf(std::int64_t bx, std::int64_t bz, const Near& near) const;
+    const std::vector<StationSite>& StationsOf(std::int64_t bx, std::int64_t bz, const Near& near) const;
+    bool ComputeEdgeRoad(std::int64_t zx, std::int64_t zz, bool north, const Near& near) const;
     bool IsStationCell(std::int64_t zx, std::int64_t zz, const Near& near) const;
     std::int64_t BusRingRadiusAt(std::int64_t zx, std::int64_t zz, const Near& near) const;
     bool IsBusRingCell(std::int64_t zx, std::int64_t zz, const Near& near) const;
@@ -135,12 +186,14 @@ private:
         std::vector<std::uint64_t> SparseMask;
     };
 
-    RegionKind RegionKindOf(std::int64_t zx, std::int64_t zz) const;
+    RegionKind RegionKindOf(std::int64_t zx, std::int64_t zz, const Near& near) const;
+    bool IsLakeWater(std::int64_t rx, std::int64_t rz, const Near& near) const;
+    bool IsLakeShoreCell(std::int64_t zx, std::int64_t zz, const Near& near) const;
     // Calls visit(city) for every existing city of the 3 x 3 city blocks around the cell, z offset
     // outer; stops when visit returns true and answers whether one did.
     template <typename TVisit>
-    bool AnyNearbyCity(std::int64_t zx, std::int64_t zz, TVisit&& visit) const;
-    bool HasStationSite(std::int64_t zx, std::int64_t zz, bool evenBlock) const;
+    bool AnyNearbyCity(std::int64_t zx, std::int64_t zz, const Near& near, TVisit&& visit) const;
+    bool HasStationSite(std::int64_t zx, std::int64_t zz, bool evenBlock, const Near& near) const;
     // The river sample at the cell's centre, when a river lies within reach.
     bool RiverAtCentre(std::int64_t zx, std::int64_t zz, RiverSample& sample) const;
 
@@ -154,6 +207,7 @@ private:
     std::vector<std::uint64_t> m_parkMask;
     std::vector<std::uint64_t> m_commercialMask;
     WindowCache<Cells> m_cache;
+    ConcurrentTable<Near> m_near;
 };
 
 } // namespace Kestrelmoor::WorldGen::Outdoor

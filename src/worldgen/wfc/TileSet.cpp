@@ -64,6 +64,23 @@ TileSet::TileSet(std::vector<TileDefinition> tiles, std::int32_t sideCount, std:
                         rows[i * words + l / 64] |= 1ull << (l % 64);
         }
 
+    // All label values of all sides, for the packed form.
+    std::vector<std::uint16_t> values(labels);
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    m_valueCount = static_cast<std::int32_t>(values.size());
+    if (sides <= 4 && values.size() <= static_cast<std::size_t>(PackedSideBits)) {
+        m_packedValues.assign(count, 0);
+        m_valueTiles.assign(sides * PackedSideBits * words, 0);
+        for (std::size_t k = 0; k < count; ++k)
+            for (std::size_t s = 0; s < sides; ++s) {
+                const auto v = static_cast<std::size_t>(
+                    std::lower_bound(values.begin(), values.end(), labels[k * sides + s]) - values.begin());
+                m_packedValues[k] |= 1ull << (s * PackedSideBits + v);
+                m_valueTiles[(s * PackedSideBits + v) * words + k / 64] |= 1ull << (k % 64);
+            }
+    }
+
     const std::size_t rowWords = count * words;
     m_compat.assign(sides * sides * rowWords, 0);
     for (std::size_t a = 0; a < sides; ++a)

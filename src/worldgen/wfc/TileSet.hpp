@@ -63,6 +63,26 @@ public:
         return m_labelCompat[static_cast<std::size_t>(a * m_sideCount + b)];
     }
 
+    // The label values of all sides of a tile packed in one word, for sets of at most four sides
+    // that use at most 16 distinct label values on all sides together: bit v of the 16-bit field
+    // of side s (bits 16 s ...) is set when side s carries the v-th smallest value. The compatible
+    // tiles of a domain across an edge then follow from the OR of its tiles' words: a tile l fits
+    // beside the domain's side a with its side b exactly when l's value on b is among the domain's
+    // values on a. ValuesPacked() says whether the set qualifies.
+    static constexpr int PackedSideBits = 16;
+    bool ValuesPacked() const { return !m_packedValues.empty(); }
+    // Distinct label values over all sides.
+    std::int32_t ValueCount() const { return m_valueCount; }
+    std::span<const std::uint64_t> PackedValues() const { return m_packedValues; }
+    // The tiles whose side carries the v-th smallest label value (Words() words); packed sets only.
+    std::span<const std::uint64_t> TilesWithValue(int side, int value) const
+    {
+        return std::span<const std::uint64_t>(m_valueTiles)
+            .subspan((static_cast<std::size_t>(side) * PackedSideBits + static_cast<std::size_t>(value)) *
+                         static_cast<std::size_t>(m_words),
+                     static_cast<std::size_t>(m_words));
+    }
+
 private:
     friend class TileSetBuilder;
     TileSet(std::vector<TileDefinition> tiles, std::int32_t sideCount, std::vector<std::int32_t> sortedIds,
@@ -81,6 +101,9 @@ private:
     std::vector<std::int32_t> m_labelCounts;
     std::vector<std::vector<std::uint64_t>> m_labelTiles;
     std::vector<std::vector<std::uint64_t>> m_labelCompat;
+    std::int32_t m_valueCount = 0;
+    std::vector<std::uint64_t> m_packedValues;
+    std::vector<std::uint64_t> m_valueTiles;
 };
 
 } // namespace Kestrelmoor::WorldGen::Wfc

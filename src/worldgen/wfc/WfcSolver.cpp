@@ -30,20 +30,29 @@ WfcSolver::WfcSolver(const TileSet& tiles, WfcGrid& grid)
       m_state(grid.State),
       m_domains(grid.State.Domains.data()),
       m_words(static_cast<std::size_t>(tiles.Words())),
-      m_cellCount(grid.Topology.CellCount)
+      m_cellCount(grid.Topology.CellCount),
+      m_packed(tiles.ValuesPacked())
 {
     const auto cells = static_cast<std::size_t>(m_cellCount);
+    if (m_packed) {
+        m_values.assign(cells, 0);
+        for (std::int32_t side = 0; side < tiles.SideCount(); ++side)
+            m_allValues |= ((1ull << tiles.ValueCount()) - 1) << (side * TileSet::PackedSideBits);
+    }
     m_fixed.assign(cells, 0);
     m_inQueue.assign(cells, 0);
     m_stamp.assign(cells, 0);
     m_queue.assign(cells, 0);
-    m_heap.reserve(std::max<std::size_t>(16, cells));
+    m_heap.reserve(cells);
+    m_heapPos.assign(cells, -1);
     m_allowed.assign(m_words, 0);
     m_candidates.reserve(static_cast<std::size_t>(tiles.Count()));
     m_candidateWeights.reserve(static_cast<std::size_t>(tiles.Count()));
     m_journalCells.resize(InitialJournalEntries);
     m_journalCounts.resize(InitialJournalEntries);
     m_journalDomains.resize(InitialJournalEntries * m_words);
+    if (m_packed)
+        m_journalValues.resize(InitialJournalEntries);
 }
 
 WfcSolveResult WfcSolver::Run(std::uint64_t seed)
@@ -51,6 +60,13 @@ WfcSolveResult WfcSolver::Run(std::uint64_t seed)
     const std::int32_t tileCount = m_tiles.Count();
     for (std::int32_t c = 0; c < m_cellCount; ++c) {
         const std::int32_t count = m_state.Counts[static_cast<std::size_t>(c)];
+        if (m_packed && count > 0) {
+            // Neighbouring cells often start from the same restriction.
+            const std::uint64_t* domain = DomainOf(c);
+            m_values[static_cast<std::size_t>(c)] = c > 0 && std::equal(domain, domain + m_words, DomainOf(c - 1))
+                                                        ? m_values[static_cast<std::size_t>(c) - 1]
+                                                        : ValuesOf(c, m_allValues);
+        }
         if (count == 0) {
             ++m_contradictions;
             ApplyFallback(c);
@@ -60,8 +76,7 @@ WfcSolveResult WfcSolver::Run(std::uint64_t seed)
     }
     Propagate(false);
     for (std::int32_t c = 0; c < m_cellCount; ++c)
-        if (!m_fixed[static_cast<std::size_t>(c)] && m_state.Counts[static_cast<std::size_t>(c)] >= 2)
-            HeapPush(m_state.Counts[static_cast<std::size_t>(c)], c);
+        Reschedule(c);
 
     const auto weights = m_tiles.Weights();
     std::int32_t c = 0;
@@ -119,24 +134,44 @@ bool WfcSolver::Propagate(bool journaling)
             const std::int32_t n = neighbors[static_cast<std::size_t>(e)];
             if (m_fixed[static_cast<std::size_t>(n)])
                 continue;
-            ComputeAllowed(c, sides[static_cast<std::size_t>(e)], backSides[static_cast<std::size_t>(e)]);
+            const std::int32_t side = sides[static_cast<std::size_t>(e)];
+            const std::int32_t backSide = backSides[static_cast<std::size_t>(e)];
             std::uint64_t* dn = DomainOf(n);
-            bool subset = true;
-            for (std::size_t w = 0; w < m_words && subset; ++w)
-                subset = (dn[w] & ~m_allowed[w]) == 0;
-            if (subset)
-                continue;
+            std::uint64_t held = 0;
+            if (m_packed) {
+                // The far domain fits when every value on its back side is one this side holds.
+                held = SideValues(m_values[static_cast<std::size_t>(c)], side);
+                if ((SideValues(m_values[static_cast<std::size_t>(n)], backSide) & ~held) == 0)
+                    continue;
+                AllowValues(backSide, held);
+            } else {
+                ComputeAllowed(c, side, backSide);
+                bool subset = true;
+                for (std::size_t w = 0; w < m_words && subset; ++w)
+                    subset = (dn[w] & ~m_allowed[w]) == 0;
+                if (subset)
+                    continue;
+            }
 
             if (journaling)
                 JournalTouch(n);
             std::int32_t count = 0;
             for (std::size_t w = 0; w < m_words; ++w) {
                 dn[w] &= m_allowed[w];
-                count += std::popcount(dn[w]);
+                // Most words of a narrowed domain are empty, and the count of a word is a call.
+                if (dn[w] != 0)
+                    count += std::popcount(dn[w]);
             }
             m_state.Counts[static_cast<std::size_t>(n)] = count;
-            if (count >= 2)
-                HeapPush(count, n);
+            if (m_packed && count >= 1) {
+                // The back side keeps exactly the values it shares with this side; only the
+                // other sides need looking at.
+                const std::int32_t shift = backSide * TileSet::PackedSideBits;
+                const std::uint64_t old = m_values[static_cast<std::size_t>(n)];
+                const std::uint64_t backField = ((1ull << TileSet::PackedSideBits) - 1) << shift;
+                m_values[static_cast<std::size_t>(n)] = ValuesOf(n, old & ~backField) | (old & (held << shift));
+            }
+            Reschedule(n);
             if (count >= 1) {
                 Enqueue(n);
                 continue;
@@ -183,6 +218,42 @@ void WfcSolver::ComputeAllowed(std::int32_t cell, std::int32_t side, std::int32_
         }
 }
 
+std::uint64_t WfcSolver::ValuesOf(std::int32_t cell, std::uint64_t candidates) const
+{
+    const std::uint64_t* domain = DomainOf(cell);
+    std::uint64_t packed = 0;
+    // Whichever is shorter: the tiles of the domain, or the candidate values' groups word by word.
+    if (static_cast<std::size_t>(m_state.Counts[static_cast<std::size_t>(cell)]) <=
+        static_cast<std::size_t>(std::popcount(candidates)) * m_words) {
+        const auto tileValues = m_tiles.PackedValues();
+        for (std::size_t w = 0; w < m_words; ++w)
+            for (std::uint64_t bits = domain[w]; bits != 0; bits &= bits - 1)
+                packed |= tileValues[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
+        return packed;
+    }
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int bit = std::countr_zero(candidates);
+        const std::uint64_t* carriers =
+            m_tiles.TilesWithValue(bit / TileSet::PackedSideBits, bit % TileSet::PackedSideBits).data();
+        for (std::size_t w = 0; w < m_words; ++w)
+            if ((domain[w] & carriers[w]) != 0) {
+                packed |= 1ull << bit;
+                break;
+            }
+    }
+    return packed;
+}
+
+void WfcSolver::AllowValues(std::int32_t side, std::uint64_t values)
+{
+    std::fill(m_allowed.begin(), m_allowed.end(), 0);
+    for (; values != 0; values &= values - 1) {
+        const std::uint64_t* carriers = m_tiles.TilesWithValue(side, std::countr_zero(values)).data();
+        for (std::size_t w = 0; w < m_words; ++w)
+            m_allowed[w] |= carriers[w];
+    }
+}
+
 void WfcSolver::ApplyFallback(std::int32_t cell)
 {
     const std::int32_t index = m_tiles.FallbackIndex();
@@ -190,7 +261,10 @@ void WfcSolver::ApplyFallback(std::int32_t cell)
     std::fill(d, d + m_words, 0);
     d[static_cast<std::size_t>(index) / 64] = 1ull << (index % 64);
     m_state.Counts[static_cast<std::size_t>(cell)] = 1;
+    if (m_packed)
+        m_values[static_cast<std::size_t>(cell)] = m_tiles.PackedValues()[static_cast<std::size_t>(index)];
     m_fixed[static_cast<std::size_t>(cell)] = 1;
+    Reschedule(cell);
     ++m_fallbacks;
 }
 
@@ -201,6 +275,9 @@ void WfcSolver::CollapseTo(std::int32_t cell, std::int32_t tileIndex)
     std::fill(d, d + m_words, 0);
     d[static_cast<std::size_t>(tileIndex) / 64] = 1ull << (tileIndex % 64);
     m_state.Counts[static_cast<std::size_t>(cell)] = 1;
+    if (m_packed)
+        m_values[static_cast<std::size_t>(cell)] = m_tiles.PackedValues()[static_cast<std::size_t>(tileIndex)];
+    Reschedule(cell);
     Enqueue(cell);
 }
 
@@ -235,8 +312,12 @@ void WfcSolver::JournalTouch(std::int32_t cell)
         m_journalCells.resize(grown);
         m_journalCounts.resize(grown);
         m_journalDomains.resize(grown * m_words);
+        if (m_packed)
+            m_journalValues.resize(grown);
     }
     m_journalCells[m_journalLength] = cell;
+    if (m_packed)
+        m_journalValues[m_journalLength] = m_values[static_cast<std::size_t>(cell)];
     m_journalCounts[m_journalLength] = m_state.Counts[static_cast<std::size_t>(cell)];
     const std::uint64_t* d = DomainOf(cell);
     std::copy(d, d + m_words, m_journalDomains.begin() + static_cast<std::ptrdiff_t>(m_journalLength * m_words));
@@ -251,60 +332,83 @@ void WfcSolver::Rollback()
         const auto saved = m_journalDomains.begin() + static_cast<std::ptrdiff_t>(i * m_words);
         std::copy(saved, saved + static_cast<std::ptrdiff_t>(m_words), DomainOf(cell));
         m_state.Counts[static_cast<std::size_t>(cell)] = count;
-        if (count >= 2)
-            HeapPush(count, cell);
+        if (m_packed)
+            m_values[static_cast<std::size_t>(cell)] = m_journalValues[i];
+        Reschedule(cell);
     }
     m_journalLength = 0;
     m_journaling = false;
 }
 
-void WfcSolver::HeapPush(std::int32_t count, std::int32_t cell)
+void WfcSolver::Reschedule(std::int32_t cell)
 {
-    const std::int64_t key = (static_cast<std::int64_t>(count) << 32) + cell;
-    m_heap.push_back(key);
-    std::size_t i = m_heap.size() - 1;
+    const auto c = static_cast<std::size_t>(cell);
+    const std::int32_t pos = m_heapPos[c];
+    if (m_fixed[c] || m_state.Counts[c] < 2) {
+        if (pos < 0)
+            return;
+        m_heapPos[c] = -1;
+        const std::int64_t last = m_heap.back();
+        m_heap.pop_back();
+        if (static_cast<std::size_t>(pos) == m_heap.size())
+            return;
+        PlaceInHeap(static_cast<std::size_t>(pos), last);
+        SiftUp(static_cast<std::size_t>(pos));
+        SiftDown(static_cast<std::size_t>(m_heapPos[static_cast<std::size_t>(last & 0xFFFFFFFF)]));
+        return;
+    }
+    const std::int64_t key = (static_cast<std::int64_t>(m_state.Counts[c]) << 32) + cell;
+    if (pos < 0) {
+        m_heap.push_back(key);
+        m_heapPos[c] = static_cast<std::int32_t>(m_heap.size() - 1);
+        SiftUp(m_heap.size() - 1);
+        return;
+    }
+    const std::int64_t old = m_heap[static_cast<std::size_t>(pos)];
+    m_heap[static_cast<std::size_t>(pos)] = key;
+    if (key < old)
+        SiftUp(static_cast<std::size_t>(pos));
+    else
+        SiftDown(static_cast<std::size_t>(pos));
+}
+
+void WfcSolver::SiftUp(std::size_t i)
+{
+    const std::int64_t key = m_heap[i];
     while (i > 0) {
         const std::size_t parent = (i - 1) / 2;
         if (!(key < m_heap[parent]))
             break;
-        m_heap[i] = m_heap[parent];
+        PlaceInHeap(i, m_heap[parent]);
         i = parent;
     }
-    m_heap[i] = key;
+    PlaceInHeap(i, key);
+}
+
+void WfcSolver::SiftDown(std::size_t i)
+{
+    const std::int64_t key = m_heap[i];
+    const std::size_t n = m_heap.size();
+    for (;;) {
+        const std::size_t left = 2 * i + 1;
+        if (left >= n)
+            break;
+        const std::size_t child = left + 1 < n && m_heap[left + 1] < m_heap[left] ? left + 1 : left;
+        if (!(m_heap[child] < key))
+            break;
+        PlaceInHeap(i, m_heap[child]);
+        i = child;
+    }
+    PlaceInHeap(i, key);
 }
 
 bool WfcSolver::TryPopObservation(std::int32_t& cell)
 {
-    while (!m_heap.empty()) {
-        const std::int64_t top = m_heap.front();
-        const std::int64_t last = m_heap.back();
-        m_heap.pop_back();
-        const std::size_t n = m_heap.size();
-        if (n > 0) {
-            std::size_t i = 0;
-            for (;;) {
-                const std::size_t left = 2 * i + 1;
-                if (left >= n)
-                    break;
-                std::size_t child = left;
-                // An equal right child does not replace the left one.
-                if (left + 1 < n && m_heap[left + 1] < m_heap[left])
-                    child = left + 1;
-                if (!(m_heap[child] < last))
-                    break;
-                m_heap[i] = m_heap[child];
-                i = child;
-            }
-            m_heap[i] = last;
-        }
-        const auto c = static_cast<std::int32_t>(top & 0xFFFFFFFF);
-        const auto count = static_cast<std::int32_t>(top >> 32);
-        if (m_fixed[static_cast<std::size_t>(c)] || m_state.Counts[static_cast<std::size_t>(c)] != count || count < 2)
-            continue;
-        cell = c;
-        return true;
-    }
-    return false;
+    // The cell stays in the heap until its observation collapses or fixes it.
+    if (m_heap.empty())
+        return false;
+    cell = static_cast<std::int32_t>(m_heap.front() & 0xFFFFFFFF);
+    return true;
 }
 
 } // namespace Kestrelmoor::WorldGen::Wfc

@@ -51,7 +51,8 @@ void WfcState::RestrictToMask(std::int32_t cell, std::span<const std::uint64_t> 
     std::int32_t count = 0;
     for (std::size_t w = 0; w < m_words; ++w) {
         d[w] &= mask[w];
-        count += std::popcount(d[w]);
+        if (d[w] != 0)
+            count += std::popcount(d[w]);
     }
     Counts[static_cast<std::size_t>(cell)] = count;
 }

@@ -18,6 +18,12 @@ WfcTopology WfcTopology::Grid(std::int32_t width, std::int32_t height)
     if (static_cast<std::int64_t>(width) * height > std::numeric_limits<std::int32_t>::max())
         throw Core::ArgumentOutOfRangeError("Grid width * height must fit in 32 bits.", "height");
 
+    // The windows of a tier all ask for the same grid: the thread's last one is copied rather
+    // than built again neighbour by neighbour.
+    thread_local WfcTopology last;
+    if (last.Width == width && last.CellCount == width * height)
+        return last;
+
     WfcTopology t;
     t.Width = width;
     t.CellCount = width * height;
@@ -41,6 +47,7 @@ WfcTopology WfcTopology::Grid(std::int32_t width, std::int32_t height)
             }
         }
     t.RowStarts.push_back(static_cast<std::int32_t>(t.Neighbors.size()));
+    last = t;
     return t;
 }
 

@@ -207,5 +207,37 @@ TEST(TileSetTest, LabelRowsAreTheRowsOfTheirTiles)
     ExpectError<Core::ArgumentError>([&] { set->MaskOf(unknown); }, "Tile id 70 is not in this TileSet.");
 }
 
+TEST(TileSetTest, PackedValuesNumberTheLabelsOfAllSides)
+{
+    // Values 2, 5, 9 and 40 over all sides: indices 0-3 whatever side they are on.
+    TileSetBuilder b(4);
+    b.Add(Tile(10, 1, 5, 2, 40, 9));
+    b.Add(Tile(11, 1, 9, 9, 2, 2));
+    b.Add(Tile(12, 1, 2, 40, 5, 5));
+    const auto set = b.Build();
+    ASSERT_TRUE(set->ValuesPacked());
+    EXPECT_EQ(set->ValueCount(), 4);
+    const auto field = [](int side, int value) { return 1ull << (side * TileSet::PackedSideBits + value); };
+    EXPECT_EQ(set->PackedValues()[0], field(0, 1) | field(1, 0) | field(2, 3) | field(3, 2));
+    EXPECT_EQ(set->PackedValues()[1], field(0, 2) | field(1, 2) | field(2, 0) | field(3, 0));
+    EXPECT_EQ(set->PackedValues()[2], field(0, 0) | field(1, 3) | field(2, 1) | field(3, 1));
+    EXPECT_EQ(set->TilesWithValue(0, 0)[0], 0b100ull);
+    EXPECT_EQ(set->TilesWithValue(3, 0)[0], 0b010ull);
+    EXPECT_EQ(set->TilesWithValue(1, 3)[0], 0b100ull);
+    EXPECT_EQ(set->TilesWithValue(2, 2)[0], 0u);
+
+    // Seventeen values, or more than four sides, leave the set to the compatibility rows.
+    TileSetBuilder wide(4);
+    for (int i = 0; i < 17; ++i)
+        wide.Add(Tile(i, 1, static_cast<std::uint16_t>(i), 0, 0, 0));
+    EXPECT_FALSE(wide.Build()->ValuesPacked());
+    EXPECT_EQ(wide.Build()->ValueCount(), 17);
+    TileSetBuilder sixSided(6);
+    TileDefinition hex;
+    hex.Ports = std::vector<std::uint16_t>{1, 2, 3, 1, 2, 3};
+    sixSided.Add(hex);
+    EXPECT_FALSE(sixSided.Build()->ValuesPacked());
+}
+
 } // namespace
 } // namespace Kestrelmoor::WorldGen::Wfc

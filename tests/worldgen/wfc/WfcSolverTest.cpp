@@ -353,50 +353,71 @@ private:
 
 TEST(WfcSolverTest, MatchesPlainReferenceOnRandomProblems)
 {
+    // Sets of up to 16 label values take the solver's packed path; the wide sets (17-40 values)
+    // the compatibility rows. Each kind must agree with the reference and reach rollback and
+    // fallback often.
+    struct Case {
+        int Rounds;
+        int FirstLabels; // labels = FirstLabels + a draw below LabelSpread
+        int LabelSpread;
+        bool Packed;
+        int MinContradictions;
+        int MinFallbacks;
+    };
+    constexpr Case Cases[] = {
+        {400, 1, 3, true, 40, 20},
+        {150, 17, 24, false, 15, 8},
+    };
     DeterministicRng gen(2024);
-    int withContradictions = 0, withFallbacks = 0;
-    for (int round = 0; round < 400; ++round) {
-        const int tileCount = 1 + gen.NextInt(round % 4 == 0 ? 80 : 12);
-        const int labels = 1 + gen.NextInt(3);
-        TileSetBuilder b(4);
-        for (int i = 0; i < tileCount; ++i) {
-            // Descending ids: index and id order differ. Draws in a fixed order: weight, N, E, S, W.
-            const std::int32_t weight = 1 + gen.NextInt(20);
-            const auto n = static_cast<std::uint16_t>(gen.NextInt(labels));
-            const auto e = static_cast<std::uint16_t>(gen.NextInt(labels));
-            const auto s = static_cast<std::uint16_t>(gen.NextInt(labels));
-            const auto w = static_cast<std::uint16_t>(gen.NextInt(labels));
-            b.Add(Tile(1000 - 3 * i, weight, n, e, s, w));
-        }
-        b.SetFallback(1000 - 3 * gen.NextInt(tileCount));
-        const auto set = b.Build();
-        WfcGrid grid(set, 1 + gen.NextInt(9), 1 + gen.NextInt(9));
-        for (int c = 0; c < grid.State.CellCount(); ++c) {
-            const int roll = gen.NextInt(10);
-            if (roll == 0) {
-                grid.State.ForceTile(c, 1000 - 3 * gen.NextInt(tileCount));
-            } else if (roll <= 2) {
-                std::vector<std::int32_t> ids;
-                for (int i = 0; i < tileCount; ++i)
-                    if (gen.NextInt(3) == 0)
-                        ids.push_back(1000 - 3 * i);
-                grid.State.RestrictTo(c, ids);
+    for (const Case& test : Cases) {
+        int withContradictions = 0, withFallbacks = 0, ofKind = 0;
+        for (int round = 0; round < test.Rounds; ++round) {
+            const int tileCount = 1 + gen.NextInt(round % 4 == 0 ? 80 : 12);
+            const int labels = test.FirstLabels + gen.NextInt(test.LabelSpread);
+            TileSetBuilder b(4);
+            for (int i = 0; i < tileCount; ++i) {
+                // Descending ids: index and id order differ. Draws in a fixed order: weight, N, E, S, W.
+                const std::int32_t weight = 1 + gen.NextInt(20);
+                const auto n = static_cast<std::uint16_t>(gen.NextInt(labels));
+                const auto e = static_cast<std::uint16_t>(gen.NextInt(labels));
+                const auto s = static_cast<std::uint16_t>(gen.NextInt(labels));
+                const auto w = static_cast<std::uint16_t>(gen.NextInt(labels));
+                b.Add(Tile(1000 - 3 * i, weight, n, e, s, w));
             }
+            b.SetFallback(1000 - 3 * gen.NextInt(tileCount));
+            const auto set = b.Build();
+            // A wide set whose few tiles happen to use few values is packed all the same.
+            ASSERT_EQ(set->ValuesPacked(), set->ValueCount() <= TileSet::PackedSideBits) << "round " << round;
+            ofKind += set->ValuesPacked() == test.Packed;
+            WfcGrid grid(set, 1 + gen.NextInt(9), 1 + gen.NextInt(9));
+            for (int c = 0; c < grid.State.CellCount(); ++c) {
+                const int roll = gen.NextInt(10);
+                if (roll == 0) {
+                    grid.State.ForceTile(c, 1000 - 3 * gen.NextInt(tileCount));
+                } else if (roll <= 2) {
+                    std::vector<std::int32_t> ids;
+                    for (int i = 0; i < tileCount; ++i)
+                        if (gen.NextInt(3) == 0)
+                            ids.push_back(1000 - 3 * i);
+                    grid.State.RestrictTo(c, ids);
+                }
+            }
+            const std::uint64_t seed = gen.NextUInt64();
+            ReferenceSolver reference(*set, grid);
+            const WfcSolveResult expected = reference.Run(seed, grid.Topology);
+            const WfcSolveResult got = WfcSolver::Solve(set, grid, seed);
+            ASSERT_EQ(got, expected) << "round " << round;
+            ASSERT_EQ(Tiles(grid), reference.Ids()) << "round " << round;
+            for (std::int32_t id : Tiles(grid))
+                ASSERT_NE(id, -1);
+            withContradictions += got.Contradictions > 0;
+            withFallbacks += got.Fallbacks > 0;
         }
-        const std::uint64_t seed = gen.NextUInt64();
-        ReferenceSolver reference(*set, grid);
-        const WfcSolveResult expected = reference.Run(seed, grid.Topology);
-        const WfcSolveResult got = WfcSolver::Solve(set, grid, seed);
-        ASSERT_EQ(got, expected) << "round " << round;
-        ASSERT_EQ(Tiles(grid), reference.Ids()) << "round " << round;
-        for (std::int32_t id : Tiles(grid))
-            ASSERT_NE(id, -1);
-        withContradictions += got.Contradictions > 0;
-        withFallbacks += got.Fallbacks > 0;
+        EXPECT_GT(ofKind, test.Rounds / 2) << test.FirstLabels;
+        // The problems exercise rollback and fallback, not only easy solves.
+        EXPECT_GT(withContradictions, test.MinContradictions) << test.FirstLabels;
+        EXPECT_GT(withFallbacks, test.MinFallbacks) << test.FirstLabels;
     }
-    // The problems exercise rollback and fallback, not only easy solves.
-    EXPECT_GT(withContradictions, 40);
-    EXPECT_GT(withFallbacks, 20);
 }
 
 TEST(WfcSolverTest, SameInputsGiveSameTilesAndSeedsDiffer)
