@@ -25,18 +25,18 @@ std::vector<std::shared_ptr<const BuildingPlacement>> Placements(BuildingArchety
 {
     std::vector<std::shared_ptr<const BuildingPlacement>> placements;
     for (std::int64_t seed = 1; seed <= 64; ++seed) {
-        TestFixtures::PlacementSpec spec;
-        spec.Seed = static_cast<std::int64_t>(static_cast<std::uint64_t>(seed) * 0x9E3779B97F4A7C15ull);
-        spec.Archetype = archetype;
-        spec.Style = style;
-        spec.Storeys = storeys;
-        spec.TileW = tileW;
-        spec.TileD = tileD;
+        TestFixtures::PlacementRecipe recipe;
+        recipe.Seed = static_cast<std::int64_t>(static_cast<std::uint64_t>(seed) * 0x9E3779B97F4A7C15ull);
+        recipe.Archetype = archetype;
+        recipe.Style = style;
+        recipe.Storeys = storeys;
+        recipe.TileW = tileW;
+        recipe.TileD = tileD;
         const GridPoint grid = BuildingGeometry::ModuleGrid(archetype, tileW, tileD);
-        spec.ModulesX = grid.X;
-        spec.ModulesZ = grid.Z;
-        spec.EntranceSide = static_cast<WorldGen::Wfc::Direction>(seed % 4);
-        placements.push_back(spec.Make());
+        recipe.ModulesX = grid.X;
+        recipe.ModulesZ = grid.Z;
+        recipe.EntranceSide = static_cast<WorldGen::Wfc::Direction>(seed % 4);
+        placements.push_back(recipe.Make());
     }
     return placements;
 }

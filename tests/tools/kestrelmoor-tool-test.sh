@@ -467,7 +467,7 @@ for s in 8 9 10 11; do massing "$s" "archetype=ApartmentTower,style=1,storeys=30
 [ "$differ" -eq 1 ]; check "massing: other seeds give other massings" $?
 # The 7 x 3 arcology: two towers, bridges on storeys 5 and 7 at row 1, column 4.
 massing 3 "archetype=Arcology,storeys=10,tiles=3x1" >"$tmp/ms-arc"
-grep -qxF 'core CoreSpec { ModX = 5, ModZ = 1, Storey0 = 0, StoreyCount = 10 }' "$tmp/ms-arc"; check "massing: arcology's second core" $?
+grep -qxF 'core CoreLayout { ModX = 5, ModZ = 1, Storey0 = 0, StoreyCount = 10 }' "$tmp/ms-arc"; check "massing: arcology's second core" $?
 grep -qxF 'storey 5 inset 0 .111.22/.111322/.111.22' "$tmp/ms-arc"; check "massing: arcology bridge on storey 5" $?
 grep -qxF 'storey 7 inset 0 .111.22/.111422/.111.22' "$tmp/ms-arc"; check "massing: arcology bridge on storey 7" $?
 grep -qxF 'storey 6 inset 0 .111.22/.111.22/.111.22' "$tmp/ms-arc"; check "massing: no bridge on storey 6" $?

@@ -67,8 +67,8 @@ std::optional<bool> ParseFlag(std::string_view text)
     return std::nullopt;
 }
 
-// The placement text as a spec; none for an unknown or repeated key or a bad value.
-std::optional<TestFixtures::PlacementSpec> ParsePlacement(std::string_view text, std::uint64_t seed)
+// The placement text as a recipe; none for an unknown or repeated key or a bad value.
+std::optional<TestFixtures::PlacementRecipe> ParsePlacement(std::string_view text, std::uint64_t seed)
 {
     std::map<std::string_view, std::string_view> values;
     for (std::string_view item : Split(text, ',')) {
@@ -76,8 +76,8 @@ std::optional<TestFixtures::PlacementSpec> ParsePlacement(std::string_view text,
         if (eq == std::string_view::npos || !values.emplace(item.substr(0, eq), item.substr(eq + 1)).second)
             return std::nullopt;
     }
-    TestFixtures::PlacementSpec spec;
-    spec.Seed = static_cast<std::int64_t>(seed);
+    TestFixtures::PlacementRecipe recipe;
+    recipe.Seed = static_cast<std::int64_t>(seed);
     std::optional<std::pair<std::int32_t, std::int32_t>> modules;
     bool hasArchetype = false, hasStoreys = false;
     for (const auto& [key, value] : values) {
@@ -85,19 +85,19 @@ std::optional<TestFixtures::PlacementSpec> ParsePlacement(std::string_view text,
             const auto archetype = ParseName<BuildingArchetype>(value, BuildingArchetypeCount);
             if (!archetype)
                 return std::nullopt;
-            spec.Archetype = *archetype;
+            recipe.Archetype = *archetype;
             hasArchetype = true;
         } else if (key == "storeys" || key == "style") {
             const auto n = Core::NumberText::ParseInteger<std::int32_t>(value);
             if (!n || *n < 0 || *n > (key == "style" ? 5 : 255))
                 return std::nullopt;
-            (key == "style" ? spec.Style : spec.Storeys) = static_cast<std::uint8_t>(*n);
+            (key == "style" ? recipe.Style : recipe.Storeys) = static_cast<std::uint8_t>(*n);
             hasStoreys = hasStoreys || key == "storeys";
         } else if (key == "tiles") {
             const auto tiles = ParseSize(value, 4);
             if (!tiles)
                 return std::nullopt;
-            std::tie(spec.TileW, spec.TileD) = *tiles;
+            std::tie(recipe.TileW, recipe.TileD) = *tiles;
         } else if (key == "modules") {
             modules = ParseSize(value, ModuleMask::Side);
             if (!modules)
@@ -106,12 +106,12 @@ std::optional<TestFixtures::PlacementSpec> ParsePlacement(std::string_view text,
             const auto side = ParseName<Direction>(value, 4);
             if (!side)
                 return std::nullopt;
-            spec.EntranceSide = *side;
+            recipe.EntranceSide = *side;
         } else if (key == "street" || key == "ruined") {
             const auto flag = ParseFlag(value);
             if (!flag)
                 return std::nullopt;
-            (key == "street" ? spec.FacesStreet : spec.Ruined) = *flag;
+            (key == "street" ? recipe.FacesStreet : recipe.Ruined) = *flag;
         } else {
             return std::nullopt;
         }
@@ -120,10 +120,10 @@ std::optional<TestFixtures::PlacementSpec> ParsePlacement(std::string_view text,
         return std::nullopt;
     // Without a grid the building takes the one its parcel of tiles would get.
     const GridPoint grid = modules ? GridPoint{modules->first, modules->second}
-                                   : BuildingGeometry::ModuleGrid(spec.Archetype, spec.TileW, spec.TileD, seed);
-    spec.ModulesX = grid.X;
-    spec.ModulesZ = grid.Z;
-    return spec;
+                                   : BuildingGeometry::ModuleGrid(recipe.Archetype, recipe.TileW, recipe.TileD, seed);
+    recipe.ModulesX = grid.X;
+    recipe.ModulesZ = grid.Z;
+    return recipe;
 }
 
 std::string SetbackText(std::int32_t storey)
@@ -174,15 +174,15 @@ void PrintMassing(const BuildingPlacement& p)
     fmt::print("courtyard {}\n", MaskRows(plan.CourtyardMask, plan.ModulesX, plan.ModulesZ));
     for (std::size_t i = 0; i < plan.Volumes.size(); ++i)
         fmt::print("volume {} {}\n", i, plan.Volumes[i].ToString());
-    for (const BridgeSpec& bridge : plan.Bridges)
+    for (const BridgeLayout& bridge : plan.Bridges)
         fmt::print("bridge {}\n", bridge.ToString());
-    for (const CoreSpec& extra : plan.Cores)
+    for (const CoreLayout& extra : plan.Cores)
         fmt::print("core {}\n", extra.ToString());
     for (const RoofSocket& roof : plan.Roofs)
         fmt::print("roof {}\n", roof.ToString());
     for (const FacadeSocket& socket : plan.Sockets)
         fmt::print("socket {}\n", socket.ToString());
-    for (const BuildingPlacement::EntranceSpec& door : p.Entrances())
+    for (const BuildingPlacement::EntranceLayout& door : p.Entrances())
         fmt::print("entrance {}\n", door.ToString());
     for (std::int32_t s = 0; s < p.Storeys; ++s)
         fmt::print("storey {} inset {} {}\n", s, plan.InsetOf(s), StoreyRows(plan, s));
@@ -198,11 +198,11 @@ int RunMassing(std::span<const std::string> args)
     const auto seed = ParseSeed(parsed->At("seed"));
     if (!seed)
         return Command.PrintUsage();
-    const auto spec = ParsePlacement(parsed->At("placement"), *seed);
-    if (!spec)
+    const auto recipe = ParsePlacement(parsed->At("placement"), *seed);
+    if (!recipe)
         return Command.PrintUsage();
     try {
-        PrintMassing(*spec->Make());
+        PrintMassing(*recipe->Make());
     } catch (const std::exception& e) {
         // Grids the parcel planner never makes (a mega mall three modules deep) are refused by the rules.
         fmt::print(stderr, "massing: {}\n", e.what());

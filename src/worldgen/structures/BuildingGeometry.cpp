@@ -98,54 +98,37 @@ std::span<const F> PoolOf(RoomType type)
     case R::Living:
     case R::Bedroom:
     case R::Flat:
-    case R::Studio:
-        return HomeFloors;
+    case R::Studio: return HomeFloors;
     case R::Kitchen:
-    case R::BreakRoom:
-        return KitchenFloors;
-    case R::Bathroom:
-        return BathroomFloors;
+    case R::BreakRoom: return KitchenFloors;
+    case R::Bathroom: return BathroomFloors;
     case R::Lobby:
     case R::Atrium:
-    case R::FoodCourt:
-        return LobbyFloors;
-    case R::Corridor:
-        return CorridorFloors;
+    case R::FoodCourt: return LobbyFloors;
+    case R::Corridor: return CorridorFloors;
     case R::Shopfront:
-    case R::ShopUnit:
-        return ShopFloors;
+    case R::ShopUnit: return ShopFloors;
     case R::Office:
     case R::OpenPlanOffice:
-    case R::MeetingRoom:
-        return OfficeFloors;
-    case R::Hall:
-        return HallFloors;
-    case R::Classroom:
-        return ClassroomFloors;
-    case R::Stacks:
-        return StacksFloors;
-    case R::ReadingRoom:
-        return ReadingFloors;
+    case R::MeetingRoom: return OfficeFloors;
+    case R::Hall: return HallFloors;
+    case R::Classroom: return ClassroomFloors;
+    case R::Stacks: return StacksFloors;
+    case R::ReadingRoom: return ReadingFloors;
     case R::StockRoom:
-    case R::PlantFloor:
-        return StockFloors;
+    case R::PlantFloor: return StockFloors;
     case R::ExecutiveSuite:
     case R::Boardroom:
-    case R::Reception:
-        return ExecutiveFloors;
-    case R::GardenFloor:
-        return GardenFloors;
-    case R::SkyLobby:
-        return SkyLobbyFloors;
-    default:
-        return {};
+    case R::Reception: return ExecutiveFloors;
+    case R::GardenFloor: return GardenFloors;
+    case R::SkyLobby: return SkyLobbyFloors;
+    default: return {};
     }
 }
 
-constexpr std::array<std::uint16_t, 10> InteriorWalls{Ids::PlasterWhite, Ids::PlasterWhite, Ids::PlasterWhite,
-                                                      Ids::PlasterWhite, Ids::PlasterCream, Ids::PlasterCream,
-                                                      Ids::PlasterMint,  Ids::PlasterBlue,  Ids::PlasterPink,
-                                                      Ids::Sandstone};
+constexpr std::array<std::uint16_t, 10> InteriorWalls{
+    Ids::PlasterWhite, Ids::PlasterWhite, Ids::PlasterWhite, Ids::PlasterWhite, Ids::PlasterCream,
+    Ids::PlasterCream, Ids::PlasterMint,  Ids::PlasterBlue,  Ids::PlasterPink,  Ids::Sandstone};
 
 constexpr std::int32_t Dir(Direction d)
 {
@@ -186,12 +169,9 @@ std::array<std::int32_t, 8> ProbeHeights(const Tiers::IZoneQuery& zones, std::in
 std::uint16_t BuildingGeometry::FloorFinish::At(std::int32_t x, std::int32_t z, bool border) const
 {
     switch (Pattern) {
-    case 1:
-        return ((x + z) & 1) != 0 ? Alt : Main;
-    case 2:
-        return ((x >> 1) & 1) != ((z >> 1) & 1) ? Alt : Main;
-    default:
-        return border ? Alt : Main;
+    case 1: return ((x + z) & 1) != 0 ? Alt : Main;
+    case 2: return ((x >> 1) & 1) != ((z >> 1) & 1) ? Alt : Main;
+    default: return border ? Alt : Main;
     }
 }
 
@@ -212,10 +192,8 @@ bool BuildingGeometry::IsPublicArchetype(BuildingArchetype archetype)
     case A::Library:
     case A::Arcology:
     case A::Landmark:
-    case A::CornerShop:
-        return true;
-    default:
-        return false;
+    case A::CornerShop: return true;
+    default: return false;
     }
 }
 
@@ -254,15 +232,13 @@ GridPoint BuildingGeometry::ModuleGrid(BuildingArchetype archetype, std::int32_t
             return {2 * tileW + 1, 2 * tileD + 1};
         return {twoOrFive(tileW), twoOrFive(tileD)};
     case A::School:
-    case A::Library:
-        return {twoOrFive(tileW), twoOrFive(tileD)};
+    case A::Library: return {twoOrFive(tileW), twoOrFive(tileD)};
     case A::Mall:
     case A::Landmark:
         if (large)
             return {2 * tileW + 1, 2 * tileD + 1};
         return {5, 5};
-    case A::Arcology:
-        return {2 * tileW + 1, 2 * tileD + 1};
+    case A::Arcology: return {2 * tileW + 1, 2 * tileD + 1};
     case A::Warehouse:
         if (large)
             return {2 * tileW, 2 * tileD};
@@ -271,10 +247,8 @@ GridPoint BuildingGeometry::ModuleGrid(BuildingArchetype archetype, std::int32_t
         if (tileW == 1 && tileD == 2)
             return {2, 5};
         return {2, 2};
-    case A::TerraceRow:
-        return {tileW >= 2 ? 5 : 4, 2};
-    default:
-        return {2, 2};
+    case A::TerraceRow: return {tileW >= 2 ? 5 : 4, 2};
+    default: return {2, 2};
     }
 }
 
@@ -282,8 +256,8 @@ GridPoint BuildingGeometry::ModuleGrid(BuildingArchetype archetype, std::int32_t
                                        std::uint64_t seed)
 {
     GridPoint grid = ModuleGrid(archetype, tileW, tileD);
-    const bool grand = archetype == A::Mall && (tileW >= 3 || tileD >= 3) &&
-                       SeedDerivation::Derive(seed, "grandmall", 0) % 1000 < 400;
+    const bool grand =
+        archetype == A::Mall && (tileW >= 3 || tileD >= 3) && SeedDerivation::Derive(seed, "grandmall", 0) % 1000 < 400;
     if (grand) {
         if (tileW >= 4)
             grid.X = 2 * tileW + 2;
@@ -312,7 +286,7 @@ bool BuildingGeometry::IsCoreModule(const BuildingPlacement& placement, std::int
     if (CorePosition(placement.ModulesX, placement.ModulesZ) == GridPoint{x, z})
         return true;
     return std::any_of(placement.Massing.Cores.begin(), placement.Massing.Cores.end(),
-                       [&](const CoreSpec& core) { return core.ModX == x && core.ModZ == z; });
+                       [&](const CoreLayout& core) { return core.ModX == x && core.ModZ == z; });
 }
 
 Wfc::Direction BuildingGeometry::CoreMouthFace(const BuildingPlacement& placement, std::int32_t coreX,
@@ -378,28 +352,20 @@ Wfc::Direction BuildingGeometry::CoreMouthFace(const BuildingPlacement& placemen
 GridPoint BuildingGeometry::FaceDelta(Wfc::Direction face)
 {
     switch (face) {
-    case Direction::North:
-        return {0, -1};
-    case Direction::East:
-        return {1, 0};
-    case Direction::South:
-        return {0, 1};
-    default:
-        return {-1, 0};
+    case Direction::North: return {0, -1};
+    case Direction::East: return {1, 0};
+    case Direction::South: return {0, 1};
+    default: return {-1, 0};
     }
 }
 
 GridPoint BuildingGeometry::CoreLocal(Wfc::Direction face, std::int32_t a, std::int32_t b)
 {
     switch (face) {
-    case Direction::North:
-        return {b, a};
-    case Direction::East:
-        return {ModuleSize - a, b};
-    case Direction::West:
-        return {a, b};
-    default:
-        return {b, ModuleSize - a};
+    case Direction::North: return {b, a};
+    case Direction::East: return {ModuleSize - a, b};
+    case Direction::West: return {a, b};
+    default: return {b, ModuleSize - a};
     }
 }
 
@@ -447,8 +413,7 @@ std::vector<BuildingGeometry::CorePoint> BuildingGeometry::CoreDescentLine(std::
     return line;
 }
 
-BuildingGeometry::FloorFinish BuildingGeometry::FloorFinishOf(RoomType roomType, std::uint8_t style,
-                                                              std::uint64_t seed)
+BuildingGeometry::FloorFinish BuildingGeometry::FloorFinishOf(RoomType roomType, std::uint8_t style, std::uint64_t seed)
 {
     const std::span<const F> pool = PoolOf(roomType);
     if (pool.empty())
@@ -470,10 +435,8 @@ bool BuildingGeometry::IsHabitable(RoomType roomType)
     case R::Lift:
     case R::StockRoom:
     case R::Void:
-    case R::AtriumVoid:
-        return false;
-    default:
-        return true;
+    case R::AtriumVoid: return false;
+    default: return true;
     }
 }
 

@@ -36,23 +36,19 @@ GridPoint DoorAt(Direction side, std::int32_t mx, std::int32_t mz, std::int32_t 
 {
     constexpr std::int32_t m = BuildingPlacement::ModuleSize;
     switch (side) {
-    case Direction::North:
-        return {mx * m + margin, 0};
-    case Direction::South:
-        return {mx * m + margin, depth - 1};
-    case Direction::West:
-        return {0, mz * m + margin};
+    case Direction::North: return {mx * m + margin, 0};
+    case Direction::South: return {mx * m + margin, depth - 1};
+    case Direction::West: return {0, mz * m + margin};
     case Direction::East:
-    default:
-        return {width - 1, mz * m + margin};
+    default: return {width - 1, mz * m + margin};
     }
 }
 
 } // namespace
 
-std::string BuildingPlacement::EntranceSpec::ToString() const
+std::string BuildingPlacement::EntranceLayout::ToString() const
 {
-    return Core::RecordText("EntranceSpec")
+    return Core::RecordText("EntranceLayout")
         .Field("Side", Wfc::ToString(Side))
         .Field("X", X)
         .Field("Z", Z)
@@ -106,8 +102,7 @@ BuildingPlacement::BuildingPlacement(std::int64_t seed, BuildingArchetype archet
              static_cast<std::int64_t>(RoofY) + 3,
              Core::WrappingAdd(OriginZ, Depth)},
       Massing(MassingPlanner::Plan(*this))
-{
-}
+{}
 
 VoxelBox BuildingPlacement::StampBounds() const
 {
@@ -126,15 +121,11 @@ std::int32_t BuildingPlacement::EntranceWidth() const
 GridPoint BuildingPlacement::EntranceModule() const
 {
     switch (EntranceSide) {
-    case Direction::North:
-        return {ModulesX / 2, 0};
-    case Direction::South:
-        return {ModulesX / 2, ModulesZ - 1};
-    case Direction::West:
-        return {0, ModulesZ / 2};
+    case Direction::North: return {ModulesX / 2, 0};
+    case Direction::South: return {ModulesX / 2, ModulesZ - 1};
+    case Direction::West: return {0, ModulesZ / 2};
     case Direction::East:
-    default:
-        return {ModulesX - 1, ModulesZ / 2};
+    default: return {ModulesX - 1, ModulesZ / 2};
     }
 }
 
@@ -151,13 +142,13 @@ Core::Worlds::VoxelCoord BuildingPlacement::EntranceVoxel() const
             Core::WrappingAdd(OriginZ, door.Z)};
 }
 
-std::vector<BuildingPlacement::EntranceSpec> BuildingPlacement::Entrances() const
+std::vector<BuildingPlacement::EntranceLayout> BuildingPlacement::Entrances() const
 {
     const std::int32_t w = EntranceWidth();
     const auto e = static_cast<std::uint8_t>(BuildingGeometry::EntranceElaborationOf(Archetype, ModulesX, ModulesZ));
     const std::int32_t m = (ModuleSize - w) / 2;
     const GridPoint main = EntranceDoorLocal();
-    std::vector<EntranceSpec> doors{{EntranceSide, main.X, main.Z, w, FacesStreet, e}};
+    std::vector<EntranceLayout> doors{{EntranceSide, main.X, main.Z, w, FacesStreet, e}};
 
     if (MegaSites::IsMegaMall(*this)) {
         for (Direction side : Wfc::AllDirections) {

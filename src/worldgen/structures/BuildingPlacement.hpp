@@ -24,7 +24,7 @@ class BuildingPlacement {
 public:
     // One street door: its first column lies on the outer wall line of Side (footprint-local X, Z)
     // and it runs Width voxels toward East on a North or South wall, toward South on the others.
-    struct EntranceSpec {
+    struct EntranceLayout {
         Wfc::Direction Side = Wfc::Direction::North;
         std::int32_t X = 0;
         std::int32_t Z = 0;
@@ -34,7 +34,7 @@ public:
 
         std::string ToString() const;
 
-        friend bool operator==(const EntranceSpec&, const EntranceSpec&) = default;
+        friend bool operator==(const EntranceLayout&, const EntranceLayout&) = default;
     };
 
     static constexpr std::int32_t ModuleSize = 24;
@@ -100,7 +100,7 @@ public:
     Core::Worlds::VoxelCoord EntranceVoxel() const;
     // The street doors: the main door first, then a mega mall's doors on its other sides, or the
     // doors beside the main one of a wide public building.
-    std::vector<EntranceSpec> Entrances() const;
+    std::vector<EntranceLayout> Entrances() const;
 
     std::string ToString() const;
 };

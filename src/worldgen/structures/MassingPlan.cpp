@@ -22,10 +22,11 @@ std::string ListText(const std::vector<T>& items)
 } // namespace
 
 MassingPlan::MassingPlan(std::vector<MassingVolume> volumes, std::int32_t mainVolume, const ModuleMask& courtyardMask,
-                         std::vector<BridgeSpec> bridges, std::vector<CoreSpec> cores, std::vector<RoofSocket> roofs,
-                         std::vector<FacadeSocket> sockets, std::int32_t modulesX, std::int32_t modulesZ,
-                         std::int32_t storeys, std::int32_t setback1, std::int32_t setback2, std::uint8_t crownDrum,
-                         bool lobbyPathXFirst, std::int32_t setback3, std::int32_t setback4, bool setbackGardens)
+                         std::vector<BridgeLayout> bridges, std::vector<CoreLayout> cores,
+                         std::vector<RoofSocket> roofs, std::vector<FacadeSocket> sockets, std::int32_t modulesX,
+                         std::int32_t modulesZ, std::int32_t storeys, std::int32_t setback1, std::int32_t setback2,
+                         std::uint8_t crownDrum, bool lobbyPathXFirst, std::int32_t setback3, std::int32_t setback4,
+                         bool setbackGardens)
     : Volumes(std::move(volumes)),
       MainVolume(mainVolume),
       CourtyardMask(courtyardMask),
@@ -43,8 +44,7 @@ MassingPlan::MassingPlan(std::vector<MassingVolume> volumes, std::int32_t mainVo
       Setback3(setback3),
       Setback4(setback4),
       SetbackGardens(setbackGardens)
-{
-}
+{}
 
 ModuleMask MassingPlan::StoreyMask(std::int32_t storey) const
 {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "worldgen/structures/BridgeSpec.hpp"
-#include "worldgen/structures/CoreSpec.hpp"
+#include "worldgen/structures/BridgeLayout.hpp"
+#include "worldgen/structures/CoreLayout.hpp"
 #include "worldgen/structures/FacadeSocket.hpp"
 #include "worldgen/structures/MassingVolume.hpp"
 #include "worldgen/structures/ModuleMask.hpp"
@@ -22,16 +22,16 @@ public:
     static constexpr std::int32_t NoSetback = std::numeric_limits<std::int32_t>::max();
 
     MassingPlan(std::vector<MassingVolume> volumes, std::int32_t mainVolume, const ModuleMask& courtyardMask,
-                std::vector<BridgeSpec> bridges, std::vector<CoreSpec> cores, std::vector<RoofSocket> roofs,
-                std::vector<FacadeSocket> sockets, std::int32_t modulesX, std::int32_t modulesZ,
-                std::int32_t storeys, std::int32_t setback1, std::int32_t setback2, std::uint8_t crownDrum,
-                bool lobbyPathXFirst, std::int32_t setback3, std::int32_t setback4, bool setbackGardens);
+                std::vector<BridgeLayout> bridges, std::vector<CoreLayout> cores, std::vector<RoofSocket> roofs,
+                std::vector<FacadeSocket> sockets, std::int32_t modulesX, std::int32_t modulesZ, std::int32_t storeys,
+                std::int32_t setback1, std::int32_t setback2, std::uint8_t crownDrum, bool lobbyPathXFirst,
+                std::int32_t setback3, std::int32_t setback4, bool setbackGardens);
 
     std::vector<MassingVolume> Volumes;
     std::int32_t MainVolume;
     ModuleMask CourtyardMask;
-    std::vector<BridgeSpec> Bridges;
-    std::vector<CoreSpec> Cores;
+    std::vector<BridgeLayout> Bridges;
+    std::vector<CoreLayout> Cores;
     std::vector<RoofSocket> Roofs;
     std::vector<FacadeSocket> Sockets;
     std::int32_t ModulesX;

@@ -41,8 +41,8 @@ public:
         std::vector<MassingVolume> Volumes;
         std::int32_t MainVolume = 0;
         ModuleMask Courtyard;
-        std::vector<BridgeSpec> Bridges;
-        std::vector<CoreSpec> Cores;
+        std::vector<BridgeLayout> Bridges;
+        std::vector<CoreLayout> Cores;
         std::int32_t Setback1 = MassingPlan::NoSetback;
         std::int32_t Setback2 = MassingPlan::NoSetback;
         std::int32_t Setback3 = MassingPlan::NoSetback;

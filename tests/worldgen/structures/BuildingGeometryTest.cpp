@@ -19,14 +19,14 @@ namespace {
 
 using A = BuildingArchetype;
 using G = BuildingGeometry;
-using TestFixtures::PlacementSpec;
+using TestFixtures::PlacementRecipe;
 using Wfc::Direction;
 namespace Ids = Core::Voxels::MaterialIds;
 
 TEST(BuildingGeometryTest, PublicArchetypesAndTheirEntrances)
 {
-    const A publicOnes[] = {A::Shop,    A::Mall,     A::CivicHall, A::Station,  A::Pavilion,
-                            A::School,  A::Library,  A::Arcology,  A::Landmark, A::CornerShop};
+    const A publicOnes[] = {A::Shop,   A::Mall,    A::CivicHall, A::Station,  A::Pavilion,
+                            A::School, A::Library, A::Arcology,  A::Landmark, A::CornerShop};
     const A privateOnes[] = {A::SmallHouse, A::ApartmentTower, A::Warehouse, A::Bungalow, A::TerraceRow, A::CornerPub};
     for (A a : publicOnes)
         EXPECT_TRUE(G::IsPublicArchetype(a)) << ToString(a);
@@ -40,9 +40,9 @@ TEST(BuildingGeometryTest, PublicArchetypesAndTheirEntrances)
         A Archetype;
         std::int32_t X, Z, Elaboration, Width;
     };
-    const Case cases[] = {{A::Shop, 4, 4, 0, 8},     {A::Shop, 5, 4, 1, 8},     {A::Shop, 8, 5, 2, 10},
-                          {A::Mall, 2, 2, 2, 10},    {A::Arcology, 1, 1, 2, 10}, {A::Landmark, 3, 1, 2, 10},
-                          {A::School, 5, 5, 1, 8},   {A::Station, 2, 2, 0, 8}};
+    const Case cases[] = {{A::Shop, 4, 4, 0, 8},   {A::Shop, 5, 4, 1, 8},      {A::Shop, 8, 5, 2, 10},
+                          {A::Mall, 2, 2, 2, 10},  {A::Arcology, 1, 1, 2, 10}, {A::Landmark, 3, 1, 2, 10},
+                          {A::School, 5, 5, 1, 8}, {A::Station, 2, 2, 0, 8}};
     for (const Case& c : cases) {
         EXPECT_EQ(G::EntranceElaborationOf(c.Archetype, c.X, c.Z), c.Elaboration) << ToString(c.Archetype);
         EXPECT_EQ(G::EntranceWidthOf(c.Archetype, c.X, c.Z), c.Width) << ToString(c.Archetype);
@@ -194,15 +194,14 @@ TEST(BuildingGeometryTest, FloorFinishesAndWalls)
 
     for (std::uint64_t seed : {9u, 19u, 29u})
         EXPECT_EQ(G::InteriorWallOf(seed), Ids::Sandstone);
-    const std::array<std::uint16_t, 10> walls{Ids::PlasterWhite, Ids::PlasterWhite, Ids::PlasterWhite,
-                                              Ids::PlasterWhite, Ids::PlasterCream, Ids::PlasterCream,
-                                              Ids::PlasterMint,  Ids::PlasterBlue,  Ids::PlasterPink,
-                                              Ids::Sandstone};
+    const std::array<std::uint16_t, 10> walls{
+        Ids::PlasterWhite, Ids::PlasterWhite, Ids::PlasterWhite, Ids::PlasterWhite, Ids::PlasterCream,
+        Ids::PlasterCream, Ids::PlasterMint,  Ids::PlasterBlue,  Ids::PlasterPink,  Ids::Sandstone};
     for (std::uint64_t seed = 0; seed < 10; ++seed)
         EXPECT_EQ(G::InteriorWallOf(seed + 1000), walls[seed]) << seed;
 
-    for (RoomType t : {RoomType::None, RoomType::Core, RoomType::Lift, RoomType::StockRoom, RoomType::Void,
-                       RoomType::AtriumVoid})
+    for (RoomType t :
+         {RoomType::None, RoomType::Core, RoomType::Lift, RoomType::StockRoom, RoomType::Void, RoomType::AtriumVoid})
         EXPECT_FALSE(G::IsHabitable(t)) << ToString(t);
     for (RoomType t : {RoomType::Living, RoomType::Lobby, RoomType::Corridor, RoomType::PlantFloor, RoomType::SkyLobby})
         EXPECT_TRUE(G::IsHabitable(t)) << ToString(t);
@@ -273,13 +272,13 @@ TEST(BuildingGeometryTest, SitesOnTheOutdoorWorldAndElsewhere)
 // sky bridges, else the best served side with ties to the lower face number.
 TEST(BuildingGeometryTest, CoreMouthFaces)
 {
-    PlacementSpec spec;
-    spec.Archetype = A::Warehouse; // one volume over the footprint
-    spec.ModulesX = 3;
-    spec.ModulesZ = 3;
-    spec.Storeys = 6;
-    spec.EntranceSide = Direction::South;
-    const auto block = spec.Make();
+    PlacementRecipe recipe;
+    recipe.Archetype = A::Warehouse; // one volume over the footprint
+    recipe.ModulesX = 3;
+    recipe.ModulesZ = 3;
+    recipe.Storeys = 6;
+    recipe.EntranceSide = Direction::South;
+    const auto block = recipe.Make();
     // Main core (0, 1); the lobby path from the south entrance (1, 2) arrives from (1, 1).
     EXPECT_EQ(G::CoreMouthFace(*block, 0, 1, 0, 6), Direction::East);
     // Another module: north, east and south fully served, west is the core: the tie goes north.
@@ -294,33 +293,33 @@ TEST(BuildingGeometryTest, CoreMouthFaces)
     EXPECT_TRUE(G::HasLiftShaft(*block));
 
     // An entrance at the core itself: no approach, the best served side (north on ties).
-    spec.EntranceSide = Direction::West;
-    EXPECT_EQ(G::CoreMouthFace(*spec.Make(), 0, 1, 0, 6), Direction::North);
+    recipe.EntranceSide = Direction::West;
+    EXPECT_EQ(G::CoreMouthFace(*recipe.Make(), 0, 1, 0, 6), Direction::North);
 
     // Low and ruined buildings have no lift.
-    spec.Storeys = 3;
-    EXPECT_EQ(G::LiftServedStoreys(*spec.Make()), 0);
-    spec.Storeys = 6;
-    spec.Ruined = true;
-    EXPECT_EQ(G::LiftServedStoreys(*spec.Make()), 6);
-    EXPECT_FALSE(G::HasLiftShaft(*spec.Make()));
+    recipe.Storeys = 3;
+    EXPECT_EQ(G::LiftServedStoreys(*recipe.Make()), 0);
+    recipe.Storeys = 6;
+    recipe.Ruined = true;
+    EXPECT_EQ(G::LiftServedStoreys(*recipe.Make()), 6);
+    EXPECT_FALSE(G::HasLiftShaft(*recipe.Make()));
 }
 
 TEST(BuildingGeometryTest, MegaMallCoresTurnAwayFromTheAtrium)
 {
-    PlacementSpec spec;
-    spec.Archetype = A::Mall;
-    spec.Style = 4;
-    spec.ModulesX = 7;
-    spec.ModulesZ = 5;
-    spec.Storeys = 4;
-    spec.EntranceSide = Direction::South;
+    PlacementRecipe recipe;
+    recipe.Archetype = A::Mall;
+    recipe.Style = 4;
+    recipe.ModulesX = 7;
+    recipe.ModulesZ = 5;
+    recipe.Storeys = 4;
+    recipe.EntranceSide = Direction::South;
     // Core (2, 2), entrance (3, 4): the lobby path arrives from the east.
-    EXPECT_EQ(G::CoreMouthFace(*spec.Make(), 2, 2, 0, 4), Direction::East);
+    EXPECT_EQ(G::CoreMouthFace(*recipe.Make(), 2, 2, 0, 4), Direction::East);
     // On a mega mall the atrium starts at (3, 1) and takes the east side.
-    spec.TileW = 3;
-    spec.TileD = 2;
-    EXPECT_EQ(G::CoreMouthFace(*spec.Make(), 2, 2, 0, 4), Direction::North);
+    recipe.TileW = 3;
+    recipe.TileD = 2;
+    EXPECT_EQ(G::CoreMouthFace(*recipe.Make(), 2, 2, 0, 4), Direction::North);
 }
 
 TEST(BuildingGeometryTest, CoresNeverOpenOntoASkyBridge)
@@ -329,15 +328,15 @@ TEST(BuildingGeometryTest, CoresNeverOpenOntoASkyBridge)
     // north (the lower of the two perpendicular faces), though the lobby path arrives from the west.
     std::int32_t found = 0;
     for (std::int64_t seed = 1; seed <= 3000 && found < 5; ++seed) {
-        PlacementSpec spec;
-        spec.Seed = seed;
-        spec.Archetype = A::ApartmentTower;
-        spec.Style = 2;
-        spec.Storeys = 16;
-        spec.ModulesX = 9;
-        spec.ModulesZ = 5;
-        spec.EntranceSide = Direction::West;
-        const auto p = spec.Make();
+        PlacementRecipe recipe;
+        recipe.Seed = seed;
+        recipe.Archetype = A::ApartmentTower;
+        recipe.Style = 2;
+        recipe.Storeys = 16;
+        recipe.ModulesX = 9;
+        recipe.ModulesZ = 5;
+        recipe.EntranceSide = Direction::West;
+        const auto p = recipe.Make();
         if (p->Massing.Bridges.empty())
             continue;
         const MassingVolume& bridge = p->Massing.Volumes[p->Massing.Bridges[0].BridgeVolume];

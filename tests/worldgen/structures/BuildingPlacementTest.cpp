@@ -12,32 +12,32 @@
 #include "core/Voxels/Chunk32.hpp"
 #include "fixtures/ExpectError.hpp"
 #include "fixtures/PlacementFixture.hpp"
-#include "worldgen/structures/BridgeSpec.hpp"
+#include "worldgen/structures/BridgeLayout.hpp"
 #include "worldgen/structures/BuildingModel.hpp"
 #include "worldgen/structures/BuildingShell.hpp"
-#include "worldgen/structures/CoreSpec.hpp"
+#include "worldgen/structures/CoreLayout.hpp"
 #include "worldgen/structures/DefaultCityTheme.hpp"
-#include "worldgen/structures/DoorSpec.hpp"
+#include "worldgen/structures/DoorLayout.hpp"
 #include "worldgen/structures/FacadeSocket.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
 namespace {
 
-using TestFixtures::PlacementSpec;
+using TestFixtures::PlacementRecipe;
 using Wfc::Direction;
-using Entrance = BuildingPlacement::EntranceSpec;
+using Entrance = BuildingPlacement::EntranceLayout;
 
 TEST(BuildingPlacementTest, DerivedFieldsAndBounds)
 {
-    PlacementSpec spec;
-    spec.Archetype = BuildingArchetype::SmallHouse;
-    spec.ModulesX = 2;
-    spec.ModulesZ = 3;
-    spec.Storeys = 4;
-    spec.GroundY = 10;
-    spec.OriginX = -1000;
-    spec.OriginZ = 500;
-    const auto house = spec.Make();
+    PlacementRecipe recipe;
+    recipe.Archetype = BuildingArchetype::SmallHouse;
+    recipe.ModulesX = 2;
+    recipe.ModulesZ = 3;
+    recipe.Storeys = 4;
+    recipe.GroundY = 10;
+    recipe.OriginX = -1000;
+    recipe.OriginZ = 500;
+    const auto house = recipe.Make();
     EXPECT_EQ(house->Width, 48);
     EXPECT_EQ(house->Depth, 72);
     EXPECT_EQ(house->FloorY, 11);
@@ -46,24 +46,24 @@ TEST(BuildingPlacementTest, DerivedFieldsAndBounds)
     EXPECT_EQ(house->StampBounds(), (VoxelBox{-1003, 8, 497, -949, 110, 575}));
     EXPECT_EQ(house->SignPool, DefaultCityTheme::Instance()->SignPool);
 
-    spec.FoundationDepth = 48;
-    EXPECT_EQ(spec.Make()->Bounds.MinY, 10 - 50);
+    recipe.FoundationDepth = 48;
+    EXPECT_EQ(recipe.Make()->Bounds.MinY, 10 - 50);
 
-    spec.Archetype = BuildingArchetype::Warehouse;
-    EXPECT_EQ(spec.Make()->RoofY, 11 + 4 * 26);
+    recipe.Archetype = BuildingArchetype::Warehouse;
+    EXPECT_EQ(recipe.Make()->RoofY, 11 + 4 * 26);
 }
 
 TEST(BuildingPlacementTest, FootprintsBeyondTheModuleGridAreRefused)
 {
     for (std::int32_t modules : {0, -1, 17}) {
-        PlacementSpec spec;
-        spec.ModulesX = modules;
-        EXPECT_THROW(spec.Make(), Core::ArgumentOutOfRangeError) << modules;
-        spec.ModulesX = 2;
-        spec.ModulesZ = modules;
-        EXPECT_THROW(spec.Make(), Core::ArgumentOutOfRangeError) << modules;
+        PlacementRecipe recipe;
+        recipe.ModulesX = modules;
+        EXPECT_THROW(recipe.Make(), Core::ArgumentOutOfRangeError) << modules;
+        recipe.ModulesX = 2;
+        recipe.ModulesZ = modules;
+        EXPECT_THROW(recipe.Make(), Core::ArgumentOutOfRangeError) << modules;
     }
-    PlacementSpec edge;
+    PlacementRecipe edge;
     edge.ModulesX = 16;
     edge.ModulesZ = 16;
     EXPECT_EQ(edge.Make()->Width, 384);
@@ -92,15 +92,15 @@ TEST(BuildingPlacementTest, MainDoorByArchetypeAndSide)
         {BuildingArchetype::Mall, 5, 5, Direction::West, {0, 2}, {0, 55}, 10},
     };
     for (const Case& c : cases) {
-        PlacementSpec spec;
-        spec.Archetype = c.Archetype;
-        spec.Style = 4;
-        spec.ModulesX = c.ModulesX;
-        spec.ModulesZ = c.ModulesZ;
-        spec.EntranceSide = c.Side;
-        spec.OriginX = 100;
-        spec.OriginZ = -200;
-        const auto p = spec.Make();
+        PlacementRecipe recipe;
+        recipe.Archetype = c.Archetype;
+        recipe.Style = 4;
+        recipe.ModulesX = c.ModulesX;
+        recipe.ModulesZ = c.ModulesZ;
+        recipe.EntranceSide = c.Side;
+        recipe.OriginX = 100;
+        recipe.OriginZ = -200;
+        const auto p = recipe.Make();
         SCOPED_TRACE(p->ToString());
         EXPECT_EQ(p->EntranceModule(), c.Module);
         EXPECT_EQ(p->EntranceDoorLocal(), c.Door);
@@ -114,15 +114,15 @@ TEST(BuildingPlacementTest, MainDoorByArchetypeAndSide)
 
 TEST(BuildingPlacementTest, MegaMallGetsADoorOnEveryOtherSide)
 {
-    PlacementSpec spec;
-    spec.Archetype = BuildingArchetype::Mall;
-    spec.TileW = 3;
-    spec.TileD = 2;
-    spec.ModulesX = 7;
-    spec.ModulesZ = 5;
-    spec.EntranceSide = Direction::South;
-    spec.FacesStreet = false;
-    const auto mall = spec.Make();
+    PlacementRecipe recipe;
+    recipe.Archetype = BuildingArchetype::Mall;
+    recipe.TileW = 3;
+    recipe.TileD = 2;
+    recipe.ModulesX = 7;
+    recipe.ModulesZ = 5;
+    recipe.EntranceSide = Direction::South;
+    recipe.FacesStreet = false;
+    const auto mall = recipe.Make();
     const std::vector<Entrance> expected{{Direction::South, 79, 119, 10, false, 2},
                                          {Direction::North, 79, 0, 10, true, 2},
                                          {Direction::East, 167, 55, 10, true, 2},
@@ -132,27 +132,27 @@ TEST(BuildingPlacementTest, MegaMallGetsADoorOnEveryOtherSide)
 
 TEST(BuildingPlacementTest, WidePublicBuildingsGetDoorsBesideTheMainOne)
 {
-    PlacementSpec spec;
-    spec.Archetype = BuildingArchetype::Shop;
-    spec.Style = 4; // one volume over the whole footprint
-    spec.ModulesX = 5;
-    spec.ModulesZ = 3;
-    spec.EntranceSide = Direction::North;
+    PlacementRecipe recipe;
+    recipe.Archetype = BuildingArchetype::Shop;
+    recipe.Style = 4; // one volume over the whole footprint
+    recipe.ModulesX = 5;
+    recipe.ModulesZ = 3;
+    recipe.EntranceSide = Direction::North;
     const std::vector<Entrance> north{{Direction::North, 56, 0, 8, true, 0},
                                       {Direction::North, 32, 0, 8, true, 0},
                                       {Direction::North, 80, 0, 8, true, 0}};
-    EXPECT_EQ(spec.Make()->Entrances(), north);
+    EXPECT_EQ(recipe.Make()->Entrances(), north);
 
     // Both neighbours along a west facade one module deep lie outside the grid.
-    spec.ModulesZ = 1;
-    spec.EntranceSide = Direction::West;
-    EXPECT_EQ(spec.Make()->Entrances().size(), 1u);
+    recipe.ModulesZ = 1;
+    recipe.EntranceSide = Direction::West;
+    EXPECT_EQ(recipe.Make()->Entrances().size(), 1u);
 
     // Private buildings never get more doors.
-    spec.Archetype = BuildingArchetype::ApartmentTower;
-    spec.ModulesZ = 3;
-    spec.EntranceSide = Direction::North;
-    EXPECT_EQ(spec.Make()->Entrances().size(), 1u);
+    recipe.Archetype = BuildingArchetype::ApartmentTower;
+    recipe.ModulesZ = 3;
+    recipe.EntranceSide = Direction::North;
+    EXPECT_EQ(recipe.Make()->Entrances().size(), 1u);
 }
 
 TEST(BuildingPlacementTest, SideDoorsSkipModulesTheGroundStoreyLacks)
@@ -160,14 +160,14 @@ TEST(BuildingPlacementTest, SideDoorsSkipModulesTheGroundStoreyLacks)
     // Style-3 shops often lose a wing; a door never opens where the ground storey has no module.
     std::int32_t checked = 0;
     for (std::int64_t seed = 1; seed <= 400; ++seed) {
-        PlacementSpec spec;
-        spec.Seed = seed;
-        spec.Archetype = BuildingArchetype::Shop;
-        spec.Style = 3;
-        spec.ModulesX = 5;
-        spec.ModulesZ = 4;
-        spec.EntranceSide = Direction::North;
-        const auto p = spec.Make();
+        PlacementRecipe recipe;
+        recipe.Seed = seed;
+        recipe.Archetype = BuildingArchetype::Shop;
+        recipe.Style = 3;
+        recipe.ModulesX = 5;
+        recipe.ModulesZ = 4;
+        recipe.EntranceSide = Direction::North;
+        const auto p = recipe.Make();
         const ModuleMask ground = p->Massing.StoreyMask(0);
         std::vector<std::int32_t> doorModules;
         for (const Entrance& door : p->Entrances())
@@ -185,19 +185,19 @@ TEST(BuildingPlacementTest, SideDoorsSkipModulesTheGroundStoreyLacks)
 TEST(BuildingPlacementTest, RecordTexts)
 {
     EXPECT_EQ((Entrance{Direction::East, 95, 56, 8, true, 1}).ToString(),
-              "EntranceSpec { Side = East, X = 95, Z = 56, Width = 8, FacesStreet = True, Elaboration = 1 }");
-    EXPECT_EQ((DoorSpec{1, 2, 30, 40, true, 3}).ToString(),
-              "DoorSpec { RoomA = 1, RoomB = 2, X = 30, Z = 40, AlongZ = True, Width = 3 }");
-    EXPECT_EQ((CoreSpec{5, 1, 0, 12}).ToString(), "CoreSpec { ModX = 5, ModZ = 1, Storey0 = 0, StoreyCount = 12 }");
+              "EntranceLayout { Side = East, X = 95, Z = 56, Width = 8, FacesStreet = True, Elaboration = 1 }");
+    EXPECT_EQ((DoorLayout{1, 2, 30, 40, true, 3}).ToString(),
+              "DoorLayout { RoomA = 1, RoomB = 2, X = 30, Z = 40, AlongZ = True, Width = 3 }");
+    EXPECT_EQ((CoreLayout{5, 1, 0, 12}).ToString(), "CoreLayout { ModX = 5, ModZ = 1, Storey0 = 0, StoreyCount = 12 }");
     EXPECT_EQ((FacadeSocket{2, Direction::West, 3, 4, FacadeSocketKind::GlassBand, 0, 0}).ToString(),
               "FacadeSocket { Volume = 2, Face = West, Storey0 = 3, StoreyCount = 4, Kind = GlassBand, ModX = 0, "
               "ModZ = 0 }");
-    EXPECT_EQ((BridgeSpec{1, 2, 3, 5, 1}).ToString(),
-              "BridgeSpec { VolumeA = 1, VolumeB = 2, BridgeVolume = 3, Storey0 = 5, StoreyCount = 1 }");
+    EXPECT_EQ((BridgeLayout{1, 2, 3, 5, 1}).ToString(),
+              "BridgeLayout { VolumeA = 1, VolumeB = 2, BridgeVolume = 3, Storey0 = 5, StoreyCount = 1 }");
     EXPECT_EQ((BuildingShell{{0, 1, 2, 3, 4, 5}, 64, 7}).ToString(),
               "BuildingShell { Bounds = VoxelBox { MinX = 0, MinY = 1, MinZ = 2, MaxX = 3, MaxY = 4, MaxZ = 5, "
               "SizeX = 3, SizeY = 3, SizeZ = 3, IsEmpty = False }, ColorMaterial = 64, Building = 7 }");
-    EXPECT_NE((CoreSpec{5, 1, 0, 12}), (CoreSpec{5, 1, 1, 12}));
+    EXPECT_NE((CoreLayout{5, 1, 0, 12}), (CoreLayout{5, 1, 1, 12}));
 }
 
 TEST(BuildingModelTest, VoxelIndexRunsXThenZThenY)
@@ -225,8 +225,11 @@ TEST(BuildingModelTest, ExtentsBeyond32BitsAreAnOverflow)
     EXPECT_THROW(BuildingModel({0, 0, 0, big, 1, 1}, {}), std::overflow_error);
     EXPECT_THROW(BuildingModel({0, 0, 0, 1, 1, big}, {}), std::overflow_error);
     EXPECT_THROW(BuildingModel({0, 0, 0, 1, 1, -big - 1}, {}), std::overflow_error);
-    TestFixtures::ExpectError<Core::ArgumentError>([] { BuildingModel({5, 0, 0, 4, 1, 1}, {}); },
-                                                   "The model's bounds are inverted.", "bounds");
+    TestFixtures::ExpectError<Core::ArgumentError>(
+        [] {
+            BuildingModel({5, 0, 0, 4, 1, 1}, {});
+        },
+        "The model's bounds are inverted.", "bounds");
 }
 
 TEST(BuildingModelTest, CopyToWritesAirOnlyInsideTheClearBox)

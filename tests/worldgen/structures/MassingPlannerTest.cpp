@@ -20,7 +20,7 @@ namespace {
 
 using A = BuildingArchetype;
 using Core::Determinism::SeedDerivation;
-using TestFixtures::PlacementSpec;
+using TestFixtures::PlacementRecipe;
 using Wfc::Direction;
 namespace Ids = Core::Voxels::MaterialIds;
 constexpr std::int32_t None = MassingPlan::NoSetback;
@@ -32,11 +32,11 @@ std::uint64_t Draw(std::int64_t seed, const char* label, std::uint64_t salt)
 
 // The first seed from 1 whose placement passes the test, or none within the limit.
 template <typename Test>
-std::shared_ptr<const BuildingPlacement> FindPlacement(PlacementSpec spec, Test&& test, std::int64_t limit = 5000)
+std::shared_ptr<const BuildingPlacement> FindPlacement(PlacementRecipe recipe, Test&& test, std::int64_t limit = 5000)
 {
     for (std::int64_t seed = 1; seed <= limit; ++seed) {
-        spec.Seed = seed;
-        auto p = spec.Make();
+        recipe.Seed = seed;
+        auto p = recipe.Make();
         if (test(*p))
             return p;
     }
@@ -55,22 +55,22 @@ TEST(MassingPlannerTest, PlainArchetypesAndStylesGetOneVolumeOverTheFootprint)
         std::uint8_t Style;
         std::int32_t TileW, TileD;
     };
-    const Case cases[] = {{A::SmallHouse, 0, 1, 1}, {A::Warehouse, 1, 1, 1}, {A::Station, 2, 1, 1},
-                          {A::Pavilion, 1, 1, 1},   {A::Bungalow, 2, 1, 1},  {A::TerraceRow, 0, 1, 1},
+    const Case cases[] = {{A::SmallHouse, 0, 1, 1}, {A::Warehouse, 1, 1, 1},  {A::Station, 2, 1, 1},
+                          {A::Pavilion, 1, 1, 1},   {A::Bungalow, 2, 1, 1},   {A::TerraceRow, 0, 1, 1},
                           {A::CornerPub, 1, 1, 1},  {A::CornerShop, 2, 1, 1}, {A::ApartmentTower, 4, 1, 1},
                           {A::Shop, 5, 1, 1},       {A::Mall, 1, 3, 2}};
     for (const Case& c : cases)
         for (std::int64_t seed = 1; seed <= 20; ++seed) {
-            PlacementSpec spec;
-            spec.Seed = seed;
-            spec.Archetype = c.Archetype;
-            spec.Style = c.Style;
-            spec.Storeys = 12;
-            spec.TileW = c.TileW;
-            spec.TileD = c.TileD;
-            spec.ModulesX = 7;
-            spec.ModulesZ = 5;
-            const MassingPlan plan = spec.Make()->Massing;
+            PlacementRecipe recipe;
+            recipe.Seed = seed;
+            recipe.Archetype = c.Archetype;
+            recipe.Style = c.Style;
+            recipe.Storeys = 12;
+            recipe.TileW = c.TileW;
+            recipe.TileD = c.TileD;
+            recipe.ModulesX = 7;
+            recipe.ModulesZ = 5;
+            const MassingPlan plan = recipe.Make()->Massing;
             ASSERT_EQ(plan.Volumes.size(), 1u) << ToString(c.Archetype) << " seed " << seed;
             const MassingVolume& v = plan.Volumes[0];
             EXPECT_EQ(v.Mask, ModuleMask::Rect(0, 0, 7, 5));
@@ -82,13 +82,13 @@ TEST(MassingPlannerTest, PlainArchetypesAndStylesGetOneVolumeOverTheFootprint)
 
 TEST(MassingPlannerTest, PavilionIsAnIdentityPlanWithAPlantedRoof)
 {
-    PlacementSpec spec;
-    spec.Archetype = A::Pavilion;
-    spec.Style = 0;
-    spec.Storeys = 20;
-    spec.ModulesX = 5;
-    spec.ModulesZ = 5;
-    const MassingPlan plan = spec.Make()->Massing;
+    PlacementRecipe recipe;
+    recipe.Archetype = A::Pavilion;
+    recipe.Style = 0;
+    recipe.Storeys = 20;
+    recipe.ModulesX = 5;
+    recipe.ModulesZ = 5;
+    const MassingPlan plan = recipe.Make()->Massing;
     ASSERT_EQ(plan.Volumes.size(), 1u);
     EXPECT_EQ(plan.Volumes[0].Role, MassingVolume::RolePavilion);
     EXPECT_EQ(plan.Setback1, None);
@@ -102,24 +102,23 @@ TEST(MassingPlannerTest, PavilionIsAnIdentityPlanWithAPlantedRoof)
 
 TEST(MassingPlannerTest, TerraceSetbacksOfATallStyleOneTower)
 {
-    PlacementSpec spec;
-    spec.Archetype = A::ApartmentTower;
-    spec.Style = 1;
-    spec.Storeys = 30;
-    spec.ModulesX = 6;
-    spec.ModulesZ = 6;
+    PlacementRecipe recipe;
+    recipe.Archetype = A::ApartmentTower;
+    recipe.Style = 1;
+    recipe.Storeys = 30;
+    recipe.ModulesX = 6;
+    recipe.ModulesZ = 6;
     std::int32_t checked = 0;
     for (std::int64_t seed = 1; seed <= 300; ++seed) {
-        spec.Seed = seed;
-        const auto p = spec.Make();
+        recipe.Seed = seed;
+        const auto p = recipe.Make();
         const MassingPlan& plan = p->Massing;
         // Only plans that end in the plain body: no podium, courtyard, wing, twins or stack.
         const bool plainBody = plan.Volumes.size() <= 3 && plan.Volumes[0].Storey0 == 0 &&
                                plan.Volumes[0].Role == MassingVolume::RoleMain &&
                                plan.Volumes[0].Mask == ModuleMask::Rect(0, 0, 6, 6) && plan.Bridges.empty() &&
-                               std::all_of(plan.Volumes.begin(), plan.Volumes.end(), [](const MassingVolume& v) {
-                                   return v.ModW == 6 && v.ModD == 6;
-                               });
+                               std::all_of(plan.Volumes.begin(), plan.Volumes.end(),
+                                           [](const MassingVolume& v) { return v.ModW == 6 && v.ModD == 6; });
         if (!plainBody)
             continue;
         ++checked;
@@ -152,13 +151,13 @@ TEST(MassingPlannerTest, StackOffsetSegments)
 
     // A style-2 tower of ten storeys stacked in three segments: 4, 3, 3 storeys, the first at the
     // grid's corner, each holding the core.
-    PlacementSpec spec;
-    spec.Archetype = A::ApartmentTower;
-    spec.Style = 2;
-    spec.Storeys = 10;
-    spec.ModulesX = 5;
-    spec.ModulesZ = 5;
-    const auto p = FindPlacement(spec, [](const BuildingPlacement& b) {
+    PlacementRecipe recipe;
+    recipe.Archetype = A::ApartmentTower;
+    recipe.Style = 2;
+    recipe.Storeys = 10;
+    recipe.ModulesX = 5;
+    recipe.ModulesZ = 5;
+    const auto p = FindPlacement(recipe, [](const BuildingPlacement& b) {
         const std::uint64_t e = Draw(b.Seed, "stackoffset", 0);
         return e % 1000 < 700 && (e >> 10) % 3 == 0 && b.Massing.Volumes.size() == 3 && b.Massing.Cores.empty() &&
                b.Massing.Volumes[0].Storey0 == 0 && b.Massing.Volumes[0].StoreyCount != 10;
@@ -228,11 +227,11 @@ TEST(MassingPlannerTest, OutlinesAndVoxelColumns)
     EXPECT_FALSE(twisted.InsideOutline(24, 0, 1));
     EXPECT_TRUE(twisted.InsideOutline(0, 24, 1));
 
-    PlacementSpec spec;
-    spec.Archetype = A::Warehouse;
-    spec.ModulesX = 3;
-    spec.ModulesZ = 2;
-    const MassingPlan plan = spec.Make()->Massing;
+    PlacementRecipe recipe;
+    recipe.Archetype = A::Warehouse;
+    recipe.ModulesX = 3;
+    recipe.ModulesZ = 2;
+    const MassingPlan plan = recipe.Make()->Massing;
     const ModuleMask storey = plan.StoreyMask(0);
     EXPECT_TRUE(plan.InsideVoxel(0, storey, 0, 0));
     EXPECT_TRUE(plan.InsideVoxel(0, storey, 71, 47));
@@ -250,15 +249,15 @@ TEST(MassingPlannerTest, TwinTowersJoinedByABridgeAcrossTheirGap)
 {
     std::int32_t gaps[3] = {};
     for (std::int64_t seed = 1; seed <= 3000; ++seed) {
-        PlacementSpec spec;
-        spec.Seed = seed;
-        spec.Archetype = A::ApartmentTower;
-        spec.Style = 2;
-        spec.Storeys = 16;
-        spec.ModulesX = 9;
-        spec.ModulesZ = 5;
-        spec.EntranceSide = seed % 2 == 0 ? Direction::West : Direction::North;
-        const auto p = spec.Make();
+        PlacementRecipe recipe;
+        recipe.Seed = seed;
+        recipe.Archetype = A::ApartmentTower;
+        recipe.Style = 2;
+        recipe.Storeys = 16;
+        recipe.ModulesX = 9;
+        recipe.ModulesZ = 5;
+        recipe.EntranceSide = seed % 2 == 0 ? Direction::West : Direction::North;
+        const auto p = recipe.Make();
         const MassingPlan& plan = p->Massing;
         if (plan.Cores.empty())
             continue;
@@ -270,7 +269,7 @@ TEST(MassingPlannerTest, TwinTowersJoinedByABridgeAcrossTheirGap)
         EXPECT_EQ(plan.Setback1, None);
         if (plan.Bridges.empty())
             continue;
-        const BridgeSpec& bridge = plan.Bridges[0];
+        const BridgeLayout& bridge = plan.Bridges[0];
         const MassingVolume& a = plan.Volumes[bridge.VolumeA];
         const MassingVolume& b = plan.Volumes[bridge.VolumeB];
         const MassingVolume& link = plan.Volumes[bridge.BridgeVolume];
@@ -293,20 +292,20 @@ TEST(MassingPlannerTest, CourtyardsMissTheCoreAndTheLobbyPath)
 {
     std::int32_t courts = 0, doors = 0;
     for (std::int64_t seed = 1; seed <= 400; ++seed) {
-        PlacementSpec spec;
-        spec.Seed = seed;
-        spec.Archetype = seed % 3 == 0 ? A::School : A::ApartmentTower;
-        spec.Style = static_cast<std::uint8_t>(seed % 2 == 0 ? 0 : 3);
-        spec.Storeys = 5;
-        spec.ModulesX = 4 + static_cast<std::int32_t>(seed % 5);
-        spec.ModulesZ = 4 + static_cast<std::int32_t>(seed % 3);
-        spec.EntranceSide = static_cast<Direction>(seed % 4);
-        const auto p = spec.Make();
+        PlacementRecipe recipe;
+        recipe.Seed = seed;
+        recipe.Archetype = seed % 3 == 0 ? A::School : A::ApartmentTower;
+        recipe.Style = static_cast<std::uint8_t>(seed % 2 == 0 ? 0 : 3);
+        recipe.Storeys = 5;
+        recipe.ModulesX = 4 + static_cast<std::int32_t>(seed % 5);
+        recipe.ModulesZ = 4 + static_cast<std::int32_t>(seed % 3);
+        recipe.EntranceSide = static_cast<Direction>(seed % 4);
+        const auto p = recipe.Make();
         const MassingPlan& plan = p->Massing;
         if (plan.CourtyardMask.IsEmpty())
             continue;
         ++courts;
-        const GridPoint core = BuildingGeometry::CorePosition(spec.ModulesX, spec.ModulesZ);
+        const GridPoint core = BuildingGeometry::CorePosition(recipe.ModulesX, recipe.ModulesZ);
         const GridPoint entrance = p->EntranceModule();
         EXPECT_FALSE(plan.CourtyardMask.Get(core.X, core.Z)) << seed;
         const ModuleMask path =
@@ -331,24 +330,24 @@ TEST(MassingPlannerTest, CourtyardsMissTheCoreAndTheLobbyPath)
               ModuleMask::Rect(3, 1, 1, 4) | ModuleMask::Rect(1, 1, 3, 1));
 }
 
-PlacementSpec ArcologySpec(std::uint8_t storeys, std::int32_t modulesX, std::int32_t modulesZ)
+PlacementRecipe ArcologyRecipe(std::uint8_t storeys, std::int32_t modulesX, std::int32_t modulesZ)
 {
-    PlacementSpec spec;
-    spec.Archetype = A::Arcology;
-    spec.Style = 2;
-    spec.Storeys = storeys;
-    spec.ModulesX = modulesX;
-    spec.ModulesZ = modulesZ;
-    spec.EntranceSide = Direction::South;
-    return spec;
+    PlacementRecipe recipe;
+    recipe.Archetype = A::Arcology;
+    recipe.Style = 2;
+    recipe.Storeys = storeys;
+    recipe.ModulesX = modulesX;
+    recipe.ModulesZ = modulesZ;
+    recipe.EntranceSide = Direction::South;
+    return recipe;
 }
 
 TEST(MassingPlannerTest, ArcologyOfTwoTowersAndTheirBridges)
 {
     for (std::int64_t seed = 1; seed <= 8; ++seed) {
-        PlacementSpec spec = ArcologySpec(10, 7, 3);
-        spec.Seed = seed;
-        const MassingPlan plan = spec.Make()->Massing;
+        PlacementRecipe recipe = ArcologyRecipe(10, 7, 3);
+        recipe.Seed = seed;
+        const MassingPlan plan = recipe.Make()->Massing;
         ASSERT_EQ(plan.Volumes.size(), 5u) << seed;
         const MassingVolume& plinth = plan.Volumes[0];
         const MassingVolume& main = plan.Volumes[1];
@@ -362,12 +361,12 @@ TEST(MassingPlannerTest, ArcologyOfTwoTowersAndTheirBridges)
         EXPECT_EQ((GridPoint{second.ModX0, second.ModZ0}), (GridPoint{5, 0}));
         EXPECT_EQ(second.ModW, 2);
         EXPECT_EQ(main.Storey0, plinth.StoreyCount);
-        EXPECT_EQ(plan.Cores, (std::vector<CoreSpec>{{5, 1, 0, 10}}));
+        EXPECT_EQ(plan.Cores, (std::vector<CoreLayout>{{5, 1, 0, 10}}));
         EXPECT_EQ(plan.MainVolume, 1);
         // Plinth 2 or 3: the bridges land on storeys 5 and 7 either way, at row 1, column 4.
         ASSERT_EQ(plan.Bridges.size(), 2u);
-        EXPECT_EQ(plan.Bridges[0], (BridgeSpec{1, 2, 3, 5, 1}));
-        EXPECT_EQ(plan.Bridges[1], (BridgeSpec{1, 2, 4, 7, 1}));
+        EXPECT_EQ(plan.Bridges[0], (BridgeLayout{1, 2, 3, 5, 1}));
+        EXPECT_EQ(plan.Bridges[1], (BridgeLayout{1, 2, 4, 7, 1}));
         EXPECT_EQ(plan.Volumes[3].Mask, ModuleMask().With(4, 1));
         EXPECT_EQ(plan.Volumes[3].Role, MassingVolume::RoleBridge);
         const std::uint8_t crown = (Draw(seed, "arccrown", 0) & 1) != 0 ? 2 : 3;
@@ -381,9 +380,8 @@ TEST(MassingPlannerTest, ArcologyOfTwoTowersAndTheirBridges)
     }
 
     // Twelve storeys on a two-storey plinth: bridges on storeys 5 and 8.
-    const auto tall = FindPlacement(ArcologySpec(12, 7, 3), [](const BuildingPlacement& b) {
-        return (Draw(b.Seed, "massing", 8) & 1) == 0;
-    });
+    const auto tall = FindPlacement(ArcologyRecipe(12, 7, 3),
+                                    [](const BuildingPlacement& b) { return (Draw(b.Seed, "massing", 8) & 1) == 0; });
     ASSERT_NE(tall, nullptr);
     const MassingPlan& plan = tall->Massing;
     EXPECT_EQ(plan.Volumes[0].StoreyCount, 2);
@@ -392,26 +390,26 @@ TEST(MassingPlannerTest, ArcologyOfTwoTowersAndTheirBridges)
     EXPECT_EQ(plan.Bridges[1].Storey0, 8);
 
     // Too low or too narrow: one volume.
-    EXPECT_EQ(ArcologySpec(5, 9, 9).Make()->Massing.Volumes.size(), 1u);
-    EXPECT_EQ(ArcologySpec(20, 6, 9).Make()->Massing.Volumes.size(), 1u);
+    EXPECT_EQ(ArcologyRecipe(5, 9, 9).Make()->Massing.Volumes.size(), 1u);
+    EXPECT_EQ(ArcologyRecipe(20, 6, 9).Make()->Massing.Volumes.size(), 1u);
 }
 
 TEST(MassingPlannerTest, ArcologyCourtAvoidsCoresPathAndBridge)
 {
     for (std::int64_t seed = 1; seed <= 30; ++seed) {
-        PlacementSpec spec = ArcologySpec(7, 9, 5); // too low for a monument
-        spec.Seed = seed;
-        const auto p = spec.Make();
+        PlacementRecipe recipe = ArcologyRecipe(7, 9, 5); // too low for a monument
+        recipe.Seed = seed;
+        const auto p = recipe.Make();
         const MassingPlan& plan = p->Massing;
         ASSERT_FALSE(plan.CourtyardMask.IsEmpty()) << seed;
         EXPECT_EQ(plan.CourtyardMask.Count(), 4);
         const GridPoint core = BuildingGeometry::CorePosition(9, 5);
         const GridPoint entrance = p->EntranceModule();
         EXPECT_FALSE(plan.CourtyardMask.Get(core.X, core.Z));
-        for (const CoreSpec& c : plan.Cores)
+        for (const CoreLayout& c : plan.Cores)
             EXPECT_FALSE(plan.CourtyardMask.Get(c.ModX, c.ModZ));
-        EXPECT_TRUE((plan.CourtyardMask & MassingPlanner::LobbyPathMask(entrance.X, entrance.Z, core.X, core.Z,
-                                                                        plan.LobbyPathXFirst))
+        EXPECT_TRUE((plan.CourtyardMask &
+                     MassingPlanner::LobbyPathMask(entrance.X, entrance.Z, core.X, core.Z, plan.LobbyPathXFirst))
                         .IsEmpty());
         for (const MassingVolume& v : plan.Volumes)
             EXPECT_TRUE((v.Mask & plan.CourtyardMask).IsEmpty());
@@ -422,9 +420,9 @@ TEST(MassingPlannerTest, ArcologyMonument)
 {
     std::int32_t round = 0;
     for (std::int64_t seed = 1; seed <= 12; ++seed) {
-        PlacementSpec spec = ArcologySpec(12, 9, 9);
-        spec.Seed = seed;
-        const auto p = spec.Make();
+        PlacementRecipe recipe = ArcologyRecipe(12, 9, 9);
+        recipe.Seed = seed;
+        const auto p = recipe.Make();
         const MassingPlan& plan = p->Massing;
         ASSERT_EQ(plan.Volumes.size(), 3u) << seed;
         const MassingVolume& shaft = plan.Volumes[1];
@@ -456,14 +454,14 @@ TEST(MassingPlannerTest, ArcologyMonument)
 
 TEST(MassingPlannerTest, LandmarkPlinthDrumAndLantern)
 {
-    PlacementSpec spec;
-    spec.Archetype = A::Landmark;
-    spec.Storeys = 4;
-    spec.ModulesX = 5;
-    spec.ModulesZ = 5;
+    PlacementRecipe recipe;
+    recipe.Archetype = A::Landmark;
+    recipe.Storeys = 4;
+    recipe.ModulesX = 5;
+    recipe.ModulesZ = 5;
     for (std::int64_t seed = 1; seed <= 10; ++seed) {
-        spec.Seed = seed;
-        const MassingPlan plan = spec.Make()->Massing;
+        recipe.Seed = seed;
+        const MassingPlan plan = recipe.Make()->Massing;
         ASSERT_EQ(plan.Volumes.size(), 3u);
         EXPECT_EQ(plan.Volumes[0].Storey0, 0);
         EXPECT_EQ(plan.Volumes[0].StoreyCount, 2);
@@ -477,44 +475,44 @@ TEST(MassingPlannerTest, LandmarkPlinthDrumAndLantern)
         EXPECT_EQ(plan.Roofs[2].Program, RoofProgram::Crown);
         EXPECT_EQ(plan.Roofs[1].Program, RoofProgram::Terrace);
     }
-    spec.Storeys = 3;
-    EXPECT_EQ(spec.Make()->Massing.Volumes.size(), 1u);
+    recipe.Storeys = 3;
+    EXPECT_EQ(recipe.Make()->Massing.Volumes.size(), 1u);
 }
 
 // Random placements as the parcel planner makes them: grids from ModuleGrid, every archetype and style.
-std::vector<PlacementSpec> RandomSpecs(std::uint64_t seed, std::int32_t count)
+std::vector<PlacementRecipe> RandomRecipes(std::uint64_t seed, std::int32_t count)
 {
     Core::Determinism::DeterministicRng rng(seed);
-    std::vector<PlacementSpec> specs;
-    while (static_cast<std::int32_t>(specs.size()) < count) {
-        PlacementSpec spec;
-        spec.Seed = static_cast<std::int64_t>(rng.NextUInt64());
-        spec.Archetype = static_cast<A>(rng.NextInt(BuildingArchetypeCount));
-        spec.Style = static_cast<std::uint8_t>(rng.NextInt(6));
-        spec.Storeys = static_cast<std::uint8_t>(rng.NextInt(60) + 1);
-        spec.TileW = rng.NextInt(4) + 1;
-        spec.TileD = rng.NextInt(4) + 1;
+    std::vector<PlacementRecipe> recipes;
+    while (static_cast<std::int32_t>(recipes.size()) < count) {
+        PlacementRecipe recipe;
+        recipe.Seed = static_cast<std::int64_t>(rng.NextUInt64());
+        recipe.Archetype = static_cast<A>(rng.NextInt(BuildingArchetypeCount));
+        recipe.Style = static_cast<std::uint8_t>(rng.NextInt(6));
+        recipe.Storeys = static_cast<std::uint8_t>(rng.NextInt(60) + 1);
+        recipe.TileW = rng.NextInt(4) + 1;
+        recipe.TileD = rng.NextInt(4) + 1;
         // Mega blocks stand on at least two tiles each way.
-        if (spec.Archetype == A::Mall && (spec.TileW >= 3 || spec.TileD >= 3) &&
-            std::min(spec.TileW, spec.TileD) < 2)
+        if (recipe.Archetype == A::Mall && (recipe.TileW >= 3 || recipe.TileD >= 3) &&
+            std::min(recipe.TileW, recipe.TileD) < 2)
             continue;
-        const GridPoint grid =
-            BuildingGeometry::ModuleGrid(spec.Archetype, spec.TileW, spec.TileD, static_cast<std::uint64_t>(spec.Seed));
-        spec.ModulesX = grid.X;
-        spec.ModulesZ = grid.Z;
-        spec.EntranceSide = static_cast<Direction>(rng.NextInt(4));
-        spec.FacesStreet = rng.NextInt(2) == 1;
-        spec.Ruined = rng.NextInt(10) == 0;
-        specs.push_back(spec);
+        const GridPoint grid = BuildingGeometry::ModuleGrid(recipe.Archetype, recipe.TileW, recipe.TileD,
+                                                            static_cast<std::uint64_t>(recipe.Seed));
+        recipe.ModulesX = grid.X;
+        recipe.ModulesZ = grid.Z;
+        recipe.EntranceSide = static_cast<Direction>(rng.NextInt(4));
+        recipe.FacesStreet = rng.NextInt(2) == 1;
+        recipe.Ruined = rng.NextInt(10) == 0;
+        recipes.push_back(recipe);
     }
-    return specs;
+    return recipes;
 }
 
 TEST(MassingPlannerTest, RandomPlacementsStayOnTheirLotAndNeverGrowAboveASetback)
 {
     std::int32_t withSetbacks = 0;
-    for (const PlacementSpec& spec : RandomSpecs(0x6d617373, 1500)) {
-        const auto p = spec.Make();
+    for (const PlacementRecipe& recipe : RandomRecipes(0x6d617373, 1500)) {
+        const auto p = recipe.Make();
         const MassingPlan& plan = p->Massing;
         SCOPED_TRACE(p->ToString());
         const ModuleMask lot = ModuleMask::Rect(0, 0, p->ModulesX, p->ModulesZ);
@@ -555,9 +553,9 @@ TEST(MassingPlannerTest, RandomPlacementsStayOnTheirLotAndNeverGrowAboveASetback
             EXPECT_FALSE(well.Rect.X <= core.X && core.X < well.Rect.X + well.Rect.W && well.Rect.Z <= core.Z &&
                          core.Z < well.Rect.Z + well.Rect.D);
         }
-        const std::vector<BuildingPlacement::EntranceSpec> doors = p->Entrances();
+        const std::vector<BuildingPlacement::EntranceLayout> doors = p->Entrances();
         ASSERT_FALSE(doors.empty());
-        for (const BuildingPlacement::EntranceSpec& door : doors) {
+        for (const BuildingPlacement::EntranceLayout& door : doors) {
             EXPECT_GE(door.X, 0);
             EXPECT_LT(door.X, p->Width);
             EXPECT_GE(door.Z, 0);
@@ -569,13 +567,13 @@ TEST(MassingPlannerTest, RandomPlacementsStayOnTheirLotAndNeverGrowAboveASetback
 
 TEST(MassingPlannerTest, TheSameSeedGivesTheSameMassing)
 {
-    const std::vector<PlacementSpec> specs = RandomSpecs(0x73616d65, 400);
+    const std::vector<PlacementRecipe> recipes = RandomRecipes(0x73616d65, 400);
     std::int32_t differ = 0;
-    for (const PlacementSpec& spec : specs) {
-        const MassingPlan first = spec.Make()->Massing;
-        EXPECT_EQ(spec.Make()->Massing, first);
-        PlacementSpec other = spec;
-        other.Seed = spec.Seed + 1;
+    for (const PlacementRecipe& recipe : recipes) {
+        const MassingPlan first = recipe.Make()->Massing;
+        EXPECT_EQ(recipe.Make()->Massing, first);
+        PlacementRecipe other = recipe;
+        other.Seed = recipe.Seed + 1;
         differ += other.Make()->Massing == first ? 0 : 1;
     }
     // Most archetypes and styles draw their programmes from the seed.

@@ -23,12 +23,23 @@ TEST(MegaSitesTest, CrownWindowAnchors)
         MegaSites::CellAnswer Expected;
     };
     const Case cases[] = {
-        {0, 0, {true, -6, -6}},     {-6, -6, {true, -6, -6}},   {5, 5, {true, -6, -6}},
-        {-6, 5, {true, -6, -6}},    {6, 0, {false, 0, 0}},      {-7, 0, {false, 0, 0}},
-        {10, 10, {true, 10, 10}},   {21, 21, {true, 10, 10}},   {22, 10, {false, 0, 0}},
-        {9, 15, {false, 0, 0}},     {42, 10, {true, 42, 10}},   {53, 74, {true, 42, 74}},
-        {-22, -22, {true, -22, -22}}, {-11, -12, {true, -22, -22}}, {-10, -22, {false, 0, 0}},
-        {10, 5, {false, 0, 0}},     {INT64_C(0x4000000000000000) + 10, 10, {true, INT64_C(0x400000000000000A), 10}},
+        {0, 0, {true, -6, -6}},
+        {-6, -6, {true, -6, -6}},
+        {5, 5, {true, -6, -6}},
+        {-6, 5, {true, -6, -6}},
+        {6, 0, {false, 0, 0}},
+        {-7, 0, {false, 0, 0}},
+        {10, 10, {true, 10, 10}},
+        {21, 21, {true, 10, 10}},
+        {22, 10, {false, 0, 0}},
+        {9, 15, {false, 0, 0}},
+        {42, 10, {true, 42, 10}},
+        {53, 74, {true, 42, 74}},
+        {-22, -22, {true, -22, -22}},
+        {-11, -12, {true, -22, -22}},
+        {-10, -22, {false, 0, 0}},
+        {10, 5, {false, 0, 0}},
+        {INT64_C(0x4000000000000000) + 10, 10, {true, INT64_C(0x400000000000000A), 10}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MegaSites::CrownWindowAnchorFor(c.Zx, c.Zz), c.Expected) << c.Zx << "," << c.Zz;
@@ -65,10 +76,10 @@ TEST(MegaSitesTest, BlocksAvoidTheStreetTilesAndTouchThem)
     EXPECT_EQ(MegaSites::TryFindBlock(5, 7, 4, 1, 1, 4), (MegaSites::BlockAnswer{true, 3, 0, 1, 4}));
 
     MegaSites::TileMask mask{};
-    mask[1 * 4 + 1] = true;                                       // tile (1, 1)
-    EXPECT_TRUE(MegaSites::TouchesRoad(mask, 2, 1, 2, 2));        // west side
-    EXPECT_TRUE(MegaSites::TouchesRoad(mask, 0, 2, 3, 1));        // north side
-    EXPECT_FALSE(MegaSites::TouchesRoad(mask, 2, 2, 2, 2));       // only the corner
+    mask[1 * 4 + 1] = true;                                 // tile (1, 1)
+    EXPECT_TRUE(MegaSites::TouchesRoad(mask, 2, 1, 2, 2));  // west side
+    EXPECT_TRUE(MegaSites::TouchesRoad(mask, 0, 2, 3, 1));  // north side
+    EXPECT_FALSE(MegaSites::TouchesRoad(mask, 2, 2, 2, 2)); // only the corner
     EXPECT_FALSE(MegaSites::TouchesRoad(mask, 3, 0, 1, 4));
     // With streets, a block touching one wins over an earlier free position that does not.
     const MegaSites::BlockAnswer touching = MegaSites::ScanShape(mask, 1, 0, 1, 1);
@@ -76,7 +87,8 @@ TEST(MegaSitesTest, BlocksAvoidTheStreetTilesAndTouchThem)
     EXPECT_TRUE(MegaSites::TouchesRoad(mask, touching.X, touching.Z, 1, 1));
     EXPECT_EQ(touching, (MegaSites::BlockAnswer{true, 1, 0, 1, 1}));
     // Without streets the search starts at seed mod positions: 9 positions of a 2 x 2 block.
-    EXPECT_EQ(MegaSites::ScanShape(MegaSites::TileMask{}, 0, 9 * 5 + 4, 2, 2), (MegaSites::BlockAnswer{true, 1, 1, 2, 2}));
+    EXPECT_EQ(MegaSites::ScanShape(MegaSites::TileMask{}, 0, 9 * 5 + 4, 2, 2),
+              (MegaSites::BlockAnswer{true, 1, 1, 2, 2}));
 }
 
 TEST(MegaSitesTest, CrownScanStartsAtTheSeededCellAndSkipsRejectedOnes)
@@ -135,39 +147,38 @@ TEST(MegaSitesTest, CrownScanStartsAtTheSeededCellAndSkipsRejectedOnes)
 
 TEST(MegaSitesTest, MegaMallsAndTheirAtriums)
 {
-    TestFixtures::PlacementSpec spec;
-    spec.Archetype = BuildingArchetype::Mall;
-    spec.ModulesX = 7;
-    spec.ModulesZ = 5;
+    TestFixtures::PlacementRecipe recipe;
+    recipe.Archetype = BuildingArchetype::Mall;
+    recipe.ModulesX = 7;
+    recipe.ModulesZ = 5;
     struct Case {
         std::int32_t TileW, TileD;
         bool Mega;
     };
     for (const Case c : {Case{1, 1, false}, Case{2, 2, false}, Case{3, 1, true}, Case{1, 3, true}, Case{4, 4, true}}) {
-        spec.TileW = c.TileW;
-        spec.TileD = c.TileD;
-        EXPECT_EQ(MegaSites::IsMegaMall(*spec.Make()), c.Mega) << c.TileW << "x" << c.TileD;
+        recipe.TileW = c.TileW;
+        recipe.TileD = c.TileD;
+        EXPECT_EQ(MegaSites::IsMegaMall(*recipe.Make()), c.Mega) << c.TileW << "x" << c.TileD;
     }
-    spec.Archetype = BuildingArchetype::Warehouse;
-    EXPECT_FALSE(MegaSites::IsMegaMall(*spec.Make()));
+    recipe.Archetype = BuildingArchetype::Warehouse;
+    EXPECT_FALSE(MegaSites::IsMegaMall(*recipe.Make()));
 
     // Family 1 malls have no atrium; the family is the seed's "mallfamily" draw mod 3.
-    spec.Archetype = BuildingArchetype::Mall;
+    recipe.Archetype = BuildingArchetype::Mall;
     std::int32_t families[3] = {};
     for (std::int64_t seed = 1; seed <= 60; ++seed) {
-        spec.Seed = seed;
+        recipe.Seed = seed;
         const std::int32_t family = MegaSites::MallFamilyForSeed(static_cast<std::uint64_t>(seed));
-        ASSERT_EQ(family, static_cast<std::int32_t>(
-                              Core::Determinism::SeedDerivation::Derive(static_cast<std::uint64_t>(seed), "mallfamily",
-                                                                        0) %
-                              3));
+        ASSERT_EQ(family, static_cast<std::int32_t>(Core::Determinism::SeedDerivation::Derive(
+                                                        static_cast<std::uint64_t>(seed), "mallfamily", 0) %
+                                                    3));
         ++families[family];
-        EXPECT_EQ(MegaSites::MegaMallHasAtrium(*spec.Make()), family != 1) << seed;
+        EXPECT_EQ(MegaSites::MegaMallHasAtrium(*recipe.Make()), family != 1) << seed;
     }
     EXPECT_GT(families[0] * families[1] * families[2], 0);
-    spec.TileW = 1;
-    spec.TileD = 1;
-    EXPECT_FALSE(MegaSites::MegaMallHasAtrium(*spec.Make()));
+    recipe.TileW = 1;
+    recipe.TileD = 1;
+    EXPECT_FALSE(MegaSites::MegaMallHasAtrium(*recipe.Make()));
 }
 
 TEST(MegaSitesTest, MallAtriumAnchorsStayOffTheCore)
@@ -177,24 +188,23 @@ TEST(MegaSitesTest, MallAtriumAnchorsStayOffTheCore)
         GridPoint Anchor;
     };
     const Case cases[] = {
-        {7, 5, {3, 1}},  // core (2, 2) lies west of the middle square
-        {9, 9, {4, 3}},  // core (3, 4)
-        {6, 9, {2, 5}},  // core (2, 4) would be inside: the atrium moves south of it
-        {6, 7, {2, 2}},  // no room to move: the square keeps the core
-        {5, 5, {1, 1}},
-        {10, 10, {5, 4}},
+        {7, 5, {3, 1}}, // core (2, 2) lies west of the middle square
+        {9, 9, {4, 3}}, // core (3, 4)
+        {6, 9, {2, 5}}, // core (2, 4) would be inside: the atrium moves south of it
+        {6, 7, {2, 2}}, // no room to move: the square keeps the core
+        {5, 5, {1, 1}}, {10, 10, {5, 4}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MegaSites::MallAtriumAnchor(c.ModulesX, c.ModulesZ), c.Anchor) << c.ModulesX << "x" << c.ModulesZ;
     EXPECT_THROW(MegaSites::MallAtriumAnchor(7, 4), Core::ArgumentOutOfRangeError);
 
-    TestFixtures::PlacementSpec spec;
-    spec.Archetype = BuildingArchetype::Mall;
-    spec.TileW = 3;
-    spec.TileD = 2;
-    spec.ModulesX = 7;
-    spec.ModulesZ = 5;
-    const auto mall = spec.Make();
+    TestFixtures::PlacementRecipe recipe;
+    recipe.Archetype = BuildingArchetype::Mall;
+    recipe.TileW = 3;
+    recipe.TileD = 2;
+    recipe.ModulesX = 7;
+    recipe.ModulesZ = 5;
+    const auto mall = recipe.Make();
     std::int32_t inside = 0;
     for (std::int32_t z = 0; z < 5; ++z)
         for (std::int32_t x = 0; x < 7; ++x)

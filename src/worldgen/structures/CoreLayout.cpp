@@ -1,12 +1,12 @@
-#include "worldgen/structures/CoreSpec.hpp"
+#include "worldgen/structures/CoreLayout.hpp"
 
 #include "core/RecordText.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
 
-std::string CoreSpec::ToString() const
+std::string CoreLayout::ToString() const
 {
-    return Core::RecordText("CoreSpec")
+    return Core::RecordText("CoreLayout")
         .Field("ModX", ModX)
         .Field("ModZ", ModZ)
         .Field("Storey0", Storey0)

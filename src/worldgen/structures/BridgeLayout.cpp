@@ -1,12 +1,12 @@
-#include "worldgen/structures/BridgeSpec.hpp"
+#include "worldgen/structures/BridgeLayout.hpp"
 
 #include "core/RecordText.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
 
-std::string BridgeSpec::ToString() const
+std::string BridgeLayout::ToString() const
 {
-    return Core::RecordText("BridgeSpec")
+    return Core::RecordText("BridgeLayout")
         .Field("VolumeA", VolumeA)
         .Field("VolumeB", VolumeB)
         .Field("BridgeVolume", BridgeVolume)

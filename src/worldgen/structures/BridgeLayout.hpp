@@ -6,7 +6,7 @@
 namespace Kestrelmoor::WorldGen::Structures {
 
 // A sky bridge: the two volumes it joins, the volume that forms it and its storeys.
-struct BridgeSpec {
+struct BridgeLayout {
     std::uint8_t VolumeA = 0;
     std::uint8_t VolumeB = 0;
     std::uint8_t BridgeVolume = 0;
@@ -15,7 +15,7 @@ struct BridgeSpec {
 
     std::string ToString() const;
 
-    friend bool operator==(const BridgeSpec&, const BridgeSpec&) = default;
+    friend bool operator==(const BridgeLayout&, const BridgeLayout&) = default;
 };
 
 } // namespace Kestrelmoor::WorldGen::Structures

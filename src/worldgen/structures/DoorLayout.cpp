@@ -1,12 +1,12 @@
-#include "worldgen/structures/DoorSpec.hpp"
+#include "worldgen/structures/DoorLayout.hpp"
 
 #include "core/RecordText.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
 
-std::string DoorSpec::ToString() const
+std::string DoorLayout::ToString() const
 {
-    return Core::RecordText("DoorSpec")
+    return Core::RecordText("DoorLayout")
         .Field("RoomA", RoomA)
         .Field("RoomB", RoomB)
         .Field("X", X)

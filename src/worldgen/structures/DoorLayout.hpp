@@ -6,7 +6,7 @@
 namespace Kestrelmoor::WorldGen::Structures {
 
 // A door between two rooms of one storey layout; its width runs along Z when AlongZ is set.
-struct DoorSpec {
+struct DoorLayout {
     std::int32_t RoomA = 0;
     std::int32_t RoomB = 0;
     std::int32_t X = 0;
@@ -16,7 +16,7 @@ struct DoorSpec {
 
     std::string ToString() const;
 
-    friend bool operator==(const DoorSpec&, const DoorSpec&) = default;
+    friend bool operator==(const DoorLayout&, const DoorLayout&) = default;
 };
 
 } // namespace Kestrelmoor::WorldGen::Structures
