@@ -117,10 +117,14 @@ PlanPoint RailLines::LineAnchor(std::int64_t bx, std::int64_t bz, const RailLine
             e = entry.Slot;
             break;
         }
-    const auto n = static_cast<std::int64_t>(entries->size());
-    const std::int64_t g = PlatformPitch * e - (n < 2 ? 0 : PlatformPitch / 2 * (n - 1));
+    const std::int64_t g = PlatformOffset(e, static_cast<std::int64_t>(entries->size()));
     const PlanPoint hub = HubAnchor(bx, bz);
     return IsOddBlock(bx, bz) ? PlanPoint{WrappingAdd(hub.X, g), hub.Z} : PlanPoint{hub.X, WrappingAdd(hub.Z, g)};
+}
+
+std::int64_t RailLines::PlatformOffset(std::int64_t slot, std::int64_t count)
+{
+    return PlatformPitch * slot - (count < 2 ? 0 : PlatformPitch / 2 * (count - 1));
 }
 
 std::optional<PlanPoint> RailLines::FirstOrbitalSquare(std::int64_t tx, std::int64_t tz) const
@@ -277,19 +281,25 @@ RailLines::EntryList RailLines::LinesAtCity(std::int64_t bx, std::int64_t bz) co
     return Memoised(m_cityLines, {bx, bz, 0}, [&] { return ComputeCityLines(bx, bz); });
 }
 
+std::vector<RailLinePtr> RailLines::OrderCityLines(std::vector<RailLinePtr> cityLines,
+                                                   const std::vector<RailLinePtr>& townBranches)
+{
+    std::stable_sort(cityLines.begin(), cityLines.end(),
+                     [](const RailLinePtr& a, const RailLinePtr& b) { return a->Id < b->Id; });
+    if (cityLines.size() > MaxCityLines)
+        cityLines.resize(MaxCityLines);
+    cityLines.insert(cityLines.end(), townBranches.begin(), townBranches.end());
+    return cityLines;
+}
+
 RailLines::EntryList RailLines::ComputeCityLines(std::int64_t bx, std::int64_t bz) const
 {
     std::vector<LineEntry> entries;
     if (HasCity(bx, bz)) {
-        std::vector<RailLinePtr> lines = TileLinesCalling(bx, bz);
+        std::vector<RailLinePtr> cityLines = TileLinesCalling(bx, bz);
         for (RailLinePtr& line : CrossCountryLinesAtCity(bx, bz))
-            lines.push_back(std::move(line));
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const RailLinePtr& a, const RailLinePtr& b) { return a->Id < b->Id; });
-        if (lines.size() > MaxCityLines)
-            lines.resize(MaxCityLines);
-        for (const RailLinePtr& line : *TownBranchLinesAtCity(bx, bz))
-            lines.push_back(line);
+            cityLines.push_back(std::move(line));
+        const std::vector<RailLinePtr> lines = OrderCityLines(std::move(cityLines), *TownBranchLinesAtCity(bx, bz));
         for (std::size_t i = 0; i < lines.size(); ++i)
             entries.push_back({lines[i], static_cast<std::int32_t>(i), lines[i]->CityIndexOf(bx, bz)});
     }

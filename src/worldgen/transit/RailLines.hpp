@@ -127,6 +127,13 @@ public:
     std::int64_t ApproachDelta(std::int64_t ax, std::int64_t az, std::int64_t bx, std::int64_t bz) const;
     // Whether a line may pass through the city rather than end there.
     bool AllowsThrough(std::int64_t bx, std::int64_t bz) const;
+    // The offset across the axis of the platform in the given slot of `count` parallel platforms:
+    // 56 apart, centred on the hub (or town centre); 0 for a lone platform.
+    static std::int64_t PlatformOffset(std::int64_t slot, std::int64_t count);
+    // A city's line list from the tile and cross-country lines calling it and its town branches:
+    // the city lines by Id, the eight smallest kept, then the branches in their order.
+    static std::vector<RailLinePtr> OrderCityLines(std::vector<RailLinePtr> cityLines,
+                                                   const std::vector<RailLinePtr>& townBranches);
     // The number of distinct tile lines and cross-country lines calling the city, at most 8.
     std::int32_t BaseLineCountAtCity(std::int64_t bx, std::int64_t bz) const;
 
@@ -147,6 +154,17 @@ public:
     std::vector<RailLinePtr> CrossCountryLinesAtCity(std::int64_t bx, std::int64_t bz) const;
 
     // ---- Town branches, in town-cell coordinates (the 1024-voxel cell of a town).
+
+    // A town found by a search: its distance, then its cell, ranked in this order of members.
+    struct TownCandidate {
+        std::int64_t Distance = 0;
+        std::int64_t CellZ = 0;
+        std::int64_t CellX = 0;
+
+        friend auto operator<=>(const TownCandidate&, const TownCandidate&) = default;
+    };
+    // The cells of the first `keep` candidates, nearest first, ties by the smaller cell Z, then X.
+    static PointList NearestTowns(std::vector<TownCandidate> found, std::size_t keep);
 
     static PlanPoint TownCenter(std::int64_t tx, std::int64_t tz);
     // The town of the enclosing 4096-voxel cell exists and lies in this cell.

@@ -46,16 +46,14 @@ bool NearPath(const PlanPoint& a, const PlanPoint& b, std::int64_t px, std::int6
     return nearX || nearZ;
 }
 
-// Towns found in a window of search cells, nearest first, then by cell Z, then cell X.
-struct Candidate {
-    std::int64_t Distance;
-    std::int64_t CellZ;
-    std::int64_t CellX;
+bool Contains(const std::vector<PlanPoint>& points, std::int64_t x, std::int64_t z)
+{
+    return std::find(points.begin(), points.end(), PlanPoint{x, z}) != points.end();
+}
 
-    friend auto operator<=>(const Candidate&, const Candidate&) = default;
-};
+} // namespace RailTown
 
-RailLines::PointList Nearest(std::vector<Candidate> found, std::size_t keep)
+RailLines::PointList RailLines::NearestTowns(std::vector<TownCandidate> found, std::size_t keep)
 {
     std::sort(found.begin(), found.end());
     std::vector<PlanPoint> points;
@@ -63,13 +61,6 @@ RailLines::PointList Nearest(std::vector<Candidate> found, std::size_t keep)
         points.push_back({found[i].CellX, found[i].CellZ});
     return std::make_shared<const std::vector<PlanPoint>>(std::move(points));
 }
-
-bool Contains(const std::vector<PlanPoint>& points, std::int64_t x, std::int64_t z)
-{
-    return std::find(points.begin(), points.end(), PlanPoint{x, z}) != points.end();
-}
-
-} // namespace RailTown
 
 PlanPoint RailLines::TownCenter(std::int64_t tx, std::int64_t tz)
 {
@@ -210,12 +201,12 @@ RailLines::PointList RailLines::HubChildren(std::int64_t bx, std::int64_t bz) co
 RailLines::PointList RailLines::ComputeHubChildren(std::int64_t bx, std::int64_t bz) const
 {
     if (!IsHubCity(bx, bz))
-        return RailTown::Nearest({}, 0);
+        return NearestTowns({}, 0);
     const std::int32_t base = BaseLineCountAtCity(bx, bz);
     if (base >= MaxCityLines)
-        return RailTown::Nearest({}, 0);
+        return NearestTowns({}, 0);
     const PlanPoint hub = HubAnchor(bx, bz);
-    std::vector<RailTown::Candidate> found;
+    std::vector<TownCandidate> found;
     for (std::int64_t gz = WrappingSub(WrappingMul(bz, 2), 6); gz != WrappingAdd(WrappingMul(bz, 2), 8);
          gz = WrappingAdd(gz, 1))
         for (std::int64_t gx = WrappingSub(WrappingMul(bx, 2), 6); gx != WrappingAdd(WrappingMul(bx, 2), 8);
@@ -227,7 +218,7 @@ RailLines::PointList RailLines::ComputeHubChildren(std::int64_t bx, std::int64_t
             if (nearest && nearest->X == bx && nearest->Z == bz)
                 found.push_back({RailTown::Distance(TownCenter(town.CellX, town.CellZ), hub), town.CellZ, town.CellX});
         }
-    return RailTown::Nearest(std::move(found), static_cast<std::size_t>(MaxCityLines - base));
+    return NearestTowns(std::move(found), static_cast<std::size_t>(MaxCityLines - base));
 }
 
 std::optional<PlanPoint> RailLines::NearestFeasibleParentTown(std::int64_t tx, std::int64_t tz) const
@@ -281,10 +272,10 @@ RailLines::PointList RailLines::TownChildren(std::int64_t tx, std::int64_t tz) c
 RailLines::PointList RailLines::ComputeTownChildren(std::int64_t tx, std::int64_t tz) const
 {
     if (!IsTownCell(tx, tz))
-        return RailTown::Nearest({}, 0);
+        return NearestTowns({}, 0);
     const std::size_t keep = HasOwnParentSlot(tx, tz) ? MaxTownLadder - 1 : MaxTownLadder;
     const PlanPoint c = TownCenter(tx, tz);
-    std::vector<RailTown::Candidate> found;
+    std::vector<TownCandidate> found;
     for (std::int64_t gz = WrappingSub(c.Z, RailTown::ParentReach) >> 12;
          gz <= WrappingAdd(c.Z, RailTown::ParentReach) >> 12; ++gz)
         for (std::int64_t gx = WrappingSub(c.X, RailTown::ParentReach) >> 12;
@@ -296,7 +287,7 @@ RailLines::PointList RailLines::ComputeTownChildren(std::int64_t tx, std::int64_
             if (parent && parent->X == tx && parent->Z == tz)
                 found.push_back({RailTown::Distance(TownCenter(town.CellX, town.CellZ), c), town.CellZ, town.CellX});
         }
-    return RailTown::Nearest(std::move(found), keep);
+    return NearestTowns(std::move(found), keep);
 }
 
 RailLines::TownParent RailLines::TownParentOf(std::int64_t tx, std::int64_t tz) const
@@ -418,8 +409,7 @@ PlanPoint RailLines::TownAnchor(std::int64_t tx, std::int64_t tz, std::int64_t o
 {
     const PlanPoint c = TownCenter(tx, tz);
     const std::int64_t s = std::max(TownLadderSlot(tx, tz, ox, oz), 0);
-    const std::int64_t n = TownLadderCount(tx, tz);
-    const std::int64_t m = PlatformPitch * s - (n < 2 ? 0 : PlatformPitch / 2 * (n - 1));
+    const std::int64_t m = PlatformOffset(s, TownLadderCount(tx, tz));
     return TownAxisAlongX(tx, tz) ? PlanPoint{c.X, WrappingAdd(c.Z, m)} : PlanPoint{WrappingAdd(c.X, m), c.Z};
 }
 
