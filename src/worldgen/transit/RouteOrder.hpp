@@ -20,8 +20,4 @@ struct RouteOrder {
     friend std::strong_ordering operator<=>(const RouteOrder&, const RouteOrder&) = default;
 };
 
-struct RouteOrderHash {
-    std::size_t operator()(const RouteOrder& o) const noexcept;
-};
-
 } // namespace Kestrelmoor::WorldGen::Transit
