@@ -127,6 +127,21 @@ std::int64_t RailLines::PlatformOffset(std::int64_t slot, std::int64_t count)
     return PlatformPitch * slot - (count < 2 ? 0 : PlatformPitch / 2 * (count - 1));
 }
 
+bool RailLines::OrbitalCornersPass(const std::array<PlanPoint, 4>& blocks, const std::array<PlanPoint, 4>& hubs)
+{
+    for (std::size_t w = 0; w < 4; ++w) {
+        const PlanPoint& h = hubs[w];
+        const PlanPoint& p = hubs[(w + 3) % 4];
+        const PlanPoint& n = hubs[(w + 1) % 4];
+        const bool odd = IsOddBlock(blocks[w].X, blocks[w].Z);
+        const std::int64_t j = odd ? WrappingSub(p.Z, h.Z) : WrappingSub(p.X, h.X);
+        const std::int64_t k = odd ? WrappingSub(n.Z, h.Z) : WrappingSub(n.X, h.X);
+        if (SaturatingAbs(j) < MinApproach || SaturatingAbs(k) < MinApproach || (j < 0) == (k < 0))
+            return false;
+    }
+    return true;
+}
+
 std::optional<PlanPoint> RailLines::FirstOrbitalSquare(std::int64_t tx, std::int64_t tz) const
 {
     const std::int64_t x0 = WrappingMul(tx, TileBlocks), z0 = WrappingMul(tz, TileBlocks);
@@ -139,17 +154,10 @@ std::optional<PlanPoint> RailLines::FirstOrbitalSquare(std::int64_t tx, std::int
                 {{x, z}, {WrappingAdd(x, 1), z}, {WrappingAdd(x, 1), WrappingAdd(z, 1)}, {x, WrappingAdd(z, 1)}}};
             if (!std::all_of(c.begin(), c.end(), [&](const PlanPoint& p) { return HasCity(p.X, p.Z); }))
                 continue;
-            bool qualifies = true;
-            for (std::size_t w = 0; w < 4 && qualifies; ++w) {
-                const PlanPoint h = HubAnchor(c[w].X, c[w].Z);
-                const PlanPoint p = HubAnchor(c[(w + 3) % 4].X, c[(w + 3) % 4].Z);
-                const PlanPoint n = HubAnchor(c[(w + 1) % 4].X, c[(w + 1) % 4].Z);
-                const bool odd = IsOddBlock(c[w].X, c[w].Z);
-                const std::int64_t j = odd ? WrappingSub(p.Z, h.Z) : WrappingSub(p.X, h.X);
-                const std::int64_t k = odd ? WrappingSub(n.Z, h.Z) : WrappingSub(n.X, h.X);
-                qualifies = SaturatingAbs(j) >= MinApproach && SaturatingAbs(k) >= MinApproach && (j < 0) != (k < 0);
-            }
-            if (!qualifies)
+            std::array<PlanPoint, 4> hubs;
+            for (std::size_t w = 0; w < 4; ++w)
+                hubs[w] = HubAnchor(c[w].X, c[w].Z);
+            if (!OrbitalCornersPass(c, hubs))
                 continue;
             std::int32_t score = 0;
             for (std::int64_t sz = -1; sz <= 2; ++sz)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <climits>
 #include <compare>
 #include <cstdint>
@@ -115,6 +116,10 @@ public:
     {
         return ((static_cast<std::uint64_t>(bx) + static_cast<std::uint64_t>(bz)) & 1) != 0;
     }
+    // Whether a square of four city blocks (c0 north-west, then clockwise) may carry an orbital
+    // ring, given their hub anchors: at every corner the ring's two neighbours lie at least 256 away
+    // on opposite sides along the corner's axis.
+    static bool OrbitalCornersPass(const std::array<PlanPoint, 4>& blocks, const std::array<PlanPoint, 4>& hubs);
     static EdgeKeyValue EdgeKey(std::int64_t ax, std::int64_t az, std::int64_t bx, std::int64_t bz);
     // The point all lines of a city are laid out around: its station's zone-cell centre, else the
     // city centre.

@@ -1,6 +1,7 @@
 #include "worldgen/transit/RailLines.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -94,6 +95,32 @@ TEST(RailLinesTest, EdgeKeyNamesTheWestOrNorthBlock)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Key.ToString());
         EXPECT_EQ(RailLines::EdgeKey(c.Ax, c.Az, c.Bx, c.Bz), c.Key);
+    }
+}
+
+// The square of blocks (0, 0), (1, 0), (1, 1), (0, 1): even corners look along X, odd ones along Z.
+// A ring needs both neighbours of every corner 256 or more away on opposite sides.
+TEST(RailLinesTest, OrbitalCornersNeedNeighboursOnBothSides)
+{
+    const std::array<PlanPoint, 4> blocks{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+    // c0's south neighbour lies west of it, c1's west neighbour north of it, and so on around.
+    const std::array<PlanPoint, 4> ring{{{4000, 4000}, {12000, 5000}, {11000, 12000}, {3744, 11000}}};
+    EXPECT_TRUE(RailLines::OrbitalCornersPass(blocks, ring));
+    struct Case {
+        std::size_t Corner;
+        PlanPoint Hub;
+        const char* Why;
+    };
+    const Case cases[] = {
+        {3, {3745, 11000}, "c3 only 255 west of c0"},
+        {3, {4500, 11000}, "c3 east of c0, like c1"},
+        {1, {12000, 4255}, "c0 only 255 north of c1"},
+        {1, {12000, 3500}, "c0 south of c1, like c2"},
+    };
+    for (const Case& c : cases) {
+        auto hubs = ring;
+        hubs[c.Corner] = c.Hub;
+        EXPECT_FALSE(RailLines::OrbitalCornersPass(blocks, hubs)) << c.Why;
     }
 }
 
