@@ -17,7 +17,7 @@ namespace Kestrelmoor::WorldGen::Structures {
 
 namespace {
 
-constexpr std::int32_t Sign(std::int32_t v)
+constexpr std::int32_t UnitSign(std::int32_t v)
 {
     return (v > 0) - (v < 0);
 }
@@ -215,8 +215,8 @@ GridPoint RoomPlanner::CoreApproach(std::int32_t ex, std::int32_t ez, std::int32
         return {-1, -1};
     const bool alongX = xFirst ? ez == cz : ex != cx;
     if (alongX)
-        return {cx + Sign(ex - cx), cz};
-    return {cx, cz + Sign(ez - cz)};
+        return {cx + UnitSign(ex - cx), cz};
+    return {cx, cz + UnitSign(ez - cz)};
 }
 
 void RoomPlanner::CarveLobbyToCore(Layout& layout, const BuildingPlacement& placement, std::int32_t coreX,
@@ -230,7 +230,7 @@ void RoomPlanner::CarveLobbyToCore(Layout& layout, const BuildingPlacement& plac
     // Each leg walks one axis towards the core; the core cell itself is never written.
     const auto leg = [&](std::int32_t& along, std::int32_t target) {
         while (along != target) {
-            along += Sign(target - along);
+            along += UnitSign(target - along);
             if (x == coreX && z == coreZ)
                 return;
             layout.SetIfFree(x, z, path, -1);
