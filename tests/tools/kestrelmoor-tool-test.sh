@@ -452,6 +452,36 @@ expect_exit "styles with an OUT argument" 2 "$tool" styles --seed 1 --x 0 --z 0 
 expect_exit "styles with size 257" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 257
 expect_exit "styles with 65 threads" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 4 --threads 65
 
+# rail-lines: the line plan of 8 x 8 blocks around the spawn city, then its towns, then a digest
+# that is xxhsum of those lines, the same for 1 and 8 threads and another for another seed.
+rail_lines() { "$tool" rail-lines --seed "$1" --x -4 --z -4 --size 8 "${@:2}"; }
+rail_lines 77 >"$tmp/rl-1"; check "rail-lines: exit 0" $?
+rail_lines 77 --threads 8 >"$tmp/rl-8"
+rail_lines 78 --threads 8 >"$tmp/rl-other"
+rl1=$(digest_of "$tmp/rl-1")
+[ -n "$rl1" ] && [ "$rl1" = "$(digest_of "$tmp/rl-8")" ]; check "rail-lines: same digest with 1 and 8 threads" $?
+cmp -s "$tmp/rl-1" "$tmp/rl-8"; check "rail-lines: same lines with 1 and 8 threads" $?
+[ -n "$(digest_of "$tmp/rl-other")" ] && [ "$rl1" != "$(digest_of "$tmp/rl-other")" ]
+check "rail-lines: another seed gives another digest" $?
+head -n -1 "$tmp/rl-1" >"$tmp/rl-lines"
+[ "$(xxhsum -H1 <"$tmp/rl-lines" | cut -d' ' -f1)" = "$rl1" ]; check "rail-lines: digest is xxhsum of the lines" $?
+for want in "city 0 0 Margate" "line 2 Trunk slot 0 index 0 circular False cities 0,0;1,0;1,1" \
+            "line 5 CrossCountry slot 2 index 0 circular False cities 0,0;23,6" \
+            "line 536674263 TownBranch slot 4 index 0 circular False cities 0,0;-4,-6"; do
+  grep -qxF "$want" "$tmp/rl-1"; check "rail-lines: $want" $?
+done
+[ "$(grep -c '^city ' "$tmp/rl-1")" -eq 4 ]; check "rail-lines: the four cities of the square" $?
+rl_re='^(city -?[0-9]+ -?[0-9]+ [A-Z][a-z]+|line [0-9]+ (Trunk|Branch|Orbital|CrossCountry|TownBranch) slot [0-7] index [0-5] circular (True|False) cities -?[0-9]+,-?[0-9]+(;-?[0-9]+,-?[0-9]+)+|town -?[0-9]+ -?[0-9]+ parent (None|Hub|Town) -?[0-9]+ -?[0-9]+ connected (True|False) ladder [0-6] children (-?[0-9]+,-?[0-9]+(;-?[0-9]+,-?[0-9]+)*)? branch ([0-9]+|none))$'
+[ "$(grep -cvE "$rl_re" "$tmp/rl-lines")" -eq 0 ]; check "rail-lines: every line has the documented form" $?
+[ "$(grep -m1 -n '^town ' "$tmp/rl-lines" | cut -d: -f1)" -gt "$(grep -n '^line ' "$tmp/rl-lines" | tail -1 | cut -d: -f1)" ]
+check "rail-lines: towns after the cities" $?
+expect_exit "rail-lines without arguments" 2 "$tool" rail-lines
+grep -qxF 'usage: kestrelmoor-tool rail-lines --seed S --x BX --z BZ --size N [--threads T]' "$tmp/err"
+check "rail-lines usage line" $?
+expect_exit "rail-lines with size 65" 2 "$tool" rail-lines --seed 1 --x 0 --z 0 --size 65
+expect_exit "rail-lines with an OUT argument" 2 "$tool" rail-lines --seed 1 --x 0 --z 0 --size 4 "$tmp/a.txt"
+expect_exit "rail-lines beyond the block range" 2 "$tool" rail-lines --seed 1 --x 9223372036854775800 --z 0 --size 4
+
 # massing: the placement, its plan, then one line per storey whose grid shows the owning volume of
 # each module; the same seed prints the same massing.
 massing() { "$tool" massing --seed "$1" --placement "$2"; }
