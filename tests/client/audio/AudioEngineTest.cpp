@@ -437,3 +437,25 @@ TEST(AudioEngineTest, VolumeStepsAndTheirText)
     for (const auto& [value, text] : texts)
         EXPECT_EQ(VolumeSteps::Format(value), text) << value;
 }
+
+TEST(AudioEngineTest, FallbacksForEventsWithoutSamples)
+{
+    using Pcm = std::optional<std::vector<std::int16_t>>;
+    const std::uint64_t seed = 40504;
+    const std::array<std::tuple<const char*, AudioCategory, Pcm>, 12> cases{{
+        {"door.hiss.open", AudioCategory::Sfx, OneShotSynth::DoorHiss(seed, true)},
+        {"door.hiss.close", AudioCategory::Sfx, OneShotSynth::DoorHiss(seed, false)},
+        {"brake.squeal", AudioCategory::Sfx, OneShotSynth::BrakeSqueal(seed)},
+        {"footstep", AudioCategory::Sfx, OneShotSynth::Footstep(seed)},
+        {"ui.click", AudioCategory::Ui, OneShotSynth::UiClick()},
+        {"ride.board", AudioCategory::Ui, OneShotSynth::UiClick()},
+        {"ride.alight", AudioCategory::Ui, OneShotSynth::UiClick()},
+        {"station.chime", AudioCategory::Sfx, std::nullopt},
+        {"ambient.water", AudioCategory::Ambient, std::nullopt},
+        {"ambient.nature", AudioCategory::Ambient, ProceduralSounds::NatureBed()},
+        {"ambient.harbour", AudioCategory::Ambient, ProceduralSounds::CityBed()},
+        {"motor.bus", AudioCategory::Sfx, std::nullopt},
+    }};
+    for (const auto& [id, category, expected] : cases)
+        EXPECT_EQ(AudioEngine::FallbackPcm(id, category, seed), expected) << id;
+}
