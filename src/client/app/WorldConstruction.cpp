@@ -1,9 +1,11 @@
 #include "client/app/WorldConstruction.hpp"
 
 #include <numbers>
+#include <system_error>
 
 #include <fmt/format.h>
 
+#include "client/app/AppClock.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/GroundHeight.hpp"
 #include "client/app/ViewScaling.hpp"
@@ -12,6 +14,7 @@
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/DevPatternWorld.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "client/world/TransitPredictor.hpp"
 #include "client/world/VerifiedWorld.hpp"
 #include "core/Errors.hpp"
 #include "core/IntMath.hpp"
@@ -37,17 +40,18 @@ Rendering::ChunkRenderManager::GroundHeightFn GroundYAt(const std::shared_ptr<co
 // `GameApp.CollectOccluders`: the massing volumes of the buildings in the zone cells around the
 // centre, read from the structures stage's building shells. That stage does not exist yet, so no
 // world has a building to hide a chunk behind: every field demotes nothing until it comes.
-std::vector<World::SightField::Occluder> CollectOccluders(const BuiltWorld& /*world*/,
-                                                          const Core::Worlds::ChunkCoord& /*centre*/,
-                                                          std::int32_t /*radius*/)
+std::vector<World::SightField::Occluder>
+CollectOccluders(const BuiltWorld& /*world*/, const Core::Worlds::ChunkCoord& /*centre*/, std::int32_t /*radius*/)
 {
     return {};
 }
 
 } // namespace
 
-WorldConstruction::WorldConstruction(const ClientOptions& options, AppState& state, WorldView* view)
+WorldConstruction::WorldConstruction(const ClientOptions& options, const AppClock& clock, AppState& state,
+                                     WorldView* view)
     : m_options(options),
+      m_clock(clock),
       m_state(state),
       m_view(view)
 {}
@@ -57,8 +61,8 @@ WorldConstruction::~WorldConstruction()
     Dispose();
 }
 
-std::shared_ptr<World::GeneratedChunkSource> WorldConstruction::GeneratedOf(
-    const std::shared_ptr<World::IChunkSource>& source)
+std::shared_ptr<World::GeneratedChunkSource>
+WorldConstruction::GeneratedOf(const std::shared_ptr<World::IChunkSource>& source)
 {
     if (auto generated = std::dynamic_pointer_cast<World::GeneratedChunkSource>(source))
         return generated;
@@ -118,14 +122,22 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     m_state.RiddenLiftId = 0;
     m_state.LiftCallFlag = false;
 
-    // Schedules and lift states that came before the world: nothing in this world takes them yet,
-    // so they are dropped as for a world without a predictor or lift world.
-    m_state.PendingSchedules.clear();
+    SetUpPredictor(*world);
+    // Lift states that came before the world: nothing in this world takes them yet, so they are
+    // dropped as for a world without a lift world.
     m_state.PendingLiftStates.clear();
 
     // The border from the welcome (none offline); the time scale from the welcome when at least 1.
-    m_state.Border = welcome != nullptr ? WorldBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : WorldBorder{};
+    m_state.Border =
+        welcome != nullptr ? WorldBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : WorldBorder{};
     m_state.TimeScale = welcome != nullptr && welcome->TimeScale >= 1 ? welcome->TimeScale : 24;
+    if (m_predictor) {
+        m_predictor->BorderCentreX = m_state.Border.CentreX;
+        m_predictor->BorderCentreZ = m_state.Border.CentreZ;
+        m_predictor->BorderRadius = m_state.Border.Radius;
+        // One freight window lasts one world-clock day.
+        m_predictor->FreightWindows = m_state.TimeScale;
+    }
 
     m_state.SpawnPoint = spawn;
     m_state.RiddenVehicleId = 0;
@@ -145,8 +157,8 @@ bool WorldConstruction::HandOverOrRelease(const std::shared_ptr<World::IChunkSou
         return false;
     // A start pose asks for its own renderer radii, so it never takes over another's.
     const std::optional<std::int64_t> seed = GenSeedOf(source.get());
-    const bool handOff = m_view->HasWorld() && !m_options.Pose && seed && m_world &&
-                         GenSeedOf(m_world->Source.get()) == seed;
+    const bool handOff =
+        m_view->HasWorld() && !m_options.Pose && seed && m_world && GenSeedOf(m_world->Source.get()) == seed;
     if (!handOff) {
         m_view->Release();
         return false;
@@ -181,8 +193,54 @@ void WorldConstruction::SetUpView(const std::shared_ptr<const BuiltWorld>& world
     m_view->SightField(std::move(sightField), occlusion, interior);
 }
 
+std::filesystem::path WorldConstruction::DivergencePath(const std::filesystem::path& rideLog)
+{
+    std::filesystem::path path = rideLog;
+    path.replace_extension(".div.csv");
+    return path;
+}
+
+void WorldConstruction::SetUpPredictor(const BuiltWorld& world)
+{
+    // The old world's predictor goes, and its file is complete.
+    CloseDivergenceFile();
+    m_predictor.reset();
+    // Online, generated worlds predict their transit (the rail and metro networks are not part of
+    // the composed world yet: their vehicles register nothing).
+    if (world.Generated && m_options.Online())
+        m_predictor = std::make_unique<World::TransitPredictor>(nullptr, world.Generated->Parts().BusNetwork, nullptr);
+    if (m_predictor && m_options.RideLog) {
+        const std::filesystem::path path = DivergencePath(*m_options.RideLog);
+        auto file = std::make_unique<std::ofstream>();
+        file->rdbuf()->pubsetbuf(m_divergenceBuffer.data(), static_cast<std::streamsize>(m_divergenceBuffer.size()));
+        file->open(path, std::ios::binary | std::ios::trunc);
+        if (!*file)
+            throw std::filesystem::filesystem_error("cannot create the divergence file", path,
+                                                    std::make_error_code(std::errc::io_error));
+        *file << "t,actor,kind,tick,dxUnits,dyUnits,dzUnits,voxels\n";
+        m_divergence = std::move(file);
+        m_predictor->DivergenceWriter = m_divergence.get();
+    }
+    // Schedules that came before a predictor existed, in arrival order; without one they are
+    // dropped.
+    if (m_predictor)
+        for (const Protocol::Messages::TransitScheduleMsg& schedule : m_state.PendingSchedules)
+            m_predictor->Apply(schedule, m_clock.Seconds());
+    m_state.PendingSchedules.clear();
+}
+
+void WorldConstruction::CloseDivergenceFile()
+{
+    if (m_predictor)
+        m_predictor->DivergenceWriter = nullptr;
+    if (m_divergence)
+        m_divergence->close();
+    m_divergence.reset();
+}
+
 void WorldConstruction::Dispose()
 {
+    CloseDivergenceFile();
     if (m_prefetcher)
         m_prefetcher->Dispose();
     m_prefetcher.reset();
