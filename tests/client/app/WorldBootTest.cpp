@@ -37,7 +37,8 @@ using namespace Protocol::Messages;
 // The shell's world parts over a temporary state directory, with the fixture terrain as the
 // world generator; the update loop is driven step by step.
 struct BootFixture {
-    explicit BootFixture(std::vector<std::string> args, bool withGenerator = true) : Options(ClientOptions::Parse(args))
+    explicit BootFixture(std::vector<std::string> args, bool withGenerator = true)
+        : Options(ClientOptions::Parse(args))
     {
         if (withGenerator)
             Boot.UseGenerator([](std::uint64_t seed) {
@@ -203,8 +204,8 @@ TEST(WorldBootTest, ARebuildFreesTheOldWorldOnlyWhenItsLastReaderLetsItGo)
     std::shared_ptr<const BuiltWorld> task = f.Construction.Current();
     const std::weak_ptr<World::IChunkSource> oldSource = task->Source;
 
-    f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed), {1, 2, 3},
-                              nullptr);
+    f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed),
+                              {1, 2, 3}, nullptr);
     EXPECT_NE(f.Construction.Current(), task);
     EXPECT_FALSE(oldSource.expired());
     EXPECT_NE(task->Source->TryGetChunk({1, 0, 1}), nullptr); // still readable
@@ -380,9 +381,9 @@ TEST(WorldBootTest, RideAndLiftEventsMoveThePlayerOnlyWhenFarAndAttachTheMovemen
         AppState::Vec3 Point;
         AppState::Vec3 FeetAfter;
     } alights[] = {
-        {{7, 61, -7}, {5, 61, -7}}, // 2 voxels away: stays
-        {{9, 61, -7}, {9, 61, -7}}, // 4 voxels away: moved there
-        {{0, 0, 0}, {9, 61, -7}},   // no point given: stays
+        {{7, 61, -7}, {5, 61, -7}},  // 2 voxels away: stays
+        {{9, 61, -7}, {9, 61, -7}},  // 4 voxels away: moved there
+        {{0, 0, 0}, {9, 61, -7}},    // no point given: stays
     };
     for (const auto& a : alights) {
         RideStateMsg alight;
