@@ -45,8 +45,7 @@ constexpr int KeyRightControl = 345;
 } // namespace
 
 FixedStep::FixedStep(const ClientOptions& options, const AppClock& clock, MainThreadWatchdog& watchdog,
-                     FrameProfiler& profiler, AppState& state, WorldConstruction& world, WorldBoot& boot,
-                     KeyQuery keys)
+                     FrameProfiler& profiler, AppState& state, WorldConstruction& world, WorldBoot& boot, KeyQuery keys)
     : m_options(options),
       m_clock(clock),
       m_watchdog(watchdog),
@@ -114,6 +113,8 @@ void FixedStep::FixedUpdate(float dt)
     Net::GameClient* client = m_boot.Client();
     if (client != nullptr)
         client->PollEvents();
+    if (m_probes)
+        m_probes(m_stepTime, m_state.WorldBuilt);
     // Before the first world (pregeneration, waiting for the welcome) the step only polls.
     if (!m_state.WorldBuilt)
         return;
@@ -190,12 +191,13 @@ void FixedStep::MovePlayer(const MoveInput& input, float dt)
 
     float waterSurface = -std::numeric_limits<float>::infinity();
     if (world->Generated && world->Generated->Outdoor()) {
-        const std::int32_t level = world->Generated->Outdoor()->WaterLevelAt(Core::SaturatingFloor<std::int64_t>(feet.x),
-                                                                             Core::SaturatingFloor<std::int64_t>(feet.z));
+        const std::int32_t level = world->Generated->Outdoor()->WaterLevelAt(
+            Core::SaturatingFloor<std::int64_t>(feet.x), Core::SaturatingFloor<std::int64_t>(feet.z));
         if (level != WorldGen::Outdoor::ColumnSample::NoWater)
             waterSurface = static_cast<float>(level) + 1.0f;
     }
-    World::IChunkSource& collision = world->Barrier ? static_cast<World::IChunkSource&>(*world->Barrier) : *world->Source;
+    World::IChunkSource& collision =
+        world->Barrier ? static_cast<World::IChunkSource&>(*world->Barrier) : *world->Source;
     player.Update(collision, dt, glm::vec2(input.Movement[0], input.Movement[1]), camera.Yaw, input.Sprint, input.Jump,
                   input.Descend, std::numeric_limits<float>::infinity(), waterSurface, -camera.Pitch);
 

@@ -71,8 +71,7 @@ FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock
       m_worldClockTicks(options.TimeTicks.value_or(NoonTicks))
 {}
 
-FrameComposer::ScreenLight FrameComposer::SunScreenPosition(const glm::vec3& direction,
-                                                            const glm::mat4& viewProjection)
+FrameComposer::ScreenLight FrameComposer::SunScreenPosition(const glm::vec3& direction, const glm::mat4& viewProjection)
 {
     // A point 2000 voxels away toward the light.
     const glm::vec4 clip = viewProjection * glm::vec4(direction * 2000.0f, 1.0f);
@@ -129,6 +128,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
     {
         const auto section = m_profiler.Section(FrameProfiler::WorldUpd);
         chunks->Update(eye, forward);
+        if (m_probes.AfterStreaming)
+            m_probes.AfterStreaming(eye, m_frameCounter);
     }
 
     const std::int32_t hour = Rendering::LitWindows::HourOf(m_worldClockTicks);
@@ -168,7 +169,10 @@ void FrameComposer::OnRender(double elapsedSeconds)
         SampleStatistics(m_clock.Seconds());
         m_world.LogNearRingOnce(eye, m_clock.Seconds(), m_frameCounter);
         LogSoakLine(*chunks);
+        DrawHud();
         m_captures.Take(m_frameCounter, m_window.FramebufferSize(), m_state.ScreenshotRequested);
+        if (m_probes.AfterCompose)
+            m_probes.AfterCompose(m_window.FramebufferSize());
     }
     m_profiler.EndFrame();
 }
@@ -213,8 +217,8 @@ FrameCamera::FrameView FrameComposer::PlaceCamera(float dt)
     const bool attached = m_state.RiddenVehicleId != 0 || m_state.RiddenLiftId != 0;
     m_camera.BeginFrame(m_now, dt, attached, std::nullopt, std::nullopt, m_state.Player, m_state.Camera);
     const auto [width, height] = m_window.FramebufferSize();
-    return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson,
-                                dt, m_state.Player, m_state.Camera, *m_construction.Current()->Source);
+    return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson, dt,
+                                m_state.Player, m_state.Camera, *m_construction.Current()->Source);
 }
 
 void FrameComposer::GatherLights(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, std::int32_t hour)
@@ -251,6 +255,23 @@ void FrameComposer::DrawShadows(Rendering::ChunkRenderManager& chunks, const glm
     }
     // The lit programs read the shadow map from unit 1 whether or not it was redrawn.
     shadow->BindTexture(GL_TEXTURE1);
+}
+
+void FrameComposer::DrawHud()
+{
+    if (m_probes.UpdateMeter)
+        m_probes.UpdateMeter(m_frameCounter);
+    HudRenderer* hud = m_renderers.Hud();
+    const bool suppressed = m_probes.HudSuppressed && m_probes.HudSuppressed();
+    if (hud == nullptr || m_options.NoHud || !m_state.HudVisible || suppressed)
+        return;
+    const auto [width, height] = m_window.FramebufferSize();
+    RunPass("the HUD", [&] {
+        hud->Begin(width, height);
+        if (m_probes.DrawHud)
+            m_probes.DrawHud(*hud, width, height, m_now);
+        hud->End();
+    });
 }
 
 void FrameComposer::SampleStatistics(double t)

@@ -14,6 +14,7 @@
 #include "client/app/InputWiring.hpp"
 #include "client/app/JoinedServers.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/ProbeShell.hpp"
 #include "client/app/SmokeRun.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/app/WorldBoot.hpp"
@@ -83,6 +84,8 @@ public:
     // The input layer (keyboard, mouse, gamepad, touch) and the toasts it shows.
     InputWiring& Input() { return m_input; }
     const ToastQueue& Toasts() const { return m_toasts; }
+    // The probe runs: the status panel, its stop flow and the members probes drive the player by.
+    ProbeShell& Probes() { return m_probes; }
 
     // Disposes the window; called by the main routine after the loop, also after an error.
     void Dispose();
@@ -119,6 +122,8 @@ private:
     WorldBoot m_boot;
     SmokeRun m_smokeRun;
     FrameCaptures m_captures;
+    // The probe run begun at load, its panel and stop flow; it sets m_exitCode.
+    ProbeShell m_probes;
     FixedStep m_fixedStep;
     FrameComposer m_frame;
     // Wired at load; its handlers run from the window's event processing, and each fixed step

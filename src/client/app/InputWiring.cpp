@@ -27,11 +27,11 @@ InputWiring::InputWiring(const ClientOptions& options, AppState& state, Physics:
       m_window(std::move(window)),
       m_toast(std::move(toast)),
       m_clock(std::move(clock)),
-      m_camera(camera,
-               CameraControls::Cursor{true, m_window.SetCursorCaptured,
-                                      m_window.CursorPosition ? m_window.CursorPosition
-                                                              : std::function<glm::vec2()>{}},
-               m_toast, [this] { return TouchUiActive(); }, state.FirstPerson),
+      m_camera(
+          camera,
+          CameraControls::Cursor{true, m_window.SetCursorCaptured,
+                                 m_window.CursorPosition ? m_window.CursorPosition : std::function<glm::vec2()>{}},
+          m_toast, [this] { return TouchUiActive(); }, state.FirstPerson),
       m_god(options.ConnectHost.has_value(), state, m_toast, std::move(send), std::move(ground)),
       m_gamepads(m_toast)
 {
@@ -99,6 +99,8 @@ bool InputWiring::TouchUiActive() const
 void InputWiring::OnKeyDown(std::int32_t key)
 {
     m_tracker.NoteKeyboardOrMouse();
+    if (m_panel.KeyDown && m_panel.KeyDown(key))
+        return;
     if (const std::optional<KeyBindings::Action> action = KeyBindings::WorldAction(key))
         Do(*action);
 }
@@ -133,6 +135,8 @@ void InputWiring::Do(KeyBindings::Action action)
 
 void InputWiring::OnMouseDown(std::int32_t button)
 {
+    if (m_panel.MouseDown && m_panel.MouseDown(button))
+        return;
     if (button == RightButton) {
         m_camera.CaptureMouse(true);
     } else if (button == LeftButton) {
