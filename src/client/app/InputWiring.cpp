@@ -27,11 +27,11 @@ InputWiring::InputWiring(const ClientOptions& options, AppState& state, Physics:
       m_window(std::move(window)),
       m_toast(std::move(toast)),
       m_clock(std::move(clock)),
-      m_camera(
-          camera,
-          CameraControls::Cursor{true, m_window.SetCursorCaptured,
-                                 m_window.CursorPosition ? m_window.CursorPosition : std::function<glm::vec2()>{}},
-          m_toast, [this] { return TouchUiActive(); }, state.FirstPerson),
+      m_camera(camera,
+               CameraControls::Cursor{true, m_window.SetCursorCaptured,
+                                      m_window.CursorPosition ? m_window.CursorPosition
+                                                              : std::function<glm::vec2()>{}},
+               m_toast, [this] { return TouchUiActive(); }, state.FirstPerson),
       m_god(options.ConnectHost.has_value(), state, m_toast, std::move(send), std::move(ground)),
       m_gamepads(m_toast)
 {
