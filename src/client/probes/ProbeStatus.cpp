@@ -219,8 +219,10 @@ std::int32_t ProbeStatus::SaturatingTruncate(double value)
 std::int32_t ProbeStatus::TextFieldColumns(int width, int height, float glyphAdvance)
 {
     const ProbeRect field = TextFieldRect(width, height);
-    return std::max(1, SaturatingTruncate((static_cast<double>(field.W) - 16.0) /
-                                          std::max(1.0, static_cast<double>(glyphAdvance))));
+    // A NaN advance stays NaN (and so gives 0 columns before the minimum of one).
+    const double advance = static_cast<double>(glyphAdvance);
+    const double divisor = std::isnan(advance) ? advance : std::max(1.0, advance);
+    return std::max(1, SaturatingTruncate((static_cast<double>(field.W) - 16.0) / divisor));
 }
 
 std::int32_t ProbeStatus::TextFieldRows(int width, int height)
