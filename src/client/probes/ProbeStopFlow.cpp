@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -254,6 +255,7 @@ bool ProbeStopFlow::OnKey(std::int32_t key, bool controlHeld)
 {
     if (!FeedbackOpen() || m_aborted)
         return false;
+    m_pickedByDigit.reset();
     if (key == KeyEscape) {
         m_status.PressAbortButton();
         m_noteInput.clear();
@@ -261,8 +263,12 @@ bool ProbeStopFlow::OnKey(std::int32_t key, bool controlHeld)
         return true;
     }
     if (m_status.FeedbackState == ProbeStatus::FeedbackArmed) {
-        if (const std::optional<std::int32_t> reason = ReasonFromKey(key))
+        if (const std::optional<std::int32_t> reason = ReasonFromKey(key)) {
             m_status.PickReason(*reason);
+            // The digit's own character follows its key press: it picked the reason and is no
+            // part of the note.
+            m_pickedByDigit = static_cast<char32_t>(key);
+        }
         return true;
     }
     if (key == KeyEnter || key == KeyKeypadEnter) {
@@ -284,7 +290,8 @@ bool ProbeStopFlow::OnCharacter(char32_t character)
 {
     if (!FeedbackOpen() || m_aborted)
         return false;
-    if (m_status.FeedbackState != ProbeStatus::FeedbackWriting)
+    const std::optional<char32_t> digit = std::exchange(m_pickedByDigit, std::nullopt);
+    if (m_status.FeedbackState != ProbeStatus::FeedbackWriting || digit == character)
         return true;
     if (character < U' ' || Core::Utf16Length(m_noteInput) >= MaxNoteLength)
         return true;

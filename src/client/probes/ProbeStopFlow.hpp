@@ -102,6 +102,8 @@ private:
     bool m_scriptedStopDone = false;
     bool m_aborted = false;
     std::optional<ProbeStopReport> m_lastReport;
+    // The digit key that just picked the reason, whose typed character is still to come.
+    std::optional<char32_t> m_pickedByDigit;
 };
 
 } // namespace Probes

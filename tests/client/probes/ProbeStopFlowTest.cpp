@@ -154,6 +154,7 @@ TEST_F(StopFixture, KeyboardPicksWritesAndSubmitsWithControlEnter)
     EXPECT_TRUE(Flow.OnCharacter(U'x')); // no typing while choosing
     EXPECT_TRUE(Flow.OnKey('2', false));
     EXPECT_EQ(Status.ReasonIndex, 2);
+    EXPECT_TRUE(Flow.OnCharacter(U'2')); // the picking digit's own character is not typed
     for (const char32_t c : std::u32string(U"one"))
         Flow.OnCharacter(c);
     Flow.OnCharacter(U'\t'); // below U+0020: ignored
@@ -166,13 +167,15 @@ TEST_F(StopFixture, KeyboardPicksWritesAndSubmitsWithControlEnter)
     Flow.OnKey(ProbeStopFlow::KeyBackspace, false); // the whole 2-byte character
     EXPECT_EQ(Flow.NoteInput(), "one\ntw");
     Flow.OnCharacter(U'o');
+    Flow.OnKey(ProbeStopFlow::KeyEnter, false);
+    Flow.OnCharacter(U'2'); // a digit typed later is
     testing::internal::CaptureStderr();
     EXPECT_TRUE(Flow.OnKey(ProbeStopFlow::KeyKeypadEnter, true));
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(Flow.Aborted());
     EXPECT_EQ(Flow.LastReport()->Source, "keyboard");
-    EXPECT_EQ(Flow.LastReport()->Feedback, "WRONG PLACE | one\ntwo");
-    EXPECT_NE(Report().find("user note      :\r\n    one\r\n    two\r\n"), std::string::npos);
+    EXPECT_EQ(Flow.LastReport()->Feedback, "WRONG PLACE | one\ntwo\n2");
+    EXPECT_NE(Report().find("user note      :\r\n    one\r\n    two\r\n    2\r\n"), std::string::npos);
 }
 
 TEST_F(StopFixture, TheNoteStopsAtSixHundredCharacters)
