@@ -10,16 +10,13 @@
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/FrameCaptures.hpp"
+#include "client/app/InputWiring.hpp"
+#include "client/input/KeyBindings.hpp"
 #include "client/ui/HudBatch.hpp"
 
 namespace Kestrelmoor::Client {
 
-namespace {
-
-// GLFW key codes of the Control keys and the left mouse button.
-constexpr int KeyLeftControl = 341;
-constexpr int KeyRightControl = 345;
-constexpr int LeftMouseButton = 0;
+namespace ProbeShellDetail {
 
 std::string UpperAscii(std::string text)
 {
@@ -28,12 +25,9 @@ std::string UpperAscii(std::string text)
     return text;
 }
 
-std::string Whole(double seconds)
-{
-    return fmt::format("{}", static_cast<long long>(std::round(seconds)));
-}
+} // namespace ProbeShellDetail
 
-} // namespace
+using ProbeShellDetail::UpperAscii;
 
 std::optional<ProbeShell::BeginArgs> ProbeShell::BeginFor(const ClientOptions& o, double deadline)
 {
@@ -44,8 +38,8 @@ std::optional<ProbeShell::BeginArgs> ProbeShell::BeginFor(const ClientOptions& o
                          2, 3600.0, "CONNECTING / FINDING THE NPC"};
     if (o.AutoBoard)
         return BeginArgs{"PROBE: WALK-ON RIDE (RAIL/METRO) + RIDE CAPTURES",
-                         "PASS WHEN: WALKED ON + RODE + ALIGHTED WITHIN " + Whole(deadline) + "S", 7, deadline,
-                         "CONNECTING / BUILDING WORLD"};
+                         "PASS WHEN: WALKED ON + RODE + ALIGHTED WITHIN " + Probes::WholeNumber(deadline) + "S", 7,
+                         deadline, "CONNECTING / BUILDING WORLD"};
     if (o.AutoLift)
         return BeginArgs{"PROBE: LIFT RIDE IN A TALL TOWER",
                          "PASS WHEN: WALKED IN + RODE TO TOP + WALKED OUT WITHIN 300S", 6, 300.0,
@@ -169,14 +163,14 @@ void ProbeShell::ServeCaptures(FrameCaptures& captures, std::pair<int, int> fram
 
 bool ProbeShell::OnKeyDown(int key)
 {
-    const bool control =
-        m_services.IsKeyDown && (m_services.IsKeyDown(KeyLeftControl) || m_services.IsKeyDown(KeyRightControl));
+    const bool control = m_services.IsKeyDown && (m_services.IsKeyDown(KeyBindings::KeyLeftControl) ||
+                                                  m_services.IsKeyDown(KeyBindings::KeyRightControl));
     return m_stop.OnKey(key, control);
 }
 
 bool ProbeShell::OnMouseDown(int button)
 {
-    if (button != LeftMouseButton || !m_services.CursorPosition || !m_services.FramebufferSize)
+    if (button != InputWiring::LeftButton || !m_services.CursorPosition || !m_services.FramebufferSize)
         return false;
     const auto [x, y] = m_services.CursorPosition();
     const auto [width, height] = m_services.FramebufferSize();

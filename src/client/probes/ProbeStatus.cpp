@@ -22,13 +22,13 @@ constexpr glm::vec4 AbortFill{0.55f, 0.10f, 0.10f, 0.85f};
 constexpr glm::vec4 AbortText{1.00f, 0.90f, 0.90f, 1.00f};
 constexpr float StatusScale = 2.0f;
 
-// Seconds with no decimals, rounded half away from zero.
-std::string WholeSeconds(double seconds)
-{
-    return fmt::format("{}", static_cast<long long>(std::round(seconds)));
-}
-
 } // namespace
+
+std::string WholeNumber(double value)
+{
+    // Adding 0 turns a rounded -0 into 0.
+    return fmt::format("{:.0f}", std::round(value) + 0.0);
+}
 
 std::string GroupedWhole(double value)
 {
@@ -113,7 +113,7 @@ std::vector<std::string> ProbeStatus::Lines(double now)
     if (!m_meterLabel.empty())
         lines.push_back(m_meterLabel + " " + GroupedWhole(m_meterValue) + "/" + GroupedWhole(m_meterMax));
     lines.push_back(m_passWhen);
-    lines.push_back("ELAPSED " + WholeSeconds(now - m_startedAt) + "S / BUDGET " + WholeSeconds(m_budget) + "S");
+    lines.push_back("ELAPSED " + WholeNumber(now - m_startedAt) + "S / BUDGET " + WholeNumber(m_budget) + "S");
     return lines;
 }
 

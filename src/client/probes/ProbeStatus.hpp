@@ -146,6 +146,8 @@ private:
     std::vector<std::string> m_lines;
 };
 
+// A number with no decimals ("0"), rounded half away from zero.
+std::string WholeNumber(double value);
 // Whole number with thousands grouped by commas ("#,0"), rounded half away from zero.
 std::string GroupedWhole(double value);
 

@@ -151,7 +151,7 @@ void ProbeStopFlow::AbortProbe(std::string_view source)
     const std::string line = m_status.FeedbackLine();
     Core::LogErrorLine("probe", fmt::format("ABORT - user flagged no-progress via {} at step {}/{} ('{}') after {} s",
                                             source, m_status.StepIndex(), m_status.StepCount(), m_status.StepName(),
-                                            static_cast<long long>(std::round(t - m_status.StartedAt()))));
+                                            WholeNumber(t - m_status.StartedAt())));
     ErrorLine("PROBE FEEDBACK: " + line);
     const std::filesystem::path dir = ProbeArtifactDir(m_host.Options());
     const std::filesystem::path shot = dir / "probe-feedback.bmp";

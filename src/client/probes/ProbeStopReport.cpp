@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "client/probes/ProbeStatus.hpp"
 #include "client/state/ClientJsonContext.hpp"
 #include "core/RecordText.hpp"
 
@@ -94,7 +95,7 @@ std::string ProbeStopReport::Serialize() const
         line(Labelled("live detail", Detail));
     std::string elapsed = fmt::format("{:.1f}s in stage / {:.1f}s total", ElapsedInStageSeconds, ElapsedTotalSeconds);
     if (BudgetSeconds > 0.0)
-        elapsed += fmt::format(" (budget {}s)", static_cast<long long>(std::round(BudgetSeconds)));
+        elapsed += " (budget " + WholeNumber(BudgetSeconds) + "s)";
     line(Labelled("elapsed", elapsed));
     line(Labelled("player pos", fmt::format("({:.1f}, {:.1f}, {:.1f})  region ({}, {})", PlayerX, PlayerY, PlayerZ,
                                             RegionX, RegionZ)));

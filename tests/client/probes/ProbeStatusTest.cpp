@@ -94,6 +94,9 @@ TEST(ProbeStatusTest, GroupedWholeNumbers)
         {0.0, "0"}, {999.4, "999"}, {999.5, "1,000"}, {-1234.0, "-1,234"}, {1e9, "1,000,000,000"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(GroupedWhole(value), text) << value;
+    EXPECT_EQ(WholeNumber(2.5), "3");
+    EXPECT_EQ(WholeNumber(-0.4), "0");
+    EXPECT_EQ(WholeNumber(1234.4), "1234");
 }
 
 TEST(ProbeStatusTest, AbortButtonAndReasonChoiceMoveThroughTheirStates)
