@@ -87,6 +87,15 @@ public:
     const ToastQueue& Toasts() const { return m_toasts; }
     // The probe runs: the status panel, its stop flow and the members probes drive the player by.
     ProbeShell& Probes() { return m_probes; }
+    // The stop flow's operations by the names of the shell's design.
+    std::filesystem::path ProbeArtifactDir() const { return Probes::ProbeStopFlow::ProbeArtifactDir(m_options); }
+    static std::optional<std::int32_t> ReasonFromKey(std::int32_t key)
+    {
+        return Probes::ProbeStopFlow::ReasonFromKey(key);
+    }
+    void AbortProbe(std::string_view source) { m_probes.Stop().AbortProbe(source); }
+    void PickProbeReasonAndMaybeSkip(std::int32_t index) { m_probes.Stop().PickProbeReasonAndMaybeSkip(index); }
+    void MaybeScriptedProbeStop() { m_probes.Stop().MaybeScriptedProbeStop(m_clock.Seconds()); }
 
     // Disposes the window; called by the main routine after the loop, also after an error.
     void Dispose();
