@@ -71,6 +71,9 @@ public:
 
     void OnRender(double elapsedSeconds);
 
+    // The render-side clocks, advanced first thing in every frame with the frame's time.
+    std::function<void(double now)> AdvanceClocks;
+
     // The probes' share of a frame with a world: their slot after chunk streaming, the panel's
     // meter, their drawing at the end of the HUD pass, the frame that must show no 2-D overlay at
     // all (the stop screenshot's), and the captures they ask for once the frame is composed.
