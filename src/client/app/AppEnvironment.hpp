@@ -37,6 +37,13 @@ struct AppEnvironment {
     // The process environment as a lookup.
     static std::optional<std::string> ProcessVariable(std::string_view name);
 
+    // KESTRELMOOR_PROBE_STOP_TEST, raw, as it is now: each fixed step reads it until the scripted
+    // stop has happened.
+    static std::optional<std::string> ProbeStopTest(const Lookup& lookup = ProcessVariable);
+    // Seconds as people write them: white space around, a sign, a decimal point, an exponent, and
+    // thousands separators (",") in the whole part. None when the text is not such a number.
+    static std::optional<double> ParseSeconds(std::string_view text);
+
     // KESTRELMOOR_DATA_DIR, raw, as it is now: the state directory follows it on every call.
     static std::optional<std::string> DataDir(const Lookup& lookup = ProcessVariable);
     // KESTRELMOOR_ADMIN_LOGIN, raw, as it is now (read after every welcome). A credential: callers

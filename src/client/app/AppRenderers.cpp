@@ -10,10 +10,14 @@ void AppRenderers::Load()
     Rendering::GlState::EnableSceneDefaults();
     m_sky.emplace();
     m_sunShadow.emplace();
+    m_hud.emplace();
 }
 
 void AppRenderers::Release()
 {
+    if (m_hud)
+        m_hud->Dispose();
+    m_hud.reset();
     m_sky.reset();
     m_sunShadow.reset();
     m_glReady = false;

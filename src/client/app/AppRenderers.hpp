@@ -4,6 +4,7 @@
 
 #include "client/rendering/SkyRenderer.hpp"
 #include "client/rendering/SunShadowMap.hpp"
+#include "client/ui/HudRenderer.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -26,11 +27,14 @@ public:
 
     Rendering::SkyRenderer* Sky() { return m_sky ? &*m_sky : nullptr; }
     Rendering::SunShadowMap* SunShadow() { return m_sunShadow ? &*m_sunShadow : nullptr; }
+    // The 2-D batcher of the HUD pass.
+    HudRenderer* Hud() { return m_hud ? &*m_hud : nullptr; }
 
 private:
     bool m_glReady = false;
     std::optional<Rendering::SkyRenderer> m_sky;
     std::optional<Rendering::SunShadowMap> m_sunShadow;
+    std::optional<HudRenderer> m_hud;
 };
 
 } // namespace Kestrelmoor::Client

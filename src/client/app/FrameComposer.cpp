@@ -131,6 +131,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
     {
         const auto section = m_profiler.Section(FrameProfiler::WorldUpd);
         chunks->Update(eye, forward);
+        if (m_probes.AfterStreaming)
+            m_probes.AfterStreaming(eye, m_frameCounter);
     }
 
     const std::int32_t hour = Rendering::LitWindows::HourOf(m_worldClockTicks);
@@ -170,7 +172,10 @@ void FrameComposer::OnRender(double elapsedSeconds)
         SampleStatistics(m_clock.Seconds());
         m_world.LogNearRingOnce(eye, m_clock.Seconds(), m_frameCounter);
         LogSoakLine(*chunks);
+        DrawHud();
         m_captures.Take(m_frameCounter, m_window.FramebufferSize(), m_state.ScreenshotRequested);
+        if (m_probes.AfterCompose)
+            m_probes.AfterCompose(m_window.FramebufferSize());
     }
     m_profiler.EndFrame();
 }
@@ -253,6 +258,23 @@ void FrameComposer::DrawShadows(Rendering::ChunkRenderManager& chunks, const glm
     }
     // The lit programs read the shadow map from unit 1 whether or not it was redrawn.
     shadow->BindTexture(GL_TEXTURE1);
+}
+
+void FrameComposer::DrawHud()
+{
+    if (m_probes.UpdateMeter)
+        m_probes.UpdateMeter(m_frameCounter);
+    HudRenderer* hud = m_renderers.Hud();
+    const bool suppressed = m_probes.HudSuppressed && m_probes.HudSuppressed();
+    if (hud == nullptr || m_options.NoHud || !m_state.HudVisible || suppressed)
+        return;
+    const auto [width, height] = m_window.FramebufferSize();
+    RunPass("the HUD", [&] {
+        hud->Begin(width, height);
+        if (m_probes.DrawHud)
+            m_probes.DrawHud(*hud, width, height, m_now);
+        hud->End();
+    });
 }
 
 void FrameComposer::SampleStatistics(double t)

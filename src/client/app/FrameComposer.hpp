@@ -26,6 +26,7 @@ class AppSettings;
 class FrameCaptures;
 class FrameProfiler;
 class GameWindow;
+class HudBatch;
 class MainThreadWatchdog;
 class SmokeRun;
 class WorldConstruction;
@@ -73,6 +74,18 @@ public:
     // The render-side clocks, advanced first thing in every frame with the frame's time.
     std::function<void(double now)> AdvanceClocks;
 
+    // The probes' share of a frame with a world: their slot after chunk streaming, the panel's
+    // meter, their drawing at the end of the HUD pass, the frame that must show no 2-D overlay at
+    // all (the stop screenshot's), and the captures they ask for once the frame is composed.
+    struct ProbeSlots {
+        std::function<void(const glm::dvec3& eye, std::int32_t frameCounter)> AfterStreaming;
+        std::function<void(std::int32_t frameCounter)> UpdateMeter;
+        std::function<bool()> HudSuppressed;
+        std::function<void(HudBatch& hud, int width, int height, double now)> DrawHud;
+        std::function<void(std::pair<int, int> framebufferSize)> AfterCompose;
+    };
+    void UseProbes(ProbeSlots probes) { m_probes = std::move(probes); }
+
     // Where a light in `direction` (from the eye) lies on screen, in texture coordinates, and how
     // strongly its shafts may show: 1 anywhere on screen, falling to 0 at 0.35 screen widths beyond
     // an edge, and 0 at (0.5, 0.5) behind the eye. `viewProjection` is the camera-relative one.
@@ -104,6 +117,9 @@ private:
     void GatherLights(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, std::int32_t hour);
     void DrawShadows(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, float dayFraction);
     void SampleStatistics(double t);
+    // The 2-D overlays over the finished 3-D frame (skipped with --no-hud, while the player hides
+    // the HUD, and on the stop screenshot's frame).
+    void DrawHud();
     void LogSoakLine(const Rendering::ChunkRenderManager& chunks);
     void SpinFor(double milliseconds) const;
 
@@ -121,6 +137,7 @@ private:
     SmokeRun& m_smokeRun;
     FrameCaptures& m_captures;
 
+    ProbeSlots m_probes;
     FrameCamera m_camera;
     FrameStatistics m_statistics;
     MemoryHousekeeping m_housekeeping;
