@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -57,9 +58,10 @@ struct RunResult {
 // Starts the client in `dir` with KESTRELMOOR_DATA_DIR = dir and the given extra environment.
 RunResult RunClient(const std::filesystem::path& dir, const std::vector<std::string>& args, const std::string& env = "")
 {
-    std::string command = "cd " + Quote(dir.string()) +
-                          " && env -u KESTRELMOOR_FRAMELOG KESTRELMOOR_DATA_DIR=" + Quote(dir.string()) + " " + env +
-                          " " + Quote(KESTRELMOOR_CLIENT_EXE);
+    std::string command =
+        "cd " + Quote(dir.string()) +
+        " && env -u KESTRELMOOR_FRAMELOG -u KESFX_TIMING KESTRELMOOR_DATA_DIR=" + Quote(dir.string()) + " " + env +
+        " " + Quote(KESTRELMOOR_CLIENT_EXE);
     for (const std::string& arg : args)
         command += " " + Quote(arg);
     command += " >stdout.txt 2>stderr.txt";
@@ -434,8 +436,9 @@ std::uintmax_t CachedBytes(const std::filesystem::path& gencache)
 TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSamePictureTwice)
 {
     TestFixtures::TempDirectory dir;
-    const std::vector<std::string> common = {"--world-seed", "7",      "--pose",          SeededPose, "--smoke",
-                                             "360",          "--window-size", "480,270", "--view-distance", "8"};
+    const std::vector<std::string> common = {"--world-seed",    "7",   "--pose",        SeededPose,
+                                             "--smoke",         "360", "--window-size", "480,270",
+                                             "--view-distance", "8"};
     const auto [one, two] = RunTwice(dir.Path(), common);
     for (const RunResult* run : {&one, &two}) {
         ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
@@ -506,11 +509,11 @@ TEST(ClientEndToEndTest, FrameLogPrintsTheReportAfterFiveSeconds)
          {"[framelog] === window ", "[framelog]   CYCLE      mean ", "[framelog]   inRender   mean ",
           "[framelog]   top        mean ", "[framelog]   camera     mean ", "[framelog]   worldUpd   mean ",
           "[framelog]   lights     mean ", "[framelog]   shadow     mean ", "[framelog]   sky        mean ",
-          "[framelog]   opaque     mean ", "[framelog]   transp     mean ", "[framelog]   hud        mean ",
-          "[framelog]   unmarked   mean ", "[framelog]   (render-side mean sum = ", "[framelog]   outside    mean ",
-          "[framelog]   update     mean "})
+          "[framelog]   opaque     mean ", "[framelog]   water      mean ", "[framelog]   transp     mean ",
+          "[framelog]   hud        mean ", "[framelog]   unmarked   mean ",
+          "[framelog]   (render-side mean sum = ", "[framelog]   outside    mean ", "[framelog]   update     mean "})
         EXPECT_NE(run.Out.find(line), std::string::npos) << line << "\n" << run.Out;
-    for (const char* absent : {"[framelog]   vista", "[framelog]   actors", "[framelog]   water"})
+    for (const char* absent : {"[framelog]   vista", "[framelog]   actors"})
         EXPECT_EQ(run.Out.find(absent), std::string::npos) << absent << "\n" << run.Out;
 
     // Without the variable nothing is measured or printed.
@@ -519,6 +522,32 @@ TEST(ClientEndToEndTest, FrameLogPrintsTheReportAfterFiveSeconds)
                   "KESTRELMOOR_FRAMELOG=true");
     ASSERT_EQ(quiet.ExitCode, 0);
     EXPECT_EQ(quiet.Out.find("[framelog]"), std::string::npos) << quiet.Out;
+}
+
+TEST(ClientEndToEndTest, TimingThePostChainPrintsItsLineEveryThirtyFramesAndNothingWithEffectsOff)
+{
+    TestFixtures::TempDirectory dir;
+    const RunResult timed = RunClient(dir.Path(), {"--smoke", "90"}, "KESFX_TIMING=2");
+    ASSERT_EQ(timed.ExitCode, 0) << timed.Out << timed.Err;
+    // The 90th frame ends the run before it is drawn: lines after the 30th and the 60th.
+    const std::regex line(R"(\[KESFX_TIMING 1600x900\] post-total=(\d+\.\d{3})ms  TOTAL=(\d+\.\d{3})ms)");
+    int lines = 0;
+    std::istringstream in(timed.Out);
+    for (std::string text; std::getline(in, text);) {
+        if (text.find("KESFX_TIMING") == std::string::npos)
+            continue;
+        std::smatch match;
+        EXPECT_TRUE(std::regex_match(text, match, line)) << text;
+        if (match.size() == 3) {
+            EXPECT_EQ(match[1].str(), match[2].str()) << text;
+        }
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2) << timed.Out;
+
+    const RunResult off = RunClient(dir.Path(), {"--smoke", "90", "--fx", "off"}, "KESFX_TIMING=2");
+    ASSERT_EQ(off.ExitCode, 0) << off.Out << off.Err;
+    EXPECT_EQ(off.Out.find("KESFX_TIMING"), std::string::npos) << off.Out;
 }
 
 int g_lastGlfwError = 0;
