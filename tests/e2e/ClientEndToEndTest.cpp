@@ -436,9 +436,8 @@ std::uintmax_t CachedBytes(const std::filesystem::path& gencache)
 TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSamePictureTwice)
 {
     TestFixtures::TempDirectory dir;
-    const std::vector<std::string> common = {"--world-seed",    "7",   "--pose",        SeededPose,
-                                             "--smoke",         "360", "--window-size", "480,270",
-                                             "--view-distance", "8"};
+    const std::vector<std::string> common = {"--world-seed", "7",      "--pose",          SeededPose, "--smoke",
+                                             "360",          "--window-size", "480,270", "--view-distance", "8"};
     const auto [one, two] = RunTwice(dir.Path(), common);
     for (const RunResult* run : {&one, &two}) {
         ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
