@@ -73,6 +73,8 @@ void BM_PostFxComposite(benchmark::State& state)
     p.Ssao = state.range(1) != 0;
     p.Grade = ColorGrade::Sample(0.45f);
     p.Far = 4200.0f;
+    // The driver builds a program's code at its first draw: one frame before the timing.
+    fx.Composite(mode, p);
     glFinish();
     for (auto _ : state) {
         fx.Composite(mode, p);
@@ -144,7 +146,19 @@ void BM_WaterPassOverAWaterView(benchmark::State& state)
         chunks.RenderOpaque(Frustum::FromViewProjection(viewProjection), eye, viewProjection, lighting, fog, 12);
         glFinish();
         std::int32_t drawn = 0;
+        bool warm = false;
         for (auto _ : state) {
+            if (!warm) {
+                // The first draw builds the program's code; it is not part of the figure.
+                state.PauseTiming();
+                water.Begin(view, projection, viewProjection, lighting, fog, fx.WaterSceneColor(), fx.WaterSceneDepth(),
+                            fog.Color, {0.2f, 0.42f, 0.82f}, {BenchWidth, BenchHeight}, 2.0f, 0.7f, false, FxMode::Full,
+                            glm::vec3(eye));
+                chunks.RenderWater(water);
+                glFinish();
+                warm = true;
+                state.ResumeTiming();
+            }
             fx.CaptureSceneForWater(FxMode::Full);
             water.Begin(view, projection, viewProjection, lighting, fog, fx.WaterSceneColor(), fx.WaterSceneDepth(),
                         fog.Color, {0.2f, 0.42f, 0.82f}, {BenchWidth, BenchHeight}, 2.0f, 0.7f, false, FxMode::Full,

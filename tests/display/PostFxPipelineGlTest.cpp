@@ -365,6 +365,47 @@ TEST_F(PostFxPipelineGlTest, WithoutFxaaAndSharpeningTheCompositeIsCopiedToTheSc
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+TEST_F(PostFxPipelineGlTest, UnderWaterTheGreySceneTurnsToTheWatersColourAndFadesWithRange)
+{
+    PostFxPipeline fx(32, 32);
+    OffscreenTarget screen(32, 32, GL_RGBA8);
+    fx.ScreenFramebuffer = screen.Framebuffer();
+    // A grey surface near the eye in the left half, farther away in the right half.
+    fx.BeginScene(FxMode::Full);
+    glEnable(GL_SCISSOR_TEST);
+    for (const auto& [x, depth] : {std::pair{0, 0.2f}, std::pair{16, 0.9f}}) {
+        glScissor(x, 0, 16, 32);
+        glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        glClearDepth(depth);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glClearDepth(1.0);
+    PostFxParams p = DayParams();
+    p.Underwater = 1.0f;
+    p.UnderwaterFog = 0.045f;
+    p.UnderwaterCaustic = 1.1f;
+    p.UnderwaterRays = 0.9f;
+    p.UnderwaterTint = {0.06f, 0.3f, 0.36f};
+    // Positions are clip space scaled by 40 voxels, so the deeper half lies farther from the eye.
+    p.InvViewProj = glm::mat4(40.0f);
+    p.InvViewProj[3][3] = 1.0f;
+    fx.Composite(FxMode::Full, p);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const std::vector<float> shown = ReadColour(screen.Framebuffer(), 32, 32);
+    const auto at = [&](int x, int y) { return &shown[static_cast<std::size_t>((y * 32 + x) * 4)]; };
+    for (int x : {8, 24}) {
+        const float* c = at(x, 16);
+        EXPECT_GT(c[1], c[0] + 0.05f) << x;
+        EXPECT_GT(c[2], c[0] + 0.05f) << x;
+    }
+    // The far half has lost more of its grey to the water.
+    const float nearGrey = at(8, 16)[0];
+    const float farGrey = at(24, 16)[0];
+    EXPECT_LT(farGrey, nearGrey);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 TEST_F(PostFxPipelineGlTest, FramesCreateNoGlObjects)
 {
     PostFxPipeline fx(20, 12);

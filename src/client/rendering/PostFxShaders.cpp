@@ -220,15 +220,15 @@ void main()
     if (uSsaoOn > 0.5)
         c *= mix(1.0, texture(uAo, uv).r, 0.6);
 
-    // Camera-relative position of the pixel; its derivatives give the surface normal, taken here
-    // where every pixel of a quad still runs.
-    float depth = texture(uSceneDepth, uv).r;
-    vec4 clip = vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
-    vec4 h = uInvViewProj * clip;
-    vec3 pos = h.xyz / max(h.w, 1e-6);
-    vec3 surface = cross(dFdx(pos), dFdy(pos));
-
+    // The branch depends on uniforms only, so every pixel of a quad takes it and the derivatives
+    // of the reconstructed position are defined.
     if (uUnderwater > 0.001 && uUwFog > 0.0001) {
+        // Camera-relative position of the pixel; its screen derivatives give the surface normal.
+        float depth = texture(uSceneDepth, uv).r;
+        vec4 clip = vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+        vec4 h = uInvViewProj * clip;
+        vec3 pos = h.xyz / max(h.w, 1e-6);
+        vec3 surface = cross(dFdx(pos), dFdy(pos));
         float range = min(length(pos), uFar);
         float absorb = exp(-range * uUwFog);
         if (uUwCaustic > 0.001 && depth < kSkyDepth && length(surface) > 1e-5) {
