@@ -174,7 +174,7 @@ protected:
     std::unique_ptr<ChunkRenderManager> m_chunks;
 };
 
-std::string GoldenPath(FxMode mode)
+std::string PostFxGoldenPath(FxMode mode)
 {
     return std::string(KESTRELMOOR_FIXTURES_DIR) +
            (mode == FxMode::Low ? "/postfx-golden-low.png" : "/postfx-golden-full.png");
@@ -185,13 +185,13 @@ TEST_F(WaterPostFxGlTest, TheSceneMatchesItsStoredPicturesAtLowAndFull)
     for (FxMode mode : {FxMode::Low, FxMode::Full}) {
         const char* level = mode == FxMode::Low ? "low" : "full";
         const RgbImage actual = Render(mode);
-        const RgbImage golden = Tests::LoadPng(GoldenPath(mode));
+        const RgbImage golden = Tests::LoadPng(PostFxGoldenPath(mode));
         const int differences = Tests::CountDifferences(actual, golden, ChannelTolerance);
         const std::string saved = std::string("postfx-golden-") + level + "-actual.png";
         if (differences > AllowedDifferences)
             Tests::SavePng(actual, saved);
         EXPECT_LE(differences, AllowedDifferences)
-            << "the " << level << " picture differs from " << GoldenPath(mode) << "; what was drawn is in " << saved;
+            << "the " << level << " picture differs from " << PostFxGoldenPath(mode) << "; what was drawn is in " << saved;
 
         // The content: sky at the top, water where the basin is (bluer than the stone floor
         // beside it), the lamp's glow above the box's top.
@@ -209,8 +209,8 @@ TEST_F(WaterPostFxGlTest, TheSceneMatchesItsStoredPicturesAtLowAndFull)
 TEST_F(WaterPostFxGlTest, TheComparisonCatchesAFrameWithoutBloomOrWithoutTheWaterPass)
 {
     for (FxMode mode : {FxMode::Low, FxMode::Full}) {
-        const RgbImage golden = Tests::LoadPng(GoldenPath(mode));
-        ASSERT_GT(golden.Width, 0) << "cannot read " << GoldenPath(mode);
+        const RgbImage golden = Tests::LoadPng(PostFxGoldenPath(mode));
+        ASSERT_GT(golden.Width, 0) << "cannot read " << PostFxGoldenPath(mode);
         EXPECT_GT(Tests::CountDifferences(Render(mode, {.WaterPass = true, .Bloom = false}), golden, ChannelTolerance),
                   AllowedDifferences)
             << "without bloom, level " << static_cast<int>(mode);

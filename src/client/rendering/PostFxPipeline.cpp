@@ -14,13 +14,13 @@ namespace Kestrelmoor::Client::Rendering {
 
 namespace {
 
-struct ProgramSpec {
+struct PostFxProgramSpec {
     std::string_view Name;
     std::string (*Fragment)();
 };
 
 // In the order of the pipeline's program slots.
-constexpr std::array<ProgramSpec, 10> PostFxProgramSpecs{{
+constexpr std::array<PostFxProgramSpec, 10> PostFxProgramSpecs{{
     {"fx-bright", &PostFxShaders::BrightSource},
     {"fx-blur", &PostFxShaders::BlurSource},
     {"fx-copy", &PostFxShaders::CopySource},
@@ -33,30 +33,30 @@ constexpr std::array<ProgramSpec, 10> PostFxProgramSpecs{{
     {"fx-ssao-blur", &PostFxShaders::SsaoBlurSource},
 }};
 
-enum class TargetSize { Full, Half, Quarter };
+enum class PostFxTargetSize { Full, Half, Quarter };
 
-struct TargetSpec {
-    TargetSize Size;
+struct PostFxTargetSpec {
+    PostFxTargetSize Size;
     bool HalfFloat;
     bool Depth;
 };
 
 // In the order of PostFxPipeline::Target.
-constexpr std::array<TargetSpec, PostFxPipeline::TargetCount> PostFxTargetSpecs{{
-    {TargetSize::Full, true, true},     // scene
-    {TargetSize::Full, true, true},     // water copy
-    {TargetSize::Half, true, false},    // half A
-    {TargetSize::Half, true, false},    // half B
-    {TargetSize::Half, true, false},    // half C
-    {TargetSize::Quarter, true, false}, // quarter A
-    {TargetSize::Quarter, true, false}, // quarter B
-    {TargetSize::Full, false, false},   // LDR A
-    {TargetSize::Full, false, false},   // LDR B
-    {TargetSize::Half, true, false},    // AO raw
-    {TargetSize::Half, true, false},    // AO blurred
+constexpr std::array<PostFxTargetSpec, PostFxPipeline::TargetCount> PostFxTargetSpecs{{
+    {PostFxTargetSize::Full, true, true},     // scene
+    {PostFxTargetSize::Full, true, true},     // water copy
+    {PostFxTargetSize::Half, true, false},    // half A
+    {PostFxTargetSize::Half, true, false},    // half B
+    {PostFxTargetSize::Half, true, false},    // half C
+    {PostFxTargetSize::Quarter, true, false}, // quarter A
+    {PostFxTargetSize::Quarter, true, false}, // quarter B
+    {PostFxTargetSize::Full, false, false},   // LDR A
+    {PostFxTargetSize::Full, false, false},   // LDR B
+    {PostFxTargetSize::Half, true, false},    // AO raw
+    {PostFxTargetSize::Half, true, false},    // AO blurred
 }};
 
-void SetTextureParameters()
+void SetPostFxTextureParameters()
 {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -66,12 +66,12 @@ void SetTextureParameters()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-void SetVec3(ShaderProgram& program, std::string_view name, const glm::vec3& v)
+void SetPostFxVec3(ShaderProgram& program, std::string_view name, const glm::vec3& v)
 {
     glUniform3f(program.Location(name), v.x, v.y, v.z);
 }
 
-std::int64_t GpuTimestamp()
+std::int64_t PostFxGpuTimestamp()
 {
     glFinish();
     GLint64 now = 0;
@@ -114,25 +114,25 @@ void PostFxPipeline::Resize(int width, int height)
 void PostFxPipeline::CreateTargets()
 {
     for (std::size_t i = 0; i < TargetCount; ++i) {
-        const TargetSpec& spec = PostFxTargetSpecs[i];
+        const PostFxTargetSpec& spec = PostFxTargetSpecs[i];
         TargetInfo& target = m_targets[i];
-        target.Width = spec.Size == TargetSize::Full   ? m_width
-                       : spec.Size == TargetSize::Half ? HalfSize(m_width)
-                                                       : QuarterSize(m_width);
-        target.Height = spec.Size == TargetSize::Full   ? m_height
-                        : spec.Size == TargetSize::Half ? HalfSize(m_height)
-                                                        : QuarterSize(m_height);
+        target.Width = spec.Size == PostFxTargetSize::Full   ? m_width
+                       : spec.Size == PostFxTargetSize::Half ? HalfSize(m_width)
+                                                             : QuarterSize(m_width);
+        target.Height = spec.Size == PostFxTargetSize::Full   ? m_height
+                        : spec.Size == PostFxTargetSize::Half ? HalfSize(m_height)
+                                                              : QuarterSize(m_height);
         target.Color = GlTexture::Create();
         glBindTexture(GL_TEXTURE_2D, target.Color.Get());
         glTexImage2D(GL_TEXTURE_2D, 0, spec.HalfFloat ? GL_RGBA16F : GL_RGBA8, target.Width, target.Height, 0, GL_RGBA,
                      spec.HalfFloat ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
-        SetTextureParameters();
+        SetPostFxTextureParameters();
         if (spec.Depth) {
             target.Depth = GlTexture::Create();
             glBindTexture(GL_TEXTURE_2D, target.Depth.Get());
             glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, target.Width, target.Height, 0, GL_DEPTH_COMPONENT,
                          GL_UNSIGNED_INT, nullptr);
-            SetTextureParameters();
+            SetPostFxTextureParameters();
         }
         glBindTexture(GL_TEXTURE_2D, 0);
         target.Framebuffer = GlFramebuffer::Create();
@@ -237,7 +237,7 @@ void PostFxPipeline::TimingPoint(std::string_view stage)
 {
     if (!m_timing.On())
         return;
-    const std::int64_t now = GpuTimestamp();
+    const std::int64_t now = PostFxGpuTimestamp();
     if (!stage.empty())
         m_timing.Add(stage, static_cast<double>(now - m_lastTimestamp) / 1.0e6);
     m_lastTimestamp = now;
@@ -296,7 +296,7 @@ void PostFxPipeline::Composite(FxMode mode, const PostFxParams& p)
         BindTexture(0, m_targets[Index(Target::HalfB)].Color.Get());
         glUniform1i(radial.Location("uTex"), 0);
         glUniform2f(radial.Location("uSunUv"), p.SunUv.x, p.SunUv.y);
-        SetVec3(radial, "uTint", plan.ShaftTint);
+        SetPostFxVec3(radial, "uTint", plan.ShaftTint);
         glUniform1f(radial.Location("uStrength"), plan.ShaftStrength);
         Draw();
     }
@@ -347,18 +347,18 @@ void PostFxPipeline::Composite(FxMode mode, const PostFxParams& p)
         glUniform1f(c.Location("uSsaoOn"), plan.Ssao ? 1.0f : 0.0f);
         glUniform1f(c.Location("uUnderwater"), p.Underwater);
         glUniform1f(c.Location("uTime"), p.Time);
-        SetVec3(c, "uUwTint", plan.UnderwaterTint);
+        SetPostFxVec3(c, "uUwTint", plan.UnderwaterTint);
         glUniform1f(c.Location("uUwFog"), p.UnderwaterFog);
         glUniform1f(c.Location("uUwCaustic"), plan.Caustic);
         glUniform1f(c.Location("uNear"), p.Near);
         glUniform1f(c.Location("uFar"), p.Far);
         glUniformMatrix4fv(c.Location("uInvViewProj"), 1, GL_FALSE, glm::value_ptr(p.InvViewProj));
-        SetVec3(c, "uCamWorld", p.CameraWorld);
-        SetVec3(c, "uSunDir", p.SunDir);
-        SetVec3(c, "uSunColor", p.SunColor);
-        SetVec3(c, "uLift", plan.Grade.Lift);
-        SetVec3(c, "uGamma", plan.Grade.Gamma);
-        SetVec3(c, "uGain", plan.Grade.Gain);
+        SetPostFxVec3(c, "uCamWorld", p.CameraWorld);
+        SetPostFxVec3(c, "uSunDir", p.SunDir);
+        SetPostFxVec3(c, "uSunColor", p.SunColor);
+        SetPostFxVec3(c, "uLift", plan.Grade.Lift);
+        SetPostFxVec3(c, "uGamma", plan.Grade.Gamma);
+        SetPostFxVec3(c, "uGain", plan.Grade.Gain);
         glUniform1f(c.Location("uSaturation"), plan.Grade.Saturation);
         glUniform1f(c.Location("uVignette"), plan.Vignette);
         Draw();

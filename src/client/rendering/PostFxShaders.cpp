@@ -8,7 +8,7 @@ namespace Kestrelmoor::Client::Rendering {
 
 namespace {
 
-constexpr std::string_view FullScreenVertex = R"GLSL(#version 330 core
+constexpr std::string_view PostFxFullScreenVertex = R"GLSL(#version 330 core
 out vec2 vUv;
 
 void main()
@@ -19,13 +19,13 @@ void main()
 }
 )GLSL";
 
-constexpr std::string_view Head = R"GLSL(#version 330 core
+constexpr std::string_view PostFxFragmentHead = R"GLSL(#version 330 core
 in vec2 vUv;
 out vec4 fragColor;
 )GLSL";
 
 // Sky is whatever the sky pass left at the cleared far depth.
-constexpr std::string_view DepthHelpers = R"GLSL(
+constexpr std::string_view PostFxDepthHelpers = R"GLSL(
 const float kSkyDepth = 0.999995;
 uniform float uNear;
 uniform float uFar;
@@ -425,7 +425,7 @@ void main()
 }
 )GLSL";
 
-std::string Join(std::initializer_list<std::string_view> parts)
+std::string JoinPostFxSource(std::initializer_list<std::string_view> parts)
 {
     std::string text;
     for (std::string_view part : parts)
@@ -437,57 +437,58 @@ std::string Join(std::initializer_list<std::string_view> parts)
 
 std::string PostFxShaders::VertexSource()
 {
-    return std::string(FullScreenVertex);
+    return std::string(PostFxFullScreenVertex);
 }
 
 std::string PostFxShaders::BrightSource()
 {
-    return Join({Head, BrightMain});
+    return JoinPostFxSource({PostFxFragmentHead, BrightMain});
 }
 
 std::string PostFxShaders::BlurSource()
 {
-    return Join({Head, BlurMain});
+    return JoinPostFxSource({PostFxFragmentHead, BlurMain});
 }
 
 std::string PostFxShaders::CopySource()
 {
-    return Join({Head, CopyMain});
+    return JoinPostFxSource({PostFxFragmentHead, CopyMain});
 }
 
 std::string PostFxShaders::SunMaskSource()
 {
-    return Join({Head, SunMaskMain});
+    return JoinPostFxSource({PostFxFragmentHead, SunMaskMain});
 }
 
 std::string PostFxShaders::RadialSource()
 {
-    return Join({Head, RadialMain});
+    return JoinPostFxSource({PostFxFragmentHead, RadialMain});
 }
 
 std::string PostFxShaders::CompositeSource()
 {
-    return Join({Head, DepthHelpers, CompositeUniforms, ShaderWaterSource(), CompositeMain});
+    return JoinPostFxSource(
+        {PostFxFragmentHead, PostFxDepthHelpers, CompositeUniforms, ShaderWaterSource(), CompositeMain});
 }
 
 std::string PostFxShaders::FxaaSource()
 {
-    return Join({Head, FxaaMain});
+    return JoinPostFxSource({PostFxFragmentHead, FxaaMain});
 }
 
 std::string PostFxShaders::SharpenSource()
 {
-    return Join({Head, SharpenMain});
+    return JoinPostFxSource({PostFxFragmentHead, SharpenMain});
 }
 
 std::string PostFxShaders::SsaoSource()
 {
-    return Join({Head, DepthHelpers, SsaoMain});
+    return JoinPostFxSource({PostFxFragmentHead, PostFxDepthHelpers, SsaoMain});
 }
 
 std::string PostFxShaders::SsaoBlurSource()
 {
-    return Join({Head, DepthHelpers, SsaoBlurMain});
+    return JoinPostFxSource({PostFxFragmentHead, PostFxDepthHelpers, SsaoBlurMain});
 }
 
 } // namespace Kestrelmoor::Client::Rendering

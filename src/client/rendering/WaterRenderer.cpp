@@ -191,12 +191,12 @@ void main()
 }
 )GLSL";
 
-void SetVec3(ShaderProgram& program, std::string_view name, const glm::vec3& v)
+void SetWaterVec3(ShaderProgram& program, std::string_view name, const glm::vec3& v)
 {
     glUniform3f(program.Location(name), v.x, v.y, v.z);
 }
 
-void SetMatrix(ShaderProgram& program, std::string_view name, const glm::mat4& m)
+void SetWaterMatrix(ShaderProgram& program, std::string_view name, const glm::mat4& m)
 {
     glUniformMatrix4fv(program.Location(name), 1, GL_FALSE, glm::value_ptr(m));
 }
@@ -231,12 +231,12 @@ void WaterRenderer::Begin(const glm::mat4& view, const glm::mat4& projection, co
     glUseProgram(program.Handle());
     m_palette->Bind(GL_TEXTURE0);
     glUniform1i(program.Location("uPalette"), 0);
-    SetMatrix(program, "uViewProj", viewProjection);
-    SetMatrix(program, "uView", view);
-    SetMatrix(program, "uProj", projection);
-    SetMatrix(program, "uInvProj", inverseProjection);
+    SetWaterMatrix(program, "uViewProj", viewProjection);
+    SetWaterMatrix(program, "uView", view);
+    SetWaterMatrix(program, "uProj", projection);
+    SetWaterMatrix(program, "uInvProj", inverseProjection);
     lighting.Apply(program);
-    SetVec3(program, "uFogColor", fog.Color);
+    SetWaterVec3(program, "uFogColor", fog.Color);
     glUniform1f(program.Location("uFogStart"), fog.Start);
     glUniform1f(program.Location("uFogEnd"), fog.End);
     glActiveTexture(GL_TEXTURE2);
@@ -246,10 +246,10 @@ void WaterRenderer::Begin(const glm::mat4& view, const glm::mat4& projection, co
     glBindTexture(GL_TEXTURE_2D, sceneDepth);
     glUniform1i(program.Location("uSceneDepth"), 3);
     glActiveTexture(GL_TEXTURE0);
-    SetVec3(program, "uSkyHorizon", skyHorizon);
-    SetVec3(program, "uSkyZenith", skyZenith);
+    SetWaterVec3(program, "uSkyHorizon", skyHorizon);
+    SetWaterVec3(program, "uSkyZenith", skyZenith);
     glUniform2f(program.Location("uScreen"), screenSize.x, screenSize.y);
-    SetVec3(program, "uCameraWorld", eyeWorld);
+    SetWaterVec3(program, "uCameraWorld", eyeWorld);
     glUniform1f(program.Location("uTime"), timeSeconds);
     glUniform1f(program.Location("uSunDisc"), sunDisc);
     glUniform1f(program.Location("uUnderwater"), underwater ? 1.0f : 0.0f);
