@@ -82,6 +82,16 @@ TEST(AppEnvironmentTest, TheFrameLogIsOnOnlyForExactlyOne)
         EXPECT_FALSE(ReadFrom({{"KESTRELMOOR_FRAMELOG", value}}).FrameLog) << '"' << value << '"';
 }
 
+TEST(AppEnvironmentTest, PostProcessingTimingIsPerStageForOneAndWholeForTwo)
+{
+    using Mode = Rendering::PostFxTiming::Mode;
+    EXPECT_EQ(ReadFrom({}).FxTiming, Mode::Off);
+    EXPECT_EQ(ReadFrom({{"KESFX_TIMING", "1"}}).FxTiming, Mode::Stages);
+    EXPECT_EQ(ReadFrom({{"KESFX_TIMING", "2"}}).FxTiming, Mode::Total);
+    for (const char* value : {"", "0", "3", " 1", "2 ", "yes"})
+        EXPECT_EQ(ReadFrom({{"KESFX_TIMING", value}}).FxTiming, Mode::Off) << '"' << value << '"';
+}
+
 TEST(AppEnvironmentTest, TheDataDirectoryIsReadAnewOnEveryCall)
 {
     std::map<std::string, std::string> variables;

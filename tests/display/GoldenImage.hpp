@@ -9,7 +9,7 @@
 
 namespace Kestrelmoor::Tests {
 
-// An RGB image, top row first: what golden-image tests of 2-D overlays compare.
+// An 8-bit RGB image, top row first, for golden-image comparisons.
 struct RgbImage {
     int Width = 0;
     int Height = 0;
@@ -22,12 +22,13 @@ struct RgbImage {
     }
 };
 
-// The target's colour as 8-bit RGB, flipped so the top row comes first as in the HUD's pixels.
+// The target's colour as 8-bit RGB, flipped so the top row comes first.
 RgbImage ReadBack(const OffscreenTarget& target);
-// Pixels whose colour differs from the reference by more than 16 in some channel.
-int CountDifferences(const RgbImage& a, const RgbImage& b);
-// A PNG as RGB; an empty image when it cannot be read.
+// An empty image when the file cannot be read as a picture.
 RgbImage LoadPng(const std::string& path);
 void SavePng(const RgbImage& image, const std::string& path);
+// Pixels whose colour differs by more than `threshold` (0..255) in some channel; images of
+// different sizes differ everywhere.
+int CountDifferences(const RgbImage& a, const RgbImage& b, int threshold);
 
 } // namespace Kestrelmoor::Tests
