@@ -73,9 +73,8 @@ void NativeAssets::Ensure(const Setup& setup)
             setup.Log("preload " + path.filename().string() + " failed (" + *failure + ")");
 }
 
-std::optional<std::filesystem::path> NativeAssets::ExtractIfNeeded(const Setup& setup,
-                                                                   const std::filesystem::path& folder,
-                                                                   std::string_view fileName)
+std::optional<std::filesystem::path>
+NativeAssets::ExtractIfNeeded(const Setup& setup, const std::filesystem::path& folder, std::string_view fileName)
 {
     if (setup.Resources == nullptr)
         return std::nullopt;

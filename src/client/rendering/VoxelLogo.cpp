@@ -67,8 +67,8 @@ LogoSubCells VoxelLogo::SubCells(std::span<const LogoCell> dots)
 
 double VoxelLogo::LitHash01(int x, int y)
 {
-    std::uint32_t h = (static_cast<std::uint32_t>(x) * 73856093u) ^ (static_cast<std::uint32_t>(y) * 19349663u) ^
-                      0x5F0E1A2Bu;
+    std::uint32_t h =
+        (static_cast<std::uint32_t>(x) * 73856093u) ^ (static_cast<std::uint32_t>(y) * 19349663u) ^ 0x5F0E1A2Bu;
     h ^= h >> 13;
     h *= 0x9E3779B1u;
     h ^= h >> 16;

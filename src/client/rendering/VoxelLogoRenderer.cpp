@@ -124,8 +124,7 @@ std::vector<float> VoxelLogoRenderer::BuildVertices(std::string_view text)
         AppendCube(vertices, static_cast<float>(cell.X) / 4.0f, static_cast<float>(cell.Y) / 4.0f, 0.25f, 0.0f,
                    static_cast<float>(VoxelLogo::LitHash01(cell.X, cell.Y) * 0.66 + 0.4));
     for (const LogoCell& cell : sub.Outline)
-        AppendCube(vertices, static_cast<float>(cell.X) / 4.0f, static_cast<float>(cell.Y) / 4.0f, 0.25f, 1.0f,
-                   0.0f);
+        AppendCube(vertices, static_cast<float>(cell.X) / 4.0f, static_cast<float>(cell.Y) / 4.0f, 0.25f, 1.0f, 0.0f);
     return vertices;
 }
 

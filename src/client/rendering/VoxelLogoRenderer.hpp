@@ -40,8 +40,8 @@ public:
     // fade 1 present .. 0 dissolved. Sets its program and vertex array only: depth test and
     // culling are the caller's.
     void Draw(const glm::mat4& viewProjection, const glm::vec3& origin, const glm::vec3& right, float scale,
-              const glm::vec3& sunDirection, float daylight, const glm::vec3& fogColor, float fogStart,
-              float fogEnd, float fade);
+              const glm::vec3& sunDirection, float daylight, const glm::vec3& fogColor, float fogStart, float fogEnd,
+              float fade);
 
     // Deletes the vertex array, the vertex buffer and the program; safe twice.
     void Dispose();

@@ -56,7 +56,8 @@ LogoImage SplashLogoRenderer::LoadEmbedded(const Core::ResourceTable& resources)
                                             &image.Width, &image.Height, &channels, 4);
     if (pixels == nullptr)
         throw Core::InvalidDataError(std::string("splash logo: ") + stbi_failure_reason());
-    image.Rgba.assign(pixels, pixels + static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height) * 4);
+    image.Rgba.assign(pixels,
+                      pixels + static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height) * 4);
     stbi_image_free(pixels);
     return image;
 }
@@ -109,8 +110,7 @@ SplashLogoRenderer::SplashLogoRenderer(const LogoImage& image)
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, SplashLogoStride, reinterpret_cast<const void*>(0));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, SplashLogoStride,
-                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, SplashLogoStride, reinterpret_cast<const void*>(2 * sizeof(float)));
     glBindVertexArray(0);
 }
 

@@ -72,12 +72,12 @@ TEST(PregenSplashTest, EtaTextWaitsForFivePercentAndWritesMinutesAndSeconds)
         {50, 1000, 2.0, "00:38"},
         {50, 100, 10.0, "00:10"},
         {5, 0, 10.0, "CALCULATING ETA"},
-        {50, 100, 0.0, "CALCULATING ETA"},  // no time has passed: no rate yet
+        {50, 100, 0.0, "CALCULATING ETA"}, // no time has passed: no rate yet
         {100, 100, 10.0, "00:00"},
-        {40, 280, 10.0, "01:00"},           // 60 s remaining
+        {40, 280, 10.0, "01:00"}, // 60 s remaining
         {1, 20, 1.0, "00:19"},
-        {400, 6400, 400.0, "100:00"},       // minutes are not capped
-        {3, 10, 1.0, "00:03"},              // 2.33 s rounds up
+        {400, 6400, 400.0, "100:00"}, // minutes are not capped
+        {3, 10, 1.0, "00:03"},        // 2.33 s rounds up
     };
     for (const Case& c : cases)
         EXPECT_EQ(PregenSplash::EtaText(c.Done, c.Total, c.Elapsed), c.Text)

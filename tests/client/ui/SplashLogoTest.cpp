@@ -70,7 +70,9 @@ TEST(SplashLogoTest, TheLogoIsFoundByExactNameThenByOrdinalSuffix)
         {"exact name wins over an earlier suffix match",
          {{"Other.Mono_White.png", small}, {"Kestrelmoor.Client.Assets.Mono_White.png", large}},
          6},
-        {"first name ending with the suffix", {{"a.txt", junk}, {"Pack.Mono_White.png", large}, {"B.Mono_White.png", small}}, 6},
+        {"first name ending with the suffix",
+         {{"a.txt", junk}, {"Pack.Mono_White.png", large}, {"B.Mono_White.png", small}},
+         6},
         {"the suffix compares ordinally", {{"Pack.mono_white.png", large}}, 0},
         {"empty table", {}, 0},
     };
