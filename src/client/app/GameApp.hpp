@@ -8,6 +8,7 @@
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/FixedStep.hpp"
+#include "client/app/FrameClock.hpp"
 #include "client/app/FrameCaptures.hpp"
 #include "client/app/FrameComposer.hpp"
 #include "client/app/FrameProfiler.hpp"
@@ -123,6 +124,8 @@ private:
     SmokeRun m_smokeRun;
     FrameCaptures m_captures;
     FixedStep m_fixedStep;
+    // The transit clock's share of each frame (it lives in the state).
+    FrameClock m_frameClock;
     FrameComposer m_frame;
     // Wired at load; its handlers run from the window's event processing, and each fixed step
     // takes its movement input from it.
