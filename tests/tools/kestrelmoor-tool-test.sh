@@ -734,6 +734,20 @@ expect_exit "slice without OUT" 2 "$tool" slice --seed 1 --top --x 0 --z 0 --siz
 grep -qxF 'usage: kestrelmoor-tool slice --seed S (--top | --y Y) --x X --z Z --size N [--threads T] OUT' "$tmp/err"
 check "slice usage line" $?
 
+# voxel-logo: the product name's sign, one pixel per sub-cell; counts agree with the picture
+"$tool" voxel-logo "$tmp/vl.png" >"$tmp/vl"; check "voxel-logo: exit 0" $?
+grep -qxF 'width 65 dots 173 cells 2768 outline 1692' "$tmp/vl"; check "voxel-logo: counts of the name" $?
+[ "$(tail -1 "$tmp/vl")" = "digest 59e20bfeb6e38195" ]; check "voxel-logo: golden digest" $?
+[ "$(identify -format '%w %h' "$tmp/vl.png")" = "262 30" ]; check "voxel-logo: PNG spans cells and outline" $?
+vl_colours=$(convert "$tmp/vl.png" -format %c histogram:info:-)
+grep -qE '^ *2768: \(255,255,255,255\)' <<<"$vl_colours"; check "voxel-logo: one white pixel per cell" $?
+grep -qE '^ *1692: \(0,0,0,255\)' <<<"$vl_colours"; check "voxel-logo: one black pixel per outline cell" $?
+"$tool" voxel-logo --text I "$tmp/vl-i.png" >"$tmp/vl-i"; check "voxel-logo --text I: exit 0" $?
+grep -qxF 'width 5 dots 11 cells 176 outline 100' "$tmp/vl-i"; check "voxel-logo --text I: eleven dots" $?
+expect_exit "voxel-logo without OUT" 2 "$tool" voxel-logo --text I
+grep -qxF 'usage: kestrelmoor-tool voxel-logo [--text T] OUT.png' "$tmp/err"; check "voxel-logo usage line" $?
+expect_exit "voxel-logo of a blank text" 1 "$tool" voxel-logo --text "  " "$tmp/vl-b.png"
+
 # clock-replay: a trace with a stall, a wrap and a sweep gives the transit clock's numbers
 cat >"$tmp/trace.txt" <<'TRACE'
 # Anchored at tick 1000 at 10 s, no beacon: free for 1.5 s, then held at the ceiling.
