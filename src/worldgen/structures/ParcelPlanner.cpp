@@ -60,27 +60,6 @@ bool HasRoadNeighbour(const ParcelPlanner::Grid& grid, std::int32_t x, std::int3
     return false;
 }
 
-// Rows (or columns) of cell-local road surface outward from an edge: a whole module's worth of
-// free rows before a road row spanning the whole edge lets the building reach toward it.
-std::int32_t FreeDepth(std::uint8_t roadEdges, std::int32_t start, std::int32_t step, std::int32_t from,
-                       std::int32_t to, bool rows)
-{
-    for (std::int32_t i = 0; i <= 30; ++i) {
-        const std::int32_t line = start + step * i;
-        if (line < 0 || line > 255)
-            return 0;
-        std::int32_t count = 0;
-        for (std::int32_t p = from; p <= to; ++p) {
-            const auto a = static_cast<std::uint8_t>(rows ? p : line), b = static_cast<std::uint8_t>(rows ? line : p);
-            if (Tiers::RoadGeometry::Surface(roadEdges, a, b) != 0)
-                ++count;
-        }
-        if (count != 0)
-            return count == to - from + 1 ? (i / Module) * Module : 0;
-    }
-    return 0;
-}
-
 } // namespace ParcelPlannerDetail
 
 using namespace ParcelPlannerDetail;
@@ -347,6 +326,21 @@ void ParcelPlanner::AssignEntrances(Grid& grid, std::vector<FootprintRect>& foot
     }
 }
 
+std::int32_t ParcelPlanner::FreeDepth(const RoadAt& roadAt, std::int32_t start, std::int32_t step, std::int32_t from,
+                                      std::int32_t to, bool rows)
+{
+    for (std::int32_t i = 0; i <= 30; ++i) {
+        const std::int32_t line = start + step * i;
+        std::int32_t count = 0;
+        for (std::int32_t p = from; p <= to; ++p)
+            if (rows ? roadAt(p, line) : roadAt(line, p))
+                ++count;
+        if (count != 0)
+            return count == to - from + 1 ? (i / Module) * Module : 0;
+    }
+    return 0;
+}
+
 ParcelPlanner::Extensions ParcelPlanner::RoadExtensions(const FootprintRect& f, const Grid& grid,
                                                         const Tiers::ZoneCellInfo& zone)
 {
@@ -355,22 +349,26 @@ ParcelPlanner::Extensions ParcelPlanner::RoadExtensions(const FootprintRect& f, 
     if (f.RailSnap || zone.Density < ParcelTiles::DenseFrom || !IsStreetWallKind(zone.Kind) || !grows)
         return {};
     const std::int32_t x0 = f.X * Tile, x1 = x0 + f.W * Tile - 1, z0 = f.Z * Tile, z1 = z0 + f.D * Tile - 1;
+    const RoadAt roadAt = [edges = zone.RoadEdges](std::int32_t lx, std::int32_t lz) {
+        return lx >= 0 && lz >= 0 && lx < 256 && lz < 256 &&
+               Tiers::RoadGeometry::Surface(edges, static_cast<std::uint8_t>(lx), static_cast<std::uint8_t>(lz)) != 0;
+    };
     Extensions e;
     std::int32_t north = z0, east = x1, south = z1;
     if (AllRoadNeighbors(grid, f, 0)) {
-        e.North = FreeDepth(zone.RoadEdges, z0 - 1, -1, x0, x1, true);
+        e.North = FreeDepth(roadAt, z0 - 1, -1, x0, x1, true);
         north = z0 - e.North;
     }
     if (AllRoadNeighbors(grid, f, 1)) {
-        e.East = FreeDepth(zone.RoadEdges, x1 + 1, 1, north, z1, false);
+        e.East = FreeDepth(roadAt, x1 + 1, 1, north, z1, false);
         east = x1 + e.East;
     }
     if (AllRoadNeighbors(grid, f, 2)) {
-        e.South = FreeDepth(zone.RoadEdges, z1 + 1, 1, x0, east, true);
+        e.South = FreeDepth(roadAt, z1 + 1, 1, x0, east, true);
         south = z1 + e.South;
     }
     if (AllRoadNeighbors(grid, f, 3))
-        e.West = FreeDepth(zone.RoadEdges, x0 - 1, -1, north, south, false);
+        e.West = FreeDepth(roadAt, x0 - 1, -1, north, south, false);
     return e;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,14 @@ public:
                                          std::int32_t reserved);
     static void AssignEntrances(Grid& grid, std::vector<FootprintRect>& footprints);
     static Extensions RoadExtensions(const FootprintRect& footprint, const Grid& grid, const Tiers::ZoneCellInfo& zone);
+    // Whether cell-local column (lx, lz) carries road surface.
+    using RoadAt = std::function<bool(std::int32_t lx, std::int32_t lz)>;
+    // How far a building may grow from an edge: the lines start, start + step, ... (rows of
+    // columns from..to, or columns of rows from..to) are looked at up to 30 steps out; when the
+    // first line touching road spans the whole edge, the whole modules of free lines before it,
+    // else 0.
+    static std::int32_t FreeDepth(const RoadAt& roadAt, std::int32_t start, std::int32_t step, std::int32_t from,
+                                  std::int32_t to, bool rows);
 
     // Grid queries.
     static std::vector<std::int32_t> AdjacentIndices(const FootprintRect& rect, std::int32_t side);

@@ -123,6 +123,17 @@ bool PlacementRules::ClearanceBlocksTree(std::int64_t x, std::int64_t z, std::in
     return false;
 }
 
+void PlacementRules::FootprintVerdict(std::span<const ZoneParcelPlan::PlacementPtr> placements, std::int64_t x,
+                                      std::int64_t z, std::int32_t radius, bool& blocked, std::int64_t& nearest)
+{
+    for (const auto& p : placements) {
+        const std::int64_t d = FootprintChebyshev(*p, x, z);
+        nearest = std::min(nearest, d);
+        if (d <= static_cast<std::int64_t>(radius) + 4 || OnApproach(*p, x, z, radius))
+            blocked = true;
+    }
+}
+
 std::int64_t PlacementRules::FootprintChebyshev(const BuildingPlacement& p, std::int64_t x, std::int64_t z)
 {
     return std::max(AxisGap(x, p.OriginX, p.Width), AxisGap(z, p.OriginZ, p.Depth));

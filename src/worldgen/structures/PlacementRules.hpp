@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "worldgen/structures/BuildingPlacement.hpp"
@@ -46,6 +47,11 @@ public:
     // A crown of the radius on column (x, z) would reach above what a clearance source allows.
     bool ClearanceBlocksTree(std::int64_t x, std::int64_t z, std::int32_t radius) const;
 
+    // The footprint part of the tree question over some buildings: nearest becomes the smallest
+    // footprint distance, and blocked is set when a building stands within radius + 4 of the
+    // column or the column lies in front of its entrance.
+    static void FootprintVerdict(std::span<const ZoneParcelPlan::PlacementPtr> placements, std::int64_t x,
+                                 std::int64_t z, std::int32_t radius, bool& blocked, std::int64_t& nearest);
     // Chebyshev distance from the column to the footprint, 0 inside it.
     static std::int64_t FootprintChebyshev(const BuildingPlacement& p, std::int64_t x, std::int64_t z);
     // The column lies in the strip in front of the building's entrance.

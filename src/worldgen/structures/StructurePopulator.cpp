@@ -159,12 +159,7 @@ std::int64_t StructurePopulator::TreeVerdict(std::int64_t x, std::int64_t z, std
     std::int64_t nearest = std::numeric_limits<std::int32_t>::max();
     for (std::int64_t zz = (z - reach) >> CellShift; zz <= (z + reach) >> CellShift; ++zz)
         for (std::int64_t zx = (x - reach) >> CellShift; zx <= (x + reach) >> CellShift; ++zx)
-            for (const auto& p : GetZoneEntry(zx, zz)->Plan->Placements) {
-                const std::int64_t d = PlacementRules::FootprintChebyshev(*p, x, z);
-                nearest = std::min(nearest, d);
-                if (d <= static_cast<std::int64_t>(radius) + 4 || PlacementRules::OnApproach(*p, x, z, radius))
-                    blocked = true;
-            }
+            PlacementRules::FootprintVerdict(GetZoneEntry(zx, zz)->Plan->Placements, x, z, radius, blocked, nearest);
     return PlacementRules::PackVerdict(blocked, static_cast<std::int32_t>(nearest));
 }
 
