@@ -54,8 +54,7 @@ int RunBuilding(std::span<const std::string> args)
     std::optional<ParsedOptions> parsed = ParseOptions(args, Names, Required, false);
     if (!parsed)
         return Command.PrintUsage();
-    if (!parsed->Has("size"))
-        parsed->Values["size"] = "1";
+    parsed->Values.try_emplace("size", std::size_t{1}, '1'); // one cell unless asked
     const auto square = ParseSquare(*parsed, MaxBuildingSquare, MaxBuildingThreads);
     if (!square)
         return Command.PrintUsage();
