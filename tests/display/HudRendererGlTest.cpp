@@ -12,6 +12,7 @@
 #include <stb_image_write.h>
 
 #include "client/input/GamepadPrompt.hpp"
+#include "client/scene/QuestClientState.hpp"
 #include "client/ui/BitmapFont5x7.hpp"
 #include "client/ui/CurrencyHudRenderer.hpp"
 #include "client/ui/HudGlyphs.hpp"
@@ -91,7 +92,11 @@ RgbImage RenderGoldenScene(HudRenderer& hud)
     hud.Begin(GoldenWidth, GoldenHeight);
     hud.Text(4.0f, 4.0f, "Kestrelmoor 5x7", 2.0f, {1.0f, 1.0f, 1.0f, 1.0f});
     hud.Text(4.0f, 22.0f, "Agjy%?(q)", 2.0f, {0.55f, 1.0f, 0.7f, 1.0f});
-    CurrencyHudRenderer::Draw(hud, GoldenWidth, GoldenHeight, 4200);
+    Kestrelmoor::Client::Scene::QuestClientState quests;
+    Kestrelmoor::Protocol::Messages::CurrencyMsg balance;
+    balance.Cents = 4200;
+    quests.ApplyCurrency(balance);
+    CurrencyHudRenderer::Draw(hud, GoldenWidth, GoldenHeight, quests);
     HudGlyphs::DrawPrompt(hud, 132.0f, 24.0f, 1.0f, GamepadPrompt{GamepadGlyph::B, "OK"});
     hud.End();
     return ReadBack(target);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "client/app/ClientOptions.hpp"
+#include "client/scene/QuestActiveSelection.hpp"
 #include "client/state/ClientSettings.hpp"
 
 namespace Kestrelmoor::Client {
@@ -29,6 +30,9 @@ public:
 
     // The window size saved at the last close, when both sides are saved and the run is not scripted.
     std::optional<std::pair<int, int>> SavedWindowSize() const;
+
+    // The tracked quest as the settings hold it (`ActiveQuestId`), read in scripted runs too.
+    Scene::QuestActiveSelection QuestSelection() const { return Scene::QuestActiveSelection{m_current.ActiveQuestId}; }
 
     // Makes the settings current and saves them.
     void Replace(const ClientSettings& settings);

@@ -45,19 +45,22 @@ GameApp::GameApp(ClientOptions options)
       m_captures(m_options),
       m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
                   [this](int key) { return m_window.IsKeyDown(key); }),
-      m_frame(m_options, m_clock, m_settings, m_window, m_watchdog, m_profiler, m_renderers, m_state, m_worldConstruction,
-              m_lighting, m_world, m_smokeRun, m_captures),
-      m_input(m_options, m_state, m_state.Player, m_state.Camera, InputWiring::WindowOf(m_window),
-              [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
-              [this](const Protocol::INetMessage& message) {
-                  if (Net::GameClient* client = m_boot.Client())
-                      client->Send(message);
-              },
-              [this](double x, double z) {
-                  return GroundHeight::GroundYAt(m_worldConstruction.Current().get(), m_state.Player.Feet.y, x, z);
-              },
-              [this] { return m_clock.Seconds(); })
+      m_frame(m_options, m_clock, m_settings, m_window, m_watchdog, m_profiler, m_renderers, m_state,
+              m_worldConstruction, m_lighting, m_world, m_smokeRun, m_captures),
+      m_input(
+          m_options, m_state, m_state.Player, m_state.Camera, InputWiring::WindowOf(m_window),
+          [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
+          [this](const Protocol::INetMessage& message) {
+              if (Net::GameClient* client = m_boot.Client())
+                  client->Send(message);
+          },
+          [this](double x, double z) {
+              return GroundHeight::GroundYAt(m_worldConstruction.Current().get(), m_state.Player.Feet.y, x, z);
+          },
+          [this] { return m_clock.Seconds(); })
 {
+    // The tracked quest follows the settings just loaded.
+    m_state.QuestSelection = m_settings.QuestSelection();
     m_fixedStep.UseInput([this](float dt) { return m_input.SampleHeld(dt); });
     m_window.Load.push_back([this] { OnLoad(); });
     m_window.Update.push_back([this](double elapsed) { OnUpdate(elapsed); });

@@ -102,7 +102,8 @@ void WorldBoot::BootOnline()
 
 // The handlers of the server events that only file data into the application state, in the order
 // of subscription. Events whose handlers belong to parts of the client not built yet (the scene,
-// the quest state, chat, god mode, the world-event handlers) have no subscriber here.
+// the quest-state, offer and turn-in handlers, chat, god mode, the world-event handlers) have no
+// subscriber here.
 void WorldBoot::Subscribe(Net::GameClient& client)
 {
     client.add_OnQueueStatus([this](const QueueStatusMsg& m) {
@@ -114,6 +115,8 @@ void WorldBoot::Subscribe(Net::GameClient& client)
     client.add_OnWorldEvent([this](const WorldEventMsg& m) {
         m_toasts.Push(m.Text.empty() ? fmt::format("event {}", m.Kind) : m.Text, m_clock.Seconds());
     });
+    client.add_OnInventorySync([this](const InventorySyncMsg& m) { m_state.Quests.ApplyInventory(m); });
+    client.add_OnCurrency([this](const CurrencyMsg& m) { m_state.Quests.ApplyCurrency(m); });
     client.add_OnLandmarkPois([this](const LandmarkPoisMsg& m) { m_state.Landmarks = m.Entries; });
     client.add_OnRideState([this](const RideStateMsg& m) {
         m_state.RiddenVehicleId = m.VehicleId;

@@ -61,5 +61,19 @@ TEST(AppSettingsTest, ReplaceMakesCurrentAndSaves)
     EXPECT_EQ(AppSettings(true).Current(), next);
 }
 
+TEST(AppSettingsTest, TheQuestSelectionIsTheStoredActiveQuest)
+{
+    StateDirectory dir;
+    EXPECT_EQ(AppSettings(false).QuestSelection(), Scene::QuestActiveSelection{});
+    for (const std::int32_t stored : {7, -1}) {
+        ClientSettings next = ClientSettings::Default();
+        next.ActiveQuestId = stored;
+        AppSettings(false).Replace(next);
+        // Scripted runs read the settings, so they track the same quest.
+        for (const bool scripted : {false, true})
+            EXPECT_EQ(AppSettings(scripted).QuestSelection(), Scene::QuestActiveSelection{stored}) << stored;
+    }
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client

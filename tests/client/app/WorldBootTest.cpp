@@ -35,8 +35,7 @@ using namespace Protocol::Messages;
 // The shell's world parts over a temporary state directory, with the fixture terrain as the
 // world generator; the update loop is driven step by step.
 struct BootFixture {
-    explicit BootFixture(std::vector<std::string> args, bool withGenerator = true)
-        : Options(ClientOptions::Parse(args))
+    explicit BootFixture(std::vector<std::string> args, bool withGenerator = true) : Options(ClientOptions::Parse(args))
     {
         if (withGenerator)
             Boot.UseGenerator([](std::uint64_t seed) {
@@ -202,8 +201,8 @@ TEST(WorldBootTest, ARebuildFreesTheOldWorldOnlyWhenItsLastReaderLetsItGo)
     std::shared_ptr<const BuiltWorld> task = f.Construction.Current();
     const std::weak_ptr<World::IChunkSource> oldSource = task->Source;
 
-    f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed),
-                              {1, 2, 3}, nullptr);
+    f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed), {1, 2, 3},
+                              nullptr);
     EXPECT_NE(f.Construction.Current(), task);
     EXPECT_FALSE(oldSource.expired());
     EXPECT_NE(task->Source->TryGetChunk({1, 0, 1}), nullptr); // still readable
@@ -379,9 +378,9 @@ TEST(WorldBootTest, RideAndLiftEventsMoveThePlayerOnlyWhenFarAndAttachTheMovemen
         AppState::Vec3 Point;
         AppState::Vec3 FeetAfter;
     } alights[] = {
-        {{7, 61, -7}, {5, 61, -7}},  // 2 voxels away: stays
-        {{9, 61, -7}, {9, 61, -7}},  // 4 voxels away: moved there
-        {{0, 0, 0}, {9, 61, -7}},    // no point given: stays
+        {{7, 61, -7}, {5, 61, -7}}, // 2 voxels away: stays
+        {{9, 61, -7}, {9, 61, -7}}, // 4 voxels away: moved there
+        {{0, 0, 0}, {9, 61, -7}},   // no point given: stays
     };
     for (const auto& a : alights) {
         RideStateMsg alight;
@@ -427,6 +426,33 @@ TEST(WorldBootTest, SchedulesAndLiftStatesBeforeAWorldWaitAndTheBuildTakesThem)
     f.Boot.CompleteWelcome(*f.Boot.Client()->Welcome);
     EXPECT_TRUE(f.State.PendingSchedules.empty());
     EXPECT_TRUE(f.State.PendingLiftStates.empty());
+}
+
+// The inventory and balance messages reach the quest state through the boot's subscriptions, as
+// the client decodes them; the quest itself is not touched.
+TEST(WorldBootTest, InventoryAndCurrencyEventsFillTheQuestState)
+{
+    auto server = std::make_unique<TestServer::TestServer>(Welcoming());
+    BootFixture f(Connect(*server));
+    f.Server = std::move(server);
+    f.Boot.StartWorldBoot();
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.WorldBuilt; }));
+    EXPECT_FALSE(f.State.Quests.HasBalance);
+
+    InventorySyncMsg inventory;
+    inventory.Entries = {{0x9001, 1}, {26, 4}};
+    CurrencyMsg currency;
+    currency.Cents = 123456;
+    f.Server->Broadcast(inventory);
+    f.Server->Broadcast(currency);
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.Quests.HasBalance && f.State.Quests.InventoryVersion == 1; }));
+    EXPECT_EQ(f.State.Quests.Inventory, inventory.Entries);
+    EXPECT_EQ(f.State.Quests.BalanceCents, 123456);
+    EXPECT_EQ(f.State.Quests.QuestId, 0);
+
+    f.Server->Broadcast(InventorySyncMsg{});
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.Quests.InventoryVersion == 2; }));
+    EXPECT_TRUE(f.State.Quests.Inventory.empty());
 }
 
 TEST(WorldBootTest, TheWelcomesBorderAndTimeScaleReachTheWorld)
