@@ -10,6 +10,8 @@
 #include "core/Errors.hpp"
 #include "fixtures/FixedClearance.hpp"
 #include "fixtures/PlacementFixture.hpp"
+#include "fixtures/SharedOutdoorWorld.hpp"
+#include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/tiers/ZoneCellInfo.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
@@ -204,6 +206,44 @@ TEST(PlacementRulesTest, TreeClearanceNeedsMoreForLargerCrowns)
 TEST(PlacementRulesTest, NullClearanceSourceIsRefused)
 {
     EXPECT_THROW(PlacementRules(nullptr, {nullptr}), Core::ArgumentNullError);
+}
+
+} // namespace
+} // namespace Kestrelmoor::WorldGen::Structures
+
+namespace Kestrelmoor::WorldGen::Structures {
+namespace {
+
+// With the outdoor world, a building whose footprint reaches water (or ground at 0 or below) is
+// dropped; the last column and row are sampled even off the 4-voxel step. One on dry land stays.
+TEST(PlacementRulesTest, BuildingsInWaterAreDropped)
+{
+    const auto world = Outdoor::SharedOutdoorWorld(77);
+    const PlacementRules rules(world, {});
+    // The first wet column east of the spawn along z = 0, and the dry column 100 before it.
+    std::int64_t wetX = 0;
+    while (wetX < 200000 && !world->SampleColumn(wetX, 0).HasWater() && world->SampleColumn(wetX, 0).Ground > 0)
+        ++wetX;
+    ASSERT_LT(wetX, 200000);
+    PlacementRecipe r;
+    r.ModulesX = r.ModulesZ = 2;
+    r.OriginZ = -24;
+    // Its east edge column (origin + 47) is the first wet one: 47 is no multiple of 4.
+    r.OriginX = wetX - 47;
+    EXPECT_TRUE(rules.FootprintTouchesWater(*r.Make()));
+    EXPECT_EQ(rules.Constrain(r.Make(), {}), nullptr);
+    // The spawn square is dry land.
+    r.OriginX = 0;
+    r.OriginZ = 0;
+    bool dry = true;
+    for (std::int64_t x = 0; x < 48; ++x)
+        for (std::int64_t z = 0; z < 48; ++z)
+            dry = dry && !world->SampleColumn(x, z).HasWater() && world->SampleColumn(x, z).Ground > 0;
+    ASSERT_TRUE(dry);
+    const auto p = r.Make();
+    EXPECT_FALSE(rules.FootprintTouchesWater(*p));
+    EXPECT_EQ(rules.Constrain(p, {}), p);
+    EXPECT_FALSE(PlacementRules(nullptr, {}).FootprintTouchesWater(*r.Make()));
 }
 
 } // namespace
