@@ -30,12 +30,12 @@ const ToolCommand Command =
 constexpr std::int64_t MaxBuildingSquare = 64;
 constexpr std::int64_t MaxBuildingThreads = 64;
 
-std::string BuildingCellLines(const WorldGen::Structures::StructurePopulator& structures,
-                              const WorldGen::Outdoor::OutdoorWorld& outdoor, std::int64_t zx, std::int64_t zz)
+std::string BuildingCellLines(const WorldGen::Structures::StructurePopulator& structures, std::int64_t zx,
+                              std::int64_t zz)
 {
     const auto entry = structures.GetZoneEntry(zx, zz);
     const WorldGen::Structures::ZoneParcelPlan& plan = *entry->Plan;
-    const bool organic = outdoor.StreetPlanner().Verdict(zx, zz).Organic;
+    const bool organic = structures.HasOrganicPlan(zx, zz);
     std::string text = fmt::format("cell {} {} {} density {} accent {} plan {} tiles {}\n", zx, zz,
                                    WorldGen::Tiers::ToString(plan.Zone.Kind), plan.Zone.Density,
                                    Core::Voxels::MaterialRegistry::Get(plan.AccentMaterial).Name,
@@ -65,7 +65,7 @@ int RunBuilding(std::span<const std::string> args)
     const auto n = static_cast<std::size_t>(o.Size);
     std::vector<std::string> cells(n * n);
     SampleSquare(o, 0x6275696c64ull, [&](std::size_t cell, std::int64_t x, std::int64_t z) {
-        cells[cell] = BuildingCellLines(structures, *outdoor, x, z);
+        cells[cell] = BuildingCellLines(structures, x, z);
     });
 
     std::string text;

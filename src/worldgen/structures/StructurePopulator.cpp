@@ -57,6 +57,12 @@ bool StructurePopulator::IsOrganic(std::int64_t zx, std::int64_t zz) const
     return m_outdoor && m_outdoor->StreetPlanner().Verdict(zx, zz).Organic;
 }
 
+bool StructurePopulator::HasOrganicPlan(std::int64_t zx, std::int64_t zz) const
+{
+    // A mega mall or works cell would keep the parcel plan; no cell has a mega site yet.
+    return IsOrganic(zx, zz);
+}
+
 std::shared_ptr<const ZoneParcelPlan> StructurePopulator::PlanCell(std::int64_t zx, std::int64_t zz) const
 {
     const Tiers::ZoneCellInfo zone = m_zones->GetZone(zx, zz);
@@ -66,9 +72,8 @@ std::shared_ptr<const ZoneParcelPlan> StructurePopulator::PlanCell(std::int64_t 
         theme = DefaultCityTheme::Instance();
     // Organic cells take their buildings from the street planner's lots, which the organic cell
     // plan turns into placements once it lands; till then they keep their yards and get no
-    // buildings. (A mega mall or works cell would keep the parcel plan; no cell has a mega site
-    // yet.)
-    if (IsOrganic(zx, zz)) {
+    // buildings.
+    if (HasOrganicPlan(zx, zz)) {
         std::array<ParcelUse, 16> yards{};
         yards.fill(ParcelUse::Yard);
         return std::make_shared<const ZoneParcelPlan>(yards, std::vector<ZoneParcelPlan::PlacementPtr>{}, zx, zz,

@@ -104,6 +104,8 @@ public:
     // the budget; returns how many were dropped.
     std::int32_t EvictCold(std::span<const KeepPoint> keepPoints, std::int64_t radius, std::int64_t budget) const;
 
+    // The cell's plan is made from the street planner's organic lots rather than a parcel grid.
+    bool HasOrganicPlan(std::int64_t zx, std::int64_t zz) const;
     // The cells the cache holds, in ascending (zx, zz) order.
     std::vector<KeepPoint> CachedZones() const;
     const PlacementRules& Rules() const { return m_rules; }
