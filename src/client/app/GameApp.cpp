@@ -71,6 +71,7 @@ GameApp::GameApp(ClientOptions options)
 
 void GameApp::OnLoad()
 {
+    m_audio.OnLoad();
     try {
         m_window.Center();
     } catch (const std::exception& e) {
@@ -122,6 +123,7 @@ void GameApp::OnClosing()
 
 void GameApp::Dispose()
 {
+    m_audio.Dispose();
     m_watchdog.Stop();
     m_worldConstruction.Dispose();
     m_boot.Dispose();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/app/AppAudio.hpp"
 #include "client/app/AppClock.hpp"
 #include "client/app/AppEnvironment.hpp"
 #include "client/app/AppRenderers.hpp"
@@ -100,6 +101,8 @@ private:
     // The settings (settings.json) are loaded here and, unless the run is scripted, applied over
     // the options before they are stored; OnClosing saves the window size into them.
     AppSettings m_settings;
+    // The sound engine, made at load and disposed first of all at shutdown.
+    AppAudio m_audio{m_settings};
     ClientOptions m_options;
     FrameProfiler m_profiler;
     MainThreadWatchdog m_watchdog;
