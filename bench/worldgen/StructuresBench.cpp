@@ -111,6 +111,7 @@ void BM_TerrainStage(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(coords.size()));
 }
 BENCHMARK(BM_TerrainStage)->ArgName("trees_asked")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TerrainStage)->ArgName("trees_asked")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Threads(4);
 
 void BM_BusStopStageOnCityBox(benchmark::State& state)
 {

@@ -36,13 +36,15 @@ Rendering::ChunkRenderManager::GroundHeightFn GroundYAt(const std::shared_ptr<co
 }
 
 // `GameApp.CollectOccluders`: the buildings of the world's structures stage; none without one
-// (the development pattern world).
+// (the development pattern world), and none while the stage plans buildings but stamps no
+// models, for a shell without walls would hide chunks that are in plain sight.
 std::vector<World::SightField::Occluder> CollectOccluders(const BuiltWorld& world,
                                                           const Core::Worlds::ChunkCoord& centre, std::int32_t radius)
 {
-    if (!world.Generated || !world.Generated->Parts().Structures)
+    const auto& structures = world.Generated ? world.Generated->Parts().Structures : nullptr;
+    if (!structures || !structures->StampsBuildings())
         return {};
-    return World::BuildingOccluders::Collect(*world.Generated->Parts().Structures, centre, radius);
+    return World::BuildingOccluders::Collect(*structures, centre, radius);
 }
 
 } // namespace

@@ -87,6 +87,8 @@ public:
     // Bound once by the world's composition, before any chunk is generated.
     void SetHostCutoutOf(HostCutout hostCutoutOf) { m_hostCutoutOf = std::move(hostCutoutOf); }
     void SetInteriorStep(InteriorStep step) { m_interiorStep = std::move(step); }
+    // Whether buildings reach the voxels: only with an interior step are models stamped.
+    bool StampsBuildings() const { return static_cast<bool>(m_interiorStep); }
 
     void Populate(Core::Voxels::Chunk32& chunk) const override;
     std::int64_t TreeVerdict(std::int64_t x, std::int64_t z, std::int32_t radius) const override;

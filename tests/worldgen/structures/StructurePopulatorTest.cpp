@@ -94,9 +94,11 @@ TEST(StructurePopulatorTest, ModelsRetainTwoBytesPerVoxel)
     EXPECT_EQ(unbound->Info.StampBounds, entry->Plan->Placements[0]->StampBounds());
     EXPECT_EQ(unbound->Info.Entrance, entry->Plan->Placements[0]->EntranceVoxel());
     EXPECT_EQ(s.RetainedInteriorBytes(), 0);
+    EXPECT_FALSE(s.StampsBuildings());
 
     StructurePopulator bound(3, TownOf({{2, 2}}), nullptr);
     bound.SetInteriorStep(BoxModel);
+    EXPECT_TRUE(bound.StampsBuildings());
     const auto e = bound.GetZoneEntry(2, 2);
     const auto first = bound.ResolveInterior(*e, 0);
     EXPECT_EQ(bound.RetainedInteriorBytes(), 2000);
