@@ -186,7 +186,7 @@ expect_exit "tier-map into a missing folder" 1 "$tool" tier-map --seed 1 --tier 
 if [ -n "$listener" ]; then
   "$listener" >"$tmp/listener.out" 2>&1 &
   listener_pid=$!
-  for _ in $(seq 100); do grep -q '^port=' "$tmp/listener.out" && break; sleep 0.05; done
+  for _ in $(seq 1200); do grep -q '^port=' "$tmp/listener.out" && break; kill -0 "$listener_pid" 2>/dev/null || break; sleep 0.05; done
   port=$(sed -n 's/^port=//p' "$tmp/listener.out")
   expect_exit "net-connect to the listener" 0 "$tool" net-connect "127.0.0.1:$port" --seconds 4
   grep -qxF "connected 127.0.0.1:$port" "$tmp/out"; check "net-connect: connected line" $?
@@ -195,7 +195,7 @@ if [ -n "$listener" ]; then
   grep -qxF "disconnect size=9" "$tmp/listener.out"; check "net-connect: a 9-byte disconnect" $?
   "$listener" >"$tmp/listener2.out" 2>&1 &
   listener2_pid=$!
-  for _ in $(seq 100); do grep -q '^port=' "$tmp/listener2.out" && break; sleep 0.05; done
+  for _ in $(seq 1200); do grep -q '^port=' "$tmp/listener2.out" && break; kill -0 "$listener2_pid" 2>/dev/null || break; sleep 0.05; done
   port2=$(sed -n 's/^port=//p' "$tmp/listener2.out")
   expect_exit "net-connect sending reliable payloads" 0 "$tool" net-connect "127.0.0.1:$port2" --seconds 20 \
     --send-reliable 5 --size 100
@@ -763,6 +763,63 @@ expect_exit "slice with neither --top nor --y" 2 "$tool" slice --seed 1 --x 0 --
 expect_exit "slice without OUT" 2 "$tool" slice --seed 1 --top --x 0 --z 0 --size 8
 grep -qxF 'usage: kestrelmoor-tool slice --seed S (--top | --y Y) --x X --z Z --size N [--threads T] OUT' "$tmp/err"
 check "slice usage line" $?
+
+# clock-replay: a trace with a stall, a wrap and a sweep gives the transit clock's numbers
+cat >"$tmp/trace.txt" <<'TRACE'
+# Anchored at tick 1000 at 10 s, no beacon: free for 1.5 s, then held at the ceiling.
+anchor 1000 10
+read 10
+read 11
+read 11.5
+read 14
+# A 32-bit beacon that wrapped.
+anchor 4294967290 20
+beacon 5 20
+read 20
+advance 21
+read 21
+# A sweep of 10 s from tick 1000 to 100000, then beacons rule again.
+anchor 1000 50
+sweep 1000 100000 10000 50
+advance 55
+read 55
+advance 60
+read 60
+read 62
+beacon 100500 62
+read 62
+# Implausible: ignored.
+sweep 5000 4000 1000 62
+advance 63
+read 63
+TRACE
+expect_exit "clock-replay of a trace" 0 "$tool" clock-replay "$tmp/trace.txt"
+cat >"$tmp/replayed.txt" <<'WANT'
+read 10 1000.000 0
+read 11 1240.000 0
+read 11.5 1360.000 1
+read 14 1360.000 1
+beacon 4294967301
+read 20 4294967290.000 0
+read 21 4294967537.200 0
+read 55 50500.000 0
+read 60 100000.000 0
+read 62 100360.000 1
+beacon 100500
+read 62 100480.000 0
+read 63 100740.000 0
+WANT
+diff <(head -n -1 "$tmp/out") "$tmp/replayed.txt" >/dev/null; check "clock-replay: stall, wrap and sweep readings" $?
+[ "$(tail -n 1 "$tmp/out")" = "digest $(xxhsum -H1 "$tmp/replayed.txt" | cut -d' ' -f1)" ]
+check "clock-replay: the digest is the XXH64 of the printed lines" $?
+printf 'anchor 1000 10\nread ten\n' >"$tmp/bad-trace.txt"
+expect_exit "clock-replay of a malformed line" 1 "$tool" clock-replay "$tmp/bad-trace.txt"
+grep -qF "line 2 is malformed: 'read ten'" "$tmp/err"; check "clock-replay names the malformed line" $?
+printf 'beacon 4294967296 1\n' >"$tmp/bad-trace.txt"
+expect_exit "clock-replay of a beacon beyond 32 bits" 1 "$tool" clock-replay "$tmp/bad-trace.txt"
+expect_exit "clock-replay of a missing file" 1 "$tool" clock-replay "$tmp/no-such-trace.txt"
+expect_exit "clock-replay without a file" 2 "$tool" clock-replay
+grep -qxF 'usage: kestrelmoor-tool clock-replay FILE' "$tmp/err"; check "clock-replay usage line" $?
 
 [ "$fail" -eq 0 ] && echo "all tool checks passed"
 exit "$fail"
