@@ -11,11 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "core/Determinism/SeedDerivation.hpp"
-#include "fixtures/FakeZoneQuery.hpp"
+#include "fixtures/DenseTown.hpp"
 #include "fixtures/PlacementFixture.hpp"
 #include "worldgen/structures/BuildingGeometry.hpp"
 #include "worldgen/structures/StructurePopulator.hpp"
-#include "worldgen/tiers/RoadGeometry.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
 namespace {
@@ -115,20 +114,6 @@ TEST(LiftSpecTest, FloorDivisionRoundsDown)
         EXPECT_EQ(LiftRegistry::VoxelFloorDiv(c.A, c.B), c.Q) << c.A;
 }
 
-// Dense commercial cells with tall buildings around the origin.
-StructurePopulator DenseTown()
-{
-    auto zones = std::make_shared<const TestFixtures::FakeZoneQuery>([](std::int64_t zx, std::int64_t zz) {
-        if (zx < -2 || zx > 1 || zz < -2 || zz > 1)
-            return Tiers::ZoneCellInfo{};
-        const auto seed = static_cast<std::uint64_t>(zx * 1000 + zz) * 0x9E3779B97F4A7C15ull + 7;
-        return Tiers::ZoneCellInfo{Tiers::ZoneKind::Commercial, seed,
-                                   static_cast<std::uint8_t>(Tiers::RoadGeometry::East | Tiers::RoadGeometry::West),
-                                   120, 255};
-    });
-    return StructurePopulator(5, zones, nullptr);
-}
-
 std::vector<LiftSpec> LiftsOfCell(const StructurePopulator& s, std::int64_t zx, std::int64_t zz)
 {
     std::vector<LiftSpec> lifts;
@@ -141,7 +126,8 @@ std::vector<LiftSpec> LiftsOfCell(const StructurePopulator& s, std::int64_t zx, 
 
 TEST(LiftSpecTest, LiftsNearScansTheCellsTheSquareTouches)
 {
-    const StructurePopulator s = DenseTown();
+    const auto town = TestFixtures::DenseTownStructures();
+    const StructurePopulator& s = *town;
     std::vector<LiftSpec> all;
     std::size_t cellsWithLifts = 0;
     for (std::int64_t zx = -2; zx <= 1; ++zx)
