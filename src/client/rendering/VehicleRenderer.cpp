@@ -252,6 +252,17 @@ glm::mat4 VehicleRenderer::LeafMatrix(const glm::mat4& vehicle, const VehicleDoo
     return vehicle * offset;
 }
 
+void VehicleRenderer::LeafTransforms(const glm::mat4& vehicle, std::span<const VehicleDoorSlot> doors,
+                                     float doorOpening, std::int32_t doorSide, std::vector<glm::mat4>& out)
+{
+    out.clear();
+    for (const VehicleDoorSlot& slot : doors) {
+        const float opening = SlotOpening(slot, doorOpening, doorSide);
+        if (opening < VehicleRendererDetail::LeafHiddenOpening)
+            out.push_back(LeafMatrix(vehicle, slot, opening));
+    }
+}
+
 void VehicleRenderer::Draw(std::int32_t kind, const glm::vec3& position, float yaw, std::uint64_t vehicleKey,
                            float pitch, float doorOpening, float fade, std::uint8_t variant, std::int32_t doorSide)
 {
@@ -267,11 +278,9 @@ void VehicleRenderer::Draw(std::int32_t kind, const glm::vec3& position, float y
     SetVec3(program, "uAccent", accent);
     DrawMesh(set.Body);
     if (set.Leaf) {
-        for (const VehicleDoorSlot& slot : set.Doors) {
-            const float opening = SlotOpening(slot, doorOpening, doorSide);
-            if (opening >= VehicleRendererDetail::LeafHiddenOpening)
-                continue;
-            SetMatrix(program, "uModel", LeafMatrix(model, slot, opening));
+        LeafTransforms(model, set.Doors, doorOpening, doorSide, m_leafScratch);
+        for (const glm::mat4& leaf : m_leafScratch) {
+            SetMatrix(program, "uModel", leaf);
             DrawMesh(*set.Leaf);
         }
     }

@@ -88,6 +88,10 @@ public:
     static float SlotOpening(const VehicleDoorSlot& slot, float doorOpening, std::int32_t doorSide);
     // The leaf box's transform at a slot: centred on the wall, slid along +z by opening x width.
     static glm::mat4 LeafMatrix(const glm::mat4& vehicle, const VehicleDoorSlot& slot, float opening);
+    // The transforms of the leaves a vehicle shows, in slot order, into `out` (cleared first): a leaf
+    // 0.999 or more open has slid into its wall and is left out.
+    static void LeafTransforms(const glm::mat4& vehicle, std::span<const VehicleDoorSlot> doors, float doorOpening,
+                               std::int32_t doorSide, std::vector<glm::mat4>& out);
 
     static GpuMesh Upload(const VehicleMesh& mesh);
 
@@ -106,6 +110,7 @@ private:
     std::unordered_map<std::uint64_t, glm::vec3> m_accents;
     std::vector<GlassEntry> m_glassQueue;
     std::optional<GpuMesh> m_panel;
+    std::vector<glm::mat4> m_leafScratch;
 };
 
 } // namespace Kestrelmoor::Client::Rendering
