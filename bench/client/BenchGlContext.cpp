@@ -6,7 +6,7 @@
 
 namespace Kestrelmoor::Bench {
 
-GLFWwindow* GlContext()
+GLFWwindow* HiddenGlContext()
 {
     static GLFWwindow* const window = [] {
         if (glfwInit() != GLFW_TRUE)

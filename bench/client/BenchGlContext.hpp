@@ -4,8 +4,8 @@ struct GLFWwindow;
 
 namespace Kestrelmoor::Bench {
 
-// A hidden window whose OpenGL 3.3 core context is current on this thread, kept for the run;
-// null without a display (benchmarks of GL passes run under scripts/with-display.sh).
-GLFWwindow* GlContext();
+// A hidden window whose OpenGL 3.3 core context is current on the calling thread, kept for the
+// run; null without a display (run under scripts/with-display.sh).
+GLFWwindow* HiddenGlContext();
 
 } // namespace Kestrelmoor::Bench

@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchGlContext.hpp"
-
 #include "client/rendering/ChunkMeshGpu.hpp"
 #include "client/rendering/ChunkMeshWorkers.hpp"
 #include "client/world/WorkPriority.hpp"
@@ -95,7 +94,7 @@ BENCHMARK(BM_TypicalTerrainChunkGpuBytes)->Unit(benchmark::kMicrosecond);
 // vertex arrays and buffers, finished by the driver (glFinish), then released.
 void BM_UploadTypicalTerrainChunk(benchmark::State& state)
 {
-    if (Bench::GlContext() == nullptr) {
+    if (Bench::HiddenGlContext() == nullptr) {
         state.SkipWithError("no display: run under scripts/with-display.sh");
         return;
     }

@@ -44,7 +44,7 @@ BENCHMARK(BM_VehicleModelBuildSet)
 
 void BM_VehiclePassHundredVehicles(benchmark::State& state)
 {
-    if (Bench::GlContext() == nullptr) {
+    if (Bench::HiddenGlContext() == nullptr) {
         state.SkipWithError("no display: run under scripts/with-display.sh");
         return;
     }
