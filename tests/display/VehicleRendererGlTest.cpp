@@ -12,7 +12,7 @@
 #include "client/rendering/SceneLighting.hpp"
 #include "client/rendering/VehicleModels.hpp"
 #include "display/GlTestContext.hpp"
-#include "display/RgbImage.hpp"
+#include "display/GoldenImage.hpp"
 
 namespace {
 
@@ -20,7 +20,6 @@ using Kestrelmoor::Client::Rendering::GpuMesh;
 using Kestrelmoor::Client::Rendering::SceneLighting;
 using Kestrelmoor::Client::Rendering::VehicleModels;
 using Kestrelmoor::Client::Rendering::VehicleRenderer;
-using Kestrelmoor::Tests::CountDifferences;
 using Kestrelmoor::Tests::GlTest;
 using Kestrelmoor::Tests::OffscreenTarget;
 using Kestrelmoor::Tests::ReadBack;
@@ -30,6 +29,8 @@ constexpr int GoldenWidth = 320;
 constexpr int GoldenHeight = 180;
 // Rasterisers may place an edge pixel or a dither cell differently along silhouettes.
 constexpr int AllowedDifferences = 40;
+// A channel off by more than this counts as a differing pixel.
+constexpr int ChannelTolerance = 16;
 const char* const GoldenPath = KESTRELMOOR_FIXTURES_DIR "/vehicles-golden.png";
 const glm::vec3 Background{0.45f, 0.55f, 0.65f};
 
@@ -302,13 +303,7 @@ TEST_F(VehicleRendererGlTest, VehiclesMatchTheGoldenImage)
 {
     VehicleRenderer renderer;
     const RgbImage actual = RenderGoldenScene(renderer, true);
-    const RgbImage golden = Kestrelmoor::Tests::LoadPng(GoldenPath);
-    const bool sameSize = golden.Width == GoldenWidth && golden.Height == GoldenHeight;
-    const int differences = sameSize ? CountDifferences(actual, golden) : GoldenWidth * GoldenHeight;
-    if (differences > AllowedDifferences)
-        Kestrelmoor::Tests::SavePng(actual, "vehicles-golden-actual.png");
-    ASSERT_TRUE(sameSize) << "cannot read " << GoldenPath << " as a " << GoldenWidth << "x" << GoldenHeight
-                          << " image; what was drawn is in vehicles-golden-actual.png";
+    const int differences = Kestrelmoor::Tests::CompareWithGolden(actual, GoldenPath, AllowedDifferences);
     EXPECT_LE(differences, AllowedDifferences)
         << "the rendered vehicles differ from " << GoldenPath << "; what was drawn is in vehicles-golden-actual.png";
 
@@ -330,7 +325,7 @@ TEST_F(VehicleRendererGlTest, TheGoldenComparisonCatchesAMissingGlassPass)
     const RgbImage golden = Kestrelmoor::Tests::LoadPng(GoldenPath);
     ASSERT_EQ(golden.Width, GoldenWidth) << "cannot read " << GoldenPath;
     const RgbImage withoutGlass = RenderGoldenScene(renderer, false);
-    EXPECT_GT(CountDifferences(withoutGlass, golden), 4 * AllowedDifferences);
+    EXPECT_GT(Kestrelmoor::Tests::CountDifferences(withoutGlass, golden, ChannelTolerance), 4 * AllowedDifferences);
 }
 
 TEST_F(VehicleRendererGlTest, DisposeDeletesEveryMeshAndBothPrograms)
