@@ -14,7 +14,9 @@ StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
     // stage is missing, come the stages in their order: the bus stops so far.
     std::vector<Outdoor::WorldPipeline::Stage> stages{std::make_shared<const Transit::BusStopPopulator>(busNetwork)};
     auto pipeline = std::make_shared<const Outdoor::WorldPipeline>(outdoor, std::move(stages));
-    return Parts{std::move(pipeline), std::move(outdoor), std::move(themes), std::move(busNetwork)};
+    std::shared_ptr<const Transit::RailNetworkGen> railNetwork(outdoor, &outdoor->RailGeometry());
+    return Parts{std::move(pipeline), std::move(outdoor), std::move(themes), std::move(busNetwork),
+                 std::move(railNetwork)};
 }
 
 std::string StandardWorld::Parts::ToString() const
@@ -25,6 +27,7 @@ std::string StandardWorld::Parts::ToString() const
         .Field("Outdoor", name(Outdoor, "OutdoorWorld"))
         .Field("Themes", name(Themes, "CityThemeProvider"))
         .Field("BusNetwork", name(BusNetwork, "BusNetworkGen"))
+        .Field("RailNetwork", name(RailNetwork, "RailNetworkGen"))
         .Str();
 }
 
