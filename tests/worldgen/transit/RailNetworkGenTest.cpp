@@ -145,6 +145,40 @@ TEST(RailNetworkGenTest, EdgeGeometriesFollowTheLinePlan)
     RecordProperty("undrawn", static_cast<int>(missing));
 }
 
+TEST(RailNetworkGenTest, CrossCountryGeometriesJoinAnchorCitiesOfUnequalParity)
+{
+    const RailNetworkGen& net = Network();
+    std::size_t drawn = 0;
+    for (std::int64_t cz = -2; cz <= 2; ++cz) {
+        for (std::int64_t cx = -2; cx <= 2; ++cx) {
+            for (const bool alongX : {true, false}) {
+                const RailLinePtr line = net.Lines().CrossCountryLine(cx, cz, alongX);
+                const RouteGeomPtr g = net.CrossCountryGeomFor(cx, cz, alongX);
+                if (!line) {
+                    EXPECT_FALSE(g);
+                    continue;
+                }
+                const PlanPoint c0 = line->Cities->at(0), c1 = line->Cities->at(1);
+                if (RailLines::IsOddBlock(c0.X, c0.Z) == RailLines::IsOddBlock(c1.X, c1.Z)) {
+                    EXPECT_FALSE(g) << "anchor cities of equal parity";
+                    continue;
+                }
+                if (!g)
+                    continue; // anchors in line with each other
+                ++drawn;
+                SCOPED_TRACE(g->ToString());
+                EXPECT_EQ(g->Order, (RouteOrder{cz, cx, alongX ? 5 : 6}));
+                EXPECT_FALSE(RailLines::IsOddBlock(g->F.Site.BlockX, g->F.Site.BlockZ));
+                EXPECT_EQ(g->Line.Kind, Simulation::RailLineKind::CrossCountry);
+                EXPECT_EQ(net.LineForGeom(*g)->Id, line->Id);
+                EXPECT_EQ(net.GeomForLineEdge(*line, 0), g);
+                EXPECT_TRUE(g->Line.FTerminus && g->Line.STerminus) << "both ends of a two-city line";
+            }
+        }
+    }
+    EXPECT_GE(drawn, 1u);
+}
+
 TEST(RailNetworkGenTest, TownBranchesJoinTheirParents)
 {
     const RailNetworkGen& net = Network();
