@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -279,6 +280,22 @@ TEST(RailNetworkGenTest, StationsNearAndById)
         for (std::int32_t slot = 0; slot < 7; ++slot)
             EXPECT_FALSE(net.StationById(CityGrid::EncodeId(bx, 0, slot)));
     }
+}
+
+TEST(RailNetworkGenTest, StationsNearNeverScansBeyondThirtyTwoBlocks)
+{
+    const RailNetworkGen& net = Network();
+    const std::int64_t x = 5000, z = -3000; // block (0, -1)
+    const auto all = net.StationsNear(x, z, std::int64_t{1} << 30);
+    EXPECT_EQ(all, net.StationsNear(x, z, std::numeric_limits<std::int64_t>::max())) << "no overflow";
+    ASSERT_FALSE(all.empty());
+    std::int64_t farthest = 0;
+    for (const auto& s : all) {
+        const auto id = CityGrid::DecodeId(s.Id);
+        farthest = std::max<std::int64_t>({farthest, std::abs(id.BlockX - 0), std::abs(id.BlockZ + 1)});
+    }
+    EXPECT_LE(farthest, RailNetworkGen::NearBlocks);
+    EXPECT_GE(farthest, RailNetworkGen::NearBlocks - 2) << "the scan does reach that far";
 }
 
 TEST(RailNetworkGenTest, RoutesAreNotComposedYet)
