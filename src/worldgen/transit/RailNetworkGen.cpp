@@ -1,6 +1,7 @@
 #include "worldgen/transit/RailNetworkGen.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <utility>
