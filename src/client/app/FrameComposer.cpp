@@ -20,6 +20,7 @@
 #include "client/app/SmokeRun.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
+#include "client/rendering/FarVistaRenderer.hpp"
 #include "client/rendering/GlState.hpp"
 #include "client/rendering/GlStateSnapshot.hpp"
 #include "client/rendering/LitWindows.hpp"
@@ -129,6 +130,10 @@ void FrameComposer::OnRender(double elapsedSeconds)
     {
         const auto section = m_profiler.Section(FrameProfiler::WorldUpd);
         chunks->Update(eye, forward);
+        if (Rendering::FarVistaRenderer* vista = m_world.Vista()) {
+            vista->FeedNowSeconds(m_now);
+            vista->Update(eye, forward);
+        }
     }
 
     const std::int32_t hour = Rendering::LitWindows::HourOf(m_worldClockTicks);
@@ -151,6 +156,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
             RunPass("the sky", [&] { sky->Render(frame.ViewProjection, day, static_cast<float>(skyTime)); });
         }
     }
+    if (Rendering::FarVistaRenderer* vista = m_world.Vista())
+        DrawVista(*vista, *chunks, frame, fog, day, hour);
     {
         const auto section = m_profiler.Section(FrameProfiler::Opaque);
         RunPass("the opaque chunks",
@@ -215,6 +222,24 @@ FrameCamera::FrameView FrameComposer::PlaceCamera(float dt)
     const auto [width, height] = m_window.FramebufferSize();
     return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson,
                                 dt, m_state.Player, m_state.Camera, *m_construction.Current()->Source);
+}
+
+void FrameComposer::DrawVista(Rendering::FarVistaRenderer& vista, const Rendering::ChunkRenderManager& chunks,
+                              const FrameCamera::FrameView& frame, const Rendering::FogSettings& fog, float day,
+                              std::int32_t hour)
+{
+    const auto section = m_profiler.Section(FrameProfiler::Vista);
+    const float windowGlow =
+        Rendering::SkyMath::Night(day) * (static_cast<float>(Rendering::LitWindows::LitPermille(hour)) / 600.0f);
+    const float viewRadius = static_cast<float>(chunks.EffectiveHorizontalRadius()) * 32.0f;
+    const glm::vec3 sun = Rendering::SkyMath::SunDirection(day);
+    const float sunDisc = (1.0f - Rendering::SkyMath::Night(day)) * std::max(sun.y, 0.0f);
+    const auto readiness = [&chunks](std::int64_t x, std::int64_t z) { return chunks.TileDetailReadiness(x, z); };
+    RunPass("the far vista", [&] {
+        vista.Render(frame.Frustum, glm::dvec3(frame.Eye), frame.ViewProjection, m_lighting, fog, windowGlow,
+                     viewRadius, readiness, static_cast<float>(m_now), Rendering::SkyMath::HorizonColor(day),
+                     Rendering::SkyMath::ZenithColor(day), sunDisc);
+    });
 }
 
 void FrameComposer::GatherLights(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, std::int32_t hour)
@@ -286,6 +311,8 @@ void FrameComposer::LogSoakLine(const Rendering::ChunkRenderManager& chunks)
     if (const World::GeneratedChunkSource* generated = m_construction.Current()->Generated.get())
         line += fmt::format(" cached {} cpu {:.0f}/{:.0f}MB", generated->CachedChunkCount(),
                             mib(generated->CpuEstimatedBytes()), mib(generated->CpuBudgetBytes()));
+    if (const Rendering::FarVistaRenderer* vista = m_world.Vista())
+        line += fmt::format(" fartiles {}", vista->ResidentCount());
     Core::LogLine("soak", line);
 }
 

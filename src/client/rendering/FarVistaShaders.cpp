@@ -112,42 +112,57 @@ void main()
 }
 )GLSL";
 
+// The water of the far sheet: the same waves, Fresnel term and sky reflection as the near water,
+// so that the two agree where they meet.
 constexpr std::string_view WaterMain = R"GLSL(
 uniform float uTime;
 uniform vec3 uSkyHorizon;
 uniform vec3 uSkyZenith;
 uniform float uSunDisc;
+const vec3 kDeepWater = vec3(0.016, 0.11, 0.14);
 
 float waveHeight(vec2 p)
 {
     float t = uTime;
-    return vnoise(0.35 * p + vec2(0.27 * t, 0.19 * t)) + 0.55 * vnoise(0.9 * p + vec2(-0.42 * t, 0.34 * t)) +
-           0.9 * vnoise(0.11 * p + vec2(0.07 * t, -0.05 * t));
+    float swell = vnoise(0.11 * p + vec2(0.07 * t, -0.05 * t));
+    float h = vnoise(0.35 * p + vec2(0.27 * t, 0.19 * t)) + 0.55 * vnoise(0.9 * p + vec2(-0.42 * t, 0.34 * t));
+    return h + 0.9 * swell;
+}
+
+vec3 waveNormal(vec2 p, float e, float amp)
+{
+    float hx = waveHeight(p + vec2(e, 0.0)) - waveHeight(p - vec2(e, 0.0));
+    float hz = waveHeight(p + vec2(0.0, e)) - waveHeight(p - vec2(0.0, e));
+    return normalize(vec3(-amp * hx, 1.0, -amp * hz));
+}
+
+float waterFresnel(float k)
+{
+    return 0.02 + 0.98 * pow(1.0 - k, 5.0);
+}
+
+vec3 skyReflect(vec3 d)
+{
+    float up = clamp(d.y, 0.0, 1.0);
+    vec3 sky = mix(uSkyHorizon, uSkyZenith, pow(up, 0.5));
+    return sky + uSunColor * pow(max(dot(normalize(d), uSunDir), 0.0), 200.0) * uSunDisc * 3.0;
 }
 
 void main()
 {
     if (screenDoorDiscards())
         discard;
-    const float halfWidth = 0.6;
-    const float steepness = 0.26;
-    vec2 p = vWorld.xz;
-    float gx = (waveHeight(p + vec2(halfWidth, 0.0)) - waveHeight(p - vec2(halfWidth, 0.0))) / (2.0 * halfWidth);
-    float gz = (waveHeight(p + vec2(0.0, halfWidth)) - waveHeight(p - vec2(0.0, halfWidth))) / (2.0 * halfWidth);
-    vec3 n = normalize(vec3(-gx * steepness, 1.0, -gz * steepness));
+    vec3 n = waveNormal(vWorld.xz, 0.6, 0.26);
     vec3 v = normalize(-vRel);
     // Seen from below, the surface faces down toward the eye.
     if (vRel.y > 0.0)
         n = -n;
-    float cosTheta = clamp(dot(n, v), 0.0, 1.0);
-    float fresnel = 0.02 + 0.98 * pow(1.0 - cosTheta, 5.0);
+    float fresnel = waterFresnel(clamp(dot(n, v), 0.0, 1.0));
     vec3 r = reflect(-v, n);
-    float sunDot = max(dot(r, uSunDir), 0.0);
-    vec3 sky = mix(uSkyHorizon, uSkyZenith, sqrt(clamp(r.y, 0.0, 1.0))) + uSunColor * pow(sunDot, 200.0) * uSunDisc * 3.0;
-    vec3 colour = mix(vec3(0.016, 0.11, 0.14), sky, fresnel);
+    vec3 colour = mix(kDeepWater, skyReflect(r), fresnel);
     vec3 tint = texelFetch(uPalette, ivec2(int(vMaterial), 0), 0).rgb;
     colour = mix(colour, colour * tint * 1.4 + tint * 0.04, 0.15);
-    colour += uSunColor * pow(sunDot, 400.0) * uSunDisc * fresnel * 2.0;
+    colour += uSunColor * pow(max(dot(r, uSunDir), 0.0), 400.0) * uSunDisc * fresnel * 2.0;
     fragColor = vec4(applyFog(colour), 1.0);
 }
 )GLSL";
