@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${KESTRELMOOR_FUZZ_SECONDS:-30}"
-targets=(chunk_blob_fuzz region_packfile_fuzz protocol_unpack_fuzz net_peer_fuzz net_reassembly_fuzz)
+targets=(chunk_blob_fuzz region_packfile_fuzz protocol_unpack_fuzz net_peer_fuzz net_reassembly_fuzz wav_file_fuzz)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

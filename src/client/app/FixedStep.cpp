@@ -118,6 +118,7 @@ void FixedStep::FixedUpdate(float dt)
     if (!m_state.WorldBuilt)
         return;
     ++m_state.FixedStepCounter;
+    m_state.TransitClock.Advance(m_stepTime);
 
     MoveInput input = m_input ? m_input(dt) : ReadKeys(m_keys);
     if (m_options.AutoFly)

@@ -96,6 +96,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
     {
         const auto top = m_profiler.Section(FrameProfiler::Top);
         m_now = m_clock.Seconds();
+        if (AdvanceClocks)
+            AdvanceClocks(m_now);
         if (!FrameStart(elapsedSeconds))
             return;
         day = Rendering::SkyMath::DayFraction(m_worldClockTicks);

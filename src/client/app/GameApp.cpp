@@ -39,12 +39,13 @@ GameApp::GameApp(ClientOptions options)
       m_watchdog([this] { return m_clock.Milliseconds(); }),
       m_window(WindowSettings(m_options, m_settings)),
       m_world(m_options, m_clock),
-      m_worldConstruction(m_options, m_state, &m_world),
+      m_worldConstruction(m_options, m_clock, m_state, &m_world),
       m_boot(m_options, m_clock, Environment(), m_state, m_toasts, m_worldConstruction),
       m_smokeRun(m_options),
       m_captures(m_options),
       m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
                   [this](int key) { return m_window.IsKeyDown(key); }),
+      m_frameClock(m_options.Online(), Environment().ClockLog, m_state, m_toasts),
       m_frame(m_options, m_clock, m_settings, m_window, m_watchdog, m_profiler, m_renderers, m_state,
               m_worldConstruction, m_lighting, m_world, m_smokeRun, m_captures),
       m_input(
@@ -62,6 +63,7 @@ GameApp::GameApp(ClientOptions options)
     // The tracked quest follows the settings just loaded.
     m_state.QuestSelection = m_settings.QuestSelection();
     m_fixedStep.UseInput([this](float dt) { return m_input.SampleHeld(dt); });
+    m_frame.AdvanceClocks = [this](double now) { m_frameClock.OnFrame(now); };
     m_window.Load.push_back([this] { OnLoad(); });
     m_window.Update.push_back([this](double elapsed) { OnUpdate(elapsed); });
     m_window.Render.push_back([this](double elapsed) { OnRender(elapsed); });
@@ -71,6 +73,7 @@ GameApp::GameApp(ClientOptions options)
 
 void GameApp::OnLoad()
 {
+    m_audio.OnLoad();
     try {
         m_window.Center();
     } catch (const std::exception& e) {
@@ -122,6 +125,7 @@ void GameApp::OnClosing()
 
 void GameApp::Dispose()
 {
+    m_audio.Dispose();
     m_watchdog.Stop();
     m_worldConstruction.Dispose();
     m_boot.Dispose();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/app/AppAudio.hpp"
 #include "client/app/AppClock.hpp"
 #include "client/app/AppEnvironment.hpp"
 #include "client/app/AppRenderers.hpp"
@@ -7,6 +8,7 @@
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/FixedStep.hpp"
+#include "client/app/FrameClock.hpp"
 #include "client/app/FrameCaptures.hpp"
 #include "client/app/FrameComposer.hpp"
 #include "client/app/FrameProfiler.hpp"
@@ -100,6 +102,8 @@ private:
     // The settings (settings.json) are loaded here and, unless the run is scripted, applied over
     // the options before they are stored; OnClosing saves the window size into them.
     AppSettings m_settings;
+    // The sound engine, made at load and disposed first of all at shutdown.
+    AppAudio m_audio{m_settings};
     ClientOptions m_options;
     FrameProfiler m_profiler;
     MainThreadWatchdog m_watchdog;
@@ -120,6 +124,8 @@ private:
     SmokeRun m_smokeRun;
     FrameCaptures m_captures;
     FixedStep m_fixedStep;
+    // The transit clock's share of each frame (it lives in the state).
+    FrameClock m_frameClock;
     FrameComposer m_frame;
     // Wired at load; its handlers run from the window's event processing, and each fixed step
     // takes its movement input from it.
