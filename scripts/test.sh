@@ -12,6 +12,8 @@ bash scripts/tsan.sh || status=1
 if [ -d tests/fuzz ]; then
   bash scripts/fuzz.sh || status=1
 fi
-ctest --test-dir build --output-on-failure -j "$(nproc)" || status=1
+ctest --test-dir build --output-on-failure -j "$(nproc)" -LE probe || status=1
+# Probe runs last and one at a time, so that their deadlines never depend on parallel load.
+ctest --test-dir build --output-on-failure -L probe || status=1
 [ "$status" -eq 0 ] || echo "test.sh: a check above failed" >&2
 exit "$status"

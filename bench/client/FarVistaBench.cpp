@@ -8,14 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 
+#include "BenchGlContext.hpp"
 #include "client/rendering/FarTileMesh.hpp"
 #include "client/rendering/FarVistaRenderer.hpp"
-#include "client/rendering/GlThread.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 
 using namespace Kestrelmoor;
@@ -72,33 +71,11 @@ void BM_FarTileCold(benchmark::State& state)
 }
 BENCHMARK(BM_FarTileCold)->Arg(0)->Arg(1)->ArgNames({"country"})->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A hidden window whose OpenGL 3.3 core context is current on this thread, kept for the run;
-// null without a display.
-GLFWwindow* FarVistaGlContext()
-{
-    static GLFWwindow* const window = [] {
-        if (glfwInit() != GLFW_TRUE)
-            return static_cast<GLFWwindow*>(nullptr);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-        glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        GLFWwindow* created = glfwCreateWindow(64, 64, "bench", nullptr, nullptr);
-        if (created != nullptr) {
-            glfwMakeContextCurrent(created);
-            Client::Rendering::GlThread::Claim();
-        }
-        return created;
-    }();
-    return window;
-}
-
 // View distance 20: load radius 32 tiles, 65 x 65 tiles, from a fresh world, streamed by the two
 // builders and integrated six a frame until none is pending.
 void BM_FarVistaIntegrateViewDistance20(benchmark::State& state)
 {
-    if (FarVistaGlContext() == nullptr) {
+    if (Bench::HiddenGlContext() == nullptr) {
         state.SkipWithError("no display: run under scripts/with-display.sh");
         return;
     }

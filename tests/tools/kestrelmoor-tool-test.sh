@@ -186,7 +186,7 @@ expect_exit "tier-map into a missing folder" 1 "$tool" tier-map --seed 1 --tier 
 if [ -n "$listener" ]; then
   "$listener" >"$tmp/listener.out" 2>&1 &
   listener_pid=$!
-  for _ in $(seq 100); do grep -q '^port=' "$tmp/listener.out" && break; sleep 0.05; done
+  for _ in $(seq 1200); do grep -q '^port=' "$tmp/listener.out" && break; kill -0 "$listener_pid" 2>/dev/null || break; sleep 0.05; done
   port=$(sed -n 's/^port=//p' "$tmp/listener.out")
   expect_exit "net-connect to the listener" 0 "$tool" net-connect "127.0.0.1:$port" --seconds 4
   grep -qxF "connected 127.0.0.1:$port" "$tmp/out"; check "net-connect: connected line" $?
@@ -195,7 +195,7 @@ if [ -n "$listener" ]; then
   grep -qxF "disconnect size=9" "$tmp/listener.out"; check "net-connect: a 9-byte disconnect" $?
   "$listener" >"$tmp/listener2.out" 2>&1 &
   listener2_pid=$!
-  for _ in $(seq 100); do grep -q '^port=' "$tmp/listener2.out" && break; sleep 0.05; done
+  for _ in $(seq 1200); do grep -q '^port=' "$tmp/listener2.out" && break; kill -0 "$listener2_pid" 2>/dev/null || break; sleep 0.05; done
   port2=$(sed -n 's/^port=//p' "$tmp/listener2.out")
   expect_exit "net-connect sending reliable payloads" 0 "$tool" net-connect "127.0.0.1:$port2" --seconds 20 \
     --send-reliable 5 --size 100

@@ -114,6 +114,8 @@ void FixedStep::FixedUpdate(float dt)
     Net::GameClient* client = m_boot.Client();
     if (client != nullptr)
         client->PollEvents();
+    if (m_probes)
+        m_probes(m_stepTime, m_state.WorldBuilt);
     // Before the first world (pregeneration, waiting for the welcome) the step only polls.
     if (!m_state.WorldBuilt)
         return;

@@ -16,6 +16,7 @@
 #include "client/app/InputWiring.hpp"
 #include "client/app/JoinedServers.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/ProbeShell.hpp"
 #include "client/app/SmokeRun.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/app/WorldBoot.hpp"
@@ -66,6 +67,10 @@ public:
         return JoinedServers::ServerKey(m_options.ConnectHost.value_or(""), m_options.Port);
     }
     GameWindow& Window() { return m_window; }
+    // An effect switch of the settings, forced on in a scripted run; the two-value form takes the
+    // scripted value (an option) in a scripted run, else the interactive one (a setting).
+    bool EffectOn(bool setting) const { return m_settings.EffectOn(setting); }
+    bool EffectOn(bool interactive, bool scripted) const { return m_settings.EffectOn(interactive, scripted); }
     // The environment's settings, read once when the application is first built.
     static const AppEnvironment& Environment() { return AppEnvironment::Process(); }
 
@@ -85,6 +90,17 @@ public:
     // The input layer (keyboard, mouse, gamepad, touch) and the toasts it shows.
     InputWiring& Input() { return m_input; }
     const ToastQueue& Toasts() const { return m_toasts; }
+    // The probe runs: the status panel, its stop flow and the members probes drive the player by.
+    ProbeShell& Probes() { return m_probes; }
+    // The stop flow's operations by the names of the shell's design.
+    std::filesystem::path ProbeArtifactDir() const { return Probes::ProbeStopFlow::ProbeArtifactDir(m_options); }
+    static std::optional<std::int32_t> ReasonFromKey(std::int32_t key)
+    {
+        return Probes::ProbeStopFlow::ReasonFromKey(key);
+    }
+    void AbortProbe(std::string_view source) { m_probes.Stop().AbortProbe(source); }
+    void PickProbeReasonAndMaybeSkip(std::int32_t index) { m_probes.Stop().PickProbeReasonAndMaybeSkip(index); }
+    void MaybeScriptedProbeStop() { m_probes.Stop().MaybeScriptedProbeStop(m_clock.Seconds()); }
 
     // Disposes the window; called by the main routine after the loop, also after an error.
     void Dispose();
@@ -123,6 +139,8 @@ private:
     WorldBoot m_boot;
     SmokeRun m_smokeRun;
     FrameCaptures m_captures;
+    // The probe run begun at load, its panel and stop flow; it sets m_exitCode.
+    ProbeShell m_probes;
     FixedStep m_fixedStep;
     // The transit clock's share of each frame (it lives in the state).
     FrameClock m_frameClock;

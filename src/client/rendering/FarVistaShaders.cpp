@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "client/rendering/ShaderNoise.hpp"
+#include "client/rendering/ShaderWater.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
 
@@ -112,42 +112,9 @@ void main()
 }
 )GLSL";
 
-// The water of the far sheet: the same waves, Fresnel term and sky reflection as the near water,
-// so that the two agree where they meet.
+// The water of the far sheet: the shared water block (waves, Fresnel, sky reflection) that the
+// near water uses too, so that the two agree where they meet.
 constexpr std::string_view WaterMain = R"GLSL(
-uniform float uTime;
-uniform vec3 uSkyHorizon;
-uniform vec3 uSkyZenith;
-uniform float uSunDisc;
-const vec3 kDeepWater = vec3(0.016, 0.11, 0.14);
-
-float waveHeight(vec2 p)
-{
-    float t = uTime;
-    float swell = vnoise(0.11 * p + vec2(0.07 * t, -0.05 * t));
-    float h = vnoise(0.35 * p + vec2(0.27 * t, 0.19 * t)) + 0.55 * vnoise(0.9 * p + vec2(-0.42 * t, 0.34 * t));
-    return h + 0.9 * swell;
-}
-
-vec3 waveNormal(vec2 p, float e, float amp)
-{
-    float hx = waveHeight(p + vec2(e, 0.0)) - waveHeight(p - vec2(e, 0.0));
-    float hz = waveHeight(p + vec2(0.0, e)) - waveHeight(p - vec2(0.0, e));
-    return normalize(vec3(-amp * hx, 1.0, -amp * hz));
-}
-
-float waterFresnel(float k)
-{
-    return 0.02 + 0.98 * pow(1.0 - k, 5.0);
-}
-
-vec3 skyReflect(vec3 d)
-{
-    float up = clamp(d.y, 0.0, 1.0);
-    vec3 sky = mix(uSkyHorizon, uSkyZenith, pow(up, 0.5));
-    return sky + uSunColor * pow(max(dot(normalize(d), uSunDir), 0.0), 200.0) * uSunDisc * 3.0;
-}
-
 void main()
 {
     if (screenDoorDiscards())
@@ -189,7 +156,7 @@ std::string FarVistaShaders::TerrainFragmentSource()
 
 std::string FarVistaShaders::WaterFragmentSource()
 {
-    return JoinFarSource({FarFragmentHead, ShaderNoiseSource, WaterMain});
+    return JoinFarSource({FarFragmentHead, ShaderWaterSource(), WaterMain});
 }
 
 } // namespace Kestrelmoor::Client::Rendering
