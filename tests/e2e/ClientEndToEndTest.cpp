@@ -188,12 +188,14 @@ const std::string LookNorth = "0,0,0,180,10";
 // top rows of its picture are sky; the rows from SeededPavementRow down are the flat pavement in
 // front of a row of street trees, on which the noon sun throws their shadows. The rows from
 // SeededVistaTop to SeededVistaBottom lie just below the horizon, beyond the streamed chunks: the
-// far vista's ground, where without it the sky's clear colour would show.
+// far vista's ground, where without it the sky's clear colour would show. The smoke run's probe
+// panel covers the middle of those rows; the columns left of SeededVistaColumns are clear of it.
 const std::string SeededPose = "0.5,56,0.5,180,20";
 constexpr int SeededSkyRows = 20;
 constexpr int SeededPavementRow = 155;
 constexpr int SeededVistaTop = 58;
 constexpr int SeededVistaBottom = 80;
+constexpr int SeededVistaColumns = 64;
 
 struct Rgb {
     double R = 0, G = 0, B = 0;
@@ -486,12 +488,12 @@ TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSa
     // Ground to the horizon: next to no sky colour between the horizon and the chunks.
     long farSky = 0;
     for (int y = SeededVistaTop; y < SeededVistaBottom; ++y)
-        for (int x = 0; x < a.Width; ++x) {
+        for (int x = 0; x < SeededVistaColumns; ++x) {
             const Rgb& p = a.At(x, y);
             if (p.B > p.R + 20.0 && p.Luminance() > 100.0)
                 ++farSky;
         }
-    EXPECT_LT(farSky, a.Width * (SeededVistaBottom - SeededVistaTop) / 100) << "the far vista is missing";
+    EXPECT_LT(farSky, SeededVistaColumns * (SeededVistaBottom - SeededVistaTop) / 100) << "the far vista is missing";
     // The sun's shadows on the pavement (a frame without the shadow map shows none there).
     EXPECT_GE(CountShadowEdges(a, SeededPavementRow), 8);
 
