@@ -36,7 +36,7 @@ const OutdoorWorld& WarmWorld(std::int64_t x, std::int64_t z)
     static const auto world = std::make_shared<const OutdoorWorld>(VistaSeed);
     for (std::int64_t dz = 0; dz < 8; ++dz)
         for (std::int64_t dx = 0; dx < 8; ++dx)
-            benchmark::DoNotOptimize(FarVistaRenderer::BuildTile(*world, x + dx, z + dz).Vertices.data());
+            benchmark::DoNotOptimize(FarVistaRenderer::BuildTile(*world, nullptr, x + dx, z + dz).Vertices.data());
     return *world;
 }
 
@@ -48,7 +48,8 @@ void BM_FarTileWarm(benchmark::State& state)
     // round again, as for a builder that never builds a tile twice.
     std::int64_t k = 0;
     for (auto _ : state) {
-        const FarTileMesh mesh = FarVistaRenderer::BuildTile(world, origin[0] + k % 8, origin[1] + (k / 8) % 8);
+        const FarTileMesh mesh =
+            FarVistaRenderer::BuildTile(world, nullptr, origin[0] + k % 8, origin[1] + (k / 8) % 8);
         benchmark::DoNotOptimize(mesh.Indices.data());
         ++k;
     }
@@ -62,7 +63,7 @@ void BM_FarTileCold(benchmark::State& state)
         state.PauseTiming();
         auto world = std::make_unique<const OutdoorWorld>(VistaSeed);
         state.ResumeTiming();
-        const FarTileMesh mesh = FarVistaRenderer::BuildTile(*world, origin[0], origin[1]);
+        const FarTileMesh mesh = FarVistaRenderer::BuildTile(*world, nullptr, origin[0], origin[1]);
         benchmark::DoNotOptimize(mesh.Indices.data());
         state.PauseTiming();
         world.reset();
@@ -83,7 +84,7 @@ void BM_FarVistaIntegrateViewDistance20(benchmark::State& state)
     std::int64_t frames = 0;
     for (auto _ : state) {
         auto world = std::make_shared<const OutdoorWorld>(VistaSeed);
-        FarVistaRenderer vista(world, FarVistaRenderer::BuilderThreads, 32, 35);
+        FarVistaRenderer vista(world, nullptr, FarVistaRenderer::BuilderThreads, 32, 35);
         while (vista.PendingWithin(eye.x, eye.z, 32) > 0) {
             vista.Update(eye, {0.0f, 0.0f, -1.0f});
             ++frames;

@@ -20,7 +20,7 @@
 #include "client/rendering/FarTileMesh.hpp"
 #include "client/rendering/FarVistaRenderer.hpp"
 #include "core/LittleEndian.hpp"
-#include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/generation/StandardWorld.hpp"
 
 namespace Kestrelmoor::Tool {
 
@@ -116,12 +116,12 @@ int RunFarTiles(std::span<const std::string> args)
     if (!parsed)
         return Command.PrintUsage();
     const SquareOptions& o = *parsed;
-    const WorldGen::Outdoor::OutdoorWorld world(o.Seed);
+    const WorldGen::Generation::StandardWorld::Parts world = WorldGen::Generation::StandardWorld::Compose(o.Seed);
 
     const auto n = static_cast<std::size_t>(o.Size);
     std::vector<FarTileMesh> tiles(n * n);
     SampleSquare(o, 0x66617274696c65ull, [&](std::size_t cell, std::int64_t x, std::int64_t z) {
-        tiles[cell] = Client::Rendering::FarVistaRenderer::BuildTile(world, x, z);
+        tiles[cell] = Client::Rendering::FarVistaRenderer::BuildTile(*world.Outdoor, world.Structures.get(), x, z);
     });
 
     std::vector<std::uint8_t> bytes;

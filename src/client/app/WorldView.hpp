@@ -14,6 +14,9 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 class OutdoorWorld;
 }
+namespace Kestrelmoor::WorldGen::Structures {
+class StructurePopulator;
+}
 
 namespace Kestrelmoor::Client {
 
@@ -46,8 +49,9 @@ public:
     // view direction alone.
     void SightField(std::shared_ptr<World::SightFieldBuilder> builder, bool occlusion, bool interior);
     // The far vista of a generated world (none for the development world): kept over a hand-off
-    // when there is one, else made anew for `outdoor`; none without it.
-    void SetUpVista(std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld> outdoor, bool handedOver);
+    // when there is one, else made anew for `outdoor` and its structures stage; none without it.
+    void SetUpVista(std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld> outdoor,
+                    std::shared_ptr<const WorldGen::Structures::StructurePopulator> structures, bool handedOver);
     // Stops the mesher and tile builder threads and releases the GL objects; safe before Build and
     // twice.
     void Release();

@@ -19,6 +19,7 @@
 #include "core/Voxels/MaterialIds.hpp"
 #include "platform/ThreadName.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/structures/StructurePopulator.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
 
@@ -67,10 +68,11 @@ bool FarVistaRenderer::TileStaleness::operator()(const Key& key, const World::Wo
     return FarVistaDetail::ChebyshevTiles(key, centre) > KeepRadius;
 }
 
-FarVistaRenderer::FarVistaRenderer(std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld> outdoor, std::int32_t threads,
-                                   std::int32_t loadRadius, std::int32_t keepRadius)
+FarVistaRenderer::FarVistaRenderer(std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld> outdoor,
+                                   std::shared_ptr<const WorldGen::Structures::StructurePopulator> structures,
+                                   std::int32_t threads, std::int32_t loadRadius, std::int32_t keepRadius)
     : FarVistaRenderer(
-          [outdoor](std::int64_t x, std::int64_t z) { return BuildTile(*outdoor, x, z); },
+          [outdoor, structures](std::int64_t x, std::int64_t z) { return BuildTile(*outdoor, structures.get(), x, z); },
           [outdoor](std::int64_t x, std::int64_t z) { return static_cast<float>(outdoor->GroundHeight(x, z)); },
           threads, loadRadius, keepRadius)
 {}
@@ -92,14 +94,21 @@ FarVistaRenderer::FarVistaRenderer(TileBuilder builder, GroundFn ground, std::in
         m_threads.emplace_back([this, i] { RunBuilder(i); });
 }
 
-FarTileMesh FarVistaRenderer::BuildTile(const WorldGen::Outdoor::OutdoorWorld& outdoor, std::int64_t tileX,
+FarTileMesh FarVistaRenderer::BuildTile(const WorldGen::Outdoor::OutdoorWorld& outdoor,
+                                        const WorldGen::Structures::StructurePopulator* structures, std::int64_t tileX,
                                         std::int64_t tileZ)
 {
     const WorldGen::Tiers::ZoneCellInfo zone = outdoor.Zones().GetZone(tileX, tileZ);
     const std::uint16_t ground = FarTileMesher::MaterialFor(zone.Kind);
+    std::vector<FarTileMesher::Shell> shells;
+    if (structures != nullptr && structures->StampsBuildings())
+        for (const WorldGen::Structures::BuildingShell& shell : structures->GetBuildingShells(tileX, tileZ)) {
+            const WorldGen::Structures::VoxelBox& b = shell.Bounds;
+            shells.push_back({b.MinX, b.MinY, b.MinZ, b.MaxX, b.MaxY, b.MaxZ, shell.ColorMaterial});
+        }
     return FarTileMesher::Build(tileX, tileZ,
                                 [&outdoor](std::int64_t x, std::int64_t z) { return outdoor.GroundHeight(x, z); },
-                                ground, {}, {});
+                                ground, shells, {});
 }
 
 void FarVistaRenderer::RunBuilder(std::int32_t index)

@@ -29,6 +29,9 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 class OutdoorWorld;
 }
+namespace Kestrelmoor::WorldGen::Structures {
+class StructurePopulator;
+}
 
 namespace Kestrelmoor::Client::Rendering {
 
@@ -80,8 +83,10 @@ public:
         bool Shells = false;
     };
 
-    // The tiles of a generated world, with `threads` builders (at least one).
-    FarVistaRenderer(std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld> outdoor, std::int32_t threads,
+    // The tiles of a generated world, with `threads` builders (at least one); its buildings come
+    // from the structures stage, when there is one.
+    FarVistaRenderer(std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld> outdoor,
+                     std::shared_ptr<const WorldGen::Structures::StructurePopulator> structures, std::int32_t threads,
                      std::int32_t loadRadius, std::int32_t keepRadius);
     // Any tile builder and eye ground (tests and benchmarks); failed builds go to `errorSink`
     // (standard error by default).
@@ -92,8 +97,11 @@ public:
     FarVistaRenderer& operator=(const FarVistaRenderer&) = delete;
 
     // One tile of the world as the builders make it: ground from the outdoor world, the zone's
-    // ground material.
-    static FarTileMesh BuildTile(const WorldGen::Outdoor::OutdoorWorld& outdoor, std::int64_t tileX,
+    // ground material, and the shells of the zone cell's buildings while the structures stage
+    // stamps them into the voxels (a shell of a building that is not there would stand in the
+    // distance and vanish on approach).
+    static FarTileMesh BuildTile(const WorldGen::Outdoor::OutdoorWorld& outdoor,
+                                 const WorldGen::Structures::StructurePopulator* structures, std::int64_t tileX,
                                  std::int64_t tileZ);
 
     // Per frame, main thread.
