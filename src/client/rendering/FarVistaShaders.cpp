@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "client/rendering/ScreenDoorDither.hpp"
 #include "client/rendering/ShaderWater.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
@@ -52,17 +53,15 @@ in vec3 vRel;
 flat in uint vMaterial;
 flat in uint vNormal;
 out vec4 fragColor;
+)GLSL";
 
-const float kDither[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,
-                                    3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
-
+// The far sheet's own use of the dither: the tile's fade, then the complementary cut.
+constexpr std::string_view FarFragmentDiscards = R"GLSL(
 bool screenDoorDiscards()
 {
-    ivec2 cell = ivec2(gl_FragCoord.xy) & 3;
-    float threshold = (kDither[cell.y * 4 + cell.x] + 0.5) / 16.0;
-    if (uFadeAlpha < 1.0 && threshold >= uFadeAlpha)
+    if (ditherDiscards(gl_FragCoord.xy, uFadeAlpha))
         return true;
-    return uDetailCut > 0.0 && threshold < uDetailCut;
+    return uDetailCut > 0.0 && ditherThreshold(gl_FragCoord.xy) < uDetailCut;
 }
 
 vec3 applyFog(vec3 c)
@@ -151,12 +150,13 @@ std::string FarVistaShaders::VertexSource()
 
 std::string FarVistaShaders::TerrainFragmentSource()
 {
-    return JoinFarSource({FarFragmentHead, TerrainMain});
+    return JoinFarSource({FarFragmentHead, ScreenDoorDither::ShaderSource, FarFragmentDiscards, TerrainMain});
 }
 
 std::string FarVistaShaders::WaterFragmentSource()
 {
-    return JoinFarSource({FarFragmentHead, ShaderWaterSource(), WaterMain});
+    return JoinFarSource(
+        {FarFragmentHead, ScreenDoorDither::ShaderSource, FarFragmentDiscards, ShaderWaterSource(), WaterMain});
 }
 
 } // namespace Kestrelmoor::Client::Rendering
