@@ -108,15 +108,17 @@ TEST(RiderMotionTest, LocalToWorldUndoesTheRiderFrame)
     const FixedPos vehicle{256 * 1000 + 77, 256 * 20, -256 * 3000 + 5};
     const FixedPos points[] = {{256 * 1004, 256 * 23, -256 * 3010}, {256 * 990, 256 * 20, -256 * 2990}, vehicle};
     const std::int32_t yaws[] = {0, 1571, 3000, 4712, 6282};
+    // The rider frame rounds to whole fixed units: within one unit on each axis.
+    constexpr float Tolerance = 1.0f / 256.0f;
     for (const std::int32_t yawMr : yaws) {
         for (const auto& q : points) {
             const FixedPos l = Simulation::RiderFrame::ToLocal(vehicle, yawMr, q);
             const glm::vec3 world = RiderMotion::LocalToWorld(
                 {vehicle.X / 256.0f, vehicle.Y / 256.0f, vehicle.Z / 256.0f}, static_cast<float>(yawMr) / 1000.0f,
                 {l.X / 256.0f, l.Y / 256.0f, l.Z / 256.0f});
-            EXPECT_NEAR(world.x, q.X / 256.0f, 1e-3f) << yawMr;
-            EXPECT_NEAR(world.y, q.Y / 256.0f, 1e-3f) << yawMr;
-            EXPECT_NEAR(world.z, q.Z / 256.0f, 1e-3f) << yawMr;
+            EXPECT_NEAR(world.x, q.X / 256.0f, Tolerance) << yawMr;
+            EXPECT_NEAR(world.y, q.Y / 256.0f, Tolerance) << yawMr;
+            EXPECT_NEAR(world.z, q.Z / 256.0f, Tolerance) << yawMr;
         }
     }
 }
