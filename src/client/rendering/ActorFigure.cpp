@@ -122,6 +122,41 @@ int ActorFigure::Build(const ActorColors& colors, const Pose& pose, Pieces& out)
     return n;
 }
 
+std::array<float, ActorFigure::CubeVertexCount * ActorFigure::CubeFloatsPerVertex> ActorFigure::UnitCube()
+{
+    struct Face {
+        glm::vec3 Normal;
+        std::array<glm::vec3, 4> Corners;
+    };
+    constexpr float h = 0.5f;
+    const std::array<Face, 6> faces{{
+        {{1, 0, 0}, {{{h, -h, h}, {h, -h, -h}, {h, h, -h}, {h, h, h}}}},
+        {{-1, 0, 0}, {{{-h, -h, -h}, {-h, -h, h}, {-h, h, h}, {-h, h, -h}}}},
+        {{0, 1, 0}, {{{-h, h, h}, {h, h, h}, {h, h, -h}, {-h, h, -h}}}},
+        {{0, -1, 0}, {{{-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}}}},
+        {{0, 0, 1}, {{{-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}}}},
+        {{0, 0, -1}, {{{h, -h, -h}, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}}}},
+    }};
+    std::array<float, CubeVertexCount * CubeFloatsPerVertex> vertices{};
+    std::size_t i = 0;
+    for (const Face& face : faces) {
+        for (const int corner : {0, 1, 2, 0, 2, 3}) {
+            const glm::vec3& p = face.Corners[static_cast<std::size_t>(corner)];
+            for (const float v : {p.x, p.y, p.z, face.Normal.x, face.Normal.y, face.Normal.z})
+                vertices[i++] = v;
+        }
+    }
+    return vertices;
+}
+
+const ActorColors& ActorColorCache::Get(std::int64_t actorId)
+{
+    const auto it = m_colors.find(actorId);
+    if (it != m_colors.end())
+        return it->second;
+    return m_colors.emplace(actorId, ActorFigure::ColorsOf(actorId)).first->second;
+}
+
 glm::mat4 ActorFigure::Scale(glm::vec3 s)
 {
     glm::mat4 m(1.0f);

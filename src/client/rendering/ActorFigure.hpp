@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -63,11 +65,30 @@ public:
     // Fills the pieces in drawing order and returns how many (16, or 19 with glasses).
     static int Build(const ActorColors& colors, const Pose& pose, Pieces& out);
 
+    // The shared box: 36 vertices of position and normal (six floats each), corners at +-0.5, the
+    // faces +X, -X, +Y, -Y, +Z, -Z as two counter-clockwise triangles each.
+    static constexpr int CubeVertexCount = 36;
+    static constexpr int CubeFloatsPerVertex = 6;
+    static std::array<float, CubeVertexCount * CubeFloatsPerVertex> UnitCube();
+
     // The documented row-vector factors, held as their GLM transposes.
     static glm::mat4 Scale(glm::vec3 s);
     static glm::mat4 Translation(glm::vec3 t);
     static glm::mat4 RotationX(float theta);
     static glm::mat4 RotationY(float theta);
+};
+
+// The colours of every actor asked for, derived once per id; the shell drops an actor's entry
+// when the actor leaves the scene.
+class ActorColorCache {
+public:
+    const ActorColors& Get(std::int64_t actorId);
+    // False when the id had no entry.
+    bool Forget(std::int64_t actorId) { return m_colors.erase(actorId) > 0; }
+    std::size_t Count() const { return m_colors.size(); }
+
+private:
+    std::unordered_map<std::int64_t, ActorColors> m_colors;
 };
 
 } // namespace Kestrelmoor::Client::Rendering

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 namespace Kestrelmoor::Client::Rendering {
@@ -252,6 +253,52 @@ TEST(ActorFigureTest, ColoursDependOnTheIdAlone)
     }
     EXPECT_NE(ActorFigure::ColorsOf(1), ActorFigure::ColorsOf(2));
     EXPECT_EQ(ActorFigure::Rgb(0xE74C3C), (glm::vec3{231.0f / 255.0f, 76.0f / 255.0f, 60.0f / 255.0f}));
+}
+
+TEST(ActorFigureTest, UnitCubeFacesPointOutAndWindCounterClockwise)
+{
+    const auto cube = ActorFigure::UnitCube();
+    const glm::vec3 normals[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const auto vertex = [&cube](int v) {
+        const auto i = static_cast<std::size_t>(v * 6);
+        return std::pair{glm::vec3{cube[i], cube[i + 1], cube[i + 2]},
+                         glm::vec3{cube[i + 3], cube[i + 4], cube[i + 5]}};
+    };
+    for (int face = 0; face < 6; ++face) {
+        for (int tri = 0; tri < 2; ++tri) {
+            const int first = face * 6 + tri * 3;
+            const auto [a, na] = vertex(first);
+            const auto [b, nb] = vertex(first + 1);
+            const auto [c, nc] = vertex(first + 2);
+            EXPECT_EQ(na, normals[face]);
+            EXPECT_EQ(nb, normals[face]);
+            EXPECT_EQ(nc, normals[face]);
+            // Counter-clockwise seen from outside: the winding's normal points along the face's.
+            const glm::vec3 winding = glm::cross(b - a, c - a);
+            EXPECT_GT(glm::dot(winding, normals[face]), 0.0f) << face << "/" << tri;
+            for (const glm::vec3& p : {a, b, c}) {
+                EXPECT_EQ(std::abs(p.x), 0.5f);
+                EXPECT_EQ(std::abs(p.y), 0.5f);
+                EXPECT_EQ(std::abs(p.z), 0.5f);
+                EXPECT_EQ(glm::dot(p, normals[face]), 0.5f); // on its face
+            }
+        }
+    }
+    EXPECT_EQ(sizeof(cube), 864u);
+}
+
+TEST(ActorFigureTest, ColourCacheDerivesOnceAndForgets)
+{
+    ActorColorCache cache;
+    const ActorColors& first = cache.Get(42);
+    EXPECT_EQ(first, ActorFigure::ColorsOf(42));
+    EXPECT_EQ(&cache.Get(42), &first);
+    cache.Get(43);
+    EXPECT_EQ(cache.Count(), 2u);
+    EXPECT_TRUE(cache.Forget(42));
+    EXPECT_FALSE(cache.Forget(42));
+    EXPECT_EQ(cache.Count(), 1u);
+    EXPECT_EQ(cache.Get(42), ActorFigure::ColorsOf(42));
 }
 
 } // namespace
