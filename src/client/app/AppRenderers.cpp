@@ -11,6 +11,7 @@ void AppRenderers::Load()
     m_sky.emplace();
     m_sunShadow.emplace();
     m_hud.emplace();
+    m_actors.emplace();
 }
 
 void AppRenderers::Release()
@@ -18,6 +19,9 @@ void AppRenderers::Release()
     if (m_hud)
         m_hud->Dispose();
     m_hud.reset();
+    if (m_actors)
+        m_actors->Dispose();
+    m_actors.reset();
     m_sky.reset();
     m_sunShadow.reset();
     m_glReady = false;

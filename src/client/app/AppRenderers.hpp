@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "client/rendering/ActorRenderer.hpp"
 #include "client/rendering/SkyRenderer.hpp"
 #include "client/rendering/SunShadowMap.hpp"
 #include "client/ui/HudRenderer.hpp"
@@ -27,6 +28,7 @@ public:
 
     Rendering::SkyRenderer* Sky() { return m_sky ? &*m_sky : nullptr; }
     Rendering::SunShadowMap* SunShadow() { return m_sunShadow ? &*m_sunShadow : nullptr; }
+    Rendering::ActorRenderer* Actors() { return m_actors ? &*m_actors : nullptr; }
     // The 2-D batcher of the HUD pass.
     HudRenderer* Hud() { return m_hud ? &*m_hud : nullptr; }
 
@@ -35,6 +37,7 @@ private:
     std::optional<Rendering::SkyRenderer> m_sky;
     std::optional<Rendering::SunShadowMap> m_sunShadow;
     std::optional<HudRenderer> m_hud;
+    std::optional<Rendering::ActorRenderer> m_actors;
 };
 
 } // namespace Kestrelmoor::Client

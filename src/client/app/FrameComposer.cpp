@@ -68,11 +68,18 @@ FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock
       m_smokeRun(smokeRun),
       m_captures(captures),
       m_camera(options.Pose.has_value(), options.FollowActorId.has_value()),
-      m_worldClockTicks(options.TimeTicks.value_or(NoonTicks))
+      m_onPruned([this](std::int64_t actorId) {
+          if (Rendering::ActorRenderer* actors = m_renderers.Actors())
+              actors->Forget(actorId);
+      })
 {}
 
-FrameComposer::ScreenLight FrameComposer::SunScreenPosition(const glm::vec3& direction,
-                                                            const glm::mat4& viewProjection)
+std::int64_t FrameComposer::WorldClockTicks() const
+{
+    return m_state.Scene.ClockTimeTicks();
+}
+
+FrameComposer::ScreenLight FrameComposer::SunScreenPosition(const glm::vec3& direction, const glm::mat4& viewProjection)
 {
     // A point 2000 voxels away toward the light.
     const glm::vec4 clip = viewProjection * glm::vec4(direction * 2000.0f, 1.0f);
@@ -99,7 +106,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
             AdvanceClocks(m_now);
         if (!FrameStart(elapsedSeconds))
             return;
-        day = Rendering::SkyMath::DayFraction(m_worldClockTicks);
+        day = Rendering::SkyMath::DayFraction(m_state.Scene.ClockTimeTicks());
         horizon = Rendering::SkyMath::HorizonColor(day);
     }
     // The world build makes the chunk renderer with the world; until both exist the frame only
@@ -135,7 +142,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
             m_probes.AfterStreaming(eye, m_frameCounter);
     }
 
-    const std::int32_t hour = Rendering::LitWindows::HourOf(m_worldClockTicks);
+    const std::int32_t hour = Rendering::LitWindows::HourOf(m_state.Scene.ClockTimeTicks());
     m_lighting.SetDayCycle(day, m_renderers.SunShadow() != nullptr);
     {
         const auto section = m_profiler.Section(FrameProfiler::Lights);
@@ -159,6 +166,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
         const auto section = m_profiler.Section(FrameProfiler::Opaque);
         RunPass("the opaque chunks",
                 [&] { chunks->RenderOpaque(frame.Frustum, eye, frame.ViewProjection, m_lighting, fog, hour); });
+        // Actors whose fade-out has ended leave the scene, and their figures' colours go too.
+        m_state.Scene.PruneFaded(m_now, m_onPruned);
     }
     {
         const auto section = m_profiler.Section(FrameProfiler::Transp);
@@ -220,8 +229,8 @@ FrameCamera::FrameView FrameComposer::PlaceCamera(float dt)
     const bool attached = m_state.RiddenVehicleId != 0 || m_state.RiddenLiftId != 0;
     m_camera.BeginFrame(m_now, dt, attached, std::nullopt, std::nullopt, m_state.Player, m_state.Camera);
     const auto [width, height] = m_window.FramebufferSize();
-    return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson,
-                                dt, m_state.Player, m_state.Camera, *m_construction.Current()->Source);
+    return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson, dt,
+                                m_state.Player, m_state.Camera, *m_construction.Current()->Source);
 }
 
 void FrameComposer::GatherLights(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, std::int32_t hour)
