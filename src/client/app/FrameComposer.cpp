@@ -79,7 +79,8 @@ std::int64_t FrameComposer::WorldClockTicks() const
     return m_state.Scene.ClockTimeTicks();
 }
 
-FrameComposer::ScreenLight FrameComposer::SunScreenPosition(const glm::vec3& direction, const glm::mat4& viewProjection)
+FrameComposer::ScreenLight FrameComposer::SunScreenPosition(const glm::vec3& direction,
+                                                            const glm::mat4& viewProjection)
 {
     // A point 2000 voxels away toward the light.
     const glm::vec4 clip = viewProjection * glm::vec4(direction * 2000.0f, 1.0f);
@@ -229,8 +230,8 @@ FrameCamera::FrameView FrameComposer::PlaceCamera(float dt)
     const bool attached = m_state.RiddenVehicleId != 0 || m_state.RiddenLiftId != 0;
     m_camera.BeginFrame(m_now, dt, attached, std::nullopt, std::nullopt, m_state.Player, m_state.Camera);
     const auto [width, height] = m_window.FramebufferSize();
-    return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson, dt,
-                                m_state.Player, m_state.Camera, *m_construction.Current()->Source);
+    return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson,
+                                dt, m_state.Player, m_state.Camera, *m_construction.Current()->Source);
 }
 
 void FrameComposer::GatherLights(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, std::int32_t hour)

@@ -40,8 +40,9 @@ Rendering::ChunkRenderManager::GroundHeightFn GroundYAt(const std::shared_ptr<co
 // `GameApp.CollectOccluders`: the massing volumes of the buildings in the zone cells around the
 // centre, read from the structures stage's building shells. That stage does not exist yet, so no
 // world has a building to hide a chunk behind: every field demotes nothing until it comes.
-std::vector<World::SightField::Occluder>
-CollectOccluders(const BuiltWorld& /*world*/, const Core::Worlds::ChunkCoord& /*centre*/, std::int32_t /*radius*/)
+std::vector<World::SightField::Occluder> CollectOccluders(const BuiltWorld& /*world*/,
+                                                          const Core::Worlds::ChunkCoord& /*centre*/,
+                                                          std::int32_t /*radius*/)
 {
     return {};
 }
@@ -61,8 +62,8 @@ WorldConstruction::~WorldConstruction()
     Dispose();
 }
 
-std::shared_ptr<World::GeneratedChunkSource>
-WorldConstruction::GeneratedOf(const std::shared_ptr<World::IChunkSource>& source)
+std::shared_ptr<World::GeneratedChunkSource> WorldConstruction::GeneratedOf(
+    const std::shared_ptr<World::IChunkSource>& source)
 {
     if (auto generated = std::dynamic_pointer_cast<World::GeneratedChunkSource>(source))
         return generated;
@@ -128,8 +129,7 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     m_state.PendingLiftStates.clear();
 
     // The border from the welcome (none offline); the time scale from the welcome when at least 1.
-    m_state.Border =
-        welcome != nullptr ? WorldBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : WorldBorder{};
+    m_state.Border = welcome != nullptr ? WorldBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : WorldBorder{};
     m_state.TimeScale = welcome != nullptr && welcome->TimeScale >= 1 ? welcome->TimeScale : 24;
     m_state.Scene.SetTimeScale(m_state.TimeScale);
     if (m_predictor) {
@@ -158,8 +158,8 @@ bool WorldConstruction::HandOverOrRelease(const std::shared_ptr<World::IChunkSou
         return false;
     // A start pose asks for its own renderer radii, so it never takes over another's.
     const std::optional<std::int64_t> seed = GenSeedOf(source.get());
-    const bool handOff =
-        m_view->HasWorld() && !m_options.Pose && seed && m_world && GenSeedOf(m_world->Source.get()) == seed;
+    const bool handOff = m_view->HasWorld() && !m_options.Pose && seed && m_world &&
+                         GenSeedOf(m_world->Source.get()) == seed;
     if (!handOff) {
         m_view->Release();
         return false;
