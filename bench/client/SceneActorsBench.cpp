@@ -4,17 +4,14 @@
 #include <cstdint>
 #include <vector>
 
-// The GL loader comes before the window library's headers.
-#include <epoxy/gl.h>
-
-#include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "BenchGlContext.hpp"
 #include "client/rendering/ActorFigure.hpp"
 #include "client/rendering/ActorRenderer.hpp"
-#include "client/rendering/GlThread.hpp"
 #include "client/rendering/SceneLighting.hpp"
 #include "client/scene/GameScene.hpp"
 #include "client/world/NpcMotionPredictor.hpp"
@@ -102,33 +99,10 @@ void BM_Build500Figures(benchmark::State& state)
 }
 BENCHMARK(BM_Build500Figures)->Unit(benchmark::kMicrosecond);
 
-// The current GL context, or a hidden window's made current for the run; null without a display.
-bool SceneActorsBenchContext()
-{
-    if (glfwGetCurrentContext() != nullptr)
-        return true;
-    static GLFWwindow* const window = [] {
-        if (glfwInit() != GLFW_TRUE)
-            return static_cast<GLFWwindow*>(nullptr);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-        glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        GLFWwindow* created = glfwCreateWindow(64, 64, "bench", nullptr, nullptr);
-        if (created != nullptr) {
-            glfwMakeContextCurrent(created);
-            Client::Rendering::GlThread::Claim();
-        }
-        return created;
-    }();
-    return window != nullptr;
-}
-
 // One frame's lit pass of N walking figures into a 1280 x 720 target, finished by the driver.
 void BM_DrawFiguresFrame(benchmark::State& state)
 {
-    if (!SceneActorsBenchContext()) {
+    if (Bench::HiddenGlContext() == nullptr) {
         state.SkipWithError("no display: run under scripts/with-display.sh");
         return;
     }

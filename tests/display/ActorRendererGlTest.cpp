@@ -12,7 +12,7 @@
 #include "client/rendering/SceneLighting.hpp"
 #include "client/rendering/ShaderProgram.hpp"
 #include "client/rendering/SunShadowMap.hpp"
-#include "display/RgbImage.hpp"
+#include "display/GoldenImage.hpp"
 
 namespace {
 
@@ -182,12 +182,11 @@ RgbImage RenderSheet(ActorRenderer& actors, const std::vector<SheetFigure>& figu
     return image;
 }
 
+// Pixels further than 16 from the golden in some channel.
 int DifferencesFromGolden(const RgbImage& actual)
 {
     const RgbImage golden = Kestrelmoor::Tests::LoadPng(SheetGoldenPath);
-    if (golden.Width != actual.Width || golden.Height != actual.Height)
-        return actual.Width * actual.Height;
-    return Kestrelmoor::Tests::CountDifferences(actual, golden);
+    return Kestrelmoor::Tests::CountDifferences(actual, golden, 16);
 }
 
 class ActorRendererGlTest : public GlTest {};
@@ -210,9 +209,7 @@ TEST_F(ActorRendererGlTest, TheSheetOfFiguresMatchesTheGoldenImage)
     ActorRenderer actors;
     const RgbImage actual = RenderSheet(actors, Sheet());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    const int differences = DifferencesFromGolden(actual);
-    if (differences > SheetTolerance)
-        Kestrelmoor::Tests::SavePng(actual, "actor-golden-actual.png");
+    const int differences = Kestrelmoor::Tests::CompareWithGolden(actual, SheetGoldenPath, SheetTolerance);
     EXPECT_LE(differences, SheetTolerance)
         << "the figures differ from " << SheetGoldenPath << "; what was drawn is in actor-golden-actual.png";
     // Every figure was drawn with its colours cached once.

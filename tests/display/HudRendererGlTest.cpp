@@ -14,7 +14,7 @@
 #include "client/ui/CurrencyHudRenderer.hpp"
 #include "client/ui/HudGlyphs.hpp"
 #include "display/GlTestContext.hpp"
-#include "display/RgbImage.hpp"
+#include "display/GoldenImage.hpp"
 
 namespace {
 
@@ -26,9 +26,14 @@ using Kestrelmoor::Client::HudGlyphs;
 using Kestrelmoor::Client::HudRenderer;
 using Kestrelmoor::Tests::GlTest;
 using Kestrelmoor::Tests::OffscreenTarget;
-using Kestrelmoor::Tests::RgbImage;
-using Kestrelmoor::Tests::CountDifferences;
 using Kestrelmoor::Tests::ReadBack;
+using Kestrelmoor::Tests::RgbImage;
+
+// Pixels whose colour differs from the reference by more than a rounding step in some channel.
+int CountDifferences(const RgbImage& a, const RgbImage& b)
+{
+    return Kestrelmoor::Tests::CountDifferences(a, b, 16);
+}
 
 constexpr int GoldenWidth = 224;
 constexpr int GoldenHeight = 80;

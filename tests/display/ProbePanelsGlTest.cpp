@@ -8,7 +8,7 @@
 #include "client/probes/ProbeStopFlow.hpp"
 #include "client/ui/HudRenderer.hpp"
 #include "display/GlTestContext.hpp"
-#include "display/RgbImage.hpp"
+#include "display/GoldenImage.hpp"
 #include "fixtures/FakeProbeHost.hpp"
 
 namespace Kestrelmoor::Client::Probes {
@@ -58,7 +58,7 @@ protected:
         const std::string path = std::string(KESTRELMOOR_FIXTURES_DIR) + "/" + name + ".png";
         const RgbImage golden = Tests::LoadPng(path);
         const bool sameSize = golden.Width == Width && golden.Height == Height;
-        const int differences = sameSize ? Tests::CountDifferences(actual, golden) : Width * Height;
+        const int differences = sameSize ? Tests::CountDifferences(actual, golden, 16) : Width * Height;
         if (differences > AllowedDifferences)
             Tests::SavePng(actual, name + "-actual.png");
         ASSERT_TRUE(sameSize) << "cannot read " << path << "; what was drawn is in " << name << "-actual.png";
@@ -95,7 +95,7 @@ TEST_F(ProbePanelsGlTest, TheComparisonCatchesAMovedButton)
     const RgbImage golden = Tests::LoadPng(std::string(KESTRELMOOR_FIXTURES_DIR) + "/probe-panel-reasons.png");
     ASSERT_EQ(golden.Width, Width);
     Status.PickReason(4); // the note panel instead of the reasons
-    EXPECT_GT(Tests::CountDifferences(Render(), golden), AllowedDifferences);
+    EXPECT_GT(Tests::CountDifferences(Render(), golden, 16), AllowedDifferences);
 }
 
 } // namespace

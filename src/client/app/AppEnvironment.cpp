@@ -17,6 +17,7 @@ AppEnvironment AppEnvironment::Read(const Lookup& lookup)
     env.CamProbe = lookup("KESTRELMOOR_CAMPROBE") == "1";
     env.FastTravelAllowed = lookup("KESTRELMOOR_FASTTRAVEL") != "0";
     env.FrameLog = lookup("KESTRELMOOR_FRAMELOG") == "1";
+    env.FxTiming = Rendering::PostFxTiming::Parse(lookup("KESFX_TIMING"));
     if (const auto text = lookup("KESTRELMOOR_WOOSH_NEAR_MAX")) {
         float value = 0.0f;
         if (NumberText::ParseFloat(*text, value) == NumberStatus::Ok)
@@ -88,6 +89,16 @@ std::optional<std::string> AppEnvironment::DataDir(const Lookup& lookup)
 std::optional<std::string> AppEnvironment::AdminLogin(const Lookup& lookup)
 {
     return lookup("KESTRELMOOR_ADMIN_LOGIN");
+}
+
+std::optional<std::string> AppEnvironment::CacheHome(const Lookup& lookup)
+{
+    // A relative XDG_CACHE_HOME is invalid and ignored, as the base-directory convention says.
+    if (const auto xdg = lookup("XDG_CACHE_HOME"); xdg && !xdg->empty() && xdg->front() == '/')
+        return *xdg;
+    if (const auto home = lookup("HOME"); home && !home->empty())
+        return *home + "/.cache";
+    return std::nullopt;
 }
 
 } // namespace Kestrelmoor::Client

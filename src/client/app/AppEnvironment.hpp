@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "client/rendering/PostFxTiming.hpp"
 #include "core/Worlds/GenChunkCacheOptions.hpp"
 
 namespace Kestrelmoor::Client {
 
-// The client's one reader of KESTRELMOOR_* environment variables. Most are settings read once per
+// The client's one reader of its environment variables (KESTRELMOOR_*, and KESFX_TIMING). Most are settings read once per
 // process into this record (Process()); a variable that must be read anew at a given moment has
 // its own accessor here that reads it through the same lookup at that moment. Numbers are read
 // locale-free; a value that is unset or does not parse takes its default.
@@ -27,6 +28,8 @@ struct AppEnvironment {
     bool GenCacheEnabled = true;             // unless KESTRELMOOR_GENCACHE is exactly "0"
     bool GenCacheVerify = false;             // KESTRELMOOR_GENCACHE_VERIFY is exactly "1"
     bool FrameLog = false;                   // KESTRELMOOR_FRAMELOG is exactly "1": the frame profiler
+    // KESFX_TIMING: "1" times each stage of the post-processing chain, "2" the chain as a whole.
+    Rendering::PostFxTiming::Mode FxTiming = Rendering::PostFxTiming::Mode::Off;
 
     // One variable by name: unset is std::nullopt, set but empty is "".
     using Lookup = std::function<std::optional<std::string>(std::string_view name)>;
@@ -49,6 +52,9 @@ struct AppEnvironment {
     // KESTRELMOOR_ADMIN_LOGIN, raw, as it is now (read after every welcome). A credential: callers
     // send it and never log or show it.
     static std::optional<std::string> AdminLogin(const Lookup& lookup = ProcessVariable);
+    // The per-user cache folder: XDG_CACHE_HOME when it is an absolute path, else HOME + "/.cache";
+    // std::nullopt when neither gives one.
+    static std::optional<std::string> CacheHome(const Lookup& lookup = ProcessVariable);
 
     // The generation cache's switches as read here, with the caps the caller chooses.
     Core::Worlds::GenChunkCacheOptions GenCacheOptions(std::int64_t diskCap, std::int64_t residentCap) const;

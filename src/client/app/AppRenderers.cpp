@@ -4,13 +4,15 @@
 
 namespace Kestrelmoor::Client {
 
-void AppRenderers::Load()
+void AppRenderers::Load(int framebufferWidth, int framebufferHeight, Rendering::PostFxTiming::Mode fxTiming)
 {
     m_glReady = true;
     Rendering::GlState::EnableSceneDefaults();
     m_sky.emplace();
     m_sunShadow.emplace();
     m_hud.emplace();
+    m_postFx.emplace(framebufferWidth, framebufferHeight, fxTiming);
+    m_water.emplace();
     m_actors.emplace();
 }
 
@@ -24,6 +26,8 @@ void AppRenderers::Release()
     m_actors.reset();
     m_sky.reset();
     m_sunShadow.reset();
+    m_postFx.reset();
+    m_water.reset();
     m_glReady = false;
 }
 
@@ -31,6 +35,8 @@ void AppRenderers::Resize(int width, int height)
 {
     if (m_glReady)
         Rendering::GlState::SetViewport(width, height);
+    if (m_postFx)
+        m_postFx->Resize(width, height);
 }
 
 } // namespace Kestrelmoor::Client

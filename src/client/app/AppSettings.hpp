@@ -28,6 +28,12 @@ public:
     // within the camera's limits.
     float EffectiveFovScale() const;
 
+    // An effect switch of the settings: on when the setting is, and always in a scripted run, so
+    // scripted pictures show every effect whatever the player chose.
+    bool EffectOn(bool setting) const { return setting || m_scripted; }
+    // The scripted value in a scripted run (a command-line option), else the interactive one.
+    bool EffectOn(bool interactive, bool scripted) const { return m_scripted ? scripted : interactive; }
+
     // The window size saved at the last close, when both sides are saved and the run is not scripted.
     std::optional<std::pair<int, int>> SavedWindowSize() const;
 

@@ -34,7 +34,9 @@ class WorldView;
 
 namespace Rendering {
 class ChunkRenderManager;
+class PostFxPipeline;
 class SceneLighting;
+class WaterRenderer;
 } // namespace Rendering
 
 // The window's render callback (`GameApp.OnRender`). Before a world exists a frame only clears to
@@ -48,8 +50,11 @@ class SceneLighting;
 //   "shadow"   the sun's shadow map, while the sun casts shadows;
 //   "sky"      the clear to the horizon colour and the sky;
 //   "opaque"   the lit chunks;
-//   "transp"   glass and water;
-//   "hud"      the once-a-second statistics and memory housekeeping, a smoke run's soak line, and
+//   "water"    near water through the water program, refracting a copy of the scene (post
+//              processing at Low and Full);
+//   "transp"   glass (reflecting through the water program at Full) and, without a water pass,
+//              water;
+//   "hud"      the post-processing chain into the window, the once-a-second statistics and memory housekeeping, a smoke run's soak line, and
 //              the captures, which come last so that they show the finished frame.
 // Every pass must leave the GL state as it found it; debug builds check that after each one.
 // Only frames rendered with a world built are counted (the smoke run ends after N of them).
@@ -114,6 +119,9 @@ private:
     FrameCamera::FrameView PlaceCamera(float dt);
     void GatherLights(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, std::int32_t hour);
     void DrawShadows(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, float dayFraction);
+    void DrawWater(Rendering::ChunkRenderManager& chunks, Rendering::PostFxPipeline& postFx,
+                   Rendering::WaterRenderer& water, const FrameCamera::FrameView& frame,
+                   const Rendering::FogSettings& fog, float day, bool underwater);
     void SampleStatistics(double t);
     // The 2-D overlays over the finished 3-D frame (skipped with --no-hud, while the player hides
     // the HUD, and on the stop screenshot's frame).

@@ -129,7 +129,8 @@ void GameApp::OnLoad()
     } catch (const std::exception& e) {
         Core::LogLine("window", fmt::format("center failed ({})", e.what()));
     }
-    m_renderers.Load();
+    const auto [fbWidth, fbHeight] = m_window.FramebufferSize();
+    m_renderers.Load(fbWidth, fbHeight, Environment().FxTiming);
     m_probes.OnLoad();
     // The video memory the chunk meshes may keep, asked of the new context before any world.
     m_state.VramResidencyBytes = VramBudget::ResolveResidency(m_options.VramBudgetMb, m_options.MemoryBudgetBytes(),

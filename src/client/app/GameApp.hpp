@@ -67,6 +67,10 @@ public:
         return JoinedServers::ServerKey(m_options.ConnectHost.value_or(""), m_options.Port);
     }
     GameWindow& Window() { return m_window; }
+    // An effect switch of the settings, forced on in a scripted run; the two-value form takes the
+    // scripted value (an option) in a scripted run, else the interactive one (a setting).
+    bool EffectOn(bool setting) const { return m_settings.EffectOn(setting); }
+    bool EffectOn(bool interactive, bool scripted) const { return m_settings.EffectOn(interactive, scripted); }
     // The environment's settings, read once when the application is first built.
     static const AppEnvironment& Environment() { return AppEnvironment::Process(); }
 

@@ -82,6 +82,16 @@ TEST(AppEnvironmentTest, TheFrameLogIsOnOnlyForExactlyOne)
         EXPECT_FALSE(ReadFrom({{"KESTRELMOOR_FRAMELOG", value}}).FrameLog) << '"' << value << '"';
 }
 
+TEST(AppEnvironmentTest, PostProcessingTimingIsPerStageForOneAndWholeForTwo)
+{
+    using Mode = Rendering::PostFxTiming::Mode;
+    EXPECT_EQ(ReadFrom({}).FxTiming, Mode::Off);
+    EXPECT_EQ(ReadFrom({{"KESFX_TIMING", "1"}}).FxTiming, Mode::Stages);
+    EXPECT_EQ(ReadFrom({{"KESFX_TIMING", "2"}}).FxTiming, Mode::Total);
+    for (const char* value : {"", "0", "3", " 1", "2 ", "yes"})
+        EXPECT_EQ(ReadFrom({{"KESFX_TIMING", value}}).FxTiming, Mode::Off) << '"' << value << '"';
+}
+
 TEST(AppEnvironmentTest, TheDataDirectoryIsReadAnewOnEveryCall)
 {
     std::map<std::string, std::string> variables;
@@ -100,6 +110,29 @@ TEST(AppEnvironmentTest, TheDataDirectoryIsReadAnewOnEveryCall)
     // The start-up snapshot does not hold it.
     variables["KESTRELMOOR_DATA_DIR"] = "/srv/b";
     EXPECT_EQ(AppEnvironment::Read(lookup), AppEnvironment{});
+}
+
+TEST(AppEnvironmentTest, TheCacheHomeIsTheXdgFolderElseTheHomeCache)
+{
+    struct Case {
+        std::map<std::string, std::string> Variables;
+        std::optional<std::string> Expected;
+    };
+    const Case cases[] = {
+        {{{"XDG_CACHE_HOME", "/var/cache/me"}, {"HOME", "/home/me"}}, "/var/cache/me"},
+        {{{"XDG_CACHE_HOME", ""}, {"HOME", "/home/me"}}, "/home/me/.cache"},
+        {{{"XDG_CACHE_HOME", "relative/cache"}, {"HOME", "/home/me"}}, "/home/me/.cache"},
+        {{{"HOME", "/home/me"}}, "/home/me/.cache"},
+        {{{"HOME", ""}}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const AppEnvironment::Lookup lookup = [&](std::string_view name) -> std::optional<std::string> {
+            const auto it = c.Variables.find(std::string(name));
+            return it == c.Variables.end() ? std::nullopt : std::optional<std::string>(it->second);
+        };
+        EXPECT_EQ(AppEnvironment::CacheHome(lookup), c.Expected) << c.Variables.size();
+    }
 }
 
 } // namespace

@@ -48,6 +48,27 @@ TEST(AppSettingsTest, AScriptedRunReadsButNeitherFoldsNorSaves)
     EXPECT_EQ(StateDirectory::Read(path), Saved);
 }
 
+TEST(AppSettingsTest, AScriptedRunForcesEffectsOnAndTakesTheOptionInTheTwoValueForm)
+{
+    StateDirectory dir;
+    const AppSettings normal(false);
+    const AppSettings scripted(true);
+    struct Case {
+        bool Setting;
+        bool NormalOn;
+        bool ScriptedOn;
+    };
+    for (const Case& c : {Case{false, false, true}, Case{true, true, true}}) {
+        EXPECT_EQ(normal.EffectOn(c.Setting), c.NormalOn) << c.Setting;
+        EXPECT_EQ(scripted.EffectOn(c.Setting), c.ScriptedOn) << c.Setting;
+    }
+    // (interactive, scripted): the setting for the player, the option in a scripted run.
+    EXPECT_TRUE(normal.EffectOn(true, false));
+    EXPECT_FALSE(normal.EffectOn(false, true));
+    EXPECT_FALSE(scripted.EffectOn(true, false));
+    EXPECT_TRUE(scripted.EffectOn(false, true));
+}
+
 TEST(AppSettingsTest, ReplaceMakesCurrentAndSaves)
 {
     StateDirectory dir;

@@ -1,8 +1,9 @@
-#include "display/RgbImage.hpp"
+#include "display/GoldenImage.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -24,29 +25,13 @@ RgbImage ReadBack(const OffscreenTarget& target)
     return image;
 }
 
-int CountDifferences(const RgbImage& a, const RgbImage& b)
-{
-    int different = 0;
-    for (int y = 0; y < a.Height; ++y)
-        for (int x = 0; x < a.Width; ++x) {
-            const auto p = a.At(x, y);
-            const auto q = b.At(x, y);
-            for (std::size_t c = 0; c < 3; ++c)
-                if (std::abs(p[c] - q[c]) > 16) {
-                    ++different;
-                    break;
-                }
-        }
-    return different;
-}
-
 RgbImage LoadPng(const std::string& path)
 {
     RgbImage image;
     int channels = 0;
     stbi_uc* data = stbi_load(path.c_str(), &image.Width, &image.Height, &channels, 3);
     if (data == nullptr)
-        return RgbImage{};
+        return {};
     image.Pixels.assign(data, data + image.Width * image.Height * 3);
     stbi_image_free(data);
     return image;
@@ -55,6 +40,33 @@ RgbImage LoadPng(const std::string& path)
 void SavePng(const RgbImage& image, const std::string& path)
 {
     stbi_write_png(path.c_str(), image.Width, image.Height, 3, image.Pixels.data(), image.Width * 3);
+}
+
+int CountDifferences(const RgbImage& a, const RgbImage& b, int threshold)
+{
+    if (a.Width != b.Width || a.Height != b.Height)
+        return std::max(a.Width * a.Height, b.Width * b.Height);
+    int different = 0;
+    for (int y = 0; y < a.Height; ++y)
+        for (int x = 0; x < a.Width; ++x) {
+            const auto p = a.At(x, y);
+            const auto q = b.At(x, y);
+            for (std::size_t c = 0; c < 3; ++c)
+                if (std::abs(p[c] - q[c]) > threshold) {
+                    ++different;
+                    break;
+                }
+        }
+    return different;
+}
+
+int CompareWithGolden(const RgbImage& actual, const std::string& goldenPath, int allowed)
+{
+    const RgbImage golden = LoadPng(goldenPath);
+    const int differences = CountDifferences(actual, golden, 16);
+    if (differences > allowed)
+        SavePng(actual, std::filesystem::path(goldenPath).stem().string() + "-actual.png");
+    return differences;
 }
 
 } // namespace Kestrelmoor::Tests
