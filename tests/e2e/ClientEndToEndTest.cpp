@@ -262,9 +262,9 @@ long DifferingPixels(const std::filesystem::path& a, const std::filesystem::path
 {
     const std::string crop =
         " -crop 480x" + std::to_string(270 - fromTop) + "+0+" + std::to_string(fromTop) + " +repage";
-    const std::string text = Capture("compare -metric AE -fuzz " + std::to_string(fuzzPercent) + "% \\( " +
-                                     Quote(a.string()) + crop + " \\) \\( " +
-                                     Quote(b.string()) + crop + " \\) null: 2>&1");
+    const std::string text =
+        Capture("compare -metric AE -fuzz " + std::to_string(fuzzPercent) + "% \\( " + Quote(a.string()) + crop +
+                " \\) \\( " + Quote(b.string()) + crop + " \\) null: 2>&1");
     return std::stol(text);
 }
 
