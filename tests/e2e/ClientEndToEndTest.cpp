@@ -749,8 +749,9 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
     for (std::size_t i = 0; i < intents.size(); ++i) {
         EXPECT_GE(intents[i].Seq, 1);
         EXPECT_LE(intents[i].Seq, atClose.MovementSequence);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(intents[i].Seq, intents[i - 1].Seq);
+        }
     }
     EXPECT_LE(static_cast<std::int32_t>(intents.size()), atClose.MovementSequence);
     EXPECT_EQ(server.ReceivedCounts[static_cast<std::uint8_t>(Protocol::MessageId::MoveIntent)],

@@ -73,6 +73,8 @@ FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock
       m_onPruned([this](std::int64_t actorId) {
           if (Rendering::ActorRenderer* actors = m_renderers.Actors())
               actors->Forget(actorId);
+          if (Rendering::VehicleRenderer* vehicles = m_renderers.Vehicles())
+              vehicles->ForgetAccent(static_cast<std::uint64_t>(actorId));
       })
 {}
 
@@ -172,7 +174,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
         const auto section = m_profiler.Section(FrameProfiler::Opaque);
         RunPass("the opaque chunks",
                 [&] { chunks->RenderOpaque(frame.Frustum, eye, frame.ViewProjection, m_lighting, fog, hour); });
-        // Actors whose fade-out has ended leave the scene, and their figures' colours go too.
+        // Actors whose fade-out has ended leave the scene, and their figures' and vehicles' colours
+        // go too.
         m_state.Scene.PruneFaded(m_now, m_onPruned);
     }
     const Rendering::FxMode fx = m_state.FxLevel;

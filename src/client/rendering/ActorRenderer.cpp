@@ -6,6 +6,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "client/rendering/SceneLighting.hpp"
+#include "client/rendering/ScreenDoorDither.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
 
@@ -36,17 +37,11 @@ out vec4 fragColor;
 )GLSL";
 
 constexpr std::string_view ActorFragmentMain = R"GLSL(
-const float actorDither[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,
-                                        3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
 void main()
 {
     // Spawning and despawning figures fade by a screen door, never by blending.
-    if (uFadeAlpha < 1.0) {
-        ivec2 pixel = ivec2(gl_FragCoord.xy);
-        int i = 4 * (pixel.y % 4) + (pixel.x % 4);
-        if ((actorDither[i] + 0.5) / 16.0 >= uFadeAlpha)
-            discard;
-    }
+    if (ditherDiscards(gl_FragCoord.xy, uFadeAlpha))
+        discard;
     vec3 n = normalize(vNormal);
     vec3 light = sceneLight(vRel, n);
     fragColor = vec4(uColor * light * (0.92 + 0.08 * abs(n.x)), 1.0);
@@ -80,6 +75,7 @@ std::string ActorRenderer::FragmentSource()
 {
     std::string source(ActorFragmentHead);
     source += SceneLighting::ShaderSource;
+    source += ScreenDoorDither::ShaderSource;
     source += ActorFragmentMain;
     return source;
 }
