@@ -88,6 +88,7 @@ GameApp::GameApp(ClientOptions options)
           },
           [this] { return m_clock.Seconds(); })
 {
+    m_worldConstruction.UseCloseWindow([this] { m_window.Close(); });
     // The world time given on the command line starts the scene's clock.
     if (m_options.TimeTicks)
         m_state.Scene.SetSimTimeTicks(*m_options.TimeTicks);
