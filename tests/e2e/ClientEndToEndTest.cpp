@@ -262,14 +262,15 @@ Rgb BoxMean(const std::filesystem::path& bmp, int x, int y, int width, int heigh
     return mean;
 }
 
-// ImageMagick's count of pixels that differ by more than 2 % between the rows from fromTop down of
-// two pictures.
-long DifferingPixels(const std::filesystem::path& a, const std::filesystem::path& b, int fromTop)
+// ImageMagick's count of pixels that differ by more than fuzzPercent % between the rows from
+// fromTop down of two pictures.
+long DifferingPixels(const std::filesystem::path& a, const std::filesystem::path& b, int fromTop, int fuzzPercent)
 {
     const std::string crop =
         " -crop 480x" + std::to_string(270 - fromTop) + "+0+" + std::to_string(fromTop) + " +repage";
-    const std::string text = Capture("compare -metric AE -fuzz 2% \\( " + Quote(a.string()) + crop + " \\) \\( " +
-                                     Quote(b.string()) + crop + " \\) null: 2>&1");
+    const std::string text =
+        Capture("compare -metric AE -fuzz " + std::to_string(fuzzPercent) + "% \\( " + Quote(a.string()) + crop +
+                " \\) \\( " + Quote(b.string()) + crop + " \\) null: 2>&1");
     return std::stol(text);
 }
 
@@ -307,9 +308,10 @@ TEST(ClientEndToEndTest, AnOfflineSmokeRunDrawsTheWorldsTerrainUnderTheSkyAndThe
     const Rgb ground = BoxMean(shot, 0, 200, 480, 70);
     EXPECT_GT(ground.G, ground.B + 5.0) << ground.R << " " << ground.G << " " << ground.B;
     EXPECT_LT(ground.B, sky.B - 40.0);
-    // The second run, with every chunk built again, shows the same ground (the clouds above drift
-    // with the clock).
-    EXPECT_LE(DifferingPixels(shot, dir.Path() / "second.bmp", 120), 480 * 150 / 100);
+    // The second run, with every chunk built again, shows the same ground. The clouds above drift
+    // with the clock, and the sun with the scene's clock, which counts the steps of each run: the
+    // shading and the shadow edges may shift a little, so only larger changes count.
+    EXPECT_LE(DifferingPixels(shot, dir.Path() / "second.bmp", 120, 10), 480 * 150 / 100);
 }
 
 // The pixels of one of our screenshots (uncompressed 32-bit bottom-up BMP), top row first.

@@ -71,8 +71,18 @@ FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock
       m_smokeRun(smokeRun),
       m_captures(captures),
       m_camera(options.Pose.has_value(), options.FollowActorId.has_value()),
-      m_worldClockTicks(options.TimeTicks.value_or(NoonTicks))
+      m_onPruned([this](std::int64_t actorId) {
+          if (Rendering::ActorRenderer* actors = m_renderers.Actors())
+              actors->Forget(actorId);
+          if (Rendering::VehicleRenderer* vehicles = m_renderers.Vehicles())
+              vehicles->ForgetAccent(static_cast<std::uint64_t>(actorId));
+      })
 {}
+
+std::int64_t FrameComposer::WorldClockTicks() const
+{
+    return m_state.Scene.ClockTimeTicks();
+}
 
 FrameComposer::ScreenLight FrameComposer::SunScreenPosition(const glm::vec3& direction,
                                                             const glm::mat4& viewProjection)
@@ -102,7 +112,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
             AdvanceClocks(m_now);
         if (!FrameStart(elapsedSeconds))
             return;
-        day = Rendering::SkyMath::DayFraction(m_worldClockTicks);
+        day = Rendering::SkyMath::DayFraction(m_state.Scene.ClockTimeTicks());
         horizon = Rendering::SkyMath::HorizonColor(day);
     }
     // The world build makes the chunk renderer with the world; until both exist the frame only
@@ -142,7 +152,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
             m_probes.AfterStreaming(eye, m_frameCounter);
     }
 
-    const std::int32_t hour = Rendering::LitWindows::HourOf(m_worldClockTicks);
+    const std::int32_t hour = Rendering::LitWindows::HourOf(m_state.Scene.ClockTimeTicks());
     m_lighting.SetDayCycle(day, m_renderers.SunShadow() != nullptr);
     {
         const auto section = m_profiler.Section(FrameProfiler::Lights);
@@ -171,6 +181,9 @@ void FrameComposer::OnRender(double elapsedSeconds)
         const auto section = m_profiler.Section(FrameProfiler::Opaque);
         RunPass("the opaque chunks",
                 [&] { chunks->RenderOpaque(frame.Frustum, eye, frame.ViewProjection, m_lighting, fog, hour); });
+        // Actors whose fade-out has ended leave the scene, and their figures' and vehicles' colours
+        // go too.
+        m_state.Scene.PruneFaded(m_now, m_onPruned);
     }
     const Rendering::FxMode fx = m_state.FxLevel;
     const bool underwater = Rendering::WaterMath::IsUnderwater(

@@ -147,6 +147,7 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     m_state.Border =
         welcome != nullptr ? WorldBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : WorldBorder{};
     m_state.TimeScale = welcome != nullptr && welcome->TimeScale >= 1 ? welcome->TimeScale : 24;
+    m_state.Scene.SetTimeScale(m_state.TimeScale);
     if (m_predictor) {
         m_predictor->BorderCentreX = m_state.Border.CentreX;
         m_predictor->BorderCentreZ = m_state.Border.CentreZ;
