@@ -53,7 +53,10 @@ void BM_RasterizeWarm(benchmark::State& state)
     benchmark::DoNotOptimize(source(x, z));
     for (auto _ : state)
         benchmark::DoNotOptimize(source(x, z));
-    state.SetLabel(state.range(0) == 0 ? "city" : state.range(0) == 1 ? "water" : state.range(0) == 2 ? "organic" : "country");
+    state.SetLabel(state.range(0) == 0   ? "city"
+                   : state.range(0) == 1 ? "water"
+                   : state.range(0) == 2 ? "organic"
+                                         : "country");
 }
 BENCHMARK(BM_RasterizeWarm)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
@@ -67,7 +70,10 @@ void BM_RasterizeCold(benchmark::State& state)
         state.ResumeTiming();
         benchmark::DoNotOptimize(source(x, z));
     }
-    state.SetLabel(state.range(0) == 0 ? "city" : state.range(0) == 1 ? "water" : state.range(0) == 2 ? "organic" : "country");
+    state.SetLabel(state.range(0) == 0   ? "city"
+                   : state.range(0) == 1 ? "water"
+                   : state.range(0) == 2 ? "organic"
+                                         : "country");
 }
 BENCHMARK(BM_RasterizeCold)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -85,8 +91,9 @@ private:
 void BM_UpdateWithoutUploads(benchmark::State& state)
 {
     NullUploader gl;
-    Client::MapTileCache cache(gl, [](std::int64_t, std::int64_t) { return Client::MapTileImage{}; }, 2);
-    cache.Update(-200, 0, -200 + 299, 0); // 300 tiles that will lie outside the view
+    Client::MapTileCache cache(
+        gl, [](std::int64_t, std::int64_t) { return Client::MapTileImage{}; }, 2);
+    cache.Update(-200, 0, -200 + 299, 0);                        // 300 tiles that will lie outside the view
     const std::int64_t minX = 0, minZ = 0, maxX = 52, maxZ = 41; // 2,226 tiles
     // Until everything is built and uploaded: the measured frames upload nothing.
     for (;;) {

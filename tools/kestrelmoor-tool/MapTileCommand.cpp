@@ -24,8 +24,8 @@ int RunMapTile(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand(
-    {"map-tile", "--seed S --x X --z Z [--size N] [--threads T] [--transit] OUT.png", RunMapTile});
+const ToolCommand Command =
+    RegisterCommand({"map-tile", "--seed S --x X --z Z [--size N] [--threads T] [--transit] OUT.png", RunMapTile});
 
 constexpr std::int64_t MaxTiles = 32;
 constexpr std::int64_t MaxWorkers = 64;
@@ -55,7 +55,8 @@ struct MapTileCanvas {
         const std::int64_t x1 = PixelX(b.X), y1 = PixelZ(b.Z);
         const std::int64_t dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
         // Far outside the picture: nothing to draw, and no walk over millions of pixels.
-        if (std::max(std::abs(x0), std::abs(y0)) > 4 * Side + 4096 || std::max(std::abs(x1), std::abs(y1)) > 4 * Side + 4096)
+        if (std::max(std::abs(x0), std::abs(y0)) > 4 * Side + 4096 ||
+            std::max(std::abs(x1), std::abs(y1)) > 4 * Side + 4096)
             return;
         const std::int64_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
         std::int64_t err = dx + dy;

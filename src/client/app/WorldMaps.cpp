@@ -18,10 +18,8 @@ void WorldMaps::Rebuild(const std::shared_ptr<const BuiltWorld>& world)
         m_tileSource = MapTileSources::ForStandardWorld(parts);
         // The rail stations and routes and the metro network are not part of the composed world
         // yet; the layer draws what it has.
-        m_dataLayer = std::make_unique<MapDataLayer>(MapDataLayer::Sources{.Bus = parts.BusNetwork,
-                                                                           .Themes = parts.Themes,
-                                                                           .Towns = parts.Outdoor,
-                                                                           .World = world});
+        m_dataLayer = std::make_unique<MapDataLayer>(MapDataLayer::Sources{
+            .Bus = parts.BusNetwork, .Themes = parts.Themes, .Towns = parts.Outdoor, .World = world});
         return;
     }
     if (auto pattern = std::dynamic_pointer_cast<World::DevPatternWorld>(world->Source)) {
@@ -30,7 +28,8 @@ void WorldMaps::Rebuild(const std::shared_ptr<const BuiltWorld>& world)
             [pattern](std::int64_t x, std::int64_t z) { return pattern->MaterialAt(x, 8, z); });
         return;
     }
-    m_tileSource = MapTileSources::ForSurface([](std::int64_t, std::int64_t) { return Core::Voxels::MaterialIds::Stone; });
+    m_tileSource =
+        MapTileSources::ForSurface([](std::int64_t, std::int64_t) { return Core::Voxels::MaterialIds::Stone; });
 }
 
 void WorldMaps::Dispose()

@@ -35,16 +35,11 @@ std::string MapPois::LabelFor(const Poi& poi)
 {
     using WorldGen::Structures::BuildingArchetype;
     switch (poi.Archetype) {
-    case BuildingArchetype::Arcology:
-        return "\u25C6 " + UpperAscii(poi.CityName) + " ARCOLOGY";
-    case BuildingArchetype::Landmark:
-        return "\u2605 " + UpperAscii(poi.CityName) + " TOWER";
-    case BuildingArchetype::Mall:
-        return "M MALL";
-    case BuildingArchetype::Warehouse:
-        return "WAREHOUSE DISTRICT";
-    default:
-        return "";
+    case BuildingArchetype::Arcology: return "\u25C6 " + UpperAscii(poi.CityName) + " ARCOLOGY";
+    case BuildingArchetype::Landmark: return "\u2605 " + UpperAscii(poi.CityName) + " TOWER";
+    case BuildingArchetype::Mall: return "M MALL";
+    case BuildingArchetype::Warehouse: return "WAREHOUSE DISTRICT";
+    default: return "";
     }
 }
 

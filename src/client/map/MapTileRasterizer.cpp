@@ -35,29 +35,18 @@ std::int32_t ShellPixelEnd(std::int64_t localVoxel)
 std::uint32_t MapTileRasterizer::BaseColorOf(ZoneKind kind)
 {
     switch (kind) {
-    case ZoneKind::Water:
-        return WaterColor;
-    case ZoneKind::Park:
-        return 0x7FD06AFF;
-    case ZoneKind::Farmland:
-        return 0xC9C25EFF;
-    case ZoneKind::SuburbanResidential:
-        return 0xB8CFA0FF;
-    case ZoneKind::HighDensityResidential:
-        return 0xC9B8A8FF;
-    case ZoneKind::Commercial:
-        return 0x9FB4C9FF;
-    case ZoneKind::Industrial:
-        return 0xB09A86FF;
-    case ZoneKind::Civic:
-        return 0xD8D2C4FF;
-    case ZoneKind::TransportHub:
-        return 0xBEB9CEFF;
-    case ZoneKind::Ruins:
-        return 0x8A8378FF;
+    case ZoneKind::Water: return WaterColor;
+    case ZoneKind::Park: return 0x7FD06AFF;
+    case ZoneKind::Farmland: return 0xC9C25EFF;
+    case ZoneKind::SuburbanResidential: return 0xB8CFA0FF;
+    case ZoneKind::HighDensityResidential: return 0xC9B8A8FF;
+    case ZoneKind::Commercial: return 0x9FB4C9FF;
+    case ZoneKind::Industrial: return 0xB09A86FF;
+    case ZoneKind::Civic: return 0xD8D2C4FF;
+    case ZoneKind::TransportHub: return 0xBEB9CEFF;
+    case ZoneKind::Ruins: return 0x8A8378FF;
     case ZoneKind::Nature:
-    default:
-        return 0x6FAF58FF;
+    default: return 0x6FAF58FF;
     }
 }
 
@@ -147,14 +136,13 @@ MapTileImage MapTileRasterizer::Rasterize(const WorldGen::Tiers::ZoneCellInfo& z
     return image;
 }
 
-MapTileImage MapTileRasterizer::RasterizeSurface(std::int64_t tileX, std::int64_t tileZ,
-                                                 const SurfaceSampler& sampler)
+MapTileImage MapTileRasterizer::RasterizeSurface(std::int64_t tileX, std::int64_t tileZ, const SurfaceSampler& sampler)
 {
     MapTileImage image{};
     for (std::int32_t i = 0; i < MapTilePixels; ++i)
         for (std::int32_t j = 0; j < MapTilePixels; ++j) {
-            const std::uint16_t id = sampler(tileX * TileVoxels + PixelVoxels * j + 2,
-                                             tileZ * TileVoxels + PixelVoxels * i + 2);
+            const std::uint16_t id =
+                sampler(tileX * TileVoxels + PixelVoxels * j + 2, tileZ * TileVoxels + PixelVoxels * i + 2);
             WritePixel(image, j, i, id == 0 ? NoSurfaceColor : SurfaceColorOf(id));
         }
     return image;

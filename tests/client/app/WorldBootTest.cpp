@@ -238,7 +238,8 @@ TEST(WorldBootTest, EachWorldGetsItsMapsAndAFreshWaypoint)
     EXPECT_EQ(f.Construction.Maps().DataLayer(), nullptr);
     EXPECT_EQ(f.State.Waypoint.Position(), (std::pair{120.5, -40.25}));
     const MapTileImage tile = f.Construction.Maps().TileSource()(0, 0);
-    EXPECT_EQ(MapTileRasterizer::PixelAt(tile, 3, 5), MapTileRasterizer::SurfaceColorOf(pattern->MaterialAt(14, 8, 22)));
+    EXPECT_EQ(MapTileRasterizer::PixelAt(tile, 3, 5),
+              MapTileRasterizer::SurfaceColorOf(pattern->MaterialAt(14, 8, 22)));
 
     BootFixture plain({"--world-seed", "7"});
     plain.State.Waypoint.Set(1.0, 2.0);

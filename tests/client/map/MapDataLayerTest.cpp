@@ -39,7 +39,8 @@ public:
     {
         return std::make_shared<const std::vector<Simulation::RailRoute>>();
     }
-    std::vector<Simulation::RailRoute> RoutesInBox(std::int64_t, std::int64_t, std::int64_t, std::int64_t) const override
+    std::vector<Simulation::RailRoute> RoutesInBox(std::int64_t, std::int64_t, std::int64_t,
+                                                   std::int64_t) const override
     {
         while (Hold.load())
             std::this_thread::yield();
@@ -215,8 +216,7 @@ TEST(MapDataLayerTest, FreshnessByDistanceReachAndRunningQuery)
         const int before = rail->Queries.load();
         layer->EnsureFresh(c.X, c.Z, c.Reach);
         if (c.Starts) {
-            ASSERT_TRUE(Eventually([&] { return rail->Queries.load() == before + 1 && !layer->IsQuerying(); }))
-                << c.X;
+            ASSERT_TRUE(Eventually([&] { return rail->Queries.load() == before + 1 && !layer->IsQuerying(); })) << c.X;
         }
         EXPECT_EQ(rail->Queries.load(), before + (c.Starts ? 1 : 0)) << c.X << "," << c.Z << " " << c.Reach;
     }
@@ -301,8 +301,10 @@ TEST(MapPoisTest, LabelsAndSiteCentres)
     };
     for (const Case& c : cases)
         EXPECT_EQ(MapPois::LabelFor({0, 0, c.Archetype, c.City}), c.Label) << c.Label;
-    EXPECT_EQ(MapPois::ParcelBlockCenter(2, -3, 1, 0, 3, 2), (std::pair<std::int64_t, std::int64_t>{512 + 64 + 96, -768 + 64}));
-    EXPECT_EQ(MapPois::ParcelBlockCenter(-1, 0, 0, 2, 1, 1), (std::pair<std::int64_t, std::int64_t>{-256 + 32, 128 + 32}));
+    EXPECT_EQ(MapPois::ParcelBlockCenter(2, -3, 1, 0, 3, 2),
+              (std::pair<std::int64_t, std::int64_t>{512 + 64 + 96, -768 + 64}));
+    EXPECT_EQ(MapPois::ParcelBlockCenter(-1, 0, 0, 2, 1, 1),
+              (std::pair<std::int64_t, std::int64_t>{-256 + 32, 128 + 32}));
 }
 
 } // namespace

@@ -83,8 +83,8 @@ bool Eventually(Fn condition)
 
 TEST(MapTileCacheTest, AutomaticWorkerCountByProcessors)
 {
-    const std::pair<std::int32_t, std::int32_t> cases[] = {{1, 2}, {4, 2}, {8, 2}, {10, 3}, {12, 4},
-                                                           {14, 5}, {16, 5}, {64, 5}};
+    const std::pair<std::int32_t, std::int32_t> cases[] = {{1, 2},  {4, 2},  {8, 2},  {10, 3},
+                                                           {12, 4}, {14, 5}, {16, 5}, {64, 5}};
     for (const auto& [processors, workers] : cases)
         EXPECT_EQ(MapTileCache::AutomaticWorkerCount(processors), workers) << processors;
 
