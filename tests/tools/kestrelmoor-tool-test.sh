@@ -946,7 +946,7 @@ mcolours=$(convert "$tmp/mt-1.png" -format %c histogram:info:-)
 [ "$(echo "$mcolours" | wc -l)" -ge 8 ]; check "map-tile: many colours (zones, streets, shells)" $?
 grep -qF "(74,74,85)" <<<"$mcolours"; check "map-tile: asphalt streets" $?
 "$tool" map-tile --seed 1337 --x -2 --z -2 --size 4 --transit "$tmp/mt-t.png" >"$tmp/mt-t"; check "map-tile --transit: exit 0" $?
-grep -qE '^transit rail 0 metro 0 bus [1-9][0-9]* stations 0 stops [1-9][0-9]*$' "$tmp/mt-t"; check "map-tile --transit: bus loops and stops counted" $?
+grep -qE '^transit rail [0-9]+ metro 0 bus [1-9][0-9]* stations [0-9]+ stops [1-9][0-9]*$' "$tmp/mt-t"; check "map-tile --transit: bus loops and stops counted" $?
 [ "$(digest_of "$tmp/mt-t")" = "$(digest_of "$tmp/mt-1")" ]; check "map-tile --transit: digest before the overlay" $?
 ! cmp -s "$tmp/mt-t.png" "$tmp/mt-1.png"; check "map-tile --transit: the overlay changes the picture" $?
 expect_exit "map-tile of 33 cells" 2 "$tool" map-tile --seed 1 --x 0 --z 0 --size 33 "$tmp/x.png"

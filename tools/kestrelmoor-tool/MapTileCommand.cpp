@@ -145,7 +145,8 @@ int RunMapTile(std::span<const std::string> args)
             }
 
     if (transit) {
-        const Client::MapDataLayer layer({.Bus = parts.BusNetwork, .Themes = parts.Themes, .Towns = parts.Outdoor});
+        const Client::MapDataLayer layer(
+            {.Rail = parts.RailNetwork, .Bus = parts.BusNetwork, .Themes = parts.Themes, .Towns = parts.Outdoor});
         const std::int64_t reach = 128 * o.Size;
         const auto s = layer.Query(canvas.OriginX + reach, canvas.OriginZ + reach, reach);
         constexpr std::array<float, 4> rail{1.0f, 0.8f, 0.25f, 0.95f}, metro{1.0f, 0.5f, 0.25f, 0.95f},

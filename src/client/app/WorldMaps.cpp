@@ -16,10 +16,12 @@ void WorldMaps::Rebuild(const std::shared_ptr<const BuiltWorld>& world)
     if (world->Generated && world->Generated->Parts().Outdoor && world->Generated->Parts().Structures) {
         const auto& parts = world->Generated->Parts();
         m_tileSource = MapTileSources::ForStandardWorld(parts);
-        // The rail stations and routes and the metro network are not part of the composed world
-        // yet; the layer draws what it has.
-        m_dataLayer = std::make_unique<MapDataLayer>(MapDataLayer::Sources{
-            .Bus = parts.BusNetwork, .Themes = parts.Themes, .Towns = parts.Outdoor, .World = world});
+        // The metro network is not part of the composed world yet; the layer draws what it has.
+        m_dataLayer = std::make_unique<MapDataLayer>(MapDataLayer::Sources{.Rail = parts.RailNetwork,
+                                                                           .Bus = parts.BusNetwork,
+                                                                           .Themes = parts.Themes,
+                                                                           .Towns = parts.Outdoor,
+                                                                           .World = world});
         return;
     }
     if (auto pattern = std::dynamic_pointer_cast<World::DevPatternWorld>(world->Source)) {
