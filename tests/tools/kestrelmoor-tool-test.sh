@@ -954,5 +954,27 @@ expect_exit "map-tile without arguments" 2 "$tool" map-tile
 grep -qxF 'usage: kestrelmoor-tool map-tile --seed S --x X --z Z [--size N] [--threads T] [--transit] OUT.png' "$tmp/err"
 check "map-tile usage line" $?
 
+# far-tiles: the coast east of seed 7's city, land with a strip of shore water, then open sea; the
+# same digest for 1 and 8 threads, and the golden digest of these nine tiles.
+"$tool" far-tiles --seed 7 --x 12 --z 2 --size 3 "$tmp/ft-1.png" >"$tmp/ft-1"; check "far-tiles: exit 0" $?
+"$tool" far-tiles --seed 7 --x 12 --z 2 --size 3 --threads 8 "$tmp/ft-8.png" >"$tmp/ft-8"
+"$tool" far-tiles --seed 8 --x 12 --z 2 --size 3 "$tmp/ft-other.png" >"$tmp/ft-other"
+same_for_threads "far-tiles" "$tmp/ft-1" "$tmp/ft-8" "$tmp/ft-other" 8
+[ "$(digest_of "$tmp/ft-1")" = "2fd2d408be20e63a" ]; check "far-tiles: golden digest" $?
+[ "$(grep -c '^tile ' "$tmp/ft-1")" -eq 9 ]; check "far-tiles: nine tile lines" $?
+grep -qxF "tile 12 2 vertices 289 terrain 1344 water 192 shells 0 miny -10.0 maxy 7.0" "$tmp/ft-1"
+check "far-tiles: the shore tile" $?
+grep -qxF "tile 14 4 vertices 289 terrain 0 water 1536 shells 0 miny 0.0 maxy 0.0" "$tmp/ft-1"
+check "far-tiles: a sea tile" $?
+[ "$(identify -format '%w %h' "$tmp/ft-1.png")" = "48 48" ]; check "far-tiles: PNG is 48x48" $?
+grep -qF "(30,90,255)" <<<"$(convert "$tmp/ft-1.png" -format %c histogram:info:-)"; check "far-tiles: water is blue" $?
+"$tool" far-tiles --seed 7 --x 12 --z 2 --size 3 >"$tmp/ft-nopng"; check "far-tiles without OUT: exit 0" $?
+cmp -s "$tmp/ft-1" "$tmp/ft-nopng"; check "far-tiles without OUT: the same lines" $?
+expect_exit "far-tiles with size 0" 2 "$tool" far-tiles --seed 7 --x 0 --z 0 --size 0
+expect_exit "far-tiles with size 65" 2 "$tool" far-tiles --seed 7 --x 0 --z 0 --size 65
+expect_exit "far-tiles with two OUTs" 2 "$tool" far-tiles --seed 7 --x 0 --z 0 --size 1 "$tmp/a.png" "$tmp/b.png"
+grep -qxF 'usage: kestrelmoor-tool far-tiles --seed S --x TX --z TZ --size N [--threads T] [OUT.png]' "$tmp/err"
+check "far-tiles usage line" $?
+
 [ "$fail" -eq 0 ] && echo "all tool checks passed"
 exit "$fail"

@@ -206,6 +206,8 @@ void WorldConstruction::SetUpView(const std::shared_ptr<const BuiltWorld>& world
     if (!handedOver)
         m_view->Build(world->Source);
     m_view->Configure(m_state.VramResidencyBytes, GroundYAt(world));
+    m_view->SetUpVista(world->Generated ? world->Generated->Outdoor() : nullptr,
+                       world->Generated ? world->Generated->Parts().Structures : nullptr, handedOver);
 
     // Only generated worlds have buildings, so only they get a sight field. Its task holds the
     // world record, so a rebuild never frees what a build still reads.
