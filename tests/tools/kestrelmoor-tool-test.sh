@@ -931,6 +931,28 @@ expect_exit "vehicle-model without a kind" 2 "$tool" vehicle-model
 grep -qxF 'usage: kestrelmoor-tool vehicle-model --kind K [--variant V] [OUT.png]' "$tmp/err"
 check "vehicle-model usage line" $?
 expect_exit "vehicle-model with a variant beyond a byte" 2 "$tool" vehicle-model --kind 2 --variant 256
+# map-tile: the digest is the same for 1 and 8 threads, differs for another seed, and is the XXH64
+# of the PNG's 64x64 tiles (Z outer, X inner, RGBA with opaque alpha); --transit draws the spawn
+# city's bus loops over it and counts them.
+map_tile() { "$tool" map-tile --seed "$1" --x -2 --z -2 --size 4 "${@:2}"; }
+map_tile 1337 "$tmp/mt-1.png" >"$tmp/mt-1"; check "map-tile: exit 0" $?
+map_tile 1337 --threads 8 "$tmp/mt-8.png" >"$tmp/mt-8"
+map_tile 1338 --threads 8 "$tmp/mt-other.png" >"$tmp/mt-other"
+same_for_threads map-tile "$tmp/mt-1" "$tmp/mt-8" "$tmp/mt-other" 8
+[ "$(identify -format '%w %h' "$tmp/mt-1.png")" = "256 256" ]; check "map-tile: PNG is 256x256 (64 pixels per cell)" $?
+[ "$(convert "$tmp/mt-1.png" -crop 64x64 +repage -depth 8 -alpha on rgba:- | xxhsum -H1 - | cut -d' ' -f1)" = "$(digest_of "$tmp/mt-1")" ]
+check "map-tile: digest is xxhsum of the PNG's tiles" $?
+mcolours=$(convert "$tmp/mt-1.png" -format %c histogram:info:-)
+[ "$(echo "$mcolours" | wc -l)" -ge 8 ]; check "map-tile: many colours (zones, streets, shells)" $?
+grep -qF "(74,74,85)" <<<"$mcolours"; check "map-tile: asphalt streets" $?
+"$tool" map-tile --seed 1337 --x -2 --z -2 --size 4 --transit "$tmp/mt-t.png" >"$tmp/mt-t"; check "map-tile --transit: exit 0" $?
+grep -qE '^transit rail [0-9]+ metro 0 bus [1-9][0-9]* stations [0-9]+ stops [1-9][0-9]*$' "$tmp/mt-t"; check "map-tile --transit: bus loops and stops counted" $?
+[ "$(digest_of "$tmp/mt-t")" = "$(digest_of "$tmp/mt-1")" ]; check "map-tile --transit: digest before the overlay" $?
+! cmp -s "$tmp/mt-t.png" "$tmp/mt-1.png"; check "map-tile --transit: the overlay changes the picture" $?
+expect_exit "map-tile of 33 cells" 2 "$tool" map-tile --seed 1 --x 0 --z 0 --size 33 "$tmp/x.png"
+expect_exit "map-tile without arguments" 2 "$tool" map-tile
+grep -qxF 'usage: kestrelmoor-tool map-tile --seed S --x X --z Z [--size N] [--threads T] [--transit] OUT.png' "$tmp/err"
+check "map-tile usage line" $?
 
 # far-tiles: the coast east of seed 7's city, land with a strip of shore water, then open sea; the
 # same digest for 1 and 8 threads, and the golden digest of these nine tiles.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/map/WaypointState.hpp"
 #include "client/physics/PlayerController.hpp"
 #include "client/rendering/FxMode.hpp"
 #include "client/rendering/OrbitCamera.hpp"
@@ -65,6 +66,8 @@ struct AppState {
     std::uint16_t QueueSize = 0;
     double QueueStatusTime = -std::numeric_limits<double>::infinity();
     std::vector<Protocol::Messages::LandmarkPoisMsg::Entry> Landmarks;
+    // The one map waypoint: cleared by every world build.
+    WaypointState Waypoint;
 
     std::int64_t RiddenVehicleId = 0;
     Vec3 RideOffset{};

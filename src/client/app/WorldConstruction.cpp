@@ -143,6 +143,8 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     }
     m_state.PendingLiftStates.clear();
 
+    m_maps.Rebuild(world);
+
     // The border from the welcome (none offline); the time scale from the welcome when at least 1.
     m_state.Border =
         welcome != nullptr ? WorldBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : WorldBorder{};
@@ -155,6 +157,11 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
         // One freight window lasts one world-clock day.
         m_predictor->FreightWindows = m_state.TimeScale;
     }
+
+    // The waypoint belonged to the old world; --waypoint puts one in the new.
+    m_state.Waypoint.Clear();
+    if (m_options.Waypoint)
+        m_state.Waypoint.Set((*m_options.Waypoint)[0], (*m_options.Waypoint)[1]);
 
     m_state.SpawnPoint = spawn;
     m_state.RiddenVehicleId = 0;
@@ -267,6 +274,7 @@ void WorldConstruction::CloseDivergenceFile()
 void WorldConstruction::Dispose()
 {
     CloseDivergenceFile();
+    m_maps.Dispose();
     if (m_prefetcher)
         m_prefetcher->Dispose();
     m_prefetcher.reset();

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "client/app/AppState.hpp"
+#include "client/app/WorldMaps.hpp"
 #include "client/world/SightFieldBuilder.hpp"
 #include "protocol/Messages/WelcomeMsg.hpp"
 
@@ -91,6 +92,9 @@ public:
     // world, else none.
     World::TransitPredictor* Predictor() const { return m_predictor.get(); }
 
+    // The maps' tile source and data layer of the current world.
+    const WorldMaps& Maps() const { return m_maps; }
+
     // The divergence file of a ride log: its path with the extension replaced by ".div.csv".
     static std::filesystem::path DivergencePath(const std::filesystem::path& rideLog);
 
@@ -114,6 +118,7 @@ private:
     std::shared_ptr<const BuiltWorld> m_world;
     std::unique_ptr<World::ChunkPrefetcher> m_prefetcher;
     std::unique_ptr<World::TransitPredictor> m_predictor;
+    WorldMaps m_maps;
     // The divergence rows go through a small buffer and are not flushed per row.
     std::array<char, 1024> m_divergenceBuffer{};
     std::unique_ptr<std::ofstream> m_divergence;

@@ -7,21 +7,21 @@
 
 namespace Kestrelmoor::Client {
 
-std::optional<std::pair<float, float>> WaypointState::Position() const
+std::optional<std::pair<double, double>> WaypointState::Position() const
 {
     if (!IsSet)
         return std::nullopt;
     return std::pair{X, Z};
 }
 
-void WaypointState::Set(float x, float z)
+void WaypointState::Set(double x, double z)
 {
     IsSet = true;
     X = x;
     Z = z;
 }
 
-bool WaypointState::ToggleAt(float x, float z, float radius)
+bool WaypointState::ToggleAt(double x, double z, double radius)
 {
     if (IsSet && std::max(std::fabs(x - X), std::fabs(z - Z)) <= radius) {
         Clear();
@@ -31,9 +31,10 @@ bool WaypointState::ToggleAt(float x, float z, float radius)
     return true;
 }
 
-float WaypointState::DistanceVoxels(const glm::vec3& from, float x, float z)
+float WaypointState::DistanceVoxels(const glm::vec3& from, double x, double z)
 {
-    return std::hypot(x - from.x, z - from.z);
+    const float dx = static_cast<float>(x) - from.x, dz = static_cast<float>(z) - from.z;
+    return std::sqrt(dx * dx + dz * dz);
 }
 
 std::string WaypointState::DistanceLabel(float voxels)

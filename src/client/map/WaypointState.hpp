@@ -12,19 +12,25 @@ namespace Kestrelmoor::Client {
 class WaypointState {
 public:
     bool IsSet = false;
-    float X = 0.0f;
-    float Z = 0.0f;
+    // Double precision: a waypoint far from the origin keeps its voxel.
+    double X = 0.0;
+    double Z = 0.0;
 
-    std::optional<std::pair<float, float>> Position() const;
-    void Set(float x, float z);
-    void Clear() { IsSet = false; }
+    std::optional<std::pair<double, double>> Position() const;
+    void Set(double x, double z);
+    void Clear()
+    {
+        IsSet = false;
+        X = 0.0;
+        Z = 0.0;
+    }
 
     // Clears the waypoint when (x, z) lies within `radius` of it (the larger of |dx| and |dz|),
     // otherwise sets it there; true when a waypoint is set afterwards.
-    bool ToggleAt(float x, float z, float radius);
+    bool ToggleAt(double x, double z, double radius);
 
-    // The horizontal distance from `from` to (x, z).
-    static float DistanceVoxels(const glm::vec3& from, float x, float z);
+    // The horizontal distance from `from` to (x, z), in single precision.
+    static float DistanceVoxels(const glm::vec3& from, double x, double z);
     // A distance for the player: metres (a voxel is a quarter metre) as "123M" below 1000 m,
     // else kilometres with one decimal, "1.2KM".
     static std::string DistanceLabel(float voxels);

@@ -146,11 +146,11 @@ TEST(GodModeTest, WaypointToggleRadiusIsTwelveMapPixels)
     EXPECT_EQ(f.Toasts.back(), "waypoint cleared");
     f.God.SetWaypointAt(waypoint, 400.0f, 300.0f, 3, true, feet);
     f.God.SetWaypointAt(waypoint, 413.0f, 300.0f, 3, true, feet);
-    EXPECT_EQ(waypoint.Position(), (std::pair{413.0f, 300.0f}));
+    EXPECT_EQ(waypoint.Position(), (std::pair{413.0, 300.0}));
     // Outside the border the waypoint stays where it is.
     f.God.SetWaypointAt(waypoint, 9000.0f, 0.0f, 3, false, feet);
     EXPECT_EQ(f.Toasts.back(), "waypoint outside the border");
-    EXPECT_EQ(waypoint.Position(), (std::pair{413.0f, 300.0f}));
+    EXPECT_EQ(waypoint.Position(), (std::pair{413.0, 300.0}));
 }
 
 TEST(GodModeTest, TheBorderHoldsOnlyAWalkingPlayerWithoutTheGrant)

@@ -21,6 +21,9 @@
 #include "client/app/ToastQueue.hpp"
 #include "client/app/ViewScaling.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/map/MapTileRasterizer.hpp"
+#include "client/map/MapTileSources.hpp"
+#include "core/Voxels/MaterialIds.hpp"
 #include "client/scene/DoorAnimator.hpp"
 #include "client/scene/LiftWorld.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
@@ -213,6 +216,42 @@ TEST(WorldBootTest, ARebuildFreesTheOldWorldOnlyWhenItsLastReaderLetsItGo)
     EXPECT_NE(task->Source->TryGetChunk({1, 0, 1}), nullptr); // still readable
     task.reset();
     EXPECT_TRUE(oldSource.expired());
+}
+
+TEST(WorldBootTest, EachWorldGetsItsMapsAndAFreshWaypoint)
+{
+    BootFixture f({"--world-seed", "7", "--waypoint", "120.5,-40.25"});
+    f.State.Waypoint.Set(1.0, 2.0);
+    // A composed world (the boot's test generator composes none).
+    f.Construction.BuildWorld(std::make_shared<World::GeneratedChunkSource>(
+                                  7, 4, 256, 1 << 26, Core::Worlds::GenChunkCacheOptions{.Enabled = false}),
+                              {0, 20, 0}, nullptr);
+    ASSERT_TRUE(f.State.WorldBuilt);
+    EXPECT_EQ(f.State.Waypoint.Position(), (std::pair{120.5, -40.25}));
+    const WorldMaps& maps = f.Construction.Maps();
+    ASSERT_NE(maps.DataLayer(), nullptr);
+    ASSERT_TRUE(maps.TileSource());
+    const auto& parts = f.Construction.Current()->Generated->Parts();
+    EXPECT_EQ(maps.TileSource()(1, -2), MapTileSources::ForStandardWorld(parts)(1, -2));
+
+    // The pattern world has no map data; its tiles are its ground surface.
+    f.State.Waypoint.Set(1.0, 2.0);
+    auto pattern = std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed);
+    f.Construction.BuildWorld(pattern, {0, 20, 0}, nullptr);
+    EXPECT_EQ(f.Construction.Maps().DataLayer(), nullptr);
+    EXPECT_EQ(f.State.Waypoint.Position(), (std::pair{120.5, -40.25}));
+    const MapTileImage tile = f.Construction.Maps().TileSource()(0, 0);
+    EXPECT_EQ(MapTileRasterizer::PixelAt(tile, 3, 5),
+              MapTileRasterizer::SurfaceColorOf(pattern->MaterialAt(14, 8, 22)));
+
+    BootFixture plain({"--world-seed", "7"});
+    plain.State.Waypoint.Set(1.0, 2.0);
+    plain.Boot.StartWorldBoot();
+    EXPECT_FALSE(plain.State.Waypoint.IsSet);
+    // A generated source without a composed world: no map data, stone tiles.
+    EXPECT_EQ(plain.Construction.Maps().DataLayer(), nullptr);
+    EXPECT_EQ(MapTileRasterizer::PixelAt(plain.Construction.Maps().TileSource()(4, 4), 10, 10),
+              MapTileRasterizer::SurfaceColorOf(Core::Voxels::MaterialIds::Stone));
 }
 
 TEST(WorldBootTest, OnlineJoinBuildsTheWelcomesVerifiedWorldAndRemembersTheServer)

@@ -10,16 +10,22 @@ TEST(WaypointStateTest, ToggleClearsWithinTheChebyshevRadiusAndSetsElsewhere)
     WaypointState waypoint;
     EXPECT_EQ(waypoint.Position(), std::nullopt);
     EXPECT_TRUE(waypoint.ToggleAt(100.0f, 200.0f, 12.0f));
-    EXPECT_EQ(waypoint.Position(), (std::pair{100.0f, 200.0f}));
+    EXPECT_EQ(waypoint.Position(), (std::pair{100.0, 200.0}));
 
     // 13 along x is outside a radius of 12 although the point is close on z: moved there.
     EXPECT_TRUE(waypoint.ToggleAt(113.0f, 200.0f, 12.0f));
-    EXPECT_EQ(waypoint.Position(), (std::pair{113.0f, 200.0f}));
+    EXPECT_EQ(waypoint.Position(), (std::pair{113.0, 200.0}));
     // 12 along both axes (17 in a straight line) is within a radius of 12 by the larger axis.
     EXPECT_FALSE(waypoint.ToggleAt(101.0f, 188.0f, 12.0f));
     EXPECT_EQ(waypoint.Position(), std::nullopt);
     // With none set, a toggle sets.
     EXPECT_TRUE(waypoint.ToggleAt(101.0f, 188.0f, 12.0f));
+    // Far from the origin a waypoint keeps its exact voxel, and a cleared one reads (0, 0).
+    waypoint.Set(16777217.0, -33554433.0);
+    EXPECT_EQ(waypoint.Position(), (std::pair{16777217.0, -33554433.0}));
+    EXPECT_FALSE(waypoint.ToggleAt(16777217.0, -33554433.0, 0.0));
+    EXPECT_EQ(waypoint.X, 0.0);
+    EXPECT_EQ(waypoint.Z, 0.0);
 }
 
 TEST(WaypointStateTest, DistanceLabelsInMetresAndKilometres)

@@ -1,0 +1,196 @@
+#include "client/map/MapDataLayer.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <tuple>
+
+#include <fmt/format.h>
+
+#include "core/IntMath.hpp"
+#include "worldgen/tiers/CityTheme.hpp"
+#include "worldgen/tiers/ICityThemeProvider.hpp"
+#include "worldgen/tiers/ITownDirectory.hpp"
+#include "worldgen/transit/IRailNetwork.hpp"
+#include "worldgen/transit/ITransitNetwork.hpp"
+
+namespace Kestrelmoor::Client {
+
+namespace {
+
+// A coordinate truncated toward zero; NaN gives 0 and values beyond 64 bits their nearest bound.
+std::int64_t TruncateSaturating(double v)
+{
+    constexpr double bound = 9223372036854775808.0; // 2^63
+    if (v != v)
+        return 0;
+    if (v >= bound)
+        return std::numeric_limits<std::int64_t>::max();
+    if (v <= -bound)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(v);
+}
+
+std::int64_t AddSaturating(std::int64_t a, std::int64_t b)
+{
+    std::int64_t r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return r;
+}
+
+std::int64_t SubSaturating(std::int64_t a, std::int64_t b)
+{
+    std::int64_t r = 0;
+    if (__builtin_sub_overflow(a, b, &r))
+        return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return r;
+}
+
+template <typename T>
+std::string JoinRecords(const std::vector<T>& items)
+{
+    std::string text = "[";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : ", ") + items[i].ToString();
+    return text + "]";
+}
+
+} // namespace
+
+std::string MapDataLayer::Polyline::ToString() const
+{
+    return fmt::format("Polyline {{ Points = {}, Closed = {}, ColorIndex = {} }}",
+                       Points ? fmt::format("[{} points]", Points->size()) : std::string("null"),
+                       Closed ? "True" : "False", ColorIndex);
+}
+
+std::string MapDataLayer::Station::ToString() const
+{
+    return fmt::format("Station {{ X = {}, Z = {}, Name = {}, Glyph = {}, Hub = {} }}", X, Z, Name, Glyph,
+                       Hub ? "True" : "False");
+}
+
+std::string MapDataLayer::Snapshot::ToString() const
+{
+    return fmt::format("Snapshot {{ CenterX = {}, CenterZ = {}, Reach = {}, CityName = {}, RailLines = {}, "
+                       "BusLines = {}, SubwayLines = {}, RailStations = {}, BusStops = {}, SubwayStops = {}, "
+                       "Crowns = {}, Malls = {}, Towns = {} }}",
+                       CenterX, CenterZ, Reach, CityName.value_or("null"), JoinRecords(RailLines),
+                       JoinRecords(BusLines), JoinRecords(SubwayLines), JoinRecords(RailStations),
+                       JoinRecords(BusStops), JoinRecords(SubwayStops), JoinRecords(Crowns), JoinRecords(Malls),
+                       JoinRecords(Towns));
+}
+
+MapDataLayer::MapDataLayer(Sources sources) : m_sources(std::move(sources)) {}
+
+MapDataLayer::~MapDataLayer()
+{
+    if (m_query.joinable())
+        m_query.join();
+}
+
+MapDataLayer::SnapshotPtr MapDataLayer::Current() const
+{
+    std::lock_guard lock(m_currentMutex);
+    return m_current;
+}
+
+void MapDataLayer::EnsureFresh(double x, double z, std::int64_t reach)
+{
+    const std::int64_t cx = TruncateSaturating(x), cz = TruncateSaturating(z);
+    if (const SnapshotPtr current = Current(); current) {
+        const std::int64_t dx = Core::SaturatingAbs(SubSaturating(cx, current->CenterX));
+        const std::int64_t dz = Core::SaturatingAbs(SubSaturating(cz, current->CenterZ));
+        if (std::max(dx, dz) < RefreshDistance && current->Reach >= reach)
+            return;
+    }
+    if (m_queryRunning.exchange(1, std::memory_order_acq_rel) != 0)
+        return;
+    // The previous query has cleared its flag and is leaving; joining it costs nothing.
+    if (m_query.joinable())
+        m_query.join();
+    const std::int64_t extended = AddSaturating(reach, ExtraReach);
+    m_query = std::thread([this, cx, cz, extended] { RunQuery(cx, cz, extended); });
+}
+
+void MapDataLayer::RunQuery(std::int64_t x, std::int64_t z, std::int64_t reach)
+{
+    const std::shared_ptr<const void> world = m_sources.World;
+    try {
+        auto snapshot = std::make_shared<const Snapshot>(Query(x, z, reach));
+        std::lock_guard lock(m_currentMutex);
+        m_current = std::move(snapshot);
+    } catch (const std::exception& e) {
+        fmt::print("[map] transit query failed: {}\n", e.what());
+        std::fflush(stdout);
+    }
+    m_queryRunning.store(0, std::memory_order_release);
+}
+
+MapDataLayer::Snapshot MapDataLayer::Query(std::int64_t x, std::int64_t z, std::int64_t reach) const
+{
+    Snapshot s;
+    s.CenterX = x;
+    s.CenterZ = z;
+    s.Reach = reach;
+    const std::int64_t minX = SubSaturating(x, reach), maxX = AddSaturating(x, reach);
+    const std::int64_t minZ = SubSaturating(z, reach), maxZ = AddSaturating(z, reach);
+
+    if (const auto* rail = m_sources.Rail.get()) {
+        for (const auto& route : rail->RoutesInBox(minX, minZ, maxX, maxZ))
+            if (route.Waypoints && route.Waypoints->size() >= 2)
+                s.RailLines.push_back({route.Waypoints, route.Circular, route.ColorIndex});
+        const auto candidates = rail->StationsNear(x, z, reach);
+        const auto near = [&candidates](std::size_t a, std::size_t b) {
+            return std::abs(candidates[a].Platform.X - candidates[b].Platform.X) <= HubDistance &&
+                   std::abs(candidates[a].Platform.Z - candidates[b].Platform.Z) <= HubDistance;
+        };
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            bool merged = false;
+            for (std::size_t j = 0; j < i && !merged; ++j)
+                merged = near(i, j);
+            if (merged)
+                continue;
+            bool hub = false;
+            for (std::size_t j = i + 1; j < candidates.size() && !hub; ++j)
+                hub = near(i, j);
+            const auto& c = candidates[i];
+            s.RailStations.push_back({c.Platform.X, c.Platform.Z, c.Name, 'R', hub});
+        }
+    }
+
+    std::tie(s.BusLines, s.BusStops) = LoopsOf(m_sources.Bus.get(), x, z, reach, 'B');
+    std::tie(s.SubwayLines, s.SubwayStops) = LoopsOf(m_sources.Metro.get(), x, z, reach, 'M');
+
+    if (const auto* themes = m_sources.Themes.get()) {
+        const auto theme = themes->ThemeAt(x, z);
+        s.CityName = theme ? theme->Name : std::string();
+    }
+    if (const auto* towns = m_sources.Towns.get())
+        s.Towns = towns->TownsNear(x, z, reach);
+    return s;
+}
+
+std::pair<std::vector<MapDataLayer::Polyline>, std::vector<MapDataLayer::Station>>
+MapDataLayer::LoopsOf(const WorldGen::Transit::ITransitNetwork* network, std::int64_t x, std::int64_t z,
+                      std::int64_t reach, char glyph)
+{
+    std::pair<std::vector<Polyline>, std::vector<Station>> result;
+    if (network == nullptr)
+        return result;
+    for (const auto& line : network->LinesNear(x, z, reach)) {
+        if (!line)
+            continue;
+        if (line->Waypoints && line->Waypoints->size() >= 2)
+            result.first.push_back({line->Waypoints, true, -1});
+        if (line->Stops)
+            for (const auto& stop : *line->Stops)
+                result.second.push_back({stop.Point.X, stop.Point.Z, line->Name, glyph, false});
+    }
+    return result;
+}
+
+} // namespace Kestrelmoor::Client

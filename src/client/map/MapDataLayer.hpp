@@ -1,0 +1,121 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "client/map/MapPois.hpp"
+#include "core/Worlds/VoxelCoord.hpp"
+#include "worldgen/tiers/TownLabel.hpp"
+
+namespace Kestrelmoor::WorldGen::Tiers {
+class ICityThemeProvider;
+class ITownDirectory;
+} // namespace Kestrelmoor::WorldGen::Tiers
+namespace Kestrelmoor::WorldGen::Transit {
+class IRailNetwork;
+class ITransitNetwork;
+} // namespace Kestrelmoor::WorldGen::Transit
+
+namespace Kestrelmoor::Client {
+
+// What the maps draw over their tiles around a centre: rail, bus and metro lines with their stops
+// and stations, towns and the city name. Gathered off the main thread into an immutable snapshot
+// that is published whole; the renderers read Current every frame and never wait.
+class MapDataLayer {
+public:
+    // A line to draw; ColorIndex is the rail route's colour, -1 for bus and metro loops.
+    struct Polyline {
+        std::shared_ptr<const std::vector<Core::Worlds::VoxelCoord>> Points;
+        bool Closed = false;
+        std::int32_t ColorIndex = -1;
+        std::string ToString() const;
+        friend bool operator==(const Polyline&, const Polyline&) = default;
+    };
+    // A stop or station; Glyph 'R' rail, 'B' bus, 'M' metro; Hub when nearby rail stations were
+    // merged into it.
+    struct Station {
+        std::int64_t X = 0;
+        std::int64_t Z = 0;
+        std::string Name;
+        char Glyph = 'R';
+        bool Hub = false;
+        std::string ToString() const;
+        friend bool operator==(const Station&, const Station&) = default;
+    };
+    struct Snapshot {
+        std::int64_t CenterX = 0;
+        std::int64_t CenterZ = 0;
+        // The square searched is the centre plus and minus this many voxels.
+        std::int64_t Reach = 0;
+        std::optional<std::string> CityName;
+        std::vector<Polyline> RailLines;
+        std::vector<Polyline> BusLines;
+        std::vector<Polyline> SubwayLines;
+        std::vector<Station> RailStations;
+        std::vector<Station> BusStops;
+        std::vector<Station> SubwayStops;
+        std::vector<Poi> Crowns;
+        std::vector<Poi> Malls;
+        std::vector<WorldGen::Tiers::TownLabel> Towns{};
+        std::string ToString() const;
+        friend bool operator==(const Snapshot&, const Snapshot&) = default;
+    };
+    using SnapshotPtr = std::shared_ptr<const Snapshot>;
+
+    struct Sources {
+        std::shared_ptr<const WorldGen::Transit::IRailNetwork> Rail{};
+        std::shared_ptr<const WorldGen::Transit::ITransitNetwork> Bus{};
+        std::shared_ptr<const WorldGen::Transit::ITransitNetwork> Metro{};
+        std::shared_ptr<const WorldGen::Tiers::ICityThemeProvider> Themes{};
+        std::shared_ptr<const WorldGen::Tiers::ITownDirectory> Towns{};
+        // Held by every background query, so the world it reads outlives it.
+        std::shared_ptr<const void> World{};
+    };
+
+    // Snapshots cover this much more than asked, so panning up to RefreshDistance needs no query.
+    static constexpr std::int64_t ExtraReach = 2048;
+    static constexpr std::int64_t RefreshDistance = 1024;
+    // Rail stations this close on both axes are drawn as one hub.
+    static constexpr std::int64_t HubDistance = 224;
+
+    explicit MapDataLayer(Sources sources);
+    // Waits for a query in flight.
+    ~MapDataLayer();
+    MapDataLayer(const MapDataLayer&) = delete;
+    MapDataLayer& operator=(const MapDataLayer&) = delete;
+
+    // The latest snapshot; null before the first query finishes.
+    SnapshotPtr Current() const;
+    // Starts a background query around (x, z) unless the current snapshot covers it. Returns at once.
+    void EnsureFresh(double x, double z, std::int64_t reach);
+    // Whether a query is running now.
+    bool IsQuerying() const { return m_queryRunning.load(std::memory_order_acquire) != 0; }
+
+    // Builds a snapshot of the square (x, z) ± reach; any thread.
+    Snapshot Query(std::int64_t x, std::int64_t z, std::int64_t reach) const;
+    // The loops of one bus or metro network near (x, z), and all their stops.
+    static std::pair<std::vector<Polyline>, std::vector<Station>>
+    LoopsOf(const WorldGen::Transit::ITransitNetwork* network, std::int64_t x, std::int64_t z, std::int64_t reach,
+            char glyph);
+
+private:
+    void RunQuery(std::int64_t x, std::int64_t z, std::int64_t reach);
+
+    Sources m_sources;
+    // A plain lock rather than an atomic shared_ptr: held only to copy or swap the reference, and
+    // visible to ThreadSanitizer.
+    mutable std::mutex m_currentMutex;
+    SnapshotPtr m_current;
+    std::atomic<std::int32_t> m_queryRunning{0};
+    // Only touched by the thread that calls EnsureFresh.
+    std::thread m_query;
+};
+
+} // namespace Kestrelmoor::Client
