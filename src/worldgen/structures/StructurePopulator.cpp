@@ -8,6 +8,7 @@
 #include "core/Errors.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/structures/DefaultCityTheme.hpp"
+#include "worldgen/structures/OrganicCellPlan.hpp"
 #include "worldgen/structures/ParcelPlanner.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
@@ -59,8 +60,7 @@ bool StructurePopulator::IsOrganic(std::int64_t zx, std::int64_t zz) const
 
 bool StructurePopulator::HasOrganicPlan(std::int64_t zx, std::int64_t zz) const
 {
-    // A mega mall or works cell would keep the parcel plan; no cell has a mega site yet.
-    return IsOrganic(zx, zz);
+    return IsOrganic(zx, zz) && !OrganicCellPlan::IsMegaOrganicCell(*m_zones, zx, zz, m_zones->GetZone(zx, zz));
 }
 
 std::shared_ptr<const ZoneParcelPlan> StructurePopulator::PlanCell(std::int64_t zx, std::int64_t zz) const
@@ -70,16 +70,17 @@ std::shared_ptr<const ZoneParcelPlan> StructurePopulator::PlanCell(std::int64_t 
         m_themes ? m_themes->ThemeAt(zx * CellSize + 128, zz * CellSize + 128) : nullptr;
     if (!theme)
         theme = DefaultCityTheme::Instance();
-    // Organic cells take their buildings from the street planner's lots, which the organic cell
-    // plan turns into placements once it lands; till then they keep their yards and get no
-    // buildings.
-    if (HasOrganicPlan(zx, zz)) {
-        std::array<ParcelUse, 16> yards{};
-        yards.fill(ParcelUse::Yard);
-        return std::make_shared<const ZoneParcelPlan>(yards, std::vector<ZoneParcelPlan::PlacementPtr>{}, zx, zz,
-                                                      ParcelPlanner::PickAccent(zone.Seed), zone);
+    // Organic cells take their buildings from the street planner's lots, unless a mega mall or
+    // works block keeps them on the parcel grid.
+    std::shared_ptr<const ZoneParcelPlan> plan;
+    if (IsOrganic(zx, zz) && !OrganicCellPlan::IsMegaOrganicCell(*m_zones, zx, zz, zone)) {
+        const Streets::IStreetPlanProvider::LotList lots = m_outdoor->StreetPlanner().GetLots(zx, zz);
+        plan = OrganicCellPlan::Plan(
+            zx, zz, zone, *theme, *m_zones,
+            lots ? std::span<const Streets::OrganicLot>(*lots) : std::span<const Streets::OrganicLot>(), m_seed);
+    } else {
+        plan = ParcelPlanner::Plan(zx, zz, zone, *m_zones, theme, m_seed);
     }
-    const auto plan = ParcelPlanner::Plan(zx, zz, zone, *m_zones, theme, m_seed);
     return m_rules.Apply(plan, m_hostCutoutOf);
 }
 

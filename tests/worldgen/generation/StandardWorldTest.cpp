@@ -78,8 +78,10 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 // seed; another seed gives other chunks; the golden digests guard the whole (they are the digests
 // kestrelmoor-tool gen-chunks prints for these boxes; re-record them from it when the world is
 // meant to change). The bus-stop box and the dense quarter hold bus shelters: without the bus-stop stage it comes
-// out otherwise, the others the same. In the spawn city and its dense quarter trees keep off the buildings: without the
-// footprint query the terrain plants others.
+// out otherwise, the others the same. In the spawn city, its dense quarter and Karton (whose organic cells are built
+// from the street planner's lots) trees keep off the buildings: without the footprint query the terrain plants
+// others. Re-recorded when organic cells got their lot buildings (Karton) and mega sites took their cells (the
+// dense quarter).
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
@@ -90,9 +92,9 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
     };
     const BoxCase boxes[] = {
         {{-8, -1, -8}, {7, 2, 7}, "79fb813820c93c58", false, true},
-        {{352, -1, 150}, {359, 1, 157}, "6194789928d3babf", false, false},
+        {{352, -1, 150}, {359, 1, 157}, "c5939e2d0d05e754", false, true},
         {{417, -1, 155}, {419, 1, 157}, "671a368f6b1d5a59", true, false},
-        {{-48, -1, -32}, {-37, 1, -21}, "609261e8459e7a89", true, true},
+        {{-48, -1, -32}, {-37, 1, -21}, "dea322b1ede6f79b", true, true},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
     const StandardWorld::Parts two = StandardWorld::Compose(Seed);
