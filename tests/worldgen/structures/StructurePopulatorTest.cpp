@@ -19,6 +19,8 @@
 #include "fixtures/FixedClearance.hpp"
 #include "fixtures/SharedOutdoorWorld.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/structures/MegaSites.hpp"
+#include "worldgen/structures/OrganicCellPlan.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
@@ -260,6 +262,52 @@ TEST(StructurePopulatorTest, OrganicCellsNearbyWidenTheRange)
         s.Populate(chunk);
         EXPECT_EQ(s.CachedZones().size(), cells) << cell.first << "," << cell.second;
     }
+}
+
+// One zone source, one mega-site answer per cell: the parcel plan stamps the site the mega-site
+// rules give (unless the slope leaves it yard), organic cells keep the parcel plan exactly when the
+// site is a mall or works block, and the organic street planner cuts those cells out of its streets
+// when it asks through its zone adapter.
+TEST(StructurePopulatorTest, EveryCallerSeesTheSameMegaSite)
+{
+    const auto world = Outdoor::SharedOutdoorWorld(77);
+    const StructurePopulator s(77, world, nullptr);
+    std::int32_t sites = 0, organicMega = 0;
+    for (const auto& [x0, z0] : {std::pair{-12, -12}, std::pair{36, 10}})
+        for (std::int64_t zz = z0; zz < z0 + 24; ++zz)
+            for (std::int64_t zx = x0; zx < x0 + 24; ++zx) {
+                const ZoneCellInfo zone = world->GetZone(zx, zz);
+                const MegaSites::Site site = MegaSites::TryGetMegaSite(*world, zx, zz, zone);
+                const bool organic = world->StreetPlanner().Verdict(zx, zz).Organic;
+                const bool megaOrganic = OrganicCellPlan::IsMegaOrganicCell(*world, zx, zz, zone);
+                EXPECT_EQ(s.HasOrganicPlan(zx, zz), organic && !megaOrganic) << zx << "," << zz;
+                organicMega += organic && megaOrganic ? 1 : 0;
+                if (organic) {
+                    const auto adapterSite =
+                        MegaSites::TryGetMegaSite(world->StreetPlanner().ZoneAdapter, zx, zz, zone);
+                    const bool cut = adapterSite.Found &&
+                                     (adapterSite.Archetype == BuildingArchetype::Mall ||
+                                      adapterSite.Archetype == BuildingArchetype::Warehouse) &&
+                                     MegaSites::IsMegaBlock(adapterSite.Archetype, adapterSite.W, adapterSite.D) &&
+                                     world->StreetPlanner().IsAxisAlignedCell(zx, zz);
+                    const auto v = world->StreetPlanner().Verdict(zx, zz);
+                    EXPECT_EQ(world->StreetPlanner().PlanFor(v.Bx, v.Bz)->IsMegaCell(zx, zz), cut) << zx << "," << zz;
+                }
+                if (!site.Found || s.HasOrganicPlan(zx, zz))
+                    continue;
+                ++sites;
+                const auto entry = s.GetZoneEntry(zx, zz);
+                bool placed = false;
+                for (const auto& p : entry->Plan->Placements)
+                    placed |= p->TileX == site.X && p->TileZ == site.Z && p->TileW == site.W && p->TileD == site.D &&
+                              p->Archetype == site.Archetype;
+                bool yard = true;
+                for (std::int32_t tz = site.Z; tz < site.Z + site.D; ++tz)
+                    for (std::int32_t tx = site.X; tx < site.X + site.W; ++tx)
+                        yard &= entry->Plan->Tiles[static_cast<std::size_t>(tz * 4 + tx)] == ParcelUse::Yard;
+                EXPECT_TRUE(placed || yard) << zx << "," << zz;
+            }
+    EXPECT_GT(sites, 0);
 }
 
 // Racing lookups, model builds (some of which throw) and evictions: every thread asking for a new
