@@ -6,7 +6,9 @@
 #include <tuple>
 
 #include "core/Errors.hpp"
+#include "core/Voxels/MaterialIds.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/outdoor/TerrainPopulator.hpp"
 #include "worldgen/structures/DefaultCityTheme.hpp"
 #include "worldgen/structures/OrganicCellPlan.hpp"
 #include "worldgen/structures/ParcelPlanner.hpp"
@@ -32,6 +34,12 @@ std::int64_t StructurePopulator::ZoneEntry::DropInteriors() const
 {
     std::fill(m_interiors.begin(), m_interiors.end(), nullptr);
     return std::exchange(m_retainedBytes, 0);
+}
+
+const std::optional<ParkingLots::Site>& StructurePopulator::ZoneEntry::LotOf() const
+{
+    std::call_once(m_lotOnce, [this] { m_lot = ParkingLots::TryGetLot(*Plan); });
+    return m_lot;
 }
 
 std::size_t StructurePopulator::KeyHash::operator()(const KeepPoint& k) const noexcept
@@ -154,8 +162,49 @@ void StructurePopulator::Populate(Core::Voxels::Chunk32& chunk) const
                     built->Model->CopyTo(chunk);
             }
         }
-    // The forecourts, parking lots, garages and gardens of the cells are dressed here once the
-    // yard dressing lands.
+    // Dressing of the open ground of the cells the chunk touches. The forecourts, garages and
+    // gardens join the parking lots here once the yard dressing lands.
+    for (std::int64_t zz = z0; zz <= z1; ++zz)
+        for (std::int64_t zx = x0; zx <= x1; ++zx)
+            StampParkingLot(chunk, *GetZoneEntry(zx, zz));
+}
+
+void StructurePopulator::StampParkingLot(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry) const
+{
+    const std::optional<ParkingLots::Site>& lot = entry.LotOf();
+    if (!lot)
+        return;
+    const Core::Worlds::VoxelCoord origin = chunk.Coord().Origin();
+    const std::int64_t tx = entry.Plan->ZoneX * CellSize + lot->TileX * 64;
+    const std::int64_t tz = entry.Plan->ZoneZ * CellSize + lot->TileZ * 64;
+    const std::int64_t xFrom = std::max(tx + 4, origin.X), xTo = std::min(tx + 59, origin.X + ChunkSize - 1);
+    const std::int64_t zFrom = std::max(tz + 4, origin.Z), zTo = std::min(tz + 59, origin.Z + ChunkSize - 1);
+    for (std::int64_t z = zFrom; z <= zTo; ++z)
+        for (std::int64_t x = xFrom; x <= xTo; ++x) {
+            const std::int32_t part =
+                ParkingLots::PartAt(*lot, static_cast<std::int32_t>(x - tx), static_cast<std::int32_t>(z - tz));
+            if (part == ParkingLots::Nothing || !m_outdoor)
+                continue;
+            const Outdoor::ColumnSample sample = m_outdoor->SampleColumn(x, z);
+            if (sample.WaterY != Outdoor::ColumnSample::NoWater && sample.Ground < sample.WaterY)
+                continue;
+            if (sample.Ground <= 1)
+                continue;
+            const auto lx = static_cast<std::int32_t>(x - origin.X), lz = static_cast<std::int32_t>(z - origin.Z);
+            const std::int64_t y = sample.Ground - origin.Y;
+            if (part == ParkingLots::Border) {
+                if (y + 1 >= 0 && y + 1 < ChunkSize)
+                    Outdoor::TerrainPopulator::SetIfAir(chunk, lx, static_cast<std::int32_t>(y + 1), lz,
+                                                        Core::Voxels::MaterialIds::PlanterStone);
+                if (y + 2 >= 0 && y + 2 < ChunkSize)
+                    Outdoor::TerrainPopulator::SetIfAir(chunk, lx, static_cast<std::int32_t>(y + 2), lz,
+                                                        Core::Voxels::MaterialIds::Hedge);
+            } else if (y >= 0 && y < ChunkSize) {
+                chunk.Set(lx, static_cast<int>(y), lz,
+                          part == ParkingLots::Asphalt ? Core::Voxels::MaterialIds::Asphalt
+                                                       : Core::Voxels::MaterialIds::RoadPaint);
+            }
+        }
 }
 
 std::int64_t StructurePopulator::TreeVerdict(std::int64_t x, std::int64_t z, std::int32_t radius) const

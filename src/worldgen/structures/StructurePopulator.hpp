@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "worldgen/structures/BuildingInfo.hpp"
 #include "worldgen/structures/BuildingModel.hpp"
 #include "worldgen/structures/BuildingShell.hpp"
+#include "worldgen/structures/ParkingLots.hpp"
 #include "worldgen/structures/PlacementRules.hpp"
 #include "worldgen/structures/ZoneParcelPlan.hpp"
 #include "worldgen/tiers/ICityThemeProvider.hpp"
@@ -59,8 +61,15 @@ public:
 
         const std::shared_ptr<const ZoneParcelPlan> Plan;
 
+        // The cell's parking lot, worked out once on first asking.
+        const std::optional<ParkingLots::Site>& LotOf() const;
+
     private:
         friend class StructurePopulator;
+
+        // Filled once, from any thread, without the stage's lock.
+        mutable std::once_flag m_lotOnce;
+        mutable std::optional<ParkingLots::Site> m_lot;
 
         // Clears the slots and returns the bytes they held.
         std::int64_t DropInteriors() const;
@@ -91,6 +100,9 @@ public:
     bool StampsBuildings() const { return static_cast<bool>(m_interiorStep); }
 
     void Populate(Core::Voxels::Chunk32& chunk) const override;
+    // The cell's parking lot: asphalt, paint and the planter-and-hedge border on the ground, only
+    // inside the chunk, never on wet or unknown ground.
+    void StampParkingLot(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry) const;
     std::int64_t TreeVerdict(std::int64_t x, std::int64_t z, std::int32_t radius) const override;
 
     // Never null.

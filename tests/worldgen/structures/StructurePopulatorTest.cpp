@@ -21,6 +21,8 @@
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/structures/MegaSites.hpp"
 #include "worldgen/structures/OrganicCellPlan.hpp"
+#include "worldgen/structures/ParkingLots.hpp"
+#include "core/Voxels/MaterialIds.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
@@ -308,6 +310,88 @@ TEST(StructurePopulatorTest, EveryCallerSeesTheSameMegaSite)
                 EXPECT_TRUE(placed || yard) << zx << "," << zz;
             }
     EXPECT_GT(sites, 0);
+}
+
+// A commercial or industrial cell's lot is stamped on the ground of the chunks over it: asphalt
+// and paint at ground height, planters and hedges on the border, nothing outside the lot's tile.
+TEST(StructurePopulatorTest, ParkingLotsAreStampedOnTheGround)
+{
+    const auto world = Outdoor::SharedOutdoorWorld(77);
+    const StructurePopulator s(77, world, nullptr);
+    std::optional<std::pair<StructurePopulator::ZoneEntryPtr, ParkingLots::Site>> found;
+    for (std::int64_t zz = -24; zz < 24 && !found; ++zz)
+        for (std::int64_t zx = -24; zx < 24 && !found; ++zx) {
+            const auto entry = s.GetZoneEntry(zx, zz);
+            if (const auto& lot = entry->LotOf())
+                found.emplace(entry, *lot);
+        }
+    ASSERT_TRUE(found);
+    const auto& [entry, lot] = *found;
+    const std::int64_t tx = entry->Plan->ZoneX * 256 + lot.TileX * 64, tz = entry->Plan->ZoneZ * 256 + lot.TileZ * 64;
+    // The chunk holding the lot's centre at its ground.
+    const std::int64_t cx = tx + 32, cz = tz + 32;
+    const std::int32_t ground = world->SampleColumn(cx, cz).Ground;
+    const Core::Worlds::ChunkCoord coord{static_cast<std::int32_t>(cx >> 5), ground >> 5,
+                                         static_cast<std::int32_t>(cz >> 5)};
+    Core::Voxels::Chunk32 chunk(coord);
+    s.StampParkingLot(chunk, *entry);
+    const auto origin = coord.Origin();
+    std::int32_t asphalt = 0, paint = 0, written = 0;
+    for (std::int32_t lz = 0; lz < 32; ++lz)
+        for (std::int32_t lx = 0; lx < 32; ++lx) {
+            const std::int64_t x = origin.X + lx, z = origin.Z + lz;
+            const std::int32_t part =
+                ParkingLots::PartAt(lot, static_cast<std::int32_t>(x - tx), static_cast<std::int32_t>(z - tz));
+            const auto sample = world->SampleColumn(x, z);
+            for (std::int32_t ly = 0; ly < 32; ++ly) {
+                const std::uint16_t m = chunk.Get(lx, ly, lz);
+                if (m == 0)
+                    continue;
+                ++written;
+                const std::int64_t y = origin.Y + ly;
+                if (part == ParkingLots::Asphalt && y == sample.Ground) {
+                    EXPECT_EQ(m, Core::Voxels::MaterialIds::Asphalt);
+                    ++asphalt;
+                } else if (part == ParkingLots::PaintedLine && y == sample.Ground) {
+                    EXPECT_EQ(m, Core::Voxels::MaterialIds::RoadPaint);
+                    ++paint;
+                } else {
+                    EXPECT_EQ(part, ParkingLots::Border) << x << "," << y << "," << z;
+                }
+            }
+        }
+    EXPECT_GT(asphalt, 0);
+    EXPECT_GT(written, asphalt + paint - 1);
+    // Without an outdoor world there is no ground to park on.
+    Core::Voxels::Chunk32 empty(coord);
+    const StructurePopulator flat(77, TownOf({}), nullptr);
+    flat.StampParkingLot(empty, *entry);
+    EXPECT_TRUE(empty.IsEmpty);
+}
+
+// The lazy lot is filled once however many threads ask first.
+TEST(StructurePopulatorConcurrencyTest, LotOfIsFilledOnceAcrossThreads)
+{
+    const auto world = Outdoor::SharedOutdoorWorld(77);
+    const StructurePopulator s(77, world, nullptr);
+    for (std::int64_t zx = -6; zx < 6; ++zx) {
+        const auto entry = s.GetZoneEntry(zx, 3);
+        const auto expected = ParkingLots::TryGetLot(*entry->Plan);
+        std::vector<const std::optional<ParkingLots::Site>*> seen(8);
+        std::latch start(8);
+        std::vector<std::thread> workers;
+        for (std::size_t t = 0; t < 8; ++t)
+            workers.emplace_back([&, t] {
+                start.arrive_and_wait();
+                seen[t] = &entry->LotOf();
+            });
+        for (auto& w : workers)
+            w.join();
+        for (const auto* lot : seen) {
+            EXPECT_EQ(lot, seen[0]);
+            EXPECT_EQ(*lot, expected);
+        }
+    }
 }
 
 // Racing lookups, model builds (some of which throw) and evictions: every thread asking for a new
