@@ -468,11 +468,16 @@ head -n -1 "$tmp/bd-1" >"$tmp/bd-lines"
 cell_re='^cell -?[0-9]+ -?[0-9]+ [A-Za-z]+ density [0-9]+ accent (plaster_white|plaster_pink|plaster_blue|plaster_mint|brick_red|brick_yellow) plan (parcel|organic) tiles [RYB]{4}/[RYB]{4}/[RYB]{4}/[RYB]{4}$'
 [ "$(grep -cE "$cell_re" "$tmp/bd-lines")" -eq 144 ]; check "building: 144 cell lines of the documented form" $?
 [ "$(grep -c '^placement [0-9]* BuildingPlacement { Seed = ' "$tmp/bd-lines")" -gt 300 ]; check "building: placements in record form" $?
-[ "$(grep -c . "$tmp/bd-lines")" -eq "$(grep -cE '^(cell|placement|mega) ' "$tmp/bd-lines")" ]; check "building: only cell, placement and mega lines" $?
+[ "$(grep -c . "$tmp/bd-lines")" -eq "$(grep -cE '^(cell|placement|mega|lot|garage) ' "$tmp/bd-lines")" ]; check "building: only cell, placement, mega, lot and garage lines" $?
 ! grep -E ' plan organic ' "$tmp/bd-lines" | grep -qv 'tiles YYYY/YYYY/YYYY/YYYY$'; check "building: organic cells are all yard" $?
 # The spawn window's crown and the dense city's mega sites: "mega ARCHETYPE X Z W D" after the cell's placements.
 grep -qE '^mega (Arcology|Landmark) [0-3] [0-3] [1-4] [1-4]$' "$tmp/bd-lines"; check "building: the spawn window has its crown" $?
 ! grep -E '^mega ' "$tmp/bd-lines" | grep -qvE '^mega [A-Za-z]+ [0-3] [0-3] [1-4] [1-4]$'; check "building: mega lines of the documented form" $?
+grep -qE '^lot [0-3] [0-3] (North|East|South|West) mall [01]$' "$tmp/bd-lines"; check "building: parking lots" $?
+! grep -E '^lot ' "$tmp/bd-lines" | grep -qvE '^lot [0-3] [0-3] (North|East|South|West) mall [01]$'; check "building: lot lines of the documented form" $?
+# Suburbs north-west of the spawn city: garages with their thirteen fields.
+"$tool" building --seed 77 --x -8 --z -32 --size 4 >"$tmp/bd-suburb"
+grep -qE '^garage -?[0-9]+ -?[0-9]+ -?[0-9]+ (14 26|26 14) (North|East|South|West)( -?[0-9]+){7}$' "$tmp/bd-suburb"; check "building: driveway garages" $?
 grep -A1 '^cell 0 0 ' "$tmp/bd-lines" | head -1 | grep -qE 'tiles [RY]'; check "building: origin tile is no building" $?
 "$tool" building --seed 77 --x 0 --z 0 >"$tmp/bd-one"; check "building of one cell: exit 0" $?
 [ "$(grep -c '^cell ' "$tmp/bd-one")" -eq 1 ] && [ "$(sed -n '/^cell 0 0 /,/^cell /p' "$tmp/bd-1" | grep -c '^placement')" -eq "$(grep -c '^placement' "$tmp/bd-one")" ]

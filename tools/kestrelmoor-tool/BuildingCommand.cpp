@@ -1,7 +1,8 @@
 // Prints the plan of every zone cell of a square of N x N cells as the structures stage keeps it
 // (the parcel plan after the placement rules): one line per cell in row order with its kind,
 // density, accent material, plan form and parcel tiles, then one line per placement in its record
-// form and, when the cell has a mega site, "mega ARCHETYPE X Z W D" (its tile block), then "digest " + the XXH64 of all
+// form and, when the cell has a mega site, "mega ARCHETYPE X Z W D" (its tile block), when it has
+// a parking lot "lot X Z SIDE mall 0|1", and per driveway garage "garage" + its thirteen fields; then "digest " + the XXH64 of all
 // lines (each with its newline). With several threads the cells are planned by workers in a shuffled order, which must
 // not change a line.
 #include <cstdint>
@@ -49,6 +50,11 @@ std::string BuildingCellLines(const WorldGen::Structures::StructurePopulator& st
     if (site.Found)
         text += fmt::format("mega {} {} {} {} {}\n", WorldGen::Structures::ToString(site.Archetype), site.X, site.Z,
                             site.W, site.D);
+    if (const auto& lot = entry->LotOf())
+        text += fmt::format("lot {} {} {} mall {}\n", lot->TileX, lot->TileZ, WorldGen::Wfc::ToString(lot->Entrance),
+                            lot->ServesMall ? 1 : 0);
+    for (const auto& garage : entry->GaragesOf(dynamic_cast<const WorldGen::Outdoor::OutdoorWorld*>(&zones)))
+        text += fmt::format("garage {}\n", garage.Fields());
     return text;
 }
 

@@ -42,6 +42,13 @@ const std::optional<ParkingLots::Site>& StructurePopulator::ZoneEntry::LotOf() c
     return m_lot;
 }
 
+const std::vector<DrivewayGarages::Garage>&
+StructurePopulator::ZoneEntry::GaragesOf(const Outdoor::OutdoorWorld* world) const
+{
+    std::call_once(m_garagesOnce, [this, world] { DrivewayGarages::Collect(*Plan, world, m_garages); });
+    return m_garages;
+}
+
 std::size_t StructurePopulator::KeyHash::operator()(const KeepPoint& k) const noexcept
 {
     const auto x = static_cast<std::uint64_t>(k.first), z = static_cast<std::uint64_t>(k.second);
@@ -162,11 +169,81 @@ void StructurePopulator::Populate(Core::Voxels::Chunk32& chunk) const
                     built->Model->CopyTo(chunk);
             }
         }
-    // Dressing of the open ground of the cells the chunk touches. The forecourts, garages and
-    // gardens join the parking lots here once the yard dressing lands.
+    // Dressing of the open ground of the cells the chunk touches. The forecourts and gardens join
+    // the parking lots and garages here once the rest of the yard dressing lands.
     for (std::int64_t zz = z0; zz <= z1; ++zz)
-        for (std::int64_t zx = x0; zx <= x1; ++zx)
-            StampParkingLot(chunk, *GetZoneEntry(zx, zz));
+        for (std::int64_t zx = x0; zx <= x1; ++zx) {
+            const ZoneEntryPtr entry = GetZoneEntry(zx, zz);
+            StampParkingLot(chunk, *entry);
+            StampGarages(chunk, *entry);
+        }
+}
+
+void StructurePopulator::StampGarages(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry) const
+{
+    const Core::Worlds::VoxelCoord origin = chunk.Coord().Origin();
+    const auto put = [&](std::int64_t x, std::int64_t y, std::int64_t z, std::uint16_t material) {
+        const std::int64_t lx = x - origin.X, ly = y - origin.Y, lz = z - origin.Z;
+        if (lx >= 0 && lx < ChunkSize && ly >= 0 && ly < ChunkSize && lz >= 0 && lz < ChunkSize)
+            chunk.Set(static_cast<int>(lx), static_cast<int>(ly), static_cast<int>(lz), material);
+    };
+    const auto column = [&](std::int64_t x, std::int64_t z, std::int64_t from, std::int64_t to,
+                            std::uint16_t material) {
+        for (std::int64_t y = std::max(from, static_cast<std::int64_t>(origin.Y));
+             y <= std::min(to, static_cast<std::int64_t>(origin.Y) + ChunkSize - 1); ++y)
+            put(x, y, z, material);
+    };
+    const auto inChunk = [&](std::int64_t x, std::int64_t z) {
+        return x >= origin.X && x < origin.X + ChunkSize && z >= origin.Z && z < origin.Z + ChunkSize;
+    };
+    const auto ground = [this](std::int64_t x, std::int64_t z) {
+        return m_outdoor ? m_outdoor->SampleColumn(x, z).Ground : 0;
+    };
+    using Core::Voxels::MaterialIds::Concrete;
+    using Core::Voxels::MaterialIds::PavingSlab;
+    using Core::Voxels::MaterialIds::RollerDoor;
+    for (const DrivewayGarages::Garage& g : entry.GaragesOf(m_outdoor.get())) {
+        for (std::int64_t z = g.DriveMinZ; z <= g.DriveMaxZ; ++z)
+            for (std::int64_t x = g.DriveMinX; x <= g.DriveMaxX; ++x) {
+                if (!inChunk(x, z))
+                    continue;
+                const std::int32_t h = ground(x, z);
+                if (h <= 1)
+                    continue;
+                column(x, z, h, h, PavingSlab);
+                column(x, z, h + 1, h + 26, 0);
+            }
+        const auto wall = static_cast<std::uint16_t>(g.WallMaterial);
+        const auto roof = static_cast<std::uint16_t>(g.RoofMaterial);
+        for (std::int64_t z = g.OriginZ; z < g.OriginZ + g.SizeZ; ++z)
+            for (std::int64_t x = g.OriginX; x < g.OriginX + g.SizeX; ++x) {
+                if (!inChunk(x, z))
+                    continue;
+                column(x, z, std::min(ground(x, z), g.PadY), g.PadY, Concrete);
+                const bool west = x == g.OriginX, east = x == g.OriginX + g.SizeX - 1;
+                const bool north = z == g.OriginZ, south = z == g.OriginZ + g.SizeZ - 1;
+                if (west || east || north || south) {
+                    bool door = false;
+                    std::int64_t p = 0, length = 0;
+                    switch (g.Face) {
+                    case Wfc::Direction::North: door = north, p = x - g.OriginX, length = g.SizeX; break;
+                    case Wfc::Direction::South: door = south, p = x - g.OriginX, length = g.SizeX; break;
+                    case Wfc::Direction::West: door = west, p = z - g.OriginZ, length = g.SizeZ; break;
+                    case Wfc::Direction::East: door = east, p = z - g.OriginZ, length = g.SizeZ; break;
+                    }
+                    if (door && p >= (length - 11) / 2 && p < (length + 11) / 2) {
+                        column(x, z, g.PadY + 1, g.PadY + 10, RollerDoor);
+                        column(x, z, g.PadY + 11, g.PadY + 12, wall);
+                    } else {
+                        column(x, z, g.PadY + 1, g.PadY + 12, wall);
+                    }
+                } else {
+                    column(x, z, g.PadY + 1, g.PadY + 12, 0);
+                }
+                column(x, z, g.PadY + 13, g.PadY + 13, roof);
+                column(x, z, g.PadY + 14, g.PadY + 34, 0);
+            }
+    }
 }
 
 void StructurePopulator::StampParkingLot(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry) const

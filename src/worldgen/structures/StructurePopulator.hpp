@@ -16,6 +16,7 @@
 #include "worldgen/structures/BuildingInfo.hpp"
 #include "worldgen/structures/BuildingModel.hpp"
 #include "worldgen/structures/BuildingShell.hpp"
+#include "worldgen/structures/DrivewayGarages.hpp"
 #include "worldgen/structures/ParkingLots.hpp"
 #include "worldgen/structures/PlacementRules.hpp"
 #include "worldgen/structures/ZoneParcelPlan.hpp"
@@ -63,6 +64,8 @@ public:
 
         // The cell's parking lot, worked out once on first asking.
         const std::optional<ParkingLots::Site>& LotOf() const;
+        // The cell's driveway garages, worked out once on first asking (world may be null).
+        const std::vector<DrivewayGarages::Garage>& GaragesOf(const Outdoor::OutdoorWorld* world) const;
 
     private:
         friend class StructurePopulator;
@@ -70,6 +73,8 @@ public:
         // Filled once, from any thread, without the stage's lock.
         mutable std::once_flag m_lotOnce;
         mutable std::optional<ParkingLots::Site> m_lot;
+        mutable std::once_flag m_garagesOnce;
+        mutable std::vector<DrivewayGarages::Garage> m_garages;
 
         // Clears the slots and returns the bytes they held.
         std::int64_t DropInteriors() const;
@@ -103,6 +108,9 @@ public:
     // The cell's parking lot: asphalt, paint and the planter-and-hedge border on the ground, only
     // inside the chunk, never on wet or unknown ground.
     void StampParkingLot(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry) const;
+    // The cell's garages: paved driveways cleared above, a concrete pad, walls with a roller door
+    // toward the street, a roof, and air above it; only inside the chunk.
+    void StampGarages(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry) const;
     std::int64_t TreeVerdict(std::int64_t x, std::int64_t z, std::int32_t radius) const override;
 
     // Never null.
