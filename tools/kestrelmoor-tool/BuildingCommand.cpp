@@ -2,9 +2,9 @@
 // (the parcel plan after the placement rules): one line per cell in row order with its kind,
 // density, accent material, plan form and parcel tiles, then one line per placement in its record
 // form and, when the cell has a mega site, "mega ARCHETYPE X Z W D" (its tile block), when it has
-// a parking lot "lot X Z SIDE mall 0|1", and per driveway garage "garage" + its thirteen fields; then "digest " + the XXH64 of all
-// lines (each with its newline). With several threads the cells are planned by workers in a shuffled order, which must
-// not change a line.
+// a parking lot "lot X Z SIDE mall 0|1", and per driveway garage "garage" + its thirteen fields; then "digest " + the
+// XXH64 of all lines (each with its newline). With several threads the cells are planned by workers in a shuffled
+// order, which must not change a line.
 #include <cstdint>
 #include <optional>
 #include <string>
