@@ -727,7 +727,7 @@ box=-8,-1,-8,7,2,7
 "$tool" gen-chunks --seed 77 --box "$box" --threads 2 --shuffle 4 >"$tmp/gc-2" 2>/dev/null
 [ "$(wc -l <"$tmp/gc-1")" -eq 1025 ]; check "gen-chunks: 1,024 chunk lines and the digest" $?
 cmp -s "$tmp/gc-1" "$tmp/gc-8" && cmp -s "$tmp/gc-1" "$tmp/gc-2"; check "gen-chunks: same for threads and shuffles" $?
-[ "$(tail -1 "$tmp/gc-1")" = "digest 79fb813820c93c58" ]; check "gen-chunks: golden digest" $?
+[ "$(tail -1 "$tmp/gc-1")" = "digest 5617427835b8ab0e" ]; check "gen-chunks: golden digest" $?
 [ "$(head -1 "$tmp/gc-1" | cut -d' ' -f1-3)" = "-8 -1 -8" ] && [ "$(sed -n 2p "$tmp/gc-1" | cut -d' ' -f1-3)" = "-8 -1 -7" ]
 check "gen-chunks: X, then Y, then Z order" $?
 [ "$(head -n -1 "$tmp/gc-1" | xxhsum -H1 | cut -d' ' -f1)" = "$(tail -1 "$tmp/gc-1" | cut -d' ' -f2)" ]
@@ -754,7 +754,7 @@ box=417,-1,155,419,1,157
 "$tool" gen-chunks --seed 77 --box "$box" >"$tmp/gcb-1" 2>/dev/null; check "gen-chunks over a bus stop: exit 0" $?
 "$tool" gen-chunks --seed 77 --box "$box" --threads 8 --shuffle 5 >"$tmp/gcb-8" 2>/dev/null
 cmp -s "$tmp/gcb-1" "$tmp/gcb-8"; check "gen-chunks over a bus stop: same for 1 and 8 threads" $?
-[ "$(tail -1 "$tmp/gcb-1")" = "digest 671a368f6b1d5a59" ]; check "gen-chunks over a bus stop: golden digest" $?
+[ "$(tail -1 "$tmp/gcb-1")" = "digest 9f2de5733cbd7270" ]; check "gen-chunks over a bus stop: golden digest" $?
 
 # slice: the spawn city from above, the same for any thread count; one level; bad arguments
 "$tool" slice --seed 77 --top --x -128 --z -128 --size 256 "$tmp/sl-1.png" >"$tmp/sl-1"; check "slice: exit 0" $?

@@ -9,6 +9,7 @@
 #include "core/Voxels/MaterialIds.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/outdoor/TerrainPopulator.hpp"
+#include "worldgen/tiers/RoadGeometry.hpp"
 #include "worldgen/structures/DefaultCityTheme.hpp"
 #include "worldgen/structures/OrganicCellPlan.hpp"
 #include "worldgen/structures/ParcelPlanner.hpp"
@@ -169,14 +170,71 @@ void StructurePopulator::Populate(Core::Voxels::Chunk32& chunk) const
                     built->Model->CopyTo(chunk);
             }
         }
-    // Dressing of the open ground of the cells the chunk touches. The forecourts and gardens join
-    // the parking lots and garages here once the rest of the yard dressing lands.
+    // Dressing of the open ground of the cells the chunk touches. The gardens follow here once
+    // they land.
     for (std::int64_t zz = z0; zz <= z1; ++zz)
         for (std::int64_t zx = x0; zx <= x1; ++zx) {
             const ZoneEntryPtr entry = GetZoneEntry(zx, zz);
+            StampForecourtDressing(chunk, *entry->Plan);
             StampParkingLot(chunk, *entry);
             StampGarages(chunk, *entry);
         }
+}
+
+void StructurePopulator::StampForecourtDressing(Core::Voxels::Chunk32& chunk, const ZoneParcelPlan& plan) const
+{
+    if (plan.Zone.RoadEdges == 0 || !Outdoor::TerrainPopulator::IsCityKind(plan.Zone.Kind))
+        return;
+    const Core::Worlds::VoxelCoord origin = chunk.Coord().Origin();
+    for (std::int32_t oz = 16; oz < CellSize; oz += 32)
+        for (std::int32_t ox = 16; ox < CellSize; ox += 32) {
+            if (plan.Tiles[static_cast<std::size_t>((ox >> 6) + 4 * (oz >> 6))] != ParcelUse::Road ||
+                !IsBareForecourt(plan.Zone.RoadEdges, ox, oz))
+                continue;
+            const std::int64_t x = plan.ZoneX * CellSize + ox, z = plan.ZoneZ * CellSize + oz;
+            if (!ClearOfBuildings(plan, x, z))
+                continue;
+            const std::int32_t g = m_outdoor ? m_outdoor->SampleColumn(x, z).Ground : 0;
+            if (g <= 1 || static_cast<std::int64_t>(g) + 16 < origin.Y ||
+                static_cast<std::int64_t>(g) + 1 >= static_cast<std::int64_t>(origin.Y) + ChunkSize)
+                continue;
+            StampCluster(chunk, static_cast<std::int32_t>(x - origin.X), static_cast<std::int32_t>(z - origin.Z),
+                         origin.Y, g);
+        }
+}
+
+void StructurePopulator::StampCluster(Core::Voxels::Chunk32& chunk, std::int32_t lx, std::int32_t lz, std::int32_t y0,
+                                      std::int32_t ground)
+{
+    Outdoor::TerrainPopulator::StampStreetTree(chunk, lx, lz, y0, ground);
+    for (std::int32_t dz = -1; dz <= 1; ++dz)
+        for (std::int32_t dx = -1; dx <= 1; ++dx) {
+            if (dx == 0 && dz == 0)
+                continue;
+            Outdoor::TerrainPopulator::SetIfAir(chunk, lx + dx, ground + 1 - y0, lz + dz,
+                                                Core::Voxels::MaterialIds::PlantPot);
+            if (dx != 0 && dz != 0)
+                Outdoor::TerrainPopulator::SetIfAir(chunk, lx + dx, ground + 2 - y0, lz + dz,
+                                                    Core::Voxels::MaterialIds::PlantLeaf);
+        }
+}
+
+bool StructurePopulator::IsBareForecourt(std::uint8_t roadBits, std::int32_t x, std::int32_t z)
+{
+    for (std::int32_t dz = -2; dz <= 2; ++dz)
+        for (std::int32_t dx = -2; dx <= 2; ++dx)
+            if (Tiers::RoadGeometry::Surface(roadBits, x + dx, z + dz) != 0)
+                return false;
+    return true;
+}
+
+bool StructurePopulator::ClearOfBuildings(const ZoneParcelPlan& plan, std::int64_t x, std::int64_t z)
+{
+    for (const auto& p : plan.Placements)
+        if (x >= p->OriginX - 8 && x < p->OriginX + p->ModulesX * BuildingPlacement::ModuleSize + 8 &&
+            z >= p->OriginZ - 8 && z < p->OriginZ + p->ModulesZ * BuildingPlacement::ModuleSize + 8)
+            return false;
+    return true;
 }
 
 void StructurePopulator::StampGarages(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry) const

@@ -108,6 +108,15 @@ public:
     // The cell's parking lot: asphalt, paint and the planter-and-hedge border on the ground, only
     // inside the chunk, never on wet or unknown ground.
     void StampParkingLot(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry) const;
+    // Planter clusters with a street tree on the bare verges of city streets, clear of buildings.
+    void StampForecourtDressing(Core::Voxels::Chunk32& chunk, const ZoneParcelPlan& plan) const;
+    // A street tree at chunk-local (lx, lz) on ground height `ground`, pots round it, leaves on the diagonals.
+    static void StampCluster(Core::Voxels::Chunk32& chunk, std::int32_t lx, std::int32_t lz, std::int32_t y0,
+                             std::int32_t ground);
+    // No column within 2 of the cell-local point carries street surface.
+    static bool IsBareForecourt(std::uint8_t roadBits, std::int32_t x, std::int32_t z);
+    // The world point is at least 8 voxels from every placement of the plan.
+    static bool ClearOfBuildings(const ZoneParcelPlan& plan, std::int64_t x, std::int64_t z);
     // The cell's garages: paved driveways cleared above, a concrete pad, walls with a roller door
     // toward the street, a roof, and air above it; only inside the chunk.
     void StampGarages(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry) const;

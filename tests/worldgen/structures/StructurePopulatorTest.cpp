@@ -17,6 +17,7 @@
 #include "core/Errors.hpp"
 #include "fixtures/FakeZoneQuery.hpp"
 #include "fixtures/FixedClearance.hpp"
+#include "fixtures/PlacementFixture.hpp"
 #include "fixtures/SharedOutdoorWorld.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/structures/MegaSites.hpp"
@@ -367,6 +368,49 @@ TEST(StructurePopulatorTest, ParkingLotsAreStampedOnTheGround)
     const StructurePopulator flat(77, TownOf({}), nullptr);
     flat.StampParkingLot(empty, *entry);
     EXPECT_TRUE(empty.IsEmpty);
+}
+
+// Forecourt clusters keep 3 voxels off the street surface and 8 off buildings; a cluster is a
+// street tree with pots round it and leaves on the diagonals, only into air.
+TEST(StructurePopulatorTest, ForecourtClusters)
+{
+    // The first column of the north arm's surface along row 16.
+    std::int32_t edge = 0;
+    while (Tiers::RoadGeometry::Surface(1, edge, 16) == 0)
+        ++edge;
+    ASSERT_GT(edge, 3);
+    EXPECT_FALSE(StructurePopulator::IsBareForecourt(1, edge - 2, 16));
+    EXPECT_TRUE(StructurePopulator::IsBareForecourt(1, edge - 3, 16));
+    EXPECT_TRUE(StructurePopulator::IsBareForecourt(0, edge, 16));
+
+    TestFixtures::PlacementRecipe house;
+    house.OriginX = 1000;
+    house.OriginZ = 2000;
+    house.ModulesX = 2;
+    house.ModulesZ = 3;
+    const ZoneParcelPlan plan({}, {house.Make()}, 3, 7, 0, ZoneCellInfo{});
+    struct Case {
+        std::int64_t X, Z;
+        bool Clear;
+    };
+    for (const Case& c :
+         {Case{991, 2010, true}, Case{992, 2010, false}, Case{1055, 2010, false}, Case{1056, 2010, true},
+          Case{1010, 1991, true}, Case{1010, 1992, false}, Case{1010, 2079, false}, Case{1010, 2080, true}})
+        EXPECT_EQ(StructurePopulator::ClearOfBuildings(plan, c.X, c.Z), c.Clear) << c.X << "," << c.Z;
+
+    Core::Voxels::Chunk32 chunk({0, 0, 0});
+    chunk.Set(11, 11, 10, Core::Voxels::MaterialIds::Concrete); // an occupied neighbour keeps its voxel
+    StructurePopulator::StampCluster(chunk, 10, 10, 0, 10);
+    EXPECT_EQ(chunk.Get(9, 11, 10), Core::Voxels::MaterialIds::PlantPot);
+    EXPECT_EQ(chunk.Get(11, 11, 10), Core::Voxels::MaterialIds::Concrete);
+    EXPECT_EQ(chunk.Get(9, 11, 9), Core::Voxels::MaterialIds::PlantPot);
+    EXPECT_EQ(chunk.Get(9, 12, 9), Core::Voxels::MaterialIds::PlantLeaf);
+    EXPECT_EQ(chunk.Get(9, 12, 10), 0);
+    EXPECT_NE(chunk.Get(10, 11, 10), 0) << "the tree";
+    // At the chunk edge only the inside half is written.
+    Core::Voxels::Chunk32 edgeChunk({0, 0, 0});
+    StructurePopulator::StampCluster(edgeChunk, 31, 5, 0, 10);
+    EXPECT_EQ(edgeChunk.Get(30, 11, 5), Core::Voxels::MaterialIds::PlantPot);
 }
 
 // The lazy lot is filled once however many threads ask first.
