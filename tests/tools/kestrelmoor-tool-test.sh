@@ -452,6 +452,23 @@ expect_exit "styles with an OUT argument" 2 "$tool" styles --seed 1 --x 0 --z 0 
 expect_exit "styles with size 257" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 257
 expect_exit "styles with 65 threads" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 4 --threads 65
 
+# lifts: one record line per lift near the point in ascending unsigned id order, then a digest
+# that is xxhsum of those lines; radius 384 unless given, radius 0 lists one zone cell's lifts.
+"$tool" lifts --seed 1 --x 0 --z 0 >"$tmp/lf"; check "lifts: exit 0" $?
+head -n -1 "$tmp/lf" >"$tmp/lf-lines"
+[ "$(xxhsum -H1 <"$tmp/lf-lines" | cut -d' ' -f1)" = "$(digest_of "$tmp/lf")" ]; check "lifts: digest is xxhsum of the lines" $?
+[ "$(grep -cE '^LiftSpec \{ LiftId = [0-9]+, Seed = -?[0-9]+, MinX = .*, DoorWidth = 5, DoorHeight = 10, OutX = -?[01], OutZ = -?[01] \}$' "$tmp/lf-lines")" -gt 2 ]
+check "lifts: several lifts in record form" $?
+sed 's/^LiftSpec { LiftId = \([0-9]*\),.*/\1/' "$tmp/lf-lines" | sort -c -n 2>/dev/null; check "lifts: ascending unsigned ids" $?
+"$tool" lifts --seed 1 --x 0 --z 0 --radius 384 | cmp -s - "$tmp/lf"; check "lifts: radius 384 by default" $?
+"$tool" lifts --seed 1 --x 0 --z 0 --radius 0 >"$tmp/lf-0"
+[ "$(grep -c '^LiftSpec' "$tmp/lf-0")" -lt "$(grep -c '^LiftSpec' "$tmp/lf")" ] &&
+  [ -z "$(grep '^LiftSpec' "$tmp/lf-0" | grep -vxFf "$tmp/lf-lines")" ]
+check "lifts: radius 0 lists a subset" $?
+expect_exit "lifts without --z" 2 "$tool" lifts --seed 1 --x 0
+grep -qxF 'usage: kestrelmoor-tool lifts --seed S --x X --z Z [--radius R]' "$tmp/err"; check "lifts usage line" $?
+expect_exit "lifts with a negative radius" 2 "$tool" lifts --seed 1 --x 0 --z 0 --radius -1
+
 # building: per zone cell in row order its line and its placements' lines, then a digest that is
 # xxhsum of all lines, the same for 1 and 8 threads and another for another seed; tile 0 of the
 # origin cell is never a building; one cell unless --size is given.
@@ -842,6 +859,49 @@ expect_exit "clock-replay of a beacon beyond 32 bits" 1 "$tool" clock-replay "$t
 expect_exit "clock-replay of a missing file" 1 "$tool" clock-replay "$tmp/no-such-trace.txt"
 expect_exit "clock-replay without a file" 2 "$tool" clock-replay
 grep -qxF 'usage: kestrelmoor-tool clock-replay FILE' "$tmp/err"; check "clock-replay usage line" $?
+
+# vehicle-model: the digest of every kind and variant guards each builder against drift; the lines
+# of the train car; the PNG's size and a roof pixel of the taxi seen from above; errors.
+while read -r kind variant want; do
+  "$tool" vehicle-model --kind "$kind" --variant "$variant" >"$tmp/vm.txt"
+  [ "$(digest_of "$tmp/vm.txt")" = "$want" ]; check "vehicle-model kind $kind variant $variant digest" $?
+done <<'TABLE'
+2 0 f61d19f59f3de479
+2 1 804bee262c3d2685
+2 2 fe1409f6a3dbc630
+2 9 f61d19f59f3de479
+3 0 d9274f0ba58bfd9c
+4 0 09a065b21fb6204d
+5 0 9d6638f8d1afa2ed
+6 0 5677e22e23b57706
+7 0 e6712b4069c7b7a7
+7 1 a34a8e20c54a125d
+7 2 8b25bdde78064673
+8 0 2ce0f953611ae4a1
+TABLE
+expect_exit "vehicle-model of the train car" 0 "$tool" vehicle-model --kind 2
+cat >"$tmp/train.txt" <<'WANT'
+body vertices 1536 indices 2304 min -6.00,0.00,-32.00 max 6.00,15.00,32.00
+glass vertices 432 indices 648 min -6.00,6.00,-32.00 max 6.00,13.00,32.00
+leaf vertices 24 indices 36 min 0.00,0.00,0.00 max 0.60,12.00,4.00
+slot -5.50 2.00 -18.00 4.00 12.00
+slot 5.50 2.00 -18.00 4.00 12.00
+slot -5.50 2.00 14.00 4.00 12.00
+slot 5.50 2.00 14.00 4.00 12.00
+WANT
+diff <(head -n -1 "$tmp/out") "$tmp/train.txt" >/dev/null; check "vehicle-model: the train car's meshes and slots" $?
+"$tool" vehicle-model --kind 5 >"$tmp/vm.txt"
+[ "$(grep -c '^glass\|^leaf\|^slot' "$tmp/vm.txt")" -eq 0 ]; check "vehicle-model: the freight truck has a body only" $?
+expect_exit "vehicle-model of the taxi with a picture" 0 "$tool" vehicle-model --kind 8 "$tmp/taxi.png"
+[ "$(identify -format '%wx%h' "$tmp/taxi.png")" = "336x176" ]; check "vehicle-model: side, front and top view sizes" $?
+[ "$(convert "$tmp/taxi.png" -format '%[pixel:p{276,20}]' info:)" = "srgb(230,184,26)" ]
+check "vehicle-model: the taxi's roof seen from above" $?
+expect_exit "vehicle-model of kind 9" 1 "$tool" vehicle-model --kind 9
+expect_exit "vehicle-model of kind 1" 1 "$tool" vehicle-model --kind 1 --variant 0
+expect_exit "vehicle-model without a kind" 2 "$tool" vehicle-model
+grep -qxF 'usage: kestrelmoor-tool vehicle-model --kind K [--variant V] [OUT.png]' "$tmp/err"
+check "vehicle-model usage line" $?
+expect_exit "vehicle-model with a variant beyond a byte" 2 "$tool" vehicle-model --kind 2 --variant 256
 
 [ "$fail" -eq 0 ] && echo "all tool checks passed"
 exit "$fail"

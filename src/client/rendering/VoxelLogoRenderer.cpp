@@ -1,10 +1,12 @@
 #include "client/rendering/VoxelLogoRenderer.hpp"
 
 #include <cstddef>
+#include <string>
 
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "client/rendering/ScreenDoorDither.hpp"
 #include "client/rendering/VoxelLogo.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
@@ -37,7 +39,7 @@ void main()
 }
 )GLSL";
 
-constexpr std::string_view VoxelLogoFragmentText = R"GLSL(#version 330 core
+constexpr std::string_view VoxelLogoFragmentHead = R"GLSL(#version 330 core
 uniform float uFade;
 uniform vec3 uSunDir;
 uniform float uDaylight;
@@ -48,16 +50,14 @@ in float vDist;
 flat in float vKind;
 flat in float vThresh;
 out vec4 fragColor;
-const float Bayer[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,
-                                  3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
+)GLSL";
+
+// After the shared screen-door dither block.
+constexpr std::string_view VoxelLogoFragmentBody = R"GLSL(
 void main()
 {
-    if (uFade < 0.999) {
-        ivec2 p = ivec2(gl_FragCoord.xy) & 3;
-        float threshold = (Bayer[p.x + 4 * p.y] + 0.5) / 16.0;
-        if (uFade <= threshold)
-            discard;
-    }
+    if (uFade < 0.999 && ditherThreshold(gl_FragCoord.xy) >= uFade)
+        discard;
     // The sign takes about a third of the scene's fog, so it stays readable far away.
     float fog = 0.35 * clamp((vDist - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
     if (vKind > 0.5) {
@@ -93,7 +93,9 @@ std::string_view VoxelLogoRenderer::VertexSource()
 
 std::string_view VoxelLogoRenderer::FragmentSource()
 {
-    return VoxelLogoFragmentText;
+    static const std::string text = std::string(VoxelLogoFragmentHead) + std::string(ScreenDoorDither::ShaderSource) +
+                                    std::string(VoxelLogoFragmentBody);
+    return text;
 }
 
 void VoxelLogoRenderer::AppendQuad(std::vector<float>& out, const glm::vec3& p0, const glm::vec3& p1,
@@ -129,7 +131,7 @@ std::vector<float> VoxelLogoRenderer::BuildVertices(std::string_view text)
 }
 
 VoxelLogoRenderer::VoxelLogoRenderer(std::string_view text)
-    : m_program(VoxelLogoVertexText, VoxelLogoFragmentText, "voxellogo"),
+    : m_program(VoxelLogoVertexText, FragmentSource(), "voxellogo"),
       m_vertexBuffer(GlBuffer::Create()),
       m_vertexArray(GlVertexArray::Create()),
       m_widthInDots(VoxelLogo::WidthOf(text))
