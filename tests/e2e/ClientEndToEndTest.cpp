@@ -186,10 +186,16 @@ TEST(ClientEndToEndTest, WipeCacheRemovesThePerSeedCachesAndThenStartsNormally)
 const std::string LookNorth = "0,0,0,180,10";
 // A street of the seed-7 city seen from above, looking north and down (x, y, z, yaw, pitch): the
 // top rows of its picture are sky; the rows from SeededPavementRow down are the flat pavement in
-// front of a row of street trees, on which the noon sun throws their shadows.
+// front of a row of street trees, on which the noon sun throws their shadows. The rows from
+// SeededVistaTop to SeededVistaBottom lie just below the horizon, beyond the streamed chunks: the
+// far vista's ground, where without it the sky's clear colour would show. The smoke run's probe
+// panel covers the middle of those rows; the columns left of SeededVistaColumns are clear of it.
 const std::string SeededPose = "0.5,56,0.5,180,20";
 constexpr int SeededSkyRows = 20;
 constexpr int SeededPavementRow = 155;
+constexpr int SeededVistaTop = 58;
+constexpr int SeededVistaBottom = 80;
+constexpr int SeededVistaColumns = 64;
 
 struct Rgb {
     double R = 0, G = 0, B = 0;
@@ -256,14 +262,15 @@ Rgb BoxMean(const std::filesystem::path& bmp, int x, int y, int width, int heigh
     return mean;
 }
 
-// ImageMagick's count of pixels that differ by more than 2 % between the rows from fromTop down of
-// two pictures.
-long DifferingPixels(const std::filesystem::path& a, const std::filesystem::path& b, int fromTop)
+// ImageMagick's count of pixels that differ by more than fuzzPercent % between the rows from
+// fromTop down of two pictures.
+long DifferingPixels(const std::filesystem::path& a, const std::filesystem::path& b, int fromTop, int fuzzPercent)
 {
     const std::string crop =
         " -crop 480x" + std::to_string(270 - fromTop) + "+0+" + std::to_string(fromTop) + " +repage";
-    const std::string text = Capture("compare -metric AE -fuzz 2% \\( " + Quote(a.string()) + crop + " \\) \\( " +
-                                     Quote(b.string()) + crop + " \\) null: 2>&1");
+    const std::string text =
+        Capture("compare -metric AE -fuzz " + std::to_string(fuzzPercent) + "% \\( " + Quote(a.string()) + crop +
+                " \\) \\( " + Quote(b.string()) + crop + " \\) null: 2>&1");
     return std::stol(text);
 }
 
@@ -301,9 +308,10 @@ TEST(ClientEndToEndTest, AnOfflineSmokeRunDrawsTheWorldsTerrainUnderTheSkyAndThe
     const Rgb ground = BoxMean(shot, 0, 200, 480, 70);
     EXPECT_GT(ground.G, ground.B + 5.0) << ground.R << " " << ground.G << " " << ground.B;
     EXPECT_LT(ground.B, sky.B - 40.0);
-    // The second run, with every chunk built again, shows the same ground (the clouds above drift
-    // with the clock).
-    EXPECT_LE(DifferingPixels(shot, dir.Path() / "second.bmp", 120), 480 * 150 / 100);
+    // The second run, with every chunk built again, shows the same ground. The clouds above drift
+    // with the clock, and the sun with the scene's clock, which counts the steps of each run: the
+    // shading and the shadow edges may shift a little, so only larger changes count.
+    EXPECT_LE(DifferingPixels(shot, dir.Path() / "second.bmp", 120, 10), 480 * 150 / 100);
 }
 
 // The pixels of one of our screenshots (uncompressed 32-bit bottom-up BMP), top row first.
@@ -434,8 +442,9 @@ std::uintmax_t CachedBytes(const std::filesystem::path& gencache)
 }
 
 // A seeded world seen from a fixed pose at noon: the generated city street under the sky, with the
-// sun's shadows on the ground, and the same picture from a second run that reads the chunks back
-// from the generation cache the first one wrote.
+// sun's shadows on the ground and the far vista's ground reaching the horizon, and the same
+// picture from a second run that reads the chunks back from the generation cache the first one
+// wrote.
 TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSamePictureTwice)
 {
     TestFixtures::TempDirectory dir;
@@ -478,6 +487,15 @@ TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSa
                 ++skyLike;
         }
     EXPECT_LT(skyLike, a.Width * (a.Height / 2) / 10);
+    // Ground to the horizon: next to no sky colour between the horizon and the chunks.
+    long farSky = 0;
+    for (int y = SeededVistaTop; y < SeededVistaBottom; ++y)
+        for (int x = 0; x < SeededVistaColumns; ++x) {
+            const Rgb& p = a.At(x, y);
+            if (p.B > p.R + 20.0 && p.Luminance() > 100.0)
+                ++farSky;
+        }
+    EXPECT_LT(farSky, SeededVistaColumns * (SeededVistaBottom - SeededVistaTop) / 100) << "the far vista is missing";
     // The sun's shadows on the pavement (a frame without the shadow map shows none there).
     EXPECT_GE(CountShadowEdges(a, SeededPavementRow), 8);
 

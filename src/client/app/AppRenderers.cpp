@@ -14,6 +14,7 @@ void AppRenderers::Load(int framebufferWidth, int framebufferHeight, Rendering::
     m_hud.emplace();
     m_postFx.emplace(framebufferWidth, framebufferHeight, fxTiming);
     m_water.emplace();
+    m_actors.emplace();
 }
 
 void AppRenderers::Release()
@@ -24,6 +25,9 @@ void AppRenderers::Release()
     if (m_hud)
         m_hud->Dispose();
     m_hud.reset();
+    if (m_actors)
+        m_actors->Dispose();
+    m_actors.reset();
     m_sky.reset();
     m_sunShadow.reset();
     m_postFx.reset();

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "client/rendering/ActorRenderer.hpp"
 #include "client/rendering/PostFxPipeline.hpp"
 #include "client/rendering/PostFxTiming.hpp"
 #include "client/rendering/SkyRenderer.hpp"
@@ -35,6 +36,7 @@ public:
     Rendering::SkyRenderer* Sky() { return m_sky ? &*m_sky : nullptr; }
     Rendering::SunShadowMap* SunShadow() { return m_sunShadow ? &*m_sunShadow : nullptr; }
     Rendering::VehicleRenderer* Vehicles() { return m_vehicles ? &*m_vehicles : nullptr; }
+    Rendering::ActorRenderer* Actors() { return m_actors ? &*m_actors : nullptr; }
     // The 2-D batcher of the HUD pass.
     HudRenderer* Hud() { return m_hud ? &*m_hud : nullptr; }
     Rendering::PostFxPipeline* PostFx() { return m_postFx ? &*m_postFx : nullptr; }
@@ -48,6 +50,7 @@ private:
     std::optional<HudRenderer> m_hud;
     std::optional<Rendering::PostFxPipeline> m_postFx;
     std::optional<Rendering::WaterRenderer> m_water;
+    std::optional<Rendering::ActorRenderer> m_actors;
 };
 
 } // namespace Kestrelmoor::Client

@@ -13,7 +13,9 @@
 #include "client/scene/QuestActiveSelection.hpp"
 #include "client/scene/QuestClientState.hpp"
 #include "client/scene/QuestLogPanel.hpp"
+#include "client/scene/GameScene.hpp"
 #include "client/scene/TransitClock.hpp"
+#include "client/world/NpcMotionPredictor.hpp"
 #include "core/Uuid.hpp"
 #include "protocol/Messages/LandmarkPoisMsg.hpp"
 #include "protocol/Messages/LiftStateMsg.hpp"
@@ -111,6 +113,10 @@ struct AppState {
     // by every welcome, fed the ticks of the actor snapshots, advanced by every fixed step and
     // every frame; it survives every world build.
     Scene::TransitClock TransitClock;
+    // The actors around the player and the world clock (made with the application, kept across
+    // worlds), and the plans of the non-player characters, each kept until its actor despawns.
+    Scene::GameScene Scene;
+    World::NpcMotionPredictor NpcPredictor;
     // Actor snapshot messages received since the last ride-log row.
     std::int32_t SnapshotCounter = 0;
 

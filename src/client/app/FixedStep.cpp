@@ -9,6 +9,7 @@
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
+#include "client/app/DevFeeds.hpp"
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/WorldBoot.hpp"
@@ -16,6 +17,7 @@
 #include "client/physics/BarrierWorld.hpp"
 #include "client/physics/LoadingGate.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
+#include "client/world/DevPatternWorld.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "client/world/VerifiedWorld.hpp"
 #include "client/world/WorkPriority.hpp"
@@ -126,6 +128,14 @@ void FixedStep::FixedUpdate(float dt)
     if (m_options.AutoFly)
         input.Movement = {0.0f, 1.0f};
     MovePlayer(input, dt);
+    AdvanceSceneClock();
+    // Offline, the pattern world stands in for the server's people and vehicles.
+    if (!m_options.Online() &&
+        dynamic_cast<const World::DevPatternWorld*>(m_world.Current()->Source.get()) != nullptr) {
+        DevFeeds::FeedDevNpc(m_state.Scene, m_stepTime);
+        DevFeeds::FeedDevVehicles(m_state.Scene, m_stepTime, m_state.SpawnPoint[0], m_state.SpawnPoint[2],
+                                  DevFeeds::PatternVehicleHeight);
+    }
 
     // Server traffic, only while joined.
     client = m_boot.Client();
@@ -142,6 +152,18 @@ void FixedStep::FixedUpdate(float dt)
             client->Send(check);
         }
     }
+}
+
+void FixedStep::AdvanceSceneClock()
+{
+    // Offline, or before the clock is synced, the scene runs at 240 ticks a second on its own.
+    if (!m_options.Online() || !m_state.TransitClock.IsSynced()) {
+        m_state.Scene.AdvanceSimTimeTicks(SceneTicksPerStep);
+        return;
+    }
+    const double ticks = m_state.TransitClock.TicksNow(m_stepTime);
+    m_state.Scene.SetSimTimeTicks(ticks < 0.0 ? -Core::SaturatingFloor<std::int64_t>(-ticks)
+                                              : Core::SaturatingFloor<std::int64_t>(ticks));
 }
 
 void FixedStep::MovePlayer(const MoveInput& input, float dt)
@@ -198,7 +220,8 @@ void FixedStep::MovePlayer(const MoveInput& input, float dt)
         if (level != WorldGen::Outdoor::ColumnSample::NoWater)
             waterSurface = static_cast<float>(level) + 1.0f;
     }
-    World::IChunkSource& collision = world->Barrier ? static_cast<World::IChunkSource&>(*world->Barrier) : *world->Source;
+    World::IChunkSource& collision =
+        world->Barrier ? static_cast<World::IChunkSource&>(*world->Barrier) : *world->Source;
     player.Update(collision, dt, glm::vec2(input.Movement[0], input.Movement[1]), camera.Yaw, input.Sprint, input.Jump,
                   input.Descend, std::numeric_limits<float>::infinity(), waterSurface, -camera.Pitch);
 

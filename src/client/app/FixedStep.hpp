@@ -80,6 +80,11 @@ public:
     // gate (missing chunks go to the prefetcher) and the player's movement for `input`.
     void MovePlayer(const MoveInput& input, float dt);
 
+    // The scene's clock after the player has moved: the transit clock's reading while online and
+    // synced, otherwise SceneTicksPerStep more.
+    void AdvanceSceneClock();
+    static constexpr std::int64_t SceneTicksPerStep = 4;
+
     // Voxels as 1/256 voxel for the wire: truncated toward zero, saturating, NaN as 0.
     static std::int64_t ToWireUnits(double voxels);
 

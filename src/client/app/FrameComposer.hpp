@@ -34,6 +34,7 @@ class WorldView;
 
 namespace Rendering {
 class ChunkRenderManager;
+class FarVistaRenderer;
 class PostFxPipeline;
 class SceneLighting;
 class WaterRenderer;
@@ -61,8 +62,6 @@ class WaterRenderer;
 // Main thread, GL context current.
 class FrameComposer {
 public:
-    // A new scene starts at noon (tenths of a second, 864,000 a day) unless --time-ticks says.
-    static constexpr std::int64_t NoonTicks = 432000;
     // Point lights are gathered within this distance of the eye, shadows cast within this one.
     static constexpr float LightRadius = 200.0f;
     static constexpr float ShadowRadius = 220.0f;
@@ -104,8 +103,8 @@ public:
 
     // Frames rendered while a world was built.
     std::int32_t FrameCounter() const { return m_frameCounter; }
-    // The world clock; it stands still until the scene and its transit clock exist.
-    std::int64_t WorldClockTicks() const { return m_worldClockTicks; }
+    // The world clock: the scene's.
+    std::int64_t WorldClockTicks() const;
     // The application time of this frame (seconds).
     double ApplicationTime() const { return m_now; }
     // The frame's camera state (the last view-projection and eye are kept for the HUD).
@@ -120,6 +119,10 @@ private:
     void DrawBeforeWorld(const glm::vec3& horizon);
     FrameCamera::FrameView PlaceCamera(float dt);
     void GatherLights(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, std::int32_t hour);
+    // The far tiles after the sky, stepping aside where the chunk detail has faded in.
+    void DrawVista(Rendering::FarVistaRenderer& vista, const Rendering::ChunkRenderManager& chunks,
+                   const FrameCamera::FrameView& frame, const Rendering::FogSettings& fog, float day,
+                   std::int32_t hour);
     void DrawShadows(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, float dayFraction);
     void DrawWater(Rendering::ChunkRenderManager& chunks, Rendering::PostFxPipeline& postFx,
                    Rendering::WaterRenderer& water, const FrameCamera::FrameView& frame,
@@ -149,7 +152,8 @@ private:
     FrameCamera m_camera;
     FrameStatistics m_statistics;
     MemoryHousekeeping m_housekeeping;
-    std::int64_t m_worldClockTicks;
+    // Told each actor that PruneFaded removes; made once.
+    std::function<void(std::int64_t)> m_onPruned;
     std::int32_t m_frameCounter = 0;
     std::int32_t m_lastSoakFrame = 0;
     double m_now = 0.0;

@@ -62,7 +62,6 @@ GameApp::GameApp(ClientOptions options)
                            const Net::GameClient* client = m_boot.Client();
                            return client != nullptr && client->State == Net::GameClientState::Joined;
                        },
-                   .WorldClockTicks = [this] { return m_frame.WorldClockTicks(); },
                    .TouchContacts =
                        [this] {
                            std::vector<Platform::TouchPointers::TouchPoint> contacts;
@@ -90,6 +89,9 @@ GameApp::GameApp(ClientOptions options)
           [this] { return m_clock.Seconds(); })
 {
     m_worldConstruction.UseCloseWindow([this] { m_window.Close(); });
+    // The world time given on the command line starts the scene's clock.
+    if (m_options.TimeTicks)
+        m_state.Scene.SetSimTimeTicks(*m_options.TimeTicks);
     // The tracked quest follows the settings just loaded.
     m_state.QuestSelection = m_settings.QuestSelection();
     // While the probe feedback panel is open neither touch steering nor the gamepad moves the

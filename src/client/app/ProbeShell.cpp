@@ -249,16 +249,12 @@ void ProbeShell::TeleportPlayer(const glm::vec3& feet)
 
 std::int64_t ProbeShell::WorldClockTicks() const
 {
-    return m_services.WorldClockTicks ? m_services.WorldClockTicks() : 0;
+    return m_state.Scene.ClockTimeTicks();
 }
 
 std::int64_t ProbeShell::SimTimeTicks() const
 {
-    // The world clock runs at the time scale over 24 of the simulation's ticks (tenths against
-    // 240ths of a second), so the simulation ticks are the clock's × 24 / scale.
-    if (m_state.TimeScale <= 0)
-        return 0;
-    return WorldClockTicks() * 24 / m_state.TimeScale;
+    return m_state.Scene.SimTimeTicks();
 }
 
 std::uint64_t ProbeShell::RidingVehicleId() const

@@ -37,7 +37,7 @@ class HudBatch;
 class ProbeShell final : public Probes::ProbeHost {
 public:
     // What the shell needs of the rest of the application, as calls (the window, the connection,
-    // the frame's world clock, the touch contacts).
+    // the touch contacts).
     struct Services {
         std::function<void()> CloseWindow;
         std::function<std::pair<int, int>()> FramebufferSize;
@@ -46,7 +46,6 @@ public:
         // Sends on the connection; false without a network client.
         std::function<bool(const Protocol::INetMessage&)> Send;
         std::function<bool()> Joined;
-        std::function<std::int64_t()> WorldClockTicks;
         // The touch contacts down now, in framebuffer pixels.
         std::function<std::vector<Platform::TouchPointers::TouchPoint>()> TouchContacts;
     };

@@ -104,9 +104,9 @@ void WorldBoot::BootOnline()
 }
 
 // The handlers of the server events that only file data into the application state, in the order
-// of subscription. Events whose handlers belong to parts of the client not built yet (the scene,
-// the quest-state, offer and turn-in handlers, chat, god mode, the world-event handlers) have no
-// subscriber here.
+// of subscription. Events whose handlers belong to parts of the client not built yet (the scene's
+// snapshot and NPC-motion handlers, the quest-state, offer and turn-in handlers, chat, god mode,
+// the world-event handlers) have no subscriber here.
 void WorldBoot::Subscribe(Net::GameClient& client)
 {
     client.add_OnQueueStatus([this](const QueueStatusMsg& m) {
@@ -116,6 +116,14 @@ void WorldBoot::Subscribe(Net::GameClient& client)
     });
     client.add_OnWelcome([this](const WelcomeMsg& m) { OnWelcome(m); });
     client.add_OnActorSnapshot([this](const ActorSnapshotMsg& m) { ApplyRemoteSnapshot(m); });
+    client.add_OnActorDespawn([this](const ActorDespawnMsg& m) {
+        // The ridden vehicle keeps showing until the player alights.
+        const double now = m_clock.Seconds();
+        for (const std::int64_t id : m.ActorIds) {
+            m_state.Scene.BeginDespawn(id, now, m_state.RiddenVehicleId);
+            m_state.NpcPredictor.Remove(id);
+        }
+    });
     client.add_OnWorldEvent([this](const WorldEventMsg& m) {
         m_toasts.Push(m.Text.empty() ? fmt::format("event {}", m.Kind) : m.Text, m_clock.Seconds());
     });
@@ -136,6 +144,7 @@ void WorldBoot::Subscribe(Net::GameClient& client)
             if (glm::distance(alighting, m_state.Player.Feet) > 3.0f)
                 m_state.Player.TeleportTo(alighting);
         }
+        m_state.Scene.ResolveHeldRideDespawns(m_clock.Seconds());
         m_toasts.Push("alighted", m_clock.Seconds());
         Core::LogLine("ride", "alighted");
     });
@@ -189,7 +198,9 @@ void WorldBoot::ApplyWelcomeClock(const WelcomeMsg& welcome, double receivedAt)
     const double waited = (now - receivedAt) * Scene::TransitClock::TicksPerSecond;
     const std::int64_t ticks =
         waited < 0.0 ? -Core::SaturatingFloor<std::int64_t>(-waited) : Core::SaturatingFloor<std::int64_t>(waited);
-    m_state.TransitClock.Anchor(Core::WrappingAdd(welcome.ServerTick, ticks), now);
+    const std::int64_t anchored = Core::WrappingAdd(welcome.ServerTick, ticks);
+    m_state.Scene.SetSimTimeTicks(anchored);
+    m_state.TransitClock.Anchor(anchored, now);
 }
 
 void WorldBoot::ApplyRemoteSnapshot(const ActorSnapshotMsg& snapshot)

@@ -147,6 +147,7 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     m_state.Border =
         welcome != nullptr ? WorldBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : WorldBorder{};
     m_state.TimeScale = welcome != nullptr && welcome->TimeScale >= 1 ? welcome->TimeScale : 24;
+    m_state.Scene.SetTimeScale(m_state.TimeScale);
     if (m_predictor) {
         m_predictor->BorderCentreX = m_state.Border.CentreX;
         m_predictor->BorderCentreZ = m_state.Border.CentreZ;
@@ -199,6 +200,8 @@ void WorldConstruction::SetUpView(const std::shared_ptr<const BuiltWorld>& world
     if (!handedOver)
         m_view->Build(world->Source);
     m_view->Configure(m_state.VramResidencyBytes, GroundYAt(world));
+    m_view->SetUpVista(world->Generated ? world->Generated->Outdoor() : nullptr,
+                       world->Generated ? world->Generated->Parts().Structures : nullptr, handedOver);
 
     // Only generated worlds have buildings, so only they get a sight field. Its task holds the
     // world record, so a rebuild never frees what a build still reads.

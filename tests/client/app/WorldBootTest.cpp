@@ -14,6 +14,7 @@
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
+#include "client/app/DevFeeds.hpp"
 #include "client/app/FixedStep.hpp"
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
@@ -561,13 +562,87 @@ TEST(WorldBootTest, TheWelcomesBorderAndTimeScaleReachTheWorld)
                               &welcome);
     EXPECT_EQ(f.State.Border, (WorldBorder{-500, 600, 2000}));
     EXPECT_EQ(f.State.TimeScale, 48);
+    EXPECT_EQ(f.State.Scene.TimeScale(), 48);
     welcome.TimeScale = 0;
     f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed), {0, 0, 0},
                               &welcome);
     EXPECT_EQ(f.State.TimeScale, 24);
+    EXPECT_EQ(f.State.Scene.TimeScale(), 24);
     f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed), {0, 0, 0},
                               nullptr);
     EXPECT_EQ(f.State.Border, WorldBorder{});
+}
+
+TEST(WorldBootTest, OfflineStepsRunTheSceneClockAndFeedThePatternWorldsActors)
+{
+    BootFixture f({});
+    f.Boot.StartWorldBoot();
+    ASSERT_TRUE(f.State.WorldBuilt);
+    const std::int64_t before = f.State.Scene.SimTimeTicks();
+    f.Step.FixedUpdate(FixedStep::Step);
+    f.Step.FixedUpdate(FixedStep::Step);
+    EXPECT_EQ(f.State.Scene.SimTimeTicks(), before + 8);
+    ASSERT_EQ(f.State.Scene.Actors().size(), 4u);
+    const auto* npc = f.State.Scene.Find(DevFeeds::NpcId);
+    ASSERT_NE(npc, nullptr);
+    EXPECT_EQ(npc->SnapshotCount(), 2);
+    for (std::int64_t i = 0; i < 3; ++i)
+        EXPECT_EQ(f.State.Scene.Find(DevFeeds::FirstVehicleId + i)->Kind(), 2 + i);
+}
+
+TEST(WorldBootTest, ASeededOfflineWorldHasNoDevelopmentActors)
+{
+    BootFixture f({"--world-seed", "5"});
+    f.Boot.StartWorldBoot();
+    ASSERT_TRUE(f.State.WorldBuilt);
+    f.Step.FixedUpdate(FixedStep::Step);
+    EXPECT_TRUE(f.State.Scene.Actors().empty());
+}
+
+TEST(WorldBootTest, TheWelcomeTickStartsTheSceneClock)
+{
+    BootFixture f({});
+    WelcomeMsg welcome;
+    welcome.ServerTick = 1'000'000;
+    const double now = f.Clock.Seconds();
+    f.Boot.ApplyWelcomeClock(welcome, now - 0.5);
+    // Half a second waited is 120 ticks (a tick more when the clock moved meanwhile).
+    EXPECT_GE(f.State.Scene.SimTimeTicks(), 1'000'120);
+    EXPECT_LE(f.State.Scene.SimTimeTicks(), 1'000'240);
+    EXPECT_TRUE(f.State.TransitClock.IsSynced());
+}
+
+TEST(WorldBootTest, DespawnsFadeTheirActorsAndDropTheirPlansButTheRiddenVehicleWaitsForTheAlighting)
+{
+    auto server = std::make_unique<TestServer::TestServer>(Welcoming());
+    BootFixture f(Connect(*server, {"--pose", "0,0,0,0,0"}));
+    f.Server = std::move(server);
+    f.Boot.StartWorldBoot();
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.WorldBuilt; }));
+
+    for (const std::int64_t id : {5, 6, 77})
+        f.State.Scene.GetOrAddActor(id, id == 77 ? 2 : 0).PushSnapshot(0.0, 0, 0, 0, 0, 0, 0);
+    NpcMotionMsg plans;
+    plans.Npcs.resize(2);
+    plans.Npcs[0].NpcId = 5;
+    plans.Npcs[1].NpcId = 6;
+    f.State.NpcPredictor.Apply(plans, 0);
+    f.State.RiddenVehicleId = 77;
+
+    ActorDespawnMsg despawn;
+    despawn.ActorIds = {5, 77, 404};
+    f.Server->Broadcast(despawn);
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.Scene.Find(5)->IsDespawning(); }));
+    EXPECT_EQ(f.State.NpcPredictor.Find(5), nullptr);
+    EXPECT_NE(f.State.NpcPredictor.Find(6), nullptr);
+    EXPECT_FALSE(f.State.Scene.Find(6)->IsDespawning());
+    EXPECT_FALSE(f.State.Scene.Find(77)->IsDespawning());
+    EXPECT_TRUE(f.State.Scene.IsRideDespawnHeld(77));
+
+    f.Server->Broadcast(RideStateMsg{});
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.RiddenVehicleId == 0; }));
+    EXPECT_TRUE(f.State.Scene.Find(77)->IsDespawning());
+    EXPECT_FALSE(f.State.Scene.IsRideDespawnHeld(77));
 }
 
 TEST(WorldBootTest, KeysGiveANormalisedMovementSprintJumpAndDescend)
