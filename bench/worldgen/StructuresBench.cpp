@@ -14,6 +14,8 @@
 #include "fixtures/SharedOutdoorWorld.hpp"
 #include "platform/ProcessMemory.hpp"
 #include "worldgen/outdoor/WorldPipeline.hpp"
+#include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/structures/MegaSites.hpp"
 #include "worldgen/structures/StructurePopulator.hpp"
 #include "worldgen/transit/BusNetworkGen.hpp"
 #include "worldgen/transit/BusStopPopulator.hpp"
@@ -112,6 +114,37 @@ void BM_TerrainStage(benchmark::State& state)
 }
 BENCHMARK(BM_TerrainStage)->ArgName("trees_asked")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TerrainStage)->ArgName("trees_asked")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Threads(4);
+
+// The mega-site answer of every cell of the 31 x 31 window round the spawn city's centre: the
+// first pass from a fresh world (cold: street plans and verdicts computed), then warm passes over
+// the same world. Reported per cell.
+void BM_TryGetMegaSiteCold(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto world = std::make_shared<const Outdoor::OutdoorWorld>(77);
+        state.ResumeTiming();
+        for (std::int64_t zz = -15; zz <= 15; ++zz)
+            for (std::int64_t zx = -15; zx <= 15; ++zx)
+                benchmark::DoNotOptimize(Structures::MegaSites::TryGetMegaSite(*world, zx, zz, world->GetZone(zx, zz)));
+    }
+    state.SetItemsProcessed(state.iterations() * 961);
+}
+BENCHMARK(BM_TryGetMegaSiteCold)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_TryGetMegaSiteWarm(benchmark::State& state)
+{
+    const auto world = Outdoor::SharedOutdoorWorld(77);
+    for (std::int64_t zz = -15; zz <= 15; ++zz)
+        for (std::int64_t zx = -15; zx <= 15; ++zx)
+            Structures::MegaSites::TryGetMegaSite(*world, zx, zz, world->GetZone(zx, zz));
+    for (auto _ : state)
+        for (std::int64_t zz = -15; zz <= 15; ++zz)
+            for (std::int64_t zx = -15; zx <= 15; ++zx)
+                benchmark::DoNotOptimize(Structures::MegaSites::TryGetMegaSite(*world, zx, zz, world->GetZone(zx, zz)));
+    state.SetItemsProcessed(state.iterations() * 961);
+}
+BENCHMARK(BM_TryGetMegaSiteWarm)->Unit(benchmark::kMillisecond);
 
 void BM_BusStopStageOnCityBox(benchmark::State& state)
 {

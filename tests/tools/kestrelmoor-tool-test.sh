@@ -485,8 +485,16 @@ head -n -1 "$tmp/bd-1" >"$tmp/bd-lines"
 cell_re='^cell -?[0-9]+ -?[0-9]+ [A-Za-z]+ density [0-9]+ accent (plaster_white|plaster_pink|plaster_blue|plaster_mint|brick_red|brick_yellow) plan (parcel|organic) tiles [RYB]{4}/[RYB]{4}/[RYB]{4}/[RYB]{4}$'
 [ "$(grep -cE "$cell_re" "$tmp/bd-lines")" -eq 144 ]; check "building: 144 cell lines of the documented form" $?
 [ "$(grep -c '^placement [0-9]* BuildingPlacement { Seed = ' "$tmp/bd-lines")" -gt 300 ]; check "building: placements in record form" $?
-[ "$(grep -c . "$tmp/bd-lines")" -eq "$(grep -cE '^(cell|placement) ' "$tmp/bd-lines")" ]; check "building: only cell and placement lines" $?
+[ "$(grep -c . "$tmp/bd-lines")" -eq "$(grep -cE '^(cell|placement|mega|lot|garage) ' "$tmp/bd-lines")" ]; check "building: only cell, placement, mega, lot and garage lines" $?
 ! grep -E ' plan organic ' "$tmp/bd-lines" | grep -qv 'tiles YYYY/YYYY/YYYY/YYYY$'; check "building: organic cells are all yard" $?
+# The spawn window's crown and the dense city's mega sites: "mega ARCHETYPE X Z W D" after the cell's placements.
+grep -qE '^mega (Arcology|Landmark) [0-3] [0-3] [1-4] [1-4]$' "$tmp/bd-lines"; check "building: the spawn window has its crown" $?
+! grep -E '^mega ' "$tmp/bd-lines" | grep -qvE '^mega [A-Za-z]+ [0-3] [0-3] [1-4] [1-4]$'; check "building: mega lines of the documented form" $?
+grep -qE '^lot [0-3] [0-3] (North|East|South|West) mall [01]$' "$tmp/bd-lines"; check "building: parking lots" $?
+! grep -E '^lot ' "$tmp/bd-lines" | grep -qvE '^lot [0-3] [0-3] (North|East|South|West) mall [01]$'; check "building: lot lines of the documented form" $?
+# Suburbs north-west of the spawn city: garages with their thirteen fields.
+"$tool" building --seed 77 --x -8 --z -32 --size 4 >"$tmp/bd-suburb"
+grep -qE '^garage -?[0-9]+ -?[0-9]+ -?[0-9]+ (14 26|26 14) (North|East|South|West)( -?[0-9]+){7}$' "$tmp/bd-suburb"; check "building: driveway garages" $?
 grep -A1 '^cell 0 0 ' "$tmp/bd-lines" | head -1 | grep -qE 'tiles [RY]'; check "building: origin tile is no building" $?
 "$tool" building --seed 77 --x 0 --z 0 >"$tmp/bd-one"; check "building of one cell: exit 0" $?
 [ "$(grep -c '^cell ' "$tmp/bd-one")" -eq 1 ] && [ "$(sed -n '/^cell 0 0 /,/^cell /p' "$tmp/bd-1" | grep -c '^placement')" -eq "$(grep -c '^placement' "$tmp/bd-one")" ]
@@ -773,7 +781,7 @@ box=-8,-1,-8,7,2,7
 "$tool" gen-chunks --seed 77 --box "$box" --threads 2 --shuffle 4 >"$tmp/gc-2" 2>/dev/null
 [ "$(wc -l <"$tmp/gc-1")" -eq 1025 ]; check "gen-chunks: 1,024 chunk lines and the digest" $?
 cmp -s "$tmp/gc-1" "$tmp/gc-8" && cmp -s "$tmp/gc-1" "$tmp/gc-2"; check "gen-chunks: same for threads and shuffles" $?
-[ "$(tail -1 "$tmp/gc-1")" = "digest 79fb813820c93c58" ]; check "gen-chunks: golden digest" $?
+[ "$(tail -1 "$tmp/gc-1")" = "digest 5617427835b8ab0e" ]; check "gen-chunks: golden digest" $?
 [ "$(head -1 "$tmp/gc-1" | cut -d' ' -f1-3)" = "-8 -1 -8" ] && [ "$(sed -n 2p "$tmp/gc-1" | cut -d' ' -f1-3)" = "-8 -1 -7" ]
 check "gen-chunks: X, then Y, then Z order" $?
 [ "$(head -n -1 "$tmp/gc-1" | xxhsum -H1 | cut -d' ' -f1)" = "$(tail -1 "$tmp/gc-1" | cut -d' ' -f2)" ]
@@ -800,7 +808,7 @@ box=417,-1,155,419,1,157
 "$tool" gen-chunks --seed 77 --box "$box" >"$tmp/gcb-1" 2>/dev/null; check "gen-chunks over a bus stop: exit 0" $?
 "$tool" gen-chunks --seed 77 --box "$box" --threads 8 --shuffle 5 >"$tmp/gcb-8" 2>/dev/null
 cmp -s "$tmp/gcb-1" "$tmp/gcb-8"; check "gen-chunks over a bus stop: same for 1 and 8 threads" $?
-[ "$(tail -1 "$tmp/gcb-1")" = "digest 671a368f6b1d5a59" ]; check "gen-chunks over a bus stop: golden digest" $?
+[ "$(tail -1 "$tmp/gcb-1")" = "digest 9f2de5733cbd7270" ]; check "gen-chunks over a bus stop: golden digest" $?
 
 # slice: the spawn city from above, the same for any thread count; one level; bad arguments
 "$tool" slice --seed 77 --top --x -128 --z -128 --size 256 "$tmp/sl-1.png" >"$tmp/sl-1"; check "slice: exit 0" $?

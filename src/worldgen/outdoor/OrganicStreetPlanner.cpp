@@ -49,14 +49,14 @@ std::shared_ptr<const T> Required(std::shared_ptr<const T> value, const char* na
 
 const Streets::IStreetPlanProvider::LotList& NoLots()
 {
-    static const Streets::IStreetPlanProvider::LotList none = std::make_shared<const std::vector<Streets::OrganicLot>>();
+    static const Streets::IStreetPlanProvider::LotList none =
+        std::make_shared<const std::vector<Streets::OrganicLot>>();
     return none;
 }
 
 } // namespace
 
-OrganicStreetPlanner::ZoneQueryAdapter::ZoneQueryAdapter(std::shared_ptr<const ZoneTier> zones,
-                                                         RailLegsSource railLegs)
+OrganicStreetPlanner::ZoneQueryAdapter::ZoneQueryAdapter(std::shared_ptr<const ZoneTier> zones, RailLegsSource railLegs)
     : m_zones(std::move(zones)),
       m_railLegs(std::move(railLegs))
 {}
@@ -145,8 +145,7 @@ OrganicVerdict OrganicStreetPlanner::ComputeVerdict(std::int64_t zx, std::int64_
 MegaSites::CellAnswer OrganicStreetPlanner::CrownHostOf(std::int64_t ax, std::int64_t az) const
 {
     return m_crownHosts.GetOrAdd(ax, az, [&] {
-        return MegaSites::CrownScan([&](std::int64_t x, std::int64_t z) { return Zones->GetZone(x, z); }, {}, ax,
-                                    az);
+        return MegaSites::CrownScan([&](std::int64_t x, std::int64_t z) { return Zones->GetZone(x, z); }, {}, ax, az);
     });
 }
 
@@ -193,8 +192,30 @@ std::shared_ptr<const CityStreetPlan> OrganicStreetPlanner::BuildPlan(std::int64
                                   WrappingAdd(WrappingMul(zz, CellSize), edge.Z), edge.Dx, edge.Dz});
             }
         }
-    return CityStreetPlan::Build(city.Seed, city.CenterX, city.CenterZ, PlanRadius, WrappingSub(cx, WindowHalf),
-                                 WrappingSub(cz, WindowHalf), WindowCells, WindowCells, cells, mouths);
+    const auto build = [&] {
+        return CityStreetPlan::Build(city.Seed, city.CenterX, city.CenterZ, PlanRadius, WrappingSub(cx, WindowHalf),
+                                     WrappingSub(cz, WindowHalf), WindowCells, WindowCells, cells, mouths);
+    };
+    auto plan = build();
+    // Cells holding a large mall or works block are cut out of the local streets: mark them and
+    // build again. Only unrotated district grids can hold one.
+    bool anyMega = false;
+    for (std::int32_t dz = -WindowHalf; dz <= WindowHalf; ++dz)
+        for (std::int32_t dx = -WindowHalf; dx <= WindowHalf; ++dx) {
+            auto& cell = cells[static_cast<std::size_t>((dz + WindowHalf) * WindowCells + (dx + WindowHalf))];
+            const std::int64_t zx = WrappingAdd(cx, dx), zz = WrappingAdd(cz, dz);
+            if (!cell.Owned || !plan->IsAxisAlignedCell(zx, zz))
+                continue;
+            const MegaSites::Site site = MegaSites::TryGetMegaSite(ZoneAdapter, zx, zz, Zones->GetZone(zx, zz));
+            if (site.Found &&
+                (site.Archetype == Structures::BuildingArchetype::Mall ||
+                 site.Archetype == Structures::BuildingArchetype::Warehouse) &&
+                MegaSites::IsMegaBlock(site.Archetype, site.W, site.D)) {
+                cell.MegaBlock = CityStreetPlan::MegaBlock{site.X, site.Z, site.W, site.D};
+                anyMega = true;
+            }
+        }
+    return anyMega ? build() : plan;
 }
 
 bool OrganicStreetPlanner::IsAxisAlignedCell(std::int64_t zx, std::int64_t zz) const

@@ -28,6 +28,14 @@ enum class BuildingArchetype : std::uint8_t {
 
 inline constexpr std::int32_t BuildingArchetypeCount = 16;
 
+// The house forms: small houses, bungalows, terrace rows, corner pubs and corner shops.
+constexpr bool IsHouseArchetype(BuildingArchetype a)
+{
+    return a == BuildingArchetype::SmallHouse || a == BuildingArchetype::Bungalow ||
+           a == BuildingArchetype::TerraceRow || a == BuildingArchetype::CornerPub ||
+           a == BuildingArchetype::CornerShop;
+}
+
 constexpr std::string_view ToString(BuildingArchetype archetype)
 {
     constexpr std::array<std::string_view, BuildingArchetypeCount> names{

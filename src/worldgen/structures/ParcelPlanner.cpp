@@ -9,6 +9,7 @@
 #include "worldgen/structures/BuildingSwitches.hpp"
 #include "worldgen/structures/CivicAmenities.hpp"
 #include "worldgen/structures/DefaultCityTheme.hpp"
+#include "worldgen/structures/MegaSites.hpp"
 #include "worldgen/structures/ParcelTiles.hpp"
 #include "worldgen/structures/StyleRules.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
@@ -31,13 +32,6 @@ constexpr std::int32_t Module = BuildingPlacement::ModuleSize;
 constexpr std::size_t At(std::int32_t x, std::int32_t z)
 {
     return static_cast<std::size_t>(x + N * z);
-}
-
-bool IsHouseArchetype(BuildingArchetype a)
-{
-    return a == BuildingArchetype::SmallHouse || a == BuildingArchetype::Bungalow ||
-           a == BuildingArchetype::TerraceRow || a == BuildingArchetype::CornerPub ||
-           a == BuildingArchetype::CornerShop;
 }
 
 bool Overlaps(const ParcelPlanner::FootprintRect& f, std::int32_t x, std::int32_t z, std::int32_t w, std::int32_t d)
@@ -63,6 +57,17 @@ bool HasRoadNeighbour(const ParcelPlanner::Grid& grid, std::int32_t x, std::int3
 } // namespace ParcelPlannerDetail
 
 using namespace ParcelPlannerDetail;
+
+std::int32_t ParcelPlanner::MegaTileOf(BuildingArchetype archetype)
+{
+    switch (archetype) {
+    case BuildingArchetype::ApartmentTower: return ParcelTiles::ResidentialMegaBlock;
+    case BuildingArchetype::Mall: return ParcelTiles::MallSite;
+    case BuildingArchetype::Warehouse: return ParcelTiles::MegaWorks;
+    case BuildingArchetype::Arcology: return ParcelTiles::Arcology;
+    default: return ParcelTiles::MegaLandmark;
+    }
+}
 
 std::uint16_t ParcelPlanner::PickAccent(std::uint64_t zoneSeed)
 {
@@ -397,9 +402,10 @@ ZoneParcelPlan::PlacementPtr ParcelPlanner::CreatePlacement(std::int64_t zx, std
     }
 
     const std::uint8_t style = StyleRules::Pick(archetype, zone.Kind, zone.Density, seed, theme);
-    // Malls wider than two tiles, whose storeys the mega-site rules decide, come only from mega
-    // sites.
-    const std::uint8_t storeys = StyleRules::PickStoreys(archetype, style, zone.Density, rng);
+    // Malls wider or deeper than two tiles take the mega-mall storeys (the draw is still made).
+    std::uint8_t storeys = StyleRules::PickStoreys(archetype, style, zone.Density, rng);
+    if (archetype == BuildingArchetype::Mall && (f.W > 2 || f.D > 2))
+        storeys = static_cast<std::uint8_t>(MegaSites::MegaMallStoreys(seed));
     const bool ruined = zone.Kind == ZoneKind::Ruins;
 
     const GridPoint grid0 = BuildingGeometry::ModuleGrid(archetype, f.W, f.D, seed);
@@ -518,7 +524,21 @@ ParcelPlanner::Plan(std::int64_t zx, std::int64_t zz, const Tiers::ZoneCellInfo&
                             amenity.Archetype == BuildingArchetype::School ? ParcelTiles::School
                                                                            : ParcelTiles::CivicAmenity,
                             amenity.X, amenity.Z, amenity.W, amenity.D, false);
-    // Mega sites are stamped here once their planner lands; till then no cell has one.
+    if (EnableSpectaclePrograms) {
+        const MegaSites::Site site = MegaSites::TryGetMegaSite(zones, zx, zz, zone);
+        if (site.Found) {
+            bool railSnap = false;
+            if (site.W > 2 && site.D > 2 &&
+                (site.Archetype == BuildingArchetype::Mall || site.Archetype == BuildingArchetype::Arcology)) {
+                const MegaSites::RailLegs legs = MegaSites::RailLegsCrossing(zones, zx, zz);
+                railSnap =
+                    legs && !legs->empty() &&
+                    MegaSites::RailFitsBlock(zx, zz, zone, site.Archetype, site.X, site.Z, site.W, site.D, *legs);
+            }
+            StampFootprintBlock(grid, footprints, site.Archetype, MegaTileOf(site.Archetype), site.X, site.Z, site.W,
+                                site.D, railSnap);
+        }
+    }
 
     InfillStreetWall(grid, footprints, zone, reserved);
     EnsureAtLeastOneBuilding(grid, footprints, zone.Kind, reserved);

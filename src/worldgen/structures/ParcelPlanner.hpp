@@ -65,6 +65,8 @@ public:
                                                       std::uint64_t worldSeed);
 
     static std::uint16_t PickAccent(std::uint64_t zoneSeed);
+    // The tile id a mega site of the archetype is stamped with.
+    static std::int32_t MegaTileOf(BuildingArchetype archetype);
 
     // Steps of the plan, in the order Plan runs them.
     static Grid SolveParcelGrid(std::int64_t zx, std::int64_t zz, const Tiers::ZoneCellInfo& zone,

@@ -6,8 +6,12 @@
 #include <tuple>
 
 #include "core/Errors.hpp"
+#include "core/Voxels/MaterialIds.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/outdoor/TerrainPopulator.hpp"
+#include "worldgen/tiers/RoadGeometry.hpp"
 #include "worldgen/structures/DefaultCityTheme.hpp"
+#include "worldgen/structures/OrganicCellPlan.hpp"
 #include "worldgen/structures/ParcelPlanner.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
@@ -31,6 +35,19 @@ std::int64_t StructurePopulator::ZoneEntry::DropInteriors() const
 {
     std::fill(m_interiors.begin(), m_interiors.end(), nullptr);
     return std::exchange(m_retainedBytes, 0);
+}
+
+const std::optional<ParkingLots::Site>& StructurePopulator::ZoneEntry::LotOf() const
+{
+    std::call_once(m_lotOnce, [this] { m_lot = ParkingLots::TryGetLot(*Plan); });
+    return m_lot;
+}
+
+const std::vector<DrivewayGarages::Garage>&
+StructurePopulator::ZoneEntry::GaragesOf(const Outdoor::OutdoorWorld* world) const
+{
+    std::call_once(m_garagesOnce, [this, world] { DrivewayGarages::Collect(*Plan, world, m_garages); });
+    return m_garages;
 }
 
 std::size_t StructurePopulator::KeyHash::operator()(const KeepPoint& k) const noexcept
@@ -59,8 +76,7 @@ bool StructurePopulator::IsOrganic(std::int64_t zx, std::int64_t zz) const
 
 bool StructurePopulator::HasOrganicPlan(std::int64_t zx, std::int64_t zz) const
 {
-    // A mega mall or works cell would keep the parcel plan; no cell has a mega site yet.
-    return IsOrganic(zx, zz);
+    return IsOrganic(zx, zz) && !OrganicCellPlan::IsMegaOrganicCell(*m_zones, zx, zz, m_zones->GetZone(zx, zz));
 }
 
 std::shared_ptr<const ZoneParcelPlan> StructurePopulator::PlanCell(std::int64_t zx, std::int64_t zz) const
@@ -70,16 +86,17 @@ std::shared_ptr<const ZoneParcelPlan> StructurePopulator::PlanCell(std::int64_t 
         m_themes ? m_themes->ThemeAt(zx * CellSize + 128, zz * CellSize + 128) : nullptr;
     if (!theme)
         theme = DefaultCityTheme::Instance();
-    // Organic cells take their buildings from the street planner's lots, which the organic cell
-    // plan turns into placements once it lands; till then they keep their yards and get no
-    // buildings.
-    if (HasOrganicPlan(zx, zz)) {
-        std::array<ParcelUse, 16> yards{};
-        yards.fill(ParcelUse::Yard);
-        return std::make_shared<const ZoneParcelPlan>(yards, std::vector<ZoneParcelPlan::PlacementPtr>{}, zx, zz,
-                                                      ParcelPlanner::PickAccent(zone.Seed), zone);
+    // Organic cells take their buildings from the street planner's lots, unless a mega mall or
+    // works block keeps them on the parcel grid.
+    std::shared_ptr<const ZoneParcelPlan> plan;
+    if (IsOrganic(zx, zz) && !OrganicCellPlan::IsMegaOrganicCell(*m_zones, zx, zz, zone)) {
+        const Streets::IStreetPlanProvider::LotList lots = m_outdoor->StreetPlanner().GetLots(zx, zz);
+        plan = OrganicCellPlan::Plan(
+            zx, zz, zone, *theme, *m_zones,
+            lots ? std::span<const Streets::OrganicLot>(*lots) : std::span<const Streets::OrganicLot>(), m_seed);
+    } else {
+        plan = ParcelPlanner::Plan(zx, zz, zone, *m_zones, theme, m_seed);
     }
-    const auto plan = ParcelPlanner::Plan(zx, zz, zone, *m_zones, theme, m_seed);
     return m_rules.Apply(plan, m_hostCutoutOf);
 }
 
@@ -153,8 +170,176 @@ void StructurePopulator::Populate(Core::Voxels::Chunk32& chunk) const
                     built->Model->CopyTo(chunk);
             }
         }
-    // The forecourts, parking lots, garages and gardens of the cells are dressed here once the
-    // yard dressing lands.
+    // Dressing of the open ground of the cells the chunk touches. The gardens follow here once
+    // they land.
+    for (std::int64_t zz = z0; zz <= z1; ++zz)
+        for (std::int64_t zx = x0; zx <= x1; ++zx) {
+            const ZoneEntryPtr entry = GetZoneEntry(zx, zz);
+            StampForecourtDressing(chunk, *entry->Plan);
+            StampParkingLot(chunk, *entry);
+            StampGarages(chunk, *entry);
+        }
+}
+
+void StructurePopulator::StampForecourtDressing(Core::Voxels::Chunk32& chunk, const ZoneParcelPlan& plan) const
+{
+    if (plan.Zone.RoadEdges == 0 || !Outdoor::TerrainPopulator::IsCityKind(plan.Zone.Kind))
+        return;
+    const Core::Worlds::VoxelCoord origin = chunk.Coord().Origin();
+    for (std::int32_t oz = 16; oz < CellSize; oz += 32)
+        for (std::int32_t ox = 16; ox < CellSize; ox += 32) {
+            if (plan.Tiles[static_cast<std::size_t>((ox >> 6) + 4 * (oz >> 6))] != ParcelUse::Road ||
+                !IsBareForecourt(plan.Zone.RoadEdges, ox, oz))
+                continue;
+            const std::int64_t x = plan.ZoneX * CellSize + ox, z = plan.ZoneZ * CellSize + oz;
+            if (!ClearOfBuildings(plan, x, z))
+                continue;
+            const std::int32_t g = m_outdoor ? m_outdoor->SampleColumn(x, z).Ground : 0;
+            if (g <= 1 || static_cast<std::int64_t>(g) + 16 < origin.Y ||
+                static_cast<std::int64_t>(g) + 1 >= static_cast<std::int64_t>(origin.Y) + ChunkSize)
+                continue;
+            StampCluster(chunk, static_cast<std::int32_t>(x - origin.X), static_cast<std::int32_t>(z - origin.Z),
+                         origin.Y, g);
+        }
+}
+
+void StructurePopulator::StampCluster(Core::Voxels::Chunk32& chunk, std::int32_t lx, std::int32_t lz, std::int32_t y0,
+                                      std::int32_t ground)
+{
+    Outdoor::TerrainPopulator::StampStreetTree(chunk, lx, lz, y0, ground);
+    for (std::int32_t dz = -1; dz <= 1; ++dz)
+        for (std::int32_t dx = -1; dx <= 1; ++dx) {
+            if (dx == 0 && dz == 0)
+                continue;
+            Outdoor::TerrainPopulator::SetIfAir(chunk, lx + dx, ground + 1 - y0, lz + dz,
+                                                Core::Voxels::MaterialIds::PlantPot);
+            if (dx != 0 && dz != 0)
+                Outdoor::TerrainPopulator::SetIfAir(chunk, lx + dx, ground + 2 - y0, lz + dz,
+                                                    Core::Voxels::MaterialIds::PlantLeaf);
+        }
+}
+
+bool StructurePopulator::IsBareForecourt(std::uint8_t roadBits, std::int32_t x, std::int32_t z)
+{
+    for (std::int32_t dz = -2; dz <= 2; ++dz)
+        for (std::int32_t dx = -2; dx <= 2; ++dx)
+            if (Tiers::RoadGeometry::Surface(roadBits, x + dx, z + dz) != 0)
+                return false;
+    return true;
+}
+
+bool StructurePopulator::ClearOfBuildings(const ZoneParcelPlan& plan, std::int64_t x, std::int64_t z)
+{
+    for (const auto& p : plan.Placements)
+        if (x >= p->OriginX - 8 && x < p->OriginX + p->ModulesX * BuildingPlacement::ModuleSize + 8 &&
+            z >= p->OriginZ - 8 && z < p->OriginZ + p->ModulesZ * BuildingPlacement::ModuleSize + 8)
+            return false;
+    return true;
+}
+
+void StructurePopulator::StampGarages(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry) const
+{
+    const Core::Worlds::VoxelCoord origin = chunk.Coord().Origin();
+    const auto put = [&](std::int64_t x, std::int64_t y, std::int64_t z, std::uint16_t material) {
+        const std::int64_t lx = x - origin.X, ly = y - origin.Y, lz = z - origin.Z;
+        if (lx >= 0 && lx < ChunkSize && ly >= 0 && ly < ChunkSize && lz >= 0 && lz < ChunkSize)
+            chunk.Set(static_cast<int>(lx), static_cast<int>(ly), static_cast<int>(lz), material);
+    };
+    const auto column = [&](std::int64_t x, std::int64_t z, std::int64_t from, std::int64_t to,
+                            std::uint16_t material) {
+        for (std::int64_t y = std::max(from, static_cast<std::int64_t>(origin.Y));
+             y <= std::min(to, static_cast<std::int64_t>(origin.Y) + ChunkSize - 1); ++y)
+            put(x, y, z, material);
+    };
+    const auto inChunk = [&](std::int64_t x, std::int64_t z) {
+        return x >= origin.X && x < origin.X + ChunkSize && z >= origin.Z && z < origin.Z + ChunkSize;
+    };
+    const auto ground = [this](std::int64_t x, std::int64_t z) {
+        return m_outdoor ? m_outdoor->SampleColumn(x, z).Ground : 0;
+    };
+    using Core::Voxels::MaterialIds::Concrete;
+    using Core::Voxels::MaterialIds::PavingSlab;
+    using Core::Voxels::MaterialIds::RollerDoor;
+    for (const DrivewayGarages::Garage& g : entry.GaragesOf(m_outdoor.get())) {
+        for (std::int64_t z = g.DriveMinZ; z <= g.DriveMaxZ; ++z)
+            for (std::int64_t x = g.DriveMinX; x <= g.DriveMaxX; ++x) {
+                if (!inChunk(x, z))
+                    continue;
+                const std::int32_t h = ground(x, z);
+                if (h <= 1)
+                    continue;
+                column(x, z, h, h, PavingSlab);
+                column(x, z, h + 1, h + 26, 0);
+            }
+        const auto wall = static_cast<std::uint16_t>(g.WallMaterial);
+        const auto roof = static_cast<std::uint16_t>(g.RoofMaterial);
+        for (std::int64_t z = g.OriginZ; z < g.OriginZ + g.SizeZ; ++z)
+            for (std::int64_t x = g.OriginX; x < g.OriginX + g.SizeX; ++x) {
+                if (!inChunk(x, z))
+                    continue;
+                column(x, z, std::min(ground(x, z), g.PadY), g.PadY, Concrete);
+                const bool west = x == g.OriginX, east = x == g.OriginX + g.SizeX - 1;
+                const bool north = z == g.OriginZ, south = z == g.OriginZ + g.SizeZ - 1;
+                if (west || east || north || south) {
+                    bool door = false;
+                    std::int64_t p = 0, length = 0;
+                    switch (g.Face) {
+                    case Wfc::Direction::North: door = north, p = x - g.OriginX, length = g.SizeX; break;
+                    case Wfc::Direction::South: door = south, p = x - g.OriginX, length = g.SizeX; break;
+                    case Wfc::Direction::West: door = west, p = z - g.OriginZ, length = g.SizeZ; break;
+                    case Wfc::Direction::East: door = east, p = z - g.OriginZ, length = g.SizeZ; break;
+                    }
+                    if (door && p >= (length - 11) / 2 && p < (length + 11) / 2) {
+                        column(x, z, g.PadY + 1, g.PadY + 10, RollerDoor);
+                        column(x, z, g.PadY + 11, g.PadY + 12, wall);
+                    } else {
+                        column(x, z, g.PadY + 1, g.PadY + 12, wall);
+                    }
+                } else {
+                    column(x, z, g.PadY + 1, g.PadY + 12, 0);
+                }
+                column(x, z, g.PadY + 13, g.PadY + 13, roof);
+                column(x, z, g.PadY + 14, g.PadY + 34, 0);
+            }
+    }
+}
+
+void StructurePopulator::StampParkingLot(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry) const
+{
+    const std::optional<ParkingLots::Site>& lot = entry.LotOf();
+    if (!lot)
+        return;
+    const Core::Worlds::VoxelCoord origin = chunk.Coord().Origin();
+    const std::int64_t tx = entry.Plan->ZoneX * CellSize + lot->TileX * 64;
+    const std::int64_t tz = entry.Plan->ZoneZ * CellSize + lot->TileZ * 64;
+    const std::int64_t xFrom = std::max(tx + 4, origin.X), xTo = std::min(tx + 59, origin.X + ChunkSize - 1);
+    const std::int64_t zFrom = std::max(tz + 4, origin.Z), zTo = std::min(tz + 59, origin.Z + ChunkSize - 1);
+    for (std::int64_t z = zFrom; z <= zTo; ++z)
+        for (std::int64_t x = xFrom; x <= xTo; ++x) {
+            const std::int32_t part =
+                ParkingLots::PartAt(*lot, static_cast<std::int32_t>(x - tx), static_cast<std::int32_t>(z - tz));
+            if (part == ParkingLots::Nothing || !m_outdoor)
+                continue;
+            const Outdoor::ColumnSample sample = m_outdoor->SampleColumn(x, z);
+            if (sample.WaterY != Outdoor::ColumnSample::NoWater && sample.Ground < sample.WaterY)
+                continue;
+            if (sample.Ground <= 1)
+                continue;
+            const auto lx = static_cast<std::int32_t>(x - origin.X), lz = static_cast<std::int32_t>(z - origin.Z);
+            const std::int64_t y = sample.Ground - origin.Y;
+            if (part == ParkingLots::Border) {
+                if (y + 1 >= 0 && y + 1 < ChunkSize)
+                    Outdoor::TerrainPopulator::SetIfAir(chunk, lx, static_cast<std::int32_t>(y + 1), lz,
+                                                        Core::Voxels::MaterialIds::PlanterStone);
+                if (y + 2 >= 0 && y + 2 < ChunkSize)
+                    Outdoor::TerrainPopulator::SetIfAir(chunk, lx, static_cast<std::int32_t>(y + 2), lz,
+                                                        Core::Voxels::MaterialIds::Hedge);
+            } else if (y >= 0 && y < ChunkSize) {
+                chunk.Set(lx, static_cast<int>(y), lz,
+                          part == ParkingLots::Asphalt ? Core::Voxels::MaterialIds::Asphalt
+                                                       : Core::Voxels::MaterialIds::RoadPaint);
+            }
+        }
 }
 
 std::int64_t StructurePopulator::TreeVerdict(std::int64_t x, std::int64_t z, std::int32_t radius) const

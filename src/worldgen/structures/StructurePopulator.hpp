@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -15,6 +16,8 @@
 #include "worldgen/structures/BuildingInfo.hpp"
 #include "worldgen/structures/BuildingModel.hpp"
 #include "worldgen/structures/BuildingShell.hpp"
+#include "worldgen/structures/DrivewayGarages.hpp"
+#include "worldgen/structures/ParkingLots.hpp"
 #include "worldgen/structures/PlacementRules.hpp"
 #include "worldgen/structures/ZoneParcelPlan.hpp"
 #include "worldgen/tiers/ICityThemeProvider.hpp"
@@ -59,8 +62,19 @@ public:
 
         const std::shared_ptr<const ZoneParcelPlan> Plan;
 
+        // The cell's parking lot, worked out once on first asking.
+        const std::optional<ParkingLots::Site>& LotOf() const;
+        // The cell's driveway garages, worked out once on first asking (world may be null).
+        const std::vector<DrivewayGarages::Garage>& GaragesOf(const Outdoor::OutdoorWorld* world) const;
+
     private:
         friend class StructurePopulator;
+
+        // Filled once, from any thread, without the stage's lock.
+        mutable std::once_flag m_lotOnce;
+        mutable std::optional<ParkingLots::Site> m_lot;
+        mutable std::once_flag m_garagesOnce;
+        mutable std::vector<DrivewayGarages::Garage> m_garages;
 
         // Clears the slots and returns the bytes they held.
         std::int64_t DropInteriors() const;
@@ -91,6 +105,21 @@ public:
     bool StampsBuildings() const { return static_cast<bool>(m_interiorStep); }
 
     void Populate(Core::Voxels::Chunk32& chunk) const override;
+    // The cell's parking lot: asphalt, paint and the planter-and-hedge border on the ground, only
+    // inside the chunk, never on wet or unknown ground.
+    void StampParkingLot(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry) const;
+    // Planter clusters with a street tree on the bare verges of city streets, clear of buildings.
+    void StampForecourtDressing(Core::Voxels::Chunk32& chunk, const ZoneParcelPlan& plan) const;
+    // A street tree at chunk-local (lx, lz) on ground height `ground`, pots round it, leaves on the diagonals.
+    static void StampCluster(Core::Voxels::Chunk32& chunk, std::int32_t lx, std::int32_t lz, std::int32_t y0,
+                             std::int32_t ground);
+    // No column within 2 of the cell-local point carries street surface.
+    static bool IsBareForecourt(std::uint8_t roadBits, std::int32_t x, std::int32_t z);
+    // The world point is at least 8 voxels from every placement of the plan.
+    static bool ClearOfBuildings(const ZoneParcelPlan& plan, std::int64_t x, std::int64_t z);
+    // The cell's garages: paved driveways cleared above, a concrete pad, walls with a roller door
+    // toward the street, a roof, and air above it; only inside the chunk.
+    void StampGarages(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry) const;
     std::int64_t TreeVerdict(std::int64_t x, std::int64_t z, std::int32_t radius) const override;
 
     // Never null.

@@ -81,8 +81,10 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 // seed; another seed gives other chunks; the golden digests guard the whole (they are the digests
 // kestrelmoor-tool gen-chunks prints for these boxes; re-record them from it when the world is
 // meant to change). The bus-stop box and the dense quarter hold bus shelters: without the bus-stop stage it comes
-// out otherwise, the others the same. In the spawn city and its dense quarter trees keep off the buildings: without the
-// footprint query the terrain plants others.
+// out otherwise, the others the same. In the spawn city, its dense quarter and Karton (whose organic cells are built
+// from the street planner's lots) trees keep off the buildings: without the footprint query the terrain plants
+// others. Re-recorded when organic cells got their lot buildings (Karton), mega sites took their cells (the
+// dense quarter) and city streets got their planter clusters (the spawn city, the dense quarter, the bus stop).
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
@@ -92,10 +94,10 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
         bool TreesMoved;
     };
     const BoxCase boxes[] = {
-        {{-8, -1, -8}, {7, 2, 7}, "79fb813820c93c58", false, true},
-        {{352, -1, 150}, {359, 1, 157}, "6194789928d3babf", false, false},
-        {{417, -1, 155}, {419, 1, 157}, "671a368f6b1d5a59", true, false},
-        {{-48, -1, -32}, {-37, 1, -21}, "609261e8459e7a89", true, true},
+        {{-8, -1, -8}, {7, 2, 7}, "5617427835b8ab0e", false, true},
+        {{352, -1, 150}, {359, 1, 157}, "c5939e2d0d05e754", false, true},
+        {{417, -1, 155}, {419, 1, 157}, "9f2de5733cbd7270", true, false},
+        {{-48, -1, -32}, {-37, 1, -21}, "9e5ba92ef10d94e5", true, true},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
     const StandardWorld::Parts two = StandardWorld::Compose(Seed);

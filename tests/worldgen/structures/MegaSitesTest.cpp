@@ -1,13 +1,17 @@
 #include "worldgen/structures/MegaSites.hpp"
 
 #include <cstdint>
+#include <array>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/Determinism/SeedDerivation.hpp"
 #include "core/Errors.hpp"
+#include "fixtures/FakeZoneQuery.hpp"
 #include "fixtures/PlacementFixture.hpp"
+#include "worldgen/structures/BuildingGeometry.hpp"
 #include "worldgen/structures/BuildingPlacement.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
@@ -214,6 +218,230 @@ TEST(MegaSitesTest, MallAtriumAnchorsStayOffTheCore)
     EXPECT_TRUE(MegaSites::MallAtriumContains(*mall, 5, 3));
     EXPECT_FALSE(MegaSites::MallAtriumContains(*mall, 2, 2));
     EXPECT_FALSE(MegaSites::MallAtriumContains(*mall, 6, 1));
+}
+
+} // namespace
+} // namespace Kestrelmoor::WorldGen::Structures
+
+namespace Kestrelmoor::WorldGen::Structures {
+namespace {
+
+using Core::Determinism::SeedDerivation;
+
+// The first seed from `from` on whose roll under the label is (or is not) below the permille.
+std::uint64_t SeedRolling(const char* label, std::uint64_t salt, std::uint64_t permille, bool below,
+                          std::uint64_t from = 1)
+{
+    for (std::uint64_t s = from;; ++s)
+        if ((SeedDerivation::Derive(s, label, salt) % 1000 < permille) == below)
+            return s;
+}
+
+ZoneCellInfo Cell(ZoneKind kind, std::uint8_t density, std::uint64_t seed, std::uint8_t roads = 0)
+{
+    ZoneCellInfo info;
+    info.Kind = kind;
+    info.Density = density;
+    info.Seed = seed;
+    info.RoadEdges = roads;
+    return info;
+}
+
+TEST(MegaSitesTest, SitesOfTheRulesInOrder)
+{
+    const std::uint64_t works = SeedRolling("megaworks", 0, 350, true);
+    const std::uint64_t noWorks = SeedRolling("megaworks", 0, 350, false);
+    const TestFixtures::FakeZoneQuery industrial(
+        [&](std::int64_t, std::int64_t) { return Cell(ZoneKind::Industrial, 90, works, 1); });
+    const ZoneCellInfo zone = industrial.GetZone(0, 0);
+    const MegaSites::BlockAnswer block =
+        MegaSites::TryFindBlock(1, SeedDerivation::Derive(works, "megablock", 3), 3, 2, 4, 4);
+    ASSERT_TRUE(block.Found);
+    const MegaSites::Site worksSite{true, BuildingArchetype::Warehouse, block.X, block.Z, block.W, block.D};
+    // The four cells round the world origin never hold a site; the next ones do.
+    for (const auto& [x, z] : {std::pair{-1, -1}, {0, -1}, {-1, 0}, {0, 0}})
+        EXPECT_FALSE(MegaSites::TryGetMegaSite(industrial, x, z, zone).Found) << x << "," << z;
+    EXPECT_EQ(MegaSites::TryGetMegaSite(industrial, 1, 0, zone), worksSite);
+    EXPECT_EQ(MegaSites::TryGetMegaSite(industrial, 100, 100, zone), worksSite);
+    EXPECT_FALSE(MegaSites::TryGetMegaSite(industrial, 100, 100, Cell(ZoneKind::Industrial, 90, noWorks, 1)).Found);
+
+    struct Case {
+        const char* Name;
+        ZoneCellInfo Zone;
+        bool Found;
+        BuildingArchetype Archetype;
+    };
+    const std::uint64_t mall = SeedRolling("megamall", 0, 340, true);
+    const std::uint64_t block3 = SeedRolling("herofootprint", 0, 400, true);
+    const Case cases[] = {
+        {"dense commercial rolling a mega mall", Cell(ZoneKind::Commercial, 150, mall), true, BuildingArchetype::Mall},
+        {"mega mall needs density 120", Cell(ZoneKind::Commercial, 119, mall), false, {}},
+        {"mega mall roll missed", Cell(ZoneKind::Commercial, 150, SeedRolling("megamall", 0, 340, false)), false, {}},
+        {"residential mega block", Cell(ZoneKind::HighDensityResidential, 130, block3), true,
+         BuildingArchetype::ApartmentTower},
+        {"residential block needs density 120", Cell(ZoneKind::HighDensityResidential, 110, block3), false, {}},
+        {"suburbs have none", Cell(ZoneKind::SuburbanResidential, 250, mall), false, {}},
+        {"no rule finds a 3 x 2 block beside a junction", Cell(ZoneKind::Industrial, 90, works, 15), false, {}},
+    };
+    for (const Case& c : cases) {
+        // An industrial world round the cell: no school or library claims it.
+        const TestFixtures::FakeZoneQuery zones(
+            [](std::int64_t, std::int64_t) { return Cell(ZoneKind::Industrial, 10, 5); });
+        const MegaSites::Site site = MegaSites::TryGetMegaSite(zones, 200, 200, c.Zone);
+        EXPECT_EQ(site.Found, c.Found) << c.Name;
+        if (c.Found) {
+            EXPECT_EQ(site.Archetype, c.Archetype) << c.Name;
+        }
+    }
+}
+
+TEST(MegaSitesTest, CrownHostFailingBothFootprintsFallsThrough)
+{
+    // A window of dense commercial cells without streets: its host gets a crown building.
+    const TestFixtures::FakeZoneQuery zones([](std::int64_t x, std::int64_t z) {
+        return Cell(ZoneKind::Commercial, 220, static_cast<std::uint64_t>(x * 7919 + z), 0);
+    });
+    const MegaSites::CellAnswer host = MegaSites::CrownCellOf(zones, 42, 42);
+    ASSERT_TRUE(host.Found);
+    const ZoneCellInfo zone = zones.GetZone(host.X, host.Z);
+    const MegaSites::Site crown = MegaSites::TryGetMegaSite(zones, host.X, host.Z, zone);
+    ASSERT_TRUE(crown.Found);
+    EXPECT_TRUE(crown.Archetype == BuildingArchetype::Arcology || crown.Archetype == BuildingArchetype::Landmark);
+    // The same host whose own streets leave no 2 x 2 block fails both footprints and the rules
+    // after them.
+    ZoneCellInfo crowded = zone;
+    crowded.RoadEdges = 15;
+    EXPECT_FALSE(MegaSites::TryGetMegaSite(zones, host.X, host.Z, crowded).Found);
+    // (A crown host always has a 2 x 2 block, which every later rule's block contains: failing
+    // both crown footprints, the later rules fail too.)
+    // Outside a window nothing is a crown.
+    EXPECT_NE(MegaSites::TryGetMegaSite(zones, 100, 100, zones.GetZone(100, 100)).Archetype,
+              BuildingArchetype::Landmark);
+    // With a zone source other than the outdoor world the spawn window has no crown.
+    for (std::int64_t z = -6; z < 6; ++z)
+        for (std::int64_t x = -6; x < 6; ++x) {
+            const MegaSites::Site s = MegaSites::TryGetMegaSite(zones, x, z, zones.GetZone(x, z));
+            EXPECT_FALSE(s.Found &&
+                         (s.Archetype == BuildingArchetype::Arcology || s.Archetype == BuildingArchetype::Landmark));
+        }
+}
+
+TEST(MegaSitesTest, BlockSizesTriedLargestFirst)
+{
+    // A north street arm blocks tiles x 1-2 of rows 0-1: no 4 x 4, 4 x 3, 3 x 4 or 3 x 3 block fits,
+    // so the 4 x 2 below it answers for either orientation preference; a west arm leaves 2 x 4 at x 2.
+    EXPECT_EQ(MegaSites::TryFindBlock(1, 0, 3, 2, 4, 4), (MegaSites::BlockAnswer{true, 0, 2, 4, 2}));
+    EXPECT_EQ(MegaSites::TryFindBlock(1, 1ull << 32, 3, 2, 4, 4), (MegaSites::BlockAnswer{true, 0, 2, 4, 2}));
+    EXPECT_EQ(MegaSites::TryFindBlock(8, 1ull << 32, 3, 2, 4, 4), (MegaSites::BlockAnswer{true, 2, 0, 2, 4}));
+    // With a cap of 3 x 3 on a free cell, the square wins.
+    const MegaSites::BlockAnswer capped = MegaSites::TryFindBlock(0, 5, 2, 2, 3, 3);
+    EXPECT_EQ(capped.W * 10 + capped.D, 33);
+    // At most 3 x 2: the seed's bit 32 picks the orientation.
+    EXPECT_EQ(MegaSites::TryFindBlock(0, 0, 3, 2, 3, 3).W, 3);
+    const MegaSites::BlockAnswer wide = MegaSites::TryFindBlock(0, 0, 3, 2, 3, 2);
+    EXPECT_EQ(wide.W * 10 + wide.D, 32);
+    const MegaSites::BlockAnswer deep = MegaSites::TryFindBlock(0, 1ull << 32, 3, 2, 2, 3);
+    EXPECT_EQ(deep.W * 10 + deep.D, 23);
+}
+
+TEST(MegaSitesTest, MegaBlocksAndMallStoreys)
+{
+    struct Case {
+        BuildingArchetype A;
+        std::int32_t W, D;
+        bool Mega;
+    };
+    for (const Case& c :
+         {Case{BuildingArchetype::Mall, 3, 2, true}, Case{BuildingArchetype::Mall, 2, 2, false},
+          Case{BuildingArchetype::Warehouse, 2, 3, true}, Case{BuildingArchetype::Warehouse, 2, 1, false},
+          Case{BuildingArchetype::Arcology, 1, 1, true}, Case{BuildingArchetype::Landmark, 2, 2, true},
+          Case{BuildingArchetype::ApartmentTower, 4, 4, false}})
+        EXPECT_EQ(MegaSites::IsMegaBlock(c.A, c.W, c.D), c.Mega) << static_cast<int>(c.A);
+
+    std::array<bool, 6> seen{};
+    for (std::uint64_t seed = 1; seed < 200; ++seed) {
+        const std::int32_t storeys = MegaSites::MegaMallStoreys(seed);
+        const std::uint64_t b = SeedDerivation::Derive(seed, "mallstoreys", 0);
+        switch (MegaSites::MallFamilyForSeed(seed)) {
+        case 0: EXPECT_EQ(storeys, 4 + static_cast<std::int32_t>(b & 1)); break;
+        case 1:
+            // Family-1 malls are low: never more than two storeys, so never a rail host.
+            EXPECT_EQ(storeys, (b & 1) ? 2 : 1);
+            break;
+        default: EXPECT_EQ(storeys, 3 + static_cast<std::int32_t>(b & 1));
+        }
+        seen[static_cast<std::size_t>(storeys)] = true;
+    }
+    EXPECT_EQ(seen, (std::array<bool, 6>{false, true, true, true, true, true}));
+}
+
+TEST(MegaSitesTest, RailFitsBlockThroughTheModuleGrid)
+{
+    const ZoneCellInfo zone = Cell(ZoneKind::Industrial, 90, 3);
+    const std::int64_t zx = 10, zz = 20;
+    const GridPoint grid = BuildingGeometry::ModuleGrid(BuildingArchetype::Warehouse, 4, 4);
+    const GridPoint core = BuildingGeometry::CorePosition(grid.X, grid.Z);
+    const std::int64_t ox = zx * 256 + (256 - grid.X * 24) / 2, oz = zz * 256 + (256 - grid.Z * 24) / 2;
+    const std::int64_t length = grid.X * 24;
+    // A row of modules away from the core's row, its band 27 either side kept 8 inside the facades.
+    const std::int64_t coreZ = oz + core.Z * 24;
+    const std::int64_t clear = core.Z >= grid.Z / 2 ? oz + 8 + 27 : oz + grid.Z * 24 - 8 - 27;
+    struct Case {
+        const char* Name;
+        Transit::RouteLeg Leg;
+        bool Fits;
+    };
+    const Case cases[] = {
+        {"through the whole length", {true, ox, ox + length, clear}, true},
+        {"starting one voxel late", {true, ox + 1, ox + length + 10, clear}, false},
+        {"ending one voxel short", {true, ox - 10, ox + length - 1, clear}, false},
+        {"band over the core", {true, ox, ox + length, coreZ + 12}, false},
+        {"band one voxel into the facade margin", {true, ox, ox + length, oz + 8 + 26}, false},
+        {"across the other axis through the core column", {false, oz, oz + grid.Z * 24, ox + core.X * 24 + 12}, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Transit::RouteLeg> legs{c.Leg};
+        EXPECT_EQ(MegaSites::RailFitsBlock(zx, zz, zone, BuildingArchetype::Warehouse, 0, 0, 4, 4, legs), c.Fits)
+            << c.Name;
+    }
+    // The first fitting leg answers; no legs never fit.
+    const std::vector<Transit::RouteLeg> two{cases[3].Leg, cases[0].Leg};
+    EXPECT_TRUE(MegaSites::RailFitsBlock(zx, zz, zone, BuildingArchetype::Warehouse, 0, 0, 4, 4, two));
+    EXPECT_FALSE(MegaSites::RailFitsBlock(zx, zz, zone, BuildingArchetype::Warehouse, 0, 0, 4, 4, {}));
+
+    // A block under 129 voxels along the rail never fits.
+    const GridPoint small = BuildingGeometry::ModuleGrid(BuildingArchetype::Warehouse, 2, 4);
+    ASSERT_LT(small.X * 24, 129);
+    const std::int64_t sx = zx * 256 + (128 - small.X * 24) / 2;
+    const std::vector<Transit::RouteLeg> shortLeg{{true, sx - 500, sx + 500, clear}};
+    EXPECT_FALSE(MegaSites::RailFitsBlock(zx, zz, zone, BuildingArchetype::Warehouse, 0, 0, 2, 4, shortLeg));
+
+    // A mall fits only when its storeys exceed three.
+    ZoneCellInfo low = zone, tall = zone;
+    const auto mallStoreys = [](std::uint64_t s) {
+        return MegaSites::MegaMallStoreys(SeedDerivation::Derive(s, "building", 0));
+    };
+    for (low.Seed = 1; mallStoreys(low.Seed) > 3; ++low.Seed) {
+    }
+    for (tall.Seed = 1; mallStoreys(tall.Seed) <= 3; ++tall.Seed) {
+    }
+    const GridPoint mallGrid = BuildingGeometry::ModuleGrid(BuildingArchetype::Mall, 4, 4);
+    const GridPoint mallCore = BuildingGeometry::CorePosition(mallGrid.X, mallGrid.Z);
+    const std::int64_t mx = zx * 256 + (256 - mallGrid.X * 24) / 2, mz = zz * 256 + (256 - mallGrid.Z * 24) / 2;
+    const std::int64_t mallClear = mallCore.Z >= mallGrid.Z / 2 ? mz + 35 : mz + mallGrid.Z * 24 - 35;
+    const std::vector<Transit::RouteLeg> mallLeg{{true, mx, mx + mallGrid.X * 24, mallClear}};
+    EXPECT_FALSE(MegaSites::RailFitsBlock(zx, zz, low, BuildingArchetype::Mall, 0, 0, 4, 4, mallLeg));
+    EXPECT_TRUE(MegaSites::RailFitsBlock(zx, zz, tall, BuildingArchetype::Mall, 0, 0, 4, 4, mallLeg));
+    const std::vector<Transit::RouteLeg> fit{cases[0].Leg};
+
+    // Snapping: no legs, no position; a leg fitting the only free 4 x 4 position finds it.
+    EXPECT_FALSE(MegaSites::TrySnapBlockToRail(zx, zz, zone, BuildingArchetype::Warehouse, 4, 4, {}).Found);
+    EXPECT_EQ(MegaSites::TrySnapBlockToRail(zx, zz, zone, BuildingArchetype::Warehouse, 4, 4, fit),
+              (MegaSites::BlockAnswer{true, 0, 0, 4, 4}));
+    // Only zone sources that know the rail give legs.
+    EXPECT_EQ(MegaSites::RailLegsCrossing(
+                  TestFixtures::FakeZoneQuery([](std::int64_t, std::int64_t) { return ZoneCellInfo{}; }), 0, 0),
+              nullptr);
 }
 
 } // namespace

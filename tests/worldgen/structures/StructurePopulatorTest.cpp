@@ -17,8 +17,13 @@
 #include "core/Errors.hpp"
 #include "fixtures/FakeZoneQuery.hpp"
 #include "fixtures/FixedClearance.hpp"
+#include "fixtures/PlacementFixture.hpp"
 #include "fixtures/SharedOutdoorWorld.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/structures/MegaSites.hpp"
+#include "worldgen/structures/OrganicCellPlan.hpp"
+#include "worldgen/structures/ParkingLots.hpp"
+#include "core/Voxels/MaterialIds.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
@@ -259,6 +264,177 @@ TEST(StructurePopulatorTest, OrganicCellsNearbyWidenTheRange)
             {static_cast<std::int32_t>(cell.first * 8 + 3), 0, static_cast<std::int32_t>(cell.second * 8 + 5)});
         s.Populate(chunk);
         EXPECT_EQ(s.CachedZones().size(), cells) << cell.first << "," << cell.second;
+    }
+}
+
+// One zone source, one mega-site answer per cell: the parcel plan stamps the site the mega-site
+// rules give (unless the slope leaves it yard), organic cells keep the parcel plan exactly when the
+// site is a mall or works block, and the organic street planner cuts those cells out of its streets
+// when it asks through its zone adapter.
+TEST(StructurePopulatorTest, EveryCallerSeesTheSameMegaSite)
+{
+    const auto world = Outdoor::SharedOutdoorWorld(77);
+    const StructurePopulator s(77, world, nullptr);
+    std::int32_t sites = 0, organicMega = 0;
+    for (const auto& [x0, z0] : {std::pair{-12, -12}, std::pair{36, 10}})
+        for (std::int64_t zz = z0; zz < z0 + 24; ++zz)
+            for (std::int64_t zx = x0; zx < x0 + 24; ++zx) {
+                const ZoneCellInfo zone = world->GetZone(zx, zz);
+                const MegaSites::Site site = MegaSites::TryGetMegaSite(*world, zx, zz, zone);
+                const bool organic = world->StreetPlanner().Verdict(zx, zz).Organic;
+                const bool megaOrganic = OrganicCellPlan::IsMegaOrganicCell(*world, zx, zz, zone);
+                EXPECT_EQ(s.HasOrganicPlan(zx, zz), organic && !megaOrganic) << zx << "," << zz;
+                organicMega += organic && megaOrganic ? 1 : 0;
+                if (organic) {
+                    const auto adapterSite =
+                        MegaSites::TryGetMegaSite(world->StreetPlanner().ZoneAdapter, zx, zz, zone);
+                    const bool cut = adapterSite.Found &&
+                                     (adapterSite.Archetype == BuildingArchetype::Mall ||
+                                      adapterSite.Archetype == BuildingArchetype::Warehouse) &&
+                                     MegaSites::IsMegaBlock(adapterSite.Archetype, adapterSite.W, adapterSite.D) &&
+                                     world->StreetPlanner().IsAxisAlignedCell(zx, zz);
+                    const auto v = world->StreetPlanner().Verdict(zx, zz);
+                    EXPECT_EQ(world->StreetPlanner().PlanFor(v.Bx, v.Bz)->IsMegaCell(zx, zz), cut) << zx << "," << zz;
+                }
+                if (!site.Found || s.HasOrganicPlan(zx, zz))
+                    continue;
+                ++sites;
+                const auto entry = s.GetZoneEntry(zx, zz);
+                bool placed = false;
+                for (const auto& p : entry->Plan->Placements)
+                    placed |= p->TileX == site.X && p->TileZ == site.Z && p->TileW == site.W && p->TileD == site.D &&
+                              p->Archetype == site.Archetype;
+                bool yard = true;
+                for (std::int32_t tz = site.Z; tz < site.Z + site.D; ++tz)
+                    for (std::int32_t tx = site.X; tx < site.X + site.W; ++tx)
+                        yard &= entry->Plan->Tiles[static_cast<std::size_t>(tz * 4 + tx)] == ParcelUse::Yard;
+                EXPECT_TRUE(placed || yard) << zx << "," << zz;
+            }
+    EXPECT_GT(sites, 0);
+}
+
+// A commercial or industrial cell's lot is stamped on the ground of the chunks over it: asphalt
+// and paint at ground height, planters and hedges on the border, nothing outside the lot's tile.
+TEST(StructurePopulatorTest, ParkingLotsAreStampedOnTheGround)
+{
+    const auto world = Outdoor::SharedOutdoorWorld(77);
+    const StructurePopulator s(77, world, nullptr);
+    std::optional<std::pair<StructurePopulator::ZoneEntryPtr, ParkingLots::Site>> found;
+    for (std::int64_t zz = -24; zz < 24 && !found; ++zz)
+        for (std::int64_t zx = -24; zx < 24 && !found; ++zx) {
+            const auto entry = s.GetZoneEntry(zx, zz);
+            if (const auto& lot = entry->LotOf())
+                found.emplace(entry, *lot);
+        }
+    ASSERT_TRUE(found);
+    const auto& [entry, lot] = *found;
+    const std::int64_t tx = entry->Plan->ZoneX * 256 + lot.TileX * 64, tz = entry->Plan->ZoneZ * 256 + lot.TileZ * 64;
+    // The chunk holding the lot's centre at its ground.
+    const std::int64_t cx = tx + 32, cz = tz + 32;
+    const std::int32_t ground = world->SampleColumn(cx, cz).Ground;
+    const Core::Worlds::ChunkCoord coord{static_cast<std::int32_t>(cx >> 5), ground >> 5,
+                                         static_cast<std::int32_t>(cz >> 5)};
+    Core::Voxels::Chunk32 chunk(coord);
+    s.StampParkingLot(chunk, *entry);
+    const auto origin = coord.Origin();
+    std::int32_t asphalt = 0, paint = 0, written = 0;
+    for (std::int32_t lz = 0; lz < 32; ++lz)
+        for (std::int32_t lx = 0; lx < 32; ++lx) {
+            const std::int64_t x = origin.X + lx, z = origin.Z + lz;
+            const std::int32_t part =
+                ParkingLots::PartAt(lot, static_cast<std::int32_t>(x - tx), static_cast<std::int32_t>(z - tz));
+            const auto sample = world->SampleColumn(x, z);
+            for (std::int32_t ly = 0; ly < 32; ++ly) {
+                const std::uint16_t m = chunk.Get(lx, ly, lz);
+                if (m == 0)
+                    continue;
+                ++written;
+                const std::int64_t y = origin.Y + ly;
+                if (part == ParkingLots::Asphalt && y == sample.Ground) {
+                    EXPECT_EQ(m, Core::Voxels::MaterialIds::Asphalt);
+                    ++asphalt;
+                } else if (part == ParkingLots::PaintedLine && y == sample.Ground) {
+                    EXPECT_EQ(m, Core::Voxels::MaterialIds::RoadPaint);
+                    ++paint;
+                } else {
+                    EXPECT_EQ(part, ParkingLots::Border) << x << "," << y << "," << z;
+                }
+            }
+        }
+    EXPECT_GT(asphalt, 0);
+    EXPECT_GT(written, asphalt + paint - 1);
+    // Without an outdoor world there is no ground to park on.
+    Core::Voxels::Chunk32 empty(coord);
+    const StructurePopulator flat(77, TownOf({}), nullptr);
+    flat.StampParkingLot(empty, *entry);
+    EXPECT_TRUE(empty.IsEmpty);
+}
+
+// Forecourt clusters keep 3 voxels off the street surface and 8 off buildings; a cluster is a
+// street tree with pots round it and leaves on the diagonals, only into air.
+TEST(StructurePopulatorTest, ForecourtClusters)
+{
+    // The first column of the north arm's surface along row 16.
+    std::int32_t edge = 0;
+    while (Tiers::RoadGeometry::Surface(1, edge, 16) == 0)
+        ++edge;
+    ASSERT_GT(edge, 3);
+    EXPECT_FALSE(StructurePopulator::IsBareForecourt(1, edge - 2, 16));
+    EXPECT_TRUE(StructurePopulator::IsBareForecourt(1, edge - 3, 16));
+    EXPECT_TRUE(StructurePopulator::IsBareForecourt(0, edge, 16));
+
+    TestFixtures::PlacementRecipe house;
+    house.OriginX = 1000;
+    house.OriginZ = 2000;
+    house.ModulesX = 2;
+    house.ModulesZ = 3;
+    const ZoneParcelPlan plan({}, {house.Make()}, 3, 7, 0, ZoneCellInfo{});
+    struct Case {
+        std::int64_t X, Z;
+        bool Clear;
+    };
+    for (const Case& c :
+         {Case{991, 2010, true}, Case{992, 2010, false}, Case{1055, 2010, false}, Case{1056, 2010, true},
+          Case{1010, 1991, true}, Case{1010, 1992, false}, Case{1010, 2079, false}, Case{1010, 2080, true}})
+        EXPECT_EQ(StructurePopulator::ClearOfBuildings(plan, c.X, c.Z), c.Clear) << c.X << "," << c.Z;
+
+    Core::Voxels::Chunk32 chunk({0, 0, 0});
+    chunk.Set(11, 11, 10, Core::Voxels::MaterialIds::Concrete); // an occupied neighbour keeps its voxel
+    StructurePopulator::StampCluster(chunk, 10, 10, 0, 10);
+    EXPECT_EQ(chunk.Get(9, 11, 10), Core::Voxels::MaterialIds::PlantPot);
+    EXPECT_EQ(chunk.Get(11, 11, 10), Core::Voxels::MaterialIds::Concrete);
+    EXPECT_EQ(chunk.Get(9, 11, 9), Core::Voxels::MaterialIds::PlantPot);
+    EXPECT_EQ(chunk.Get(9, 12, 9), Core::Voxels::MaterialIds::PlantLeaf);
+    EXPECT_EQ(chunk.Get(9, 12, 10), 0);
+    EXPECT_NE(chunk.Get(10, 11, 10), 0) << "the tree";
+    // At the chunk edge only the inside half is written.
+    Core::Voxels::Chunk32 edgeChunk({0, 0, 0});
+    StructurePopulator::StampCluster(edgeChunk, 31, 5, 0, 10);
+    EXPECT_EQ(edgeChunk.Get(30, 11, 5), Core::Voxels::MaterialIds::PlantPot);
+}
+
+// The lazy lot is filled once however many threads ask first.
+TEST(StructurePopulatorConcurrencyTest, LotOfIsFilledOnceAcrossThreads)
+{
+    const auto world = Outdoor::SharedOutdoorWorld(77);
+    const StructurePopulator s(77, world, nullptr);
+    for (std::int64_t zx = -6; zx < 6; ++zx) {
+        const auto entry = s.GetZoneEntry(zx, 3);
+        const auto expected = ParkingLots::TryGetLot(*entry->Plan);
+        std::vector<const std::optional<ParkingLots::Site>*> seen(8);
+        std::latch start(8);
+        std::vector<std::thread> workers;
+        for (std::size_t t = 0; t < 8; ++t)
+            workers.emplace_back([&, t] {
+                start.arrive_and_wait();
+                seen[t] = &entry->LotOf();
+            });
+        for (auto& w : workers)
+            w.join();
+        for (const auto* lot : seen) {
+            EXPECT_EQ(lot, seen[0]);
+            EXPECT_EQ(*lot, expected);
+        }
     }
 }
 
