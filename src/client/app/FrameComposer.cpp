@@ -241,7 +241,7 @@ void FrameComposer::DrawShadows(Rendering::ChunkRenderManager& chunks, const glm
         return;
     if (m_lighting.ShadowsEnabled) {
         const auto [width, height] = m_window.FramebufferSize();
-        RunPass("the shadow pass", [&] {
+        RunPass("the shadow pass", [&, width = width, height = height] {
             // The sun itself, never the moon, even when the lighting follows the moon.
             shadow->Begin(Rendering::SkyMath::SunDirection(dayFraction), eye);
             chunks.RenderShadowDepth(shadow->LightViewProj(), eye, ShadowRadius);
