@@ -14,7 +14,7 @@ started=$(date +%s)
 # the output ends, then prints the stage lines and the summary.
 hold_summary() {
   local line held=()
-  while IFS= read -r line; do
+  while IFS= read -r line || [ -n "$line" ]; do
     if [ ${#held[@]} -gt 0 ] || [[ "$line" =~ ^[0-9]+%\ tests\ passed ]]; then
       held+=("$line")
     else
