@@ -1,18 +1,27 @@
 # Helpers for the test, benchmark and tool executables.
 
-# kestrelmoor_fixtures_dir(SOURCES...): defines KESTRELMOOR_FIXTURES_DIR (the absolute path of
-# tests/fixtures) only for the sources (relative to the current folder) that use it. On every other
-# source the command line then names no path of this checkout, so a second clone reuses the compiler
-# cache's objects.
-function(kestrelmoor_fixtures_dir)
-  foreach(src IN LISTS ARGN)
-    get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-    file(STRINGS "${path}" uses REGEX "KESTRELMOOR_FIXTURES_DIR" LIMIT_COUNT 1)
+# kestrelmoor_define_where_used(TARGET NAME VALUE): defines NAME=VALUE only for the target's sources
+# whose text names NAME. Meant for absolute paths of this checkout: on every other source the
+# command line then names none, so a second clone reuses the compiler cache's objects.
+function(kestrelmoor_define_where_used target name value)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(src IN LISTS sources)
+    get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${dir}")
+    if(NOT EXISTS "${path}" OR IS_DIRECTORY "${path}")
+      continue() # generated at build time
+    endif()
+    file(STRINGS "${path}" uses REGEX "${name}" LIMIT_COUNT 1)
     if(uses)
-      set_property(SOURCE "${src}" APPEND PROPERTY COMPILE_DEFINITIONS
-        KESTRELMOOR_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+      set_property(SOURCE "${src}" APPEND PROPERTY COMPILE_DEFINITIONS ${name}="${value}")
     endif()
   endforeach()
+endfunction()
+
+# kestrelmoor_fixtures_dir(TARGET): KESTRELMOOR_FIXTURES_DIR, the path of tests/fixtures, for the
+# target's sources that use it.
+function(kestrelmoor_fixtures_dir target)
+  kestrelmoor_define_where_used(${target} KESTRELMOOR_FIXTURES_DIR "${PROJECT_SOURCE_DIR}/tests/fixtures")
 endfunction()
 
 # kestrelmoor_matching_test_sources(OUT SOURCES...): with KESTRELMOOR_TEST_SOURCES_MATCHING set (a

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/build-env.sh
 seconds="${KESTRELMOOR_FUZZ_SECONDS:-30}"
-targets=(chunk_blob_fuzz region_packfile_fuzz protocol_unpack_fuzz net_peer_fuzz net_reassembly_fuzz)
+targets=(chunk_blob_fuzz region_packfile_fuzz protocol_unpack_fuzz net_peer_fuzz net_reassembly_fuzz wav_file_fuzz)
 work=build-fuzz/runs
 
 fuzz_build() {

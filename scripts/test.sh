@@ -3,17 +3,19 @@
 # and the short fuzz runs, then every test with CTest (its summary closes the output). Exits
 # non-zero when any of them fails.
 #
-# Each stage prints "[ci] stage NAME <seconds> s" when it ends. CTest's own line and the total are
-# printed just before CTest's summary, which stays the last lines of the output.
+# Each stage prints "[ci] stage NAME <seconds> s" when it ends. CTest runs twice: every test but the
+# probe runs in parallel (stage ctest), then the probe runs one at a time (stage ctest-probe); that
+# last stage's line and the total are printed just before its summary, which stays the last lines
+# of the output.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/build-env.sh
 started=$(date +%s)
 
-# Passes CTest's output through, holding back its summary (from the "% tests passed" line on) until
-# the output ends, then prints the stage lines and the summary.
+# hold_summary NAME: passes CTest's output through, holding back its summary (from the "% tests
+# passed" line on) until the output ends, then prints stage NAME's line, the total and the summary.
 hold_summary() {
-  local line held=()
+  local name="$1" line held=()
   while IFS= read -r line || [ -n "$line" ]; do
     if [ ${#held[@]} -gt 0 ] || [[ "$line" =~ ^[0-9]+%\ tests\ passed ]]; then
       held+=("$line")
@@ -23,7 +25,7 @@ hold_summary() {
   done
   local now
   now=$(date +%s)
-  echo "[ci] stage ctest $((now - ctest_started)) s"
+  echo "[ci] stage $name $((now - ctest_started)) s"
   echo "[ci] stage total $((now - started)) s"
   [ ${#held[@]} -eq 0 ] || printf '%s\n' "${held[@]}"
 }
@@ -36,8 +38,10 @@ bash scripts/tsan.sh || status=1
 if [ -d tests/fuzz ]; then
   bash scripts/fuzz.sh || status=1
 fi
+ci_stage ctest ctest --test-dir build --output-on-failure -j "$(nproc)" -LE probe || status=1
+# Probe runs last and one at a time, so that their deadlines never depend on parallel load.
 ctest_started=$(date +%s)
-ctest --test-dir build --output-on-failure -j "$(nproc)" 2>&1 | hold_summary
+ctest --test-dir build --output-on-failure -L probe 2>&1 | hold_summary ctest-probe
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 [ "$status" -eq 0 ] || echo "test.sh: a check above failed" >&2
 exit "$status"

@@ -5,7 +5,6 @@
 #include <malloc.h>
 
 #include <epoxy/gl.h>
-#include <GLFW/glfw3.h>
 
 #include <memory>
 #include <thread>
@@ -13,9 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchGlContext.hpp"
 #include "client/rendering/ChunkMeshGpu.hpp"
 #include "client/rendering/ChunkMeshWorkers.hpp"
-#include "client/rendering/GlThread.hpp"
 #include "client/world/WorkPriority.hpp"
 #include "fixtures/FixedChunkSource.hpp"
 #include "fixtures/TerrainChunk.hpp"
@@ -81,41 +80,21 @@ void BM_TypicalTerrainChunkGpuBytes(benchmark::State& state)
     for (auto _ : state) {
         const auto done = ChunkMeshWorkers::MeshOne(*source, {0, 1, 0}, {});
         const auto& m = *done.Mesh;
-        bytes = static_cast<std::int64_t>(m.OpaqueVertices.size() + m.TransparentVertices.size() + m.WaterVertices.size()) * 8 +
-                static_cast<std::int64_t>(m.OpaqueIndices.size() + m.TransparentIndices.size() + m.WaterIndices.size()) * 4;
+        bytes =
+            static_cast<std::int64_t>(m.OpaqueVertices.size() + m.TransparentVertices.size() + m.WaterVertices.size()) *
+                8 +
+            static_cast<std::int64_t>(m.OpaqueIndices.size() + m.TransparentIndices.size() + m.WaterIndices.size()) * 4;
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["gpu_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_TypicalTerrainChunkGpuBytes)->Unit(benchmark::kMicrosecond);
 
-// A hidden window whose OpenGL 3.3 core context is current on this thread, kept for the run;
-// null without a display.
-GLFWwindow* GlContext()
-{
-    static GLFWwindow* const window = [] {
-        if (glfwInit() != GLFW_TRUE)
-            return static_cast<GLFWwindow*>(nullptr);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-        glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        GLFWwindow* created = glfwCreateWindow(64, 64, "bench", nullptr, nullptr);
-        if (created != nullptr) {
-            glfwMakeContextCurrent(created);
-            Client::Rendering::GlThread::Claim();
-        }
-        return created;
-    }();
-    return window;
-}
-
 // One upload of the typical terrain chunk as the renderer integrates it: its lists into new
 // vertex arrays and buffers, finished by the driver (glFinish), then released.
 void BM_UploadTypicalTerrainChunk(benchmark::State& state)
 {
-    if (GlContext() == nullptr) {
+    if (Bench::HiddenGlContext() == nullptr) {
         state.SkipWithError("no display: run under scripts/with-display.sh");
         return;
     }

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "client/input/GamepadPrompt.hpp"
+#include "client/scene/QuestClientState.hpp"
 #include "client/ui/ChatOverlay.hpp"
 #include "client/ui/CurrencyHudRenderer.hpp"
 #include "client/ui/HudBatch.hpp"
@@ -32,11 +33,15 @@ void BM_HudFrame(benchmark::State& state)
         chat.TypeChar(static_cast<char32_t>(c));
     const std::vector<GamepadPrompt> prompts{
         {GamepadGlyph::A, "JUMP"}, {GamepadGlyph::B, "TALK"}, {GamepadGlyph::LB, "MAP"}, {GamepadGlyph::Menu, "MENU"}};
+    Scene::QuestClientState quests;
+    Kestrelmoor::Protocol::Messages::CurrencyMsg balance;
+    balance.Cents = 123456789;
+    quests.ApplyCurrency(balance);
     FrameBatch batch;
     for (auto _ : state) {
         batch.Clear();
         chat.Draw(batch, 1920, 1080, 90.0);
-        CurrencyHudRenderer::Draw(batch, 1920, 1080, 123456789);
+        CurrencyHudRenderer::Draw(batch, 1920, 1080, quests);
         HudGlyphs::DrawCenteredBar(batch, 1920.0f, 1040.0f, 2.0f, prompts);
         benchmark::DoNotOptimize(batch.Vertices().data());
     }

@@ -64,8 +64,11 @@ std::u16string ToUtf16(std::string_view utf8)
 
 std::size_t Utf16Length(std::string_view utf8)
 {
+    // ASCII, by far the most common text, is one unit a byte; decoding starts at the first other.
     std::size_t n = 0;
-    ForEachUtf16Unit(utf8, [&](char16_t) { ++n; });
+    while (n < utf8.size() && static_cast<unsigned char>(utf8[n]) < 0x80)
+        ++n;
+    ForEachUtf16Unit(utf8.substr(n), [&](char16_t) { ++n; });
     return n;
 }
 

@@ -12,6 +12,13 @@ TEST(Utf16Test, ConvertsAsciiBmpAndSupplementary)
     EXPECT_EQ(ToUtf16("\xE2\x80\x94"), u"\u2014");         // em dash
     EXPECT_EQ(ToUtf16("\xF0\x9F\x98\x80"), u"\U0001F600"); // one code point, two units
     EXPECT_EQ(Utf16Length("\xF0\x9F\x98\x80"), 2u);
+    // ASCII runs before, between and after other text count one unit a byte.
+    for (const char* text : {"", "plain ascii", "ab\xC3\xA9",
+                             "ab\xF0\x9F\x98\x80"
+                             "cd\xC3\xA9"
+                             "ef",
+                             "x\xFFy\xC3", "\xE2\x80\x94z"})
+        EXPECT_EQ(Utf16Length(text), ToUtf16(text).size()) << text;
 }
 
 TEST(Utf16Test, MalformedBytesBecomeReplacementCharacters)

@@ -37,6 +37,7 @@ public:
 
     void Bind() const;
     bool IsComplete() const { return m_complete; }
+    GLuint Framebuffer() const { return m_framebuffer; }
 
     // Four floats per pixel, bottom row first (targets of a float or normalised format).
     std::vector<float> ReadFloats() const;

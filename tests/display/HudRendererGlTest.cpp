@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include <stb_image.h>
-#include <stb_image_write.h>
-
 #include "client/input/GamepadPrompt.hpp"
+#include "client/scene/QuestClientState.hpp"
 #include "client/ui/BitmapFont5x7.hpp"
 #include "client/ui/CurrencyHudRenderer.hpp"
 #include "client/ui/HudGlyphs.hpp"
 #include "display/GlTestContext.hpp"
+#include "display/GoldenImage.hpp"
 
 namespace {
 
@@ -27,51 +26,13 @@ using Kestrelmoor::Client::HudGlyphs;
 using Kestrelmoor::Client::HudRenderer;
 using Kestrelmoor::Tests::GlTest;
 using Kestrelmoor::Tests::OffscreenTarget;
-
-// An RGB image, top row first.
-struct RgbImage {
-    int Width = 0;
-    int Height = 0;
-    std::vector<std::uint8_t> Pixels;
-
-    std::array<int, 3> At(int x, int y) const
-    {
-        const auto i = static_cast<std::size_t>((y * Width + x) * 3);
-        return {Pixels[i], Pixels[i + 1], Pixels[i + 2]};
-    }
-};
-
-// The target's colour as 8-bit RGB, flipped so the top row comes first as in the HUD's pixels.
-RgbImage ReadBack(const OffscreenTarget& target)
-{
-    const std::vector<float> floats = target.ReadFloats();
-    RgbImage image{target.Width(), target.Height(), {}};
-    image.Pixels.resize(static_cast<std::size_t>(image.Width * image.Height * 3));
-    for (int y = 0; y < image.Height; ++y)
-        for (int x = 0; x < image.Width; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const float f = floats[static_cast<std::size_t>(((image.Height - 1 - y) * image.Width + x) * 4 + c)];
-                image.Pixels[static_cast<std::size_t>((y * image.Width + x) * 3 + c)] =
-                    static_cast<std::uint8_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f));
-            }
-    return image;
-}
+using Kestrelmoor::Tests::ReadBack;
+using Kestrelmoor::Tests::RgbImage;
 
 // Pixels whose colour differs from the reference by more than a rounding step in some channel.
 int CountDifferences(const RgbImage& a, const RgbImage& b)
 {
-    int different = 0;
-    for (int y = 0; y < a.Height; ++y)
-        for (int x = 0; x < a.Width; ++x) {
-            const auto p = a.At(x, y);
-            const auto q = b.At(x, y);
-            for (std::size_t c = 0; c < 3; ++c)
-                if (std::abs(p[c] - q[c]) > 16) {
-                    ++different;
-                    break;
-                }
-        }
-    return different;
+    return Kestrelmoor::Tests::CountDifferences(a, b, 16);
 }
 
 constexpr int GoldenWidth = 224;
@@ -91,7 +52,11 @@ RgbImage RenderGoldenScene(HudRenderer& hud)
     hud.Begin(GoldenWidth, GoldenHeight);
     hud.Text(4.0f, 4.0f, "Kestrelmoor 5x7", 2.0f, {1.0f, 1.0f, 1.0f, 1.0f});
     hud.Text(4.0f, 22.0f, "Agjy%?(q)", 2.0f, {0.55f, 1.0f, 0.7f, 1.0f});
-    CurrencyHudRenderer::Draw(hud, GoldenWidth, GoldenHeight, 4200);
+    Kestrelmoor::Client::Scene::QuestClientState quests;
+    Kestrelmoor::Protocol::Messages::CurrencyMsg balance;
+    balance.Cents = 4200;
+    quests.ApplyCurrency(balance);
+    CurrencyHudRenderer::Draw(hud, GoldenWidth, GoldenHeight, quests);
     HudGlyphs::DrawPrompt(hud, 132.0f, 24.0f, 1.0f, GamepadPrompt{GamepadGlyph::B, "OK"});
     hud.End();
     return ReadBack(target);
@@ -99,19 +64,12 @@ RgbImage RenderGoldenScene(HudRenderer& hud)
 
 RgbImage LoadGolden()
 {
-    RgbImage image;
-    int channels = 0;
-    stbi_uc* data = stbi_load(GoldenPath, &image.Width, &image.Height, &channels, 3);
-    if (data == nullptr)
-        return image;
-    image.Pixels.assign(data, data + image.Width * image.Height * 3);
-    stbi_image_free(data);
-    return image;
+    return Kestrelmoor::Tests::LoadPng(GoldenPath);
 }
 
 void SaveActual(const RgbImage& image, const std::string& path)
 {
-    stbi_write_png(path.c_str(), image.Width, image.Height, 3, image.Pixels.data(), image.Width * 3);
+    Kestrelmoor::Tests::SavePng(image, path);
 }
 
 void ExpectColor(const RgbImage& image, int x, int y, std::array<int, 3> expected)

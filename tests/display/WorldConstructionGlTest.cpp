@@ -73,7 +73,7 @@ protected:
     AppClock Clock;
     AppState State;
     WorldView View{Options, Clock};
-    WorldConstruction Construction{Options, State, &View};
+    WorldConstruction Construction{Options, Clock, State, &View};
 };
 
 TEST_F(WorldConstructionGlTest, ASameSeedWorldKeepsTheRenderersMeshesAndAnyOtherWorldStartsAfresh)

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -57,9 +59,10 @@ struct RunResult {
 // Starts the client in `dir` with KESTRELMOOR_DATA_DIR = dir and the given extra environment.
 RunResult RunClient(const std::filesystem::path& dir, const std::vector<std::string>& args, const std::string& env = "")
 {
-    std::string command = "cd " + Quote(dir.string()) +
-                          " && env -u KESTRELMOOR_FRAMELOG KESTRELMOOR_DATA_DIR=" + Quote(dir.string()) + " " + env +
-                          " " + Quote(KESTRELMOOR_CLIENT_EXE);
+    std::string command =
+        "cd " + Quote(dir.string()) +
+        " && env -u KESTRELMOOR_FRAMELOG -u KESFX_TIMING KESTRELMOOR_DATA_DIR=" + Quote(dir.string()) + " " + env +
+        " " + Quote(KESTRELMOOR_CLIENT_EXE);
     for (const std::string& arg : args)
         command += " " + Quote(arg);
     command += " >stdout.txt 2>stderr.txt";
@@ -209,12 +212,13 @@ Rgb BandMean(const std::filesystem::path& bmp, int fromTop, int toTop)
 TEST(ClientEndToEndTest, SmokeScreenshotsAtNoonAndMidnightShowDifferentSkies)
 {
     TestFixtures::TempDirectory dir;
-    // The camera at the player, looking north and a little down.
-    const RunResult noon = RunClient(
-        dir.Path(), {"--smoke", "10", "--screenshot", "noon.bmp", "--time-ticks", "432000", "--pose", LookNorth});
+    // The camera at the player, looking north and a little down; the sky model's own colours, not
+    // tone-mapped and graded by the post-processing chain.
+    const RunResult noon = RunClient(dir.Path(), {"--smoke", "10", "--screenshot", "noon.bmp", "--time-ticks", "432000",
+                                                  "--pose", LookNorth, "--fx", "off"});
     // A day before midnight wraps to the same midnight sky.
-    const RunResult midnight = RunClient(
-        dir.Path(), {"--smoke", "10", "--screenshot", "midnight.bmp", "--time-ticks", "-864000", "--pose", LookNorth});
+    const RunResult midnight = RunClient(dir.Path(), {"--smoke", "10", "--screenshot", "midnight.bmp", "--time-ticks",
+                                                      "-864000", "--pose", LookNorth, "--fx", "off"});
     for (const RunResult* run : {&noon, &midnight}) {
         ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
         EXPECT_NE(run->Out.find("[client] screenshot saved: "), std::string::npos) << run->Out;
@@ -282,8 +286,9 @@ std::pair<RunResult, RunResult> RunTwice(const std::filesystem::path& dir, const
 TEST(ClientEndToEndTest, AnOfflineSmokeRunDrawsTheWorldsTerrainUnderTheSkyAndTheSamePictureAgain)
 {
     TestFixtures::TempDirectory dir;
-    const std::vector<std::string> common = {"--smoke",         "240", "--window-size", "480,270",
-                                             "--view-distance", "10",  "--pose",        LookNorth};
+    // The sky and chunk passes as they draw, without the post-processing chain.
+    const std::vector<std::string> common = {"--smoke", "240",    "--window-size", "480,270", "--view-distance",
+                                             "10",      "--pose", LookNorth,       "--fx",    "off"};
     const auto [one, two] = RunTwice(dir.Path(), common);
     for (const RunResult* run : {&one, &two})
         ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
@@ -434,8 +439,9 @@ std::uintmax_t CachedBytes(const std::filesystem::path& gencache)
 TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSamePictureTwice)
 {
     TestFixtures::TempDirectory dir;
-    const std::vector<std::string> common = {"--world-seed", "7",      "--pose",          SeededPose, "--smoke",
-                                             "360",          "--window-size", "480,270", "--view-distance", "8"};
+    const std::vector<std::string> common = {"--world-seed",    "7",   "--pose",        SeededPose,
+                                             "--smoke",         "360", "--window-size", "480,270",
+                                             "--view-distance", "8"};
     const auto [one, two] = RunTwice(dir.Path(), common);
     for (const RunResult* run : {&one, &two}) {
         ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
@@ -506,11 +512,11 @@ TEST(ClientEndToEndTest, FrameLogPrintsTheReportAfterFiveSeconds)
          {"[framelog] === window ", "[framelog]   CYCLE      mean ", "[framelog]   inRender   mean ",
           "[framelog]   top        mean ", "[framelog]   camera     mean ", "[framelog]   worldUpd   mean ",
           "[framelog]   lights     mean ", "[framelog]   shadow     mean ", "[framelog]   sky        mean ",
-          "[framelog]   opaque     mean ", "[framelog]   transp     mean ", "[framelog]   hud        mean ",
-          "[framelog]   unmarked   mean ", "[framelog]   (render-side mean sum = ", "[framelog]   outside    mean ",
-          "[framelog]   update     mean "})
+          "[framelog]   opaque     mean ", "[framelog]   water      mean ", "[framelog]   transp     mean ",
+          "[framelog]   hud        mean ", "[framelog]   unmarked   mean ",
+          "[framelog]   (render-side mean sum = ", "[framelog]   outside    mean ", "[framelog]   update     mean "})
         EXPECT_NE(run.Out.find(line), std::string::npos) << line << "\n" << run.Out;
-    for (const char* absent : {"[framelog]   vista", "[framelog]   actors", "[framelog]   water"})
+    for (const char* absent : {"[framelog]   vista", "[framelog]   actors"})
         EXPECT_EQ(run.Out.find(absent), std::string::npos) << absent << "\n" << run.Out;
 
     // Without the variable nothing is measured or printed.
@@ -519,6 +525,58 @@ TEST(ClientEndToEndTest, FrameLogPrintsTheReportAfterFiveSeconds)
                   "KESTRELMOOR_FRAMELOG=true");
     ASSERT_EQ(quiet.ExitCode, 0);
     EXPECT_EQ(quiet.Out.find("[framelog]"), std::string::npos) << quiet.Out;
+}
+
+TEST(ClientEndToEndTest, TimingThePostChainPrintsItsLineEveryThirtyFramesAndNothingWithEffectsOff)
+{
+    TestFixtures::TempDirectory dir;
+    const RunResult timed = RunClient(dir.Path(), {"--smoke", "90"}, "KESFX_TIMING=2");
+    ASSERT_EQ(timed.ExitCode, 0) << timed.Out << timed.Err;
+    // The 90th frame ends the run before it is drawn: lines after the 30th and the 60th.
+    const std::regex line(R"(\[KESFX_TIMING 1600x900\] post-total=(\d+\.\d{3})ms  TOTAL=(\d+\.\d{3})ms)");
+    int lines = 0;
+    std::istringstream in(timed.Out);
+    for (std::string text; std::getline(in, text);) {
+        if (text.find("KESFX_TIMING") == std::string::npos)
+            continue;
+        std::smatch match;
+        EXPECT_TRUE(std::regex_match(text, match, line)) << text;
+        if (match.size() == 3) {
+            EXPECT_EQ(match[1].str(), match[2].str()) << text;
+        }
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2) << timed.Out;
+
+    const RunResult off = RunClient(dir.Path(), {"--smoke", "90", "--fx", "off"}, "KESFX_TIMING=2");
+    ASSERT_EQ(off.ExitCode, 0) << off.Out << off.Err;
+    EXPECT_EQ(off.Out.find("KESFX_TIMING"), std::string::npos) << off.Out;
+}
+
+TEST(ClientEndToEndTest, TheEffectsLevelChangesThePictureAndTheScreenshotShowsTheFinishedFrame)
+{
+    TestFixtures::TempDirectory dir;
+    std::map<std::string, Rgb> sky;
+    std::map<std::string, Rgb> ground;
+    for (const char* level : {"off", "low", "full"}) {
+        const std::string shot = std::string(level) + ".bmp";
+        const RunResult run = RunClient(dir.Path(), {"--smoke", "30", "--window-size", "320,180", "--pose", LookNorth,
+                                                     "--fx", level, "--screenshot", shot});
+        ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+        sky[level] = BoxMean(dir.Path() / shot, 0, 0, 320, 20);
+        ground[level] = BoxMean(dir.Path() / shot, 0, 140, 320, 40);
+    }
+    // The filmic curve lifts the darker channels: the tone-mapped sky is brighter in red than the
+    // sky drawn straight to the window, and still blue over the green ground.
+    for (const char* level : {"low", "full"}) {
+        EXPECT_GT(sky[level].R, sky["off"].R + 10.0) << level;
+        EXPECT_GT(ground[level].G, ground[level].B) << level;
+        EXPECT_GT(sky[level].B, sky[level].R) << level;
+    }
+    // Full darkens the corners with the grade's vignette, which Low leaves out.
+    const Rgb lowCorner = BoxMean(dir.Path() / "low.bmp", 0, 160, 24, 20);
+    const Rgb fullCorner = BoxMean(dir.Path() / "full.bmp", 0, 160, 24, 20);
+    EXPECT_LT(fullCorner.Luminance(), lowCorner.Luminance() * 0.99);
 }
 
 int g_lastGlfwError = 0;

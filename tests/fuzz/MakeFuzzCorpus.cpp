@@ -1,15 +1,19 @@
 // Writes the seed inputs of the fuzz targets: a few chunk blobs, region pack files and message
 // payloads made by the real encoders, so the fuzzers start past the magic numbers, checksums and
 // message ids, one datagram of each transport kind a server sends, and record sequences of the
-// reassembly target (op, channel, sequence offset, then the op's fields).
+// reassembly target (op, channel, sequence offset, then the op's fields), and WAV files from the
+// WAV maker the tool saves sounds with (in "wav_file_fuzz" beside the blob directory).
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <vector>
 
 #include "core/Worlds/ChunkBlob.hpp"
 #include "core/Worlds/RegionPackfile.hpp"
 #include "fixtures/TerrainChunk.hpp"
+#include "fixtures/WavBytes.hpp"
 #include "net/NetConnectAcceptPacket.hpp"
 #include "net/NetConnectRequestPacket.hpp"
 #include "platform/IPEndPoint.hpp"
@@ -89,6 +93,29 @@ void WriteMessages(const std::filesystem::path& dir)
     Write(dir / "npc-details", PayloadOf(details));
 }
 
+// A decaying tone as the synthesizers make them, saved in the shapes the reader takes: mono and
+// stereo, 8 and 16 bits, with chunks around and an odd-sized one.
+void WriteWavs(const std::filesystem::path& dir)
+{
+    using TestFixtures::WavBytes;
+    std::filesystem::create_directories(dir);
+    std::vector<std::int16_t> tone(300);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<std::int16_t>((static_cast<int>(i * 37 % 200) - 100) * static_cast<int>(300 - i));
+    std::vector<std::uint8_t> bytes8(tone.size());
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        bytes8[i] = static_cast<std::uint8_t>((tone[i] >> 8) + 128);
+    Write(dir / "mono16", WavBytes::Mono16(tone, 22050));
+    Write(dir / "stereo16", WavBytes().Format(1, 2, 44100, 16).Data16(tone).Bytes());
+    Write(dir / "mono8", WavBytes().Format(1, 1, 8000, 8).Chunk("data", bytes8).Bytes());
+    Write(dir / "chunks", WavBytes()
+                              .Chunk("LIST", std::vector<std::uint8_t>{'I', 'N', 'F', 'O', 'x'})
+                              .Format(1, 2, 11025, 8, 18)
+                              .Chunk("data", std::span(bytes8).first(101))
+                              .Chunk("fact", std::vector<std::uint8_t>{1, 0, 0, 0})
+                              .Bytes());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,6 +130,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(regions);
     std::filesystem::create_directories(argv[3]);
     WriteMessages(argv[3]);
+    WriteWavs(blobs.parent_path() / "wav_file_fuzz");
 
     Core::Voxels::Chunk32 air(ChunkCoord(0, 3, 0));
     Core::Voxels::Chunk32 one(ChunkCoord(-1, 0, 2));

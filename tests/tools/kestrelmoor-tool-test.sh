@@ -186,7 +186,7 @@ expect_exit "tier-map into a missing folder" 1 "$tool" tier-map --seed 1 --tier 
 if [ -n "$listener" ]; then
   "$listener" >"$tmp/listener.out" 2>&1 &
   listener_pid=$!
-  for _ in $(seq 100); do grep -q '^port=' "$tmp/listener.out" && break; sleep 0.05; done
+  for _ in $(seq 1200); do grep -q '^port=' "$tmp/listener.out" && break; kill -0 "$listener_pid" 2>/dev/null || break; sleep 0.05; done
   port=$(sed -n 's/^port=//p' "$tmp/listener.out")
   expect_exit "net-connect to the listener" 0 "$tool" net-connect "127.0.0.1:$port" --seconds 4
   grep -qxF "connected 127.0.0.1:$port" "$tmp/out"; check "net-connect: connected line" $?
@@ -195,7 +195,7 @@ if [ -n "$listener" ]; then
   grep -qxF "disconnect size=9" "$tmp/listener.out"; check "net-connect: a 9-byte disconnect" $?
   "$listener" >"$tmp/listener2.out" 2>&1 &
   listener2_pid=$!
-  for _ in $(seq 100); do grep -q '^port=' "$tmp/listener2.out" && break; sleep 0.05; done
+  for _ in $(seq 1200); do grep -q '^port=' "$tmp/listener2.out" && break; kill -0 "$listener2_pid" 2>/dev/null || break; sleep 0.05; done
   port2=$(sed -n 's/^port=//p' "$tmp/listener2.out")
   expect_exit "net-connect sending reliable payloads" 0 "$tool" net-connect "127.0.0.1:$port2" --seconds 20 \
     --send-reliable 5 --size 100
@@ -452,6 +452,36 @@ expect_exit "styles with an OUT argument" 2 "$tool" styles --seed 1 --x 0 --z 0 
 expect_exit "styles with size 257" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 257
 expect_exit "styles with 65 threads" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 4 --threads 65
 
+# rail-lines: the line plan of 8 x 8 blocks around the spawn city, then its towns, then a digest
+# that is xxhsum of those lines, the same for 1 and 8 threads and another for another seed.
+rail_lines() { "$tool" rail-lines --seed "$1" --x -4 --z -4 --size 8 "${@:2}"; }
+rail_lines 77 >"$tmp/rl-1"; check "rail-lines: exit 0" $?
+rail_lines 77 --threads 8 >"$tmp/rl-8"
+rail_lines 78 --threads 8 >"$tmp/rl-other"
+rl1=$(digest_of "$tmp/rl-1")
+[ -n "$rl1" ] && [ "$rl1" = "$(digest_of "$tmp/rl-8")" ]; check "rail-lines: same digest with 1 and 8 threads" $?
+cmp -s "$tmp/rl-1" "$tmp/rl-8"; check "rail-lines: same lines with 1 and 8 threads" $?
+[ -n "$(digest_of "$tmp/rl-other")" ] && [ "$rl1" != "$(digest_of "$tmp/rl-other")" ]
+check "rail-lines: another seed gives another digest" $?
+head -n -1 "$tmp/rl-1" >"$tmp/rl-lines"
+[ "$(xxhsum -H1 <"$tmp/rl-lines" | cut -d' ' -f1)" = "$rl1" ]; check "rail-lines: digest is xxhsum of the lines" $?
+for want in "city 0 0 Margate" "line 2 Trunk slot 0 index 0 circular False cities 0,0;1,0;1,1" \
+            "line 5 CrossCountry slot 2 index 0 circular False cities 0,0;23,6" \
+            "line 536674263 TownBranch slot 4 index 0 circular False cities 0,0;-4,-6"; do
+  grep -qxF "$want" "$tmp/rl-1"; check "rail-lines: $want" $?
+done
+[ "$(grep -c '^city ' "$tmp/rl-1")" -eq 4 ]; check "rail-lines: the four cities of the square" $?
+rl_re='^(city -?[0-9]+ -?[0-9]+ [A-Z][a-z]+|line [0-9]+ (Trunk|Branch|Orbital|CrossCountry|TownBranch) slot [0-7] index [0-5] circular (True|False) cities -?[0-9]+,-?[0-9]+(;-?[0-9]+,-?[0-9]+)+|town -?[0-9]+ -?[0-9]+ parent (None|Hub|Town) -?[0-9]+ -?[0-9]+ connected (True|False) ladder [0-6] children (-?[0-9]+,-?[0-9]+(;-?[0-9]+,-?[0-9]+)*)? branch ([0-9]+|none))$'
+[ "$(grep -cvE "$rl_re" "$tmp/rl-lines")" -eq 0 ]; check "rail-lines: every line has the documented form" $?
+[ "$(grep -m1 -n '^town ' "$tmp/rl-lines" | cut -d: -f1)" -gt "$(grep -n '^line ' "$tmp/rl-lines" | tail -1 | cut -d: -f1)" ]
+check "rail-lines: towns after the cities" $?
+expect_exit "rail-lines without arguments" 2 "$tool" rail-lines
+grep -qxF 'usage: kestrelmoor-tool rail-lines --seed S --x BX --z BZ --size N [--threads T]' "$tmp/err"
+check "rail-lines usage line" $?
+expect_exit "rail-lines with size 65" 2 "$tool" rail-lines --seed 1 --x 0 --z 0 --size 65
+expect_exit "rail-lines with an OUT argument" 2 "$tool" rail-lines --seed 1 --x 0 --z 0 --size 4 "$tmp/a.txt"
+expect_exit "rail-lines beyond the block range" 2 "$tool" rail-lines --seed 1 --x 9223372036854775800 --z 0 --size 4
+
 # massing: the placement, its plan, then one line per storey whose grid shows the owning volume of
 # each module; the same seed prints the same massing.
 massing() { "$tool" massing --seed "$1" --placement "$2"; }
@@ -520,6 +550,55 @@ expect_exit "synth with a speed that is no number" 2 "$tool" synth motor.car --s
 expect_exit "synth with 0 seconds" 2 "$tool" synth motor.car --seconds 0 "$tmp/a.wav"
 expect_exit "synth into a missing folder" 1 "$tool" synth ui.click "$tmp/missing/a.wav"
 [ ! -e "$tmp/missing" ]; check "synth: nothing left behind after a failed write" $?
+
+# wav-info: the engine's reading of a WAV, against the synth's output and files sox writes.
+"$tool" wav-info "$tmp/step7.wav" >"$tmp/wi"; check "wav-info exits 0" $?
+[ "$(head -n1 "$tmp/wi")" = "samples=1984 rate=22050" ]; check "wav-info: samples and rate of the synth's footstep" $?
+[ "$(synth_digest "$tmp/wi")" = "$(wav_digest "$tmp/step7.wav")" ]; check "wav-info: digest agrees with xxhsum" $?
+sox -n -r 8000 -c 2 -b 16 "$tmp/stereo.wav" synth 0.1 sine 440
+"$tool" wav-info "$tmp/stereo.wav" >"$tmp/wi2"; check "wav-info of a stereo file exits 0" $?
+[ "$(head -n1 "$tmp/wi2")" = "samples=800 rate=8000" ]; check "wav-info: stereo mixed down to mono frames" $?
+sox -n -r 11025 -c 1 -b 8 -e unsigned-integer "$tmp/eight.wav" synth 0.2 sine 300
+"$tool" wav-info "$tmp/eight.wav" >"$tmp/wi3"; check "wav-info of an 8-bit file exits 0" $?
+[ "$(head -n1 "$tmp/wi3")" = "samples=2205 rate=11025" ]; check "wav-info: 8-bit samples" $?
+sox -n -r 22050 -c 1 -b 32 -e floating-point "$tmp/float.wav" synth 0.1 sine 300
+expect_exit "wav-info of a float file" 1 "$tool" wav-info "$tmp/float.wav"
+grep -q '^kestrelmoor-tool wav-info: unsupported WAV format tag [0-9]* (need PCM)$' "$tmp/err"; check "wav-info: float refused" $?
+expect_exit "wav-info of a text file" 1 "$tool" wav-info "$tmp/wi"
+grep -qxF 'kestrelmoor-tool wav-info: not a RIFF/WAVE file' "$tmp/err"; check "wav-info: not a RIFF/WAVE file" $?
+expect_exit "wav-info of a missing file" 1 "$tool" wav-info "$tmp/none.wav"
+expect_exit "wav-info without FILE" 2 "$tool" wav-info
+grep -qxF 'usage: kestrelmoor-tool wav-info FILE' "$tmp/err"; check "wav-info usage line" $?
+
+# sound-manifest: the built-in set from the embedded copy (nothing beside the tool), in ordinal id
+# order with the digest of the event lines; an override's refusals and a broken override.
+"$tool" sound-manifest >"$tmp/sm"; check "sound-manifest exits 0" $?
+[ "$(grep -c '^SoundEvent { ' "$tmp/sm")" -eq 17 ]; check "sound-manifest: 17 events" $?
+[ "$(grep -o '^SoundEvent { Id = [^,]*' "$tmp/sm" | cut -d' ' -f5 | LC_ALL=C sort -c && echo sorted)" = sorted ]
+check "sound-manifest: ordinal id order" $?
+grep -qxF 'SoundEvent { Id = footstep, Category = sfx, File = assets/audio/footstep-1.wav, Gain = 0.45, Loop = False, PitchJitter = 0.12, MinDistance = 2, MaxDistance = 40, Attribution = , Variants = [assets/audio/footstep-2.wav, assets/audio/footstep-3.wav, assets/audio/footstep-4.wav], CategoryKind = Sfx }' "$tmp/sm"
+check "sound-manifest: the footstep row" $?
+[ "$(synth_digest "$tmp/sm")" = "$(grep '^SoundEvent' "$tmp/sm" | xxhsum -H1 | cut -d' ' -f1)" ]
+check "sound-manifest: digest agrees with xxhsum over the event lines" $?
+cat >"$tmp/manifest.json" <<'JSON'
+{ // an override
+  "events": [
+    { "id": "door.hiss.open", "category": "sfx", "file": "hiss.wav", "gain": 0.85,
+      "attribution": { "title": "Hiss", "author": "Someone", "license": "CC BY-NC 4.0", "sourceUrl": null } },
+    { "id": "ui.click", "category": "ui", "gain": 0.5, },
+  ],
+}
+JSON
+"$tool" sound-manifest "$tmp/manifest.json" >"$tmp/sm2"; check "sound-manifest FILE exits 0" $?
+[ "$(head -n1 "$tmp/sm2")" = "[audio] REFUSED 'door.hiss.open': license 'CC BY-NC 4.0' is NonCommercial/NoDerivatives - sample ignored, synthesized fallback kept" ]
+check "sound-manifest: the refused licence is logged" $?
+[ "$(grep -c '^SoundEvent { ' "$tmp/sm2")" -eq 2 ]; check "sound-manifest: the override's two events" $?
+grep -qF 'SoundEvent { Id = door.hiss.open, Category = sfx, File = , Gain = 0.85,' "$tmp/sm2"; check "sound-manifest: the refused sample is gone" $?
+printf '{ "events": [ ' >"$tmp/broken.json"
+"$tool" sound-manifest "$tmp/broken.json" >"$tmp/sm3"; check "sound-manifest of a broken file exits 0" $?
+grep -q '^\[audio\] manifest override unreadable (.*) - trying embedded$' "$tmp/sm3"; check "sound-manifest: broken override logged" $?
+[ "$(grep '^digest' "$tmp/sm3")" = "$(grep '^digest' "$tmp/sm")" ]; check "sound-manifest: broken override gives the embedded set" $?
+expect_exit "sound-manifest with two files" 2 "$tool" sound-manifest a b
 
 # district-mesh: the same seed gives the same digest, a clockwise outline the digest of its
 # reversal, another seed another pairing; the SVG holds one polygon per quad and one label per vertex.
@@ -654,6 +733,63 @@ expect_exit "slice with neither --top nor --y" 2 "$tool" slice --seed 1 --x 0 --
 expect_exit "slice without OUT" 2 "$tool" slice --seed 1 --top --x 0 --z 0 --size 8
 grep -qxF 'usage: kestrelmoor-tool slice --seed S (--top | --y Y) --x X --z Z --size N [--threads T] OUT' "$tmp/err"
 check "slice usage line" $?
+
+# clock-replay: a trace with a stall, a wrap and a sweep gives the transit clock's numbers
+cat >"$tmp/trace.txt" <<'TRACE'
+# Anchored at tick 1000 at 10 s, no beacon: free for 1.5 s, then held at the ceiling.
+anchor 1000 10
+read 10
+read 11
+read 11.5
+read 14
+# A 32-bit beacon that wrapped.
+anchor 4294967290 20
+beacon 5 20
+read 20
+advance 21
+read 21
+# A sweep of 10 s from tick 1000 to 100000, then beacons rule again.
+anchor 1000 50
+sweep 1000 100000 10000 50
+advance 55
+read 55
+advance 60
+read 60
+read 62
+beacon 100500 62
+read 62
+# Implausible: ignored.
+sweep 5000 4000 1000 62
+advance 63
+read 63
+TRACE
+expect_exit "clock-replay of a trace" 0 "$tool" clock-replay "$tmp/trace.txt"
+cat >"$tmp/replayed.txt" <<'WANT'
+read 10 1000.000 0
+read 11 1240.000 0
+read 11.5 1360.000 1
+read 14 1360.000 1
+beacon 4294967301
+read 20 4294967290.000 0
+read 21 4294967537.200 0
+read 55 50500.000 0
+read 60 100000.000 0
+read 62 100360.000 1
+beacon 100500
+read 62 100480.000 0
+read 63 100740.000 0
+WANT
+diff <(head -n -1 "$tmp/out") "$tmp/replayed.txt" >/dev/null; check "clock-replay: stall, wrap and sweep readings" $?
+[ "$(tail -n 1 "$tmp/out")" = "digest $(xxhsum -H1 "$tmp/replayed.txt" | cut -d' ' -f1)" ]
+check "clock-replay: the digest is the XXH64 of the printed lines" $?
+printf 'anchor 1000 10\nread ten\n' >"$tmp/bad-trace.txt"
+expect_exit "clock-replay of a malformed line" 1 "$tool" clock-replay "$tmp/bad-trace.txt"
+grep -qF "line 2 is malformed: 'read ten'" "$tmp/err"; check "clock-replay names the malformed line" $?
+printf 'beacon 4294967296 1\n' >"$tmp/bad-trace.txt"
+expect_exit "clock-replay of a beacon beyond 32 bits" 1 "$tool" clock-replay "$tmp/bad-trace.txt"
+expect_exit "clock-replay of a missing file" 1 "$tool" clock-replay "$tmp/no-such-trace.txt"
+expect_exit "clock-replay without a file" 2 "$tool" clock-replay
+grep -qxF 'usage: kestrelmoor-tool clock-replay FILE' "$tmp/err"; check "clock-replay usage line" $?
 
 [ "$fail" -eq 0 ] && echo "all tool checks passed"
 exit "$fail"

@@ -23,8 +23,8 @@
 #include "client/audio/MotorSynth.hpp"
 #include "client/audio/OneShotSynth.hpp"
 #include "client/audio/ProceduralSounds.hpp"
-#include "core/LittleEndian.hpp"
 #include "core/NumberText.hpp"
+#include "fixtures/WavBytes.hpp"
 
 namespace Kestrelmoor::Tool {
 
@@ -134,37 +134,10 @@ Samples RenderMotor(const MotorProfile& profile, std::uint64_t seed, float speed
     return out;
 }
 
-// The samples as little-endian 16-bit words: the WAV data and what the digest covers.
-std::vector<std::uint8_t> PcmBytes(const Samples& samples)
-{
-    std::vector<std::uint8_t> bytes(samples.size() * 2);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        Core::LittleEndian::WriteU16(bytes.data() + i * 2, static_cast<std::uint16_t>(samples[i]));
-    return bytes;
-}
-
 // Mono 16-bit PCM, written beside the target first so a failed write leaves no half file.
-bool WriteWav(const std::string& path, std::span<const std::uint8_t> pcm)
+bool WriteWav(const std::string& path, const Samples& samples)
 {
-    const auto dataBytes = static_cast<std::uint32_t>(pcm.size());
-    std::vector<std::uint8_t> bytes(44 + dataBytes);
-    std::uint8_t* p = bytes.data();
-    const auto tag = [&](std::size_t at, const char* four) { std::copy(four, four + 4, p + at); };
-    tag(0, "RIFF");
-    Core::LittleEndian::WriteU32(p + 4, 36 + dataBytes);
-    tag(8, "WAVE");
-    tag(12, "fmt ");
-    Core::LittleEndian::WriteU32(p + 16, 16);
-    Core::LittleEndian::WriteU16(p + 20, 1); // PCM
-    Core::LittleEndian::WriteU16(p + 22, 1); // mono
-    Core::LittleEndian::WriteU32(p + 24, Dsp::SampleRate);
-    Core::LittleEndian::WriteU32(p + 28, Dsp::SampleRate * 2);
-    Core::LittleEndian::WriteU16(p + 32, 2);
-    Core::LittleEndian::WriteU16(p + 34, 16);
-    tag(36, "data");
-    Core::LittleEndian::WriteU32(p + 40, dataBytes);
-    std::copy(pcm.begin(), pcm.end(), p + 44);
-
+    const std::vector<std::uint8_t> bytes = TestFixtures::WavBytes::Mono16(samples, Dsp::SampleRate);
     const std::filesystem::path target(path);
     std::filesystem::path temporary = target;
     temporary += ".tmp";
@@ -200,14 +173,13 @@ int RunSynth(std::span<const std::string> args)
     const Samples samples = r.Of->Takes == Kind::Seeded  ? r.Of->Seeded(r.Seed)
                             : r.Of->Takes == Kind::Fixed ? r.Of->Fixed()
                                                          : RenderMotor(r.Of->Profile(), r.Seed, r.Speed, r.Seconds);
-    const std::vector<std::uint8_t> pcm = PcmBytes(samples);
-    if (!WriteWav(r.Out, pcm))
+    if (!WriteWav(r.Out, samples))
         return ExitBadInput;
     int peak = 0;
     for (const std::int16_t s : samples)
         peak = std::max(peak, std::abs(static_cast<int>(s)));
     fmt::print("{} samples={} peak={}\n", r.Of->Name, samples.size(), peak);
-    PrintDigest(pcm);
+    PrintDigest(TestFixtures::WavBytes::Pcm16(samples));
     return ExitOk;
 }
 

@@ -17,6 +17,7 @@ AppEnvironment AppEnvironment::Read(const Lookup& lookup)
     env.CamProbe = lookup("KESTRELMOOR_CAMPROBE") == "1";
     env.FastTravelAllowed = lookup("KESTRELMOOR_FASTTRAVEL") != "0";
     env.FrameLog = lookup("KESTRELMOOR_FRAMELOG") == "1";
+    env.FxTiming = Rendering::PostFxTiming::Parse(lookup("KESFX_TIMING"));
     if (const auto text = lookup("KESTRELMOOR_WOOSH_NEAR_MAX")) {
         float value = 0.0f;
         if (NumberText::ParseFloat(*text, value) == NumberStatus::Ok)
@@ -28,9 +29,9 @@ AppEnvironment AppEnvironment::Read(const Lookup& lookup)
             env.ClockStallSeconds = value;
     }
     if (const auto text = lookup("KESTRELMOOR_AUTOBOARD_DEADLINE")) {
-        double value = 0.0;
-        if (NumberText::ParseDouble(*text, value) == NumberStatus::Ok && value > 0.0)
-            env.AutoBoardDeadlineSeconds = value;
+        const std::optional<double> value = ParseSeconds(*text);
+        if (value && *value > 0.0)
+            env.AutoBoardDeadlineSeconds = *value;
     }
     env.GenCacheEnabled = lookup("KESTRELMOOR_GENCACHE") != "0";
     env.GenCacheVerify = lookup("KESTRELMOOR_GENCACHE_VERIFY") == "1";
@@ -51,6 +52,33 @@ const AppEnvironment& AppEnvironment::Process()
 std::optional<std::string> AppEnvironment::ProcessVariable(std::string_view name)
 {
     return Platform::GetEnvironmentVariable(name);
+}
+
+std::optional<std::string> AppEnvironment::ProbeStopTest(const Lookup& lookup)
+{
+    return lookup("KESTRELMOOR_PROBE_STOP_TEST");
+}
+
+std::optional<double> AppEnvironment::ParseSeconds(std::string_view text)
+{
+    // Separators stand only between digits of the whole part; they are dropped before reading.
+    std::string plain;
+    plain.reserve(text.size());
+    bool wholePart = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' || c == 'e' || c == 'E')
+            wholePart = false;
+        const bool digitBefore = !plain.empty() && plain.back() >= '0' && plain.back() <= '9';
+        const bool digitAfter = i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9';
+        if (c == ',' && wholePart && digitBefore && digitAfter)
+            continue;
+        plain.push_back(c);
+    }
+    double value = 0.0;
+    if (Core::NumberText::ParseDouble(plain, value) != Core::NumberStatus::Ok)
+        return std::nullopt;
+    return value;
 }
 
 std::optional<std::string> AppEnvironment::DataDir(const Lookup& lookup)

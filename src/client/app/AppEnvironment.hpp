@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "client/rendering/PostFxTiming.hpp"
 #include "core/Worlds/GenChunkCacheOptions.hpp"
 
 namespace Kestrelmoor::Client {
 
-// The client's one reader of KESTRELMOOR_* environment variables. Most are settings read once per
+// The client's one reader of its environment variables (KESTRELMOOR_*, and KESFX_TIMING). Most are settings read once per
 // process into this record (Process()); a variable that must be read anew at a given moment has
 // its own accessor here that reads it through the same lookup at that moment. Numbers are read
 // locale-free; a value that is unset or does not parse takes its default.
@@ -27,6 +28,8 @@ struct AppEnvironment {
     bool GenCacheEnabled = true;             // unless KESTRELMOOR_GENCACHE is exactly "0"
     bool GenCacheVerify = false;             // KESTRELMOOR_GENCACHE_VERIFY is exactly "1"
     bool FrameLog = false;                   // KESTRELMOOR_FRAMELOG is exactly "1": the frame profiler
+    // KESFX_TIMING: "1" times each stage of the post-processing chain, "2" the chain as a whole.
+    Rendering::PostFxTiming::Mode FxTiming = Rendering::PostFxTiming::Mode::Off;
 
     // One variable by name: unset is std::nullopt, set but empty is "".
     using Lookup = std::function<std::optional<std::string>(std::string_view name)>;
@@ -36,6 +39,13 @@ struct AppEnvironment {
     static const AppEnvironment& Process();
     // The process environment as a lookup.
     static std::optional<std::string> ProcessVariable(std::string_view name);
+
+    // KESTRELMOOR_PROBE_STOP_TEST, raw, as it is now: each fixed step reads it until the scripted
+    // stop has happened.
+    static std::optional<std::string> ProbeStopTest(const Lookup& lookup = ProcessVariable);
+    // Seconds as people write them: white space around, a sign, a decimal point, an exponent, and
+    // thousands separators (",") in the whole part. None when the text is not such a number.
+    static std::optional<double> ParseSeconds(std::string_view text);
 
     // KESTRELMOOR_DATA_DIR, raw, as it is now: the state directory follows it on every call.
     static std::optional<std::string> DataDir(const Lookup& lookup = ProcessVariable);

@@ -4,18 +4,26 @@
 
 namespace Kestrelmoor::Client {
 
-void AppRenderers::Load()
+void AppRenderers::Load(int framebufferWidth, int framebufferHeight, Rendering::PostFxTiming::Mode fxTiming)
 {
     m_glReady = true;
     Rendering::GlState::EnableSceneDefaults();
     m_sky.emplace();
     m_sunShadow.emplace();
+    m_hud.emplace();
+    m_postFx.emplace(framebufferWidth, framebufferHeight, fxTiming);
+    m_water.emplace();
 }
 
 void AppRenderers::Release()
 {
+    if (m_hud)
+        m_hud->Dispose();
+    m_hud.reset();
     m_sky.reset();
     m_sunShadow.reset();
+    m_postFx.reset();
+    m_water.reset();
     m_glReady = false;
 }
 
@@ -23,6 +31,8 @@ void AppRenderers::Resize(int width, int height)
 {
     if (m_glReady)
         Rendering::GlState::SetViewport(width, height);
+    if (m_postFx)
+        m_postFx->Resize(width, height);
 }
 
 } // namespace Kestrelmoor::Client

@@ -2,8 +2,12 @@
 
 #include <optional>
 
+#include "client/rendering/PostFxPipeline.hpp"
+#include "client/rendering/PostFxTiming.hpp"
 #include "client/rendering/SkyRenderer.hpp"
 #include "client/rendering/SunShadowMap.hpp"
+#include "client/ui/HudRenderer.hpp"
+#include "client/rendering/WaterRenderer.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -15,22 +19,32 @@ class AppRenderers {
 public:
     // A renderer that cannot be built (a shader that does not compile, a framebuffer the driver
     // refuses) raises its error here and ends start-up.
-    void Load();
+    // The post chain is sized to the framebuffer and times itself as `fxTiming` says.
+    void Load(int framebufferWidth, int framebufferHeight,
+              Rendering::PostFxTiming::Mode fxTiming = Rendering::PostFxTiming::Mode::Off);
     // Safe before Load and twice.
     void Release();
 
     bool GlReady() const { return m_glReady; }
 
-    // The framebuffer-resize callback: the viewport follows the framebuffer while GL exists.
+    // The framebuffer-resize callback: the viewport follows the framebuffer while GL exists, and
+    // so do the post chain's targets.
     void Resize(int width, int height);
 
     Rendering::SkyRenderer* Sky() { return m_sky ? &*m_sky : nullptr; }
     Rendering::SunShadowMap* SunShadow() { return m_sunShadow ? &*m_sunShadow : nullptr; }
+    // The 2-D batcher of the HUD pass.
+    HudRenderer* Hud() { return m_hud ? &*m_hud : nullptr; }
+    Rendering::PostFxPipeline* PostFx() { return m_postFx ? &*m_postFx : nullptr; }
+    Rendering::WaterRenderer* Water() { return m_water ? &*m_water : nullptr; }
 
 private:
     bool m_glReady = false;
     std::optional<Rendering::SkyRenderer> m_sky;
     std::optional<Rendering::SunShadowMap> m_sunShadow;
+    std::optional<HudRenderer> m_hud;
+    std::optional<Rendering::PostFxPipeline> m_postFx;
+    std::optional<Rendering::WaterRenderer> m_water;
 };
 
 } // namespace Kestrelmoor::Client

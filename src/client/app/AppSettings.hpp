@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "client/app/ClientOptions.hpp"
+#include "client/scene/QuestActiveSelection.hpp"
 #include "client/state/ClientSettings.hpp"
 
 namespace Kestrelmoor::Client {
@@ -27,8 +28,17 @@ public:
     // within the camera's limits.
     float EffectiveFovScale() const;
 
+    // An effect switch of the settings: on when the setting is, and always in a scripted run, so
+    // scripted pictures show every effect whatever the player chose.
+    bool EffectOn(bool setting) const { return setting || m_scripted; }
+    // The scripted value in a scripted run (a command-line option), else the interactive one.
+    bool EffectOn(bool interactive, bool scripted) const { return m_scripted ? scripted : interactive; }
+
     // The window size saved at the last close, when both sides are saved and the run is not scripted.
     std::optional<std::pair<int, int>> SavedWindowSize() const;
+
+    // The tracked quest as the settings hold it (`ActiveQuestId`), read in scripted runs too.
+    Scene::QuestActiveSelection QuestSelection() const { return Scene::QuestActiveSelection{m_current.ActiveQuestId}; }
 
     // Makes the settings current and saves them.
     void Replace(const ClientSettings& settings);

@@ -10,6 +10,10 @@
 #include "client/physics/PlayerController.hpp"
 #include "client/rendering/FxMode.hpp"
 #include "client/rendering/OrbitCamera.hpp"
+#include "client/scene/QuestActiveSelection.hpp"
+#include "client/scene/QuestClientState.hpp"
+#include "client/scene/QuestLogPanel.hpp"
+#include "client/scene/TransitClock.hpp"
 #include "core/Uuid.hpp"
 #include "protocol/Messages/LandmarkPoisMsg.hpp"
 #include "protocol/Messages/LiftStateMsg.hpp"
@@ -102,6 +106,19 @@ struct AppState {
 
     WorldBorder Border;
     std::int32_t TimeScale = 24;
+
+    // The client's estimate of the server's simulation tick: made with the application, anchored
+    // by every welcome, fed the ticks of the actor snapshots, advanced by every fixed step and
+    // every frame; it survives every world build.
+    Scene::TransitClock TransitClock;
+    // Actor snapshot messages received since the last ride-log row.
+    std::int32_t SnapshotCounter = 0;
+
+    // The quest mirror (with the inventory and the balance), the tracked quest as the settings
+    // hold it, and the quest log: kept for the life of the application, across worlds.
+    Scene::QuestClientState Quests;
+    Scene::QuestActiveSelection QuestSelection;
+    Scene::QuestLogPanel QuestLog;
 
     // Messages that arrived before the objects that take them exist; the next world build takes
     // them.

@@ -114,10 +114,13 @@ void FixedStep::FixedUpdate(float dt)
     Net::GameClient* client = m_boot.Client();
     if (client != nullptr)
         client->PollEvents();
+    if (m_probes)
+        m_probes(m_stepTime, m_state.WorldBuilt);
     // Before the first world (pregeneration, waiting for the welcome) the step only polls.
     if (!m_state.WorldBuilt)
         return;
     ++m_state.FixedStepCounter;
+    m_state.TransitClock.Advance(m_stepTime);
 
     MoveInput input = m_input ? m_input(dt) : ReadKeys(m_keys);
     if (m_options.AutoFly)

@@ -71,6 +71,11 @@ public:
     // Replaces the source of the movement input (none restores the keyboard).
     void UseInput(InputSource input);
 
+    // The probes' slot, run in every step right after the network poll with the step's time and
+    // whether a world is built (before the player moves).
+    using ProbeSlot = std::function<void(double stepTime, bool worldBuilt)>;
+    void UseProbes(ProbeSlot probes) { m_probes = std::move(probes); }
+
     // The player's share of a step with a world: the streaming focus on the feet, the loading
     // gate (missing chunks go to the prefetcher) and the player's movement for `input`.
     void MovePlayer(const MoveInput& input, float dt);
@@ -99,6 +104,7 @@ private:
     WorldBoot& m_boot;
     KeyQuery m_keys;
     InputSource m_input;
+    ProbeSlot m_probes;
     // The chunks the loading gate found missing this step (kept to reuse its storage).
     std::vector<Core::Worlds::ChunkCoord> m_missing;
     double m_accumulator = 0.0;

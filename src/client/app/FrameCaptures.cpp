@@ -51,4 +51,26 @@ void FrameCaptures::Take(std::int32_t frameCounter, std::pair<int, int> framebuf
     Core::LogLine("client", "screenshot saved: " + path);
 }
 
+void FrameCaptures::SaveStopShot(std::pair<int, int> framebufferSize, const std::filesystem::path& path)
+{
+    try {
+        Rendering::Screenshot::SaveBmp(framebufferSize.first, framebufferSize.second, path);
+    } catch (const std::system_error& e) {
+        Core::LogErrorLine("probe", "WARNING - failed to write " + path.string() + ": " + e.what());
+        return;
+    }
+    Core::LogErrorLine("probe", "UI-free stop screenshot saved: " + path.string());
+}
+
+void FrameCaptures::SaveApproachCapture(std::pair<int, int> framebufferSize, const std::filesystem::path& path)
+{
+    try {
+        Rendering::Screenshot::SaveBmp(framebufferSize.first, framebufferSize.second, path);
+    } catch (const std::system_error& e) {
+        Core::LogErrorLine("client", "approach capture failed: " + path.string() + " (" + e.what() + ")");
+        return;
+    }
+    Core::LogLine("client", "approach capture saved: " + path.string());
+}
+
 } // namespace Kestrelmoor::Client

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -24,6 +25,12 @@ public:
     // `screenshotRequested` is taken (cleared) and saved at the --screenshot path, or without one
     // under a name made of the local time in the current directory.
     void Take(std::int32_t frameCounter, std::pair<int, int> framebufferSize, bool& screenshotRequested);
+
+    // The UI-free screenshot of a probe stop (its frame drew no 2-D overlay), logged on standard
+    // error. A file that cannot be written is reported there too; the stop goes on.
+    void SaveStopShot(std::pair<int, int> framebufferSize, const std::filesystem::path& path);
+    // A probe's approach capture, logged on standard output; a failure is reported, not fatal.
+    void SaveApproachCapture(std::pair<int, int> framebufferSize, const std::filesystem::path& path);
 
     // "kestrelmoor-yyyyMMdd-HHmmss.bmp" of a local time.
     static std::string RequestedScreenshotName(const std::tm& localTime);

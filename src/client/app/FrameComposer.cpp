@@ -14,6 +14,7 @@
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/FrameCaptures.hpp"
+#include "client/app/FramePostFx.hpp"
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/GameWindow.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
@@ -25,6 +26,7 @@
 #include "client/rendering/LitWindows.hpp"
 #include "client/rendering/SceneLighting.hpp"
 #include "client/rendering/SkyMath.hpp"
+#include "client/rendering/WaterMath.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "core/Log.hpp"
 #include "platform/ProcessMemory.hpp"
@@ -95,6 +97,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
     {
         const auto top = m_profiler.Section(FrameProfiler::Top);
         m_now = m_clock.Seconds();
+        if (AdvanceClocks)
+            AdvanceClocks(m_now);
         if (!FrameStart(elapsedSeconds))
             return;
         day = Rendering::SkyMath::DayFraction(m_worldClockTicks);
@@ -129,6 +133,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
     {
         const auto section = m_profiler.Section(FrameProfiler::WorldUpd);
         chunks->Update(eye, forward);
+        if (m_probes.AfterStreaming)
+            m_probes.AfterStreaming(eye, m_frameCounter);
     }
 
     const std::int32_t hour = Rendering::LitWindows::HourOf(m_worldClockTicks);
@@ -143,6 +149,9 @@ void FrameComposer::OnRender(double elapsedSeconds)
     }
     {
         const auto section = m_profiler.Section(FrameProfiler::Sky);
+        // The scene target at Low and Full; at Off the frame goes straight to the window.
+        if (Rendering::PostFxPipeline* postFx = m_renderers.PostFx())
+            postFx->BeginScene(m_state.FxLevel);
         Rendering::GlState::ClearColorAndDepth(horizon);
         if (Rendering::SkyRenderer* sky = m_renderers.Sky()) {
             // The sky's running time advances with the day as well as with the clock, so the
@@ -156,21 +165,62 @@ void FrameComposer::OnRender(double elapsedSeconds)
         RunPass("the opaque chunks",
                 [&] { chunks->RenderOpaque(frame.Frustum, eye, frame.ViewProjection, m_lighting, fog, hour); });
     }
+    const Rendering::FxMode fx = m_state.FxLevel;
+    const bool underwater = Rendering::WaterMath::IsUnderwater(
+        frame.Eye.y, FramePostFx::WaterLevelUnder(*m_construction.Current(), frame.Eye));
+    Rendering::PostFxPipeline* postFx = m_renderers.PostFx();
+    Rendering::WaterRenderer* water = m_renderers.Water();
+    const bool waterFx = postFx != nullptr && water != nullptr && Rendering::WaterMath::WaterFxEnabled(fx);
+    if (waterFx) {
+        const auto section = m_profiler.Section(FrameProfiler::Water);
+        RunPass("the water", [&] { DrawWater(*chunks, *postFx, *water, frame, fog, day, underwater); });
+    }
     {
         const auto section = m_profiler.Section(FrameProfiler::Transp);
-        // Without the post-processing chain there is no water pass: water goes with the glass,
-        // which gets the facade sheen exactly at the low level.
-        RunPass("the transparent chunks",
-                [&] { chunks->RenderTransparent(m_state.FxLevel == Rendering::FxMode::Low, true); });
+        // Without the water pass, water goes with the glass in the chunk program.
+        if (waterFx && Rendering::WaterMath::GlassSsrEnabled(fx))
+            RunPass("the glass", [&] { chunks->RenderGlassSsr(*water); });
+        else
+            RunPass("the transparent chunks", [&] {
+                chunks->RenderTransparent(Rendering::WaterMath::FacadeSheenEnabled(fx), !waterFx);
+            });
     }
     {
         const auto section = m_profiler.Section(FrameProfiler::Hud);
+        if (postFx != nullptr && fx != Rendering::FxMode::Off) {
+            const Rendering::PostFxParams parameters =
+                FramePostFx::Build(day, frame.ViewProjection, frame.Eye, underwater, m_state.FarFog,
+                                   static_cast<float>(m_clock.Seconds()), m_lighting.SunColor,
+                                   FramePostFx::SwitchesOf(m_settings, m_options));
+            // Not a checked pass: it moves the frame from the scene target to the window.
+            postFx->Composite(fx, parameters);
+        }
         SampleStatistics(m_clock.Seconds());
         m_world.LogNearRingOnce(eye, m_clock.Seconds(), m_frameCounter);
         LogSoakLine(*chunks);
+        DrawHud();
         m_captures.Take(m_frameCounter, m_window.FramebufferSize(), m_state.ScreenshotRequested);
+        if (m_probes.AfterCompose)
+            m_probes.AfterCompose(m_window.FramebufferSize());
     }
     m_profiler.EndFrame();
+}
+
+void FrameComposer::DrawWater(Rendering::ChunkRenderManager& chunks, Rendering::PostFxPipeline& postFx,
+                              Rendering::WaterRenderer& water, const FrameCamera::FrameView& frame,
+                              const Rendering::FogSettings& fog, float day, bool underwater)
+{
+    postFx.CaptureSceneForWater(m_state.FxLevel);
+    const auto [width, height] = m_window.FramebufferSize();
+    water.Begin(frame.View, frame.Projection, frame.ViewProjection, m_lighting, fog, postFx.WaterSceneColor(),
+                postFx.WaterSceneDepth(), fog.Color, Rendering::SkyMath::ZenithColor(day),
+                {static_cast<float>(width), static_cast<float>(height)}, static_cast<float>(m_clock.Seconds()),
+                FramePostFx::SunDisc(day), underwater, m_state.FxLevel, frame.Eye);
+    // The water program reads the sun's shadow map from unit 1 too.
+    if (const Rendering::SunShadowMap* shadow = m_renderers.SunShadow())
+        shadow->BindTexture(GL_TEXTURE1);
+    chunks.RenderWater(water);
+    glUseProgram(0);
 }
 
 bool FrameComposer::FrameStart(double elapsedSeconds)
@@ -251,6 +301,23 @@ void FrameComposer::DrawShadows(Rendering::ChunkRenderManager& chunks, const glm
     }
     // The lit programs read the shadow map from unit 1 whether or not it was redrawn.
     shadow->BindTexture(GL_TEXTURE1);
+}
+
+void FrameComposer::DrawHud()
+{
+    if (m_probes.UpdateMeter)
+        m_probes.UpdateMeter(m_frameCounter);
+    HudRenderer* hud = m_renderers.Hud();
+    const bool suppressed = m_probes.HudSuppressed && m_probes.HudSuppressed();
+    if (hud == nullptr || m_options.NoHud || !m_state.HudVisible || suppressed)
+        return;
+    const auto [width, height] = m_window.FramebufferSize();
+    RunPass("the HUD", [&] {
+        hud->Begin(width, height);
+        if (m_probes.DrawHud)
+            m_probes.DrawHud(*hud, width, height, m_now);
+        hud->End();
+    });
 }
 
 void FrameComposer::SampleStatistics(double t)

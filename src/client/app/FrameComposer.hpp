@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,7 @@ class AppSettings;
 class FrameCaptures;
 class FrameProfiler;
 class GameWindow;
+class HudBatch;
 class MainThreadWatchdog;
 class SmokeRun;
 class WorldConstruction;
@@ -32,7 +34,9 @@ class WorldView;
 
 namespace Rendering {
 class ChunkRenderManager;
+class PostFxPipeline;
 class SceneLighting;
+class WaterRenderer;
 } // namespace Rendering
 
 // The window's render callback (`GameApp.OnRender`). Before a world exists a frame only clears to
@@ -46,8 +50,11 @@ class SceneLighting;
 //   "shadow"   the sun's shadow map, while the sun casts shadows;
 //   "sky"      the clear to the horizon colour and the sky;
 //   "opaque"   the lit chunks;
-//   "transp"   glass and water;
-//   "hud"      the once-a-second statistics and memory housekeeping, a smoke run's soak line, and
+//   "water"    near water through the water program, refracting a copy of the scene (post
+//              processing at Low and Full);
+//   "transp"   glass (reflecting through the water program at Full) and, without a water pass,
+//              water;
+//   "hud"      the post-processing chain into the window, the once-a-second statistics and memory housekeeping, a smoke run's soak line, and
 //              the captures, which come last so that they show the finished frame.
 // Every pass must leave the GL state as it found it; debug builds check that after each one.
 // Only frames rendered with a world built are counted (the smoke run ends after N of them).
@@ -68,6 +75,21 @@ public:
                   SmokeRun& smokeRun, FrameCaptures& captures);
 
     void OnRender(double elapsedSeconds);
+
+    // The render-side clocks, advanced first thing in every frame with the frame's time.
+    std::function<void(double now)> AdvanceClocks;
+
+    // The probes' share of a frame with a world: their slot after chunk streaming, the panel's
+    // meter, their drawing at the end of the HUD pass, the frame that must show no 2-D overlay at
+    // all (the stop screenshot's), and the captures they ask for once the frame is composed.
+    struct ProbeSlots {
+        std::function<void(const glm::dvec3& eye, std::int32_t frameCounter)> AfterStreaming;
+        std::function<void(std::int32_t frameCounter)> UpdateMeter;
+        std::function<bool()> HudSuppressed;
+        std::function<void(HudBatch& hud, int width, int height, double now)> DrawHud;
+        std::function<void(std::pair<int, int> framebufferSize)> AfterCompose;
+    };
+    void UseProbes(ProbeSlots probes) { m_probes = std::move(probes); }
 
     // Where a light in `direction` (from the eye) lies on screen, in texture coordinates, and how
     // strongly its shafts may show: 1 anywhere on screen, falling to 0 at 0.35 screen widths beyond
@@ -99,7 +121,13 @@ private:
     FrameCamera::FrameView PlaceCamera(float dt);
     void GatherLights(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, std::int32_t hour);
     void DrawShadows(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, float dayFraction);
+    void DrawWater(Rendering::ChunkRenderManager& chunks, Rendering::PostFxPipeline& postFx,
+                   Rendering::WaterRenderer& water, const FrameCamera::FrameView& frame,
+                   const Rendering::FogSettings& fog, float day, bool underwater);
     void SampleStatistics(double t);
+    // The 2-D overlays over the finished 3-D frame (skipped with --no-hud, while the player hides
+    // the HUD, and on the stop screenshot's frame).
+    void DrawHud();
     void LogSoakLine(const Rendering::ChunkRenderManager& chunks);
     void SpinFor(double milliseconds) const;
 
@@ -117,6 +145,7 @@ private:
     SmokeRun& m_smokeRun;
     FrameCaptures& m_captures;
 
+    ProbeSlots m_probes;
     FrameCamera m_camera;
     FrameStatistics m_statistics;
     MemoryHousekeeping m_housekeeping;

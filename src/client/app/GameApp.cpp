@@ -39,26 +39,79 @@ GameApp::GameApp(ClientOptions options)
       m_watchdog([this] { return m_clock.Milliseconds(); }),
       m_window(WindowSettings(m_options, m_settings)),
       m_world(m_options, m_clock),
-      m_worldConstruction(m_options, m_state, &m_world),
+      m_worldConstruction(m_options, m_clock, m_state, &m_world),
       m_boot(m_options, m_clock, Environment(), m_state, m_toasts, m_worldConstruction),
       m_smokeRun(m_options),
       m_captures(m_options),
+      m_probes(m_options, m_clock, Environment(), m_state, m_exitCode,
+               ProbeShell::Services{
+                   .CloseWindow = [this] { m_window.Close(); },
+                   .FramebufferSize = [this] { return m_window.FramebufferSize(); },
+                   .CursorPosition = [this] { return m_window.CursorPosition(); },
+                   .IsKeyDown = [this](int key) { return m_window.IsKeyDown(key); },
+                   .Send =
+                       [this](const Protocol::INetMessage& message) {
+                           Net::GameClient* client = m_boot.Client();
+                           if (client == nullptr)
+                               return false;
+                           client->Send(message);
+                           return true;
+                       },
+                   .Joined =
+                       [this] {
+                           const Net::GameClient* client = m_boot.Client();
+                           return client != nullptr && client->State == Net::GameClientState::Joined;
+                       },
+                   .WorldClockTicks = [this] { return m_frame.WorldClockTicks(); },
+                   .TouchContacts =
+                       [this] {
+                           std::vector<Platform::TouchPointers::TouchPoint> contacts;
+                           if (Platform::TouchPointers* touch = m_input.Touch())
+                               for (const auto& point : touch->Active())
+                                   contacts.push_back(point);
+                           return contacts;
+                       },
+               }),
       m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
                   [this](int key) { return m_window.IsKeyDown(key); }),
-      m_frame(m_options, m_clock, m_settings, m_window, m_watchdog, m_profiler, m_renderers, m_state, m_worldConstruction,
-              m_lighting, m_world, m_smokeRun, m_captures),
-      m_input(m_options, m_state, m_state.Player, m_state.Camera, InputWiring::WindowOf(m_window),
-              [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
-              [this](const Protocol::INetMessage& message) {
-                  if (Net::GameClient* client = m_boot.Client())
-                      client->Send(message);
-              },
-              [this](double x, double z) {
-                  return GroundHeight::GroundYAt(m_worldConstruction.Current().get(), m_state.Player.Feet.y, x, z);
-              },
-              [this] { return m_clock.Seconds(); })
+      m_frameClock(m_options.Online(), Environment().ClockLog, m_state, m_toasts),
+      m_frame(m_options, m_clock, m_settings, m_window, m_watchdog, m_profiler, m_renderers, m_state,
+              m_worldConstruction, m_lighting, m_world, m_smokeRun, m_captures),
+      m_input(
+          m_options, m_state, m_state.Player, m_state.Camera, InputWiring::WindowOf(m_window),
+          [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
+          [this](const Protocol::INetMessage& message) {
+              if (Net::GameClient* client = m_boot.Client())
+                  client->Send(message);
+          },
+          [this](double x, double z) {
+              return GroundHeight::GroundYAt(m_worldConstruction.Current().get(), m_state.Player.Feet.y, x, z);
+          },
+          [this] { return m_clock.Seconds(); })
 {
-    m_fixedStep.UseInput([this](float dt) { return m_input.SampleHeld(dt); });
+    // The tracked quest follows the settings just loaded.
+    m_state.QuestSelection = m_settings.QuestSelection();
+    // While the probe feedback panel is open neither touch steering nor the gamepad moves the
+    // player; a probe's movement input replaces the keyboard's.
+    m_fixedStep.UseInput([this](float dt) {
+        return m_probes.Steer(m_probes.Stop().FeedbackOpen()
+                                  ? FixedStep::ReadKeys([this](int key) { return m_window.IsKeyDown(key); })
+                                  : m_input.SampleHeld(dt));
+    });
+    m_fixedStep.UseProbes([this](double stepTime, bool worldBuilt) { m_probes.FixedStepBegin(stepTime, worldBuilt); });
+    m_frame.UseProbes(FrameComposer::ProbeSlots{
+        .AfterStreaming = [this](const glm::dvec3& eye, std::int32_t frame) { m_probes.AfterStreaming(eye, frame); },
+        .UpdateMeter = [this](std::int32_t frames) { m_probes.UpdateMeter(frames); },
+        .HudSuppressed = [this] { return m_probes.HudSuppressed(); },
+        .DrawHud = [this](HudBatch& hud, int width, int height,
+                          double now) { m_probes.DrawHud(hud, width, height, now); },
+        .AfterCompose = [this](std::pair<int, int> size) { m_probes.ServeCaptures(m_captures, size); },
+    });
+    m_input.UsePanel(InputWiring::Panel{
+        .KeyDown = [this](std::int32_t key) { return m_probes.OnKeyDown(key); },
+        .MouseDown = [this](std::int32_t button) { return m_probes.OnMouseDown(button); },
+    });
+    m_frame.AdvanceClocks = [this](double now) { m_frameClock.OnFrame(now); };
     m_window.Load.push_back([this] { OnLoad(); });
     m_window.Update.push_back([this](double elapsed) { OnUpdate(elapsed); });
     m_window.Render.push_back([this](double elapsed) { OnRender(elapsed); });
@@ -68,12 +121,15 @@ GameApp::GameApp(ClientOptions options)
 
 void GameApp::OnLoad()
 {
+    m_audio.OnLoad();
     try {
         m_window.Center();
     } catch (const std::exception& e) {
         Core::LogLine("window", fmt::format("center failed ({})", e.what()));
     }
-    m_renderers.Load();
+    const auto [fbWidth, fbHeight] = m_window.FramebufferSize();
+    m_renderers.Load(fbWidth, fbHeight, Environment().FxTiming);
+    m_probes.OnLoad();
     // The video memory the chunk meshes may keep, asked of the new context before any world.
     m_state.VramResidencyBytes = VramBudget::ResolveResidency(m_options.VramBudgetMb, m_options.MemoryBudgetBytes(),
                                                               VramBudget::Probes::CurrentContext());
@@ -82,6 +138,7 @@ void GameApp::OnLoad()
     // world boot.
     m_boot.StartWorldBoot();
     m_input.WireInput(m_window);
+    m_window.CharacterTyped.push_back([this](std::uint32_t character) { m_probes.OnCharacter(character); });
     StartWatchdog();
 }
 
@@ -107,6 +164,7 @@ void GameApp::OnFramebufferResize(int width, int height)
 void GameApp::OnClosing()
 {
     m_settings.RememberWindowSize(m_window.Size());
+    m_probes.OnClosing();
     m_watchdog.Stop();
     LogHeapMemory("exit");
     // The prefetch thread, then the connection.
@@ -119,6 +177,7 @@ void GameApp::OnClosing()
 
 void GameApp::Dispose()
 {
+    m_audio.Dispose();
     m_watchdog.Stop();
     m_worldConstruction.Dispose();
     m_boot.Dispose();

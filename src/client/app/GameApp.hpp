@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/app/AppAudio.hpp"
 #include "client/app/AppClock.hpp"
 #include "client/app/AppEnvironment.hpp"
 #include "client/app/AppRenderers.hpp"
@@ -7,6 +8,7 @@
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/FixedStep.hpp"
+#include "client/app/FrameClock.hpp"
 #include "client/app/FrameCaptures.hpp"
 #include "client/app/FrameComposer.hpp"
 #include "client/app/FrameProfiler.hpp"
@@ -14,6 +16,7 @@
 #include "client/app/InputWiring.hpp"
 #include "client/app/JoinedServers.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/ProbeShell.hpp"
 #include "client/app/SmokeRun.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/app/WorldBoot.hpp"
@@ -64,6 +67,10 @@ public:
         return JoinedServers::ServerKey(m_options.ConnectHost.value_or(""), m_options.Port);
     }
     GameWindow& Window() { return m_window; }
+    // An effect switch of the settings, forced on in a scripted run; the two-value form takes the
+    // scripted value (an option) in a scripted run, else the interactive one (a setting).
+    bool EffectOn(bool setting) const { return m_settings.EffectOn(setting); }
+    bool EffectOn(bool interactive, bool scripted) const { return m_settings.EffectOn(interactive, scripted); }
     // The environment's settings, read once when the application is first built.
     static const AppEnvironment& Environment() { return AppEnvironment::Process(); }
 
@@ -83,6 +90,17 @@ public:
     // The input layer (keyboard, mouse, gamepad, touch) and the toasts it shows.
     InputWiring& Input() { return m_input; }
     const ToastQueue& Toasts() const { return m_toasts; }
+    // The probe runs: the status panel, its stop flow and the members probes drive the player by.
+    ProbeShell& Probes() { return m_probes; }
+    // The stop flow's operations by the names of the shell's design.
+    std::filesystem::path ProbeArtifactDir() const { return Probes::ProbeStopFlow::ProbeArtifactDir(m_options); }
+    static std::optional<std::int32_t> ReasonFromKey(std::int32_t key)
+    {
+        return Probes::ProbeStopFlow::ReasonFromKey(key);
+    }
+    void AbortProbe(std::string_view source) { m_probes.Stop().AbortProbe(source); }
+    void PickProbeReasonAndMaybeSkip(std::int32_t index) { m_probes.Stop().PickProbeReasonAndMaybeSkip(index); }
+    void MaybeScriptedProbeStop() { m_probes.Stop().MaybeScriptedProbeStop(m_clock.Seconds()); }
 
     // Disposes the window; called by the main routine after the loop, also after an error.
     void Dispose();
@@ -100,6 +118,8 @@ private:
     // The settings (settings.json) are loaded here and, unless the run is scripted, applied over
     // the options before they are stored; OnClosing saves the window size into them.
     AppSettings m_settings;
+    // The sound engine, made at load and disposed first of all at shutdown.
+    AppAudio m_audio{m_settings};
     ClientOptions m_options;
     FrameProfiler m_profiler;
     MainThreadWatchdog m_watchdog;
@@ -119,7 +139,11 @@ private:
     WorldBoot m_boot;
     SmokeRun m_smokeRun;
     FrameCaptures m_captures;
+    // The probe run begun at load, its panel and stop flow; it sets m_exitCode.
+    ProbeShell m_probes;
     FixedStep m_fixedStep;
+    // The transit clock's share of each frame (it lives in the state).
+    FrameClock m_frameClock;
     FrameComposer m_frame;
     // Wired at load; its handlers run from the window's event processing, and each fixed step
     // takes its movement input from it.

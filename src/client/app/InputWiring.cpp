@@ -99,6 +99,8 @@ bool InputWiring::TouchUiActive() const
 void InputWiring::OnKeyDown(std::int32_t key)
 {
     m_tracker.NoteKeyboardOrMouse();
+    if (m_panel.KeyDown && m_panel.KeyDown(key))
+        return;
     if (const std::optional<KeyBindings::Action> action = KeyBindings::WorldAction(key))
         Do(*action);
 }
@@ -133,6 +135,8 @@ void InputWiring::Do(KeyBindings::Action action)
 
 void InputWiring::OnMouseDown(std::int32_t button)
 {
+    if (m_panel.MouseDown && m_panel.MouseDown(button))
+        return;
     if (button == RightButton) {
         m_camera.CaptureMouse(true);
     } else if (button == LeftButton) {

@@ -57,6 +57,14 @@ public:
     // touch hook is tried (the events are then fed to the handlers by whoever has them).
     void AttachDevices();
 
+    // A panel over the game that may take a key or a mouse button before the game sees it (the
+    // probe feedback panel); each returns true when it took the event.
+    struct Panel {
+        std::function<bool(std::int32_t key)> KeyDown;
+        std::function<bool(std::int32_t button)> MouseDown;
+    };
+    void UsePanel(Panel panel) { m_panel = std::move(panel); }
+
     // `GameApp.OnKeyDown`.
     void OnKeyDown(std::int32_t key);
     void OnMouseDown(std::int32_t button);
@@ -112,6 +120,7 @@ private:
     std::unique_ptr<Platform::TouchPointers> m_touch;
     bool m_sprintLatch = false;
     bool m_mouseTouch = false;
+    Panel m_panel;
 };
 
 } // namespace Kestrelmoor::Client

@@ -13,7 +13,9 @@
 #include "client/state/ClientStateDir.hpp"
 #include "client/state/UtcDateTime.hpp"
 #include "client/world/DevPatternWorld.hpp"
+#include "client/world/TransitPredictor.hpp"
 #include "client/world/VerifiedWorld.hpp"
+#include "core/IntMath.hpp"
 #include "core/Log.hpp"
 
 namespace Kestrelmoor::Client {
@@ -102,7 +104,8 @@ void WorldBoot::BootOnline()
 
 // The handlers of the server events that only file data into the application state, in the order
 // of subscription. Events whose handlers belong to parts of the client not built yet (the scene,
-// the quest state, chat, god mode, the world-event handlers) have no subscriber here.
+// the quest-state, offer and turn-in handlers, chat, god mode, the world-event handlers) have no
+// subscriber here.
 void WorldBoot::Subscribe(Net::GameClient& client)
 {
     client.add_OnQueueStatus([this](const QueueStatusMsg& m) {
@@ -111,9 +114,12 @@ void WorldBoot::Subscribe(Net::GameClient& client)
         m_state.QueueStatusTime = m_clock.Seconds();
     });
     client.add_OnWelcome([this](const WelcomeMsg& m) { OnWelcome(m); });
+    client.add_OnActorSnapshot([this](const ActorSnapshotMsg& m) { ApplyRemoteSnapshot(m); });
     client.add_OnWorldEvent([this](const WorldEventMsg& m) {
         m_toasts.Push(m.Text.empty() ? fmt::format("event {}", m.Kind) : m.Text, m_clock.Seconds());
     });
+    client.add_OnInventorySync([this](const InventorySyncMsg& m) { m_state.Quests.ApplyInventory(m); });
+    client.add_OnCurrency([this](const CurrencyMsg& m) { m_state.Quests.ApplyCurrency(m); });
     client.add_OnLandmarkPois([this](const LandmarkPoisMsg& m) { m_state.Landmarks = m.Entries; });
     client.add_OnRideState([this](const RideStateMsg& m) {
         m_state.RiddenVehicleId = m.VehicleId;
@@ -132,7 +138,12 @@ void WorldBoot::Subscribe(Net::GameClient& client)
         m_toasts.Push("alighted", m_clock.Seconds());
         Core::LogLine("ride", "alighted");
     });
-    client.add_OnTransitSchedule([this](const TransitScheduleMsg& m) { m_state.PendingSchedules.push_back(m); });
+    client.add_OnTransitSchedule([this](const TransitScheduleMsg& m) {
+        if (World::TransitPredictor* predictor = m_construction.Predictor())
+            predictor->Apply(m, m_clock.Seconds());
+        else
+            m_state.PendingSchedules.push_back(m);
+    });
     client.add_OnLiftState([this](const LiftStateMsg& m) { m_state.PendingLiftStates.push_back(m); });
     client.add_OnLiftRide([this](const LiftRideMsg& m) {
         m_state.RiddenLiftId = m.LiftId;
@@ -158,9 +169,34 @@ void WorldBoot::OnWelcome(const WelcomeMsg& welcome)
     m_state.OwnActorId = welcome.ActorId;
     m_state.WorldSeed = welcome.Seed;
     RememberJoinedServer(welcome);
-    // Without the title menu there is no time-of-day sweep to wait for, and without the transit
-    // clock there is nothing to anchor yet.
+    // Without the title menu there is no time-of-day sweep to wait for.
+    ApplyWelcomeClock(welcome, m_clock.Seconds());
     ContinueWelcome(welcome);
+}
+
+void WorldBoot::ApplyWelcomeClock(const WelcomeMsg& welcome, double receivedAt)
+{
+    const double now = m_clock.Seconds();
+    // The time since the message came, in whole ticks (toward zero, saturating); the sum wraps
+    // like every tick sum, so no server tick can overflow it.
+    const double waited = (now - receivedAt) * Scene::TransitClock::TicksPerSecond;
+    const std::int64_t ticks =
+        waited < 0.0 ? -Core::SaturatingFloor<std::int64_t>(-waited) : Core::SaturatingFloor<std::int64_t>(waited);
+    m_state.TransitClock.Anchor(Core::WrappingAdd(welcome.ServerTick, ticks), now);
+}
+
+void WorldBoot::ApplyRemoteSnapshot(const ActorSnapshotMsg& snapshot)
+{
+    ++m_state.SnapshotCounter;
+    const double now = m_clock.Seconds();
+    const std::int64_t tick = m_state.TransitClock.OnBeacon(snapshot.Tick, now);
+    World::TransitPredictor* predictor = m_construction.Predictor();
+    if (predictor == nullptr)
+        return;
+    // Vehicles are kinds 2 to 8; the own actor is never compared.
+    for (const ActorState& actor : snapshot.Actors)
+        if (actor.ActorId != m_state.OwnActorId && actor.Kind >= 2 && actor.Kind <= 8)
+            predictor->CheckSnapshot(actor, tick, now);
 }
 
 void WorldBoot::RememberJoinedServer(const WelcomeMsg& welcome)

@@ -56,9 +56,16 @@ public:
 
     // The welcome chain.
     void OnWelcome(const Protocol::Messages::WelcomeMsg& welcome);
+    // Anchors the transit clock at the welcome's tick, advanced by the time since it was received
+    // (`receivedAt`, clock seconds).
+    void ApplyWelcomeClock(const Protocol::Messages::WelcomeMsg& welcome, double receivedAt);
     void ContinueWelcome(const Protocol::Messages::WelcomeMsg& welcome);
     void CompleteWelcome(const Protocol::Messages::WelcomeMsg& welcome);
     void RememberJoinedServer(const Protocol::Messages::WelcomeMsg& welcome);
+
+    // An actor snapshot: its tick is a beacon of the transit clock, and every vehicle in it is
+    // compared with the transit predictor's pose at the tick the clock files it under.
+    void ApplyRemoteSnapshot(const Protocol::Messages::ActorSnapshotMsg& snapshot);
 
     // `GameApp.SendChat`: one chat line to the server, as typed (nothing without a client or
     // text). It is not echoed anywhere.

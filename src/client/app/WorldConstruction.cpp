@@ -1,9 +1,11 @@
 #include "client/app/WorldConstruction.hpp"
 
 #include <numbers>
+#include <system_error>
 
 #include <fmt/format.h>
 
+#include "client/app/AppClock.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/GroundHeight.hpp"
 #include "client/app/ViewScaling.hpp"
@@ -12,6 +14,7 @@
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/DevPatternWorld.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "client/world/TransitPredictor.hpp"
 #include "client/world/VerifiedWorld.hpp"
 #include "core/Errors.hpp"
 #include "core/IntMath.hpp"
@@ -46,8 +49,10 @@ std::vector<World::SightField::Occluder> CollectOccluders(const BuiltWorld& /*wo
 
 } // namespace
 
-WorldConstruction::WorldConstruction(const ClientOptions& options, AppState& state, WorldView* view)
+WorldConstruction::WorldConstruction(const ClientOptions& options, const AppClock& clock, AppState& state,
+                                     WorldView* view)
     : m_options(options),
+      m_clock(clock),
       m_state(state),
       m_view(view)
 {}
@@ -118,14 +123,21 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     m_state.RiddenLiftId = 0;
     m_state.LiftCallFlag = false;
 
-    // Schedules and lift states that came before the world: nothing in this world takes them yet,
-    // so they are dropped as for a world without a predictor or lift world.
-    m_state.PendingSchedules.clear();
+    SetUpPredictor(*world);
+    // Lift states that came before the world: nothing in this world takes them yet, so they are
+    // dropped as for a world without a lift world.
     m_state.PendingLiftStates.clear();
 
     // The border from the welcome (none offline); the time scale from the welcome when at least 1.
     m_state.Border = welcome != nullptr ? WorldBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : WorldBorder{};
     m_state.TimeScale = welcome != nullptr && welcome->TimeScale >= 1 ? welcome->TimeScale : 24;
+    if (m_predictor) {
+        m_predictor->BorderCentreX = m_state.Border.CentreX;
+        m_predictor->BorderCentreZ = m_state.Border.CentreZ;
+        m_predictor->BorderRadius = m_state.Border.Radius;
+        // One freight window lasts one world-clock day.
+        m_predictor->FreightWindows = m_state.TimeScale;
+    }
 
     m_state.SpawnPoint = spawn;
     m_state.RiddenVehicleId = 0;
@@ -181,8 +193,54 @@ void WorldConstruction::SetUpView(const std::shared_ptr<const BuiltWorld>& world
     m_view->SightField(std::move(sightField), occlusion, interior);
 }
 
+std::filesystem::path WorldConstruction::DivergencePath(const std::filesystem::path& rideLog)
+{
+    std::filesystem::path path = rideLog;
+    path.replace_extension(".div.csv");
+    return path;
+}
+
+void WorldConstruction::SetUpPredictor(const BuiltWorld& world)
+{
+    // The old world's predictor goes, and its file is complete.
+    CloseDivergenceFile();
+    m_predictor.reset();
+    // Online, generated worlds predict their transit (the rail and metro networks are not part of
+    // the composed world yet: their vehicles register nothing).
+    if (world.Generated && m_options.Online())
+        m_predictor = std::make_unique<World::TransitPredictor>(nullptr, world.Generated->Parts().BusNetwork, nullptr);
+    if (m_predictor && m_options.RideLog) {
+        const std::filesystem::path path = DivergencePath(*m_options.RideLog);
+        auto file = std::make_unique<std::ofstream>();
+        file->rdbuf()->pubsetbuf(m_divergenceBuffer.data(), static_cast<std::streamsize>(m_divergenceBuffer.size()));
+        file->open(path, std::ios::binary | std::ios::trunc);
+        if (!*file)
+            throw std::filesystem::filesystem_error("cannot create the divergence file", path,
+                                                    std::make_error_code(std::errc::io_error));
+        *file << "t,actor,kind,tick,dxUnits,dyUnits,dzUnits,voxels\n";
+        m_divergence = std::move(file);
+        m_predictor->DivergenceWriter = m_divergence.get();
+    }
+    // Schedules that came before a predictor existed, in arrival order; without one they are
+    // dropped.
+    if (m_predictor)
+        for (const Protocol::Messages::TransitScheduleMsg& schedule : m_state.PendingSchedules)
+            m_predictor->Apply(schedule, m_clock.Seconds());
+    m_state.PendingSchedules.clear();
+}
+
+void WorldConstruction::CloseDivergenceFile()
+{
+    if (m_predictor)
+        m_predictor->DivergenceWriter = nullptr;
+    if (m_divergence)
+        m_divergence->close();
+    m_divergence.reset();
+}
+
 void WorldConstruction::Dispose()
 {
+    CloseDivergenceFile();
     if (m_prefetcher)
         m_prefetcher->Dispose();
     m_prefetcher.reset();

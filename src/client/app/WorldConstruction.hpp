@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -12,6 +15,7 @@
 namespace Kestrelmoor::Client {
 
 struct ClientOptions;
+class AppClock;
 class WorldView;
 
 namespace Physics {
@@ -21,6 +25,7 @@ namespace World {
 class ChunkPrefetcher;
 class GeneratedChunkSource;
 class IChunkSource;
+class TransitPredictor;
 class VerifiedWorld;
 } // namespace World
 
@@ -37,7 +42,8 @@ struct BuiltWorld {
 };
 
 // `GameApp.BuildWorld`: builds, or rebuilds, what depends on the world (the chunk prefetcher, the
-// chunk renderer and the sight field of the world view, and the per-world settings: fog
+// chunk renderer and the sight field of the world view, the transit predictor with its divergence
+// file and the schedules that waited for it, and the per-world settings: fog
 // distances, border, time scale, the spawn, the player's start and the physics barrier layer; with
 // --pose the camera's angles) and ends by setting the
 // world-built flag. The prefetch thread of the old world stops before the new one starts. A new
@@ -49,7 +55,7 @@ public:
     using Vec3 = AppState::Vec3;
 
     // Without a world view nothing is drawn (tests of the shell without a GL context).
-    WorldConstruction(const ClientOptions& options, AppState& state, WorldView* view = nullptr);
+    WorldConstruction(const ClientOptions& options, const AppClock& clock, AppState& state, WorldView* view = nullptr);
     ~WorldConstruction();
     WorldConstruction(const WorldConstruction&) = delete;
     WorldConstruction& operator=(const WorldConstruction&) = delete;
@@ -70,6 +76,12 @@ public:
     // The current world (none before the first build). Copy it to keep the world alive.
     const std::shared_ptr<const BuiltWorld>& Current() const { return m_world; }
     World::ChunkPrefetcher* Prefetcher() const { return m_prefetcher.get(); }
+    // The transit predictor of the current world: online (or behind the title menu) in a generated
+    // world, else none.
+    World::TransitPredictor* Predictor() const { return m_predictor.get(); }
+
+    // The divergence file of a ride log: its path with the extension replaced by ".div.csv".
+    static std::filesystem::path DivergencePath(const std::filesystem::path& rideLog);
 
     // Stops the prefetch thread (closing); the world record stays for whoever still holds it.
     void Dispose();
@@ -78,13 +90,21 @@ private:
     // Steps of the build that concern the world view.
     bool HandOverOrRelease(const std::shared_ptr<World::IChunkSource>& source);
     void SetUpView(const std::shared_ptr<const BuiltWorld>& world, bool handedOver);
+    // The predictor, its divergence file and the schedules that waited for it.
+    void SetUpPredictor(const BuiltWorld& world);
+    void CloseDivergenceFile();
 
     const ClientOptions& m_options;
+    const AppClock& m_clock;
     AppState& m_state;
     WorldView* m_view;
     World::SightFieldBuilder::OccluderSource m_occluders;
     std::shared_ptr<const BuiltWorld> m_world;
     std::unique_ptr<World::ChunkPrefetcher> m_prefetcher;
+    std::unique_ptr<World::TransitPredictor> m_predictor;
+    // The divergence rows go through a small buffer and are not flushed per row.
+    std::array<char, 1024> m_divergenceBuffer{};
+    std::unique_ptr<std::ofstream> m_divergence;
 };
 
 } // namespace Kestrelmoor::Client

@@ -11,6 +11,7 @@
 #include "client/rendering/FadeRamp.hpp"
 #include "client/rendering/LitWindows.hpp"
 #include "client/rendering/RenderOrder.hpp"
+#include "client/rendering/WaterRenderer.hpp"
 #include "client/world/WorkPriority.hpp"
 #include "core/IntMath.hpp"
 #include "core/Voxels/MaterialIds.hpp"
@@ -570,6 +571,46 @@ void ChunkRenderManager::RenderTransparent(bool facadeSheen, bool includeWater)
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glUniform1f(program.Location("uFacadeSheen"), 0.0f);
+    glBindVertexArray(0);
+}
+
+void ChunkRenderManager::RenderWater(WaterRenderer& water)
+{
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    ShaderProgram& program = water.Program();
+    const std::int32_t origin = program.Location("uChunkOrigin");
+    for (auto it = m_visible.rbegin(); it != m_visible.rend(); ++it) {
+        const ChunkMeshGpu& gpu = *it->Chunk->Gpu;
+        if (gpu.WaterIndexCount() == 0)
+            continue;
+        glUniform3f(origin, it->Rel.x, it->Rel.y, it->Rel.z);
+        gpu.DrawWater();
+    }
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+}
+
+void ChunkRenderManager::RenderGlassSsr(WaterRenderer& water)
+{
+    water.BeginGlassPass();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    ShaderProgram& program = water.Program();
+    const std::int32_t origin = program.Location("uChunkOrigin");
+    for (auto it = m_visible.rbegin(); it != m_visible.rend(); ++it) {
+        const ChunkMeshGpu& gpu = *it->Chunk->Gpu;
+        if (gpu.TransparentIndexCount() == 0)
+            continue;
+        glUniform3f(origin, it->Rel.x, it->Rel.y, it->Rel.z);
+        gpu.DrawTransparent();
+    }
+    glUniform1f(program.Location("uGlassPass"), 0.0f);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
     glBindVertexArray(0);
 }
 

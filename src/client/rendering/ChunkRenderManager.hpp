@@ -28,6 +28,8 @@
 
 namespace Kestrelmoor::Client::Rendering {
 
+class WaterRenderer;
+
 // Keeps the meshes of the chunks around the camera resident on the GPU and draws them. Every
 // frame, on the main thread, Update decides which chunks are wanted around the eye, queues the
 // missing ones for the mesher threads, uploads a frame-time-dependent number of finished meshes
@@ -116,6 +118,13 @@ public:
     void RenderOpaque(const Frustum& frustum, const glm::dvec3& eye, const glm::mat4& viewProj,
                       const SceneLighting& lighting, const FogSettings& fog, std::int32_t hour);
     void RenderTransparent(bool facadeSheen, bool includeWater);
+    // The water lists of the visible chunks, farthest first, through the water program, which the
+    // caller has set up with WaterRenderer::Begin (premultiplied blending, both faces, depth
+    // writes on).
+    void RenderWater(WaterRenderer& water);
+    // The glass (transparent) lists, farthest first, through the water program's glass pass with
+    // screen-space reflections (premultiplied blending, depth writes off); after WaterRenderer::Begin.
+    void RenderGlassSsr(WaterRenderer& water);
     void CollectLights(const glm::dvec3& eye, float radius, std::int32_t hour,
                        std::vector<PointLightCandidate>& output) const;
     // The readiness of a far-vista tile at the last opaque pass: 0 without tracked chunks.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
+#include "client/scene/QuestClientState.hpp"
 #include "client/ui/HudBatch.hpp"
 #include "client/ui/HudRect.hpp"
 
@@ -18,20 +18,15 @@ public:
     static constexpr glm::vec4 PanelColor{0.05f, 0.07f, 0.12f, 0.82f};
     static constexpr glm::vec4 TextColor{1.0f, 0.93f, 0.6f, 1.0f};
 
-    // "BALANCE $1,234.56"; "BALANCE -$2.50" for a debt.
+    // "BALANCE $1,234.56"; "BALANCE -$2.50" for a debt (the quest state's money text).
     static std::string Label(std::int64_t cents);
-
-    // Money text of an amount in cents: "$", the whole dollars with commas between thousands, ".",
-    // two digits of cents; a leading "-" for negative amounts.
-    static std::string FormatCents(std::int64_t cents);
 
     // 16 pixels in from the left and above the bottom edge, as wide as the label plus 12 pixels a
     // side (the framebuffer width is not used).
     static HudRect PanelRect(int framebufferWidth, int framebufferHeight, std::int64_t cents);
 
-    // Nothing until a balance has been received (`balanceCents` none); else the panel and the label.
-    static void Draw(HudBatch& hud, int framebufferWidth, int framebufferHeight,
-                     std::optional<std::int64_t> balanceCents);
+    // Nothing until the state has received a balance; else the panel and the label.
+    static void Draw(HudBatch& hud, int framebufferWidth, int framebufferHeight, const Scene::QuestClientState& quests);
 };
 
 } // namespace Kestrelmoor::Client

@@ -1,6 +1,8 @@
 #include "client/app/AppEnvironment.hpp"
 
 #include <map>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -80,6 +82,16 @@ TEST(AppEnvironmentTest, TheFrameLogIsOnOnlyForExactlyOne)
         EXPECT_FALSE(ReadFrom({{"KESTRELMOOR_FRAMELOG", value}}).FrameLog) << '"' << value << '"';
 }
 
+TEST(AppEnvironmentTest, PostProcessingTimingIsPerStageForOneAndWholeForTwo)
+{
+    using Mode = Rendering::PostFxTiming::Mode;
+    EXPECT_EQ(ReadFrom({}).FxTiming, Mode::Off);
+    EXPECT_EQ(ReadFrom({{"KESFX_TIMING", "1"}}).FxTiming, Mode::Stages);
+    EXPECT_EQ(ReadFrom({{"KESFX_TIMING", "2"}}).FxTiming, Mode::Total);
+    for (const char* value : {"", "0", "3", " 1", "2 ", "yes"})
+        EXPECT_EQ(ReadFrom({{"KESFX_TIMING", value}}).FxTiming, Mode::Off) << '"' << value << '"';
+}
+
 TEST(AppEnvironmentTest, TheDataDirectoryIsReadAnewOnEveryCall)
 {
     std::map<std::string, std::string> variables;
@@ -98,6 +110,34 @@ TEST(AppEnvironmentTest, TheDataDirectoryIsReadAnewOnEveryCall)
     // The start-up snapshot does not hold it.
     variables["KESTRELMOOR_DATA_DIR"] = "/srv/b";
     EXPECT_EQ(AppEnvironment::Read(lookup), AppEnvironment{});
+}
+
+} // namespace
+} // namespace Kestrelmoor::Client
+
+namespace Kestrelmoor::Client {
+namespace {
+
+TEST(AppEnvironmentProbeTest, SecondsAcceptSignsExponentsAndThousandsSeparators)
+{
+    const std::vector<std::pair<std::string, std::optional<double>>> cases = {
+        {"30", 30.0},          {" 12.5 ", 12.5},     {"+1e2", 100.0},      {"-4", -4.0},
+        {"1,200", 1200.0},     {"1,234,567.5", 1234567.5}, {"", std::nullopt}, {"ten", std::nullopt},
+        {"1.5,0", std::nullopt}, {",5", std::nullopt}, {"5,", std::nullopt}};
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(AppEnvironment::ParseSeconds(text), expected) << text;
+    // The deadline takes the same numbers; one not above 0 keeps 600 s.
+    EXPECT_EQ(ReadFrom({{"KESTRELMOOR_AUTOBOARD_DEADLINE", "1,500"}}).AutoBoardDeadlineSeconds, 1500.0);
+    EXPECT_EQ(ReadFrom({{"KESTRELMOOR_AUTOBOARD_DEADLINE", "0"}}).AutoBoardDeadlineSeconds, 600.0);
+    EXPECT_EQ(ReadFrom({{"KESTRELMOOR_AUTOBOARD_DEADLINE", "-3"}}).AutoBoardDeadlineSeconds, 600.0);
+    // The scripted stop's variable is read as it is at each call.
+    std::optional<std::string> value;
+    const AppEnvironment::Lookup lookup = [&](std::string_view name) {
+        return name == "KESTRELMOOR_PROBE_STOP_TEST" ? value : std::nullopt;
+    };
+    EXPECT_EQ(AppEnvironment::ProbeStopTest(lookup), std::nullopt);
+    value = "5";
+    EXPECT_EQ(AppEnvironment::ProbeStopTest(lookup), "5");
 }
 
 } // namespace

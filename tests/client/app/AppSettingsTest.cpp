@@ -48,6 +48,27 @@ TEST(AppSettingsTest, AScriptedRunReadsButNeitherFoldsNorSaves)
     EXPECT_EQ(StateDirectory::Read(path), Saved);
 }
 
+TEST(AppSettingsTest, AScriptedRunForcesEffectsOnAndTakesTheOptionInTheTwoValueForm)
+{
+    StateDirectory dir;
+    const AppSettings normal(false);
+    const AppSettings scripted(true);
+    struct Case {
+        bool Setting;
+        bool NormalOn;
+        bool ScriptedOn;
+    };
+    for (const Case& c : {Case{false, false, true}, Case{true, true, true}}) {
+        EXPECT_EQ(normal.EffectOn(c.Setting), c.NormalOn) << c.Setting;
+        EXPECT_EQ(scripted.EffectOn(c.Setting), c.ScriptedOn) << c.Setting;
+    }
+    // (interactive, scripted): the setting for the player, the option in a scripted run.
+    EXPECT_TRUE(normal.EffectOn(true, false));
+    EXPECT_FALSE(normal.EffectOn(false, true));
+    EXPECT_FALSE(scripted.EffectOn(true, false));
+    EXPECT_TRUE(scripted.EffectOn(false, true));
+}
+
 TEST(AppSettingsTest, ReplaceMakesCurrentAndSaves)
 {
     StateDirectory dir;
@@ -59,6 +80,20 @@ TEST(AppSettingsTest, ReplaceMakesCurrentAndSaves)
     settings.Replace(next);
     EXPECT_EQ(settings.Current(), next);
     EXPECT_EQ(AppSettings(true).Current(), next);
+}
+
+TEST(AppSettingsTest, TheQuestSelectionIsTheStoredActiveQuest)
+{
+    StateDirectory dir;
+    EXPECT_EQ(AppSettings(false).QuestSelection(), Scene::QuestActiveSelection{});
+    for (const std::int32_t stored : {7, -1}) {
+        ClientSettings next = ClientSettings::Default();
+        next.ActiveQuestId = stored;
+        AppSettings(false).Replace(next);
+        // Scripted runs read the settings, so they track the same quest.
+        for (const bool scripted : {false, true})
+            EXPECT_EQ(AppSettings(scripted).QuestSelection(), Scene::QuestActiveSelection{stored}) << stored;
+    }
 }
 
 } // namespace

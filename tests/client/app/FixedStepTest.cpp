@@ -34,7 +34,7 @@ struct FixedStepFixture {
     AppState State;
     ToastQueue Toasts;
     AppEnvironment Environment;
-    WorldConstruction Construction{Options, State};
+    WorldConstruction Construction{Options, Clock, State};
     WorldBoot Boot{Options, Clock, Environment, State, Toasts, Construction};
     FixedStep Step{Options, Clock, Watchdog, Profiler, State, Construction, Boot, {}};
 };
@@ -133,7 +133,7 @@ struct PlayerStepFixture {
     ToastQueue Toasts;
     AppEnvironment Environment;
     std::shared_ptr<TestFixtures::SolidVoxelWorld> World = std::make_shared<TestFixtures::SolidVoxelWorld>();
-    WorldConstruction Construction{Options, State};
+    WorldConstruction Construction{Options, Clock, State};
     WorldBoot Boot{Options, Clock, Environment, State, Toasts, Construction};
     FixedStep Step{Options, Clock, Watchdog, Profiler, State, Construction, Boot, {}};
     FixedStep::MoveInput Input;

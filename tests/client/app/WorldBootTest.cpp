@@ -22,8 +22,10 @@
 #include "client/app/WorldConstruction.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/DevPatternWorld.hpp"
+#include "client/world/TransitPredictor.hpp"
 #include "client/world/VerifiedWorld.hpp"
 #include "fixtures/StateDirectory.hpp"
+#include "fixtures/TempDirectory.hpp"
 #include "fixtures/TerrainChunk.hpp"
 #include "protocol/MessageTypes.hpp"
 
@@ -35,8 +37,7 @@ using namespace Protocol::Messages;
 // The shell's world parts over a temporary state directory, with the fixture terrain as the
 // world generator; the update loop is driven step by step.
 struct BootFixture {
-    explicit BootFixture(std::vector<std::string> args, bool withGenerator = true)
-        : Options(ClientOptions::Parse(args))
+    explicit BootFixture(std::vector<std::string> args, bool withGenerator = true) : Options(ClientOptions::Parse(args))
     {
         if (withGenerator)
             Boot.UseGenerator([](std::uint64_t seed) {
@@ -87,7 +88,7 @@ struct BootFixture {
     ToastQueue Toasts;
     FrameProfiler Profiler{false, [] { return 0.0; }, [](std::string_view) {}};
     MainThreadWatchdog Watchdog{[] { return std::int64_t{0}; }, [](std::string_view) {}};
-    WorldConstruction Construction{Options, State};
+    WorldConstruction Construction{Options, Clock, State};
     AppEnvironment Environment;
     WorldBoot Boot{Options, Clock, Environment, State, Toasts, Construction};
     FixedStep Step{Options, Clock, Watchdog, Profiler, State, Construction, Boot, {}};
@@ -202,8 +203,8 @@ TEST(WorldBootTest, ARebuildFreesTheOldWorldOnlyWhenItsLastReaderLetsItGo)
     std::shared_ptr<const BuiltWorld> task = f.Construction.Current();
     const std::weak_ptr<World::IChunkSource> oldSource = task->Source;
 
-    f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed),
-                              {1, 2, 3}, nullptr);
+    f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed), {1, 2, 3},
+                              nullptr);
     EXPECT_NE(f.Construction.Current(), task);
     EXPECT_FALSE(oldSource.expired());
     EXPECT_NE(task->Source->TryGetChunk({1, 0, 1}), nullptr); // still readable
@@ -379,9 +380,9 @@ TEST(WorldBootTest, RideAndLiftEventsMoveThePlayerOnlyWhenFarAndAttachTheMovemen
         AppState::Vec3 Point;
         AppState::Vec3 FeetAfter;
     } alights[] = {
-        {{7, 61, -7}, {5, 61, -7}},  // 2 voxels away: stays
-        {{9, 61, -7}, {9, 61, -7}},  // 4 voxels away: moved there
-        {{0, 0, 0}, {9, 61, -7}},    // no point given: stays
+        {{7, 61, -7}, {5, 61, -7}}, // 2 voxels away: stays
+        {{9, 61, -7}, {9, 61, -7}}, // 4 voxels away: moved there
+        {{0, 0, 0}, {9, 61, -7}},   // no point given: stays
     };
     for (const auto& a : alights) {
         RideStateMsg alight;
@@ -420,13 +421,100 @@ TEST(WorldBootTest, SchedulesAndLiftStatesBeforeAWorldWaitAndTheBuildTakesThem)
     f.Server = std::move(server);
     f.Boot.StartWorldBoot();
     ASSERT_TRUE(f.StepUntil([&] { return f.State.WorldBuilt; }));
+    // The online world predicts its transit: schedules go to the predictor at once; lift states
+    // wait, as no lift world exists to take them.
+    ASSERT_NE(f.Construction.Predictor(), nullptr);
     f.Server->Broadcast(TransitScheduleMsg{});
     f.Server->Broadcast(LiftStateMsg{});
-    ASSERT_TRUE(f.StepUntil([&] { return !f.State.PendingSchedules.empty() && !f.State.PendingLiftStates.empty(); }));
-    // No predictor or lift world exists yet to take them: the next build drops them.
+    ASSERT_TRUE(f.StepUntil([&] { return !f.State.PendingLiftStates.empty(); }));
+    EXPECT_TRUE(f.State.PendingSchedules.empty());
+    // What waited is taken (or dropped) by the next build.
+    f.State.PendingSchedules.push_back(TransitScheduleMsg{});
     f.Boot.CompleteWelcome(*f.Boot.Client()->Welcome);
     EXPECT_TRUE(f.State.PendingSchedules.empty());
     EXPECT_TRUE(f.State.PendingLiftStates.empty());
+    // Offline there is no predictor, and waiting schedules are dropped.
+    f.State.PendingSchedules.push_back(TransitScheduleMsg{});
+    f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed), {0, 0, 0},
+                              nullptr);
+    EXPECT_EQ(f.Construction.Predictor(), nullptr);
+    EXPECT_TRUE(f.State.PendingSchedules.empty());
+}
+
+// Seed 4242 has the city Galton on block (0, 0); its bus loop 2 is line 1. A schedule for a bus on
+// it reaches the predictor of the joined world, and snapshots that put the bus far from where it
+// is predicted are written to the ride log's divergence file and turn it stale.
+TEST(WorldBootTest, SnapshotsFarFromThePredictedBusAreWrittenAndTurnItStale)
+{
+    auto config = Welcoming();
+    config.Seed = 4242;
+    auto server = std::make_unique<TestServer::TestServer>(config);
+    TestFixtures::TempDirectory logs;
+    BootFixture f(Connect(*server, {"--ride-log", (logs.Path() / "ride.csv").string()}), false);
+    f.Server = std::move(server);
+    f.Boot.StartWorldBoot();
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.WorldBuilt; }));
+    EXPECT_TRUE(f.State.TransitClock.IsSynced());
+    EXPECT_EQ(f.State.TransitClock.LastBeaconTick(), 0);
+    World::TransitPredictor* predictor = f.Construction.Predictor();
+    ASSERT_NE(predictor, nullptr);
+
+    TransitScheduleMsg schedule;
+    schedule.Reset = true;
+    TransitScheduleEntry bus;
+    bus.VehicleId = 0x77;
+    bus.Kind = 3;
+    bus.LineId = 1;
+    schedule.Entries = {bus};
+    f.Server->Broadcast(schedule);
+    ASSERT_TRUE(f.StepUntil([&] { return predictor->VehicleCount() == 1; }));
+
+    ActorSnapshotMsg snapshot;
+    snapshot.Tick = 600;
+    snapshot.Actors = {ActorState{0x77, 0, 0, 0, 0, 0, 3}, ActorState{f.State.OwnActorId, 0, 0, 0, 0, 0, 3}};
+    testing::internal::CaptureStdout();
+    f.Server->Broadcast(snapshot);
+    const bool stale = f.StepUntil([&] { return predictor->StaleCount() == 1; });
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(stale);
+    EXPECT_EQ(f.State.SnapshotCounter, 1);
+    EXPECT_EQ(f.State.TransitClock.LastBeaconTick(), 600);
+    EXPECT_NE(log.find("[predict] 0x0000000000000077 STALE ("), std::string::npos) << log;
+    EXPECT_NE(log.find("[predict] divergence "), std::string::npos) << log;
+    // The own actor is never compared: one comparison.
+    EXPECT_EQ(predictor->StatsLine().rfind("cmp 1 ", 0), 0u) << predictor->StatsLine();
+
+    f.Construction.Dispose();
+    const std::string rows = TestFixtures::StateDirectory::Read(logs.Path() / "ride.div.csv");
+    EXPECT_EQ(rows.rfind("t,actor,kind,tick,dxUnits,dyUnits,dzUnits,voxels\n", 0), 0u) << rows;
+    EXPECT_NE(rows.find(",0000000000000077,3,600,"), std::string::npos) << rows;
+}
+
+// The inventory and balance messages reach the quest state through the boot's subscriptions, as
+// the client decodes them; the quest itself is not touched.
+TEST(WorldBootTest, InventoryAndCurrencyEventsFillTheQuestState)
+{
+    auto server = std::make_unique<TestServer::TestServer>(Welcoming());
+    BootFixture f(Connect(*server));
+    f.Server = std::move(server);
+    f.Boot.StartWorldBoot();
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.WorldBuilt; }));
+    EXPECT_FALSE(f.State.Quests.HasBalance);
+
+    InventorySyncMsg inventory;
+    inventory.Entries = {{0x9001, 1}, {26, 4}};
+    CurrencyMsg currency;
+    currency.Cents = 123456;
+    f.Server->Broadcast(inventory);
+    f.Server->Broadcast(currency);
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.Quests.HasBalance && f.State.Quests.InventoryVersion == 1; }));
+    EXPECT_EQ(f.State.Quests.Inventory, inventory.Entries);
+    EXPECT_EQ(f.State.Quests.BalanceCents, 123456);
+    EXPECT_EQ(f.State.Quests.QuestId, 0);
+
+    f.Server->Broadcast(InventorySyncMsg{});
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.Quests.InventoryVersion == 2; }));
+    EXPECT_TRUE(f.State.Quests.Inventory.empty());
 }
 
 TEST(WorldBootTest, TheWelcomesBorderAndTimeScaleReachTheWorld)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/scene/QuestClientState.hpp"
 #include "client/ui/HudBatchProbe.hpp"
 
 namespace Kestrelmoor::Client {
@@ -54,10 +55,13 @@ TEST(CurrencyHudRendererTest, PanelFollowsTheLabelAboveTheBottomEdge)
 TEST(CurrencyHudRendererTest, DrawsNothingBeforeTheFirstBalance)
 {
     TestBatch batch;
-    CurrencyHudRenderer::Draw(batch, 1280, 720, std::nullopt);
+    Scene::QuestClientState quests;
+    CurrencyHudRenderer::Draw(batch, 1280, 720, quests);
     EXPECT_EQ(batch.VertexCount(), 0u);
 
-    CurrencyHudRenderer::Draw(batch, 1280, 720, 0);
+    // A balance of 0 is a balance all the same.
+    quests.ApplyCurrency(Protocol::Messages::CurrencyMsg{});
+    CurrencyHudRenderer::Draw(batch, 1280, 720, quests);
     const std::vector<BatchQuad> quads = QuadsOf(batch);
     ASSERT_FALSE(quads.empty());
     EXPECT_EQ(quads[0].X, 16.0f);

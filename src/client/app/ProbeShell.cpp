@@ -1,0 +1,296 @@
+#include "client/app/ProbeShell.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "client/app/AppClock.hpp"
+#include "client/app/AppEnvironment.hpp"
+#include "client/app/AppState.hpp"
+#include "client/app/ClientOptions.hpp"
+#include "client/app/FrameCaptures.hpp"
+#include "client/app/InputWiring.hpp"
+#include "client/input/KeyBindings.hpp"
+#include "client/ui/HudBatch.hpp"
+
+namespace Kestrelmoor::Client {
+
+namespace ProbeShellDetail {
+
+std::string UpperAscii(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    return text;
+}
+
+} // namespace ProbeShellDetail
+
+using ProbeShellDetail::UpperAscii;
+
+std::optional<ProbeShell::BeginArgs> ProbeShell::BeginFor(const ClientOptions& o, double deadline)
+{
+    const std::int32_t n = o.SmokeFrames;
+    if (o.FollowActorId)
+        return BeginArgs{"FOLLOW NPC \xE2\x80\x94 WATCH THEM LIVE THEIR DAY",
+                         "PASS WHEN: JOURNEYS COMPLETE \xE2\x80\x94 NO STALLS, NO LOOPS, WAITS ONLY AT STOPS/CROSSINGS",
+                         2, 3600.0, "CONNECTING / FINDING THE NPC"};
+    if (o.AutoBoard)
+        return BeginArgs{"PROBE: WALK-ON RIDE (RAIL/METRO) + RIDE CAPTURES",
+                         "PASS WHEN: WALKED ON + RODE + ALIGHTED WITHIN " + Probes::WholeNumber(deadline) + "S", 7,
+                         deadline, "CONNECTING / BUILDING WORLD"};
+    if (o.AutoLift)
+        return BeginArgs{"PROBE: LIFT RIDE IN A TALL TOWER",
+                         "PASS WHEN: WALKED IN + RODE TO TOP + WALKED OUT WITHIN 300S", 6, 300.0,
+                         "CONNECTING / BUILDING WORLD"};
+    if (o.AutoRoof)
+        return BeginArgs{"PROBE: CONTACT PARENTING (HULL BLOCK + ROOF RIDE)",
+                         "PASS WHEN: BLOCKED BY HULL, LANDED ON ROOF, CARRIED 20 VOX, STEPPED OFF WITHIN 300S", 6,
+                         300.0, "CONNECTING / AWAITING A BUS"};
+    if (o.AutoStairs)
+        return BeginArgs{"PROBE: CORE STAIR " + UpperAscii(o.AutoStairsMode) + " (STAIRS V3 DESCENT ENVELOPE)",
+                         "PASS WHEN: WALKED EVERY FLIGHT WITH 0 HEAD CONTACTS WITHIN 300S", 5, 300.0, "BUILDING WORLD"};
+    if (o.AutoSwim)
+        return BeginArgs{"PROBE: SWIMMING (BUOYANT SINK + SURFACE FLOAT + CLIMB-OUT)",
+                         "PASS WHEN: SANK SLOW, FLOATED AT THE WATERLINE, MANTLED OUT WITHIN 150S", 5, 150.0,
+                         "CONNECTING / FINDING DEEP WATER WITH A LOW BANK"};
+    if (o.AutoTaxi)
+        return BeginArgs{"PROBE: HAIL TAXI TO MAP PING + RIDE CAPTURES",
+                         "PASS WHEN: HAILED + WALKED IN + RODE + DROPPED WITHIN 300S", 6, 300.0,
+                         "CONNECTING / BUILDING WORLD"};
+    if (o.AutoFly) {
+        if (o.Smoke)
+            return BeginArgs{"PROBE: AUTO-FLY STREAMING SOAK", fmt::format("PASS WHEN: {} FRAMES RENDERED", n), 1,
+                             static_cast<double>(n / 30), "FLYING FORWARD AT FLY+FAST"};
+        return BeginArgs{"PROBE: AUTO-FLY STREAMING SOAK",
+                         "RUNS UNTIL THE HARNESS STOPS IT (~16 MIN) - WATCHING MEMORY PLATEAU", 1, 1200.0,
+                         "FLYING FORWARD AT FLY+FAST"};
+    }
+    if (o.HopProbe)
+        return BeginArgs{"PROBE: SCHEDULER DUMP-AND-REFILL HOP",
+                         "PASS WHEN: SETTLED, THEN QUEUE FLUSHED ON TELEPORT + NEW COLUMN MESHES PROMPTLY", 3, 480.0,
+                         "SETTLING AT SPAWN (QUEUE MUST DRAIN TO 0)"};
+    if (o.Smoke)
+        return BeginArgs{"PROBE: SMOKE RENDER RUN", fmt::format("PASS WHEN: {} FRAMES RENDERED", n), 1,
+                         static_cast<double>(std::max(30, n / 30)), "RENDERING FRAMES"};
+    return std::nullopt;
+}
+
+ProbeShell::ProbeShell(const ClientOptions& options, const AppClock& clock, const AppEnvironment& environment,
+                       AppState& state, int& exitCode, Services services)
+    : m_options(options),
+      m_clock(clock),
+      m_state(state),
+      m_exitCode(exitCode),
+      m_services(std::move(services)),
+      m_stop(*this, m_status, [] { return AppEnvironment::ProbeStopTest(); }),
+      m_autoBoardDeadline(environment.AutoBoardDeadlineSeconds)
+{}
+
+void ProbeShell::OnLoad()
+{
+    const std::optional<BeginArgs> run = BeginFor(m_options, m_autoBoardDeadline);
+    if (!run)
+        return;
+    m_status.Begin(run->Title, run->PassWhen, run->Steps, m_clock.Seconds(), run->Budget);
+    m_status.SetStep(1, run->FirstStep);
+    if (m_options.OpenProbePanel && m_status.Active())
+        m_status.PressAbortButton();
+}
+
+void ProbeShell::FixedStepBegin(double stepTime, bool worldBuilt)
+{
+    m_status.SetNow(stepTime);
+    if (!worldBuilt)
+        return;
+    m_stop.MaybeScriptedProbeStop(stepTime);
+    // Each new touch contact is looked at once, before any touch steering.
+    if (m_services.TouchContacts && m_status.Active()) {
+        const auto [width, height] = m_services.FramebufferSize();
+        for (const Platform::TouchPointers::TouchPoint& touch : m_services.TouchContacts())
+            if (m_seenTouches.insert(touch.Id).second)
+                m_stop.OnTouch(width, height, touch.X, touch.Y);
+    }
+    // The probes tick here, in the order auto-board, auto-lift, auto-stairs, swim, auto-taxi,
+    // auto-roof, each clearing its movement input first. A probe that asked for the close gets it.
+    if (stepTime > ProbeCloseAt)
+        CloseWindow();
+}
+
+FixedStep::MoveInput ProbeShell::Steer(FixedStep::MoveInput held) const
+{
+    if (ProbeMoveInput[0] != 0.0f || ProbeMoveInput[1] != 0.0f)
+        held.Movement = ProbeMoveInput;
+    held.Descend = held.Descend || ProbeDescendHeld;
+    held.Jump = held.Jump || ProbeJumpHeld;
+    return held;
+}
+
+void ProbeShell::AfterStreaming(const glm::dvec3& /*eye*/, std::int32_t /*frameCounter*/)
+{
+    // The streaming probes (spin, hop) tick here with the eye once they exist.
+}
+
+void ProbeShell::UpdateMeter(std::int32_t framesRendered)
+{
+    if (!m_status.Active())
+        return;
+    if (m_options.Smoke)
+        m_status.SetMeter("FRAMES", framesRendered, m_options.SmokeFrames);
+    else if (m_options.AutoFly)
+        m_status.SetMeter("MINUTES", std::floor(m_clock.Seconds() / 60.0), 20.0);
+}
+
+void ProbeShell::DrawHud(HudBatch& hud, int width, int height, double now)
+{
+    if (!m_status.Active())
+        return;
+    m_status.Draw(hud, width, now);
+    if (m_status.FeedbackState != Probes::ProbeStatus::FeedbackClosed)
+        m_stop.DrawFeedbackPanel(hud, width, height);
+}
+
+void ProbeShell::ServeCaptures(FrameCaptures& captures, std::pair<int, int> framebufferSize)
+{
+    if (const std::optional<std::filesystem::path> capture = TakeApproachCapture())
+        captures.SaveApproachCapture(framebufferSize, *capture);
+    if (const std::optional<std::filesystem::path> shot = TakeStopShot()) {
+        captures.SaveStopShot(framebufferSize, *shot);
+        CloseWindow();
+    }
+}
+
+bool ProbeShell::OnKeyDown(int key)
+{
+    const bool control = m_services.IsKeyDown && (m_services.IsKeyDown(KeyBindings::KeyLeftControl) ||
+                                                  m_services.IsKeyDown(KeyBindings::KeyRightControl));
+    return m_stop.OnKey(key, control);
+}
+
+bool ProbeShell::OnMouseDown(int button)
+{
+    if (button != InputWiring::LeftButton || !m_services.CursorPosition || !m_services.FramebufferSize)
+        return false;
+    const auto [x, y] = m_services.CursorPosition();
+    const auto [width, height] = m_services.FramebufferSize();
+    return m_stop.OnMouseDown(width, height, x, y);
+}
+
+bool ProbeShell::OnCharacter(std::uint32_t character)
+{
+    return m_stop.OnCharacter(static_cast<char32_t>(character));
+}
+
+void ProbeShell::OnClosing()
+{
+    bool passed = !m_closingResults.empty();
+    for (const ClosingResult& result : m_closingResults)
+        passed = result() && passed;
+    const bool reportsAtClose = m_options.AutoBoard || m_options.AutoLift || m_options.AutoStairs;
+    if (reportsAtClose && !passed && m_exitCode == 0)
+        m_exitCode = 3;
+}
+
+void ProbeShell::RequestProbeShot()
+{
+    m_state.ScreenshotRequested = true;
+}
+
+bool ProbeShell::ProbeShotRequested() const
+{
+    return m_state.ScreenshotRequested;
+}
+
+bool ProbeShell::LoadingFreeze() const
+{
+    return m_state.LoadingFrozen;
+}
+
+std::filesystem::path ProbeShell::ApproachCapturePath(const std::string& screenshotPath, std::int32_t index)
+{
+    const std::filesystem::path shot(screenshotPath);
+    std::filesystem::path dir = shot.parent_path();
+    if (dir.empty())
+        dir = ".";
+    return dir / fmt::format("{}-a{:02}.bmp", shot.stem().string(), index);
+}
+
+std::optional<std::filesystem::path> ProbeShell::TakeApproachCapture()
+{
+    if (!ApproachCaptureRequested)
+        return std::nullopt;
+    ApproachCaptureRequested = false;
+    if (!m_options.ScreenshotPath)
+        return std::nullopt;
+    return ApproachCapturePath(*m_options.ScreenshotPath, m_approachCaptures++);
+}
+
+double ProbeShell::Now() const
+{
+    return m_clock.Seconds();
+}
+
+glm::vec3 ProbeShell::PlayerFeet() const
+{
+    return m_state.Player.Feet;
+}
+
+float ProbeShell::CameraYaw() const
+{
+    return m_state.Camera.Yaw;
+}
+
+void ProbeShell::TeleportPlayer(const glm::vec3& feet)
+{
+    m_state.Player.TeleportTo(feet);
+    m_state.CameraTargetReset = true;
+}
+
+std::int64_t ProbeShell::WorldClockTicks() const
+{
+    return m_services.WorldClockTicks ? m_services.WorldClockTicks() : 0;
+}
+
+std::int64_t ProbeShell::SimTimeTicks() const
+{
+    // The world clock runs at the time scale over 24 of the simulation's ticks (tenths against
+    // 240ths of a second), so the simulation ticks are the clock's × 24 / scale.
+    if (m_state.TimeScale <= 0)
+        return 0;
+    return WorldClockTicks() * 24 / m_state.TimeScale;
+}
+
+std::uint64_t ProbeShell::RidingVehicleId() const
+{
+    return static_cast<std::uint64_t>(m_state.RiddenVehicleId);
+}
+
+std::uint64_t ProbeShell::RidingLiftId() const
+{
+    return static_cast<std::uint64_t>(m_state.RiddenLiftId);
+}
+
+std::string ProbeShell::FastTravelPhase() const
+{
+    // Fast travel is not part of this client yet: its phase is always "Off".
+    return "Off";
+}
+
+bool ProbeShell::Send(const Protocol::INetMessage& message)
+{
+    return m_services.Send && m_services.Send(message);
+}
+
+bool ProbeShell::Joined() const
+{
+    return m_services.Joined && m_services.Joined();
+}
+
+void ProbeShell::CloseWindow()
+{
+    if (m_services.CloseWindow)
+        m_services.CloseWindow();
+}
+
+} // namespace Kestrelmoor::Client

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "client/app/FixedStep.hpp"
+#include "client/probes/ProbeHost.hpp"
+#include "client/probes/ProbeStatus.hpp"
+#include "client/probes/ProbeStopFlow.hpp"
+#include "platform/TouchPointers.hpp"
+
+namespace Kestrelmoor::Client {
+
+struct AppEnvironment;
+struct AppState;
+struct ClientOptions;
+class AppClock;
+class FrameCaptures;
+class HudBatch;
+
+// The shell's side of the probe runs, owned by GameApp: the one status panel and its stop flow,
+// the run begun at load (the first matching probe option of the table below), the panel's meter,
+// the members through which probes drive the player and ask for screenshots, the slots of the
+// fixed step and the frame in which probes tick, the HUD drawing of both panels, the UI-free stop
+// screenshot, and the result rule at window close. It is the ProbeHost that probes see. Main
+// thread.
+class ProbeShell final : public Probes::ProbeHost {
+public:
+    // What the shell needs of the rest of the application, as calls (the window, the connection,
+    // the frame's world clock, the touch contacts).
+    struct Services {
+        std::function<void()> CloseWindow;
+        std::function<std::pair<int, int>()> FramebufferSize;
+        std::function<std::pair<float, float>()> CursorPosition;
+        std::function<bool(int key)> IsKeyDown;
+        // Sends on the connection; false without a network client.
+        std::function<bool(const Protocol::INetMessage&)> Send;
+        std::function<bool()> Joined;
+        std::function<std::int64_t()> WorldClockTicks;
+        // The touch contacts down now, in framebuffer pixels.
+        std::function<std::vector<Platform::TouchPointers::TouchPoint>()> TouchContacts;
+    };
+
+    // The arguments of the run begun at load.
+    struct BeginArgs {
+        std::string Title;
+        std::string PassWhen;
+        std::int32_t Steps = 0;
+        double Budget = 0.0;
+        std::string FirstStep;
+        friend bool operator==(const BeginArgs&, const BeginArgs&) = default;
+    };
+
+    // The probe run the options ask for (first match wins), none for a run without the panel.
+    static std::optional<BeginArgs> BeginFor(const ClientOptions& options, double autoBoardDeadline);
+
+    // A probe's line at window close: writes it and says whether the probe passed.
+    using ClosingResult = std::function<bool()>;
+
+    ProbeShell(const ClientOptions& options, const AppClock& clock, const AppEnvironment& environment, AppState& state,
+               int& exitCode, Services services);
+
+    // At the window's load: begins the run of the table and, with --open-probe-panel, presses the
+    // abort button once.
+    void OnLoad();
+
+    // The fixed step's slot after the network poll: the panel's time, then with a world the
+    // scripted stop, the touch points the panel takes, the probes in their order and the close time.
+    void FixedStepBegin(double stepTime, bool worldBuilt);
+    // The step's movement input with the probes' share: a non-zero ProbeMoveInput replaces the
+    // movement, the held descend and jump add theirs.
+    FixedStep::MoveInput Steer(FixedStep::MoveInput held) const;
+
+    // The frame's slot after chunk streaming (probes that watch the streamed view tick here).
+    void AfterStreaming(const glm::dvec3& eye, std::int32_t frameCounter);
+    // The meter, set on every rendered frame while the panel is active.
+    void UpdateMeter(std::int32_t framesRendered);
+    // The frame that takes the stop screenshot draws no 2-D overlay at all.
+    bool HudSuppressed() const { return m_stop.StopShotPending(); }
+    // The status panel and, while it is open, the feedback panel over it (last in the HUD pass).
+    void DrawHud(HudBatch& hud, int width, int height, double now);
+    // The stop screenshot's path when this frame must take it (then the window closes).
+    std::optional<std::filesystem::path> TakeStopShot() { return m_stop.TakeStopShot(); }
+    // After the frame is composed: the approach capture and the stop screenshot, which closes the
+    // window once saved.
+    void ServeCaptures(FrameCaptures& captures, std::pair<int, int> framebufferSize);
+
+    // Input, after the game's dialogs have declined it. Each returns whether the panel took it.
+    bool OnKeyDown(int key);
+    bool OnMouseDown(int button);
+    bool OnCharacter(std::uint32_t character);
+
+    // At window close: the result lines of the probes that report there, and exit code 3 for an
+    // auto-board, auto-lift or auto-stairs run that did not finish while the code is still 0.
+    void OnClosing();
+    // A probe's result at close (auto-board, auto-lift, auto-stairs register theirs).
+    void AddClosingResult(ClosingResult result) { m_closingResults.push_back(std::move(result)); }
+
+    Probes::ProbeStatus& Status() { return m_status; }
+    const Probes::ProbeStatus& Status() const { return m_status; }
+    Probes::ProbeStopFlow& Stop() { return m_stop; }
+    const Probes::ProbeStopFlow& Stop() const { return m_stop; }
+
+    // The members probes drive the player by (read by the fixed step after the probes ticked).
+    std::array<float, 2> ProbeMoveInput{};
+    bool ProbeDescendHeld = false;
+    bool ProbeJumpHeld = false;
+    // The clock time after which the window closes.
+    double ProbeCloseAt = std::numeric_limits<double>::max();
+    // One numbered capture next to the --screenshot path on the next frame.
+    bool ApproachCaptureRequested = false;
+    // One screenshot on the next frame (the screenshot key's request).
+    void RequestProbeShot();
+    bool ProbeShotRequested() const;
+    // The player is held because its surroundings are not resident (the loading gate's verdict).
+    bool LoadingFreeze() const;
+
+    // The approach capture's file: the screenshot path's stem + "-a" + two digits + ".bmp", in the
+    // path's directory ("." without one).
+    static std::filesystem::path ApproachCapturePath(const std::string& screenshotPath, std::int32_t index);
+    // Takes the approach capture's path when one is due (with --screenshot only).
+    std::optional<std::filesystem::path> TakeApproachCapture();
+
+    // ProbeHost.
+    double Now() const override;
+    const ClientOptions& Options() const override { return m_options; }
+    glm::vec3 PlayerFeet() const override;
+    float CameraYaw() const override;
+    void TeleportPlayer(const glm::vec3& feet) override;
+    std::int64_t WorldClockTicks() const override;
+    std::int64_t SimTimeTicks() const override;
+    std::uint64_t RidingVehicleId() const override;
+    std::uint64_t RidingLiftId() const override;
+    std::string FastTravelPhase() const override;
+    bool Send(const Protocol::INetMessage& message) override;
+    bool Joined() const override;
+    bool HasKeyboard() const override { return true; }
+    void CloseWindow() override;
+    int ExitCode() const override { return m_exitCode; }
+    void SetExitCode(int code) override { m_exitCode = code; }
+
+private:
+    const ClientOptions& m_options;
+    const AppClock& m_clock;
+    AppState& m_state;
+    int& m_exitCode;
+    Services m_services;
+    Probes::ProbeStatus m_status;
+    Probes::ProbeStopFlow m_stop;
+    std::vector<ClosingResult> m_closingResults;
+    // Touch ids the panel has looked at (each new contact once).
+    std::set<std::int32_t> m_seenTouches;
+    std::int32_t m_approachCaptures = 0;
+    double m_autoBoardDeadline;
+};
+
+} // namespace Kestrelmoor::Client

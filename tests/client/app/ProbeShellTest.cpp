@@ -1,0 +1,186 @@
+#include "client/app/ProbeShell.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client/app/AppClock.hpp"
+#include "client/app/AppEnvironment.hpp"
+#include "client/app/AppState.hpp"
+#include "client/app/ClientOptions.hpp"
+
+namespace Kestrelmoor::Client {
+namespace {
+
+ClientOptions Parsed(const std::vector<std::string>& args)
+{
+    return ClientOptions::Parse(args);
+}
+
+TEST(ProbeShellTest, TheFirstMatchingProbeOptionBeginsTheRun)
+{
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Title;
+        std::string PassWhen;
+        std::int32_t Steps;
+        double Budget;
+        std::string FirstStep;
+    };
+    const std::vector<Case> cases = {
+        {{"--smoke", "600", "--auto-board"},
+         "PROBE: WALK-ON RIDE (RAIL/METRO) + RIDE CAPTURES",
+         "PASS WHEN: WALKED ON + RODE + ALIGHTED WITHIN 450S",
+         7,
+         450.25,
+         "CONNECTING / BUILDING WORLD"},
+        {{"--auto-stairs", "ascend", "--auto-lift"},
+         "PROBE: LIFT RIDE IN A TALL TOWER",
+         "PASS WHEN: WALKED IN + RODE TO TOP + WALKED OUT WITHIN 300S",
+         6,
+         300.0,
+         "CONNECTING / BUILDING WORLD"},
+        {{"--auto-stairs", "ascend"},
+         "PROBE: CORE STAIR ASCEND (STAIRS V3 DESCENT ENVELOPE)",
+         "PASS WHEN: WALKED EVERY FLIGHT WITH 0 HEAD CONTACTS WITHIN 300S",
+         5,
+         300.0,
+         "BUILDING WORLD"},
+        {{"--auto-fly", "--smoke", "900"},
+         "PROBE: AUTO-FLY STREAMING SOAK",
+         "PASS WHEN: 900 FRAMES RENDERED",
+         1,
+         30.0,
+         "FLYING FORWARD AT FLY+FAST"},
+        {{"--auto-fly"},
+         "PROBE: AUTO-FLY STREAMING SOAK",
+         "RUNS UNTIL THE HARNESS STOPS IT (~16 MIN) - WATCHING MEMORY PLATEAU",
+         1,
+         1200.0,
+         "FLYING FORWARD AT FLY+FAST"},
+        {{"--smoke", "600"}, "PROBE: SMOKE RENDER RUN", "PASS WHEN: 600 FRAMES RENDERED", 1, 30.0, "RENDERING FRAMES"},
+        {{"--smoke", "3000"},
+         "PROBE: SMOKE RENDER RUN",
+         "PASS WHEN: 3000 FRAMES RENDERED",
+         1,
+         100.0,
+         "RENDERING FRAMES"},
+    };
+    for (const Case& c : cases) {
+        const auto run = ProbeShell::BeginFor(Parsed(c.Args), 450.25);
+        ASSERT_TRUE(run) << c.Args.front();
+        EXPECT_EQ(*run, (ProbeShell::BeginArgs{c.Title, c.PassWhen, c.Steps, c.Budget, c.FirstStep}));
+    }
+    EXPECT_FALSE(ProbeShell::BeginFor(Parsed({"--spin-probe"}), 600.0));
+    EXPECT_FALSE(ProbeShell::BeginFor(Parsed({}), 600.0));
+}
+
+struct ShellFixture : testing::Test {
+    AppClock Clock;
+    AppEnvironment Environment;
+    AppState State;
+    int ExitCode = 0;
+    int Closes = 0;
+
+    ProbeShell Make(const ClientOptions& options)
+    {
+        ProbeShell::Services services;
+        services.CloseWindow = [this] { ++Closes; };
+        services.FramebufferSize = [] { return std::pair{1600, 900}; };
+        return ProbeShell(options, Clock, Environment, State, ExitCode, services);
+    }
+};
+
+TEST_F(ShellFixture, LoadBeginsTheRunAndOpensThePanelWhenAsked)
+{
+    const ClientOptions options = Parsed({"--smoke", "120", "--open-probe-panel"});
+    ProbeShell shell = Make(options);
+    testing::internal::CaptureStdout();
+    shell.OnLoad();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "[probe] step 1/1: STARTING\n[probe] step 1/1: RENDERING FRAMES\n");
+    EXPECT_TRUE(shell.Status().Active());
+    EXPECT_EQ(shell.Status().FeedbackState, Probes::ProbeStatus::FeedbackArmed);
+    EXPECT_TRUE(shell.Stop().FeedbackOpen());
+    shell.UpdateMeter(17);
+    EXPECT_EQ(shell.Status().MeterLabel(), "FRAMES");
+    EXPECT_EQ(shell.Status().MeterValue(), 17.0);
+    EXPECT_EQ(shell.Status().MeterMax(), 120.0);
+
+    // Without a probe option nothing begins, and the panel never opens.
+    const ClientOptions plain = Parsed({"--open-probe-panel"});
+    ProbeShell idle = Make(plain);
+    idle.OnLoad();
+    EXPECT_FALSE(idle.Status().Active());
+    EXPECT_EQ(idle.Status().FeedbackState, Probes::ProbeStatus::FeedbackClosed);
+}
+
+TEST_F(ShellFixture, AProbesMovementReplacesTheKeysAndItsHeldInputsAdd)
+{
+    const ClientOptions options;
+    ProbeShell shell = Make(options);
+    FixedStep::MoveInput keys;
+    keys.Movement = {1.0f, 0.0f};
+    keys.Sprint = true;
+    EXPECT_EQ(shell.Steer(keys), keys);
+    shell.ProbeMoveInput = {0.0f, -1.0f};
+    shell.ProbeDescendHeld = true;
+    const FixedStep::MoveInput steered = shell.Steer(keys);
+    EXPECT_EQ(steered.Movement, (std::array<float, 2>{0.0f, -1.0f}));
+    EXPECT_TRUE(steered.Descend);
+    EXPECT_FALSE(steered.Jump);
+    EXPECT_TRUE(steered.Sprint);
+}
+
+TEST_F(ShellFixture, TheWindowClosesOnceTheCloseTimeHasPassed)
+{
+    const ClientOptions options;
+    ProbeShell shell = Make(options);
+    shell.FixedStepBegin(5.0, true);
+    EXPECT_EQ(Closes, 0);
+    shell.ProbeCloseAt = 6.0;
+    shell.FixedStepBegin(6.0, true);
+    EXPECT_EQ(Closes, 0);
+    shell.FixedStepBegin(6.1, true);
+    EXPECT_EQ(Closes, 1);
+    EXPECT_EQ(shell.Status().Now(), 6.1);
+}
+
+TEST_F(ShellFixture, RunsThatReportAtCloseAndDidNotFinishExitThreeWhileTheCodeIsZero)
+{
+    struct Case {
+        std::vector<std::string> Args;
+        int CodeBefore;
+        std::optional<bool> Passed; // the registered result, none when no probe registered one
+        int CodeAfter;
+    };
+    const std::vector<Case> cases = {
+        {{"--auto-board"}, 0, std::nullopt, 3},  {{"--auto-lift"}, 0, false, 3},
+        {{"--auto-stairs"}, 0, true, 0},         {{"--auto-stairs"}, 4, false, 4},
+        {{"--smoke", "10"}, 0, std::nullopt, 0}, {{"--auto-roof"}, 0, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        ExitCode = c.CodeBefore;
+        const ClientOptions options = Parsed(c.Args);
+        ProbeShell shell = Make(options);
+        int reported = 0;
+        if (c.Passed)
+            shell.AddClosingResult([&reported, passed = *c.Passed] {
+                ++reported;
+                return passed;
+            });
+        shell.OnClosing();
+        EXPECT_EQ(ExitCode, c.CodeAfter) << c.Args.front();
+        EXPECT_EQ(reported, c.Passed ? 1 : 0);
+    }
+}
+
+TEST(ProbeShellCaptureTest, ApproachCapturesAreNumberedBesideTheScreenshot)
+{
+    EXPECT_EQ(ProbeShell::ApproachCapturePath("out/run/s.bmp", 0), std::filesystem::path("out/run/s-a00.bmp"));
+    EXPECT_EQ(ProbeShell::ApproachCapturePath("shot.bmp", 12), std::filesystem::path("./shot-a12.bmp"));
+}
+
+} // namespace
+} // namespace Kestrelmoor::Client

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/GlTestContext.hpp"
+
+namespace Kestrelmoor::Tests {
+
+// An 8-bit RGB image, top row first, for golden-image comparisons.
+struct RgbImage {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint8_t> Pixels;
+
+    std::array<int, 3> At(int x, int y) const
+    {
+        const auto i = static_cast<std::size_t>((y * Width + x) * 3);
+        return {Pixels[i], Pixels[i + 1], Pixels[i + 2]};
+    }
+};
+
+// The target's colour as 8-bit RGB, flipped so the top row comes first.
+RgbImage ReadBack(const OffscreenTarget& target);
+// An empty image when the file cannot be read as a picture.
+RgbImage LoadPng(const std::string& path);
+void SavePng(const RgbImage& image, const std::string& path);
+// Pixels whose colour differs by more than `threshold` (0..255) in some channel; images of
+// different sizes differ everywhere.
+int CountDifferences(const RgbImage& a, const RgbImage& b, int threshold);
+
+} // namespace Kestrelmoor::Tests

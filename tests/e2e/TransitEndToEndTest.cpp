@@ -1,0 +1,106 @@
+// The client joined to the loopback test server, which scripts a schedule for a bus of the seed's
+// world and snapshots that put it far from where it is predicted: the divergence file of the ride
+// log gets rows and the log says the bus turned stale.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ScriptFile.hpp"
+#include "TestServer.hpp"
+#include "client/app/ClientMain.hpp"
+#include "client/app/GameApp.hpp"
+#include "client/world/TransitPredictor.hpp"
+#include "fixtures/StateDirectory.hpp"
+
+namespace Kestrelmoor::Client {
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Seed 4242 has the city Galton on block (0, 0); line 1 is its second bus loop. The schedule and
+// the first snapshots come with the welcome, so the bus is compared before the first frame; more
+// follow while the smoke run lasts. Every snapshot puts the bus at the origin, hundreds of voxels
+// from its loop.
+constexpr const char* BusScript = R"(0 TransitScheduleMsg Reset=True Entries=[{VehicleId=119 Kind=3 LineId=1}]
+0 ActorSnapshotMsg Tick=600 Actors=[{ActorId=119 Kind=3}]
+0 ActorSnapshotMsg Tick=624 Actors=[{ActorId=119 Kind=3}]
+100 ActorSnapshotMsg Tick=648 Actors=[{ActorId=119 Kind=3}]
+100 ActorSnapshotMsg Tick=672 Actors=[{ActorId=119 Kind=3}]
+)";
+
+TEST(TransitEndToEndTest, ABusFarFromItsPredictionTurnsStaleAndFillsTheDivergenceFile)
+{
+    TestFixtures::StateDirectory data;
+    TestServer::TestServerConfig config;
+    config.Seed = 4242;
+    config.SpawnX = 8;
+    config.SpawnY = 40;
+    config.SpawnZ = 8;
+    TestServer::TestServer server(config);
+    auto script = TestServer::ParseScript(BusScript);
+    ASSERT_TRUE(std::holds_alternative<std::vector<TestServer::ScriptedMessage>>(script));
+    server.SetScript(std::get<std::vector<TestServer::ScriptedMessage>>(std::move(script)));
+    std::atomic<bool> done{false};
+    std::thread serving([&] {
+        while (!done.load())
+            server.Pump(std::chrono::milliseconds(2));
+    });
+
+    const std::filesystem::path rideLog = data.DataDir() / "rides" / "ride.csv";
+    std::filesystem::create_directories(rideLog.parent_path());
+    std::int32_t stale = -1;
+    std::int32_t vehicles = -1;
+    std::int32_t snapshots = 0;
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> args = {"--connect",       "127.0.0.1:" + std::to_string(server.Port()),
+                                           "--smoke",         "60",
+                                           "--window-size",   "320,200",
+                                           "--view-distance", "10",
+                                           "--ride-log",      rideLog.string()};
+    const int code = ClientMain::Run(args, [&](GameApp& app) {
+        app.Window().Closing.push_back([&app, &stale, &vehicles, &snapshots] {
+            if (const World::TransitPredictor* predictor = app.Construction().Predictor()) {
+                stale = predictor->StaleCount();
+                vehicles = predictor->VehicleCount();
+            }
+            snapshots = app.State().SnapshotCounter;
+        });
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    done = true;
+    serving.join();
+
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_EQ(vehicles, 1) << out;
+    EXPECT_EQ(stale, 1) << out;
+    EXPECT_GE(snapshots, 2);
+    EXPECT_NE(out.find("[predict] 0x0000000000000077 STALE ("), std::string::npos) << out;
+    EXPECT_NE(out.find("[predict] divergence "), std::string::npos) << out;
+
+    // The ride log's extension became ".div.csv"; a row per compared snapshot after the header.
+    std::istringstream rows(ReadFile(data.DataDir() / "rides" / "ride.div.csv"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(rows, line);)
+        lines.push_back(line);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "t,actor,kind,tick,dxUnits,dyUnits,dzUnits,voxels");
+    EXPECT_NE(lines[1].find(",0000000000000077,3,600,"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(",0000000000000077,3,624,"), std::string::npos) << lines[2];
+    EXPECT_EQ(static_cast<std::int32_t>(lines.size()) - 1, snapshots);
+}
+
+} // namespace
+} // namespace Kestrelmoor::Client
