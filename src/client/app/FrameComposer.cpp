@@ -312,7 +312,7 @@ void FrameComposer::DrawHud()
     if (hud == nullptr || m_options.NoHud || !m_state.HudVisible || suppressed)
         return;
     const auto [width, height] = m_window.FramebufferSize();
-    RunPass("the HUD", [&] {
+    RunPass("the HUD", [&, width = width, height = height] {
         hud->Begin(width, height);
         if (m_probes.DrawHud)
             m_probes.DrawHud(*hud, width, height, m_now);
