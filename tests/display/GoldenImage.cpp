@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -57,6 +58,15 @@ int CountDifferences(const RgbImage& a, const RgbImage& b, int threshold)
                 }
         }
     return different;
+}
+
+int CompareWithGolden(const RgbImage& actual, const std::string& goldenPath, int allowed)
+{
+    const RgbImage golden = LoadPng(goldenPath);
+    const int differences = CountDifferences(actual, golden, 16);
+    if (differences > allowed)
+        SavePng(actual, std::filesystem::path(goldenPath).stem().string() + "-actual.png");
+    return differences;
 }
 
 } // namespace Kestrelmoor::Tests

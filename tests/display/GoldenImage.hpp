@@ -31,4 +31,9 @@ void SavePng(const RgbImage& image, const std::string& path);
 // different sizes differ everywhere.
 int CountDifferences(const RgbImage& a, const RgbImage& b, int threshold);
 
+// Compares what was drawn with the golden PNG at that path; when they differ by more than `allowed`
+// pixels (or the golden cannot be read) the drawing is saved as "<name>-actual.png" in the working
+// folder for a look. Returns the number of differing pixels (every pixel when the sizes differ).
+int CompareWithGolden(const RgbImage& actual, const std::string& goldenPath, int allowed);
+
 } // namespace Kestrelmoor::Tests

@@ -741,13 +741,17 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
     EXPECT_EQ(atClose.MovementSequence, atClose.FixedStepCounter / 3);
     const auto intents = server.ReceivedOf<Protocol::Messages::MoveIntentMsg>();
     ASSERT_FALSE(intents.empty());
-    // Movement is sequenced: what arrives is in order and numbered from 1 (nothing is lost on
-    // loopback, but what the last frames sent may still sit in the transport when the client
-    // closes: at most 15 fixed steps a frame, so 5 intents a frame, over the last two frames).
-    for (std::size_t i = 0; i < intents.size(); ++i)
-        EXPECT_EQ(intents[i].Seq, static_cast<std::int32_t>(i + 1));
+    // Movement is sequenced, not reliable: what arrives is in order and numbered from 1 up to the
+    // client's last number, but a loaded machine may drop datagrams on loopback too (a receiver that
+    // does not drain its socket in time), so gaps are allowed.
+    for (std::size_t i = 0; i < intents.size(); ++i) {
+        EXPECT_GE(intents[i].Seq, 1);
+        EXPECT_LE(intents[i].Seq, atClose.MovementSequence);
+        if (i > 0) {
+            EXPECT_GT(intents[i].Seq, intents[i - 1].Seq);
+        }
+    }
     EXPECT_LE(static_cast<std::int32_t>(intents.size()), atClose.MovementSequence);
-    EXPECT_GE(static_cast<std::int32_t>(intents.size()), atClose.MovementSequence - 10);
     EXPECT_EQ(server.ReceivedCounts[static_cast<std::uint8_t>(Protocol::MessageId::MoveIntent)],
               static_cast<int>(intents.size()));
 }

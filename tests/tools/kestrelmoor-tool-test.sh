@@ -452,6 +452,36 @@ expect_exit "styles with an OUT argument" 2 "$tool" styles --seed 1 --x 0 --z 0 
 expect_exit "styles with size 257" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 257
 expect_exit "styles with 65 threads" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 4 --threads 65
 
+# building: per zone cell in row order its line and its placements' lines, then a digest that is
+# xxhsum of all lines, the same for 1 and 8 threads and another for another seed; tile 0 of the
+# origin cell is never a building; one cell unless --size is given.
+building() { "$tool" building --seed "$1" --x -6 --z -6 --size 12 "${@:2}"; }
+building 77 >"$tmp/bd-1"; check "building: exit 0" $?
+building 77 --threads 8 >"$tmp/bd-8"
+building 78 --threads 8 >"$tmp/bd-other"
+bd1=$(digest_of "$tmp/bd-1")
+[ -n "$bd1" ] && cmp -s "$tmp/bd-1" "$tmp/bd-8"; check "building: same lines with 1 and 8 threads" $?
+[ -n "$(digest_of "$tmp/bd-other")" ] && [ "$bd1" != "$(digest_of "$tmp/bd-other")" ]
+check "building: another seed gives another digest" $?
+head -n -1 "$tmp/bd-1" >"$tmp/bd-lines"
+[ "$(xxhsum -H1 <"$tmp/bd-lines" | cut -d' ' -f1)" = "$bd1" ]; check "building: digest is xxhsum of the lines" $?
+cell_re='^cell -?[0-9]+ -?[0-9]+ [A-Za-z]+ density [0-9]+ accent (plaster_white|plaster_pink|plaster_blue|plaster_mint|brick_red|brick_yellow) plan (parcel|organic) tiles [RYB]{4}/[RYB]{4}/[RYB]{4}/[RYB]{4}$'
+[ "$(grep -cE "$cell_re" "$tmp/bd-lines")" -eq 144 ]; check "building: 144 cell lines of the documented form" $?
+[ "$(grep -c '^placement [0-9]* BuildingPlacement { Seed = ' "$tmp/bd-lines")" -gt 300 ]; check "building: placements in record form" $?
+[ "$(grep -c . "$tmp/bd-lines")" -eq "$(grep -cE '^(cell|placement) ' "$tmp/bd-lines")" ]; check "building: only cell and placement lines" $?
+! grep -E ' plan organic ' "$tmp/bd-lines" | grep -qv 'tiles YYYY/YYYY/YYYY/YYYY$'; check "building: organic cells are all yard" $?
+grep -A1 '^cell 0 0 ' "$tmp/bd-lines" | head -1 | grep -qE 'tiles [RY]'; check "building: origin tile is no building" $?
+"$tool" building --seed 77 --x 0 --z 0 >"$tmp/bd-one"; check "building of one cell: exit 0" $?
+[ "$(grep -c '^cell ' "$tmp/bd-one")" -eq 1 ] && [ "$(sed -n '/^cell 0 0 /,/^cell /p' "$tmp/bd-1" | grep -c '^placement')" -eq "$(grep -c '^placement' "$tmp/bd-one")" ]
+check "building: one cell by default, the same as in the square" $?
+expect_exit "building without arguments" 2 "$tool" building
+grep -qxF 'usage: kestrelmoor-tool building --seed S --x ZX --z ZZ [--size N] [--threads T]' "$tmp/err"
+check "building usage line" $?
+expect_exit "building with size 0" 2 "$tool" building --seed 1 --x 0 --z 0 --size 0
+expect_exit "building with size 65" 2 "$tool" building --seed 1 --x 0 --z 0 --size 65
+expect_exit "building with 0 threads" 2 "$tool" building --seed 1 --x 0 --z 0 --threads 0
+expect_exit "building with an OUT argument" 2 "$tool" building --seed 1 --x 0 --z 0 "$tmp/a.txt"
+
 # rail-lines: the line plan of 8 x 8 blocks around the spawn city, then its towns, then a digest
 # that is xxhsum of those lines, the same for 1 and 8 threads and another for another seed.
 rail_lines() { "$tool" rail-lines --seed "$1" --x -4 --z -4 --size 8 "${@:2}"; }
@@ -689,7 +719,7 @@ box=-8,-1,-8,7,2,7
 "$tool" gen-chunks --seed 77 --box "$box" --threads 2 --shuffle 4 >"$tmp/gc-2" 2>/dev/null
 [ "$(wc -l <"$tmp/gc-1")" -eq 1025 ]; check "gen-chunks: 1,024 chunk lines and the digest" $?
 cmp -s "$tmp/gc-1" "$tmp/gc-8" && cmp -s "$tmp/gc-1" "$tmp/gc-2"; check "gen-chunks: same for threads and shuffles" $?
-[ "$(tail -1 "$tmp/gc-1")" = "digest b636be60eb792c84" ]; check "gen-chunks: golden digest" $?
+[ "$(tail -1 "$tmp/gc-1")" = "digest 79fb813820c93c58" ]; check "gen-chunks: golden digest" $?
 [ "$(head -1 "$tmp/gc-1" | cut -d' ' -f1-3)" = "-8 -1 -8" ] && [ "$(sed -n 2p "$tmp/gc-1" | cut -d' ' -f1-3)" = "-8 -1 -7" ]
 check "gen-chunks: X, then Y, then Z order" $?
 [ "$(head -n -1 "$tmp/gc-1" | xxhsum -H1 | cut -d' ' -f1)" = "$(tail -1 "$tmp/gc-1" | cut -d' ' -f2)" ]
@@ -733,6 +763,20 @@ expect_exit "slice with neither --top nor --y" 2 "$tool" slice --seed 1 --x 0 --
 expect_exit "slice without OUT" 2 "$tool" slice --seed 1 --top --x 0 --z 0 --size 8
 grep -qxF 'usage: kestrelmoor-tool slice --seed S (--top | --y Y) --x X --z Z --size N [--threads T] OUT' "$tmp/err"
 check "slice usage line" $?
+
+# voxel-logo: the product name's sign, one pixel per sub-cell; counts agree with the picture
+"$tool" voxel-logo "$tmp/vl.png" >"$tmp/vl"; check "voxel-logo: exit 0" $?
+grep -qxF 'width 65 dots 173 cells 2768 outline 1692' "$tmp/vl"; check "voxel-logo: counts of the name" $?
+[ "$(tail -1 "$tmp/vl")" = "digest 59e20bfeb6e38195" ]; check "voxel-logo: golden digest" $?
+[ "$(identify -format '%w %h' "$tmp/vl.png")" = "262 30" ]; check "voxel-logo: PNG spans cells and outline" $?
+vl_colours=$(convert "$tmp/vl.png" -format %c histogram:info:-)
+grep -qE '^ *2768: \(255,255,255,255\)' <<<"$vl_colours"; check "voxel-logo: one white pixel per cell" $?
+grep -qE '^ *1692: \(0,0,0,255\)' <<<"$vl_colours"; check "voxel-logo: one black pixel per outline cell" $?
+"$tool" voxel-logo --text I "$tmp/vl-i.png" >"$tmp/vl-i"; check "voxel-logo --text I: exit 0" $?
+grep -qxF 'width 5 dots 11 cells 176 outline 100' "$tmp/vl-i"; check "voxel-logo --text I: eleven dots" $?
+expect_exit "voxel-logo without OUT" 2 "$tool" voxel-logo --text I
+grep -qxF 'usage: kestrelmoor-tool voxel-logo [--text T] OUT.png' "$tmp/err"; check "voxel-logo usage line" $?
+expect_exit "voxel-logo of a blank text" 1 "$tool" voxel-logo --text "  " "$tmp/vl-b.png"
 
 # clock-replay: a trace with a stall, a wrap and a sweep gives the transit clock's numbers
 cat >"$tmp/trace.txt" <<'TRACE'
@@ -790,6 +834,49 @@ expect_exit "clock-replay of a beacon beyond 32 bits" 1 "$tool" clock-replay "$t
 expect_exit "clock-replay of a missing file" 1 "$tool" clock-replay "$tmp/no-such-trace.txt"
 expect_exit "clock-replay without a file" 2 "$tool" clock-replay
 grep -qxF 'usage: kestrelmoor-tool clock-replay FILE' "$tmp/err"; check "clock-replay usage line" $?
+
+# vehicle-model: the digest of every kind and variant guards each builder against drift; the lines
+# of the train car; the PNG's size and a roof pixel of the taxi seen from above; errors.
+while read -r kind variant want; do
+  "$tool" vehicle-model --kind "$kind" --variant "$variant" >"$tmp/vm.txt"
+  [ "$(digest_of "$tmp/vm.txt")" = "$want" ]; check "vehicle-model kind $kind variant $variant digest" $?
+done <<'TABLE'
+2 0 f61d19f59f3de479
+2 1 804bee262c3d2685
+2 2 fe1409f6a3dbc630
+2 9 f61d19f59f3de479
+3 0 d9274f0ba58bfd9c
+4 0 09a065b21fb6204d
+5 0 9d6638f8d1afa2ed
+6 0 5677e22e23b57706
+7 0 e6712b4069c7b7a7
+7 1 a34a8e20c54a125d
+7 2 8b25bdde78064673
+8 0 2ce0f953611ae4a1
+TABLE
+expect_exit "vehicle-model of the train car" 0 "$tool" vehicle-model --kind 2
+cat >"$tmp/train.txt" <<'WANT'
+body vertices 1536 indices 2304 min -6.00,0.00,-32.00 max 6.00,15.00,32.00
+glass vertices 432 indices 648 min -6.00,6.00,-32.00 max 6.00,13.00,32.00
+leaf vertices 24 indices 36 min 0.00,0.00,0.00 max 0.60,12.00,4.00
+slot -5.50 2.00 -18.00 4.00 12.00
+slot 5.50 2.00 -18.00 4.00 12.00
+slot -5.50 2.00 14.00 4.00 12.00
+slot 5.50 2.00 14.00 4.00 12.00
+WANT
+diff <(head -n -1 "$tmp/out") "$tmp/train.txt" >/dev/null; check "vehicle-model: the train car's meshes and slots" $?
+"$tool" vehicle-model --kind 5 >"$tmp/vm.txt"
+[ "$(grep -c '^glass\|^leaf\|^slot' "$tmp/vm.txt")" -eq 0 ]; check "vehicle-model: the freight truck has a body only" $?
+expect_exit "vehicle-model of the taxi with a picture" 0 "$tool" vehicle-model --kind 8 "$tmp/taxi.png"
+[ "$(identify -format '%wx%h' "$tmp/taxi.png")" = "336x176" ]; check "vehicle-model: side, front and top view sizes" $?
+[ "$(convert "$tmp/taxi.png" -format '%[pixel:p{276,20}]' info:)" = "srgb(230,184,26)" ]
+check "vehicle-model: the taxi's roof seen from above" $?
+expect_exit "vehicle-model of kind 9" 1 "$tool" vehicle-model --kind 9
+expect_exit "vehicle-model of kind 1" 1 "$tool" vehicle-model --kind 1 --variant 0
+expect_exit "vehicle-model without a kind" 2 "$tool" vehicle-model
+grep -qxF 'usage: kestrelmoor-tool vehicle-model --kind K [--variant V] [OUT.png]' "$tmp/err"
+check "vehicle-model usage line" $?
+expect_exit "vehicle-model with a variant beyond a byte" 2 "$tool" vehicle-model --kind 2 --variant 256
 
 [ "$fail" -eq 0 ] && echo "all tool checks passed"
 exit "$fail"

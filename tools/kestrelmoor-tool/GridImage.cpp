@@ -54,7 +54,13 @@ void SampleSquare(const SquareOptions& square, std::uint64_t shuffleSalt,
 
 bool WritePng(std::string_view command, const std::string& path, int side, std::span<const std::uint8_t> rgb)
 {
-    if (stbi_write_png(path.c_str(), side, side, 3, rgb.data(), side * 3) != 0)
+    return WritePng(command, path, side, side, rgb);
+}
+
+bool WritePng(std::string_view command, const std::string& path, int width, int height,
+              std::span<const std::uint8_t> rgb)
+{
+    if (stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0)
         return true;
     std::fprintf(stderr, "kestrelmoor-tool %.*s: cannot write '%s'\n", static_cast<int>(command.size()), command.data(),
                  path.c_str());

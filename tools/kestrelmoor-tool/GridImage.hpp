@@ -21,7 +21,10 @@ void SampleCells(std::size_t cells, std::int64_t threads, std::uint64_t shuffleS
 void SampleSquare(const SquareOptions& square, std::uint64_t shuffleSalt,
                   const std::function<void(std::size_t cell, std::int64_t x, std::int64_t z)>& sample);
 
-// Writes a square RGB image; on failure says so on standard error and returns false.
+// Writes an RGB image (top row first); on failure says so on standard error and returns false.
+bool WritePng(std::string_view command, const std::string& path, int width, int height,
+              std::span<const std::uint8_t> rgb);
+// The same for a square image.
 bool WritePng(std::string_view command, const std::string& path, int side, std::span<const std::uint8_t> rgb);
 
 // The colour of a height on a map whose samples lie `step` voxels apart: sea by depth; land from

@@ -91,4 +91,14 @@ std::optional<std::string> AppEnvironment::AdminLogin(const Lookup& lookup)
     return lookup("KESTRELMOOR_ADMIN_LOGIN");
 }
 
+std::optional<std::string> AppEnvironment::CacheHome(const Lookup& lookup)
+{
+    // A relative XDG_CACHE_HOME is invalid and ignored, as the base-directory convention says.
+    if (const auto xdg = lookup("XDG_CACHE_HOME"); xdg && !xdg->empty() && xdg->front() == '/')
+        return *xdg;
+    if (const auto home = lookup("HOME"); home && !home->empty())
+        return *home + "/.cache";
+    return std::nullopt;
+}
+
 } // namespace Kestrelmoor::Client

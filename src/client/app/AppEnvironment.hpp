@@ -52,6 +52,9 @@ struct AppEnvironment {
     // KESTRELMOOR_ADMIN_LOGIN, raw, as it is now (read after every welcome). A credential: callers
     // send it and never log or show it.
     static std::optional<std::string> AdminLogin(const Lookup& lookup = ProcessVariable);
+    // The per-user cache folder: XDG_CACHE_HOME when it is an absolute path, else HOME + "/.cache";
+    // std::nullopt when neither gives one.
+    static std::optional<std::string> CacheHome(const Lookup& lookup = ProcessVariable);
 
     // The generation cache's switches as read here, with the caps the caller chooses.
     Core::Worlds::GenChunkCacheOptions GenCacheOptions(std::int64_t diskCap, std::int64_t residentCap) const;

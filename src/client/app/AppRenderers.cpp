@@ -8,6 +8,7 @@ void AppRenderers::Load(int framebufferWidth, int framebufferHeight, Rendering::
 {
     m_glReady = true;
     Rendering::GlState::EnableSceneDefaults();
+    m_vehicles.emplace();
     m_sky.emplace();
     m_sunShadow.emplace();
     m_hud.emplace();
@@ -17,6 +18,9 @@ void AppRenderers::Load(int framebufferWidth, int framebufferHeight, Rendering::
 
 void AppRenderers::Release()
 {
+    if (m_vehicles)
+        m_vehicles->Dispose();
+    m_vehicles.reset();
     if (m_hud)
         m_hud->Dispose();
     m_hud.reset();

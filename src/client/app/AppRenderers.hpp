@@ -6,6 +6,7 @@
 #include "client/rendering/PostFxTiming.hpp"
 #include "client/rendering/SkyRenderer.hpp"
 #include "client/rendering/SunShadowMap.hpp"
+#include "client/rendering/VehicleRenderer.hpp"
 #include "client/ui/HudRenderer.hpp"
 #include "client/rendering/WaterRenderer.hpp"
 
@@ -33,6 +34,7 @@ public:
 
     Rendering::SkyRenderer* Sky() { return m_sky ? &*m_sky : nullptr; }
     Rendering::SunShadowMap* SunShadow() { return m_sunShadow ? &*m_sunShadow : nullptr; }
+    Rendering::VehicleRenderer* Vehicles() { return m_vehicles ? &*m_vehicles : nullptr; }
     // The 2-D batcher of the HUD pass.
     HudRenderer* Hud() { return m_hud ? &*m_hud : nullptr; }
     Rendering::PostFxPipeline* PostFx() { return m_postFx ? &*m_postFx : nullptr; }
@@ -40,6 +42,7 @@ public:
 
 private:
     bool m_glReady = false;
+    std::optional<Rendering::VehicleRenderer> m_vehicles;
     std::optional<Rendering::SkyRenderer> m_sky;
     std::optional<Rendering::SunShadowMap> m_sunShadow;
     std::optional<HudRenderer> m_hud;

@@ -7,6 +7,7 @@
 
 #include "client/app/ClientOptions.hpp"
 #include "client/app/GameApp.hpp"
+#include "client/app/NativeAssets.hpp"
 #include "client/state/ClientStateDir.hpp"
 #include "platform/Demangle.hpp"
 #include "platform/StackTrace.hpp"
@@ -44,7 +45,10 @@ std::string ClientMain::NoDisplayLine(std::string_view glfwText)
 int ClientMain::Run(std::span<const std::string> args, const AppReady& appReady)
 {
     try {
-        // First, so that every GLFW error from here on is kept for the report of a window that
+        // Before anything loads a native library by name, so that such a load finds the copy the
+        // program carries.
+        NativeAssets::Ensure();
+        // Next, so that every GLFW error from here on is kept for the report of a window that
         // cannot be opened.
         GameWindow::RegisterPlatform();
         const ClientOptions options = ClientOptions::Parse(args);

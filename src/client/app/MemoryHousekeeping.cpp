@@ -35,9 +35,9 @@ void MemoryHousekeeping::Housekeep(double now, double elapsed, const glm::vec3& 
                                    const World::GeneratedChunkSource* generated,
                                    const Rendering::ChunkRenderManager* chunks)
 {
-    const float speed = elapsed > 0.0 ? std::hypot(feet.x - m_lastPosition.x, feet.z - m_lastPosition.z) /
-                                            static_cast<float>(elapsed)
-                                      : 0.0f;
+    const float speed =
+        elapsed > 0.0 ? std::hypot(feet.x - m_lastPosition.x, feet.z - m_lastPosition.z) / static_cast<float>(elapsed)
+                      : 0.0f;
     m_lastPosition = feet;
 
     if (!fastTravelActive && now - m_lastHeapReliefAt >= HeapReliefIntervalSeconds) {
@@ -63,8 +63,11 @@ void MemoryHousekeeping::Housekeep(double now, double elapsed, const glm::vec3& 
     if (generated != nullptr) {
         line += fmt::format(" cpuCache {} ({:.0f}/{:.0f} MB)", generated->CachedChunkCount(),
                             Mib(generated->CpuEstimatedBytes()), Mib(generated->CpuBudgetBytes()));
+        if (const auto& structures = generated->Parts().Structures)
+            line += fmt::format(" interiors {:.0f} MB", Mib(structures->RetainedInteriorBytes()));
         if (const Core::Worlds::GenChunkCache* disk = generated->DiskCache())
-            line += fmt::format(" genRes {:.0f} MB dehyd {}", Mib(disk->ResidentBytes()), disk->GetStats().Dehydrations);
+            line +=
+                fmt::format(" genRes {:.0f} MB dehyd {}", Mib(disk->ResidentBytes()), disk->GetStats().Dehydrations);
     }
     if (chunks != nullptr)
         line += fmt::format(" meshes {:.0f}/{:.0f} MB kept {} ftEvict {}", Mib(chunks->ResidentBytes()),

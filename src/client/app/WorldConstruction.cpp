@@ -11,6 +11,7 @@
 #include "client/app/ViewScaling.hpp"
 #include "client/app/WorldView.hpp"
 #include "client/physics/BarrierWorld.hpp"
+#include "client/world/BuildingOccluders.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/DevPatternWorld.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
@@ -37,14 +38,16 @@ Rendering::ChunkRenderManager::GroundHeightFn GroundYAt(const std::shared_ptr<co
     return [world](float x, float z) { return GroundHeight::GroundYAt(world.get(), 0.0f, x, z); };
 }
 
-// `GameApp.CollectOccluders`: the massing volumes of the buildings in the zone cells around the
-// centre, read from the structures stage's building shells. That stage does not exist yet, so no
-// world has a building to hide a chunk behind: every field demotes nothing until it comes.
-std::vector<World::SightField::Occluder> CollectOccluders(const BuiltWorld& /*world*/,
-                                                          const Core::Worlds::ChunkCoord& /*centre*/,
-                                                          std::int32_t /*radius*/)
+// `GameApp.CollectOccluders`: the buildings of the world's structures stage; none without one
+// (the development pattern world), and none while the stage plans buildings but stamps no
+// models, for a shell without walls would hide chunks that are in plain sight.
+std::vector<World::SightField::Occluder> CollectOccluders(const BuiltWorld& world,
+                                                          const Core::Worlds::ChunkCoord& centre, std::int32_t radius)
 {
-    return {};
+    const auto& structures = world.Generated ? world.Generated->Parts().Structures : nullptr;
+    if (!structures || !structures->StampsBuildings())
+        return {};
+    return World::BuildingOccluders::Collect(*structures, centre, radius);
 }
 
 } // namespace
@@ -62,8 +65,8 @@ WorldConstruction::~WorldConstruction()
     Dispose();
 }
 
-std::shared_ptr<World::GeneratedChunkSource> WorldConstruction::GeneratedOf(
-    const std::shared_ptr<World::IChunkSource>& source)
+std::shared_ptr<World::GeneratedChunkSource>
+WorldConstruction::GeneratedOf(const std::shared_ptr<World::IChunkSource>& source)
 {
     if (auto generated = std::dynamic_pointer_cast<World::GeneratedChunkSource>(source))
         return generated;
@@ -129,7 +132,8 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     m_state.PendingLiftStates.clear();
 
     // The border from the welcome (none offline); the time scale from the welcome when at least 1.
-    m_state.Border = welcome != nullptr ? WorldBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : WorldBorder{};
+    m_state.Border =
+        welcome != nullptr ? WorldBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : WorldBorder{};
     m_state.TimeScale = welcome != nullptr && welcome->TimeScale >= 1 ? welcome->TimeScale : 24;
     if (m_predictor) {
         m_predictor->BorderCentreX = m_state.Border.CentreX;
@@ -157,8 +161,8 @@ bool WorldConstruction::HandOverOrRelease(const std::shared_ptr<World::IChunkSou
         return false;
     // A start pose asks for its own renderer radii, so it never takes over another's.
     const std::optional<std::int64_t> seed = GenSeedOf(source.get());
-    const bool handOff = m_view->HasWorld() && !m_options.Pose && seed && m_world &&
-                         GenSeedOf(m_world->Source.get()) == seed;
+    const bool handOff =
+        m_view->HasWorld() && !m_options.Pose && seed && m_world && GenSeedOf(m_world->Source.get()) == seed;
     if (!handOff) {
         m_view->Release();
         return false;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "client/rendering/LitWindows.hpp"
+#include "client/rendering/ScreenDoorDither.hpp"
 #include "client/rendering/SceneLighting.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
@@ -65,8 +66,6 @@ out vec4 fragColor;
 )GLSL";
 
 constexpr std::string_view ChunkFragmentMain = R"GLSL(
-const float kDither[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,
-                                    3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
 const vec3 kNormals[6] = vec3[6](vec3(1.0, 0.0, 0.0), vec3(-1.0, 0.0, 0.0), vec3(0.0, 1.0, 0.0),
                                  vec3(0.0, -1.0, 0.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, -1.0));
 const float kFaceShade[6] = float[6](0.92, 0.92, 1.0, 0.66, 0.84, 0.84);
@@ -74,12 +73,8 @@ const float kFaceShade[6] = float[6](0.92, 0.92, 1.0, 0.66, 0.84, 0.84);
 void main()
 {
     // Screen-door fade: levels of detail never blend, they dissolve through a fixed 4x4 pattern.
-    if (uFadeAlpha < 1.0) {
-        ivec2 cell = ivec2(gl_FragCoord.xy) & 3;
-        float threshold = (kDither[cell.y * 4 + cell.x] + 0.5) / 16.0;
-        if (threshold >= uFadeAlpha)
-            discard;
-    }
+    if (ditherDiscards(gl_FragCoord.xy, uFadeAlpha))
+        discard;
     vec4 c = texelFetch(uPalette, ivec2(int(vMaterial), 0), 0);
     uint face = min(vNormal, 5u);
     vec3 n = kNormals[face];
@@ -136,7 +131,8 @@ std::string ChunkShaders::ChunkVertexSource()
 
 std::string ChunkShaders::ChunkFragmentSource()
 {
-    return Join({ChunkFragmentHead, SceneLighting::ShaderSource, LitWindows::ShaderSource, ChunkFragmentMain});
+    return Join({ChunkFragmentHead, SceneLighting::ShaderSource, LitWindows::ShaderSource,
+                 ScreenDoorDither::ShaderSource, ChunkFragmentMain});
 }
 
 std::string ChunkShaders::DepthVertexSource()

@@ -98,6 +98,15 @@ bool GeneratedChunkSource::IsSolidAtIfReady(std::int64_t x, std::int64_t y, std:
     return SolidIn(TryGetChunkIfReady(Core::Worlds::VoxelCoord(x, y, z).ToChunk()), x, y, z);
 }
 
+std::int32_t GeneratedChunkSource::EvictColdDerived(std::int64_t x, std::int64_t z, std::int64_t radius,
+                                                    std::int64_t budget) const
+{
+    if (!m_parts.Structures)
+        return 0;
+    const WorldGen::Structures::StructurePopulator::KeepPoint keep[] = {{x, z}};
+    return m_parts.Structures->EvictCold(keep, radius, budget);
+}
+
 void GeneratedChunkSource::SetFocus(const ChunkCoord& coord)
 {
     m_cache.SetFocus(coord);

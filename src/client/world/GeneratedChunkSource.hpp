@@ -55,6 +55,11 @@ public:
     std::int64_t CpuBudgetBytes() const { return m_cache.ByteBudget(); }
     std::int64_t CpuEstimatedBytes() const { return m_cache.EstimatedBytes(); }
 
+    // Asks the structures stage to drop cached zone cells and building models away from the keep
+    // point (x, z) until its retained bytes fit the budget (radius in voxels); the number of zone
+    // entries dropped, 0 without a composed world.
+    std::int32_t EvictColdDerived(std::int64_t x, std::int64_t z, std::int64_t radius, std::int64_t budget) const;
+
     // The per-seed directory below which the generation cache lives.
     static std::filesystem::path CacheParentDir(std::uint64_t seed);
 

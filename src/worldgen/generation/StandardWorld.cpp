@@ -8,13 +8,19 @@ namespace Kestrelmoor::WorldGen::Generation {
 StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
 {
     auto outdoor = std::make_shared<const Outdoor::OutdoorWorld>(seed);
+    // Every building takes the default city theme. The rail and metro networks join as clearance
+    // sources, and the rail network's delegates are bound both ways, once they exist.
+    auto structures = std::make_shared<const Structures::StructurePopulator>(seed, outdoor, nullptr);
     auto themes = std::make_shared<const Tiers::CityThemeProvider>(outdoor);
     auto busNetwork = std::make_shared<const Transit::BusNetworkGen>(outdoor);
-    // After the terrain stage, which plants trees without a footprint query while the structures
-    // stage is missing, come the stages in their order: the bus stops so far.
-    std::vector<Outdoor::WorldPipeline::Stage> stages{std::make_shared<const Transit::BusStopPopulator>(busNetwork)};
+    // After the terrain stage come the stages in their order: structures, then the bus stops.
+    std::vector<Outdoor::WorldPipeline::Stage> stages{structures,
+                                                      std::make_shared<const Transit::BusStopPopulator>(busNetwork)};
     auto pipeline = std::make_shared<const Outdoor::WorldPipeline>(outdoor, std::move(stages));
-    return Parts{std::move(pipeline), std::move(outdoor), std::move(themes), std::move(busNetwork)};
+    // Trees keep off the buildings' footprints and entrances.
+    pipeline->Terrain().SetFootprintQuery(structures);
+    return Parts{std::move(pipeline), std::move(outdoor), std::move(structures), std::move(themes),
+                 std::move(busNetwork)};
 }
 
 std::string StandardWorld::Parts::ToString() const
@@ -23,6 +29,7 @@ std::string StandardWorld::Parts::ToString() const
     return Core::RecordText("Parts")
         .Field("Pipeline", name(Pipeline, "WorldPipeline"))
         .Field("Outdoor", name(Outdoor, "OutdoorWorld"))
+        .Field("Structures", name(Structures, "StructurePopulator"))
         .Field("Themes", name(Themes, "CityThemeProvider"))
         .Field("BusNetwork", name(BusNetwork, "BusNetworkGen"))
         .Str();

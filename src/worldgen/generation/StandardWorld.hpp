@@ -6,19 +6,21 @@
 
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/outdoor/WorldPipeline.hpp"
+#include "worldgen/structures/StructurePopulator.hpp"
 #include "worldgen/tiers/CityThemeProvider.hpp"
 #include "worldgen/transit/BusNetworkGen.hpp"
 
 namespace Kestrelmoor::WorldGen::Generation {
 
-// The composition root of the generated world: from one seed, the outdoor world, the city themes,
-// the bus network and the chunk pipeline, handed out together.
+// The composition root of the generated world: from one seed, the outdoor world, the structures
+// stage, the city themes, the bus network and the chunk pipeline, handed out together.
 class StandardWorld {
 public:
     // What a composed world consists of; nothing in it is replaced after Compose returns.
     struct Parts {
         std::shared_ptr<const Outdoor::WorldPipeline> Pipeline;
         std::shared_ptr<const Outdoor::OutdoorWorld> Outdoor;
+        std::shared_ptr<const Structures::StructurePopulator> Structures;
         std::shared_ptr<const Tiers::CityThemeProvider> Themes;
         std::shared_ptr<const Transit::BusNetworkGen> BusNetwork;
 

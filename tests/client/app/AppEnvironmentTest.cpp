@@ -112,6 +112,29 @@ TEST(AppEnvironmentTest, TheDataDirectoryIsReadAnewOnEveryCall)
     EXPECT_EQ(AppEnvironment::Read(lookup), AppEnvironment{});
 }
 
+TEST(AppEnvironmentTest, TheCacheHomeIsTheXdgFolderElseTheHomeCache)
+{
+    struct Case {
+        std::map<std::string, std::string> Variables;
+        std::optional<std::string> Expected;
+    };
+    const Case cases[] = {
+        {{{"XDG_CACHE_HOME", "/var/cache/me"}, {"HOME", "/home/me"}}, "/var/cache/me"},
+        {{{"XDG_CACHE_HOME", ""}, {"HOME", "/home/me"}}, "/home/me/.cache"},
+        {{{"XDG_CACHE_HOME", "relative/cache"}, {"HOME", "/home/me"}}, "/home/me/.cache"},
+        {{{"HOME", "/home/me"}}, "/home/me/.cache"},
+        {{{"HOME", ""}}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const AppEnvironment::Lookup lookup = [&](std::string_view name) -> std::optional<std::string> {
+            const auto it = c.Variables.find(std::string(name));
+            return it == c.Variables.end() ? std::nullopt : std::optional<std::string>(it->second);
+        };
+        EXPECT_EQ(AppEnvironment::CacheHome(lookup), c.Expected) << c.Variables.size();
+    }
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "client/world/GeneratedChunkSource.hpp"
+
 namespace Kestrelmoor::Client {
 namespace {
 
@@ -21,10 +23,7 @@ struct HousekeepingFixture {
                                      [this](std::string_view text) { Lines.emplace_back(text); }}};
 
     // One call with the player having moved `distance` voxels along x in the last second.
-    void Call(double now, float x)
-    {
-        Housekeeping.Housekeep(now, 1.0, {x, 10.0f, 0.0f}, false, nullptr, nullptr);
-    }
+    void Call(double now, float x) { Housekeeping.Housekeep(now, 1.0, {x, 10.0f, 0.0f}, false, nullptr, nullptr); }
 };
 
 TEST(MemoryHousekeepingTest, HeapReliefAsksWhenTheHeapHasGrownFarAndNotMoreThanOnceAMinute)
@@ -40,7 +39,8 @@ TEST(MemoryHousekeepingTest, HeapReliefAsksWhenTheHeapHasGrownFarAndNotMoreThanO
         {"standing with 1.5 GiB grown", GiB + GiB / 2, 0.0f,
          "idle background Gen2 requested at 1536 MB heap (speed 0.0 vox/s)"},
         {"at 20 voxels per second the same heap waits", GiB + GiB / 2, 20.0f, nullptr},
-        {"2 GiB asks at any speed", 2 * GiB, 20.0f, "at-speed background Gen2 requested at 2048 MB heap (speed 20.0 vox/s)"},
+        {"2 GiB asks at any speed", 2 * GiB, 20.0f,
+         "at-speed background Gen2 requested at 2048 MB heap (speed 20.0 vox/s)"},
         {"just under 1 GiB waits even standing", GiB - 1, 0.0f, nullptr},
     };
     for (const Case& c : cases) {
@@ -109,6 +109,19 @@ TEST(MemoryHousekeepingTest, TheSummaryComesEveryFifteenSecondsWithTheSpeed)
     f.Housekeeping.Housekeep(30.0, 1.0, {15.0f, 90.0f, 0.0f}, false, nullptr, nullptr);
     ASSERT_EQ(f.Lines.size(), 2u);
     EXPECT_EQ(f.Lines[1], "ws 300 MB gcheap 700 MB speed 3 vox/s");
+}
+
+// With a composed world the summary tells the chunk cache and the structures stage's retained
+// building models.
+TEST(MemoryHousekeepingTest, TheSummaryTellsTheCachesOfTheGeneratedWorld)
+{
+    HousekeepingFixture f;
+    f.Heap = 700 * MiB;
+    const Core::Worlds::GenChunkCacheOptions noDisk{.Enabled = false, .DiskCap = 0, .ResidentCap = 0};
+    const World::GeneratedChunkSource generated(77, 4, 256, 1024 * MiB, noDisk);
+    f.Housekeeping.Housekeep(15.0, 1.0, {0.0f, 0.0f, 0.0f}, false, &generated, nullptr);
+    ASSERT_EQ(f.Lines.size(), 1u);
+    EXPECT_EQ(f.Lines[0], "ws 300 MB gcheap 700 MB cpuCache 0 (0/1024 MB) interiors 0 MB speed 0 vox/s");
 }
 
 } // namespace

@@ -149,6 +149,26 @@ TEST_F(GeneratedChunkSourceTest, TheComposedWorldGeneratesThroughItsPipeline)
     EXPECT_EQ(m_generator.Count(), 0);
 }
 
+// The derived eviction reaches the structures stage with the one keep point: cells beyond the
+// radius go while its retained bytes exceed the budget (plan-only cells retain none, so a budget
+// of 0 keeps them); without a composed world nothing is asked.
+TEST_F(GeneratedChunkSourceTest, EvictColdDerivedDropsZoneCellsFarFromTheKeepPoint)
+{
+    const Core::Worlds::GenChunkCacheOptions options{
+        .Enabled = false, .DiskCap = GeneratedChunkSource::DiskCapBytes, .ResidentCap = 16 << 20};
+    GeneratedChunkSource source(77, 4, 256, 1 << 30, options);
+    const auto& structures = *source.Parts().Structures;
+    for (const auto& [x, z] : {std::pair{0, 0}, std::pair{1, -1}, std::pair{5, 0}, std::pair{-7, 3}})
+        structures.GetZoneEntry(x, z);
+    EXPECT_EQ(source.EvictColdDerived(100, 100, 0, 0), 0);
+    EXPECT_EQ(source.EvictColdDerived(100, 100, 0, -1), 2);
+    using Cell = WorldGen::Structures::StructurePopulator::KeepPoint;
+    EXPECT_EQ(structures.CachedZones(), (std::vector<Cell>{{0, 0}, {1, -1}}));
+    EXPECT_EQ(source.EvictColdDerived(100, 100, 2000, -1), 0) << "both within the radius";
+    EXPECT_EQ(source.EvictColdDerived(-3000, 100, 0, -1), 2);
+    EXPECT_EQ(Make()->EvictColdDerived(0, 0, 0, -1), 0);
+}
+
 TEST_F(GeneratedChunkSourceTest, EvictsAfterAFocusWithinItsBudget)
 {
     auto source = Make(1, 8 * 73728);

@@ -50,40 +50,49 @@ std::vector<std::uint64_t> Checksums(const Outdoor::WorldPipeline& pipeline, con
 TEST(StandardWorldTest, ComposeHandsOutItsParts)
 {
     const StandardWorld::Parts parts = StandardWorld::Compose(Seed);
-    ASSERT_TRUE(parts.Pipeline && parts.Outdoor && parts.Themes && parts.BusNetwork);
+    ASSERT_TRUE(parts.Pipeline && parts.Outdoor && parts.Structures && parts.Themes && parts.BusNetwork);
     EXPECT_EQ(&parts.Pipeline->Outdoor(), parts.Outdoor.get());
     EXPECT_EQ(parts.Outdoor->Seed(), Seed);
     EXPECT_EQ(parts, parts);
     EXPECT_FALSE(parts == StandardWorld::Compose(Seed)) << "equality compares the objects";
     EXPECT_EQ(&parts.BusNetwork->Outdoor(), parts.Outdoor.get());
-    EXPECT_EQ(parts.ToString(), "Parts { Pipeline = WorldPipeline, Outdoor = OutdoorWorld, Themes = CityThemeProvider, "
+    EXPECT_EQ(parts.ToString(), "Parts { Pipeline = WorldPipeline, Outdoor = OutdoorWorld, "
+                                "Structures = StructurePopulator, Themes = CityThemeProvider, "
                                 "BusNetwork = BusNetworkGen }");
-    // The terrain stage, then the bus stops.
-    ASSERT_EQ(parts.Pipeline->Stages().size(), 2u);
+    EXPECT_EQ(parts.Structures->Seed(), Seed);
+    // The terrain stage, which asks the structures stage where trees may stand, the structures,
+    // then the bus stops.
+    ASSERT_EQ(parts.Pipeline->Stages().size(), 3u);
     EXPECT_EQ(parts.Pipeline->Stages()[0].get(), &parts.Pipeline->Terrain());
-    const auto* busStops = dynamic_cast<const Transit::BusStopPopulator*>(parts.Pipeline->Stages()[1].get());
+    EXPECT_EQ(parts.Pipeline->Terrain().FootprintQuery(), parts.Structures.get());
+    EXPECT_EQ(parts.Pipeline->Stages()[1].get(), parts.Structures.get());
+    const auto* busStops = dynamic_cast<const Transit::BusStopPopulator*>(parts.Pipeline->Stages()[2].get());
     ASSERT_NE(busStops, nullptr);
     EXPECT_EQ(&busStops->Network(), parts.BusNetwork.get());
 }
 
-// The 16 x 4 x 16 chunks around the origin (the spawn city), a box in the city of Karton and the
+// The 16 x 4 x 16 chunks around the origin (the spawn city), a box in the city of Karton, the
 // 3 x 3 x 3 chunks around Karton's bus stop at (13376, 28, 5014), at the end of the spur to its
-// station, come out the same from one thread in order and from eight threads in two shuffled
-// orders, from two compositions of the seed; another seed gives other chunks; the golden digests
-// guard the whole (they are the digests kestrelmoor-tool gen-chunks prints for these boxes). Only
-// the last box holds a bus shelter: without the bus-stop stage it comes out otherwise, the others
-// the same.
+// station, and a dense quarter of the spawn city west of the origin come out the same from one
+// thread in order and from eight threads in two shuffled orders, from two compositions of the
+// seed; another seed gives other chunks; the golden digests guard the whole (they are the digests
+// kestrelmoor-tool gen-chunks prints for these boxes; re-record them from it when the world is
+// meant to change). The bus-stop box and the dense quarter hold bus shelters: without the bus-stop stage it comes
+// out otherwise, the others the same. In the spawn city and its dense quarter trees keep off the buildings: without the
+// footprint query the terrain plants others.
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
         ChunkCoord Min, Max;
         const char* Golden;
         bool HasStop;
+        bool TreesMoved;
     };
     const BoxCase boxes[] = {
-        {{-8, -1, -8}, {7, 2, 7}, "b636be60eb792c84", false},
-        {{352, -1, 150}, {359, 1, 157}, "6194789928d3babf", false},
-        {{417, -1, 155}, {419, 1, 157}, "671a368f6b1d5a59", true},
+        {{-8, -1, -8}, {7, 2, 7}, "79fb813820c93c58", false, true},
+        {{352, -1, 150}, {359, 1, 157}, "6194789928d3babf", false, false},
+        {{417, -1, 155}, {419, 1, 157}, "671a368f6b1d5a59", true, false},
+        {{-48, -1, -32}, {-37, 1, -21}, "609261e8459e7a89", true, true},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
     const StandardWorld::Parts two = StandardWorld::Compose(Seed);
@@ -95,8 +104,11 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
         EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 12), inOrder);
         EXPECT_NE(Checksums(*other.Pipeline, chunks, 8, 13), inOrder);
         EXPECT_EQ(Digest(chunks, inOrder), box.Golden);
-        const Outdoor::WorldPipeline terrainOnly(one.Outdoor);
-        EXPECT_EQ(Checksums(terrainOnly, chunks, 8, 14) != inOrder, box.HasStop);
+        const Outdoor::WorldPipeline withoutStops(one.Outdoor, {one.Structures});
+        withoutStops.Terrain().SetFootprintQuery(one.Structures);
+        EXPECT_EQ(Checksums(withoutStops, chunks, 8, 14) != inOrder, box.HasStop);
+        const Outdoor::WorldPipeline treesAnywhere(one.Outdoor, {one.Structures});
+        EXPECT_EQ(Checksums(treesAnywhere, chunks, 8, 15) != Checksums(withoutStops, chunks, 8, 16), box.TreesMoved);
     }
 }
 

@@ -1,0 +1,256 @@
+#include "worldgen/structures/StructurePopulator.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <tuple>
+
+#include "core/Errors.hpp"
+#include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/structures/DefaultCityTheme.hpp"
+#include "worldgen/structures/ParcelPlanner.hpp"
+
+namespace Kestrelmoor::WorldGen::Structures {
+
+namespace StructurePopulatorDetail {
+
+constexpr std::int32_t CellShift = 8;
+constexpr std::int64_t CellSize = 256;
+constexpr std::int64_t ChunkSize = 32;
+
+} // namespace StructurePopulatorDetail
+
+using namespace StructurePopulatorDetail;
+
+StructurePopulator::ZoneEntry::ZoneEntry(std::shared_ptr<const ZoneParcelPlan> plan)
+    : Plan(std::move(plan)),
+      m_interiors(Plan->Placements.size())
+{}
+
+std::int64_t StructurePopulator::ZoneEntry::DropInteriors() const
+{
+    std::fill(m_interiors.begin(), m_interiors.end(), nullptr);
+    return std::exchange(m_retainedBytes, 0);
+}
+
+std::size_t StructurePopulator::KeyHash::operator()(const KeepPoint& k) const noexcept
+{
+    const auto x = static_cast<std::uint64_t>(k.first), z = static_cast<std::uint64_t>(k.second);
+    return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15ull) ^ (z + 0x632BE59BD9B4E019ull + (x << 6) + (x >> 2)));
+}
+
+StructurePopulator::StructurePopulator(std::uint64_t seed, std::shared_ptr<const Tiers::IZoneQuery> zones,
+                                       std::shared_ptr<const Tiers::ICityThemeProvider> themes,
+                                       ClearanceList clearances)
+    : m_seed(seed),
+      m_zones(std::move(zones)),
+      m_outdoor(std::dynamic_pointer_cast<const Outdoor::OutdoorWorld>(m_zones)),
+      m_themes(std::move(themes)),
+      m_rules(m_outdoor, std::move(clearances))
+{
+    if (!m_zones)
+        throw Core::ArgumentNullError("zones");
+}
+
+bool StructurePopulator::IsOrganic(std::int64_t zx, std::int64_t zz) const
+{
+    return m_outdoor && m_outdoor->StreetPlanner().Verdict(zx, zz).Organic;
+}
+
+bool StructurePopulator::HasOrganicPlan(std::int64_t zx, std::int64_t zz) const
+{
+    // A mega mall or works cell would keep the parcel plan; no cell has a mega site yet.
+    return IsOrganic(zx, zz);
+}
+
+std::shared_ptr<const ZoneParcelPlan> StructurePopulator::PlanCell(std::int64_t zx, std::int64_t zz) const
+{
+    const Tiers::ZoneCellInfo zone = m_zones->GetZone(zx, zz);
+    std::shared_ptr<const Tiers::CityTheme> theme =
+        m_themes ? m_themes->ThemeAt(zx * CellSize + 128, zz * CellSize + 128) : nullptr;
+    if (!theme)
+        theme = DefaultCityTheme::Instance();
+    // Organic cells take their buildings from the street planner's lots, which the organic cell
+    // plan turns into placements once it lands; till then they keep their yards and get no
+    // buildings.
+    if (HasOrganicPlan(zx, zz)) {
+        std::array<ParcelUse, 16> yards{};
+        yards.fill(ParcelUse::Yard);
+        return std::make_shared<const ZoneParcelPlan>(yards, std::vector<ZoneParcelPlan::PlacementPtr>{}, zx, zz,
+                                                      ParcelPlanner::PickAccent(zone.Seed), zone);
+    }
+    const auto plan = ParcelPlanner::Plan(zx, zz, zone, *m_zones, theme, m_seed);
+    return m_rules.Apply(plan, m_hostCutoutOf);
+}
+
+StructurePopulator::ZoneEntryPtr StructurePopulator::GetZoneEntry(std::int64_t zx, std::int64_t zz) const
+{
+    const KeepPoint key{zx, zz};
+    {
+        std::lock_guard lock(m_lock);
+        if (const auto it = m_zonesCache.find(key); it != m_zonesCache.end()) {
+            it->second->m_lastUse = ++m_useCounter;
+            return it->second;
+        }
+    }
+    auto fresh = std::make_shared<ZoneEntry>(PlanCell(zx, zz));
+    std::lock_guard lock(m_lock);
+    const auto [it, inserted] = m_zonesCache.try_emplace(key, std::move(fresh));
+    it->second->m_lastUse = ++m_useCounter;
+    return it->second;
+}
+
+std::shared_ptr<const StructurePopulator::ResolvedBuilding>
+StructurePopulator::ResolveInterior(const ZoneEntry& entry, std::int32_t index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= entry.Plan->Placements.size())
+        throw Core::ArgumentOutOfRangeError("No such placement in the zone cell's plan.", "index", index);
+    const auto slot = static_cast<std::size_t>(index);
+    std::lock_guard lock(m_lock);
+    if (entry.m_interiors[slot])
+        return entry.m_interiors[slot];
+    const BuildingPlacement& p = *entry.Plan->Placements[slot];
+    auto built = std::make_shared<ResolvedBuilding>();
+    if (m_interiorStep)
+        built->Model = m_interiorStep(p, entry.Plan->Zone.DangerPermille);
+    built->Info = {p.Seed, p.Archetype, p.Storeys, p.Ruined, p.StampBounds(), p.EntranceVoxel()};
+    // An entry evicted while a chunk still held it keeps nothing: its bytes would never be taken
+    // off the total again.
+    if (entry.m_removed)
+        return built;
+    const std::int64_t bytes =
+        built->Model ? BytesPerVoxel * static_cast<std::int64_t>(built->Model->Voxels.size()) : 0;
+    entry.m_interiors[slot] = built;
+    entry.m_retainedBytes += bytes;
+    m_retainedBytes += bytes;
+    return built;
+}
+
+void StructurePopulator::Populate(Core::Voxels::Chunk32& chunk) const
+{
+    const Core::Worlds::VoxelCoord origin = chunk.Coord().Origin();
+    const VoxelBox box{origin.X, origin.Y, origin.Z, origin.X + ChunkSize, origin.Y + ChunkSize, origin.Z + ChunkSize};
+    const std::int64_t x0 = origin.X >> CellShift, x1 = (origin.X + ChunkSize - 1) >> CellShift;
+    const std::int64_t z0 = origin.Z >> CellShift, z1 = (origin.Z + ChunkSize - 1) >> CellShift;
+
+    // A building of an organic cell may reach over the cell edge: with an organic cell anywhere
+    // around, the neighbouring cells are read too.
+    bool organicNear = false;
+    for (std::int64_t zz = z0 - 1; zz <= z1 + 1 && !organicNear; ++zz)
+        for (std::int64_t zx = x0 - 1; zx <= x1 + 1 && !organicNear; ++zx)
+            organicNear = IsOrganic(zx, zz);
+    const std::int64_t grow = organicNear ? 1 : 0;
+
+    for (std::int64_t zz = z0 - grow; zz <= z1 + grow; ++zz)
+        for (std::int64_t zx = x0 - grow; zx <= x1 + grow; ++zx) {
+            const ZoneEntryPtr entry = GetZoneEntry(zx, zz);
+            const auto& placements = entry->Plan->Placements;
+            for (std::size_t i = 0; i < placements.size(); ++i) {
+                if (!placements[i]->StampBounds().Intersects(box))
+                    continue;
+                const auto built = ResolveInterior(*entry, static_cast<std::int32_t>(i));
+                if (built->Model)
+                    built->Model->CopyTo(chunk);
+            }
+        }
+    // The forecourts, parking lots, garages and gardens of the cells are dressed here once the
+    // yard dressing lands.
+}
+
+std::int64_t StructurePopulator::TreeVerdict(std::int64_t x, std::int64_t z, std::int32_t radius) const
+{
+    const std::int64_t reach = std::max<std::int64_t>(static_cast<std::int64_t>(radius) + 4, 40);
+    bool blocked = m_rules.ClearanceBlocksTree(x, z, radius);
+    std::int64_t nearest = std::numeric_limits<std::int32_t>::max();
+    for (std::int64_t zz = (z - reach) >> CellShift; zz <= (z + reach) >> CellShift; ++zz)
+        for (std::int64_t zx = (x - reach) >> CellShift; zx <= (x + reach) >> CellShift; ++zx)
+            PlacementRules::FootprintVerdict(GetZoneEntry(zx, zz)->Plan->Placements, x, z, radius, blocked, nearest);
+    return PlacementRules::PackVerdict(blocked, static_cast<std::int32_t>(nearest));
+}
+
+std::vector<BuildingShell> StructurePopulator::GetBuildingShells(std::int64_t zx, std::int64_t zz) const
+{
+    const ZoneEntryPtr entry = GetZoneEntry(zx, zz);
+    std::vector<BuildingShell> shells;
+    const auto& placements = entry->Plan->Placements;
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        const BuildingPlacement& p = *placements[i];
+        const std::int64_t floor = static_cast<std::int64_t>(p.GroundY) + 1;
+        for (const MassingVolume& v : p.Massing.Volumes) {
+            const std::int64_t x = p.OriginX + v.ModX0 * BuildingPlacement::ModuleSize;
+            const std::int64_t z = p.OriginZ + v.ModZ0 * BuildingPlacement::ModuleSize;
+            const std::int64_t end = v.Storey0 + v.StoreyCount;
+            BuildingShell shell;
+            shell.Bounds.MinX = x;
+            shell.Bounds.MaxX = x + v.ModW * BuildingPlacement::ModuleSize;
+            shell.Bounds.MinZ = z;
+            shell.Bounds.MaxZ = z + v.ModD * BuildingPlacement::ModuleSize;
+            shell.Bounds.MinY = v.Storey0 == 0 ? p.StampBounds().MinY : floor + v.Storey0 * p.StoreyHeight;
+            shell.Bounds.MaxY = floor + end * p.StoreyHeight + (end < p.Storeys ? 1 : 3);
+            shell.ColorMaterial = p.FacadeMaterial;
+            shell.Building = static_cast<std::int32_t>(i);
+            shells.push_back(shell);
+        }
+    }
+    return shells;
+}
+
+std::int64_t StructurePopulator::RetainedInteriorBytes() const
+{
+    std::lock_guard lock(m_lock);
+    return m_retainedBytes;
+}
+
+std::int32_t StructurePopulator::EvictCold(std::span<const KeepPoint> keepPoints, std::int64_t radius,
+                                           std::int64_t budget) const
+{
+    if (keepPoints.empty())
+        return 0;
+    std::vector<KeepPoint> keepCells;
+    for (const auto& [x, z] : keepPoints)
+        keepCells.emplace_back(x >> CellShift, z >> CellShift);
+    const std::int64_t limit = (radius >> CellShift) + 1;
+
+    std::lock_guard lock(m_lock);
+    // (distance, last use, zx, zz): farthest first, then least recently used, then by cell.
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t>> candidates;
+    for (const auto& [key, entry] : m_zonesCache) {
+        // Cells are voxels shifted by 8, so these differences cannot overflow.
+        std::int64_t d = std::numeric_limits<std::int64_t>::max();
+        for (const auto& [kx, kz] : keepCells)
+            d = std::min(d, std::max(std::abs(key.first - kx), std::abs(key.second - kz)));
+        if (d > limit)
+            candidates.emplace_back(d, entry->m_lastUse, key.first, key.second);
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+        if (std::get<0>(a) != std::get<0>(b))
+            return std::get<0>(a) > std::get<0>(b);
+        return std::tie(std::get<1>(a), std::get<2>(a), std::get<3>(a)) <
+               std::tie(std::get<1>(b), std::get<2>(b), std::get<3>(b));
+    });
+    std::int32_t evicted = 0;
+    for (const auto& candidate : candidates) {
+        if (m_retainedBytes <= budget)
+            break;
+        const auto it = m_zonesCache.find({std::get<2>(candidate), std::get<3>(candidate)});
+        it->second->m_removed = true;
+        m_retainedBytes -= it->second->DropInteriors();
+        m_zonesCache.erase(it);
+        ++evicted;
+    }
+    return evicted;
+}
+
+std::vector<StructurePopulator::KeepPoint> StructurePopulator::CachedZones() const
+{
+    std::vector<KeepPoint> cells;
+    {
+        std::lock_guard lock(m_lock);
+        for (const auto& [key, entry] : m_zonesCache)
+            cells.push_back(key);
+    }
+    std::sort(cells.begin(), cells.end());
+    return cells;
+}
+
+} // namespace Kestrelmoor::WorldGen::Structures

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/Voxels/Chunk32.hpp"
+#include "worldgen/generation/IChunkPopulator.hpp"
+#include "worldgen/generation/IFootprintQuery.hpp"
+#include "worldgen/structures/BuildingInfo.hpp"
+#include "worldgen/structures/BuildingModel.hpp"
+#include "worldgen/structures/BuildingShell.hpp"
+#include "worldgen/structures/PlacementRules.hpp"
+#include "worldgen/structures/ZoneParcelPlan.hpp"
+#include "worldgen/tiers/ICityThemeProvider.hpp"
+#include "worldgen/tiers/IZoneQuery.hpp"
+
+namespace Kestrelmoor::WorldGen::Outdoor {
+class OutdoorWorld;
+}
+
+namespace Kestrelmoor::WorldGen::Structures {
+
+// The structures stage of the chunk pipeline: copies into each chunk the buildings whose stamp
+// bounds reach it. It owns the one cache of building generation, one entry per 256-voxel zone cell
+// with the cell's parcel plan and, lazily, the voxel models of its buildings; it answers the
+// terrain stage's tree question, hands out building shells and is asked to evict cold cells. Every
+// answer is a pure function of the seed and the coordinates; the cache only saves work.
+//
+// Every operation may be called from any thread. One lock guards the dictionary, the use counter,
+// the byte totals and the interior slots; cells are planned outside it (the first inserted plan
+// wins), building models are built inside it, one at a time per world.
+class StructurePopulator final : public Generation::IChunkPopulator, public Generation::IFootprintQuery {
+public:
+    using ClearanceList = PlacementRules::ClearanceList;
+    using HostCutout = PlacementRules::HostCutout;
+    // Builds the voxel model of a placement with the danger of its zone cell (room plan,
+    // furnishing, stamp). Runs under the stage's lock and must not call back into the stage; a
+    // step that throws stores nothing and the error reaches the caller.
+    using InteriorStep =
+        std::function<std::shared_ptr<const BuildingModel>(const BuildingPlacement&, std::int16_t dangerPermille)>;
+    using KeepPoint = std::pair<std::int64_t, std::int64_t>;
+
+    // A built building: its model (null while no interior step is bound) and its summary.
+    struct ResolvedBuilding {
+        std::shared_ptr<const BuildingModel> Model;
+        BuildingInfo Info;
+    };
+
+    // One planned zone cell. The plan is fixed; the interior slots are the stage's to fill.
+    class ZoneEntry {
+    public:
+        explicit ZoneEntry(std::shared_ptr<const ZoneParcelPlan> plan);
+
+        const std::shared_ptr<const ZoneParcelPlan> Plan;
+
+    private:
+        friend class StructurePopulator;
+
+        // Clears the slots and returns the bytes they held.
+        std::int64_t DropInteriors() const;
+
+        mutable std::vector<std::shared_ptr<const ResolvedBuilding>> m_interiors;
+        mutable std::int64_t m_lastUse = 0;
+        mutable std::int64_t m_retainedBytes = 0;
+        // Taken out of the dictionary: models built for it from then on are not kept or counted.
+        mutable bool m_removed = false;
+    };
+    using ZoneEntryPtr = std::shared_ptr<const ZoneEntry>;
+
+    static constexpr std::int64_t BytesPerVoxel = 2;
+
+    // zones must not be null ("zones"); no theme provider means the default city theme
+    // everywhere. When zones is the outdoor world, its organic street planner decides which cells
+    // have organic streets.
+    StructurePopulator(std::uint64_t seed, std::shared_ptr<const Tiers::IZoneQuery> zones,
+                       std::shared_ptr<const Tiers::ICityThemeProvider> themes, ClearanceList clearances = {});
+
+    StructurePopulator(const StructurePopulator&) = delete;
+    StructurePopulator& operator=(const StructurePopulator&) = delete;
+
+    // Bound once by the world's composition, before any chunk is generated.
+    void SetHostCutoutOf(HostCutout hostCutoutOf) { m_hostCutoutOf = std::move(hostCutoutOf); }
+    void SetInteriorStep(InteriorStep step) { m_interiorStep = std::move(step); }
+    // Whether buildings reach the voxels: only with an interior step are models stamped.
+    bool StampsBuildings() const { return static_cast<bool>(m_interiorStep); }
+
+    void Populate(Core::Voxels::Chunk32& chunk) const override;
+    std::int64_t TreeVerdict(std::int64_t x, std::int64_t z, std::int32_t radius) const override;
+
+    // Never null.
+    ZoneEntryPtr GetZoneEntry(std::int64_t zx, std::int64_t zz) const;
+    // The built building for placement `index` of the entry's plan (an index outside the plan is
+    // an argument-out-of-range error naming "index").
+    std::shared_ptr<const ResolvedBuilding> ResolveInterior(const ZoneEntry& entry, std::int32_t index) const;
+    // One shell per massing volume of every building of the cell, in plan and volume order.
+    std::vector<BuildingShell> GetBuildingShells(std::int64_t zx, std::int64_t zz) const;
+    std::int64_t RetainedInteriorBytes() const;
+    // Drops entries farther than the radius (in voxels, rounded up to whole cells plus one) from
+    // every keep point, farthest and least recently used first, while the retained bytes exceed
+    // the budget; returns how many were dropped.
+    std::int32_t EvictCold(std::span<const KeepPoint> keepPoints, std::int64_t radius, std::int64_t budget) const;
+
+    // The cell's plan is made from the street planner's organic lots rather than a parcel grid.
+    bool HasOrganicPlan(std::int64_t zx, std::int64_t zz) const;
+    // The cells the cache holds, in ascending (zx, zz) order.
+    std::vector<KeepPoint> CachedZones() const;
+    const PlacementRules& Rules() const { return m_rules; }
+    std::uint64_t Seed() const { return m_seed; }
+
+private:
+    struct KeyHash {
+        std::size_t operator()(const KeepPoint& k) const noexcept;
+    };
+
+    std::shared_ptr<const ZoneParcelPlan> PlanCell(std::int64_t zx, std::int64_t zz) const;
+    bool IsOrganic(std::int64_t zx, std::int64_t zz) const;
+
+    std::uint64_t m_seed;
+    std::shared_ptr<const Tiers::IZoneQuery> m_zones;
+    std::shared_ptr<const Outdoor::OutdoorWorld> m_outdoor;
+    std::shared_ptr<const Tiers::ICityThemeProvider> m_themes;
+    PlacementRules m_rules;
+    HostCutout m_hostCutoutOf;
+    InteriorStep m_interiorStep;
+
+    mutable std::mutex m_lock;
+    mutable std::unordered_map<KeepPoint, std::shared_ptr<ZoneEntry>, KeyHash> m_zonesCache;
+    mutable std::int64_t m_useCounter = 0;
+    mutable std::int64_t m_retainedBytes = 0;
+};
+
+} // namespace Kestrelmoor::WorldGen::Structures
