@@ -216,3 +216,47 @@ TEST_F(WorldConstructionGlTest, AGeneratedWorldsSightFieldDemotesTheChunksItHide
 
 } // namespace
 } // namespace Kestrelmoor::Client
+
+namespace Kestrelmoor::Client {
+namespace {
+
+// A generated world of the seed composed as the client composes it, without a disk cache.
+std::shared_ptr<World::GeneratedChunkSource> ComposedWorld(std::uint64_t seed)
+{
+    Core::Worlds::GenChunkCacheOptions noDiskCache;
+    noDiskCache.Enabled = false;
+    return std::make_shared<World::GeneratedChunkSource>(seed, 16, 64, 0, noDiskCache);
+}
+
+TEST_F(WorldConstructionGlTest, GeneratedWorldsGetAFarVistaThatASameSeedHandOffKeeps)
+{
+    Build(ComposedWorld(5));
+    Rendering::FarVistaRenderer* vista = View.Vista();
+    ASSERT_NE(vista, nullptr);
+    // View distance 2 counts as 10: 16 tiles, kept to 19.
+    EXPECT_EQ(vista->LoadRadius(), 16);
+    EXPECT_EQ(vista->KeepRadius(), 19);
+    vista->Update(Eye, {0.0f, 0.0f, -1.0f});
+    EXPECT_EQ(vista->TrackedCount(), 512);
+
+    // The same seed: the vista and its tiles stay.
+    Build(ComposedWorld(5));
+    EXPECT_EQ(View.Vista(), vista);
+    EXPECT_EQ(vista->TrackedCount(), 512);
+
+    // Another seed: a new vista with nothing tracked yet.
+    Build(ComposedWorld(6));
+    ASSERT_NE(View.Vista(), nullptr);
+    EXPECT_EQ(View.Vista()->TrackedCount(), 0);
+
+    // A generated source without a composed world, and the development world: none.
+    Build(SeedWorld(6));
+    EXPECT_EQ(View.Vista(), nullptr);
+    Build(ComposedWorld(6));
+    ASSERT_NE(View.Vista(), nullptr);
+    Build(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed));
+    EXPECT_EQ(View.Vista(), nullptr);
+}
+
+} // namespace
+} // namespace Kestrelmoor::Client

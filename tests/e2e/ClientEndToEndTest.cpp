@@ -186,10 +186,16 @@ TEST(ClientEndToEndTest, WipeCacheRemovesThePerSeedCachesAndThenStartsNormally)
 const std::string LookNorth = "0,0,0,180,10";
 // A street of the seed-7 city seen from above, looking north and down (x, y, z, yaw, pitch): the
 // top rows of its picture are sky; the rows from SeededPavementRow down are the flat pavement in
-// front of a row of street trees, on which the noon sun throws their shadows.
+// front of a row of street trees, on which the noon sun throws their shadows. The rows from
+// SeededVistaTop to SeededVistaBottom lie just below the horizon, beyond the streamed chunks: the
+// far vista's ground, where without it the sky's clear colour would show. The smoke run's probe
+// panel covers the middle of those rows; the columns left of SeededVistaColumns are clear of it.
 const std::string SeededPose = "0.5,56,0.5,180,20";
 constexpr int SeededSkyRows = 20;
 constexpr int SeededPavementRow = 155;
+constexpr int SeededVistaTop = 58;
+constexpr int SeededVistaBottom = 80;
+constexpr int SeededVistaColumns = 64;
 
 struct Rgb {
     double R = 0, G = 0, B = 0;
@@ -434,8 +440,9 @@ std::uintmax_t CachedBytes(const std::filesystem::path& gencache)
 }
 
 // A seeded world seen from a fixed pose at noon: the generated city street under the sky, with the
-// sun's shadows on the ground, and the same picture from a second run that reads the chunks back
-// from the generation cache the first one wrote.
+// sun's shadows on the ground and the far vista's ground reaching the horizon, and the same
+// picture from a second run that reads the chunks back from the generation cache the first one
+// wrote.
 TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSamePictureTwice)
 {
     TestFixtures::TempDirectory dir;
@@ -478,6 +485,15 @@ TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSa
                 ++skyLike;
         }
     EXPECT_LT(skyLike, a.Width * (a.Height / 2) / 10);
+    // Ground to the horizon: next to no sky colour between the horizon and the chunks.
+    long farSky = 0;
+    for (int y = SeededVistaTop; y < SeededVistaBottom; ++y)
+        for (int x = 0; x < SeededVistaColumns; ++x) {
+            const Rgb& p = a.At(x, y);
+            if (p.B > p.R + 20.0 && p.Luminance() > 100.0)
+                ++farSky;
+        }
+    EXPECT_LT(farSky, SeededVistaColumns * (SeededVistaBottom - SeededVistaTop) / 100) << "the far vista is missing";
     // The sun's shadows on the pavement (a frame without the shadow map shows none there).
     EXPECT_GE(CountShadowEdges(a, SeededPavementRow), 8);
 

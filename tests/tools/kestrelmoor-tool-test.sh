@@ -452,6 +452,23 @@ expect_exit "styles with an OUT argument" 2 "$tool" styles --seed 1 --x 0 --z 0 
 expect_exit "styles with size 257" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 257
 expect_exit "styles with 65 threads" 2 "$tool" styles --seed 1 --x 0 --z 0 --size 4 --threads 65
 
+# lifts: one record line per lift near the point in ascending unsigned id order, then a digest
+# that is xxhsum of those lines; radius 384 unless given, radius 0 lists one zone cell's lifts.
+"$tool" lifts --seed 1 --x 0 --z 0 >"$tmp/lf"; check "lifts: exit 0" $?
+head -n -1 "$tmp/lf" >"$tmp/lf-lines"
+[ "$(xxhsum -H1 <"$tmp/lf-lines" | cut -d' ' -f1)" = "$(digest_of "$tmp/lf")" ]; check "lifts: digest is xxhsum of the lines" $?
+[ "$(grep -cE '^LiftSpec \{ LiftId = [0-9]+, Seed = -?[0-9]+, MinX = .*, DoorWidth = 5, DoorHeight = 10, OutX = -?[01], OutZ = -?[01] \}$' "$tmp/lf-lines")" -gt 2 ]
+check "lifts: several lifts in record form" $?
+sed 's/^LiftSpec { LiftId = \([0-9]*\),.*/\1/' "$tmp/lf-lines" | sort -c -n 2>/dev/null; check "lifts: ascending unsigned ids" $?
+"$tool" lifts --seed 1 --x 0 --z 0 --radius 384 | cmp -s - "$tmp/lf"; check "lifts: radius 384 by default" $?
+"$tool" lifts --seed 1 --x 0 --z 0 --radius 0 >"$tmp/lf-0"
+[ "$(grep -c '^LiftSpec' "$tmp/lf-0")" -lt "$(grep -c '^LiftSpec' "$tmp/lf")" ] &&
+  [ -z "$(grep '^LiftSpec' "$tmp/lf-0" | grep -vxFf "$tmp/lf-lines")" ]
+check "lifts: radius 0 lists a subset" $?
+expect_exit "lifts without --z" 2 "$tool" lifts --seed 1 --x 0
+grep -qxF 'usage: kestrelmoor-tool lifts --seed S --x X --z Z [--radius R]' "$tmp/err"; check "lifts usage line" $?
+expect_exit "lifts with a negative radius" 2 "$tool" lifts --seed 1 --x 0 --z 0 --radius -1
+
 # building: per zone cell in row order its line and its placements' lines, then a digest that is
 # xxhsum of all lines, the same for 1 and 8 threads and another for another seed; tile 0 of the
 # origin cell is never a building; one cell unless --size is given.
@@ -511,6 +528,43 @@ check "rail-lines usage line" $?
 expect_exit "rail-lines with size 65" 2 "$tool" rail-lines --seed 1 --x 0 --z 0 --size 65
 expect_exit "rail-lines with an OUT argument" 2 "$tool" rail-lines --seed 1 --x 0 --z 0 --size 4 "$tmp/a.txt"
 expect_exit "rail-lines beyond the block range" 2 "$tool" rail-lines --seed 1 --x 9223372036854775800 --z 0 --size 4
+
+# rail-map: 6 x 6 blocks around the spawn city at 64 voxels a pixel; the lines and the picture do
+# not depend on the thread count, the digest is xxhsum of the lines, and the trunk from Margate
+# to Karton and their stations are listed.
+rail_map() { "$tool" rail-map --seed "$1" --x -24576 --z -24576 --size 768 --step 64 "${@:2}"; }
+rail_map 77 "$tmp/rm-1.png" >"$tmp/rm-1"; check "rail-map: exit 0" $?
+rail_map 77 --threads 8 "$tmp/rm-8.png" >"$tmp/rm-8"
+rail_map 78 --threads 8 "$tmp/rm-other.png" >"$tmp/rm-other"
+rm1=$(digest_of "$tmp/rm-1")
+[ -n "$rm1" ] && [ "$rm1" = "$(digest_of "$tmp/rm-8")" ]; check "rail-map: same digest with 1 and 8 threads" $?
+cmp -s "$tmp/rm-1" "$tmp/rm-8"; check "rail-map: same lines with 1 and 8 threads" $?
+cmp -s "$tmp/rm-1.png" "$tmp/rm-8.png"; check "rail-map: same picture with 1 and 8 threads" $?
+[ -n "$(digest_of "$tmp/rm-other")" ] && [ "$rm1" != "$(digest_of "$tmp/rm-other")" ]
+check "rail-map: another seed gives another digest" $?
+head -n -1 "$tmp/rm-1" >"$tmp/rm-lines"
+[ "$(xxhsum -H1 <"$tmp/rm-lines" | cut -d' ' -f1)" = "$rm1" ]; check "rail-map: digest is xxhsum of the lines" $?
+for want in "geom 0,0,2 line 2 Trunk legs X:24:13244:-2116;Z:-2116:5096:13244 F 128,-2116,1 S 13244,4992,-1 arc 128" \
+            "station 0 128 29 -2098 Margate Central" "station 65536 13226 50 4992 Karton Central"; do
+  grep -qxF "$want" "$tmp/rm-1"; check "rail-map: $want" $?
+done
+rm_re='^(geom -?[0-9]+,-?[0-9]+,[2-7] line [0-9]+ (Trunk|Branch|Orbital|CrossCountry|TownBranch) legs [XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+(;[XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+)? F -?[0-9]+,-?[0-9]+,-?1 S -?[0-9]+,-?[0-9]+,-?1 arc [0-9]+|station [0-9]+ -?[0-9]+ -?[0-9]+ -?[0-9]+ [A-Z][a-z]+ (Station|Central|Circle))$'
+[ "$(grep -cvE "$rm_re" "$tmp/rm-lines")" -eq 0 ]; check "rail-map: every line has the documented form" $?
+[ "$(grep '^geom ' "$tmp/rm-lines" | awk '{split($2, o, ","); print o[2], o[1], o[3]}' | sort -c -n -k1,1 -k2,2 -k3,3 2>&1)" = "" ]
+check "rail-map: geometries in RouteOrder" $?
+[ "$(identify -format '%w %h' "$tmp/rm-1.png")" = "768 768" ]; check "rail-map: one pixel per 64 voxels" $?
+rm_colours=$(convert "$tmp/rm-1.png" -format %c histogram:info:- | sed -n 's/^ *[0-9]*: (\([0-9,]*\)).*/\1/p')
+for c in 255,255,255 20,20,20 230,40,40 40,90,200; do
+  grep -qxF "$c" <<<"$rm_colours"; check "rail-map: the map shows colour $c" $?
+done
+expect_exit "rail-map without arguments" 2 "$tool" rail-map
+grep -qxF 'usage: kestrelmoor-tool rail-map --seed S --x X --z Z --size N --step K [--threads T] OUT' "$tmp/err"
+check "rail-map usage line" $?
+expect_exit "rail-map with size 4097" 2 "$tool" rail-map --seed 1 --x 0 --z 0 --size 4097 --step 1 "$tmp/a.png"
+expect_exit "rail-map with step 0" 2 "$tool" rail-map --seed 1 --x 0 --z 0 --size 4 --step 0 "$tmp/a.png"
+expect_exit "rail-map without OUT" 2 "$tool" rail-map --seed 1 --x 0 --z 0 --size 4 --step 1
+expect_exit "rail-map far out" 2 "$tool" rail-map --seed 1 --x 9223372036854775800 --z 0 --size 4 --step 1 "$tmp/a.png"
+expect_exit "rail-map into a missing folder" 1 "$tool" rail-map --seed 77 --x 0 --z 0 --size 4 --step 1 "$tmp/missing/a.png"
 
 # massing: the placement, its plan, then one line per storey whose grid shows the owning volume of
 # each module; the same seed prints the same massing.
@@ -877,6 +931,28 @@ expect_exit "vehicle-model without a kind" 2 "$tool" vehicle-model
 grep -qxF 'usage: kestrelmoor-tool vehicle-model --kind K [--variant V] [OUT.png]' "$tmp/err"
 check "vehicle-model usage line" $?
 expect_exit "vehicle-model with a variant beyond a byte" 2 "$tool" vehicle-model --kind 2 --variant 256
+
+# far-tiles: the coast east of seed 7's city, land with a strip of shore water, then open sea; the
+# same digest for 1 and 8 threads, and the golden digest of these nine tiles.
+"$tool" far-tiles --seed 7 --x 12 --z 2 --size 3 "$tmp/ft-1.png" >"$tmp/ft-1"; check "far-tiles: exit 0" $?
+"$tool" far-tiles --seed 7 --x 12 --z 2 --size 3 --threads 8 "$tmp/ft-8.png" >"$tmp/ft-8"
+"$tool" far-tiles --seed 8 --x 12 --z 2 --size 3 "$tmp/ft-other.png" >"$tmp/ft-other"
+same_for_threads "far-tiles" "$tmp/ft-1" "$tmp/ft-8" "$tmp/ft-other" 8
+[ "$(digest_of "$tmp/ft-1")" = "2fd2d408be20e63a" ]; check "far-tiles: golden digest" $?
+[ "$(grep -c '^tile ' "$tmp/ft-1")" -eq 9 ]; check "far-tiles: nine tile lines" $?
+grep -qxF "tile 12 2 vertices 289 terrain 1344 water 192 shells 0 miny -10.0 maxy 7.0" "$tmp/ft-1"
+check "far-tiles: the shore tile" $?
+grep -qxF "tile 14 4 vertices 289 terrain 0 water 1536 shells 0 miny 0.0 maxy 0.0" "$tmp/ft-1"
+check "far-tiles: a sea tile" $?
+[ "$(identify -format '%w %h' "$tmp/ft-1.png")" = "48 48" ]; check "far-tiles: PNG is 48x48" $?
+grep -qF "(30,90,255)" <<<"$(convert "$tmp/ft-1.png" -format %c histogram:info:-)"; check "far-tiles: water is blue" $?
+"$tool" far-tiles --seed 7 --x 12 --z 2 --size 3 >"$tmp/ft-nopng"; check "far-tiles without OUT: exit 0" $?
+cmp -s "$tmp/ft-1" "$tmp/ft-nopng"; check "far-tiles without OUT: the same lines" $?
+expect_exit "far-tiles with size 0" 2 "$tool" far-tiles --seed 7 --x 0 --z 0 --size 0
+expect_exit "far-tiles with size 65" 2 "$tool" far-tiles --seed 7 --x 0 --z 0 --size 65
+expect_exit "far-tiles with two OUTs" 2 "$tool" far-tiles --seed 7 --x 0 --z 0 --size 1 "$tmp/a.png" "$tmp/b.png"
+grep -qxF 'usage: kestrelmoor-tool far-tiles --seed S --x TX --z TZ --size N [--threads T] [OUT.png]' "$tmp/err"
+check "far-tiles usage line" $?
 
 [ "$fail" -eq 0 ] && echo "all tool checks passed"
 exit "$fail"

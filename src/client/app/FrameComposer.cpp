@@ -21,6 +21,7 @@
 #include "client/app/SmokeRun.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
+#include "client/rendering/FarVistaRenderer.hpp"
 #include "client/rendering/GlState.hpp"
 #include "client/rendering/GlStateSnapshot.hpp"
 #include "client/rendering/LitWindows.hpp"
@@ -133,6 +134,10 @@ void FrameComposer::OnRender(double elapsedSeconds)
     {
         const auto section = m_profiler.Section(FrameProfiler::WorldUpd);
         chunks->Update(eye, forward);
+        if (Rendering::FarVistaRenderer* vista = m_world.Vista()) {
+            vista->FeedNowSeconds(m_now);
+            vista->Update(eye, forward);
+        }
         if (m_probes.AfterStreaming)
             m_probes.AfterStreaming(eye, m_frameCounter);
     }
@@ -160,6 +165,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
             RunPass("the sky", [&] { sky->Render(frame.ViewProjection, day, static_cast<float>(skyTime)); });
         }
     }
+    if (Rendering::FarVistaRenderer* vista = m_world.Vista())
+        DrawVista(*vista, *chunks, frame, fog, day, hour);
     {
         const auto section = m_profiler.Section(FrameProfiler::Opaque);
         RunPass("the opaque chunks",
@@ -267,6 +274,22 @@ FrameCamera::FrameView FrameComposer::PlaceCamera(float dt)
                                 dt, m_state.Player, m_state.Camera, *m_construction.Current()->Source);
 }
 
+void FrameComposer::DrawVista(Rendering::FarVistaRenderer& vista, const Rendering::ChunkRenderManager& chunks,
+                              const FrameCamera::FrameView& frame, const Rendering::FogSettings& fog, float day,
+                              std::int32_t hour)
+{
+    const auto section = m_profiler.Section(FrameProfiler::Vista);
+    const float windowGlow =
+        Rendering::SkyMath::Night(day) * (static_cast<float>(Rendering::LitWindows::LitPermille(hour)) / 600.0f);
+    const float viewRadius = static_cast<float>(chunks.EffectiveHorizontalRadius()) * 32.0f;
+    const auto readiness = [&chunks](std::int64_t x, std::int64_t z) { return chunks.TileDetailReadiness(x, z); };
+    RunPass("the far vista", [&] {
+        vista.Render(frame.Frustum, glm::dvec3(frame.Eye), frame.ViewProjection, m_lighting, fog, windowGlow,
+                     viewRadius, readiness, static_cast<float>(m_now), Rendering::SkyMath::HorizonColor(day),
+                     Rendering::SkyMath::ZenithColor(day), FramePostFx::SunDisc(day));
+    });
+}
+
 void FrameComposer::GatherLights(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, std::int32_t hour)
 {
     const LightKey key{eye, hour, chunks.ContentVersion()};
@@ -353,6 +376,8 @@ void FrameComposer::LogSoakLine(const Rendering::ChunkRenderManager& chunks)
     if (const World::GeneratedChunkSource* generated = m_construction.Current()->Generated.get())
         line += fmt::format(" cached {} cpu {:.0f}/{:.0f}MB", generated->CachedChunkCount(),
                             mib(generated->CpuEstimatedBytes()), mib(generated->CpuBudgetBytes()));
+    if (const Rendering::FarVistaRenderer* vista = m_world.Vista())
+        line += fmt::format(" fartiles {}", vista->ResidentCount());
     Core::LogLine("soak", line);
 }
 

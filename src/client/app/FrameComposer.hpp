@@ -34,6 +34,7 @@ class WorldView;
 
 namespace Rendering {
 class ChunkRenderManager;
+class FarVistaRenderer;
 class PostFxPipeline;
 class SceneLighting;
 class WaterRenderer;
@@ -120,6 +121,10 @@ private:
     void DrawBeforeWorld(const glm::vec3& horizon);
     FrameCamera::FrameView PlaceCamera(float dt);
     void GatherLights(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, std::int32_t hour);
+    // The far tiles after the sky, stepping aside where the chunk detail has faded in.
+    void DrawVista(Rendering::FarVistaRenderer& vista, const Rendering::ChunkRenderManager& chunks,
+                   const FrameCamera::FrameView& frame, const Rendering::FogSettings& fog, float day,
+                   std::int32_t hour);
     void DrawShadows(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, float dayFraction);
     void DrawWater(Rendering::ChunkRenderManager& chunks, Rendering::PostFxPipeline& postFx,
                    Rendering::WaterRenderer& water, const FrameCamera::FrameView& frame,

@@ -89,6 +89,7 @@ GameApp::GameApp(ClientOptions options)
           },
           [this] { return m_clock.Seconds(); })
 {
+    m_worldConstruction.UseCloseWindow([this] { m_window.Close(); });
     // The tracked quest follows the settings just loaded.
     m_state.QuestSelection = m_settings.QuestSelection();
     // While the probe feedback panel is open neither touch steering nor the gamepad moves the

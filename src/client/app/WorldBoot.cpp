@@ -10,6 +10,7 @@
 #include "client/app/ToastQueue.hpp"
 #include "client/app/ViewScaling.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/scene/LiftWorld.hpp"
 #include "client/state/ClientStateDir.hpp"
 #include "client/state/UtcDateTime.hpp"
 #include "client/world/DevPatternWorld.hpp"
@@ -144,7 +145,13 @@ void WorldBoot::Subscribe(Net::GameClient& client)
         else
             m_state.PendingSchedules.push_back(m);
     });
-    client.add_OnLiftState([this](const LiftStateMsg& m) { m_state.PendingLiftStates.push_back(m); });
+    client.add_OnLiftState([this](const LiftStateMsg& m) {
+        const std::shared_ptr<const BuiltWorld>& world = m_construction.Current();
+        if (world && world->Lifts)
+            world->Lifts->Apply(m);
+        else
+            m_state.PendingLiftStates.push_back(m);
+    });
     client.add_OnLiftRide([this](const LiftRideMsg& m) {
         m_state.RiddenLiftId = m.LiftId;
         if (m.LiftId != 0) {

@@ -10,11 +10,15 @@
 #include "client/app/GroundHeight.hpp"
 #include "client/app/ViewScaling.hpp"
 #include "client/app/WorldView.hpp"
+#include "client/app/DoorReport.hpp"
 #include "client/physics/BarrierWorld.hpp"
+#include "client/scene/DoorAnimator.hpp"
+#include "client/scene/LiftWorld.hpp"
 #include "client/world/BuildingOccluders.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/DevPatternWorld.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "worldgen/structures/StructurePopulator.hpp"
 #include "client/world/TransitPredictor.hpp"
 #include "client/world/VerifiedWorld.hpp"
 #include "core/Errors.hpp"
@@ -127,8 +131,16 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     m_state.LiftCallFlag = false;
 
     SetUpPredictor(*world);
-    // Lift states that came before the world: nothing in this world takes them yet, so they are
-    // dropped as for a world without a lift world.
+    // The lifts and doors of a generated world, and the lift states that came before it (dropped
+    // by a world without lifts).
+    const std::shared_ptr<const WorldGen::Structures::StructurePopulator> structures =
+        world->Generated ? world->Generated->Parts().Structures : nullptr;
+    if (structures) {
+        world->Lifts = std::make_shared<Scene::LiftWorld>(structures);
+        for (const Protocol::Messages::LiftStateMsg& message : m_state.PendingLiftStates)
+            world->Lifts->Apply(message);
+        world->Doors = std::make_shared<Scene::DoorAnimator>(structures);
+    }
     m_state.PendingLiftStates.clear();
 
     // The border from the welcome (none offline); the time scale from the welcome when at least 1.
@@ -153,6 +165,13 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
                                Rendering::OrbitCamera::MaxDistance);
     }
     m_state.WorldBuilt = true;
+
+    if (m_options.PrintDoors && structures) {
+        for (const std::string& line : DoorReport::Lines(*structures, spawn))
+            Core::LogLine("doors", line);
+        if (m_closeWindow)
+            m_closeWindow();
+    }
 }
 
 bool WorldConstruction::HandOverOrRelease(const std::shared_ptr<World::IChunkSource>& source)
@@ -180,6 +199,8 @@ void WorldConstruction::SetUpView(const std::shared_ptr<const BuiltWorld>& world
     if (!handedOver)
         m_view->Build(world->Source);
     m_view->Configure(m_state.VramResidencyBytes, GroundYAt(world));
+    m_view->SetUpVista(world->Generated ? world->Generated->Outdoor() : nullptr,
+                       world->Generated ? world->Generated->Parts().Structures : nullptr, handedOver);
 
     // Only generated worlds have buildings, so only they get a sight field. Its task holds the
     // world record, so a rebuild never frees what a build still reads.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -18,6 +19,10 @@ struct ClientOptions;
 class AppClock;
 class WorldView;
 
+namespace Scene {
+class DoorAnimator;
+class LiftWorld;
+} // namespace Scene
 namespace Physics {
 class BarrierWorld;
 }
@@ -39,6 +44,9 @@ struct BuiltWorld {
     std::shared_ptr<World::VerifiedWorld> Verified;
     // What the player collides with: the source plus the invisible lift barriers.
     std::shared_ptr<Physics::BarrierWorld> Barrier;
+    // The lifts and the animated doors of a generated world; none otherwise.
+    std::shared_ptr<Scene::LiftWorld> Lifts;
+    std::shared_ptr<Scene::DoorAnimator> Doors;
 };
 
 // `GameApp.BuildWorld`: builds, or rebuilds, what depends on the world (the chunk prefetcher, the
@@ -64,6 +72,9 @@ public:
     // client's welcome when online (its border and time scale), else none.
     void BuildWorld(std::shared_ptr<World::IChunkSource> source, const Vec3& spawn,
                     const Protocol::Messages::WelcomeMsg* welcome);
+
+    // Closes the window once --print-doors has logged the doors (the run ends there).
+    void UseCloseWindow(std::function<void()> closeWindow) { m_closeWindow = std::move(closeWindow); }
 
     // Seam: the sight field's occluders in place of the buildings of the world (tests).
     void UseOccluders(World::SightFieldBuilder::OccluderSource occluders) { m_occluders = std::move(occluders); }
@@ -99,6 +110,7 @@ private:
     AppState& m_state;
     WorldView* m_view;
     World::SightFieldBuilder::OccluderSource m_occluders;
+    std::function<void()> m_closeWindow;
     std::shared_ptr<const BuiltWorld> m_world;
     std::unique_ptr<World::ChunkPrefetcher> m_prefetcher;
     std::unique_ptr<World::TransitPredictor> m_predictor;

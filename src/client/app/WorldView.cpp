@@ -84,9 +84,23 @@ void WorldView::SightField(std::shared_ptr<World::SightFieldBuilder> builder, bo
     });
 }
 
+void WorldView::SetUpVista(std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld> outdoor,
+                           std::shared_ptr<const WorldGen::Structures::StructurePopulator> structures, bool handedOver)
+{
+    if (handedOver && m_vista && outdoor)
+        return;
+    m_vista.reset();
+    if (!outdoor)
+        return;
+    const std::int32_t load = ViewScaling::VistaLoadRadiusTiles(m_options.ViewDistance);
+    m_vista = std::make_unique<Rendering::FarVistaRenderer>(
+        std::move(outdoor), std::move(structures), Rendering::FarVistaRenderer::BuilderThreads, load, load + 3);
+}
+
 void WorldView::Release()
 {
     m_sightField.reset();
+    m_vista.reset();
     m_chunks.reset();
 }
 

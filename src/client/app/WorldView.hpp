@@ -7,8 +7,16 @@
 #include <glm/vec3.hpp>
 
 #include "client/rendering/ChunkRenderManager.hpp"
+#include "client/rendering/FarVistaRenderer.hpp"
 #include "client/world/IChunkSource.hpp"
 #include "client/world/SightFieldBuilder.hpp"
+
+namespace Kestrelmoor::WorldGen::Outdoor {
+class OutdoorWorld;
+}
+namespace Kestrelmoor::WorldGen::Structures {
+class StructurePopulator;
+}
 
 namespace Kestrelmoor::Client {
 
@@ -40,11 +48,17 @@ public:
     // chunks it demotes later. Without a field, or with both off, mesh order is by distance and
     // view direction alone.
     void SightField(std::shared_ptr<World::SightFieldBuilder> builder, bool occlusion, bool interior);
-    // Stops the mesher threads and releases the GL objects; safe before Build and twice.
+    // The far vista of a generated world (none for the development world): kept over a hand-off
+    // when there is one, else made anew for `outdoor` and its structures stage; none without it.
+    void SetUpVista(std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld> outdoor,
+                    std::shared_ptr<const WorldGen::Structures::StructurePopulator> structures, bool handedOver);
+    // Stops the mesher and tile builder threads and releases the GL objects; safe before Build and
+    // twice.
     void Release();
 
     bool HasWorld() const { return m_chunks.has_value(); }
     Rendering::ChunkRenderManager* Chunks() { return m_chunks ? &*m_chunks : nullptr; }
+    Rendering::FarVistaRenderer* Vista() { return m_vista.get(); }
     const World::SightFieldBuilder* SightFieldBuilder() const { return m_sightField.get(); }
 
     // The frame's sight-field step, before streaming: rebuilds the field around the eye when it
@@ -58,6 +72,7 @@ private:
     const ClientOptions& m_options;
     const AppClock& m_clock;
     std::optional<Rendering::ChunkRenderManager> m_chunks;
+    std::unique_ptr<Rendering::FarVistaRenderer> m_vista;
     std::shared_ptr<World::SightFieldBuilder> m_sightField;
     std::int64_t m_sightFieldLogged = 0;
     double m_loadSeconds = 0.0;

@@ -19,8 +19,9 @@ StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
     auto pipeline = std::make_shared<const Outdoor::WorldPipeline>(outdoor, std::move(stages));
     // Trees keep off the buildings' footprints and entrances.
     pipeline->Terrain().SetFootprintQuery(structures);
+    std::shared_ptr<const Transit::RailNetworkGen> railNetwork(outdoor, &outdoor->RailGeometry());
     return Parts{std::move(pipeline), std::move(outdoor), std::move(structures), std::move(themes),
-                 std::move(busNetwork)};
+                 std::move(busNetwork), std::move(railNetwork)};
 }
 
 std::string StandardWorld::Parts::ToString() const
@@ -32,6 +33,7 @@ std::string StandardWorld::Parts::ToString() const
         .Field("Structures", name(Structures, "StructurePopulator"))
         .Field("Themes", name(Themes, "CityThemeProvider"))
         .Field("BusNetwork", name(BusNetwork, "BusNetworkGen"))
+        .Field("RailNetwork", name(RailNetwork, "RailNetworkGen"))
         .Str();
 }
 

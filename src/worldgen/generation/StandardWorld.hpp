@@ -9,11 +9,12 @@
 #include "worldgen/structures/StructurePopulator.hpp"
 #include "worldgen/tiers/CityThemeProvider.hpp"
 #include "worldgen/transit/BusNetworkGen.hpp"
+#include "worldgen/transit/RailNetworkGen.hpp"
 
 namespace Kestrelmoor::WorldGen::Generation {
 
 // The composition root of the generated world: from one seed, the outdoor world, the structures
-// stage, the city themes, the bus network and the chunk pipeline, handed out together.
+// stage, the city themes, the rail and bus networks and the chunk pipeline, handed out together.
 class StandardWorld {
 public:
     // What a composed world consists of; nothing in it is replaced after Compose returns.
@@ -23,6 +24,8 @@ public:
         std::shared_ptr<const Structures::StructurePopulator> Structures;
         std::shared_ptr<const Tiers::CityThemeProvider> Themes;
         std::shared_ptr<const Transit::BusNetworkGen> BusNetwork;
+        // The outdoor world's rail network; holding it keeps the world alive.
+        std::shared_ptr<const Transit::RailNetworkGen> RailNetwork;
 
         std::string ToString() const;
 

@@ -9,6 +9,7 @@
 #include "worldgen/tiers/RoadGeometry.hpp"
 #include "worldgen/tiers/WorldScale.hpp"
 #include "worldgen/transit/BusLoops.hpp"
+#include "worldgen/transit/RailNetworkGen.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
@@ -48,10 +49,24 @@ OutdoorWorld::OutdoorWorld(std::uint64_t seed)
       m_relief(std::make_shared<const ReliefField>(seed, m_terrain)),
       m_terraces(std::make_shared<const TerraceField>(m_relief, m_rivers, m_regions, m_cities)),
       m_zones(std::make_shared<const ZoneTier>(seed, m_regions, m_cities, m_rivers)),
-      // No rail network exists yet to say which rail legs cross a zone cell, so the planner gets
-      // no rail-legs source.
-      m_streetPlanner(std::make_shared<const OrganicStreetPlanner>(m_regions, m_zones, m_cities, m_rivers))
+      // The planner asks the rail network, made on first use, which legs cross a cell.
+      m_streetPlanner(std::make_shared<const OrganicStreetPlanner>(
+          m_regions, m_zones, m_cities, m_rivers,
+          [this](std::int64_t zx, std::int64_t zz) { return RailGeometry().LegsCrossingZone(zx, zz); }))
 {}
+
+OutdoorWorld::~OutdoorWorld() = default;
+
+const Transit::RailNetworkGen& OutdoorWorld::RailGeometry() const
+{
+    std::call_once(m_railOnce, [this] {
+        // The network keeps a non-owning handle on this world: the world owns the network, so an
+        // owning one would keep both alive for ever.
+        m_rail = std::make_unique<const Transit::RailNetworkGen>(
+            std::shared_ptr<const OutdoorWorld>(std::shared_ptr<const OutdoorWorld>(), this));
+    });
+    return *m_rail;
+}
 
 std::size_t OutdoorWorld::ColumnSlot(std::int64_t x, std::int64_t z)
 {

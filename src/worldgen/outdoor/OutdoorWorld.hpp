@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "worldgen/outdoor/CityGrid.hpp"
@@ -22,6 +23,10 @@
 #include "worldgen/tiers/ZoneKind.hpp"
 #include "worldgen/tiers/ZoneTier.hpp"
 
+namespace Kestrelmoor::WorldGen::Transit {
+class RailNetworkGen;
+} // namespace Kestrelmoor::WorldGen::Transit
+
 namespace Kestrelmoor::WorldGen::Outdoor {
 
 // The generated outdoor world of one seed: it owns the tiers, the city grid, the height fields and
@@ -40,6 +45,7 @@ public:
     static constexpr std::int16_t NoTerrace = TerraceField::NoLevel;
 
     explicit OutdoorWorld(std::uint64_t seed);
+    ~OutdoorWorld() override;
 
     OutdoorWorld(const OutdoorWorld&) = delete;
     OutdoorWorld& operator=(const OutdoorWorld&) = delete;
@@ -98,6 +104,9 @@ public:
     const OrganicStreetPlanner& StreetPlanner() const { return *m_streetPlanner; }
     std::shared_ptr<const Streets::IStreetPlanProvider> StreetPlanProvider() const { return m_streetPlanner; }
 
+    // The rail network of this world, made on first use and the same instance afterwards.
+    const Transit::RailNetworkGen& RailGeometry() const;
+
     std::uint64_t Seed() const { return m_seed; }
     const ContinentTier& Continent() const { return *m_continent; }
     const TerrainTier& Terrain() const { return *m_terrain; }
@@ -150,6 +159,8 @@ private:
     std::shared_ptr<const ZoneTier> m_zones;
     std::shared_ptr<const OrganicStreetPlanner> m_streetPlanner;
     SingleEntryMemo<WeightMemo> m_weights;
+    mutable std::once_flag m_railOnce;
+    mutable std::unique_ptr<const Transit::RailNetworkGen> m_rail;
 };
 
 } // namespace Kestrelmoor::WorldGen::Outdoor

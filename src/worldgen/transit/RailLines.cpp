@@ -263,7 +263,9 @@ RailLines::LineList RailLines::ComputeTile(std::int64_t tx, std::int64_t tz) con
 RailLinePtr RailLines::LineOfEdge(std::int64_t kx, std::int64_t kz, bool alongX) const
 {
     const EdgeKeyValue wanted{kx, kz, alongX};
-    for (const RailLinePtr& line : *LinesInTile(kx >> 2, kz >> 2))
+    // A racing caller may replace the stored list: hold this one while walking it.
+    const LineList tile = LinesInTile(kx >> 2, kz >> 2);
+    for (const RailLinePtr& line : *tile)
         for (std::int32_t k = 0; k < line->EdgeCount(); ++k) {
             const auto [a, b] = line->Edge(k);
             if (EdgeKey(a.X, a.Z, b.X, b.Z) == wanted)
@@ -276,11 +278,13 @@ std::vector<RailLinePtr> RailLines::TileLinesCalling(std::int64_t bx, std::int64
 {
     std::vector<RailLinePtr> taken;
     for (std::int64_t tz = WrappingSub(bz, 1) >> 2; tz <= WrappingAdd(bz, 1) >> 2; ++tz)
-        for (std::int64_t tx = WrappingSub(bx, 1) >> 2; tx <= WrappingAdd(bx, 1) >> 2; ++tx)
-            for (const RailLinePtr& line : *LinesInTile(tx, tz))
+        for (std::int64_t tx = WrappingSub(bx, 1) >> 2; tx <= WrappingAdd(bx, 1) >> 2; ++tx) {
+            const LineList tile = LinesInTile(tx, tz);
+            for (const RailLinePtr& line : *tile)
                 if (line->Calls(bx, bz) &&
                     std::none_of(taken.begin(), taken.end(), [&](const RailLinePtr& t) { return *t == *line; }))
                     taken.push_back(line);
+        }
     return taken;
 }
 

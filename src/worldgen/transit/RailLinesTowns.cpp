@@ -381,7 +381,8 @@ RailLines::LineList RailLines::TownBranchLinesAtCity(std::int64_t bx, std::int64
 {
     return Memoised(m_cityBranches, {bx, bz, 0}, [&] {
         std::vector<RailLinePtr> lines;
-        for (const PlanPoint& town : *HubChildren(bx, bz))
+        const PointList children = HubChildren(bx, bz);
+        for (const PlanPoint& town : *children)
             lines.push_back(
                 MakeRailLine(CityGrid::EncodeId(town.X, town.Z, 7), RailLineKind::TownBranch, {{bx, bz}, town}, false));
         return std::make_shared<const std::vector<RailLinePtr>>(std::move(lines));

@@ -20,6 +20,8 @@
 #include "client/app/ToastQueue.hpp"
 #include "client/app/ViewScaling.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/scene/DoorAnimator.hpp"
+#include "client/scene/LiftWorld.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/DevPatternWorld.hpp"
 #include "client/world/TransitPredictor.hpp"
@@ -422,8 +424,9 @@ TEST(WorldBootTest, SchedulesAndLiftStatesBeforeAWorldWaitAndTheBuildTakesThem)
     f.Boot.StartWorldBoot();
     ASSERT_TRUE(f.StepUntil([&] { return f.State.WorldBuilt; }));
     // The online world predicts its transit: schedules go to the predictor at once; lift states
-    // wait, as no lift world exists to take them.
+    // wait, as a world generated without the composed parts has no lift world to take them.
     ASSERT_NE(f.Construction.Predictor(), nullptr);
+    EXPECT_EQ(f.Construction.Current()->Lifts, nullptr);
     f.Server->Broadcast(TransitScheduleMsg{});
     f.Server->Broadcast(LiftStateMsg{});
     ASSERT_TRUE(f.StepUntil([&] { return !f.State.PendingLiftStates.empty(); }));
@@ -439,6 +442,35 @@ TEST(WorldBootTest, SchedulesAndLiftStatesBeforeAWorldWaitAndTheBuildTakesThem)
                               nullptr);
     EXPECT_EQ(f.Construction.Predictor(), nullptr);
     EXPECT_TRUE(f.State.PendingSchedules.empty());
+}
+
+// A composed world has lifts and doors: lift states go to its lift world as they arrive, and
+// those that waited for a build are applied by it in arrival order.
+TEST(WorldBootTest, AComposedWorldTakesLiftStates)
+{
+    auto server = std::make_unique<TestServer::TestServer>(Welcoming());
+    BootFixture f(Connect(*server), false);
+    f.Server = std::move(server);
+    f.Boot.StartWorldBoot();
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.WorldBuilt; }));
+    ASSERT_NE(f.Construction.Current()->Lifts, nullptr);
+    ASSERT_NE(f.Construction.Current()->Doors, nullptr);
+    LiftStateMsg trips;
+    trips.Entries.push_back({41, 0, 2, 1000});
+    f.Server->Broadcast(trips);
+    ASSERT_TRUE(f.StepUntil([&] { return f.Construction.Current()->Lifts->TripCount() == 1; }));
+    EXPECT_TRUE(f.State.PendingLiftStates.empty());
+
+    LiftStateMsg later;
+    later.Entries.push_back({41, 2, 5, 9000});
+    later.Entries.push_back({42, 1, 0, 10});
+    f.State.PendingLiftStates = {trips, later};
+    f.Boot.CompleteWelcome(*f.Boot.Client()->Welcome);
+    EXPECT_TRUE(f.State.PendingLiftStates.empty());
+    const Scene::LiftWorld& lifts = *f.Construction.Current()->Lifts;
+    EXPECT_EQ(lifts.TripCount(), 2u);
+    const WorldGen::Structures::LiftSpec lift(41, 0, 0, 5, 0, 5, 10, 20, 6, 0, 0, true, 5, 10, 0, 1);
+    EXPECT_EQ(lifts.SampleOf(lift, 9000.0).Floor, 2);
 }
 
 // Seed 4242 has the city Galton on block (0, 0); its bus loop 2 is line 1. A schedule for a bus on

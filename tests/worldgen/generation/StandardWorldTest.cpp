@@ -50,15 +50,18 @@ std::vector<std::uint64_t> Checksums(const Outdoor::WorldPipeline& pipeline, con
 TEST(StandardWorldTest, ComposeHandsOutItsParts)
 {
     const StandardWorld::Parts parts = StandardWorld::Compose(Seed);
-    ASSERT_TRUE(parts.Pipeline && parts.Outdoor && parts.Structures && parts.Themes && parts.BusNetwork);
+    ASSERT_TRUE(parts.Pipeline && parts.Outdoor && parts.Structures && parts.Themes && parts.BusNetwork &&
+                parts.RailNetwork);
     EXPECT_EQ(&parts.Pipeline->Outdoor(), parts.Outdoor.get());
     EXPECT_EQ(parts.Outdoor->Seed(), Seed);
     EXPECT_EQ(parts, parts);
     EXPECT_FALSE(parts == StandardWorld::Compose(Seed)) << "equality compares the objects";
     EXPECT_EQ(&parts.BusNetwork->Outdoor(), parts.Outdoor.get());
+    EXPECT_EQ(parts.RailNetwork.get(), &parts.Outdoor->RailGeometry()) << "the outdoor world's one network";
+    EXPECT_EQ(&parts.RailNetwork->Outdoor(), parts.Outdoor.get());
     EXPECT_EQ(parts.ToString(), "Parts { Pipeline = WorldPipeline, Outdoor = OutdoorWorld, "
                                 "Structures = StructurePopulator, Themes = CityThemeProvider, "
-                                "BusNetwork = BusNetworkGen }");
+                                "BusNetwork = BusNetworkGen, RailNetwork = RailNetworkGen }");
     EXPECT_EQ(parts.Structures->Seed(), Seed);
     // The terrain stage, which asks the structures stage where trees may stand, the structures,
     // then the bus stops.

@@ -1,0 +1,121 @@
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "worldgen/transit/RailNetworkGen.hpp"
+
+namespace Kestrelmoor::WorldGen::Transit {
+
+namespace {
+
+constexpr int AreaBlockShift = 13;
+constexpr int AreaClusterShift = 17;
+constexpr std::int64_t AreaTownCell = 4096;
+constexpr std::int64_t AreaZoneShift = 8;
+constexpr std::int64_t AreaBlockSize = std::int64_t{1} << AreaBlockShift;
+// Edges and cross-country lines are scanned this many blocks (cells) beyond the rectangle.
+constexpr std::int64_t AreaScanMargin = 2;
+
+std::int64_t AreaFloorDiv(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+} // namespace
+
+std::vector<RouteGeomPtr> RailNetworkGen::RoutesIntersecting(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
+                                                             std::int64_t maxZ) const
+{
+    const RailRect rect{minX, minZ, maxX, maxZ};
+    std::vector<RouteGeomPtr> found;
+    const auto& grid = m_outdoor->Cities();
+    for (std::int64_t bz = (minZ >> AreaBlockShift) - AreaScanMargin; bz <= (maxZ >> AreaBlockShift) + AreaScanMargin;
+         ++bz) {
+        for (std::int64_t bx = (minX >> AreaBlockShift) - AreaScanMargin;
+             bx <= (maxX >> AreaBlockShift) + AreaScanMargin; ++bx) {
+            if (!grid.GetCity(bx, bz).Exists)
+                continue;
+            for (const bool alongX : {true, false})
+                if (RouteGeomPtr g = EdgeGeomFor(bx, bz, alongX); g && g->Bounds.Meets(rect))
+                    found.push_back(std::move(g));
+        }
+    }
+    for (std::int64_t cz = (minZ >> AreaClusterShift) - AreaScanMargin;
+         cz <= (maxZ >> AreaClusterShift) + AreaScanMargin; ++cz) {
+        for (std::int64_t cx = (minX >> AreaClusterShift) - AreaScanMargin;
+             cx <= (maxX >> AreaClusterShift) + AreaScanMargin; ++cx) {
+            for (const bool alongX : {true, false})
+                if (RouteGeomPtr g = CrossCountryGeomFor(cx, cz, alongX); g && g->Bounds.Meets(rect))
+                    found.push_back(std::move(g));
+        }
+    }
+    // A branch that several blocks of the rectangle report is listed once.
+    const std::size_t branchesFrom = found.size();
+    for (std::int64_t bz = minZ >> AreaBlockShift; bz <= maxZ >> AreaBlockShift; ++bz) {
+        for (std::int64_t bx = minX >> AreaBlockShift; bx <= maxX >> AreaBlockShift; ++bx) {
+            const GeomList branches = BranchesInBlock(bx, bz);
+            for (const RouteGeomPtr& g : *branches) {
+                if (!g->Bounds.Meets(rect))
+                    continue;
+                const bool seen = std::any_of(found.begin() + static_cast<std::ptrdiff_t>(branchesFrom), found.end(),
+                                              [&g](const RouteGeomPtr& o) { return o->Order == g->Order; });
+                if (!seen)
+                    found.push_back(g);
+            }
+        }
+    }
+    return found;
+}
+
+RailNetworkGen::GeomList RailNetworkGen::BranchesInBlock(std::int64_t bx, std::int64_t bz) const
+{
+    return Memoised(m_branchesNear, {bx, bz, 0}, [&] {
+        const RailRect block{bx * AreaBlockSize, bz * AreaBlockSize, bx * AreaBlockSize + AreaBlockSize - 1,
+                             bz * AreaBlockSize + AreaBlockSize - 1};
+        std::vector<RouteGeomPtr> branches;
+        const auto& grid = m_outdoor->Cities();
+        const std::int64_t tz0 = AreaFloorDiv(block.MinZ - BranchReach, AreaTownCell);
+        const std::int64_t tz1 = AreaFloorDiv(block.MaxZ + BranchReach, AreaTownCell);
+        const std::int64_t tx0 = AreaFloorDiv(block.MinX - BranchReach, AreaTownCell);
+        const std::int64_t tx1 = AreaFloorDiv(block.MaxX + BranchReach, AreaTownCell);
+        for (std::int64_t tz = tz0; tz <= tz1; ++tz) {
+            for (std::int64_t tx = tx0; tx <= tx1; ++tx) {
+                const auto& town = grid.GetTown(tx, tz);
+                if (!town.Exists)
+                    continue;
+                if (RouteGeomPtr g = TownBranchGeomFor(town.CellX, town.CellZ); g && g->Bounds.Meets(block))
+                    branches.push_back(std::move(g));
+            }
+        }
+        return std::make_shared<const std::vector<RouteGeomPtr>>(std::move(branches));
+    });
+}
+
+RailNetworkGen::LegList RailNetworkGen::LegsCrossingZone(std::int64_t zx, std::int64_t zz) const
+{
+    static const LegList none = std::make_shared<const std::vector<RouteLeg>>();
+    return Memoised(m_zoneLegs, {zx, zz, 0}, [&]() -> LegList {
+        const std::int64_t minX = zx << AreaZoneShift, minZ = zz << AreaZoneShift;
+        const std::int64_t maxX = minX + 255, maxZ = minZ + 255;
+        std::vector<RouteLeg> legs;
+        for (const RouteGeomPtr& g : RoutesIntersecting(minX, minZ, maxX, maxZ)) {
+            for (const RouteLeg& leg : *g->Legs) {
+                const std::int64_t crossLo = leg.AlongX ? minZ : minX, crossHi = leg.AlongX ? maxZ : maxX;
+                const std::int64_t alongLo = leg.AlongX ? minX : minZ, alongHi = leg.AlongX ? maxX : maxZ;
+                if (leg.Cross >= crossLo && leg.Cross <= crossHi && leg.A0 <= alongLo && leg.A1 >= alongHi)
+                    legs.push_back(leg);
+            }
+        }
+        if (legs.empty())
+            return none;
+        const auto tuple = [](const RouteLeg& l) { return std::tuple(l.AlongX, l.Cross, l.A0, l.A1); };
+        std::sort(legs.begin(), legs.end(), [&](const RouteLeg& a, const RouteLeg& b) { return tuple(a) < tuple(b); });
+        legs.erase(std::unique(legs.begin(), legs.end()), legs.end());
+        return std::make_shared<const std::vector<RouteLeg>>(std::move(legs));
+    });
+}
+
+} // namespace Kestrelmoor::WorldGen::Transit

@@ -1,0 +1,234 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Worlds/VoxelCoord.hpp"
+#include "simulation/RailStation.hpp"
+#include "worldgen/outdoor/ColumnSample.hpp"
+#include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/structures/BuildingPlacement.hpp"
+#include "worldgen/transit/DeckHump.hpp"
+#include "worldgen/transit/IRailNetwork.hpp"
+#include "worldgen/transit/RailLines.hpp"
+#include "worldgen/transit/RouteArc.hpp"
+#include "worldgen/transit/RouteGeom.hpp"
+#include "worldgen/transit/RouteProfile.hpp"
+#include "worldgen/transit/RouteStop.hpp"
+
+namespace Kestrelmoor::WorldGen::Transit {
+
+// The rail network of one generated world: it owns the line plan and the memo tables of every
+// rail computation and answers the station queries, the geometry of every line edge, the deck
+// levels of hubs, halts and stops, the corner arcs and the area scans. Shared by every generator,
+// the client and the map, from any thread.
+//
+// One plain lock guards all memo tables; nothing is computed while it is held (computations call
+// other memoised operations and the line plan, which has its own lock). A value is computed
+// outside the lock and stored under it only when the key is still absent, and the stored value is
+// what every caller gets: geometries are compared by the identity of their leg arrays, so two
+// racing callers must end up with the very same object.
+class RailNetworkGen final : public IRailNetwork {
+public:
+    using LegList = std::shared_ptr<const std::vector<RouteLeg>>;
+    using GeomList = std::shared_ptr<const std::vector<RouteGeomPtr>>;
+    using ZoneBuildings = std::function<std::vector<std::shared_ptr<const Structures::BuildingPlacement>>(
+        std::int64_t zx, std::int64_t zz)>;
+
+    // A leg's free end runs this far past its station.
+    static constexpr std::int64_t Overrun = 104;
+    // A town anchor sharing an X or Z with its parent's moves this far.
+    static constexpr std::int64_t TownNudge = 64;
+    static constexpr std::int64_t SampleGrid = 64;
+    static constexpr std::int64_t HumpShoulder = 12;
+    // StationsNear never scans further than this many blocks from the point's own block.
+    static constexpr std::int64_t NearBlocks = 32;
+    static constexpr std::int64_t PlatformOffset = 18;
+    // The survey rectangle around a platform centre and the column pitch.
+    static constexpr std::int64_t SurveyAlong = 355;
+    static constexpr std::int64_t SurveyAcross = 272;
+    static constexpr std::int64_t SurveyPitch = 16;
+    static constexpr std::int32_t SurveyWaterClearance = 16;
+    static constexpr std::int32_t SurveyDeckRise = 20;
+    // Town branches that can reach a block start at most this far outside it.
+    static constexpr std::int64_t BranchReach = 33280;
+
+    // The result of LGrammar: the legs, the sides at both ends and the platform axes of the ends.
+    struct LShape {
+        std::vector<RouteLeg> Legs;
+        std::int32_t SideF = 0;
+        std::int32_t SideS = 0;
+        bool FirstAlongX = false;
+        bool LastAlongX = false;
+    };
+
+    // A null outdoor world is an argument error naming "outdoor".
+    explicit RailNetworkGen(std::shared_ptr<const Outdoor::OutdoorWorld> outdoor);
+
+    RailNetworkGen(const RailNetworkGen&) = delete;
+    RailNetworkGen& operator=(const RailNetworkGen&) = delete;
+
+    // ---- Delegates, each set once by the world composition before any chunk is generated.
+
+    // A second assignment is a logic error.
+    void SetPlacementsOfZone(ZoneBuildings placements);
+    void SetRailHostCandidatesOfZone(ZoneBuildings candidates);
+    const ZoneBuildings& PlacementsOfZone() const { return m_placementsOfZone; }
+    const ZoneBuildings& RailHostCandidatesOfZone() const { return m_hostCandidatesOfZone; }
+
+    // ---- Stations and routes.
+
+    std::vector<Simulation::RailStation> StationsNear(std::int64_t x, std::int64_t z,
+                                                      std::int64_t radius) const override;
+    std::optional<Simulation::RailStation> StationById(std::int32_t id) const override;
+    // Routes are composed from the line edges; until composition exists the network knows of no
+    // route: the empty list.
+    RailRouteList RoutesFrom(std::int32_t stationId) const override;
+    std::vector<Simulation::RailRoute> RoutesInBox(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
+                                                   std::int64_t maxZ) const override;
+    // The line a geometry belongs to; null when none.
+    RailLinePtr LineForGeom(const RouteGeom& geom) const;
+    std::optional<Simulation::RailStation> BuildStation(std::int64_t bx, std::int64_t bz, const RailLine& line,
+                                                        std::int32_t slot) const;
+    std::optional<Simulation::RailStation> BuildTownStation(std::int64_t tx, std::int64_t tz) const;
+    // The platform centre of a half at a level: 18 towards its side at F, away from it at S.
+    static Core::Worlds::VoxelCoord PlatformCenter(const StationHalf& half, std::int32_t level, bool atF);
+    // The slot of the line in the city's line list; 0 when the city does not list it.
+    std::int32_t SlotAt(std::int64_t bx, std::int64_t bz, const RailLine& line) const;
+
+    // ---- Geometry.
+
+    // The edge of a city line between block (x, z) and its neighbour east (alongX) or south.
+    RouteGeomPtr EdgeGeomFor(std::int64_t x, std::int64_t z, bool alongX) const;
+    // The cross-country line of a corridor (cluster coordinates).
+    RouteGeomPtr CrossCountryGeomFor(std::int64_t cx, std::int64_t cz, bool alongX) const;
+    // The branch of a town (its coordinates as the town grid gives them) to its parent.
+    RouteGeomPtr TownBranchGeomFor(std::int64_t tx, std::int64_t tz) const;
+    RouteGeomPtr GeomForLineEdge(const RailLine& line, std::int32_t edge) const;
+    RouteGeomPtr BuildGeom(const RailLine& line, std::int64_t fx, std::int64_t fz, std::int64_t sx, std::int64_t sz,
+                           RouteOrder order) const;
+    // The track from anchor a to anchor b: one straight leg, or an L first along X, then along Z.
+    static LShape LGrammar(std::int64_t ax, std::int64_t az, std::int64_t bx, std::int64_t bz);
+    // The waypoints of one leg from a start point up to (not including) an end point: the start,
+    // every stop, the shoulders and flanks of humps, and the 64-grid outside the humps' flanks,
+    // in the direction of travel, one above the deck top.
+    static void AppendSegment(std::vector<Core::Worlds::VoxelCoord>& points, const RouteGeom& geom,
+                              const RouteProfile& profile, std::span<const DeckHump> humps,
+                              std::span<const RouteStop> stops, std::int32_t leg, std::int64_t x0, std::int64_t z0,
+                              std::int64_t x1, std::int64_t z1);
+
+    // ---- Deck levels.
+
+    std::int32_t TownLevelFor(std::int64_t tx, std::int64_t tz) const;
+    std::int32_t HalfLevelFor(const StationHalf& half) const;
+    // 20 above the highest ground (and 36 above any water) of the 710 x 544 rectangle around the
+    // platform centre, its long side along the platforms.
+    std::int32_t SurveyDeckLevel(std::int64_t x, std::int64_t z, bool alongX) const;
+    // The survey over columns that sample (x, z) gives (a ColumnSample or anything with Ground and
+    // WaterY). Rows are independent and the maximum does not depend on their order, so one thread
+    // walks them.
+    template <typename TSample>
+    static std::int32_t SurveyLevel(std::int64_t x, std::int64_t z, bool alongX, TSample&& sample)
+    {
+        const std::int64_t halfX = alongX ? SurveyAlong : SurveyAcross;
+        const std::int64_t halfZ = alongX ? SurveyAcross : SurveyAlong;
+        const std::int64_t rows = (2 * halfZ) / SurveyPitch + 1;
+        std::int32_t top = Outdoor::ColumnSample::NoWater;
+        for (std::int64_t r = 0; r < rows; ++r) {
+            const std::int64_t rz = z + SurveyPitch * r - halfZ;
+            for (std::int64_t o = -halfX; o <= halfX; o += SurveyPitch) {
+                const auto c = sample(x + o, rz);
+                top = std::max(top, c.Ground);
+                if (c.WaterY != Outdoor::ColumnSample::NoWater && c.WaterY > c.Ground)
+                    top = std::max(top, c.WaterY + SurveyWaterClearance);
+            }
+        }
+        return top + SurveyDeckRise;
+    }
+    std::int32_t HubLevelFor(std::int64_t bx, std::int64_t bz) const;
+    // Keyed by the point alone: the first level stored for a point stays, whatever axis later
+    // callers give.
+    std::int32_t StopLevelFor(std::int64_t x, std::int64_t z, bool alongX) const;
+
+    // ---- Corner arcs.
+
+    std::optional<RouteArc> ArcFor(const RouteGeom& geom) const;
+    static std::optional<RouteArc> ComputeArc(const RouteGeom& geom);
+
+    // ---- Area scans.
+
+    // The geometries whose bounds meet the inclusive rectangle: city edges, cross-country lines,
+    // then town branches, each once.
+    std::vector<RouteGeomPtr> RoutesIntersecting(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
+                                                 std::int64_t maxZ) const;
+    GeomList BranchesInBlock(std::int64_t bx, std::int64_t bz) const;
+    // The straight runs of track through the whole zone cell, legs along Z first, then by Cross, A0
+    // and A1, each once; one shared empty list for a cell without any.
+    LegList LegsCrossingZone(std::int64_t zx, std::int64_t zz) const;
+
+    const RailLines& Lines() const { return *m_lines; }
+    const Outdoor::OutdoorWorld& Outdoor() const { return *m_outdoor; }
+
+private:
+    struct Key {
+        std::int64_t A = 0;
+        std::int64_t B = 0;
+        std::int64_t C = 0;
+
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const noexcept;
+    };
+    template <typename TValue>
+    using Table = std::unordered_map<Key, TValue, KeyHash>;
+
+    static Key OrderKey(const RouteOrder& order) { return {order.BlockX, order.BlockZ, order.Dir}; }
+
+    // Looks the key up under the lock; on a miss computes outside it, keeps the value stored first
+    // and returns that one.
+    template <typename TValue, typename TCompute>
+    TValue Memoised(Table<TValue>& table, const Key& key, TCompute&& compute) const
+    {
+        {
+            std::lock_guard lock(m_lock);
+            if (const auto it = table.find(key); it != table.end())
+                return it->second;
+        }
+        TValue value = compute();
+        std::lock_guard lock(m_lock);
+        return table.try_emplace(key, std::move(value)).first->second;
+    }
+
+    RouteGeomPtr ComputeGeom(std::int64_t bx, std::int64_t bz, bool alongX) const;
+    RouteGeomPtr ComputeCrossCountryGeom(std::int64_t cx, std::int64_t cz, bool alongX) const;
+    RouteGeomPtr ComputeTownBranchGeom(std::int64_t tx, std::int64_t tz) const;
+    std::optional<Simulation::RailStation> StationOfHalf(const RouteGeom& geom, bool useF, std::int32_t id,
+                                                         const std::string& suffix) const;
+
+    std::shared_ptr<const Outdoor::OutdoorWorld> m_outdoor;
+    std::unique_ptr<const RailLines> m_lines;
+    ZoneBuildings m_placementsOfZone;
+    ZoneBuildings m_hostCandidatesOfZone;
+
+    mutable std::mutex m_lock;
+    mutable Table<RouteGeomPtr> m_edgeGeoms;
+    mutable Table<std::optional<RouteArc>> m_arcs;
+    mutable Table<std::int32_t> m_hubLevels;
+    mutable Table<GeomList> m_branchesNear;
+    mutable Table<LegList> m_zoneLegs;
+    mutable Table<RouteGeomPtr> m_crossCountryGeoms;
+    mutable Table<RouteGeomPtr> m_townBranchGeoms;
+    mutable Table<std::int32_t> m_townLevels;
+    mutable Table<std::int32_t> m_stopLevels;
+};
+
+} // namespace Kestrelmoor::WorldGen::Transit
