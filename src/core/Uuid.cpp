@@ -6,7 +6,7 @@ namespace Kestrelmoor::Core {
 
 namespace {
 
-bool IsSpace(char c)
+bool IsTrimmedSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -82,9 +82,9 @@ std::string Uuid::ToString() const
 
 std::optional<Uuid> Uuid::TryParse(std::string_view text)
 {
-    while (!text.empty() && IsSpace(text.front()))
+    while (!text.empty() && IsTrimmedSpace(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back()))
+    while (!text.empty() && IsTrimmedSpace(text.back()))
         text.remove_suffix(1);
 
     Uuid out;

@@ -11,7 +11,7 @@ using NetConstants::RelativeSequenceNumber;
 
 namespace {
 
-constexpr int ChanneledHeader = 4;
+constexpr int SequencedChanneledHeader = 4;
 
 } // namespace
 
@@ -84,7 +84,7 @@ void SequencedChannel::ProcessPacket(std::unique_ptr<NetPacket> packet)
         m_peer.RaiseReceive(std::move(packet),
                             m_reliable ? Protocol::DeliveryMethod::ReliableSequenced
                                        : Protocol::DeliveryMethod::Sequenced,
-                            static_cast<std::uint8_t>(m_channelId / 4), ChanneledHeader);
+                            static_cast<std::uint8_t>(m_channelId / 4), SequencedChanneledHeader);
     } else {
         m_peer.Pool().Recycle(std::move(packet));
     }

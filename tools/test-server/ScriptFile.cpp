@@ -20,13 +20,22 @@ namespace Kestrelmoor::TestServer {
 
 namespace {
 
+struct NamedValue;
+
 // One value of a script line: a word (bare or quoted), a list or a record of named values.
 struct Value {
     enum class Kind { Word, List, Record };
     Kind Type = Kind::Word;
     std::string Text;
     std::vector<Value> Items;
-    std::vector<std::pair<std::string, Value>> Fields;
+    std::vector<NamedValue> Fields;
+};
+
+// A record's field: its name and value. A struct of its own, since a std::pair holding the type
+// that is still being defined is refused by some standard library and compiler pairs.
+struct NamedValue {
+    std::string Name;
+    Value Item;
 };
 
 // Reads the values of one line; the first error stops it.
@@ -57,7 +66,7 @@ public:
     }
 
     // Name=value pairs up to the end of the line, or up to '}' inside a record.
-    bool ReadFields(std::vector<std::pair<std::string, Value>>& fields, bool inRecord, std::string& error)
+    bool ReadFields(std::vector<NamedValue>& fields, bool inRecord, std::string& error)
     {
         while (true) {
             SkipSpace();
@@ -92,7 +101,7 @@ public:
             Value value;
             if (!ReadValue(value, error))
                 return false;
-            fields.emplace_back(std::move(name), std::move(value));
+            fields.push_back({std::move(name), std::move(value)});
         }
     }
 
@@ -173,7 +182,7 @@ bool SetValue(const Value& value, T& v, const std::string& path, std::string& er
 // first field it could not set and every name the record does not have.
 class FieldParser {
 public:
-    FieldParser(const std::vector<std::pair<std::string, Value>>& fields, std::string prefix, std::string& error)
+    FieldParser(const std::vector<NamedValue>& fields, std::string prefix, std::string& error)
         : m_prefix(std::move(prefix)),
           m_error(error)
     {

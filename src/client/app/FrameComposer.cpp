@@ -327,7 +327,7 @@ void FrameComposer::DrawShadows(Rendering::ChunkRenderManager& chunks, const glm
         return;
     if (m_lighting.ShadowsEnabled) {
         const auto [width, height] = m_window.FramebufferSize();
-        RunPass("the shadow pass", [&] {
+        RunPass("the shadow pass", [&, width = width, height = height] {
             // The sun itself, never the moon, even when the lighting follows the moon.
             shadow->Begin(Rendering::SkyMath::SunDirection(dayFraction), eye);
             chunks.RenderShadowDepth(shadow->LightViewProj(), eye, ShadowRadius);
@@ -348,7 +348,7 @@ void FrameComposer::DrawHud()
     if (hud == nullptr || m_options.NoHud || !m_state.HudVisible || suppressed)
         return;
     const auto [width, height] = m_window.FramebufferSize();
-    RunPass("the HUD", [&] {
+    RunPass("the HUD", [&, width = width, height = height] {
         hud->Begin(width, height);
         if (m_probes.DrawHud)
             m_probes.DrawHud(*hud, width, height, m_now);

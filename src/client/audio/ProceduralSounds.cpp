@@ -21,7 +21,7 @@ constexpr std::array<float, 2> ChirpK{4, 9};
 constexpr std::array<float, 2> ChirpA{0.05f, 0.04f};
 constexpr std::array<float, 2> ChirpPhase{1.1f, 3.9f};
 
-float TimeOf(int i)
+float SampleTimeOf(int i)
 {
     return static_cast<float>(i) / Dsp::Rate;
 }
@@ -32,7 +32,7 @@ std::vector<std::int16_t> Bed(int length, Recipe recipe)
 {
     std::vector<std::int16_t> out(static_cast<std::size_t>(length));
     for (int i = 0; i < length; ++i)
-        out[static_cast<std::size_t>(i)] = recipe(TimeOf(i));
+        out[static_cast<std::size_t>(i)] = recipe(SampleTimeOf(i));
     ProceduralSounds::MakeSeamless(out, ProceduralSounds::LoopFadeSamples);
     return out;
 }

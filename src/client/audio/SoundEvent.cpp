@@ -44,7 +44,8 @@ std::string_view CategoryName(AudioCategory category)
 
 AudioCategory SoundEvent::CategoryKind() const
 {
-    const std::string_view text = Category.value_or("");
+    // A view of the held name itself: value_or("") would make a temporary string the view outlives.
+    const std::string_view text = Category ? std::string_view(*Category) : std::string_view();
     if (SameAsciiLower(text, "ambient"))
         return AudioCategory::Ambient;
     if (SameAsciiLower(text, "ui"))

@@ -12,7 +12,7 @@ namespace Kestrelmoor::Client {
 
 namespace {
 
-constexpr StateStore::Names Names{"identity", ") - regenerating", ") - identity not persisted this run"};
+constexpr StateStore::Names IdentityNames{"identity", ") - regenerating", ") - identity not persisted this run"};
 
 constexpr int NameTries = 32;
 
@@ -54,17 +54,17 @@ bool MoveAside(const std::filesystem::path& path)
 
 std::optional<ClientIdentity> ClientIdentityStore::Load(const std::filesystem::path& path)
 {
-    return StateStore::Load<ClientIdentity>(path, Names).Value;
+    return StateStore::Load<ClientIdentity>(path, IdentityNames).Value;
 }
 
 bool ClientIdentityStore::Save(const std::filesystem::path& path, const ClientIdentity& identity)
 {
-    return StateStore::Save(path, identity, Names);
+    return StateStore::Save(path, identity, IdentityNames);
 }
 
 ClientIdentity ClientIdentityStore::LoadOrCreate(const std::filesystem::path& path)
 {
-    const auto loaded = StateStore::Load<ClientIdentity>(path, Names);
+    const auto loaded = StateStore::Load<ClientIdentity>(path, IdentityNames);
     const auto& existing = loaded.Value;
     if (existing && !existing->Uuid.IsNil() && IsValidName(existing->Name))
         return *existing;

@@ -157,10 +157,12 @@ void ReadValue(const rapidjson::Value& json, T& record, const std::string& where
         const std::string_view name(it->name.GetString(), it->name.GetStringLength());
         std::apply(
             [&](const auto&... member) {
-                ((NameEquals(member.Name, name)
-                      ? (ReadValue(it->value, record.*(member.Field), where + "." + std::string(member.Name)), true)
-                      : false) ||
-                 ...);
+                // Stops at the first member of that name; the fold's value itself is not needed.
+                static_cast<void>(
+                    ((NameEquals(member.Name, name)
+                          ? (ReadValue(it->value, record.*(member.Field), where + "." + std::string(member.Name)), true)
+                          : false) ||
+                     ...));
             },
             T::JsonMembers());
     }

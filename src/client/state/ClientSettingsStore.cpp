@@ -9,7 +9,7 @@ namespace Kestrelmoor::Client {
 
 namespace {
 
-constexpr StateStore::Names Names{"settings", ") - using defaults", ") - settings not persisted this run"};
+constexpr StateStore::Names SettingsNames{"settings", ") - using defaults", ") - settings not persisted this run"};
 
 constexpr std::int32_t DefaultViewDistance = 20;
 
@@ -17,13 +17,13 @@ constexpr std::int32_t DefaultViewDistance = 20;
 
 ClientSettings ClientSettingsStore::Load(const std::filesystem::path& path)
 {
-    const auto loaded = StateStore::Load<ClientSettings>(path, Names);
+    const auto loaded = StateStore::Load<ClientSettings>(path, SettingsNames);
     return loaded.Value ? Sanitize(*loaded.Value) : ClientSettings::Default();
 }
 
 void ClientSettingsStore::Save(const std::filesystem::path& path, const ClientSettings& settings)
 {
-    StateStore::Save(path, settings, Names);
+    StateStore::Save(path, settings, SettingsNames);
 }
 
 ClientSettings ClientSettingsStore::Sanitize(const ClientSettings& settings)

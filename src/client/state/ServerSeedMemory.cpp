@@ -6,7 +6,7 @@ namespace Kestrelmoor::Client {
 
 namespace {
 
-constexpr StateStore::Names Names{"seedmem", ") - starting empty", ") - seed memory not persisted"};
+constexpr StateStore::Names SeedMemoryNames{"seedmem", ") - starting empty", ") - seed memory not persisted"};
 
 bool SameKey(const std::optional<std::string>& stored, std::string_view key)
 {
@@ -17,13 +17,13 @@ bool SameKey(const std::optional<std::string>& stored, std::string_view key)
 
 std::vector<ServerRecord> ServerSeedMemory::Load(const std::filesystem::path& path)
 {
-    auto loaded = StateStore::Load<std::vector<ServerRecord>>(path, Names);
+    auto loaded = StateStore::Load<std::vector<ServerRecord>>(path, SeedMemoryNames);
     return loaded.Value ? std::move(*loaded.Value) : std::vector<ServerRecord>{};
 }
 
 void ServerSeedMemory::Save(const std::filesystem::path& path, const std::vector<ServerRecord>& records)
 {
-    StateStore::Save(path, records, Names);
+    StateStore::Save(path, records, SeedMemoryNames);
 }
 
 std::vector<ServerRecord> ServerSeedMemory::Remember(const std::vector<ServerRecord>& records,

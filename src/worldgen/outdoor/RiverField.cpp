@@ -16,8 +16,8 @@ using Core::WrappingAdd;
 using Core::WrappingMul;
 using Core::WrappingSub;
 
-constexpr std::uint64_t CenterXSalt = 0xC60001;
-constexpr std::uint64_t CenterZSalt = 0xC60002;
+constexpr std::uint64_t RiverCenterXSalt = 0xC60001;
+constexpr std::uint64_t RiverCenterZSalt = 0xC60002;
 constexpr std::uint64_t NsEdgeSalt = 0xC60003;
 constexpr std::uint64_t WeEdgeSalt = 0xC60004;
 constexpr std::uint64_t CenterWidthSalt = 0xC60005;
@@ -76,7 +76,7 @@ std::int32_t RiverField::Height(std::int64_t cx, std::int64_t cz) const
 
 RiverField::RiverPoint RiverField::CenterPoint(std::int64_t cx, std::int64_t cz) const
 {
-    return RiverPoint{Jittered(cx, H(CenterXSalt, cx, cz)), Jittered(cz, H(CenterZSalt, cx, cz)),
+    return RiverPoint{Jittered(cx, H(RiverCenterXSalt, cx, cz)), Jittered(cz, H(RiverCenterZSalt, cx, cz)),
                       WaterLevel(Height(cx, cz)), HalfWidth(H(CenterWidthSalt, cx, cz))};
 }
 

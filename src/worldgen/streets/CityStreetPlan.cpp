@@ -38,7 +38,7 @@ constexpr std::int32_t LocalQ(std::int64_t v, std::int64_t origin)
                                                                  256u));
 }
 
-constexpr std::int32_t Narrow(std::int64_t v)
+constexpr std::int32_t NarrowCoord(std::int64_t v)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
@@ -115,7 +115,8 @@ CityStreetPlan::CityStreetPlan(std::uint64_t seed, std::int64_t originX, std::in
             const std::int64_t cx = WrappingAdd(m_originCellX, dx), cz = WrappingAdd(m_originCellZ, dz);
             const std::int32_t x0 = LocalQ(WrappingMul(cx, CellSize), OriginX);
             const std::int32_t z0 = LocalQ(WrappingMul(cz, CellSize), OriginZ);
-            m_megaRects.push_back({x0, z0, Narrow(std::int64_t{x0} + CellSizeQ), Narrow(std::int64_t{z0} + CellSizeQ)});
+            m_megaRects.push_back(
+                {x0, z0, NarrowCoord(std::int64_t{x0} + CellSizeQ), NarrowCoord(std::int64_t{z0} + CellSizeQ)});
         }
 
     for (District& d : m_districts)
@@ -156,8 +157,8 @@ CityStreetPlan::CityStreetPlan(std::uint64_t seed, std::int64_t originX, std::in
         District& d = m_districts[static_cast<std::size_t>(index)];
         PointQ24_8 p0{LocalQ(mouth.X, OriginX), LocalQ(mouth.Z, OriginZ)};
         const std::int32_t ext = mouth.Dx != 0 ? d.MaxX - d.MinX : d.MaxZ - d.MinZ;
-        PointQ24_8 p1{Narrow(std::int64_t{p0.X} + std::int64_t{mouth.Dx} * ext),
-                      Narrow(std::int64_t{p0.Z} + std::int64_t{mouth.Dz} * ext)};
+        PointQ24_8 p1{NarrowCoord(std::int64_t{p0.X} + std::int64_t{mouth.Dx} * ext),
+                      NarrowCoord(std::int64_t{p0.Z} + std::int64_t{mouth.Dz} * ext)};
         ClipSegmentToRect(p0, p1, d.MinX, d.MinZ, d.MaxX, d.MaxZ);
         const std::optional<PointQ24_8> crossing = TryFirstCrossing(d, boundaries, p0, p1);
         const PointQ24_8 end = crossing.value_or(p1);
@@ -356,7 +357,7 @@ PointQ24_8 CityStreetPlan::FramePoint(const District& d, std::int64_t u, std::in
         x = cx + ((dx * c - dz * s) >> 16);
         z = cz + ((dx * s + dz * c) >> 16);
     }
-    return {Narrow(x), Narrow(z)};
+    return {NarrowCoord(x), NarrowCoord(z)};
 }
 
 void CityStreetPlan::EmitLocal(District& d, std::int64_t uA, std::int64_t vA, std::int64_t uB, std::int64_t vB,
@@ -445,10 +446,10 @@ bool CityStreetPlan::ClipSegmentToRect(PointQ24_8& p0, PointQ24_8& p1, std::int3
     if (FractionLess(t1Num, t1Den, t0Num, t0Den))
         return false;
     const PointQ24_8 start = p0;
-    p0 = {Narrow(start.X + StreetsGeometry::RoundDiv(WrappingMul(dx, t0Num), t0Den)),
-          Narrow(start.Z + StreetsGeometry::RoundDiv(WrappingMul(dz, t0Num), t0Den))};
-    p1 = {Narrow(start.X + StreetsGeometry::RoundDiv(WrappingMul(dx, t1Num), t1Den)),
-          Narrow(start.Z + StreetsGeometry::RoundDiv(WrappingMul(dz, t1Num), t1Den))};
+    p0 = {NarrowCoord(start.X + StreetsGeometry::RoundDiv(WrappingMul(dx, t0Num), t0Den)),
+          NarrowCoord(start.Z + StreetsGeometry::RoundDiv(WrappingMul(dz, t0Num), t0Den))};
+    p1 = {NarrowCoord(start.X + StreetsGeometry::RoundDiv(WrappingMul(dx, t1Num), t1Den)),
+          NarrowCoord(start.Z + StreetsGeometry::RoundDiv(WrappingMul(dz, t1Num), t1Den))};
     return true;
 }
 
@@ -589,10 +590,10 @@ std::int64_t CityStreetPlan::AlongVox(const PointQ24_8& p, const PointQ24_8& a, 
 CityStreetPlan::RasterWindow CityStreetPlan::Gather(std::int64_t x0, std::int64_t z0, std::int64_t x1,
                                                     std::int64_t z1) const
 {
-    const std::int32_t rx0 = Narrow(std::int64_t{LocalQ(x0, OriginX)} - GatherMarginQ);
-    const std::int32_t rz0 = Narrow(std::int64_t{LocalQ(z0, OriginZ)} - GatherMarginQ);
-    const std::int32_t rx1 = Narrow(std::int64_t{LocalQ(WrappingAdd(x1, 1), OriginX)} + GatherMarginQ);
-    const std::int32_t rz1 = Narrow(std::int64_t{LocalQ(WrappingAdd(z1, 1), OriginZ)} + GatherMarginQ);
+    const std::int32_t rx0 = NarrowCoord(std::int64_t{LocalQ(x0, OriginX)} - GatherMarginQ);
+    const std::int32_t rz0 = NarrowCoord(std::int64_t{LocalQ(z0, OriginZ)} - GatherMarginQ);
+    const std::int32_t rx1 = NarrowCoord(std::int64_t{LocalQ(WrappingAdd(x1, 1), OriginX)} + GatherMarginQ);
+    const std::int32_t rz1 = NarrowCoord(std::int64_t{LocalQ(WrappingAdd(z1, 1), OriginZ)} + GatherMarginQ);
 
     RasterWindow window;
     std::vector<std::int32_t> indices;
@@ -655,7 +656,8 @@ constexpr std::uint8_t Stripe(std::int64_t distance)
 
 OrganicSample CityStreetPlan::Sample(const RasterWindow& window, std::int64_t x, std::int64_t z) const
 {
-    const PointQ24_8 p{Narrow(std::int64_t{LocalQ(x, OriginX)} + 128), Narrow(std::int64_t{LocalQ(z, OriginZ)} + 128)};
+    const PointQ24_8 p{NarrowCoord(std::int64_t{LocalQ(x, OriginX)} + 128),
+                       NarrowCoord(std::int64_t{LocalQ(z, OriginZ)} + 128)};
     const auto [arterial, dA] = Nearest(window.Arterials, p);
     const auto [local, dL] = Nearest(window.LocalStreets, p);
     const auto [path, dP] = Nearest(window.Paths, p);
@@ -763,9 +765,10 @@ std::vector<OrganicLot> CityStreetPlan::ComputeCellLots(std::int64_t zx, std::in
 
     const std::int32_t cellX = LocalQ(WrappingMul(zx, CellSize), OriginX);
     const std::int32_t cellZ = LocalQ(WrappingMul(zz, CellSize), OriginZ);
-    const std::int32_t gx0 = Narrow(std::int64_t{cellX} - LotMarginQ), gz0 = Narrow(std::int64_t{cellZ} - LotMarginQ);
-    const std::int32_t gx1 = Narrow(std::int64_t{cellX} + CellSizeQ + LotMarginQ);
-    const std::int32_t gz1 = Narrow(std::int64_t{cellZ} + CellSizeQ + LotMarginQ);
+    const std::int32_t gx0 = NarrowCoord(std::int64_t{cellX} - LotMarginQ),
+                       gz0 = NarrowCoord(std::int64_t{cellZ} - LotMarginQ);
+    const std::int32_t gx1 = NarrowCoord(std::int64_t{cellX} + CellSizeQ + LotMarginQ);
+    const std::int32_t gz1 = NarrowCoord(std::int64_t{cellZ} + CellSizeQ + LotMarginQ);
 
     // The streets near the cell: arterials in bucket order (first sight), then per district.
     std::vector<StreetSegment> arterials, locals, paths;
@@ -800,8 +803,8 @@ std::vector<OrganicLot> CityStreetPlan::ComputeCellLots(std::int64_t zx, std::in
     std::array<bool, LotGridSize * LotGridSize> grid{};
     for (std::int32_t r = 0; r < LotGridSize; ++r)
         for (std::int32_t c = 0; c < LotGridSize; ++c) {
-            const PointQ24_8 q{Narrow(std::int64_t{cellX} + (4 * c + 2) * 256),
-                               Narrow(std::int64_t{cellZ} + (4 * r + 2) * 256)};
+            const PointQ24_8 q{NarrowCoord(std::int64_t{cellX} + (4 * c + 2) * 256),
+                               NarrowCoord(std::int64_t{cellZ} + (4 * r + 2) * 256)};
             grid[static_cast<std::size_t>(c + LotGridSize * r)] = ClearOf(q, arterials, ArterialClearance) &&
                                                                  ClearOf(q, locals, LocalClearance) &&
                                                                  ClearOf(q, paths, PathClearance);

@@ -15,7 +15,7 @@ using G = StreetsGeometry;
 using I128 = __int128;
 using U128 = unsigned __int128;
 
-constexpr I128 Mul128(I128 a, I128 b)
+constexpr I128 TriMul128(I128 a, I128 b)
 {
     return static_cast<I128>(static_cast<U128>(a) * static_cast<U128>(b));
 }
@@ -82,7 +82,7 @@ void DistrictTriMesh::TriangulateRing(std::span<const std::int32_t> ring)
             const std::int64_t m = Core::WrappingAdd(
                 Core::WrappingAdd(at(prev).DistanceSquaredTo(at(i)), at(i).DistanceSquaredTo(at(next))),
                 at(next).DistanceSquaredTo(at(prev)));
-            if (best == n || Mul128(l, bestM) > Mul128(bestL, m)) {
+            if (best == n || TriMul128(l, bestM) > TriMul128(bestL, m)) {
                 best = i;
                 bestL = l;
                 bestM = m;
@@ -323,9 +323,9 @@ bool DistrictTriMesh::CornerNearlyDegenerate(const PointQ24_8& a, const PointQ24
 {
     const std::int64_t ux = std::int64_t{a.X} - b.X, uz = std::int64_t{a.Z} - b.Z;
     const std::int64_t wx = std::int64_t{c.X} - b.X, wz = std::int64_t{c.Z} - b.Z;
-    const I128 x = Mul128(ux, wz) - Mul128(uz, wx);
-    const I128 uu = Mul128(ux, ux) + Mul128(uz, uz), ww = Mul128(wx, wx) + Mul128(wz, wz);
-    return Mul128(256, Mul128(x, x)) < Mul128(uu, ww);
+    const I128 x = TriMul128(ux, wz) - TriMul128(uz, wx);
+    const I128 uu = TriMul128(ux, ux) + TriMul128(uz, uz), ww = TriMul128(wx, wx) + TriMul128(wz, wz);
+    return TriMul128(256, TriMul128(x, x)) < TriMul128(uu, ww);
 }
 
 void DistrictTriMesh::RepairDegenerateBoundaryCorners()

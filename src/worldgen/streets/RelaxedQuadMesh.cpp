@@ -33,12 +33,12 @@ constexpr std::uint64_t QuadHashStart = 0x5354524545545351ull;
 // The shifted frame keeps every working coordinate at least one voxel above zero.
 constexpr std::int64_t FrameMargin = 256;
 
-constexpr std::size_t Index(std::int32_t i)
+constexpr std::size_t QuadIndex(std::int32_t i)
 {
     return static_cast<std::size_t>(i);
 }
 
-constexpr std::uint64_t EdgeKey(std::int32_t a, std::int32_t b)
+constexpr std::uint64_t QuadEdgeKey(std::int32_t a, std::int32_t b)
 {
     const auto lo = static_cast<std::uint32_t>(std::min(a, b)), hi = static_cast<std::uint32_t>(std::max(a, b));
     return (std::uint64_t{lo} << 32) | hi;
@@ -207,7 +207,7 @@ void RelaxedQuadMesh::RefineOversized(DistrictTriMesh& mesh, std::int32_t target
         std::int32_t worst = -1;
         std::int64_t worstLength = limit;
         for (std::int32_t t = 0; t < mesh.TriangleCount(); ++t) {
-            if (!mesh.Alive[Index(t)])
+            if (!mesh.Alive[QuadIndex(t)])
                 continue;
             const std::int64_t length = mesh.LongestEdgeSquared(t);
             if (length > worstLength) {
@@ -226,25 +226,25 @@ std::vector<RelaxedQuadMesh::MergedPolygon> RelaxedQuadMesh::MergeTrianglePairs(
     const std::int32_t triangles = mesh.TriangleCount();
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
     for (std::int32_t i = 0; i < triangles; ++i) {
-        if (!mesh.Alive[Index(i)])
+        if (!mesh.Alive[QuadIndex(i)])
             continue;
         for (std::int32_t j = 0; j < 3; ++j) {
-            const std::int32_t n = mesh.Nbr[Index(i) * 3 + Index(j)];
-            if (n > i && mesh.Alive[Index(n)])
+            const std::int32_t n = mesh.Nbr[QuadIndex(i) * 3 + QuadIndex(j)];
+            if (n > i && mesh.Alive[QuadIndex(n)])
                 pairs.emplace_back(i, j);
         }
     }
     DeterministicRng rng(SeedDerivation::Derive(seed, "quadmerge", 0));
     for (std::size_t i = pairs.size(); i-- > 1;)
-        std::swap(pairs[i], pairs[Index(rng.NextInt(static_cast<std::int32_t>(i + 1)))]);
+        std::swap(pairs[i], pairs[QuadIndex(rng.NextInt(static_cast<std::int32_t>(i + 1)))]);
 
-    const auto nbr = [&](std::int32_t t, std::int32_t k) { return mesh.Nbr[Index(t) * 3 + Index(k % 3)]; };
-    const auto at = [&](std::int32_t v) -> const PointQ24_8& { return mesh.Vertices[Index(v)]; };
-    std::vector<bool> merged(Index(triangles), false);
+    const auto nbr = [&](std::int32_t t, std::int32_t k) { return mesh.Nbr[QuadIndex(t) * 3 + QuadIndex(k % 3)]; };
+    const auto at = [&](std::int32_t v) -> const PointQ24_8& { return mesh.Vertices[QuadIndex(v)]; };
+    std::vector<bool> merged(QuadIndex(triangles), false);
     std::vector<MergedPolygon> polygons;
     for (const auto& [t, i] : pairs) {
         const std::int32_t u = nbr(t, i);
-        if (merged[Index(t)] || merged[Index(u)])
+        if (merged[QuadIndex(t)] || merged[QuadIndex(u)])
             continue;
         const std::int32_t a = mesh.Corner(t, i), b = mesh.Corner(t, i + 1), c = mesh.Corner(t, i + 2);
         std::int32_t k = 0;
@@ -260,13 +260,13 @@ std::vector<RelaxedQuadMesh::MergedPolygon> RelaxedQuadMesh::MergeTrianglePairs(
             DistrictTriMesh::CornerNearlyDegenerate(pa, pd, pb) ||
             DistrictTriMesh::CornerNearlyDegenerate(pd, pb, pc) || DistrictTriMesh::CornerNearlyDegenerate(pb, pc, pa))
             continue;
-        merged[Index(t)] = true;
-        merged[Index(u)] = true;
+        merged[QuadIndex(t)] = true;
+        merged[QuadIndex(u)] = true;
         polygons.push_back(
             {{a, d, b, c}, {nbr(u, k + 1) < 0, nbr(u, k + 2) < 0, nbr(t, i + 1) < 0, nbr(t, i + 2) < 0}});
     }
     for (std::int32_t t = 0; t < triangles; ++t)
-        if (mesh.Alive[Index(t)] && !merged[Index(t)])
+        if (mesh.Alive[QuadIndex(t)] && !merged[QuadIndex(t)])
             polygons.push_back({{mesh.Corner(t, 0), mesh.Corner(t, 1), mesh.Corner(t, 2)},
                                 {nbr(t, 0) < 0, nbr(t, 1) < 0, nbr(t, 2) < 0}});
     return polygons;
@@ -289,13 +289,13 @@ RelaxedQuadMesh::QuadSoup RelaxedQuadMesh::QuadSplit(const DistrictTriMesh& mesh
         std::int64_t sumX = 0, sumZ = 0;
         for (std::size_t k = 0; k < n; ++k) {
             const std::int32_t from = polygon.Corners[k], to = polygon.Corners[(k + 1) % n];
-            const auto [slot, fresh] = midpoints.try_emplace(EdgeKey(from, to), 0);
+            const auto [slot, fresh] = midpoints.try_emplace(QuadEdgeKey(from, to), 0);
             if (fresh)
-                slot->second =
-                    append(Midpoint(soup.Vertices[Index(from)], soup.Vertices[Index(to)]), polygon.BoundaryEdges[k]);
+                slot->second = append(Midpoint(soup.Vertices[QuadIndex(from)], soup.Vertices[QuadIndex(to)]),
+                                      polygon.BoundaryEdges[k]);
             mids.push_back(slot->second);
-            sumX += soup.Vertices[Index(from)].X;
-            sumZ += soup.Vertices[Index(from)].Z;
+            sumX += soup.Vertices[QuadIndex(from)].X;
+            sumZ += soup.Vertices[QuadIndex(from)].Z;
         }
         const auto corners = static_cast<std::int64_t>(n);
         const std::int32_t centre = append({Narrow(sumX / corners), Narrow(sumZ / corners)}, false);
@@ -312,11 +312,11 @@ void RelaxedQuadMesh::Relax(std::vector<PointQ24_8>& vertices, const std::vector
     // The quads around each vertex, as offsets into one list.
     std::vector<std::size_t> first(count + 1, 0);
     for (const std::int32_t v : quads)
-        ++first[Index(v) + 1];
+        ++first[QuadIndex(v) + 1];
     std::partial_sum(first.begin(), first.end(), first.begin());
     std::vector<std::size_t> incident(quads.size()), fill(first.begin(), first.end() - 1);
     for (std::size_t q = 0; q < quads.size(); ++q)
-        incident[fill[Index(quads[q])]++] = q / 4;
+        incident[fill[QuadIndex(quads[q])]++] = q / 4;
 
     std::vector<PointQ24_8> moved(count);
     // The centre of each quad, once per iteration rather than once per corner.
@@ -324,8 +324,8 @@ void RelaxedQuadMesh::Relax(std::vector<PointQ24_8>& vertices, const std::vector
     for (std::int32_t iteration = 0; iteration < RelaxIterations; ++iteration) {
         for (std::size_t q = 0; q < quadCount; ++q) {
             const std::int32_t* c = &quads[q * 4];
-            const PointQ24_8 &c0 = vertices[Index(c[0])], &c1 = vertices[Index(c[1])], &c2 = vertices[Index(c[2])],
-                             &c3 = vertices[Index(c[3])];
+            const PointQ24_8 &c0 = vertices[QuadIndex(c[0])], &c1 = vertices[QuadIndex(c[1])],
+                             &c2 = vertices[QuadIndex(c[2])], &c3 = vertices[QuadIndex(c[3])];
             centreX[q] = (std::int64_t{c0.X} + c1.X + c2.X + c3.X) >> 2;
             centreZ[q] = (std::int64_t{c0.Z} + c1.Z + c2.Z + c3.Z) >> 2;
         }
@@ -349,12 +349,12 @@ void RelaxedQuadMesh::Relax(std::vector<PointQ24_8>& vertices, const std::vector
                 const std::int32_t* c = &quads[q * 4];
                 bool folded = false;
                 for (std::size_t l = 0; l < 4 && !folded; ++l)
-                    folded =
-                        G::Cross(moved[Index(c[l])], moved[Index(c[(l + 1) % 4])], moved[Index(c[(l + 2) % 4])]) < 1;
+                    folded = G::Cross(moved[QuadIndex(c[l])], moved[QuadIndex(c[(l + 1) % 4])],
+                                      moved[QuadIndex(c[(l + 2) % 4])]) < 1;
                 if (!folded)
                     continue;
                 for (std::size_t l = 0; l < 4; ++l) {
-                    const std::size_t v = Index(c[l]);
+                    const std::size_t v = QuadIndex(c[l]);
                     if (!flags[v] && !(moved[v] == vertices[v])) {
                         moved[v] = vertices[v];
                         reverted = true;
@@ -381,7 +381,9 @@ RelaxedQuadMesh RelaxedQuadMesh::Canonicalize(std::span<const PointQ24_8> vertic
     for (std::size_t q = 0; q < quadCount; ++q) {
         Key& key = keys[q];
         key.Old = q;
-        const auto corner = [&](std::size_t l) -> const PointQ24_8& { return vertices[Index(quads[q * 4 + l % 4])]; };
+        const auto corner = [&](std::size_t l) -> const PointQ24_8& {
+            return vertices[QuadIndex(quads[q * 4 + l % 4])];
+        };
         for (std::size_t l = 0; l < 4; ++l) {
             key.SumX += corner(l).X;
             key.SumZ += corner(l).Z;
@@ -411,7 +413,7 @@ RelaxedQuadMesh RelaxedQuadMesh::Canonicalize(std::span<const PointQ24_8> vertic
     mesh.QuadHash.reserve(quadCount);
     for (const Key& key : keys) {
         for (std::size_t l = 0; l < 4; ++l) {
-            const std::size_t old = Index(quads[key.Old * 4 + (key.Start + l) % 4]);
+            const std::size_t old = QuadIndex(quads[key.Old * 4 + (key.Start + l) % 4]);
             if (renumbered[old] < 0) {
                 renumbered[old] = static_cast<std::int32_t>(mesh.Vertices.size());
                 mesh.Vertices.push_back(vertices[old]);
@@ -427,7 +429,7 @@ RelaxedQuadMesh RelaxedQuadMesh::Canonicalize(std::span<const PointQ24_8> vertic
     std::unordered_map<std::uint64_t, std::size_t> open; // edge -> its first side (4 * quad + edge)
     for (std::size_t side = 0; side < quadCount * 4; ++side) {
         const std::size_t quad = side / 4, edge = side % 4;
-        const std::uint64_t key = EdgeKey(mesh.Quads[side], mesh.Quads[quad * 4 + (edge + 1) % 4]);
+        const std::uint64_t key = QuadEdgeKey(mesh.Quads[side], mesh.Quads[quad * 4 + (edge + 1) % 4]);
         const auto [slot, fresh] = open.try_emplace(key, side);
         if (fresh)
             continue;

@@ -8,7 +8,7 @@ namespace Kestrelmoor::WorldGen::Structures {
 
 namespace {
 
-constexpr std::int64_t ModuleSize = 24;
+constexpr std::int64_t PlanModuleSize = 24;
 
 template <typename T>
 std::string ListText(const std::vector<T>& items)
@@ -78,9 +78,9 @@ std::int32_t MassingPlan::OwnerVolume(std::int32_t storey, std::int32_t mx, std:
 
 bool MassingPlan::InsideVoxel(std::int32_t storey, const ModuleMask& storeyMask, std::int64_t x, std::int64_t z) const
 {
-    if (x < 0 || z < 0 || x / ModuleSize >= ModulesX || z / ModuleSize >= ModulesZ)
+    if (x < 0 || z < 0 || x / PlanModuleSize >= ModulesX || z / PlanModuleSize >= ModulesZ)
         return false;
-    const auto mx = static_cast<std::int32_t>(x / ModuleSize), mz = static_cast<std::int32_t>(z / ModuleSize);
+    const auto mx = static_cast<std::int32_t>(x / PlanModuleSize), mz = static_cast<std::int32_t>(z / PlanModuleSize);
     if (!storeyMask.Get(mx, mz))
         return false;
     const std::int32_t owner = OwnerVolume(storey, mx, mz);

@@ -21,8 +21,8 @@ using V = MassingVolume;
 namespace Ids = Core::Voxels::MaterialIds;
 
 constexpr std::int32_t None = MassingPlan::NoSetback;
-constexpr std::int32_t ModuleSize = 24;
-constexpr std::int32_t ModuleColumns = ModuleSize * ModuleSize;
+constexpr std::int32_t PlannerModuleSize = 24;
+constexpr std::int32_t ModuleColumns = PlannerModuleSize * PlannerModuleSize;
 
 std::uint8_t U8(std::int32_t v)
 {
@@ -579,9 +579,9 @@ ModuleMask MassingPlanner::KeepMajorityModules(const MassingVolume& volume, cons
             if (!mask.Get(mx, mz))
                 continue;
             std::int32_t inside = 0;
-            for (std::int32_t z = 0; z < ModuleSize; ++z)
-                for (std::int32_t x = 0; x < ModuleSize; ++x)
-                    inside += volume.InsideOutline(mx * ModuleSize + x, mz * ModuleSize + z) ? 1 : 0;
+            for (std::int32_t z = 0; z < PlannerModuleSize; ++z)
+                for (std::int32_t x = 0; x < PlannerModuleSize; ++x)
+                    inside += volume.InsideOutline(mx * PlannerModuleSize + x, mz * PlannerModuleSize + z) ? 1 : 0;
             if (inside * 2 > ModuleColumns)
                 kept = kept.With(mx, mz);
         }
@@ -590,7 +590,8 @@ ModuleMask MassingPlanner::KeepMajorityModules(const MassingVolume& volume, cons
 
 bool MassingPlanner::CoreModuleFullyInside(const MassingVolume& volume, std::int32_t cx, std::int32_t cz)
 {
-    const std::int64_t x = static_cast<std::int64_t>(cx) * ModuleSize, z = static_cast<std::int64_t>(cz) * ModuleSize;
+    const std::int64_t x = static_cast<std::int64_t>(cx) * PlannerModuleSize,
+                       z = static_cast<std::int64_t>(cz) * PlannerModuleSize;
     return volume.InsideOutline(x, z) && volume.InsideOutline(x + 23, z) && volume.InsideOutline(x, z + 23) &&
            volume.InsideOutline(x + 23, z + 23);
 }
@@ -601,7 +602,8 @@ bool MassingPlanner::ProfileKeepsCoreAndPlates(const MassingVolume& volume, cons
     const std::int32_t end = std::min(static_cast<std::int32_t>(volume.Storey0) + volume.StoreyCount, n);
     if (end <= volume.Storey0)
         return true;
-    const std::int64_t x = static_cast<std::int64_t>(cx) * ModuleSize, z = static_cast<std::int64_t>(cz) * ModuleSize;
+    const std::int64_t x = static_cast<std::int64_t>(cx) * PlannerModuleSize,
+                       z = static_cast<std::int64_t>(cz) * PlannerModuleSize;
     for (std::int32_t s = volume.Storey0; s < end; ++s)
         if (!volume.InsideOutline(x, z, s) || !volume.InsideOutline(x + 23, z, s) ||
             !volume.InsideOutline(x, z + 23, s) || !volume.InsideOutline(x + 23, z + 23, s))
@@ -612,9 +614,10 @@ bool MassingPlanner::ProfileKeepsCoreAndPlates(const MassingVolume& volume, cons
             if (!mask.Get(mx, mz))
                 continue;
             std::int32_t inside = 0;
-            for (std::int32_t lz = 0; lz < ModuleSize; ++lz)
-                for (std::int32_t lx = 0; lx < ModuleSize; ++lx)
-                    inside += volume.InsideOutline(mx * ModuleSize + lx, mz * ModuleSize + lz, last) ? 1 : 0;
+            for (std::int32_t lz = 0; lz < PlannerModuleSize; ++lz)
+                for (std::int32_t lx = 0; lx < PlannerModuleSize; ++lx)
+                    inside +=
+                        volume.InsideOutline(mx * PlannerModuleSize + lx, mz * PlannerModuleSize + lz, last) ? 1 : 0;
             if (inside * 2 <= ModuleColumns)
                 return false;
         }

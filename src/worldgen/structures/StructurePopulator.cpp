@@ -19,7 +19,7 @@ namespace Kestrelmoor::WorldGen::Structures {
 namespace StructurePopulatorDetail {
 
 constexpr std::int32_t CellShift = 8;
-constexpr std::int64_t CellSize = 256;
+constexpr std::int64_t PopulatorCellSize = 256;
 constexpr std::int64_t ChunkSize = 32;
 
 } // namespace StructurePopulatorDetail
@@ -83,7 +83,7 @@ std::shared_ptr<const ZoneParcelPlan> StructurePopulator::PlanCell(std::int64_t 
 {
     const Tiers::ZoneCellInfo zone = m_zones->GetZone(zx, zz);
     std::shared_ptr<const Tiers::CityTheme> theme =
-        m_themes ? m_themes->ThemeAt(zx * CellSize + 128, zz * CellSize + 128) : nullptr;
+        m_themes ? m_themes->ThemeAt(zx * PopulatorCellSize + 128, zz * PopulatorCellSize + 128) : nullptr;
     if (!theme)
         theme = DefaultCityTheme::Instance();
     // Organic cells take their buildings from the street planner's lots, unless a mega mall or

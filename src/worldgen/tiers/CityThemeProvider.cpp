@@ -95,7 +95,7 @@ std::shared_ptr<const CityTheme> CityThemeProvider::BuildTheme(std::int64_t bx, 
 std::shared_ptr<const CityTheme> CityThemeProvider::ThemeAt(std::int64_t x, std::int64_t z) const
 {
     const auto [bx, bz] = NearestCityBlock(x, z);
-    return m_themes.GetOrAdd(bx, bz, [&] { return BuildTheme(bx, bz); });
+    return m_themes.GetOrAdd(bx, bz, [this, bx = bx, bz = bz] { return BuildTheme(bx, bz); });
 }
 
 } // namespace Kestrelmoor::WorldGen::Tiers

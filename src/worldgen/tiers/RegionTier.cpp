@@ -16,24 +16,24 @@ namespace {
 
 using Core::WrappingAdd;
 using Core::WrappingSub;
-using K = RegionKind;
+using RK = RegionKind;
 
 // Tile weights by kind.
 constexpr std::array<std::int32_t, RegionKindCount> Weights{1, 10, 14, 18, 5, 10, 10, 4};
 // Danger base by kind, in per mille.
 constexpr std::array<std::int32_t, RegionKindCount> DangerBase{0, 200, 30, 20, 150, 50, 0, 700};
 
-constexpr std::array<K, 1> CoreList{K::CityCore};
-constexpr std::array<K, 2> CityList{K::City, K::IndustrialBelt};
-constexpr std::array<K, 2> SuburbList{K::Suburb, K::Farmland};
-constexpr std::array<K, 1> VillageList{K::Suburb};
-constexpr std::array<K, 1> WastelandList{K::Wasteland};
-constexpr std::array<K, 1> FloodPlainList{K::Farmland};
-constexpr std::array<K, 2> RollingList{K::Farmland, K::Wilderness};
-constexpr std::array<K, 1> WildList{K::Wilderness};
+constexpr std::array<RK, 1> CoreList{RK::CityCore};
+constexpr std::array<RK, 2> CityList{RK::City, RK::IndustrialBelt};
+constexpr std::array<RK, 2> SuburbList{RK::Suburb, RK::Farmland};
+constexpr std::array<RK, 1> VillageList{RK::Suburb};
+constexpr std::array<RK, 1> WastelandList{RK::Wasteland};
+constexpr std::array<RK, 1> FloodPlainList{RK::Farmland};
+constexpr std::array<RK, 2> RollingList{RK::Farmland, RK::Wilderness};
+constexpr std::array<RK, 1> WildList{RK::Wilderness};
 
 // The restriction lists of KindsFor, in the order of its conditions.
-constexpr std::array<std::span<const K>, 8> KindLists{
+constexpr std::array<std::span<const RK>, 8> KindLists{
     CoreList, CityList, SuburbList, VillageList, WastelandList, FloodPlainList, RollingList, WildList,
 };
 enum ListIndex : std::size_t { InCore, InCity, InSuburb, InVillage, InWasteland, InFloodPlain, InRolling, InWild };
@@ -101,9 +101,9 @@ RegionTier::RegionTier(std::uint64_t seed, std::shared_ptr<const TerrainTier> te
         throw Core::ArgumentNullError("terrain");
     if (!m_cities)
         throw Core::ArgumentNullError("cities");
-    for (std::span<const K> list : KindLists) {
+    for (std::span<const RK> list : KindLists) {
         std::vector<std::int32_t> ids;
-        for (K kind : list)
+        for (RK kind : list)
             ids.push_back(static_cast<std::int32_t>(kind));
         m_masks.push_back(m_tiles->MaskOf(ids));
     }

@@ -9,7 +9,7 @@ namespace {
 
 namespace Ids = Core::Voxels::MaterialIds;
 
-constexpr std::int64_t Sign(std::int64_t v)
+constexpr std::int64_t SignOf(std::int64_t v)
 {
     return (v > 0) - (v < 0);
 }
@@ -53,7 +53,7 @@ void BusStopPopulator::StampShelter(Core::Voxels::Chunk32& chunk, const Simulati
     const Core::Worlds::VoxelCoord& p = stop.Point;
     // The frame of the shelter: a along the kerb, b away from the road (b = 1 is the first voxel
     // behind the stop point).
-    const std::int64_t outX = Sign(p.X - w.X), outZ = Sign(p.Z - w.Z);
+    const std::int64_t outX = SignOf(p.X - w.X), outZ = SignOf(p.Z - w.Z);
     const auto columnX = [&](std::int64_t a, std::int64_t b) { return outZ != 0 ? p.X + a : p.X + b * outX; };
     const auto columnZ = [&](std::int64_t a, std::int64_t b) { return outZ != 0 ? p.Z + b * outZ : p.Z + a; };
     const Core::Worlds::VoxelCoord origin = chunk.Coord().Origin();

@@ -1,0 +1,54 @@
+# Helpers for the test, benchmark and tool executables.
+
+# kestrelmoor_define_where_used(TARGET NAME VALUE): defines NAME=VALUE only for the target's sources
+# whose text names NAME. Meant for absolute paths of this checkout: on every other source the
+# command line then names none, so a second clone reuses the compiler cache's objects.
+function(kestrelmoor_define_where_used target name value)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(src IN LISTS sources)
+    get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${dir}")
+    if(NOT EXISTS "${path}" OR IS_DIRECTORY "${path}")
+      continue() # generated at build time
+    endif()
+    file(STRINGS "${path}" uses REGEX "${name}" LIMIT_COUNT 1)
+    if(uses)
+      set_property(SOURCE "${src}" APPEND PROPERTY COMPILE_DEFINITIONS ${name}="${value}")
+    endif()
+  endforeach()
+endfunction()
+
+# kestrelmoor_fixtures_dir(TARGET): KESTRELMOOR_FIXTURES_DIR, the path of tests/fixtures, for the
+# target's sources that use it.
+function(kestrelmoor_fixtures_dir target)
+  kestrelmoor_define_where_used(${target} KESTRELMOOR_FIXTURES_DIR "${PROJECT_SOURCE_DIR}/tests/fixtures")
+endfunction()
+
+# kestrelmoor_matching_test_sources(OUT SOURCES...): with KESTRELMOOR_TEST_SOURCES_MATCHING set (a
+# regular expression), keeps of the *Test.cpp sources only those whose text matches it, so a
+# sanitizer tree compiles just the test files whose tests it runs; other sources stay. A source that
+# is kept or dropped makes the tree re-configure when it changes. Unset: every source.
+function(kestrelmoor_matching_test_sources out)
+  if(NOT KESTRELMOOR_TEST_SOURCES_MATCHING)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(kept "")
+  foreach(src IN LISTS ARGN)
+    get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+    if(NOT src MATCHES "Test\\.cpp$")
+      list(APPEND kept "${src}")
+      continue()
+    endif()
+    file(STRINGS "${path}" matches REGEX "${KESTRELMOOR_TEST_SOURCES_MATCHING}" LIMIT_COUNT 1)
+    if(matches)
+      list(APPEND kept "${src}")
+    endif()
+  endforeach()
+  if(NOT kept)
+    # Nothing matches: the executable keeps everything (no tree builds it for the matching tests).
+    set(kept ${ARGN})
+  endif()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
