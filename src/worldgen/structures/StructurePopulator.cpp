@@ -186,12 +186,12 @@ void StructurePopulator::StampForecourtDressing(Core::Voxels::Chunk32& chunk, co
     if (plan.Zone.RoadEdges == 0 || !Outdoor::TerrainPopulator::IsCityKind(plan.Zone.Kind))
         return;
     const Core::Worlds::VoxelCoord origin = chunk.Coord().Origin();
-    for (std::int32_t oz = 16; oz < CellSize; oz += 32)
-        for (std::int32_t ox = 16; ox < CellSize; ox += 32) {
+    for (std::int32_t oz = 16; oz < PopulatorCellSize; oz += 32)
+        for (std::int32_t ox = 16; ox < PopulatorCellSize; ox += 32) {
             if (plan.Tiles[static_cast<std::size_t>((ox >> 6) + 4 * (oz >> 6))] != ParcelUse::Road ||
                 !IsBareForecourt(plan.Zone.RoadEdges, ox, oz))
                 continue;
-            const std::int64_t x = plan.ZoneX * CellSize + ox, z = plan.ZoneZ * CellSize + oz;
+            const std::int64_t x = plan.ZoneX * PopulatorCellSize + ox, z = plan.ZoneZ * PopulatorCellSize + oz;
             if (!ClearOfBuildings(plan, x, z))
                 continue;
             const std::int32_t g = m_outdoor ? m_outdoor->SampleColumn(x, z).Ground : 0;
@@ -310,8 +310,8 @@ void StructurePopulator::StampParkingLot(Core::Voxels::Chunk32& chunk, const Zon
     if (!lot)
         return;
     const Core::Worlds::VoxelCoord origin = chunk.Coord().Origin();
-    const std::int64_t tx = entry.Plan->ZoneX * CellSize + lot->TileX * 64;
-    const std::int64_t tz = entry.Plan->ZoneZ * CellSize + lot->TileZ * 64;
+    const std::int64_t tx = entry.Plan->ZoneX * PopulatorCellSize + lot->TileX * 64;
+    const std::int64_t tz = entry.Plan->ZoneZ * PopulatorCellSize + lot->TileZ * 64;
     const std::int64_t xFrom = std::max(tx + 4, origin.X), xTo = std::min(tx + 59, origin.X + ChunkSize - 1);
     const std::int64_t zFrom = std::max(tz + 4, origin.Z), zTo = std::min(tz + 59, origin.Z + ChunkSize - 1);
     for (std::int64_t z = zFrom; z <= zTo; ++z)
