@@ -222,7 +222,9 @@ private:
     template <typename TValue>
     using MemoTable = std::unordered_map<MemoKey, TValue, MemoKeyHash>;
 
-    // Looks the key up under the lock; on a miss computes outside it and stores the value.
+    // Looks the key up under the lock; on a miss computes outside it and stores the value. A racing
+    // caller that stored first wins: every caller gets the one stored value, and a value once handed
+    // out is never replaced under a reader that holds no reference of its own.
     template <typename TValue, typename TCompute>
     TValue Memoised(MemoTable<TValue>& table, const MemoKey& key, TCompute&& compute) const
     {
@@ -233,8 +235,7 @@ private:
         }
         TValue value = compute();
         std::lock_guard lock(m_lock);
-        table.insert_or_assign(key, value);
-        return value;
+        return table.try_emplace(key, std::move(value)).first->second;
     }
     template <typename TValue>
     std::optional<TValue> Lookup(MemoTable<TValue>& table, const MemoKey& key) const
@@ -248,7 +249,7 @@ private:
     void Store(MemoTable<TValue>& table, const MemoKey& key, const TValue& value) const
     {
         std::lock_guard lock(m_lock);
-        table.insert_or_assign(key, value);
+        table.try_emplace(key, value);
     }
 
     bool HasCity(std::int64_t bx, std::int64_t bz) const;

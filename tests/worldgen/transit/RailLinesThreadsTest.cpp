@@ -34,7 +34,8 @@ std::string Answer(const RailLines& plan, std::size_t k)
     if (k < n * n) {
         const std::int64_t bx = Min + static_cast<std::int64_t>(k % n), bz = Min + static_cast<std::int64_t>(k / n);
         std::string text;
-        for (const RailLines::LineEntry& e : *plan.LinesAtCity(bx, bz))
+        const RailLines::EntryList entries = plan.LinesAtCity(bx, bz);
+        for (const RailLines::LineEntry& e : *entries)
             text += fmt::format("{} {} {} {} {} {}|", e.Line->Id, static_cast<int>(e.Line->Kind), e.Slot, e.CityIndex,
                                 PointsOf(*e.Line->Cities), plan.LineAnchor(bx, bz, *e.Line).ToString());
         return text;
