@@ -114,20 +114,20 @@ void PostFxPipeline::Resize(int width, int height)
 void PostFxPipeline::CreateTargets()
 {
     for (std::size_t i = 0; i < TargetCount; ++i) {
-        const PostFxTargetSpec& spec = PostFxTargetSpecs[i];
+        const PostFxTargetSpec& targetSpec = PostFxTargetSpecs[i];
         TargetInfo& target = m_targets[i];
-        target.Width = spec.Size == PostFxTargetSize::Full   ? m_width
-                       : spec.Size == PostFxTargetSize::Half ? HalfSize(m_width)
-                                                             : QuarterSize(m_width);
-        target.Height = spec.Size == PostFxTargetSize::Full   ? m_height
-                        : spec.Size == PostFxTargetSize::Half ? HalfSize(m_height)
-                                                              : QuarterSize(m_height);
+        target.Width = targetSpec.Size == PostFxTargetSize::Full   ? m_width
+                       : targetSpec.Size == PostFxTargetSize::Half ? HalfSize(m_width)
+                                                                   : QuarterSize(m_width);
+        target.Height = targetSpec.Size == PostFxTargetSize::Full   ? m_height
+                        : targetSpec.Size == PostFxTargetSize::Half ? HalfSize(m_height)
+                                                                    : QuarterSize(m_height);
         target.Color = GlTexture::Create();
         glBindTexture(GL_TEXTURE_2D, target.Color.Get());
-        glTexImage2D(GL_TEXTURE_2D, 0, spec.HalfFloat ? GL_RGBA16F : GL_RGBA8, target.Width, target.Height, 0, GL_RGBA,
-                     spec.HalfFloat ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, targetSpec.HalfFloat ? GL_RGBA16F : GL_RGBA8, target.Width, target.Height, 0,
+                     GL_RGBA, targetSpec.HalfFloat ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE, nullptr);
         SetPostFxTextureParameters();
-        if (spec.Depth) {
+        if (targetSpec.Depth) {
             target.Depth = GlTexture::Create();
             glBindTexture(GL_TEXTURE_2D, target.Depth.Get());
             glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, target.Width, target.Height, 0, GL_DEPTH_COMPONENT,
@@ -138,7 +138,7 @@ void PostFxPipeline::CreateTargets()
         target.Framebuffer = GlFramebuffer::Create();
         glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer.Get());
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.Color.Get(), 0);
-        if (spec.Depth)
+        if (targetSpec.Depth)
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target.Depth.Get(), 0);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
