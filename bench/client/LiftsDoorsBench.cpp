@@ -10,7 +10,7 @@
 #include "client/physics/VehicleHulls.hpp"
 #include "client/scene/DoorAnimator.hpp"
 #include "fixtures/DenseTown.hpp"
-#include "worldgen/structures/LiftSpec.hpp"
+#include "worldgen/structures/LiftLayout.hpp"
 
 namespace {
 

@@ -457,13 +457,13 @@ expect_exit "styles with 65 threads" 2 "$tool" styles --seed 1 --x 0 --z 0 --siz
 "$tool" lifts --seed 1 --x 0 --z 0 >"$tmp/lf"; check "lifts: exit 0" $?
 head -n -1 "$tmp/lf" >"$tmp/lf-lines"
 [ "$(xxhsum -H1 <"$tmp/lf-lines" | cut -d' ' -f1)" = "$(digest_of "$tmp/lf")" ]; check "lifts: digest is xxhsum of the lines" $?
-[ "$(grep -cE '^LiftSpec \{ LiftId = [0-9]+, Seed = -?[0-9]+, MinX = .*, DoorWidth = 5, DoorHeight = 10, OutX = -?[01], OutZ = -?[01] \}$' "$tmp/lf-lines")" -gt 2 ]
+[ "$(grep -cE '^LiftLayout \{ LiftId = [0-9]+, Seed = -?[0-9]+, MinX = .*, DoorWidth = 5, DoorHeight = 10, OutX = -?[01], OutZ = -?[01] \}$' "$tmp/lf-lines")" -gt 2 ]
 check "lifts: several lifts in record form" $?
-sed 's/^LiftSpec { LiftId = \([0-9]*\),.*/\1/' "$tmp/lf-lines" | sort -c -n 2>/dev/null; check "lifts: ascending unsigned ids" $?
+sed 's/^LiftLayout { LiftId = \([0-9]*\),.*/\1/' "$tmp/lf-lines" | sort -c -n 2>/dev/null; check "lifts: ascending unsigned ids" $?
 "$tool" lifts --seed 1 --x 0 --z 0 --radius 384 | cmp -s - "$tmp/lf"; check "lifts: radius 384 by default" $?
 "$tool" lifts --seed 1 --x 0 --z 0 --radius 0 >"$tmp/lf-0"
-[ "$(grep -c '^LiftSpec' "$tmp/lf-0")" -lt "$(grep -c '^LiftSpec' "$tmp/lf")" ] &&
-  [ -z "$(grep '^LiftSpec' "$tmp/lf-0" | grep -vxFf "$tmp/lf-lines")" ]
+[ "$(grep -c '^LiftLayout' "$tmp/lf-0")" -lt "$(grep -c '^LiftLayout' "$tmp/lf")" ] &&
+  [ -z "$(grep '^LiftLayout' "$tmp/lf-0" | grep -vxFf "$tmp/lf-lines")" ]
 check "lifts: radius 0 lists a subset" $?
 expect_exit "lifts without --z" 2 "$tool" lifts --seed 1 --x 0
 grep -qxF 'usage: kestrelmoor-tool lifts --seed S --x X --z Z [--radius R]' "$tmp/err"; check "lifts usage line" $?

@@ -12,7 +12,7 @@
 #include "ToolCommand.hpp"
 #include "ToolOptions.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
-#include "worldgen/structures/LiftSpec.hpp"
+#include "worldgen/structures/LiftLayout.hpp"
 
 namespace Kestrelmoor::Tool {
 

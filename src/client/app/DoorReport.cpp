@@ -8,7 +8,7 @@
 #include "client/scene/DoorAnimator.hpp"
 #include "client/scene/LiftWorld.hpp"
 #include "worldgen/structures/BuildingPlacement.hpp"
-#include "worldgen/structures/LiftSpec.hpp"
+#include "worldgen/structures/LiftLayout.hpp"
 #include "worldgen/structures/StructurePopulator.hpp"
 
 namespace Kestrelmoor::Client {
@@ -30,7 +30,7 @@ std::vector<std::string> DoorReport::Lines(const WorldGen::Structures::Structure
                 std::string line = fmt::format("{} storeys={} entrance=({},{},{}) side={}", ToString(p.Archetype),
                                                p.Storeys, p.OriginX + door.X, std::int64_t{p.GroundY} + 1,
                                                p.OriginZ + door.Z, ToString(p.EntranceSide));
-                if (const auto lift = WorldGen::Structures::LiftSpec::FromPlacement(p)) {
+                if (const auto lift = WorldGen::Structures::LiftLayout::FromPlacement(p)) {
                     const glm::vec2 front = Scene::LiftWorld::ApertureFront(*lift);
                     line += fmt::format(" LIFT floors={} front=({},{})", lift->Floors, front.x, front.y);
                 }

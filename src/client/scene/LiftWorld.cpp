@@ -48,9 +48,9 @@ void LiftWorld::EnsureFresh(const glm::vec3& position)
                                                             LiftWorldDetail::TruncatedVoxel(position.z), NearRadius);
 }
 
-const LiftWorld::LiftSpec* LiftWorld::Find(std::int64_t liftId) const
+const LiftWorld::LiftLayout* LiftWorld::Find(std::int64_t liftId) const
 {
-    const auto it = std::ranges::find(m_lifts, static_cast<std::uint64_t>(liftId), &LiftSpec::LiftId);
+    const auto it = std::ranges::find(m_lifts, static_cast<std::uint64_t>(liftId), &LiftLayout::LiftId);
     return it == m_lifts.end() ? nullptr : &*it;
 }
 
@@ -67,7 +67,7 @@ std::int64_t LiftWorld::FloorTick(double nowTick)
     return static_cast<std::int64_t>(t);
 }
 
-Simulation::LiftSample LiftWorld::SampleOf(const LiftSpec& lift, double nowTick) const
+Simulation::LiftSample LiftWorld::SampleOf(const LiftLayout& lift, double nowTick) const
 {
     const auto it = m_trips.find(static_cast<std::int64_t>(lift.LiftId));
     const std::int64_t now = FloorTick(nowTick);
@@ -77,7 +77,7 @@ Simulation::LiftSample LiftWorld::SampleOf(const LiftSpec& lift, double nowTick)
     return Simulation::LiftKinematics::Sample(trip.FromFloor, trip.ToFloor, trip.DepartTick, lift.StoreyHeight, now);
 }
 
-glm::vec2 LiftWorld::ApertureFront(const LiftSpec& lift)
+glm::vec2 LiftWorld::ApertureFront(const LiftLayout& lift)
 {
     const double half = static_cast<double>(lift.DoorWidth) / 2.0;
     const double x = lift.DoorAlongX ? static_cast<double>(lift.DoorX) + half : static_cast<double>(lift.DoorX) + 0.5;
@@ -85,12 +85,12 @@ glm::vec2 LiftWorld::ApertureFront(const LiftSpec& lift)
     return {static_cast<float>(x + 2.0 * lift.OutX), static_cast<float>(z + 2.0 * lift.OutZ)};
 }
 
-const LiftWorld::LiftSpec* LiftWorld::NearestAperture(const glm::vec3& position, float maxDistance,
+const LiftWorld::LiftLayout* LiftWorld::NearestAperture(const glm::vec3& position, float maxDistance,
                                                       std::int32_t& floor) const
 {
     floor = 0;
-    const LiftSpec* result = nullptr;
-    for (const LiftSpec& lift : m_lifts) {
+    const LiftLayout* result = nullptr;
+    for (const LiftLayout& lift : m_lifts) {
         if (lift.Floors < 1 || lift.StoreyHeight == 0)
             continue;
         const glm::vec2 front = ApertureFront(lift);
@@ -114,7 +114,7 @@ const LiftWorld::LiftSpec* LiftWorld::NearestAperture(const glm::vec3& position,
 
 void LiftWorld::AppendBarriers(const glm::vec3& feet, double nowTick, std::vector<Physics::BarrierBox>& boxes) const
 {
-    for (const LiftSpec& lift : m_lifts) {
+    for (const LiftLayout& lift : m_lifts) {
         if (std::abs(static_cast<double>(lift.MinX) - feet.x) > BarrierReach ||
             std::abs(static_cast<double>(lift.MinZ) - feet.z) > BarrierReach)
             continue;

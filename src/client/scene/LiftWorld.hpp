@@ -12,7 +12,7 @@
 #include "client/physics/BarrierBox.hpp"
 #include "protocol/Messages/LiftStateEntry.hpp"
 #include "simulation/LiftKinematics.hpp"
-#include "worldgen/structures/LiftSpec.hpp"
+#include "worldgen/structures/LiftLayout.hpp"
 
 namespace Kestrelmoor::Protocol::Messages {
 class LiftStateMsg;
@@ -27,7 +27,7 @@ namespace Kestrelmoor::Client::Scene {
 // car at any tick and finds the landing the player stands at. Main thread only.
 class LiftWorld {
 public:
-    using LiftSpec = WorldGen::Structures::LiftSpec;
+    using LiftLayout = WorldGen::Structures::LiftLayout;
 
     // The lift list is reloaded after this much movement, from this far around.
     static constexpr float RefreshDistance = 64.0f;
@@ -42,15 +42,15 @@ public:
     void Apply(const Protocol::Messages::LiftStateMsg& message);
     void EnsureFresh(const glm::vec3& position);
 
-    const std::vector<LiftSpec>& Lifts() const { return m_lifts; }
-    const LiftSpec* Find(std::int64_t liftId) const;
+    const std::vector<LiftLayout>& Lifts() const { return m_lifts; }
+    const LiftLayout* Find(std::int64_t liftId) const;
     // A lift without an announced trip rests at floor 0 with its doors open.
-    Simulation::LiftSample SampleOf(const LiftSpec& lift, double nowTick) const;
+    Simulation::LiftSample SampleOf(const LiftLayout& lift, double nowTick) const;
     // The lift whose landing front lies nearest position by the larger of |dx| and |dz|, strictly
     // within maxDistance, among lifts with a landing level within 5 voxels of its height.
-    const LiftSpec* NearestAperture(const glm::vec3& position, float maxDistance, std::int32_t& floor) const;
+    const LiftLayout* NearestAperture(const glm::vec3& position, float maxDistance, std::int32_t& floor) const;
     // The centre of the landing door, 2 voxels out onto the landing: (x, z).
-    static glm::vec2 ApertureFront(const LiftSpec& lift);
+    static glm::vec2 ApertureFront(const LiftLayout& lift);
 
     // Appends the solid boxes of the lifts near the feet: the doorway of every floor the car does
     // not stand open at, and the car's floor slab while it stands at a floor.
@@ -65,7 +65,7 @@ public:
 private:
     std::shared_ptr<const WorldGen::Structures::StructurePopulator> m_structures;
     std::unordered_map<std::int64_t, Protocol::Messages::LiftStateEntry> m_trips;
-    std::vector<LiftSpec> m_lifts;
+    std::vector<LiftLayout> m_lifts;
     std::optional<glm::vec3> m_refreshPoint;
 };
 

@@ -11,15 +11,15 @@
 #include "client/scene/LiftWorld.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
 #include "worldgen/structures/BuildingPlacement.hpp"
-#include "worldgen/structures/LiftSpec.hpp"
+#include "worldgen/structures/LiftLayout.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
 
 using WorldGen::Structures::LiftRegistry;
-using WorldGen::Structures::LiftSpec;
+using WorldGen::Structures::LiftLayout;
 
-std::string LiftPart(const LiftSpec& lift)
+std::string LiftPart(const LiftLayout& lift)
 {
     const glm::vec2 front = Scene::LiftWorld::ApertureFront(lift);
     return fmt::format("LIFT floors={} front=({},{})", lift.Floors, front.x, front.y);
@@ -47,13 +47,13 @@ TEST(DoorReportTest, LiftLinesNameTheRegistrysLifts)
     ASSERT_GE(reported.size(), 3u);
 
     std::vector<std::string> near;
-    for (const LiftSpec& lift : LiftRegistry::LiftsNear(*world.Structures, 100, 30, 256))
+    for (const LiftLayout& lift : LiftRegistry::LiftsNear(*world.Structures, 100, 30, 256))
         near.push_back(LiftPart(lift));
     std::ranges::sort(near);
     EXPECT_EQ(reported, near);
 
     std::vector<std::string> wide;
-    for (const LiftSpec& lift : LiftRegistry::LiftsNear(*world.Structures, 100, 30, 384))
+    for (const LiftLayout& lift : LiftRegistry::LiftsNear(*world.Structures, 100, 30, 384))
         wide.push_back(LiftPart(lift));
     std::ranges::sort(wide);
     EXPECT_TRUE(std::ranges::includes(wide, reported));
@@ -72,7 +72,7 @@ TEST(DoorReportTest, OneLinePerBuildingOfTheNineCells)
                 std::string line =
                     fmt::format("{} storeys={} entrance=({},{},{}) side={}", ToString(p->Archetype), p->Storeys,
                                 p->OriginX + door.X, p->GroundY + 1, p->OriginZ + door.Z, ToString(p->EntranceSide));
-                if (const auto lift = LiftSpec::FromPlacement(*p))
+                if (const auto lift = LiftLayout::FromPlacement(*p))
                     line += " " + LiftPart(*lift);
                 expected.push_back(line);
             }

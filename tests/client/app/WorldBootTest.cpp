@@ -509,7 +509,7 @@ TEST(WorldBootTest, AComposedWorldTakesLiftStates)
     EXPECT_TRUE(f.State.PendingLiftStates.empty());
     const Scene::LiftWorld& lifts = *f.Construction.Current()->Lifts;
     EXPECT_EQ(lifts.TripCount(), 2u);
-    const WorldGen::Structures::LiftSpec lift(41, 0, 0, 5, 0, 5, 10, 20, 6, 0, 0, true, 5, 10, 0, 1);
+    const WorldGen::Structures::LiftLayout lift(41, 0, 0, 5, 0, 5, 10, 20, 6, 0, 0, true, 5, 10, 0, 1);
     EXPECT_EQ(lifts.SampleOf(lift, 9000.0).Floor, 2);
 }
 

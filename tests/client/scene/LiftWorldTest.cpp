@@ -19,11 +19,11 @@ using Physics::BarrierBox;
 using Protocol::Messages::LiftStateEntry;
 using Protocol::Messages::LiftStateMsg;
 using Simulation::LiftSample;
-using WorldGen::Structures::LiftSpec;
+using WorldGen::Structures::LiftLayout;
 
-LiftSpec HandMadeLift(std::uint64_t id, bool alongX, std::int32_t outX, std::int32_t outZ)
+LiftLayout HandMadeLift(std::uint64_t id, bool alongX, std::int32_t outX, std::int32_t outZ)
 {
-    return LiftSpec(id, 11, 100, 105, 200, 205, 42, 20, 6, 99, 199, alongX, 5, 10, outX, outZ);
+    return LiftLayout(id, 11, 100, 105, 200, 205, 42, 20, 6, 99, 199, alongX, 5, 10, outX, outZ);
 }
 
 LiftStateMsg TripOf(std::int64_t id, std::uint8_t from, std::uint8_t to, std::int64_t depart)
@@ -41,7 +41,7 @@ TEST(LiftWorldTest, NeedsAStructuresStage)
 TEST(LiftWorldTest, UnannouncedLiftsRestAtFloorZeroOpen)
 {
     const LiftWorld lifts(TestFixtures::DenseTownStructures());
-    const LiftSpec lift = HandMadeLift(5, true, 0, 1);
+    const LiftLayout lift = HandMadeLift(5, true, 0, 1);
     for (const double t : {-1e30, 0.0, 12345.6, 1e30})
         EXPECT_EQ(lifts.SampleOf(lift, t), (LiftSample{0, 1000, 0, true})) << t;
 }
@@ -50,8 +50,8 @@ TEST(LiftWorldTest, TheLatestTripOfEveryLiftIsKept)
 {
     LiftWorld lifts(TestFixtures::DenseTownStructures());
     // An id above 2^63 travels the wire as a negative number.
-    const LiftSpec high = HandMadeLift(0xF000000000000001ull, true, 0, 1);
-    const LiftSpec low = HandMadeLift(7, true, 0, 1);
+    const LiftLayout high = HandMadeLift(0xF000000000000001ull, true, 0, 1);
+    const LiftLayout low = HandMadeLift(7, true, 0, 1);
     LiftStateMsg both;
     both.Entries = {{static_cast<std::int64_t>(high.LiftId), 0, 3, 1000}, {7, 2, 2, 0}, {7, 0, 1, 5000}};
     lifts.Apply(both);
@@ -100,7 +100,7 @@ TEST(LiftWorldTest, EnsureFreshReloadsAfterSixtyFourVoxels)
     ASSERT_FALSE(lifts.Lifts().empty());
     EXPECT_EQ(lifts.Lifts(), WorldGen::Structures::LiftRegistry::LiftsNear(*TestFixtures::DenseTownStructures(), 0, 0,
                                                                            LiftWorld::NearRadius));
-    const LiftSpec& first = lifts.Lifts().front();
+    const LiftLayout& first = lifts.Lifts().front();
     EXPECT_EQ(lifts.Find(static_cast<std::int64_t>(first.LiftId)), &first);
     EXPECT_EQ(lifts.Find(12345), nullptr);
 
@@ -114,7 +114,7 @@ TEST(LiftWorldTest, EnsureFreshReloadsAfterSixtyFourVoxels)
     EXPECT_TRUE(lifts.Lifts().empty());
     lifts.EnsureFresh({836, 40, 0});
     EXPECT_FALSE(lifts.Lifts().empty());
-    EXPECT_TRUE(std::ranges::all_of(lifts.Lifts(), [](const LiftSpec& l) { return l.MinX >= 256; }));
+    EXPECT_TRUE(std::ranges::all_of(lifts.Lifts(), [](const LiftLayout& l) { return l.MinX >= 256; }));
 }
 
 // The lift world around the town's centre.
@@ -126,7 +126,7 @@ LiftWorld TownLifts()
     return world;
 }
 
-std::uint64_t IdOf(const LiftSpec* lift)
+std::uint64_t IdOf(const LiftLayout* lift)
 {
     return lift == nullptr ? 0 : lift->LiftId;
 }
@@ -135,7 +135,7 @@ TEST(LiftWorldTest, NearestApertureNeedsALandingLevelAndTheReach)
 {
     const LiftWorld world = TownLifts();
     ASSERT_FALSE(world.Lifts().empty());
-    const LiftSpec& lift = world.Lifts().front();
+    const LiftLayout& lift = world.Lifts().front();
     const glm::vec2 front = LiftWorld::ApertureFront(lift);
     const auto landing = [&](std::int32_t f) { return static_cast<float>(lift.BaseY + f * lift.StoreyHeight - 1); };
     std::int32_t floor = -1;
@@ -163,8 +163,8 @@ TEST(LiftWorldTest, NearestAperturePrefersTheCloserFront)
     const LiftWorld world = TownLifts();
     // Between two lifts whose landings both lie level with a point, the nearer front wins.
     std::size_t pairs = 0;
-    for (const LiftSpec& a : world.Lifts()) {
-        for (const LiftSpec& b : world.Lifts()) {
+    for (const LiftLayout& a : world.Lifts()) {
+        for (const LiftLayout& b : world.Lifts()) {
             const glm::vec2 fa = LiftWorld::ApertureFront(a), fb = LiftWorld::ApertureFront(b);
             const float y = static_cast<float>(a.BaseY - 1);
             const double levelB = std::nearbyint((y - static_cast<double>(b.BaseY - 1)) / b.StoreyHeight);
@@ -176,8 +176,8 @@ TEST(LiftWorldTest, NearestAperturePrefersTheCloserFront)
             std::int32_t floor = -1;
             const glm::vec2 nearA = fa + (fb - fa) / 3.0f, nearB = fa + (fb - fa) * (2.0f / 3.0f);
             const float reach = 1000.0f;
-            const LiftSpec* atA = world.NearestAperture(glm::vec3(nearA.x, y, nearA.y), reach, floor);
-            const LiftSpec* atB = world.NearestAperture(glm::vec3(nearB.x, y, nearB.y), reach, floor);
+            const LiftLayout* atA = world.NearestAperture(glm::vec3(nearA.x, y, nearA.y), reach, floor);
+            const LiftLayout* atB = world.NearestAperture(glm::vec3(nearB.x, y, nearB.y), reach, floor);
             // A third lift may lie nearer still, but a never wins on b's side nor b on a's.
             EXPECT_NE(IdOf(atA), b.LiftId);
             EXPECT_NE(IdOf(atB), a.LiftId);
@@ -187,7 +187,7 @@ TEST(LiftWorldTest, NearestAperturePrefersTheCloserFront)
     EXPECT_GT(pairs, 0u) << "no two lifts share a landing level";
 }
 
-std::vector<BarrierBox> BoxesOf(const LiftWorld& world, const LiftSpec& lift, const glm::vec3& feet, double now)
+std::vector<BarrierBox> BoxesOf(const LiftWorld& world, const LiftLayout& lift, const glm::vec3& feet, double now)
 {
     std::vector<BarrierBox> boxes;
     world.AppendBarriers(feet, now, boxes);
@@ -201,7 +201,7 @@ std::vector<BarrierBox> BoxesOf(const LiftWorld& world, const LiftSpec& lift, co
     return boxes;
 }
 
-BarrierBox DoorwayOf(const LiftSpec& lift, std::int32_t f)
+BarrierBox DoorwayOf(const LiftLayout& lift, std::int32_t f)
 {
     const std::int64_t y = lift.DoorGapMinY(f);
     return lift.DoorAlongX ? BarrierBox{lift.DoorX, y, lift.DoorZ, lift.DoorX + 4, y + 9, lift.DoorZ}
@@ -212,7 +212,7 @@ TEST(LiftWorldTest, BarriersCloseEveryDoorwayButTheOpenOne)
 {
     LiftWorld world = TownLifts();
     ASSERT_FALSE(world.Lifts().empty());
-    const LiftSpec lift = world.Lifts().front();
+    const LiftLayout lift = world.Lifts().front();
     const glm::vec3 feet(static_cast<float>(lift.MinX) + 3, 50, static_cast<float>(lift.MinZ) - 60);
 
     // Resting at floor 0 with open doors: the other floors' doorways and the car floor at 0.

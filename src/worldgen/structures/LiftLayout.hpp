@@ -12,15 +12,15 @@ class StructurePopulator;
 
 // The lift in a tall building's stair core, derived from the placement alone so that client and
 // server agree on it without exchanging geometry. Coordinates are world voxels.
-class LiftSpec {
+class LiftLayout {
 public:
     static constexpr std::int32_t StandardDoorWidth = 5;
     static constexpr std::int32_t StandardDoorHeight = 10;
 
-    LiftSpec(std::uint64_t liftId, std::int64_t seed, std::int64_t minX, std::int64_t maxX, std::int64_t minZ,
-             std::int64_t maxZ, std::int64_t baseY, std::int32_t storeyHeight, std::int32_t floors, std::int64_t doorX,
-             std::int64_t doorZ, bool doorAlongX, std::int32_t doorWidth, std::int32_t doorHeight, std::int32_t outX,
-             std::int32_t outZ);
+    LiftLayout(std::uint64_t liftId, std::int64_t seed, std::int64_t minX, std::int64_t maxX, std::int64_t minZ,
+               std::int64_t maxZ, std::int64_t baseY, std::int32_t storeyHeight, std::int32_t floors,
+               std::int64_t doorX, std::int64_t doorZ, bool doorAlongX, std::int32_t doorWidth, std::int32_t doorHeight,
+               std::int32_t outX, std::int32_t outZ);
 
     // The id used on the wire.
     std::uint64_t LiftId;
@@ -47,22 +47,22 @@ public:
     std::int32_t OutZ;
 
     // None when the building has no lift shaft.
-    static std::optional<LiftSpec> FromPlacement(const BuildingPlacement& placement);
+    static std::optional<LiftLayout> FromPlacement(const BuildingPlacement& placement);
 
     std::int64_t CarFloorTopY(std::int32_t floor) const { return BaseY + std::int64_t{floor} * StoreyHeight; }
     // The lowest voxel row of the door gap at a floor.
     std::int64_t DoorGapMinY(std::int32_t floor) const { return CarFloorTopY(floor) - 1; }
 
     std::string ToString() const;
-    friend bool operator==(const LiftSpec&, const LiftSpec&) = default;
+    friend bool operator==(const LiftLayout&, const LiftLayout&) = default;
 };
 
 class LiftRegistry {
 public:
     // The lifts of the buildings in every zone cell the square x +- radius, z +- radius touches,
     // ascending by LiftId as an unsigned number.
-    static std::vector<LiftSpec> LiftsNear(const StructurePopulator& structures, std::int64_t x, std::int64_t z,
-                                           std::int64_t radius);
+    static std::vector<LiftLayout> LiftsNear(const StructurePopulator& structures, std::int64_t x, std::int64_t z,
+                                             std::int64_t radius);
     static std::int64_t VoxelFloorDiv(std::int64_t a, std::int64_t b);
 };
 

@@ -1,4 +1,4 @@
-#include "worldgen/structures/LiftSpec.hpp"
+#include "worldgen/structures/LiftLayout.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 
 namespace Kestrelmoor::WorldGen::Structures {
 
-namespace LiftSpecDetail {
+namespace LiftLayoutDetail {
 
 constexpr std::int64_t ZoneCellVoxels = 256;
 
@@ -30,12 +30,12 @@ std::int64_t SaturatingOffset(std::int64_t x, std::int64_t d)
         std::clamp<__int128>(sum, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()));
 }
 
-} // namespace LiftSpecDetail
+} // namespace LiftLayoutDetail
 
-LiftSpec::LiftSpec(std::uint64_t liftId, std::int64_t seed, std::int64_t minX, std::int64_t maxX, std::int64_t minZ,
-                   std::int64_t maxZ, std::int64_t baseY, std::int32_t storeyHeight, std::int32_t floors,
-                   std::int64_t doorX, std::int64_t doorZ, bool doorAlongX, std::int32_t doorWidth,
-                   std::int32_t doorHeight, std::int32_t outX, std::int32_t outZ)
+LiftLayout::LiftLayout(std::uint64_t liftId, std::int64_t seed, std::int64_t minX, std::int64_t maxX, std::int64_t minZ,
+                       std::int64_t maxZ, std::int64_t baseY, std::int32_t storeyHeight, std::int32_t floors,
+                       std::int64_t doorX, std::int64_t doorZ, bool doorAlongX, std::int32_t doorWidth,
+                       std::int32_t doorHeight, std::int32_t outX, std::int32_t outZ)
     : LiftId(liftId),
       Seed(seed),
       MinX(minX),
@@ -54,7 +54,7 @@ LiftSpec::LiftSpec(std::uint64_t liftId, std::int64_t seed, std::int64_t minX, s
       OutZ(outZ)
 {}
 
-std::optional<LiftSpec> LiftSpec::FromPlacement(const BuildingPlacement& placement)
+std::optional<LiftLayout> LiftLayout::FromPlacement(const BuildingPlacement& placement)
 {
     if (!BuildingGeometry::HasLiftShaft(placement))
         return std::nullopt;
@@ -85,15 +85,15 @@ std::optional<LiftSpec> LiftSpec::FromPlacement(const BuildingPlacement& placeme
     const GridPoint e = BuildingGeometry::CoreLocal(face, -7, 14);
     const std::uint64_t liftId =
         Core::Determinism::SeedDerivation::Derive(static_cast<std::uint64_t>(placement.Seed), "lift", 0);
-    return LiftSpec(liftId, placement.Seed, minX, maxX, minZ, maxZ, std::int64_t{placement.GroundY} + 2,
-                    placement.StoreyHeight, floors, ox + std::min(d1.X, d2.X), oz + std::min(d1.Z, d2.Z), d1.Z == d2.Z,
-                    StandardDoorWidth, StandardDoorHeight, LiftSpecDetail::SignOf(e.X - d1.X),
-                    LiftSpecDetail::SignOf(e.Z - d1.Z));
+    return LiftLayout(liftId, placement.Seed, minX, maxX, minZ, maxZ, std::int64_t{placement.GroundY} + 2,
+                      placement.StoreyHeight, floors, ox + std::min(d1.X, d2.X), oz + std::min(d1.Z, d2.Z),
+                      d1.Z == d2.Z, StandardDoorWidth, StandardDoorHeight, LiftLayoutDetail::SignOf(e.X - d1.X),
+                      LiftLayoutDetail::SignOf(e.Z - d1.Z));
 }
 
-std::string LiftSpec::ToString() const
+std::string LiftLayout::ToString() const
 {
-    return Core::RecordText("LiftSpec")
+    return Core::RecordText("LiftLayout")
         .Field("LiftId", LiftId)
         .Field("Seed", Seed)
         .Field("MinX", MinX)
@@ -118,27 +118,27 @@ std::int64_t LiftRegistry::VoxelFloorDiv(std::int64_t a, std::int64_t b)
     return Core::FloorDiv(a, b);
 }
 
-std::vector<LiftSpec> LiftRegistry::LiftsNear(const StructurePopulator& structures, std::int64_t x, std::int64_t z,
-                                              std::int64_t radius)
+std::vector<LiftLayout> LiftRegistry::LiftsNear(const StructurePopulator& structures, std::int64_t x, std::int64_t z,
+                                                std::int64_t radius)
 {
-    using LiftSpecDetail::SaturatingOffset;
-    using LiftSpecDetail::ZoneCellVoxels;
+    using LiftLayoutDetail::SaturatingOffset;
+    using LiftLayoutDetail::ZoneCellVoxels;
     const std::int64_t cx0 = VoxelFloorDiv(SaturatingOffset(x, -radius), ZoneCellVoxels);
     const std::int64_t cx1 = VoxelFloorDiv(SaturatingOffset(x, radius), ZoneCellVoxels);
     const std::int64_t cz0 = VoxelFloorDiv(SaturatingOffset(z, -radius), ZoneCellVoxels);
     const std::int64_t cz1 = VoxelFloorDiv(SaturatingOffset(z, radius), ZoneCellVoxels);
-    std::vector<LiftSpec> lifts;
+    std::vector<LiftLayout> lifts;
     for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
         for (std::int64_t cz = cz0; cz <= cz1; ++cz) {
             const auto entry = structures.GetZoneEntry(cx, cz);
             for (const auto& placement : entry->Plan->Placements) {
-                if (auto lift = LiftSpec::FromPlacement(*placement))
+                if (auto lift = LiftLayout::FromPlacement(*placement))
                     lifts.push_back(*lift);
             }
         }
     }
     // Ids are unique per building seed; the stable sort keeps the scan order for equal ids.
-    std::ranges::stable_sort(lifts, {}, &LiftSpec::LiftId);
+    std::ranges::stable_sort(lifts, {}, &LiftLayout::LiftId);
     return lifts;
 }
 

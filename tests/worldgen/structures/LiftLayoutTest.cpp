@@ -1,4 +1,4 @@
-#include "worldgen/structures/LiftSpec.hpp"
+#include "worldgen/structures/LiftLayout.hpp"
 
 #include <algorithm>
 #include <array>
@@ -40,7 +40,7 @@ constexpr std::array<FaceCase, 4> FaceCases{{
     {Direction::West, -7, -2, 16, 21, -7, 15, true, 0, -1},
 }};
 
-TEST(LiftSpecTest, ShaftAndDoorOfEveryMouthFace)
+TEST(LiftLayoutTest, ShaftAndDoorOfEveryMouthFace)
 {
     std::set<Direction> seen;
     for (const std::int32_t modules : {3, 4, 5, 6}) {
@@ -59,7 +59,7 @@ TEST(LiftSpecTest, ShaftAndDoorOfEveryMouthFace)
                 recipe.GroundY = 40;
                 recipe.Seed = 77 + modules;
                 const auto p = recipe.Make();
-                const auto lift = LiftSpec::FromPlacement(*p);
+                const auto lift = LiftLayout::FromPlacement(*p);
                 if (!G::HasLiftShaft(*p)) {
                     EXPECT_FALSE(lift.has_value());
                     continue;
@@ -70,7 +70,7 @@ TEST(LiftSpecTest, ShaftAndDoorOfEveryMouthFace)
                 seen.insert(face);
                 const FaceCase& c = FaceCases[static_cast<std::size_t>(face)];
                 const std::int64_t ox = p->OriginX + core.X * 24, oz = p->OriginZ + core.Z * 24;
-                const LiftSpec expected(
+                const LiftLayout expected(
                     Core::Determinism::SeedDerivation::Derive(static_cast<std::uint64_t>(p->Seed), "lift", 0), p->Seed,
                     ox + c.MinX, ox + c.MaxX, oz + c.MinZ, oz + c.MaxZ, 42, p->StoreyHeight, G::LiftServedStoreys(*p),
                     ox + c.DoorX, oz + c.DoorZ, c.DoorAlongX, 5, 10, c.OutX, c.OutZ);
@@ -82,29 +82,29 @@ TEST(LiftSpecTest, ShaftAndDoorOfEveryMouthFace)
         EXPECT_TRUE(seen.contains(face)) << "no building with its lift mouth facing " << static_cast<int>(face);
 }
 
-TEST(LiftSpecTest, FloorHeightsAndTheDoorGap)
+TEST(LiftLayoutTest, FloorHeightsAndTheDoorGap)
 {
-    const LiftSpec lift(1, 2, 0, 5, 0, 5, 42, 20, 6, 0, 0, true, 5, 10, 0, 1);
+    const LiftLayout lift(1, 2, 0, 5, 0, 5, 42, 20, 6, 0, 0, true, 5, 10, 0, 1);
     EXPECT_EQ(lift.CarFloorTopY(0), 42);
     EXPECT_EQ(lift.CarFloorTopY(3), 102);
     EXPECT_EQ(lift.DoorGapMinY(3), 101);
 }
 
-TEST(LiftSpecTest, LowAndRuinedBuildingsHaveNoLift)
+TEST(LiftLayoutTest, LowAndRuinedBuildingsHaveNoLift)
 {
     PlacementRecipe recipe;
     recipe.Archetype = A::Warehouse;
     recipe.ModulesX = 3;
     recipe.ModulesZ = 3;
     recipe.Storeys = 3;
-    EXPECT_FALSE(LiftSpec::FromPlacement(*recipe.Make()).has_value());
+    EXPECT_FALSE(LiftLayout::FromPlacement(*recipe.Make()).has_value());
     recipe.Storeys = 6;
-    EXPECT_TRUE(LiftSpec::FromPlacement(*recipe.Make()).has_value());
+    EXPECT_TRUE(LiftLayout::FromPlacement(*recipe.Make()).has_value());
     recipe.Ruined = true;
-    EXPECT_FALSE(LiftSpec::FromPlacement(*recipe.Make()).has_value());
+    EXPECT_FALSE(LiftLayout::FromPlacement(*recipe.Make()).has_value());
 }
 
-TEST(LiftSpecTest, FloorDivisionRoundsDown)
+TEST(LiftLayoutTest, FloorDivisionRoundsDown)
 {
     struct Case {
         std::int64_t A, B, Q;
@@ -114,21 +114,21 @@ TEST(LiftSpecTest, FloorDivisionRoundsDown)
         EXPECT_EQ(LiftRegistry::VoxelFloorDiv(c.A, c.B), c.Q) << c.A;
 }
 
-std::vector<LiftSpec> LiftsOfCell(const StructurePopulator& s, std::int64_t zx, std::int64_t zz)
+std::vector<LiftLayout> LiftsOfCell(const StructurePopulator& s, std::int64_t zx, std::int64_t zz)
 {
-    std::vector<LiftSpec> lifts;
+    std::vector<LiftLayout> lifts;
     for (const auto& p : s.GetZoneEntry(zx, zz)->Plan->Placements)
-        if (auto lift = LiftSpec::FromPlacement(*p))
+        if (auto lift = LiftLayout::FromPlacement(*p))
             lifts.push_back(*lift);
-    std::ranges::sort(lifts, {}, &LiftSpec::LiftId);
+    std::ranges::sort(lifts, {}, &LiftLayout::LiftId);
     return lifts;
 }
 
-TEST(LiftSpecTest, LiftsNearScansTheCellsTheSquareTouches)
+TEST(LiftLayoutTest, LiftsNearScansTheCellsTheSquareTouches)
 {
     const auto town = TestFixtures::DenseTownStructures();
     const StructurePopulator& s = *town;
-    std::vector<LiftSpec> all;
+    std::vector<LiftLayout> all;
     std::size_t cellsWithLifts = 0;
     for (std::int64_t zx = -2; zx <= 1; ++zx)
         for (std::int64_t zz = -2; zz <= 1; ++zz) {
@@ -145,23 +145,23 @@ TEST(LiftSpecTest, LiftsNearScansTheCellsTheSquareTouches)
     EXPECT_EQ(LiftRegistry::LiftsNear(s, 255, 255, 0), LiftsOfCell(s, 0, 0));
 
     // Radius 256 around (0, 0) reaches cells -1 .. 1 on both axes, sorted by the unsigned id.
-    std::vector<LiftSpec> expected;
+    std::vector<LiftLayout> expected;
     for (std::int64_t zx = -1; zx <= 1; ++zx)
         for (std::int64_t zz = -1; zz <= 1; ++zz) {
             const auto cell = LiftsOfCell(s, zx, zz);
             expected.insert(expected.end(), cell.begin(), cell.end());
         }
-    std::ranges::sort(expected, {}, &LiftSpec::LiftId);
+    std::ranges::sort(expected, {}, &LiftLayout::LiftId);
     const auto near = LiftRegistry::LiftsNear(s, 0, 0, 256);
     EXPECT_EQ(near, expected);
-    EXPECT_TRUE(std::ranges::is_sorted(near, {}, &LiftSpec::LiftId));
+    EXPECT_TRUE(std::ranges::is_sorted(near, {}, &LiftLayout::LiftId));
 }
 
-TEST(LiftSpecTest, RecordFormListsTheMembersInOrder)
+TEST(LiftLayoutTest, RecordFormListsTheMembersInOrder)
 {
-    const LiftSpec lift(18446744073709551615ull, -3, 1, 6, 2, 7, 42, 20, 5, 0, 1, false, 5, 10, -1, 0);
+    const LiftLayout lift(18446744073709551615ull, -3, 1, 6, 2, 7, 42, 20, 5, 0, 1, false, 5, 10, -1, 0);
     EXPECT_EQ(lift.ToString(),
-              "LiftSpec { LiftId = 18446744073709551615, Seed = -3, MinX = 1, MaxX = 6, MinZ = 2, MaxZ = 7, BaseY = "
+              "LiftLayout { LiftId = 18446744073709551615, Seed = -3, MinX = 1, MaxX = 6, MinZ = 2, MaxZ = 7, BaseY = "
               "42, StoreyHeight = 20, Floors = 5, DoorX = 0, DoorZ = 1, DoorAlongX = False, DoorWidth = 5, "
               "DoorHeight = 10, OutX = -1, OutZ = 0 }");
 }
