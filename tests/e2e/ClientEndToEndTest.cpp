@@ -353,14 +353,23 @@ struct Picture {
 
 // Pixels whose colour differs by more than `tolerance` (0..255, any channel) between two pictures of
 // the same size, within the rows from fromRow down.
-long CountDiffering(const Picture& a, const Picture& b, int fromRow, double tolerance)
+// Pixels of `a` at and below `fromRow` that have no pixel within `radius` of the same place in `b`
+// (rows below `fromRow` only) whose channels all lie within `tolerance`. An edge that moved by a
+// pixel or two (a shadow under a sun that moved on) matches its neighbour; a surface that is
+// missing or different does not.
+long CountDiffering(const Picture& a, const Picture& b, int fromRow, double tolerance, int radius)
 {
+    const auto near = [tolerance](const Rgb& p, const Rgb& q) {
+        return std::abs(p.R - q.R) <= tolerance && std::abs(p.G - q.G) <= tolerance && std::abs(p.B - q.B) <= tolerance;
+    };
     long count = 0;
     for (int y = fromRow; y < a.Height; ++y)
         for (int x = 0; x < a.Width; ++x) {
-            const Rgb& p = a.At(x, y);
-            const Rgb& q = b.At(x, y);
-            if (std::abs(p.R - q.R) > tolerance || std::abs(p.G - q.G) > tolerance || std::abs(p.B - q.B) > tolerance)
+            bool matched = false;
+            for (int v = std::max(fromRow, y - radius); v <= std::min(a.Height - 1, y + radius) && !matched; ++v)
+                for (int u = std::max(0, x - radius); u <= std::min(a.Width - 1, x + radius) && !matched; ++u)
+                    matched = near(a.At(x, y), b.At(u, v));
+            if (!matched)
                 ++count;
         }
     return count;
@@ -500,10 +509,13 @@ TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSa
     EXPECT_GE(CountShadowEdges(a, SeededPavementRow), 8);
 
     // The second run: the same ground; the sky's clouds drift with the clock, so only the rows
-    // below the horizon are compared. The world clock runs, and the two runs take different wall
-    // times, so the sun's light shifts the ground's shading by a few levels between them (seen: ~700
-    // pixels past 8 levels, under 80 past 24); a chunk missing or built differently differs by far more.
-    EXPECT_LE(CountDiffering(a, b, a.Height / 2, 24.0), a.Width * (a.Height / 2) / 100);
+    // below the horizon are compared. The world clock runs with the fixed steps, and the first run
+    // takes longer (it generates what the second reads back), longer still on a busy machine: the
+    // sun moves on between the two shots, shifting the ground's shading by a few levels and the
+    // shadow edges by a pixel or two (seen: ~300 pixels past 24 levels pixel by pixel, under 12 with
+    // a neighbour one pixel away allowed, 4 with two). A chunk missing or built differently is a
+    // patch of many pixels with no match nearby.
+    EXPECT_LE(CountDiffering(a, b, a.Height / 2, 24.0, 2), a.Width * (a.Height / 2) / 400);
 }
 
 TEST(ClientEndToEndTest, WatchdogReportsAStalledRenderPhase)
