@@ -2,7 +2,6 @@
 // checks exit codes, log lines, written files and the screenshot; the last test runs the main
 // routine in this process to raise an error inside the update callback.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,7 +16,6 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <GLFW/glfw3.h>
@@ -28,6 +26,7 @@
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
 #include "core/LittleEndian.hpp"
+#include "fixtures/ServedTestServer.hpp"
 #include "fixtures/StateDirectory.hpp"
 #include "fixtures/TempDirectory.hpp"
 #include "fixtures/TerrainChunk.hpp"
@@ -740,21 +739,14 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
     config.SpawnX = 8;
     config.SpawnY = 40;
     config.SpawnZ = 8;
-    TestServer::TestServer server(config);
-    std::atomic<bool> done{false};
-    std::thread serving([&] {
-        while (!done.load())
-            server.Pump(std::chrono::milliseconds(2));
-        // What was still on its way when the client closed.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        while (std::chrono::steady_clock::now() < until)
-            server.Pump(std::chrono::milliseconds(2));
-    });
+    // Pumped half a second longer at the end for what was still on its way when the client closed.
+    TestFixtures::ServedTestServer served(config, std::chrono::milliseconds(500));
+    TestServer::TestServer& server = served.Server();
+    served.Start();
 
     AppState atClose;
     testing::internal::CaptureStdout();
-    const std::vector<std::string> args = {
-        "--connect", "127.0.0.1:" + std::to_string(server.Port()), "--smoke", "90", "--window-size", "320,200"};
+    const std::vector<std::string> args = {"--connect", served.Address(), "--smoke", "90", "--window-size", "320,200"};
     const int code = ClientMain::Run(args, [&atClose](GameApp& app) {
         app.Boot().UseGenerator([](std::uint64_t seed) {
             return [seed](const Core::Worlds::ChunkCoord& c) { return TestFixtures::MakeTerrainChunk(seed, c); };
@@ -762,8 +754,7 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
         app.Window().Closing.push_back([&app, &atClose] { atClose = app.State(); });
     });
     const std::string out = testing::internal::GetCapturedStdout();
-    done = true;
-    serving.join();
+    served.Stop();
 
     ASSERT_EQ(code, 0) << out;
     EXPECT_TRUE(atClose.WorldBuilt);
