@@ -52,13 +52,18 @@ std::vector<MenuRow> AppMenu::MenuRows() const
     });
 }
 
-void AppMenu::DrawMenuUi(HudRenderer& hud, int width, int height, glm::vec2 cursor, const Net::GameClient* client)
+void AppMenu::DrawMenuUi(HudRenderer& hud, int width, int height, glm::vec2 cursor, const Net::GameClient* client,
+                         const QueueScreen::Status& queue, double now)
 {
     if (!MenuOverlayVisible())
         return;
-    // While the server holds the connection in its queue, its queue screen stands alone.
-    if (m_phase == MenuPhase::Connecting && client != nullptr && client->State == Net::GameClientState::Queued)
+    if (m_phase == MenuPhase::Connecting && client != nullptr && client->State == Net::GameClientState::Queued) {
+        m_drawing.ClearHitRects();
+        hud.Begin(width, height);
+        QueueScreen::Draw(hud, width, height, queue, m_phase != MenuPhase::None, now);
+        hud.End();
         return;
+    }
     const std::vector<MenuRow> rows = MenuRows();
     std::optional<std::string> name;
     if (Identity)

@@ -7,6 +7,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "client/app/QueueScreen.hpp"
 #include "client/menu/MenuDrawing.hpp"
 #include "client/menu/MenuLogo.hpp"
 #include "client/menu/MenuModel.hpp"
@@ -70,8 +71,10 @@ public:
     glm::vec2 MenuMouseLast() const { return m_drawing.MouseLast(); }
 
     // The menu of the phase in the 2-D overlays, in a batch of its own; nothing unless
-    // MenuOverlayVisible. `cursor` is (NaN, NaN) without a mouse; `client` is none offline.
-    void DrawMenuUi(HudRenderer& hud, int width, int height, glm::vec2 cursor, const Net::GameClient* client);
+    // MenuOverlayVisible. `cursor` is (NaN, NaN) without a mouse; `client` is none offline. While
+    // the connection waits in the server's queue, the queue screen stands in for the menu.
+    void DrawMenuUi(HudRenderer& hud, int width, int height, glm::vec2 cursor, const Net::GameClient* client,
+                    const QueueScreen::Status& queue, double now);
     // The voxel sign in the opaque pass; `eye` is the camera's position, the matrix camera-relative.
     void DrawMenuLogo(const glm::mat4& viewProjection, const glm::dvec3& eye, const glm::vec3& sunDirection,
                       float dayFraction, const glm::vec3& fogColor, float fogStart, float fogEnd, double now);

@@ -124,7 +124,9 @@ GameApp::GameApp(ClientOptions options)
         .DrawUi =
             [this](HudRenderer& hud, int width, int height) {
                 const auto [x, y] = m_window.CursorPosition();
-                m_menu.DrawMenuUi(hud, width, height, {x, y}, m_boot.Client());
+                m_menu.DrawMenuUi(hud, width, height, {x, y}, m_boot.Client(),
+                                  {m_state.QueuePosition, m_state.QueueSize, m_state.QueueStatusTime},
+                                  m_clock.Seconds());
             },
     });
     m_frame.AdvanceClocks = [this](double now) { m_frameClock.OnFrame(now); };

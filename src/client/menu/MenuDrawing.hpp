@@ -65,6 +65,8 @@ public:
     void Draw(HudRenderer& hud, const Frame& frame, const std::function<SplashLogoRenderer&()>& logo);
 
     const std::vector<MenuHitRect>& HitRects() const { return m_hitRects; }
+    // For a frame that draws something else in the menu's place: no row can be hit.
+    void ClearHitRects() { m_hitRects.clear(); }
     glm::vec2 MouseLast() const { return m_mouseLast; }
 
 private:
