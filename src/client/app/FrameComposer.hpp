@@ -51,13 +51,12 @@ class WaterRenderer;
 //              resident chunks changed);
 //   "shadow"   the sun's shadow map, while the sun casts shadows;
 //   "sky"      the clear to the horizon colour and the sky;
-//   "opaque"   the lit chunks;
+//   "opaque"   the lit chunks and the menu's title sign;
 //   "water"    near water through the water program, refracting a copy of the scene (post
 //              processing at Low and Full);
 //   "transp"   glass (reflecting through the water program at Full) and, without a water pass,
 //              water;
-//   "hud"      the post-processing chain into the window, the once-a-second statistics and memory housekeeping, a smoke
-//   run's soak line, and
+//   "hud"      the post-processing chain into the window, the once-a-second statistics and memory housekeeping, a smoke run's soak line, the HUD (not over the title menu's backdrop), the menu, and
 //              the captures, which come last so that they show the finished frame.
 // Every pass must leave the GL state as it found it; debug builds check that after each one.
 // Only frames rendered with a world built are counted (the smoke run ends after N of them).
