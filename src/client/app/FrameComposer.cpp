@@ -182,6 +182,11 @@ void FrameComposer::OnRender(double elapsedSeconds)
         const auto section = m_profiler.Section(FrameProfiler::Opaque);
         RunPass("the opaque chunks",
                 [&] { chunks->RenderOpaque(frame.Frustum, eye, frame.ViewProjection, m_lighting, fog, hour); });
+        if (m_menu.DrawLogo)
+            RunPass("the title sign", [&] {
+                m_menu.DrawLogo(frame.ViewProjection, eye, Rendering::SkyMath::SunDirection(day), day, fog.Color,
+                                fog.Start, fog.End);
+            });
         if (const std::optional<std::string> line = m_state.CarMotion.MaybeLogLine(m_now))
             Core::LogVerbatimLine(*line);
         // Actors whose fade-out has ended leave the scene, and their figures' and vehicles' colours
@@ -352,12 +357,16 @@ void FrameComposer::DrawHud()
     if (hud == nullptr || m_options.NoHud || !m_state.HudVisible || suppressed)
         return;
     const auto [width, height] = m_window.FramebufferSize();
-    RunPass("the HUD", [&, width = width, height = height] {
-        hud->Begin(width, height);
-        if (m_probes.DrawHud)
-            m_probes.DrawHud(*hud, width, height, m_now);
-        hud->End();
-    });
+    // Over the title menu's backdrop only the menu is drawn.
+    if (!m_menu.BackdropActive || !m_menu.BackdropActive())
+        RunPass("the HUD", [&, width = width, height = height] {
+            hud->Begin(width, height);
+            if (m_probes.DrawHud)
+                m_probes.DrawHud(*hud, width, height, m_now);
+            hud->End();
+        });
+    if (m_menu.DrawUi)
+        RunPass("the menu", [&, width = width, height = height] { m_menu.DrawUi(*hud, width, height); });
 }
 
 void FrameComposer::SampleStatistics(double t)
