@@ -19,6 +19,7 @@
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/GameWindow.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/GroundHeight.hpp"
 #include "client/app/SmokeRun.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
@@ -30,6 +31,7 @@
 #include "client/rendering/SkyMath.hpp"
 #include "client/rendering/WaterMath.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "core/IntMath.hpp"
 #include "core/Log.hpp"
 #include "platform/ProcessMemory.hpp"
 
@@ -214,6 +216,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
         if (Rendering::BoundaryWallRenderer* walls = m_renderers.BoundaryWalls())
             RunPass("the boundary walls",
                     [&] { walls->Draw(frame.ViewProjection, m_state.Border, frame.Eye, m_state.Player.Feet); });
+        if (Rendering::WaypointBeaconRenderer* beacon = m_renderers.Beacon())
+            DrawBeacon(*beacon, frame);
     }
     {
         const auto section = m_profiler.Section(FrameProfiler::Hud);
@@ -233,6 +237,23 @@ void FrameComposer::OnRender(double elapsedSeconds)
             m_probes.AfterCompose(m_window.FramebufferSize());
     }
     m_profiler.EndFrame();
+}
+
+void FrameComposer::DrawBeacon(Rendering::WaypointBeaconRenderer& beacon, const FrameCamera::FrameView& frame)
+{
+    const std::optional<std::pair<double, double>> waypoint = m_state.Waypoint.Position();
+    if (!waypoint)
+        return;
+    // The ground under the beacon is asked again only when the waypoint moves.
+    if (!m_beaconGround || m_beaconGround->first != *waypoint) {
+        const float ground = GroundHeight::GroundYAt(m_construction.Current().get(), m_state.Player.Feet.y,
+                                                     waypoint->first, waypoint->second);
+        m_beaconGround.emplace(*waypoint, Core::SaturatingFloor<std::int64_t>(ground));
+    }
+    const glm::vec3 base{static_cast<float>(waypoint->first - frame.Eye.x),
+                         static_cast<float>(static_cast<double>(m_beaconGround->second) - frame.Eye.y),
+                         static_cast<float>(waypoint->second - frame.Eye.z)};
+    RunPass("the waypoint beacon", [&] { beacon.Draw(frame.ViewProjection, base, m_now); });
 }
 
 void FrameComposer::DrawWater(Rendering::ChunkRenderManager& chunks, Rendering::PostFxPipeline& postFx,
