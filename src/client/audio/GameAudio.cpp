@@ -29,6 +29,7 @@ constexpr float TeleportSpeedSquared = 16'000'000.0f;
 // A vehicle that moved 400 voxels or more since last seen jumped rather than drove.
 constexpr float VehicleJumpSquared = 160'000.0f;
 constexpr float SpeedSmoothingRate = 6.0f;
+constexpr float StandstillSpeed = 0.0001f;
 constexpr float DoorFlankOffset = 2.5f;
 // Step seeds of one walker differ by this multiple of its step counter.
 constexpr std::uint64_t StepSeedStride = 131072;
@@ -182,6 +183,10 @@ void GameAudio::UpdateVehicle(const FrameContext& context, const Scene::ActorVis
     state.HasLastPosition = true;
     state.LastSeen = context.Time;
     state.Speed += std::clamp(SpeedSmoothingRate * dt, 0.0f, 1.0f) * (glm::length(velocity) - state.Speed);
+    // Easing toward a standstill never reaches zero: it ends in subnormal numbers, which make the
+    // motor synthesizer several times slower for as long as the vehicle stands.
+    if (state.Speed < StandstillSpeed)
+        state.Speed = 0.0f;
 
     const auto [profile, eventId] = ProfileFor(actor);
     const bool ridden = id == context.RiddenVehicleId;
