@@ -586,6 +586,12 @@ TEST(GameAudioTest, VehiclesWithinTheirEventRangeGetAMotorVoiceThatMovesWithThem
     // The smoothed speed has settled on the bus's speed.
     EXPECT_NEAR(rig.Audio->Vehicles().at(100).Speed, 20.0f, 0.5f);
     EXPECT_NEAR(rig.Audio->Vehicles().at(200).Speed, 20.0f, 0.5f);
+
+    // The buses stop (their last snapshot was at 2 s): the speed eases down to exactly zero.
+    for (double t = 2.0; t < 40.0; t += Frame60)
+        rig.Run(rig.Context(t));
+    EXPECT_EQ(rig.Audio->Vehicles().at(100).Speed, 0.0f);
+    EXPECT_EQ(motor.Velocity, glm::vec3(0.0f));
 }
 
 TEST(GameAudioTest, ThePlayerAndTheEightNearestWalkersStep)
