@@ -195,6 +195,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
         // go too.
         m_state.Scene.PruneFaded(m_now, m_onPruned);
     }
+    if (AfterOpaque)
+        AfterOpaque(m_now, dt, frame.Eye, forward, day);
     const Rendering::FxMode fx = m_state.FxLevel;
     const bool underwater = Rendering::WaterMath::IsUnderwater(
         frame.Eye.y, FramePostFx::WaterLevelUnder(*m_construction.Current(), frame.Eye));
