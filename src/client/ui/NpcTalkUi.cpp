@@ -99,9 +99,8 @@ void NpcTalkUi::KeepAlive(std::int64_t actorId, double now, double hold)
         m_cardExpiry = now + hold;
 }
 
-void NpcTalkUi::DrawBubbles(HudBatch& hud, int framebufferWidth, int framebufferHeight,
-                            const glm::mat4& viewProjection, const glm::vec3& camera,
-                            const Scene::GameScene::ActorMap& actors, double now) const
+void NpcTalkUi::DrawBubbles(HudBatch& hud, int framebufferWidth, int framebufferHeight, const glm::mat4& viewProjection,
+                            const glm::vec3& camera, const Scene::GameScene::ActorMap& actors, double now) const
 {
     for (const Bubble& bubble : m_bubbles) {
         const auto actor = actors.find(bubble.ActorId);
@@ -120,7 +119,8 @@ NpcTalkUi::BubbleStyle NpcTalkUi::StyleOf(BubbleKind kind)
     constexpr glm::vec4 paleText{0.95f, 0.97f, 1.0f, 1.0f};
     switch (kind) {
     case BubbleKind::Card: return {{0.10f, 0.12f, 0.20f, 0.86f}, blueEdge, paleText};
-    case BubbleKind::Player: return {{0.09f, 0.20f, 0.13f, 0.88f}, {0.45f, 1.0f, 0.6f, 0.65f}, {0.92f, 1.0f, 0.95f, 1.0f}};
+    case BubbleKind::Player:
+        return {{0.09f, 0.20f, 0.13f, 0.88f}, {0.45f, 1.0f, 0.6f, 0.65f}, {0.92f, 1.0f, 0.95f, 1.0f}};
     case BubbleKind::Npc: break;
     }
     return {{0.08f, 0.09f, 0.13f, 0.78f}, blueEdge, paleText};
@@ -165,7 +165,9 @@ std::vector<NpcTalkUi::CardRow> NpcTalkUi::CardRows(const NpcDetailsMsg& details
     std::vector<CardRow> rows;
     const auto blank = [&rows] { rows.push_back(CardRow{{}, 1.0f, glm::vec4(0.0f)}); };
     const auto wrapped = [&rows](std::string_view text, std::int32_t wrap, float scale, const glm::vec4& color) {
-        ForEachLine(Wrap(text, wrap), [&](std::string_view line) { rows.push_back(CardRow{std::string(line), scale, color}); });
+        ForEachLine(Wrap(text, wrap), [&](std::string_view line) {
+            rows.push_back(CardRow{std::string(line), scale, color});
+        });
     };
     const auto listed = [&](const std::vector<std::string>& items) {
         for (const std::string& item : items)

@@ -55,8 +55,8 @@ public:
                           const Scene::QuestScrollDialog::Layout& layout, const Texts& texts, int minBodyLines);
 
     // A filled rectangle with 2-pixel edges and the label centred at scale 2.4 in white.
-    static void Button(HudBatch& hud, float x, float y, float w, float h, std::string_view label,
-                       const glm::vec4& fill, const glm::vec4& edge);
+    static void Button(HudBatch& hud, float x, float y, float w, float h, std::string_view label, const glm::vec4& fill,
+                       const glm::vec4& edge);
 
     // The text on one line (without control characters), cut to k characters and "." when it is
     // wider than the room at the scale: k = the whole part of room / (6 scale) less 1, at least one

@@ -75,8 +75,8 @@ std::vector<QuestHudRenderer::Entry> QuestHudRenderer::TrackerEntries(const Ques
     std::vector<Entry> entries;
     if (quests.AvailableToAccept()) {
         entries.push_back({"QUEST AVAILABLE", Amber});
-        AppendLines(entries, NpcTalkUi::Wrap("A stranger has work for you \u2014 follow the ! marker.", NoticeWrapChars),
-                    Soft);
+        AppendLines(entries,
+                    NpcTalkUi::Wrap("A stranger has work for you \u2014 follow the ! marker.", NoticeWrapChars), Soft);
         return entries;
     }
     if (quests.Completed) {
@@ -85,16 +85,15 @@ std::vector<QuestHudRenderer::Entry> QuestHudRenderer::TrackerEntries(const Ques
         return entries;
     }
     const std::vector<QuestClientState::ChecklistRow> rows = quests.ChecklistRows();
-    entries.push_back(
-        {std::to_string(quests.DoneCount()) + " OF " + std::to_string(rows.size()) + " DONE", Sky});
+    entries.push_back({std::to_string(quests.DoneCount()) + " OF " + std::to_string(rows.size()) + " DONE", Sky});
     for (const QuestClientState::ChecklistRow& row : rows) {
         std::string body = row.Done ? "[x] " : "[ ] ";
         body.append(row.Text);
         if (!row.Mandatory)
             body.append(" (optional)");
         const glm::vec4& color = row.Done ? Green : row.Focused ? Bright : row.Mandatory ? Soft : Dim;
-        AppendLines(entries, NpcTalkUi::Wrap(body, ObjectiveWrapChars), color,
-                    row.Focused && !row.Done ? "> " : "  ", "   ");
+        AppendLines(entries, NpcTalkUi::Wrap(body, ObjectiveWrapChars), color, row.Focused && !row.Done ? "> " : "  ",
+                    "   ");
     }
     return entries;
 }

@@ -9,7 +9,13 @@ namespace Kestrelmoor::Client {
 
 std::string QuestLogRenderer::RowRect::ToString() const
 {
-    return Core::RecordText("RowRect").Field("Index", Index).Field("X", X).Field("Y", Y).Field("W", W).Field("H", H).Str();
+    return Core::RecordText("RowRect")
+        .Field("Index", Index)
+        .Field("X", X)
+        .Field("Y", Y)
+        .Field("W", W)
+        .Field("H", H)
+        .Str();
 }
 
 void QuestLogRenderer::DrawFrame(HudBatch& hud, float x, float y, float w, float h, const glm::vec4& color)

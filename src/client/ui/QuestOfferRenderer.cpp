@@ -32,7 +32,8 @@ void QuestOfferRenderer::Draw(HudBatch& hud, int framebufferWidth, int framebuff
     if (!quests.PendingOffer)
         return;
     const Protocol::Messages::QuestOfferMsg& offer = *quests.PendingOffer;
-    const QuestScrollDialog::Layout layout = Scene::QuestOfferDialog::Compute(framebufferWidth, framebufferHeight, offer);
+    const QuestScrollDialog::Layout layout =
+        Scene::QuestOfferDialog::Compute(framebufferWidth, framebufferHeight, offer);
     const float u = Frame::DrawHead(hud, framebufferWidth, framebufferHeight, layout,
                                     {offer.Title, offer.Giver, offer.SubtitleA, offer.SubtitleB, offer.Body}, 0);
     const float px = layout.TextX;

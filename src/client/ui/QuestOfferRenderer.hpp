@@ -18,8 +18,8 @@ public:
 
     // Nothing without a pending offer.
     static void Draw(HudBatch& hud, int framebufferWidth, int framebufferHeight, const Scene::QuestClientState& quests);
-    static void Button(HudBatch& hud, float x, float y, float w, float h, std::string_view label,
-                       const glm::vec4& fill, const glm::vec4& edge);
+    static void Button(HudBatch& hud, float x, float y, float w, float h, std::string_view label, const glm::vec4& fill,
+                       const glm::vec4& edge);
 };
 
 // The dialog of the pending hand-in: the giver, the quest's title, the hand-in text, the reward and
@@ -31,8 +31,8 @@ public:
 
     // Nothing without a pending turn-in.
     static void Draw(HudBatch& hud, int framebufferWidth, int framebufferHeight, const Scene::QuestClientState& quests);
-    static void Button(HudBatch& hud, float x, float y, float w, float h, std::string_view label,
-                       const glm::vec4& fill, const glm::vec4& edge);
+    static void Button(HudBatch& hud, float x, float y, float w, float h, std::string_view label, const glm::vec4& fill,
+                       const glm::vec4& edge);
 };
 
 } // namespace Kestrelmoor::Client

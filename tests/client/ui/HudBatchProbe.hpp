@@ -90,7 +90,8 @@ inline std::vector<TextRun> TextRunsOf(const Client::HudBatch& batch, float scal
             TextRun& run = runs.back();
             const float steps = (q.X - lastX) / advance;
             const float whole = std::nearbyint(steps);
-            if (q.Y == run.Y && q.Color == run.Color && whole >= 1.0f && std::abs(q.X - lastX - whole * advance) <= 1.0f) {
+            if (q.Y == run.Y && q.Color == run.Color && whole >= 1.0f &&
+                std::abs(q.X - lastX - whole * advance) <= 1.0f) {
                 run.Text.append(static_cast<std::size_t>(whole) - 1, ' ');
                 run.Text.push_back(c);
                 lastX = q.X;

@@ -62,8 +62,8 @@ TEST(NpcTalkUiTest, BubblesFollowTheirRules)
         {"card and player bubbles are not limited",
          {{1, "a", Kind::Npc}, {2, "b", Kind::Npc}, {3, "c", Kind::Card}, {4, "d", Kind::Player}},
          {1, 2, 3, 4}},
-        {"a player line does not free a place", {{1, "a", Kind::Npc}, {5, "p", Kind::Player}, {2, "b", Kind::Npc},
-                                                 {3, "c", Kind::Npc}},
+        {"a player line does not free a place",
+         {{1, "a", Kind::Npc}, {5, "p", Kind::Player}, {2, "b", Kind::Npc}, {3, "c", Kind::Npc}},
          {1, 5, 2}},
         {"an empty line keeps the old bubble", {{1, "a", Kind::Npc}, {1, "", Kind::Npc}}, {1}},
         {"a player bubble replaces a remark of its actor", {{1, "a", Kind::Npc}, {1, "hi", Kind::Player}}, {1}},
@@ -157,7 +157,11 @@ TEST(NpcTalkUiTest, ProjectKeepsPointsInFrontWithinTheMargin)
         {"w at 0.001", {0.0f, 0.0f, 0.0f}, tiny, false, {}},
         {"w just above 0.001", {0.0f, 0.0f, 0.0f}, small, true, {200.0f, 100.0f}},
         {"behind the eye", {0.0f, 0.0f, 10.0f}, glm::perspective(1.0f, 2.0f, 0.1f, 500.0f), false, {}},
-        {"in front of the eye", {0.0f, 0.0f, -10.0f}, glm::perspective(1.0f, 2.0f, 0.1f, 500.0f), true, {200.0f, 100.0f}},
+        {"in front of the eye",
+         {0.0f, 0.0f, -10.0f},
+         glm::perspective(1.0f, 2.0f, 0.1f, 500.0f),
+         true,
+         {200.0f, 100.0f}},
         {"not a number", {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f}, identity, false, {}},
     };
     for (const Case& c : cases) {
@@ -319,10 +323,22 @@ TEST(NpcTalkUiTest, AFullCardListsItsRowsInOrderWithTheirScales)
         float Scale;
     };
     const Expect expected[] = {
-        {"\"Fine day for it.\"", 2.0f}, {"", 1.0f}, {"Baker at the canal", 1.8f}, {"Forty-two", 1.8f},
-        {"Early riser", 1.8f}, {"", 1.0f}, {"Knows the miller", 1.8f}, {"Mood: cheerful", 1.7f}, {"", 1.0f},
-        {"- Bakes rye on Sundays", 1.6f}, {"", 1.0f}, {"Lately:", 1.6f}, {"- Lost a sack of flour", 1.6f},
-        {"- Found a cat", 1.6f}, {"", 1.0f}, {"E / Esc to close", 1.5f},
+        {"\"Fine day for it.\"", 2.0f},
+        {"", 1.0f},
+        {"Baker at the canal", 1.8f},
+        {"Forty-two", 1.8f},
+        {"Early riser", 1.8f},
+        {"", 1.0f},
+        {"Knows the miller", 1.8f},
+        {"Mood: cheerful", 1.7f},
+        {"", 1.0f},
+        {"- Bakes rye on Sundays", 1.6f},
+        {"", 1.0f},
+        {"Lately:", 1.6f},
+        {"- Lost a sack of flour", 1.6f},
+        {"- Found a cat", 1.6f},
+        {"", 1.0f},
+        {"E / Esc to close", 1.5f},
     };
     const auto rows = NpcTalkUi::CardRows(details);
     ASSERT_EQ(rows.size(), std::size(expected));

@@ -263,9 +263,9 @@ TEST(QuestDialogFrameTest, OverLongTextsAreShortenedToTheirRoom)
         const char* Expected;
     };
     const Case cases[] = {
-        {"Agnes", 60.0f, 2.0f, "Agnes"},              // exactly fits: 5 x 12
-        {"Agnesa", 60.0f, 2.0f, "Agne."},             // k = 5 - 1
-        {"Bartholomew", 15.0f, 2.0f, "B."},           // k would be 0: at least one character
+        {"Agnes", 60.0f, 2.0f, "Agnes"},    // exactly fits: 5 x 12
+        {"Agnesa", 60.0f, 2.0f, "Agne."},   // k = 5 - 1
+        {"Bartholomew", 15.0f, 2.0f, "B."}, // k would be 0: at least one character
         {"Bartholomew", 1.0f, 2.6f, "B."},
         {"\xF0\x9F\x98\x80xyz", 15.0f, 2.0f, "\xF0\x9F\x98\x80."}, // a pair stays whole
         {"two\nlines", 200.0f, 2.0f, "twolines"},

@@ -47,11 +47,11 @@ TEST(QuestHudRendererTest, TheTrackerListsProgressAndObjectives)
     const auto& dim = QuestHudRenderer::Dim;
     const auto& sky = QuestHudRenderer::Sky;
     std::vector<Case> cases;
-    cases.push_back({"one of three done",
-                     QuestWith({{"Find Agnes", true, true}, {"Carry flour", true, false}, {"Pet the cat", false, false}},
-                               1),
-                     {"1 OF 3 DONE", "  [x] Find Agnes", "> [ ] Carry flour", "  [ ] Pet the cat (optional)"},
-                     {sky, green, bright, dim}});
+    cases.push_back(
+        {"one of three done",
+         QuestWith({{"Find Agnes", true, true}, {"Carry flour", true, false}, {"Pet the cat", false, false}}, 1),
+         {"1 OF 3 DONE", "  [x] Find Agnes", "> [ ] Carry flour", "  [ ] Pet the cat (optional)"},
+         {sky, green, bright, dim}});
     cases.push_back({"a long focused objective wraps at 26 with three-space continuations",
                      QuestWith({{"Carry the sack of flour to the bakery by the canal", true, false}}, 0),
                      {"0 OF 1 DONE", "> [ ] Carry the sack of", "   flour to the bakery by the", "   canal"},
@@ -139,8 +139,8 @@ TEST(QuestHudRendererTest, TheCompletionNoticeFadesOutAndTheInventoryMovesUp)
         bool Tracker;
         float Alpha;
     };
-    const Step steps[] = {{10.0, true, 1.0f}, {10.75, true, 0.5f}, {11.49, true, 0.01f / 1.5f}, {11.5, false, 0.0f},
-                          {20.0, false, 0.0f}};
+    const Step steps[] = {
+        {10.0, true, 1.0f}, {10.75, true, 0.5f}, {11.49, true, 0.01f / 1.5f}, {11.5, false, 0.0f}, {20.0, false, 0.0f}};
     for (const Step& step : steps) {
         batch.Clear();
         hud.Draw(batch, 1280, 1000, quests, step.Now, true);
@@ -177,7 +177,10 @@ TEST(QuestHudRendererTest, WhatIsDrawnWithoutAQuest)
     const Case cases[] = {
         {"nothing at all", false, true, false, {}},
         {"only the inventory", false, true, true, {"INVENTORY", "Item 0x42 x7"}},
-        {"the invitation", true, true, false,
+        {"the invitation",
+         true,
+         true,
+         false,
          {"QUEST AVAILABLE", "TUTORIAL: FIRST ERRAND", "A stranger has work for you ~", "follow the ! marker."}},
         {"the shell hides the tracker", true, false, true, {"INVENTORY", "Item 0x42 x7"}},
     };
@@ -227,7 +230,7 @@ TEST(QuestHudRendererTest, FadeUpdates)
         float Alpha;
     };
     QuestHudRenderer::TrackerFade fade;
-    const Case steps[] = {{false, 0.0, 1.0f}, {true, 2.0, 1.0f}, {true, 2.3, 0.8f}, {true, 3.5, 0.0f},
+    const Case steps[] = {{false, 0.0, 1.0f}, {true, 2.0, 1.0f},  {true, 2.3, 0.8f},  {true, 3.5, 0.0f},
                           {true, 9.0, 0.0f},  {false, 9.5, 1.0f}, {true, 10.0, 1.0f}, {true, 10.0 - 1.0, 1.0f}};
     for (const Case& c : steps)
         EXPECT_NEAR(fade.Update(c.Completed, c.Now), c.Alpha, 1e-5f) << c.Now;
@@ -309,8 +312,8 @@ TEST(QuestMarkRendererTest, TheBadgeLayersAroundTheProjectedAnchor)
     TestBatch batch;
     QuestMarkRenderer::Draw(batch, 800, 800, s.Projection, glm::vec3(0.0f, 1.0f, 0.0f), s.Scene.Actors(), s.Quests,
                             now);
-    const auto anchor = NpcTalkUi::Project(glm::vec3(0.0f, 12.5f + 0.6f * std::sin(2.4f * t) - 1.0f, -40.0f),
-                                           s.Projection, 800, 800);
+    const auto anchor =
+        NpcTalkUi::Project(glm::vec3(0.0f, 12.5f + 0.6f * std::sin(2.4f * t) - 1.0f, -40.0f), s.Projection, 800, 800);
     ASSERT_TRUE(anchor);
     const glm::vec4 grey{0.56f, 0.6f, 0.67f, 1.0f};
     const auto quads = QuadsOf(batch);
