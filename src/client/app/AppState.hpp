@@ -16,6 +16,9 @@
 #include "client/scene/QuestLogPanel.hpp"
 #include "client/scene/GameScene.hpp"
 #include "client/scene/TransitClock.hpp"
+#include "client/ui/NpcTalkUi.hpp"
+#include "client/ui/QuestHudRenderer.hpp"
+#include "client/ui/QuestLogRenderer.hpp"
 #include "client/world/NpcMotionPredictor.hpp"
 #include "core/Uuid.hpp"
 #include "protocol/Messages/LandmarkPoisMsg.hpp"
@@ -124,10 +127,16 @@ struct AppState {
     std::int32_t SnapshotCounter = 0;
 
     // The quest mirror (with the inventory and the balance), the tracked quest as the settings
-    // hold it, and the quest log: kept for the life of the application, across worlds.
+    // hold it, and the quest log: kept for the life of the application, across worlds. The log's
+    // view keeps the rows it drew last, for the pointer's hit test.
     Scene::QuestClientState Quests;
     Scene::QuestActiveSelection QuestSelection;
     Scene::QuestLogPanel QuestLog;
+    QuestLogRenderer QuestLogView;
+    // The talk card and the speech bubbles (the talk handlers fill them, the HUD draws them) and the
+    // quest tracker with its completion fade: made with the application.
+    NpcTalkUi Talk;
+    QuestHudRenderer QuestHud;
 
     // Messages that arrived before the objects that take them exist; the next world build takes
     // them.
