@@ -7,10 +7,12 @@
 #include <glm/ext/matrix_clip_space.hpp>
 
 #include "client/scene/GameScene.hpp"
+#include "client/scene/QuestLogPanel.hpp"
 #include "client/scene/QuestClientState.hpp"
 #include "client/ui/HudRenderer.hpp"
 #include "client/ui/NpcTalkUi.hpp"
 #include "client/ui/QuestHudRenderer.hpp"
+#include "client/ui/QuestLogRenderer.hpp"
 #include "client/ui/QuestMarkRenderer.hpp"
 #include "client/ui/QuestOfferRenderer.hpp"
 #include "display/GlTestContext.hpp"
@@ -32,6 +34,10 @@ constexpr int GalleryHeight = 600;
 // Rasterisers may place an edge pixel differently; a changed glyph dot at scale 2 is 4 pixels.
 constexpr int AllowedDifferences = 40;
 const char* const GoldenPath = KESTRELMOOR_FIXTURES_DIR "/quest-overlays-golden.png";
+constexpr int LogWidth = 900;
+constexpr int TurnInWidth = 640;
+constexpr int LogHeight = 480;
+const char* const LogGoldenPath = KESTRELMOOR_FIXTURES_DIR "/quest-log-golden.png";
 
 NpcDetailsMsg CardDetails()
 {
@@ -85,6 +91,22 @@ void Clear(const OffscreenTarget& target)
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
+// Two pictures of one height side by side.
+RgbImage SideBySide(const RgbImage& left, const RgbImage& right)
+{
+    RgbImage out;
+    out.Width = left.Width + right.Width;
+    out.Height = left.Height;
+    out.Pixels.resize(static_cast<std::size_t>(out.Width * out.Height * 3));
+    for (int y = 0; y < out.Height; ++y) {
+        const auto row = static_cast<std::ptrdiff_t>(y);
+        const auto at = out.Pixels.begin() + row * out.Width * 3;
+        std::copy_n(left.Pixels.begin() + row * left.Width * 3, left.Width * 3, at);
+        std::copy_n(right.Pixels.begin() + row * right.Width * 3, right.Width * 3, at + left.Width * 3);
+    }
+    return out;
+}
+
 // The HUD half (card, two bubbles, a quest mark, the tracker and the inventory) beside the offer
 // dialog half; `secondBubble` is the kind of the lower bubble.
 RgbImage RenderGallery(HudRenderer& hud, NpcTalkUi::BubbleKind secondBubble)
@@ -122,20 +144,41 @@ RgbImage RenderGallery(HudRenderer& hud, NpcTalkUi::BubbleKind secondBubble)
     hud.End();
     const RgbImage dialogHalf = ReadBack(right);
 
-    RgbImage gallery;
-    gallery.Width = HudWidth + DialogWidth;
-    gallery.Height = GalleryHeight;
-    gallery.Pixels.resize(static_cast<std::size_t>(gallery.Width * gallery.Height * 3));
-    for (int y = 0; y < GalleryHeight; ++y) {
-        const auto row = static_cast<std::size_t>(y);
-        std::copy_n(hudHalf.Pixels.begin() + static_cast<std::ptrdiff_t>(row * HudWidth * 3), HudWidth * 3,
-                    gallery.Pixels.begin() +
-                        static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(gallery.Width) * 3));
-        std::copy_n(dialogHalf.Pixels.begin() + static_cast<std::ptrdiff_t>(row * DialogWidth * 3), DialogWidth * 3,
-                    gallery.Pixels.begin() +
-                        static_cast<std::ptrdiff_t>((row * static_cast<std::size_t>(gallery.Width) + HudWidth) * 3));
-    }
-    return gallery;
+    return SideBySide(hudHalf, dialogHalf);
+}
+
+// The quest log of three rows (the second selected) beside the hand-in dialog.
+RgbImage RenderLogAndHandIn(HudRenderer& hud)
+{
+    Scene::QuestLogPanel panel;
+    panel.IsOpen = true;
+    panel.Selected = 1;
+    panel.Rows = {{2, false, "Flour for the baker", "Agnes Marrow", 1, 3, false, true},
+                  {1, false, "Tutorial: First Errand", "", 2, 2, true, false},
+                  {Scene::QuestLogPanel::NoneRowId, true, Scene::QuestLogPanel::NoneRowTitle, "", 0, 0, false, false}};
+    QuestLogRenderer log;
+    OffscreenTarget left(LogWidth, LogHeight, GL_RGBA8);
+    Clear(left);
+    hud.Begin(LogWidth, LogHeight);
+    log.Draw(hud, LogWidth, LogHeight, panel);
+    hud.End();
+    const RgbImage logHalf = ReadBack(left);
+
+    Kestrelmoor::Protocol::Messages::QuestTurnInMsg turnIn;
+    turnIn.QuestId = 2;
+    turnIn.Title = "Flour for the baker";
+    turnIn.Giver = "Bartholomew Fitzwilliam-Penhallow of the Upper Mill";
+    turnIn.SubtitleA = "Baker";
+    turnIn.Body = "That is the flour! The ovens were going cold.";
+    turnIn.RewardCents = 250000;
+    Scene::QuestClientState quests;
+    quests.ApplyTurnIn(turnIn);
+    OffscreenTarget right(TurnInWidth, LogHeight, GL_RGBA8);
+    Clear(right);
+    hud.Begin(TurnInWidth, LogHeight);
+    QuestTurnInRenderer::Draw(hud, TurnInWidth, LogHeight, quests);
+    hud.End();
+    return SideBySide(logHalf, ReadBack(right));
 }
 
 class QuestOverlaysGlTest : public GlTest {};
@@ -155,6 +198,15 @@ TEST_F(QuestOverlaysGlTest, TheGalleryMatchesTheGoldenImage)
     // The HUD half has no dimming there.
     const auto clear = actual.At(2, 2);
     EXPECT_NEAR(clear[0], 0.22 * 255, 1.0);
+}
+
+TEST_F(QuestOverlaysGlTest, TheLogAndTheHandInDialogMatchTheirGoldenImage)
+{
+    HudRenderer hud;
+    const RgbImage actual = RenderLogAndHandIn(hud);
+    const int differences = Kestrelmoor::Tests::CompareWithGolden(actual, LogGoldenPath, AllowedDifferences);
+    EXPECT_LE(differences, AllowedDifferences)
+        << "the log differs from " << LogGoldenPath << "; what was drawn is in quest-log-golden-actual.png";
 }
 
 TEST_F(QuestOverlaysGlTest, TheComparisonCatchesAChangedBubbleColour)
