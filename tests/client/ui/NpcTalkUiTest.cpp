@@ -30,7 +30,7 @@ std::vector<std::int64_t> ActorsOf(const NpcTalkUi& talk)
     return ids;
 }
 
-NpcDetailsMsg Details(std::int64_t actor)
+NpcDetailsMsg CardDetailsOf(std::int64_t actor)
 {
     NpcDetailsMsg details;
     details.ActorId = actor;
@@ -106,7 +106,7 @@ TEST(NpcTalkUiTest, ABubbleLivesFourSeconds)
 TEST(NpcTalkUiTest, TheCardClosesAtItsExpiryUnlessItsOwnActorKeepsItAlive)
 {
     NpcTalkUi talk;
-    talk.OpenCard(Details(5), 100.0, 12.0);
+    talk.OpenCard(CardDetailsOf(5), 100.0, 12.0);
     ASSERT_TRUE(talk.CardOpen());
     // The greeting floats over the character as a card bubble.
     ASSERT_EQ(talk.Bubbles().size(), 1u);
@@ -119,7 +119,7 @@ TEST(NpcTalkUiTest, TheCardClosesAtItsExpiryUnlessItsOwnActorKeepsItAlive)
     talk.Tick(112.0);
     EXPECT_FALSE(talk.CardOpen());
 
-    talk.OpenCard(Details(5), 200.0, 12.0);
+    talk.OpenCard(CardDetailsOf(5), 200.0, 12.0);
     talk.KeepAlive(5, 211.0, 12.0);
     talk.Tick(220.0);
     EXPECT_TRUE(talk.CardOpen());
@@ -269,7 +269,7 @@ TEST(NpcTalkUiTest, TheCardHugsTheRightEdge)
         EXPECT_EQ(NpcTalkUi::CardWidth(c.Width), c.CardWidth) << c.Width;
         EXPECT_EQ(NpcTalkUi::CardLeft(c.Width), c.Left) << c.Width;
         TestBatch batch;
-        NpcTalkUi::DrawCard(batch, c.Width, 720, Details(1));
+        NpcTalkUi::DrawCard(batch, c.Width, 720, CardDetailsOf(1));
         const auto quads = QuadsOf(batch);
         ASSERT_GE(quads.size(), 4u);
         EXPECT_EQ(quads[0].X, c.Left - 6.0f) << c.Width;
@@ -281,14 +281,14 @@ TEST(NpcTalkUiTest, TheCardHugsTheRightEdge)
 
 TEST(NpcTalkUiTest, TheMinimalCardHasTheGreetingThreeBlanksAndTheHint)
 {
-    const std::vector<NpcTalkUi::CardRow> rows = NpcTalkUi::CardRows(Details(1));
+    const std::vector<NpcTalkUi::CardRow> rows = NpcTalkUi::CardRows(CardDetailsOf(1));
     std::vector<std::string> texts;
     for (const auto& row : rows)
         texts.push_back(row.Text);
     EXPECT_EQ(texts, (std::vector<std::string>{"\"Fine day for it.\"", "", "", "", "E / Esc to close"}));
 
     TestBatch batch;
-    NpcTalkUi::DrawCard(batch, 1920, 1080, Details(1));
+    NpcTalkUi::DrawCard(batch, 1920, 1080, CardDetailsOf(1));
     const auto quads = QuadsOf(batch);
     // Rows: greeting at scale 2 (19), three blanks at scale 1 (13.5 each), the hint at 1.5 (16.25).
     const float sum = 19.0f + 3.0f * 13.5f + 16.25f;
@@ -310,7 +310,7 @@ TEST(NpcTalkUiTest, TheMinimalCardHasTheGreetingThreeBlanksAndTheHint)
 
 TEST(NpcTalkUiTest, AFullCardListsItsRowsInOrderWithTheirScales)
 {
-    NpcDetailsMsg details = Details(1);
+    NpcDetailsMsg details = CardDetailsOf(1);
     details.Line1 = "Baker at the canal";
     details.Line2 = "Forty-two";
     details.Line3 = "Knows the miller";
@@ -350,7 +350,7 @@ TEST(NpcTalkUiTest, AFullCardListsItsRowsInOrderWithTheirScales)
     EXPECT_EQ(rows[4].Color, glm::vec4(0.72f, 0.78f, 0.88f, 1.0f));
 
     // A long greeting wraps at 46 and a line feed from the server starts a row of its own.
-    details = Details(1);
+    details = CardDetailsOf(1);
     details.Greeting = "I have been standing at this corner since the early bus";
     details.Line1 = "one\ntwo";
     const auto wrapped = NpcTalkUi::CardRows(details);

@@ -155,7 +155,7 @@ TEST(QuestLogRendererTest, RowsShowTitlesGiversAndProgress)
     EXPECT_EQ(highlights, 1);
 }
 
-QuestOfferMsg Offer()
+QuestOfferMsg FlourOffer()
 {
     QuestOfferMsg offer;
     offer.QuestId = 4;
@@ -176,7 +176,7 @@ TEST(QuestOfferRendererTest, TheDialogDrawsWhatItsLayoutGives)
     QuestOfferRenderer::Draw(batch, 1280, 720, quests);
     EXPECT_EQ(batch.VertexCount(), 0u);
 
-    quests.ApplyOffer(Offer());
+    quests.ApplyOffer(FlourOffer());
     QuestOfferRenderer::Draw(batch, 1280, 720, quests);
     const auto layout = Scene::QuestOfferDialog::Compute(1280, 720, *quests.PendingOffer);
     const auto quads = QuadsOf(batch);
@@ -218,7 +218,7 @@ TEST(QuestOfferRendererTest, TheDialogDrawsWhatItsLayoutGives)
 
     // Body, objectives and reward at scale 2, every 19 pixels, in the order the content height counts.
     const auto lines = TextRunsOf(batch, 2.0f);
-    std::vector<std::string> body(Scene::QuestScrollDialog::Wrap(Offer().Body, layout.WrapChars));
+    std::vector<std::string> body(Scene::QuestScrollDialog::Wrap(FlourOffer().Body, layout.WrapChars));
     ASSERT_EQ(lines.size(), body.size() + 4);
     const float u = py + 148.5f + 19.0f * static_cast<float>(body.size());
     EXPECT_EQ(lines[0].Y, std::nearbyint(py + 148.5f));
@@ -237,7 +237,7 @@ TEST(QuestOfferRendererTest, TheDialogDrawsWhatItsLayoutGives)
 
 TEST(QuestOfferRendererTest, AnOfferWithoutObjectivesShowsADash)
 {
-    QuestOfferMsg offer = Offer();
+    QuestOfferMsg offer = FlourOffer();
     offer.Objectives.clear();
     offer.Body.clear();
     QuestClientState quests;
@@ -278,7 +278,7 @@ TEST(QuestDialogFrameTest, OverLongTextsAreShortenedToTheirRoom)
     EXPECT_EQ(QuestDialogFrame::FactsLine("", ""), "");
 
     // In a dialog on a narrow screen the giver's name ends in a single point.
-    QuestOfferMsg offer = Offer();
+    QuestOfferMsg offer = FlourOffer();
     offer.Giver = "Bartholomew Fitzwilliam-Penhallow of the Upper Mill";
     QuestClientState quests;
     quests.ApplyOffer(offer);

@@ -23,7 +23,7 @@ using Tests::TextRunsOf;
 using Tests::TextsOf;
 using Tests::VerticesOf;
 
-QuestClientState QuestWith(std::vector<QuestClientState::Objective> objectives, std::uint8_t focus = 255)
+QuestClientState TrackedQuest(std::vector<QuestClientState::Objective> objectives, std::uint8_t focus = 255)
 {
     QuestClientState quests;
     quests.QuestId = 3;
@@ -49,15 +49,15 @@ TEST(QuestHudRendererTest, TheTrackerListsProgressAndObjectives)
     std::vector<Case> cases;
     cases.push_back(
         {"one of three done",
-         QuestWith({{"Find Agnes", true, true}, {"Carry flour", true, false}, {"Pet the cat", false, false}}, 1),
+         TrackedQuest({{"Find Agnes", true, true}, {"Carry flour", true, false}, {"Pet the cat", false, false}}, 1),
          {"1 OF 3 DONE", "  [x] Find Agnes", "> [ ] Carry flour", "  [ ] Pet the cat (optional)"},
          {sky, green, bright, dim}});
     cases.push_back({"a long focused objective wraps at 26 with three-space continuations",
-                     QuestWith({{"Carry the sack of flour to the bakery by the canal", true, false}}, 0),
+                     TrackedQuest({{"Carry the sack of flour to the bakery by the canal", true, false}}, 0),
                      {"0 OF 1 DONE", "> [ ] Carry the sack of", "   flour to the bakery by the", "   canal"},
                      {sky, bright, bright, bright}});
     cases.push_back({"a done focused row has no arrow",
-                     QuestWith({{"Find Agnes", true, true}, {"Wave", true, false}}, 0),
+                     TrackedQuest({{"Find Agnes", true, true}, {"Wave", true, false}}, 0),
                      {"1 OF 2 DONE", "  [x] Find Agnes", "  [ ] Wave"},
                      {sky, green, soft}});
     QuestClientState available;
@@ -66,7 +66,7 @@ TEST(QuestHudRendererTest, TheTrackerListsProgressAndObjectives)
                      available,
                      {"QUEST AVAILABLE", "A stranger has work for you \u2014", "follow the ! marker."},
                      {QuestHudRenderer::Amber, soft, soft}});
-    QuestClientState complete = QuestWith({{"Find Agnes", true, true}});
+    QuestClientState complete = TrackedQuest({{"Find Agnes", true, true}});
     complete.Completed = true;
     cases.push_back({"a completed quest",
                      complete,
@@ -85,7 +85,7 @@ TEST(QuestHudRendererTest, TheTrackerListsProgressAndObjectives)
 TEST(QuestHudRendererTest, TheTrackerPanelFitsItsEntries)
 {
     const QuestClientState quests =
-        QuestWith({{"Find Agnes", true, true}, {"Carry flour", true, false}, {"Pet the cat", false, false}}, 1);
+        TrackedQuest({{"Find Agnes", true, true}, {"Carry flour", true, false}, {"Pet the cat", false, false}}, 1);
     TestBatch batch;
     const float bottom = QuestHudRenderer::DrawTracker(batch, 16.0f, 100.0f, quests, 1.0f);
     // Four entries: 17 each and 32 for the title.
@@ -121,7 +121,7 @@ TEST(QuestHudRendererTest, TheTrackerPanelFitsItsEntries)
 
 TEST(QuestHudRendererTest, TheCompletionNoticeFadesOutAndTheInventoryMovesUp)
 {
-    QuestClientState quests = QuestWith({{"Find Agnes", true, true}});
+    QuestClientState quests = TrackedQuest({{"Find Agnes", true, true}});
     quests.Inventory.push_back({QuestClientState::SackOfFlourItem, 2});
     QuestHudRenderer hud;
     TestBatch batch;
