@@ -17,9 +17,11 @@
 #include "worldgen/structures/BuildingModel.hpp"
 #include "worldgen/structures/BuildingShell.hpp"
 #include "worldgen/structures/DrivewayGarages.hpp"
+#include "worldgen/structures/Neighborhoods.hpp"
 #include "worldgen/structures/ParkingLots.hpp"
 #include "worldgen/structures/PlacementRules.hpp"
 #include "worldgen/structures/ZoneParcelPlan.hpp"
+#include "worldgen/streets/OrganicOverlay.hpp"
 #include "worldgen/tiers/ICityThemeProvider.hpp"
 #include "worldgen/tiers/IZoneQuery.hpp"
 
@@ -120,6 +122,22 @@ public:
     // The cell's garages: paved driveways cleared above, a concrete pad, walls with a roller door
     // toward the street, a roof, and air above it; only inside the chunk.
     void StampGarages(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry) const;
+    // Suburban houses: a boundary round each garden with a gate, a paved path from the door and,
+    // behind small houses and bungalows, sometimes a shed; only inside the chunk, never on the
+    // street surfaces of the overlay or the cell's grid.
+    void StampGardens(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry,
+                      const Streets::OrganicOverlay& overlay) const;
+    // Another house of the list than `self`, ruined or not, stands within 6 voxels of the column.
+    static bool NearOtherHouse(std::span<const ZoneParcelPlan::PlacementPtr> placements, std::size_t self,
+                               std::int64_t x, std::int64_t z);
+    // One column of a garden boundary: hedge, brick wall with planters, or a white fence with a post
+    // every 4 voxels of `position`.
+    void StampGardenBoundary(Core::Voxels::Chunk32& chunk, const Core::Worlds::VoxelCoord& origin, std::int64_t x,
+                             std::int64_t z, const Neighborhoods::Personality& personality,
+                             const Streets::OrganicOverlay& overlay, std::int32_t position) const;
+    // A shed behind the house, its door toward it, when its corners stand dry and level with the house.
+    void StampShed(Core::Voxels::Chunk32& chunk, const Core::Worlds::VoxelCoord& origin,
+                   const BuildingPlacement& house) const;
     std::int64_t TreeVerdict(std::int64_t x, std::int64_t z, std::int32_t radius) const override;
 
     // Never null.
