@@ -28,8 +28,9 @@ constexpr std::int64_t ChunkSize = 32;
 
 using namespace StructurePopulatorDetail;
 
-StructurePopulator::ZoneEntry::ZoneEntry(std::shared_ptr<const ZoneParcelPlan> plan)
+StructurePopulator::ZoneEntry::ZoneEntry(std::shared_ptr<const ZoneParcelPlan> plan, bool organicPlan)
     : Plan(std::move(plan)),
+      OrganicPlan(organicPlan),
       m_interiors(Plan->Placements.size())
 {}
 
@@ -41,7 +42,10 @@ std::int64_t StructurePopulator::ZoneEntry::DropInteriors() const
 
 const std::optional<ParkingLots::Site>& StructurePopulator::ZoneEntry::LotOf() const
 {
-    std::call_once(m_lotOnce, [this] { m_lot = ParkingLots::TryGetLot(*Plan); });
+    std::call_once(m_lotOnce, [this] {
+        if (!OrganicPlan)
+            m_lot = ParkingLots::TryGetLot(*Plan);
+    });
     return m_lot;
 }
 
@@ -81,7 +85,8 @@ bool StructurePopulator::HasOrganicPlan(std::int64_t zx, std::int64_t zz) const
     return IsOrganic(zx, zz) && !OrganicCellPlan::IsMegaOrganicCell(*m_zones, zx, zz, m_zones->GetZone(zx, zz));
 }
 
-std::shared_ptr<const ZoneParcelPlan> StructurePopulator::PlanCell(std::int64_t zx, std::int64_t zz) const
+std::pair<std::shared_ptr<const ZoneParcelPlan>, bool> StructurePopulator::PlanCell(std::int64_t zx,
+                                                                                    std::int64_t zz) const
 {
     const Tiers::ZoneCellInfo zone = m_zones->GetZone(zx, zz);
     std::shared_ptr<const Tiers::CityTheme> theme =
@@ -91,7 +96,8 @@ std::shared_ptr<const ZoneParcelPlan> StructurePopulator::PlanCell(std::int64_t 
     // Organic cells take their buildings from the street planner's lots, unless a mega mall or
     // works block keeps them on the parcel grid.
     std::shared_ptr<const ZoneParcelPlan> plan;
-    if (IsOrganic(zx, zz) && !OrganicCellPlan::IsMegaOrganicCell(*m_zones, zx, zz, zone)) {
+    const bool organic = IsOrganic(zx, zz) && !OrganicCellPlan::IsMegaOrganicCell(*m_zones, zx, zz, zone);
+    if (organic) {
         const Streets::IStreetPlanProvider::LotList lots = m_outdoor->StreetPlanner().GetLots(zx, zz);
         plan = OrganicCellPlan::Plan(
             zx, zz, zone, *theme, *m_zones,
@@ -99,7 +105,7 @@ std::shared_ptr<const ZoneParcelPlan> StructurePopulator::PlanCell(std::int64_t 
     } else {
         plan = ParcelPlanner::Plan(zx, zz, zone, *m_zones, theme, m_seed);
     }
-    return m_rules.Apply(plan, m_hostCutoutOf);
+    return {m_rules.Apply(plan, m_hostCutoutOf), organic};
 }
 
 StructurePopulator::ZoneEntryPtr StructurePopulator::GetZoneEntry(std::int64_t zx, std::int64_t zz) const
@@ -112,7 +118,8 @@ StructurePopulator::ZoneEntryPtr StructurePopulator::GetZoneEntry(std::int64_t z
             return it->second;
         }
     }
-    auto fresh = std::make_shared<ZoneEntry>(PlanCell(zx, zz));
+    auto [plan, organic] = PlanCell(zx, zz);
+    auto fresh = std::make_shared<ZoneEntry>(std::move(plan), organic);
     std::lock_guard lock(m_lock);
     const auto [it, inserted] = m_zonesCache.try_emplace(key, std::move(fresh));
     it->second->m_lastUse = ++m_useCounter;

@@ -60,11 +60,15 @@ public:
     // One planned zone cell. The plan is fixed; the interior slots are the stage's to fill.
     class ZoneEntry {
     public:
-        explicit ZoneEntry(std::shared_ptr<const ZoneParcelPlan> plan);
+        // organicPlan: the plan was made from the street planner's organic lots.
+        explicit ZoneEntry(std::shared_ptr<const ZoneParcelPlan> plan, bool organicPlan = false);
 
         const std::shared_ptr<const ZoneParcelPlan> Plan;
+        const bool OrganicPlan;
 
-        // The cell's parking lot, worked out once on first asking.
+        // The cell's parking lot, worked out once on first asking. None for an organic plan: the
+        // lot rule reads the square grid's streets, which such a cell does not have, and its lot
+        // would lie under the lot buildings.
         const std::optional<ParkingLots::Site>& LotOf() const;
         // The cell's driveway garages, worked out once on first asking (world may be null).
         const std::vector<DrivewayGarages::Garage>& GaragesOf(const Outdoor::OutdoorWorld* world) const;
@@ -165,7 +169,8 @@ private:
         std::size_t operator()(const KeepPoint& k) const noexcept;
     };
 
-    std::shared_ptr<const ZoneParcelPlan> PlanCell(std::int64_t zx, std::int64_t zz) const;
+    // The plan, and whether it was made from organic lots.
+    std::pair<std::shared_ptr<const ZoneParcelPlan>, bool> PlanCell(std::int64_t zx, std::int64_t zz) const;
     bool IsOrganic(std::int64_t zx, std::int64_t zz) const;
 
     std::uint64_t m_seed;

@@ -375,6 +375,37 @@ TEST(StructurePopulatorTest, ParkingLotsAreStampedOnTheGround)
     EXPECT_TRUE(empty.IsEmpty);
 }
 
+// The lot rule reads the square grid's road bits, which organic cells keep although their
+// streets and buildings follow the street planner: there a lot would be laid out under the lot
+// buildings. Cells planned from organic lots get none; the parcel-planned cells keep theirs.
+TEST(StructurePopulatorTest, OrganicCellsHaveNoParkingLot)
+{
+    const auto world = Outdoor::SharedOutdoorWorld(77);
+    const StructurePopulator s(77, world, nullptr);
+    std::int32_t underBuildings = 0, parcelLots = 0;
+    for (std::int64_t zz = -40; zz < 40; ++zz)
+        for (std::int64_t zx = -40; zx < 40; ++zx) {
+            const auto entry = s.GetZoneEntry(zx, zz);
+            if (!s.HasOrganicPlan(zx, zz)) {
+                EXPECT_EQ(entry->LotOf(), ParkingLots::TryGetLot(*entry->Plan)) << zx << "," << zz;
+                parcelLots += entry->LotOf() ? 1 : 0;
+                continue;
+            }
+            EXPECT_FALSE(entry->LotOf()) << zx << "," << zz;
+            const auto lot = ParkingLots::TryGetLot(*entry->Plan);
+            if (!lot)
+                continue;
+            const std::int64_t x0 = zx * 256 + lot->TileX * 64 + 4, z0 = zz * 256 + lot->TileZ * 64 + 4;
+            for (const auto& p : entry->Plan->Placements)
+                underBuildings += p->OriginX < x0 + 56 && x0 < p->OriginX + p->Width && p->OriginZ < z0 + 56 &&
+                                          z0 < p->OriginZ + p->Depth
+                                      ? 1
+                                      : 0;
+        }
+    EXPECT_GT(underBuildings, 0) << "the rule alone would put lots under organic buildings";
+    EXPECT_GT(parcelLots, 0);
+}
+
 // Forecourt clusters keep 3 voxels off the street surface and 8 off buildings; a cluster is a
 // street tree with pots round it and leaves on the diagonals, only into air.
 TEST(StructurePopulatorTest, ForecourtClusters)
@@ -623,7 +654,8 @@ TEST(StructurePopulatorConcurrencyTest, LotOfIsFilledOnceAcrossThreads)
     const StructurePopulator s(77, world, nullptr);
     for (std::int64_t zx = -6; zx < 6; ++zx) {
         const auto entry = s.GetZoneEntry(zx, 3);
-        const auto expected = ParkingLots::TryGetLot(*entry->Plan);
+        const auto expected =
+            entry->OrganicPlan ? std::optional<ParkingLots::Site>() : ParkingLots::TryGetLot(*entry->Plan);
         std::vector<const std::optional<ParkingLots::Site>*> seen(8);
         std::latch start(8);
         std::vector<std::thread> workers;
