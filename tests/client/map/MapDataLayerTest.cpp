@@ -267,7 +267,10 @@ TEST(MapDataLayerThreadsTest, QueriesRacingCurrent)
     rail->Stations = {StationAt(0, 0, "Quay")};
     auto bus = std::make_shared<TableLoops>();
     bus->Lines = {Loop(8, {{0, 0, 0}, {50, 0, 0}}, {{1, 0, 0}}, "Ring")};
-    MapDataLayer layer({.Rail = rail, .Bus = bus, .Themes = std::make_shared<OneTheme>()});
+    // With a zone source the census publishes into Current while queries and readers race it.
+    auto zones = std::make_shared<TestFixtures::FakeZoneQuery>(
+        [](std::int64_t, std::int64_t) { return WorldGen::Tiers::ZoneCellInfo{}; });
+    MapDataLayer layer({.Rail = rail, .Bus = bus, .Themes = std::make_shared<OneTheme>(), .Zones = zones});
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> seen{0};
     std::thread reader([&] {
@@ -283,6 +286,7 @@ TEST(MapDataLayerThreadsTest, QueriesRacingCurrent)
         std::this_thread::yield();
     }
     ASSERT_TRUE(Eventually([&] { return layer.Current() != nullptr && !layer.IsQuerying(); }));
+    ASSERT_TRUE(Eventually([&] { return layer.IsCensusFinished(); }));
     stop = true;
     reader.join();
     EXPECT_GE(rail->Queries.load(), 1);
