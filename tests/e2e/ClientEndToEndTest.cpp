@@ -261,6 +261,33 @@ Rgb BoxMean(const std::filesystem::path& bmp, int x, int y, int width, int heigh
     return mean;
 }
 
+// A scripted run shows the statistics block from the start: its dark box (0.45 black, from x = 8)
+// darkens what lies beside the screen's left edge to 55 %; with --no-hud the strip inside the box's
+// place is as bright as the strip left of it. Both strips lie below the compass's "M MAP" and left
+// of the block's text.
+TEST(ClientEndToEndTest, NoHudLeavesOutTheHudThatTheScreenshotOtherwiseShows)
+{
+    TestFixtures::TempDirectory dir;
+    const std::vector<std::string> common = {"--smoke", "10",  "--window-size", "480,270",
+                                             "--fx",    "off", "--time-ticks",  "432000"};
+    std::vector<std::string> withHud = common;
+    withHud.insert(withHud.end(), {"--screenshot", "hud.bmp"});
+    std::vector<std::string> without = common;
+    without.insert(without.end(), {"--no-hud", "--screenshot", "bare.bmp"});
+    const RunResult a = RunClient(dir.Path(), withHud);
+    const RunResult b = RunClient(dir.Path(), without);
+    ASSERT_EQ(a.ExitCode, 0) << a.Out << a.Err;
+    ASSERT_EQ(b.ExitCode, 0) << b.Out << b.Err;
+    const auto ratio = [&](const char* name) {
+        const double outside = BoxMean(dir.Path() / name, 0, 40, 7, 180).Luminance();
+        const double inside = BoxMean(dir.Path() / name, 9, 40, 4, 180).Luminance();
+        EXPECT_GT(outside, 20.0) << name;
+        return inside / std::max(outside, 1.0);
+    };
+    EXPECT_NEAR(ratio("hud.bmp"), 0.55, 0.12);
+    EXPECT_NEAR(ratio("bare.bmp"), 1.0, 0.12);
+}
+
 // ImageMagick's count of pixels that differ by more than fuzzPercent % between the rows from
 // fromTop down of two pictures.
 long DifferingPixels(const std::filesystem::path& a, const std::filesystem::path& b, int fromTop, int fuzzPercent)
