@@ -16,6 +16,7 @@
 
 #include "core/Worlds/VoxelCoord.hpp"
 #include "simulation/RailStation.hpp"
+#include "worldgen/outdoor/CityInfo.hpp"
 #include "worldgen/outdoor/ColumnSample.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/streets/OrganicOverlay.hpp"
@@ -256,6 +257,39 @@ public:
     BoxList ImpliedInterchangeBoxes(const RouteGeom& geom) const;
     std::vector<RouteStop> TownStops(const RouteGeom& geom, const std::optional<RouteArc>& arc,
                                      std::span<const RouteStop> existing) const;
+    // The pieces of the plan that need no world, in the plan's order.
+    // Interchanges first, then by leg and along; a stop too close to one before it goes; two stay.
+    static void ThinCrossingStops(std::vector<RouteStop>& stops);
+    // The stop in the city an L-shaped route passes at its corner, before the fit tests: none for
+    // other routes, a missing city or a city at either end.
+    static std::optional<RouteStop> CornerCityCandidate(const RouteGeom& geom, const Outdoor::CityInfo& cornerCity);
+    struct TownCandidate {
+        std::int64_t Across = 0;
+        std::int64_t Along = 0;
+        std::int64_t CellX = 0;
+        std::int64_t CellZ = 0;
+        std::int32_t Leg = 0;
+    };
+    // The four towns nearest the line (ties by leg, then along), each far from those taken.
+    static std::vector<RouteStop> AcceptTownCandidates(std::vector<TownCandidate> candidates);
+    // By leg, and along each leg in its direction of travel.
+    static void SortInTravelOrder(const RouteGeom& geom, std::vector<RouteStop>& stops);
+    // The deck level planned at a stop point and the ground there.
+    using StopGround =
+        std::function<std::pair<std::int32_t, std::int32_t>(std::int64_t x, std::int64_t z, bool alongX)>;
+    // The stops whose deck stands at most 48 above the ground and can be reached from both ends
+    // and from every stop kept before it.
+    static std::vector<RouteStop> FilterByLevel(const RouteGeom& geom, std::span<const RouteStop> stops,
+                                                std::int32_t levelF, std::int32_t levelS, const StopGround& ground);
+    // The specs, in their order, whose host stop survived.
+    static std::vector<RailHostSpec> SurvivingHostSpecs(std::span<const RailHostSpec> hosts,
+                                                        std::span<const RouteStop> kept);
+    // The building holds the track band with room on both sides, its core clear of it, and lies
+    // within the leg at a length that takes a platform.
+    static bool HostFitsLeg(const Structures::BuildingPlacement& p, const RouteLeg& leg);
+    // Sorted by leg, anchor and origin; two at most, 224 apart on a leg.
+    static std::vector<RailHostSpec> AcceptHostSpecs(std::vector<RailHostSpec> records);
+
     // The stop point of a place on a leg, and the stop box around it.
     static std::pair<std::int64_t, std::int64_t> StopPoint(const RouteLeg& leg, std::int64_t along);
     static RailRect StopBox(const RouteLeg& leg, std::int64_t along);

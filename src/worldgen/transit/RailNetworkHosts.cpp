@@ -94,17 +94,10 @@ std::vector<RailHostSpec> RailNetworkGen::RailHostStops(const RouteGeom& geom, c
                     continue;
                 for (const auto& bp : *buildings) {
                     const Structures::BuildingPlacement& p = *bp;
-                    const std::int64_t o = l.AlongX ? p.OriginZ : p.OriginX;
-                    const std::int64_t h = l.AlongX ? p.Depth : p.Width;
+                    if (!HostFitsLeg(p, l))
+                        continue;
                     const std::int64_t m = l.AlongX ? p.OriginX : p.OriginZ;
                     const std::int64_t len = l.AlongX ? p.Width : p.Depth;
-                    if (o + HostFacadeSpare > l.Cross - HostBandHalf ||
-                        l.Cross + HostBandHalf > o + h - HostFacadeSpare)
-                        continue;
-                    if (len < HostMinLength || m < l.A0 || m + len > l.A1)
-                        continue;
-                    if (HostBandHitsCore(p, l.AlongX, o, l.Cross, HostCoreHalfWidth))
-                        continue;
                     const std::int64_t a = m + len / 2;
                     if (!StopAnchorFits(geom, arc, i, a))
                         continue;
@@ -130,6 +123,24 @@ std::vector<RailHostSpec> RailNetworkGen::RailHostStops(const RouteGeom& geom, c
                 }
             }
     }
+    return AcceptHostSpecs(std::move(records));
+}
+
+bool RailNetworkGen::HostFitsLeg(const Structures::BuildingPlacement& p, const RouteLeg& leg)
+{
+    const std::int64_t o = leg.AlongX ? p.OriginZ : p.OriginX;
+    const std::int64_t h = leg.AlongX ? p.Depth : p.Width;
+    const std::int64_t m = leg.AlongX ? p.OriginX : p.OriginZ;
+    const std::int64_t len = leg.AlongX ? p.Width : p.Depth;
+    if (o + HostFacadeSpare > leg.Cross - HostBandHalf || leg.Cross + HostBandHalf > o + h - HostFacadeSpare)
+        return false;
+    if (len < HostMinLength || m < leg.A0 || m + len > leg.A1)
+        return false;
+    return !HostBandHitsCore(p, leg.AlongX, o, leg.Cross, HostCoreHalfWidth);
+}
+
+std::vector<RailHostSpec> RailNetworkGen::AcceptHostSpecs(std::vector<RailHostSpec> records)
+{
     std::stable_sort(records.begin(), records.end(), [](const RailHostSpec& a, const RailHostSpec& b) {
         return std::tie(a.Leg, a.Anchor, a.OriginX, a.OriginZ) < std::tie(b.Leg, b.Anchor, b.OriginX, b.OriginZ);
     });

@@ -178,13 +178,6 @@ bool RailNetworkGen::ConflictsWithEarlierStop(const RouteGeom& geom, std::int32_
 std::vector<RouteStop> RailNetworkGen::TownStops(const RouteGeom& geom, const std::optional<RouteArc>& arc,
                                                  std::span<const RouteStop> existing) const
 {
-    struct Candidate {
-        std::int64_t Across;
-        std::int64_t Along;
-        std::int64_t CellX;
-        std::int64_t CellZ;
-        std::int32_t Leg;
-    };
     const auto& grid = m_outdoor->Cities();
     const auto kind = geom.Line.Kind;
     const auto isEndTown = [&](std::int64_t cx, std::int64_t cz) {
@@ -192,7 +185,7 @@ std::vector<RouteStop> RailNetworkGen::TownStops(const RouteGeom& geom, const st
         return at(geom.F) || at(geom.S);
     };
     std::set<std::pair<std::int64_t, std::int64_t>> marked;
-    std::vector<Candidate> candidates;
+    std::vector<TownCandidate> candidates;
     for (std::int32_t i = 0; i < geom.LegCount(); ++i) {
         const RouteLeg& l = geom.Leg(i);
         const RailRect area = LegRect(l.AlongX, l.A0, l.A1, l.Cross - TownStopReach, l.Cross + TownStopReach);
@@ -227,11 +220,16 @@ std::vector<RouteStop> RailNetworkGen::TownStops(const RouteGeom& geom, const st
                 candidates.push_back({across, along, town.CellX, town.CellZ, i});
             }
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return AcceptTownCandidates(std::move(candidates));
+}
+
+std::vector<RouteStop> RailNetworkGen::AcceptTownCandidates(std::vector<TownCandidate> candidates)
+{
+    std::stable_sort(candidates.begin(), candidates.end(), [](const TownCandidate& a, const TownCandidate& b) {
         return std::tie(a.Across, a.Leg, a.Along) < std::tie(b.Across, b.Leg, b.Along);
     });
     std::vector<RouteStop> accepted;
-    for (const Candidate& c : candidates) {
+    for (const TownCandidate& c : candidates) {
         if (accepted.size() >= MaxTownStops)
             break;
         if (FarFromStops(accepted, c.Leg, c.Along))
@@ -273,20 +271,51 @@ RailNetworkGen::StopList RailNetworkGen::ComputeStops(const RouteGeom& geom) con
 
     // The city an L-shaped route passes at its corner, unless it is one of its own.
     if (legs == 2) {
-        const std::int64_t bx = geom.S.AnchorX >> StopsBlockShift, bz = geom.F.AnchorZ >> StopsBlockShift;
-        const auto home = [&](const StationHalf& h) { return !h.Town && h.Site.BlockX == bx && h.Site.BlockZ == bz; };
-        const auto& city = m_outdoor->Cities().GetCity(bx, bz);
-        if (city.Exists && !home(geom.F) && !home(geom.S)) {
-            const bool onLeg1 = std::abs(city.CenterZ - geom.Leg(0).Cross) > std::abs(city.CenterX - geom.Leg(1).Cross);
-            const std::int32_t leg = onLeg1 ? 1 : 0;
-            const std::int64_t along = onLeg1 ? city.CenterZ : city.CenterX;
-            if (StopAnchorFits(geom, arc, leg, along) && FarFromStops(stops, leg, along) &&
-                !ConflictsWithEarlierStop(geom, leg, along, NoCrossing))
-                stops.push_back({leg, along, false, 0, false});
-        }
+        const auto& city =
+            m_outdoor->Cities().GetCity(geom.S.AnchorX >> StopsBlockShift, geom.F.AnchorZ >> StopsBlockShift);
+        if (const auto c = CornerCityCandidate(geom, city);
+            c && StopAnchorFits(geom, arc, c->Leg, c->Along) && FarFromStops(stops, c->Leg, c->Along) &&
+            !ConflictsWithEarlierStop(geom, c->Leg, c->Along, NoCrossing))
+            stops.push_back(*c);
     }
 
-    // Interchanges first; of two too close on a leg the later one goes; two at most.
+    ThinCrossingStops(stops);
+
+    const std::vector<RouteStop> towns = TownStops(geom, arc, stops);
+    stops.insert(stops.end(), towns.begin(), towns.end());
+    const std::vector<RailHostSpec> hosts = RailHostStops(geom, arc, stops);
+    for (const RailHostSpec& h : hosts)
+        stops.push_back({h.Leg, h.Anchor, false, 0, true});
+
+    SortInTravelOrder(geom, stops);
+    const std::vector<RouteStop> kept = FilterByLevel(
+        geom, stops, HalfLevelFor(geom.F), HalfLevelFor(geom.S), [this](std::int64_t x, std::int64_t z, bool alongX) {
+            return std::pair{StopLevelFor(x, z, alongX), m_outdoor->SampleColumn(x, z).Ground};
+        });
+    std::vector<RailHostSpec> survivors = SurvivingHostSpecs(hosts, kept);
+    {
+        std::lock_guard lock(m_lock);
+        m_hostSpecs.try_emplace(OrderKey(geom.Order),
+                                std::make_shared<const std::vector<RailHostSpec>>(std::move(survivors)));
+    }
+    return std::make_shared<const std::vector<RouteStop>>(kept);
+}
+
+std::optional<RouteStop> RailNetworkGen::CornerCityCandidate(const RouteGeom& geom, const Outdoor::CityInfo& cornerCity)
+{
+    if (geom.LegCount() != 2 || !cornerCity.Exists)
+        return std::nullopt;
+    const std::int64_t bx = geom.S.AnchorX >> StopsBlockShift, bz = geom.F.AnchorZ >> StopsBlockShift;
+    const auto home = [&](const StationHalf& h) { return !h.Town && h.Site.BlockX == bx && h.Site.BlockZ == bz; };
+    if (home(geom.F) || home(geom.S))
+        return std::nullopt;
+    const bool onLeg1 =
+        std::abs(cornerCity.CenterZ - geom.Leg(0).Cross) > std::abs(cornerCity.CenterX - geom.Leg(1).Cross);
+    return RouteStop{onLeg1 ? 1 : 0, onLeg1 ? cornerCity.CenterZ : cornerCity.CenterX, false, 0, false};
+}
+
+void RailNetworkGen::ThinCrossingStops(std::vector<RouteStop>& stops)
+{
     std::stable_sort(stops.begin(), stops.end(), [](const RouteStop& a, const RouteStop& c) {
         return std::tuple(!a.Interchange, a.Leg, a.Along) < std::tuple(!c.Interchange, c.Leg, c.Along);
     });
@@ -295,24 +324,22 @@ RailNetworkGen::StopList RailNetworkGen::ComputeStops(const RouteGeom& geom) con
             stops.erase(stops.begin() + static_cast<std::ptrdiff_t>(i));
     if (stops.size() > MaxCrossingStops)
         stops.resize(MaxCrossingStops);
+}
 
-    const std::vector<RouteStop> towns = TownStops(geom, arc, stops);
-    stops.insert(stops.end(), towns.begin(), towns.end());
-    const std::vector<RailHostSpec> hosts = RailHostStops(geom, arc, stops);
-    for (const RailHostSpec& h : hosts)
-        stops.push_back({h.Leg, h.Anchor, false, 0, true});
-
-    // Travel order: by leg, and along each leg in its direction of travel.
-    const std::int32_t signFirst = TravelSignOnLeg(geom, 0), signLast = TravelSignOnLeg(geom, legs - 1);
+void RailNetworkGen::SortInTravelOrder(const RouteGeom& geom, std::vector<RouteStop>& stops)
+{
+    const std::int32_t signFirst = TravelSignOnLeg(geom, 0), signLast = TravelSignOnLeg(geom, geom.LegCount() - 1);
     std::stable_sort(stops.begin(), stops.end(), [&](const RouteStop& a, const RouteStop& c) {
         if (a.Leg != c.Leg)
             return a.Leg < c.Leg;
         return (a.Leg == 0 ? signFirst : signLast) >= 0 ? a.Along < c.Along : a.Along > c.Along;
     });
+}
 
-    // Every stop's deck must stand near its ground and be reachable from both ends and from the
-    // stops kept before it.
-    const std::int32_t levelF = HalfLevelFor(geom.F), levelS = HalfLevelFor(geom.S);
+std::vector<RouteStop> RailNetworkGen::FilterByLevel(const RouteGeom& geom, std::span<const RouteStop> stops,
+                                                     std::int32_t levelF, std::int32_t levelS, const StopGround& ground)
+{
+    const std::int32_t last = geom.LegCount() - 1;
     const std::int64_t endF = EndAnchorF(geom), endS = EndAnchorS(geom);
     struct Pin {
         std::int32_t Leg;
@@ -324,10 +351,10 @@ RailNetworkGen::StopList RailNetworkGen::ComputeStops(const RouteGeom& geom) con
     for (const RouteStop& s : stops) {
         const RouteLeg& l = geom.Leg(s.Leg);
         const auto [x, z] = StopPoint(l, s.Along);
-        const std::int32_t v = StopLevelFor(x, z, l.AlongX);
-        const bool fits = std::int64_t{v} - m_outdoor->SampleColumn(x, z).Ground <= StopMaxAboveGround &&
+        const auto [v, g] = ground(x, z, l.AlongX);
+        const bool fits = std::int64_t{v} - g <= StopMaxAboveGround &&
                           PinJoinable(geom, s.Leg, s.Along, v, 0, endF, levelF, PinEndSlack) &&
-                          PinJoinable(geom, s.Leg, s.Along, v, legs - 1, endS, levelS, PinEndSlack) &&
+                          PinJoinable(geom, s.Leg, s.Along, v, last, endS, levelS, PinEndSlack) &&
                           std::all_of(pins.begin(), pins.end(), [&](const Pin& p) {
                               return PinJoinable(geom, s.Leg, s.Along, v, p.Leg, p.Along, p.Level, PinStopSlack);
                           });
@@ -336,19 +363,18 @@ RailNetworkGen::StopList RailNetworkGen::ComputeStops(const RouteGeom& geom) con
         pins.push_back({s.Leg, s.Along, v});
         kept.push_back(s);
     }
+    return kept;
+}
 
-    // Only hosts whose stop survived keep their spec.
+std::vector<RailHostSpec> RailNetworkGen::SurvivingHostSpecs(std::span<const RailHostSpec> hosts,
+                                                             std::span<const RouteStop> kept)
+{
     std::vector<RailHostSpec> survivors;
     for (const RailHostSpec& h : hosts)
         if (std::any_of(kept.begin(), kept.end(),
                         [&](const RouteStop& s) { return s.Host && s.Leg == h.Leg && s.Along == h.Anchor; }))
             survivors.push_back(h);
-    {
-        std::lock_guard lock(m_lock);
-        m_hostSpecs.try_emplace(OrderKey(geom.Order),
-                                std::make_shared<const std::vector<RailHostSpec>>(std::move(survivors)));
-    }
-    return std::make_shared<const std::vector<RouteStop>>(std::move(kept));
+    return survivors;
 }
 
 } // namespace Kestrelmoor::WorldGen::Transit
