@@ -666,10 +666,12 @@ TEST(RailStopsTest, RoadSurfaceIsTheOrganicStreetElseTheGridAndNothingOnWater)
 
 TEST(RailStopsTest, EveryRouteOfALargeWindowKeepsThePlanRules)
 {
-    const RailNetworkGen& net = Network();
-    std::vector<RouteGeomPtr> routes = net.RoutesIntersecting(-65536, -65536, 65535, 65535);
+    // 32 x 32 blocks of the composed world, whose buildings may hold stations.
+    const auto parts = Generation::StandardWorld::Compose(StopsSeed);
+    const RailNetworkGen& net = *parts.RailNetwork;
+    std::vector<RouteGeomPtr> routes = net.RoutesIntersecting(-131072, -131072, 131071, 131071);
     ASSERT_GT(routes.size(), 20u);
-    std::size_t stopsSeen = 0, interchanges = 0;
+    std::size_t stopsSeen = 0, interchanges = 0, hosts = 0;
     // Stop points and the axis of each route's leg there.
     std::map<std::pair<std::int64_t, std::int64_t>, std::set<bool>> axesAt;
     for (const RouteGeomPtr& g : routes) {
@@ -700,6 +702,19 @@ TEST(RailStopsTest, EveryRouteOfALargeWindowKeepsThePlanRules)
                     EXPECT_LT(e.Leg, s.Leg) << "travel order";
                 }
             }
+            if (s.Host) {
+                // The building stands across the stop and the deck meets one of its floors.
+                RailHostSpec spec;
+                ASSERT_TRUE(net.TryGetHostSpec(*g, s.Leg, s.Along, spec)) << g->ToString();
+                EXPECT_EQ(spec.Cross, leg.Cross);
+                EXPECT_LE(spec.AlongMin, s.Along);
+                EXPECT_GE(spec.AlongMax, s.Along);
+                EXPECT_GE(
+                    RailNetworkGen::HostFlankStorey(spec.PinDeckTop, spec.Slab0Y, spec.StoreyHeight, spec.Storeys), 1);
+                const auto [x, z] = RailNetworkGen::StopPoint(leg, s.Along);
+                EXPECT_TRUE(net.BuildingAt(x, z));
+                ++hosts;
+            }
             crossing += s.Interchange ? 1 : 0;
             plain += !s.Interchange && !s.Host ? 1 : 0;
             if (s.Interchange) {
@@ -710,6 +725,9 @@ TEST(RailStopsTest, EveryRouteOfALargeWindowKeepsThePlanRules)
             axesAt[RailNetworkGen::StopPoint(leg, s.Along)].insert(leg.AlongX);
         }
         EXPECT_LE(crossing, 2u);
+        EXPECT_EQ(net.HostSpecsFor(*g)->size(),
+                  static_cast<std::size_t>(
+                      std::count_if(stops->begin(), stops->end(), [](const RouteStop& s) { return s.Host; })));
         // At most one city stop, and with the interchanges at most two; four towns.
         EXPECT_LE(plain, 4u + std::min<std::size_t>(1, 2 - crossing));
         stopsSeen += stops->size();
@@ -717,6 +735,7 @@ TEST(RailStopsTest, EveryRouteOfALargeWindowKeepsThePlanRules)
     }
     EXPECT_GT(stopsSeen, 20u);
     EXPECT_GT(interchanges, 5u);
+    EXPECT_GT(hosts, 0u);
     // A point that is a stop of legs along both axes would take the level of whoever asks first.
     std::size_t bothAxes = 0;
     for (const auto& [point, axes] : axesAt)
@@ -724,8 +743,8 @@ TEST(RailStopsTest, EveryRouteOfALargeWindowKeepsThePlanRules)
             ++bothAxes;
             std::cout << "stop point on legs of both axes: " << point.first << "," << point.second << "\n";
         }
-    std::cout << routes.size() << " routes, " << stopsSeen << " stops, " << interchanges << " interchanges, "
-              << bothAxes << " points on both axes\n";
+    std::cout << routes.size() << " routes, " << stopsSeen << " stops, " << interchanges << " interchanges, " << hosts
+              << " hosts, " << bothAxes << " points on both axes\n";
 }
 
 TEST(RailStopsTest, TheComposedWorldBindsItsBuildingsToTheNetwork)
