@@ -351,7 +351,8 @@ std::vector<RouteStop> RailNetworkGen::FilterByLevel(const RouteGeom& geom, std:
     for (const RouteStop& s : stops) {
         const RouteLeg& l = geom.Leg(s.Leg);
         const auto [x, z] = StopPoint(l, s.Along);
-        const auto [v, g] = ground(x, z, l.AlongX);
+        const std::pair<std::int32_t, std::int32_t> levelAndGround = ground(x, z, l.AlongX);
+        const std::int32_t v = levelAndGround.first, g = levelAndGround.second;
         const bool fits = std::int64_t{v} - g <= StopMaxAboveGround &&
                           PinJoinable(geom, s.Leg, s.Along, v, 0, endF, levelF, PinEndSlack) &&
                           PinJoinable(geom, s.Leg, s.Along, v, last, endS, levelS, PinEndSlack) &&

@@ -492,7 +492,9 @@ TEST(RailStopsTest, AFakeCandidateAcrossTheLineBecomesAHostStopWithItsSpec)
 {
     const auto world = Outdoor::SharedOutdoorWorld(StopsSeed);
     const RailNetworkGen plain(world);
-    const auto [geom, legIndex] = LongLeg(plain);
+    const auto longest = LongLeg(plain);
+    const RouteGeomPtr geom = longest.first;
+    const std::int32_t legIndex = longest.second;
     ASSERT_TRUE(geom);
     const RouteLeg leg = geom->Leg(legIndex);
     const RailNetworkGen::StopList without = plain.StopsFor(*geom);
@@ -547,15 +549,12 @@ TEST(RailStopsTest, AFakeCandidateAcrossTheLineBecomesAHostStopWithItsSpec)
             return nullptr;
         return std::make_shared<const std::vector<std::shared_ptr<const BuildingPlacement>>>(1, tower);
     });
-    const RouteGeomPtr same =
-        hosted.RoutesIntersecting(geom->Bounds.MinX, geom->Bounds.MinZ, geom->Bounds.MaxX, geom->Bounds.MaxZ).front();
-    const RouteGeomPtr g = [&] {
-        for (const RouteGeomPtr& r :
-             hosted.RoutesIntersecting(geom->Bounds.MinX, geom->Bounds.MinZ, geom->Bounds.MaxX, geom->Bounds.MaxZ))
-            if (r->Order == geom->Order)
-                return r;
-        return same;
-    }();
+    RouteGeomPtr g;
+    for (const RouteGeomPtr& r :
+         hosted.RoutesIntersecting(geom->Bounds.MinX, geom->Bounds.MinZ, geom->Bounds.MaxX, geom->Bounds.MaxZ))
+        if (r->Order == geom->Order)
+            g = r;
+    ASSERT_TRUE(g);
     ASSERT_EQ(g->Order, geom->Order);
     const RailNetworkGen::StopList stops = hosted.StopsFor(*g);
     const RouteStop want{legIndex, anchor, false, 0, true};
