@@ -78,6 +78,21 @@ RouteStop Crossing(std::int32_t leg, std::int64_t along)
     return {leg, along, true, along + 96, false};
 }
 
+// The longest straight leg of the spawn square's routes and its route.
+std::pair<RouteGeomPtr, std::int32_t> LongLeg(const RailNetworkGen& net)
+{
+    std::pair<RouteGeomPtr, std::int32_t> best;
+    std::int64_t length = 0;
+    for (const RouteGeomPtr& g : net.RoutesIntersecting(-16384, -16384, 16383, 16383))
+        if (g->Line.Kind == Simulation::RailLineKind::Trunk)
+            for (std::int32_t i = 0; i < g->LegCount(); ++i)
+                if (g->Leg(i).A1 - g->Leg(i).A0 > length) {
+                    length = g->Leg(i).A1 - g->Leg(i).A0;
+                    best = {g, i};
+                }
+    return best;
+}
+
 // ---- The small tests of the stop plan.
 
 TEST(RailStopsTest, TravelSignFollowsTheEndHalves)
@@ -322,6 +337,60 @@ TEST(RailStopsTest, TheLevelFilterDropsHighAndUnreachableStopsAndTheirHostSpecs)
     EXPECT_TRUE(RailNetworkGen::SurvivingHostSpecs(std::vector{keep}, std::vector{Plain(0, 10000)}).empty());
 }
 
+TEST(RailStopsTest, EarlierRoutesBlockTownStopsOnTheirTrackAndStopsOverTheirInterchanges)
+{
+    const RailNetworkGen& net = Network();
+    const auto [geom, legIndex] = LongLeg(net);
+    ASSERT_TRUE(geom);
+    const RouteLeg leg = geom->Leg(legIndex);
+    const std::int64_t mid = leg.A0 + (leg.A1 - leg.A0) / 2;
+    // A later route over the same track is blocked; one earlier than every route is not.
+    const RouteGeom later =
+        Geom({leg}, Half(leg.A0, leg.Cross, leg.AlongX, 1), Half(leg.A1, leg.Cross, leg.AlongX, 1), {9999, 9999, 2});
+    const RouteGeom earliest =
+        Geom({leg}, Half(leg.A0, leg.Cross, leg.AlongX, 1), Half(leg.A1, leg.Cross, leg.AlongX, 1), {-9999, -9999, 2});
+    EXPECT_TRUE(net.TownStopBlockedByEarlierRoute(later, 0, mid));
+    EXPECT_FALSE(net.TownStopBlockedByEarlierRoute(earliest, 0, mid));
+    // Beside the track: the band reaches 13 above the centre line and the stop box 49 across.
+    const RouteLeg beside{leg.AlongX, leg.A0, leg.A1, leg.Cross + 13 + 50};
+    const RouteLeg touching{leg.AlongX, leg.A0, leg.A1, leg.Cross + 13 + 49};
+    for (const auto& [l, blocked] : {std::pair{beside, false}, std::pair{touching, true}}) {
+        const RouteGeom g =
+            Geom({l}, Half(l.A0, l.Cross, l.AlongX, 1), Half(l.A1, l.Cross, l.AlongX, 1), {9999, 9999, 2});
+        EXPECT_EQ(net.TownStopBlockedByEarlierRoute(g, 0, mid), blocked) << l.Cross - leg.Cross;
+    }
+
+    // Every interchange a route plans is among the boxes its plan implies, and none of its stops
+    // conflicts with an earlier route's interchange.
+    std::size_t checked = 0;
+    std::optional<RailNetworkGen::InterchangeBox> someBox;
+    for (const RouteGeomPtr& g : net.RoutesIntersecting(-32768, -32768, 32767, 32767)) {
+        const RailNetworkGen::BoxList boxes = net.ImpliedInterchangeBoxes(*g);
+        EXPECT_EQ(net.ImpliedInterchangeBoxes(*g), boxes) << "memoised";
+        if (!boxes->empty())
+            someBox = boxes->front();
+        for (const RouteStop& s : *net.StopsFor(*g)) {
+            const RouteLeg& l = g->Leg(s.Leg);
+            EXPECT_FALSE(net.ConflictsWithEarlierStop(*g, s.Leg, s.Along,
+                                                      s.Interchange ? s.CrossAlong : RailNetworkGen::NoCrossing));
+            if (!s.Interchange)
+                continue;
+            const auto [x, z] = RailNetworkGen::StopPoint(l, s.CrossAlong);
+            const RailNetworkGen::InterchangeBox want{x, z, RailNetworkGen::StopBox(l, s.Along)};
+            EXPECT_NE(std::find(boxes->begin(), boxes->end(), want), boxes->end()) << g->ToString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 5u);
+    // A later stop whose box meets an implied interchange's box serving another crossing
+    // conflicts with it.
+    ASSERT_TRUE(someBox);
+    const std::int64_t cx = (someBox->Box.MinX + someBox->Box.MaxX) / 2,
+                       cz = (someBox->Box.MinZ + someBox->Box.MaxZ) / 2;
+    const RouteGeom over = StraightX(cx - 20000, cx + 20000, cz);
+    EXPECT_TRUE(net.ConflictsWithEarlierStop(over, 0, cx, RailNetworkGen::NoCrossing));
+}
+
 // ---- Stations inside buildings.
 
 TEST(RailStopsTest, HostFlankStoreyMeetsAFloorBetweenTheGroundAndTheTopTwo)
@@ -471,21 +540,6 @@ TEST(RailStopsTest, AtMostTwoHostsAndNeverTwoWithin224OnALeg)
     };
     for (const Case& c : cases)
         EXPECT_EQ(RailNetworkGen::AcceptHostSpecs(c.In), c.Want) << c.Name;
-}
-
-// The longest straight leg of the spawn square's routes and its route.
-std::pair<RouteGeomPtr, std::int32_t> LongLeg(const RailNetworkGen& net)
-{
-    std::pair<RouteGeomPtr, std::int32_t> best;
-    std::int64_t length = 0;
-    for (const RouteGeomPtr& g : net.RoutesIntersecting(-16384, -16384, 16383, 16383))
-        if (g->Line.Kind == Simulation::RailLineKind::Trunk)
-            for (std::int32_t i = 0; i < g->LegCount(); ++i)
-                if (g->Leg(i).A1 - g->Leg(i).A0 > length) {
-                    length = g->Leg(i).A1 - g->Leg(i).A0;
-                    best = {g, i};
-                }
-    return best;
 }
 
 TEST(RailStopsTest, AFakeCandidateAcrossTheLineBecomesAHostStopWithItsSpec)
