@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "worldgen/streets/OrganicOverlay.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"

@@ -9,6 +9,9 @@
 
 #include "core/Determinism/SeedDerivation.hpp"
 #include "worldgen/structures/BuildingGeometry.hpp"
+#include "worldgen/structures/BuildingPlacement.hpp"
+#include "worldgen/structures/CoreLayout.hpp"
+#include "worldgen/structures/GridPoint.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
