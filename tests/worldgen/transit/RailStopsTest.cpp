@@ -389,6 +389,22 @@ TEST(RailStopsTest, EarlierRoutesBlockTownStopsOnTheirTrackAndStopsOverTheirInte
                        cz = (someBox->Box.MinZ + someBox->Box.MaxZ) / 2;
     const RouteGeom over = StraightX(cx - 20000, cx + 20000, cz);
     EXPECT_TRUE(net.ConflictsWithEarlierStop(over, 0, cx, RailNetworkGen::NoCrossing));
+    // A later interchange at the very crossing an earlier box serves does not conflict with it
+    // (nor with the partner's box there, which serves the same point): on the box's own line
+    // along X, with no other crossing near, it is free.
+    std::size_t free = 0;
+    for (const RouteGeomPtr& e : net.RoutesIntersecting(-32768, -32768, 32767, 32767))
+        for (const RailNetworkGen::InterchangeBox& ib : *net.ImpliedInterchangeBoxes(*e)) {
+            if (ib.Box.MaxX - ib.Box.MinX != 212)
+                continue;
+            const std::int64_t along = (ib.Box.MinX + ib.Box.MaxX) / 2;
+            const RouteGeom same = StraightX(along - 20000, along + 20000, ib.CrossZ);
+            if (!net.ConflictsWithEarlierStop(same, 0, along, ib.CrossX)) {
+                ++free;
+                EXPECT_TRUE(net.ConflictsWithEarlierStop(same, 0, along, RailNetworkGen::NoCrossing));
+            }
+        }
+    EXPECT_GT(free, 0u);
 }
 
 // ---- Stations inside buildings.
@@ -556,7 +572,7 @@ TEST(RailStopsTest, AFakeCandidateAcrossTheLineBecomesAHostStopWithItsSpec)
     EXPECT_TRUE(plain.HostSpecsFor(*geom)->empty());
 
     // Find a place on the leg where a stop would survive: a 6 x 6 tower (144 long) centred there,
-    // the track 100 from its origin across (clear of its core row), its first storey at the deck.
+    // the track 100 from its origin across (clear of its core row), its first storey by the deck.
     const auto arc = plain.ArcFor(*geom);
     std::shared_ptr<const BuildingPlacement> tower;
     std::int64_t anchor = 0;
@@ -576,7 +592,8 @@ TEST(RailStopsTest, AFakeCandidateAcrossTheLineBecomesAHostStopWithItsSpec)
             if (Core::Determinism::SeedDerivation::Derive(static_cast<std::uint64_t>(seed), "railhost", 0) % 1000 >=
                 800)
                 continue;
-            auto candidate = Tower(ox, oz, 6, 6, seed, v - 21);
+            // The deck meets storey 1's floor (slab 0 + 20) 2 above it, the most allowed.
+            auto candidate = Tower(ox, oz, 6, 6, seed, v - 23);
             // The level filter keeps it only when it joins both ends and the stops before it.
             std::vector<RouteStop> stops(without->begin(), without->end());
             stops.push_back({legIndex, a, false, 0, true});
