@@ -7,6 +7,7 @@
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
+#include "client/app/FirstStartPregen.hpp"
 #include "client/app/FixedStep.hpp"
 #include "client/app/FrameClock.hpp"
 #include "client/app/FrameCaptures.hpp"
@@ -137,6 +138,9 @@ private:
     // (and at the latest when these members go).
     WorldConstruction m_worldConstruction;
     WorldBoot m_boot;
+    // First-start pregeneration: decided at load, polled each frame, cancelled at closing; the
+    // world boot waits for it.
+    FirstStartPregen m_pregen;
     SmokeRun m_smokeRun;
     FrameCaptures m_captures;
     // The probe run begun at load, its panel and stop flow; it sets m_exitCode.
