@@ -1,5 +1,6 @@
 #include "client/boot/PregenRunner.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -50,6 +51,20 @@ PregenRunner::TargetFactory PregenRunner::ComposedWorld(Core::Worlds::GenChunkCa
         target.Source = std::move(source);
         return target;
     };
+}
+
+PregenRunner::Anchoring PregenRunner::FindAnchor(const Target& target, std::int64_t spawnX, std::int64_t spawnZ,
+                                                 std::int32_t requestedRadius)
+{
+    Anchoring anchoring;
+    if (target.Rail)
+        anchoring.Station = SpawnPregen::NearestStation(*target.Rail, spawnX, spawnZ, SpawnPregen::StationSearchVoxels);
+    if (anchoring.Station)
+        anchoring.Anchor = anchoring.Station->Platform;
+    else
+        anchoring.Anchor = {spawnX, target.GroundHeight(spawnX, spawnZ), spawnZ};
+    anchoring.Radius = SpawnPregen::PlanRadius(requestedRadius, anchoring.Anchor.X, anchoring.Anchor.Z, spawnX, spawnZ);
+    return anchoring;
 }
 
 PregenRunner::PregenRunner(std::uint64_t seed, std::int64_t spawnX, std::int64_t spawnZ, std::int32_t radius,
@@ -129,32 +144,28 @@ void PregenRunner::RunSteps()
         return;
 
     SetPhase(Finding);
-    const std::optional<Simulation::RailStation> station =
-        target.Rail ? SpawnPregen::NearestStation(*target.Rail, m_spawnX, m_spawnZ, SpawnPregen::StationSearchVoxels)
-                    : std::nullopt;
-    const std::int64_t centerX = station ? station->Platform.X : m_spawnX;
-    const std::int64_t centerZ = station ? station->Platform.Z : m_spawnZ;
-    const std::int32_t anchorHeight =
-        station ? static_cast<std::int32_t>(station->Platform.Y) : target.GroundHeight(m_spawnX, m_spawnZ);
-    const Core::Worlds::VoxelCoord anchor(centerX, anchorHeight, centerZ);
-    const std::int32_t radius = SpawnPregen::PlanRadius(m_radius, centerX, centerZ, m_spawnX, m_spawnZ);
-    if (station)
+    const Anchoring anchoring = FindAnchor(target, m_spawnX, m_spawnZ, m_radius);
+    const Core::Worlds::VoxelCoord& anchor = anchoring.Anchor;
+    const std::int64_t centerX = anchor.X;
+    const std::int64_t centerZ = anchor.Z;
+    const std::int32_t radius = anchoring.Radius;
+    if (anchoring.Station)
         Core::LogLine("pregen",
                       fmt::format("seed {}: anchor station '{}' platform ({},{},{}), radius {} vox ({:.0f} m)", m_seed,
-                                  station->Name, anchor.X, anchor.Y, anchor.Z, radius, radius * 0.25));
+                                  anchoring.Station->Name, anchor.X, anchor.Y, anchor.Z, radius, radius * 0.25));
     else
         Core::LogLine("pregen", fmt::format("seed {}: no station within {} vox of spawn - centering on spawn ({},{})",
                                             m_seed, SpawnPregen::StationSearchVoxels, m_spawnX, m_spawnZ));
 
     SetPhase(Planning);
     const std::vector<Core::Worlds::ChunkCoord> chunks =
-        SpawnPregen::PlanChunks(target.GroundHeight, centerX, centerZ, radius, anchorHeight);
+        SpawnPregen::PlanChunks(target.GroundHeight, centerX, centerZ, radius, static_cast<std::int32_t>(anchor.Y));
     m_total.store(static_cast<std::int32_t>(chunks.size()), std::memory_order_release);
     source.SetFocus(anchor.ToChunk());
 
     SetPhase(Generating);
     Core::LogLine("pregen", fmt::format("{} chunks on {} workers...", chunks.size(), m_workers));
-    GenerateAll(source, chunks);
+    GenerateChunks(source, chunks, m_workers, m_cancel, m_done);
 
     SetPhase(Flushing);
     disk->Flush();
@@ -182,7 +193,9 @@ void PregenRunner::RunSteps()
     Core::LogLine("pregen", fmt::format("marker written - subsequent launches skip pregen for seed {}", m_seed));
 }
 
-void PregenRunner::GenerateAll(World::GeneratedChunkSource& source, const std::vector<Core::Worlds::ChunkCoord>& chunks)
+void PregenRunner::GenerateChunks(World::GeneratedChunkSource& source, std::span<const Core::Worlds::ChunkCoord> chunks,
+                                  std::int32_t workers, const std::atomic<bool>& cancel,
+                                  std::atomic<std::int32_t>& done)
 {
     // Each worker takes the next unclaimed chunk, so at most `workers` chunks are generated at
     // once and the list is worked off nearest first.
@@ -192,12 +205,12 @@ void PregenRunner::GenerateAll(World::GeneratedChunkSource& source, const std::v
     std::exception_ptr firstError;
     const auto work = [&] {
         try {
-            while (!CancelRequested() && !failed.load(std::memory_order_acquire)) {
+            while (!cancel.load(std::memory_order_acquire) && !failed.load(std::memory_order_acquire)) {
                 const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
                 if (index >= chunks.size())
                     return;
                 source.TryGetChunk(chunks[index]);
-                m_done.fetch_add(1, std::memory_order_relaxed);
+                done.fetch_add(1, std::memory_order_relaxed);
             }
         } catch (...) {
             std::lock_guard lock(errorMutex);
@@ -207,13 +220,14 @@ void PregenRunner::GenerateAll(World::GeneratedChunkSource& source, const std::v
         }
     };
     std::vector<std::thread> threads;
-    threads.reserve(static_cast<std::size_t>(m_workers - 1));
-    for (std::int32_t i = 1; i < m_workers; ++i)
+    workers = std::max(1, workers);
+    threads.reserve(static_cast<std::size_t>(workers - 1));
+    for (std::int32_t i = 1; i < workers; ++i)
         threads.emplace_back([&work, i] {
             Platform::SetCurrentThreadName(fmt::format("PregenWorker({})", i));
             work();
         });
-    // The run's own thread is the first worker.
+    // The calling thread is the first worker.
     work();
     for (std::thread& thread : threads)
         thread.join();

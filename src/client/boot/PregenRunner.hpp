@@ -7,11 +7,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "core/Worlds/ChunkCoord.hpp"
 #include "core/Worlds/GenChunkCacheOptions.hpp"
+#include "core/Worlds/VoxelCoord.hpp"
+#include "simulation/RailStation.hpp"
 #include "worldgen/transit/IRailNetwork.hpp"
 
 namespace Kestrelmoor::Client {
@@ -52,6 +57,16 @@ public:
     // phase), and an error it throws ends the run as a failure.
     using TargetFactory = std::function<Target(std::uint64_t seed)>;
 
+    // Where a run centres: the station nearest to the spawn, or the spawn column at its ground
+    // height; the anchor point (the platform, or that column) and the radius the plan covers.
+    struct Anchoring {
+        std::optional<Simulation::RailStation> Station;
+        Core::Worlds::VoxelCoord Anchor;
+        std::int32_t Radius = 0;
+    };
+    static Anchoring FindAnchor(const Target& target, std::int64_t spawnX, std::int64_t spawnZ,
+                                std::int32_t requestedRadius);
+
     // The standard world of the seed, with the generation cache set up from `cacheOptions`
     // (their resident cap is replaced by GenResidentBytes).
     static TargetFactory ComposedWorld(Core::Worlds::GenChunkCacheOptions cacheOptions);
@@ -72,6 +87,13 @@ public:
     std::string_view Phase() const { return PhaseLabels[m_phase.load(std::memory_order_acquire)]; }
     double ElapsedSeconds() const;
 
+    // The run's parallel loop: asks `source` for each chunk of the list, nearest first, with at
+    // most `workers` (at least 1) chunks at once, counting each in `done` whatever the source
+    // returned. Returns when every chunk was asked for or `cancel` was set; the first error of a
+    // worker stops the others and is rethrown here.
+    static void GenerateChunks(World::GeneratedChunkSource& source, std::span<const Core::Worlds::ChunkCoord> chunks,
+                               std::int32_t workers, const std::atomic<bool>& cancel, std::atomic<std::int32_t>& done);
+
     // Asks the run to stop; chunks generated so far stay in the disk cache.
     void Cancel();
     bool CancelRequested() const { return m_cancel.load(std::memory_order_acquire); }
@@ -82,9 +104,6 @@ private:
     void Run();
     void RunSteps();
     void SetPhase(std::int32_t index) { m_phase.store(index, std::memory_order_release); }
-    // Generates the planned chunks on the workers; returns when every chunk was asked for, the
-    // run was cancelled, or a worker failed (its error is rethrown here).
-    void GenerateAll(World::GeneratedChunkSource& source, const std::vector<Core::Worlds::ChunkCoord>& chunks);
 
     const std::uint64_t m_seed;
     const std::int64_t m_spawnX;
