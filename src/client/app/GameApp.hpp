@@ -87,6 +87,8 @@ public:
     // The shared application state and the parts that build the world (for the frame and tests).
     const AppState& State() const { return m_state; }
     WorldBoot& Boot() { return m_boot; }
+    // First-start pregeneration (its runner while one runs).
+    const FirstStartPregen& Pregen() const { return m_pregen; }
     WorldConstruction& Construction() { return m_worldConstruction; }
     // The input layer (keyboard, mouse, gamepad, touch) and the toasts it shows.
     InputWiring& Input() { return m_input; }
