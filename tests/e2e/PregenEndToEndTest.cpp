@@ -13,6 +13,7 @@
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
 #include "client/state/PregenMarker.hpp"
+#include "fixtures/SmallPregenWorld.hpp"
 #include "fixtures/StateDirectory.hpp"
 
 namespace Kestrelmoor::Client {
@@ -22,8 +23,8 @@ namespace {
 // waits for a time.
 constexpr double PregenRunGuardSeconds = 400.0;
 
-const std::vector<std::string> PregenArgs = {"--world-seed", "4242", "--window-size", "320,200", "--view-distance",
-                                             "6",            "--gen-workers", "2"};
+const std::vector<std::string> PregenArgs = {"--world-seed",    "4242", "--window-size", "320,200",
+                                             "--view-distance", "6",    "--gen-workers", "2"};
 
 bool SendEscape()
 {
@@ -87,17 +88,10 @@ TEST(PregenEndToEndTest, FirstStartPregeneratesUntilEscapeTheNextResumesAndAMark
         << second;
     EXPECT_GT(std::stoll(hits[1].str()), 0) << second;
 
-    PregenMarker marker;
-    marker.Seed = 4242;
-    marker.CenterX = 8;
-    marker.CenterZ = 8;
-    marker.RadiusVoxels = 3000;
-    marker.GenVersion = 33;
-    marker.Write();
+    TestFixtures::MarkerOf(4242, 8, 8, 3000).Write();
     const std::string third = StartClient(-1, started);
     EXPECT_TRUE(started);
-    EXPECT_TRUE(Has(third, "[pregen] marker present for seed 4242 (center (8,8) r=3000) - skipping pregen\n"))
-        << third;
+    EXPECT_TRUE(Has(third, "[pregen] marker present for seed 4242 (center (8,8) r=3000) - skipping pregen\n")) << third;
     EXPECT_FALSE(Has(third, "first start for seed"));
 }
 

@@ -87,12 +87,7 @@ TEST(FirstStartPregenTest, PlanComesFromTheOptionsOrTheRememberedServers)
 TEST(FirstStartPregenTest, ACoveringMarkerSkipsAndAStaleOneIsDiscarded)
 {
     TestFixtures::StateDirectory dir;
-    PregenMarker marker;
-    marker.Seed = 99;
-    marker.CenterX = 500;
-    marker.CenterZ = 8;
-    marker.RadiusVoxels = 1024;
-    marker.GenVersion = 33;
+    PregenMarker marker = TestFixtures::MarkerOf(99, 500, 8, 1024);
     marker.Write();
     Started s = Make({"--world-seed", "99"});
     testing::internal::CaptureStdout();

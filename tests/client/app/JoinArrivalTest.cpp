@@ -10,6 +10,7 @@
 
 #include "client/app/ClientOptions.hpp"
 #include "client/state/PregenMarker.hpp"
+#include "fixtures/SmallPregenWorld.hpp"
 #include "fixtures/StateDirectory.hpp"
 
 namespace Kestrelmoor::Client {
@@ -31,14 +32,7 @@ Protocol::Messages::WelcomeMsg Welcome(std::int64_t seed, std::int64_t x, std::i
 // (1000, 40, 0).
 void WriteMarker(std::uint64_t seed)
 {
-    PregenMarker m;
-    m.Seed = seed;
-    m.RadiusVoxels = 3000;
-    m.AnchorX = 1000;
-    m.AnchorY = 40;
-    m.AnchorZ = 0;
-    m.GenVersion = 33;
-    m.Write();
+    TestFixtures::MarkerOf(seed, 0, 0, 3000, {1000, 40, 0}).Write();
 }
 
 TEST(JoinArrivalTest, ClassifiesByMarkerMenuAndDistance)
