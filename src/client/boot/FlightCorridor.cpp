@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/Errors.hpp"
+#include "core/Log.hpp"
 #include "core/RecordText.hpp"
 #include "worldgen/structures/StructurePopulator.hpp"
 
@@ -87,6 +88,41 @@ std::vector<float> FlightCorridor::Combine(std::span<const float> ground, std::s
     for (std::size_t i = 0; i < ground.size(); ++i)
         heights[i] = std::max(ground[i], structures[i]);
     return heights;
+}
+
+} // namespace Kestrelmoor::Client
+
+namespace Kestrelmoor::Client {
+
+std::vector<float> FlightCorridor::SampleHeights(const WorldGen::Structures::StructurePopulator& structures,
+                                                 const glm::vec3& from, const glm::vec3& to,
+                                                 std::span<const float> ground)
+{
+    const std::vector<StructureBox> boxes = CollectBoxes(structures, from, to);
+    return Combine(ground, StructureTops(boxes, from, to, LineSamples, SampleMarginVoxels));
+}
+
+JoinFlight FlightCorridor::ApplyHeights(const JoinFlight& flight, std::span<const float> heights)
+{
+    const float demanded = JoinFlight::RequiredLift(flight.Start().Eye, flight.End().Eye, heights);
+    JoinFlight rebuilt = JoinFlight::Between(flight.Start(), flight.End(), heights);
+    if (demanded > JoinFlight::MaxArcLiftVoxels)
+        Core::LogLine("woosh", fmt::format("corridor tower demands {:.0f} voxels of lift - capped at {:.0f}, may still "
+                                           "clip (lateral re-route out of scope)",
+                                           demanded, JoinFlight::MaxArcLiftVoxels));
+    Core::LogLine("woosh", fmt::format("structure-aware arc: lift {:.0f} -> {:.0f} voxels ({} corridor samples)",
+                                       flight.ArcLiftVoxels(), rebuilt.ArcLiftVoxels(), heights.size()));
+    return rebuilt;
+}
+
+void FlightCorridor::LogSamplingFailed(std::string_view message)
+{
+    Core::LogLine("woosh", fmt::format("structure corridor sampling failed ({}) - terrain-only arc", message));
+}
+
+void FlightCorridor::LogSamplingLate()
+{
+    Core::LogLine("woosh", "structure corridor not sampled in time - terrain-only arc (best effort)");
 }
 
 } // namespace Kestrelmoor::Client

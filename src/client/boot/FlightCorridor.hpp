@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
+
+#include "client/boot/JoinFlight.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
 class StructurePopulator;
@@ -47,6 +50,21 @@ public:
                                             const glm::vec3& to, std::int32_t count, float margin);
     // Per sample the higher of the two; lists of different lengths are an argument error.
     static std::vector<float> Combine(std::span<const float> ground, std::span<const float> structures);
+
+    // How far around a building a sample still counts as over it.
+    static constexpr float SampleMarginVoxels = 8.0f;
+    // The shell's corridor task: for the 33 samples from `from` to `to`, the higher of the ground
+    // height given for the sample and the buildings' tops (widened by the sample margin); ground
+    // heights of another count are the argument error of Combine.
+    static std::vector<float> SampleHeights(const WorldGen::Structures::StructurePopulator& structures,
+                                            const glm::vec3& from, const glm::vec3& to, std::span<const float> ground);
+    // At launch, with the finished task's heights: the flight rebuilt on them (same poses), with
+    // the "[woosh]" lines of the change and of a tower that demands more than the lift cap.
+    static JoinFlight ApplyHeights(const JoinFlight& flight, std::span<const float> heights);
+    // The "[woosh]" lines of a task that failed or has not finished at launch; the terrain-only
+    // flight stays.
+    static void LogSamplingFailed(std::string_view message);
+    static void LogSamplingLate();
 };
 
 } // namespace Kestrelmoor::Client

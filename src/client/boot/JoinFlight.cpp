@@ -15,6 +15,13 @@ JoinFlight::JoinFlight(const Pose& start, const Pose& end, float durationSeconds
       m_arcLift(arcLiftVoxels)
 {}
 
+JoinFlight JoinFlight::Between(const Pose& start, const Pose& end, std::span<const float> heights)
+{
+    const float duration =
+        std::clamp(glm::distance(start.Eye, end.Eye) / SpeedVoxelsPerSecond, ShortestSeconds, LongestSeconds);
+    return {start, end, duration, std::min(RequiredLift(start.Eye, end.Eye, heights), MaxArcLiftVoxels)};
+}
+
 JoinFlight::Pose JoinFlight::Sample(double t) const
 {
     const double u = m_duration > 0.0f ? std::clamp(t / m_duration, 0.0, 1.0) : 1.0;

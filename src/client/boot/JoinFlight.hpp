@@ -21,7 +21,16 @@ public:
     static constexpr float DistanceLiftShare = 0.12f;
     static constexpr float DistanceLiftCap = 48.0f;
 
+    // The shell's flights: at 170 voxels a second, lasting 3.5 to 9 seconds, lifted at most 320.
+    static constexpr float SpeedVoxelsPerSecond = 170.0f;
+    static constexpr float ShortestSeconds = 3.5f;
+    static constexpr float LongestSeconds = 9.0f;
+    static constexpr float MaxArcLiftVoxels = 320.0f;
+
     JoinFlight(const Pose& start, const Pose& end, float durationSeconds, float arcLiftVoxels);
+
+    // The shell's flight from `start` to `end` over the heights sampled along the eyes' line.
+    static JoinFlight Between(const Pose& start, const Pose& end, std::span<const float> heights);
 
     float ArcLiftVoxels() const { return m_arcLift; }
     float Duration() const { return m_duration; }

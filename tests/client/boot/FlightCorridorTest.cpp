@@ -1,5 +1,7 @@
 #include "client/boot/FlightCorridor.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 #include <stdexcept>
@@ -8,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "core/Errors.hpp"
+#include "core/IntMath.hpp"
+#include "worldgen/generation/StandardWorld.hpp"
+#include "worldgen/structures/StructurePopulator.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
@@ -73,6 +78,74 @@ TEST(FlightCorridorTest, StructureBoxTextFollowsTheRecordForm)
 {
     EXPECT_EQ((Box{-5, 6, 7, 8, 44.5f}).ToString(),
               "StructureBox { MinX = -5, MinZ = 6, MaxX = 7, MaxZ = 8, TopY = 44.5 }");
+}
+
+TEST(FlightCorridorTest, SampleHeightsOfAComposedCityClearEveryBuildingUnderTheLine)
+{
+    const auto parts = WorldGen::Generation::StandardWorld::Compose(1337);
+    ASSERT_NE(parts.Structures, nullptr);
+    // Across the city around a station of this seed, at negative Z.
+    const glm::vec3 from(-300, 120, -1600), to(500, 60, -1900);
+    const std::vector<float> ground(FlightCorridor::LineSamples, 0.0f);
+    const std::vector<float> heights = FlightCorridor::SampleHeights(*parts.Structures, from, to, ground);
+    ASSERT_EQ(heights.size(), ground.size());
+    // Each sample clears every building of its own zone cell (looked up directly) whose box holds it.
+    std::int32_t over = 0;
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+        const float s = static_cast<float>(i) / 32.0f;
+        const glm::vec3 p = from * (1.0f - s) + to * s;
+        const auto x = static_cast<std::int64_t>(std::floor(p.x));
+        const auto z = static_cast<std::int64_t>(std::floor(p.z));
+        float top = 0.0f;
+        for (const auto& placement :
+             parts.Structures->GetZoneEntry(Core::FloorDiv(x, 256), Core::FloorDiv(z, 256))->Plan->Placements)
+            if (placement->Bounds.MinX <= x && x < placement->Bounds.MaxX && placement->Bounds.MinZ <= z &&
+                z < placement->Bounds.MaxZ)
+                top = std::max(top, static_cast<float>(placement->Bounds.MaxY) + 4.0f);
+        EXPECT_GE(heights[i], top) << i;
+        over += top > 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(over, 0) << "the line crosses no building";
+    EXPECT_THROW(FlightCorridor::SampleHeights(*parts.Structures, from, to, std::vector<float>(32, 0.0f)),
+                 Core::ArgumentError);
+}
+
+TEST(FlightCorridorTest, CorridorHeightsRebuildTheFlightWithTheCappedLift)
+{
+    const JoinFlight::Pose start{{0, 100, 0}, {0, 90, 0}};
+    const JoinFlight::Pose end{{1000, 100, 0}, {1000, 90, 0}};
+    std::vector<float> ground(33, 0.0f);
+    const JoinFlight terrain = JoinFlight::Between(start, end, ground);
+    EXPECT_FLOAT_EQ(terrain.ArcLiftVoxels(), 48.0f);
+    EXPECT_NEAR(terrain.Duration(), 1000.0f / 170.0f, 1e-4f);
+    struct Case {
+        float Tower;
+        float Lift;
+        std::string Lines;
+    };
+    const std::vector<Case> cases = {
+        {200, 140, "[woosh] structure-aware arc: lift 48 -> 140 voxels (33 corridor samples)\n"},
+        {460, 320,
+         "[woosh] corridor tower demands 400 voxels of lift - capped at 320, may still clip (lateral re-route out of "
+         "scope)\n[woosh] structure-aware arc: lift 48 -> 320 voxels (33 corridor samples)\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> heights = ground;
+        heights[16] = c.Tower;
+        testing::internal::CaptureStdout();
+        const JoinFlight rebuilt = FlightCorridor::ApplyHeights(terrain, heights);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.Lines);
+        EXPECT_FLOAT_EQ(rebuilt.ArcLiftVoxels(), c.Lift);
+        EXPECT_EQ(rebuilt.Start().Eye, start.Eye);
+        EXPECT_EQ(rebuilt.End().Target, end.Target);
+        EXPECT_FLOAT_EQ(rebuilt.Duration(), terrain.Duration());
+    }
+    testing::internal::CaptureStdout();
+    FlightCorridor::LogSamplingFailed("corridor sample mismatch: 33 ground vs 32 structure");
+    FlightCorridor::LogSamplingLate();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[woosh] structure corridor sampling failed (corridor sample mismatch: 33 ground vs 32 structure) - "
+              "terrain-only arc\n[woosh] structure corridor not sampled in time - terrain-only arc (best effort)\n");
 }
 
 } // namespace

@@ -72,5 +72,20 @@ TEST(JoinFlightTest, SampleIsExactAtBothEndsAndRaisedInTheMiddle)
     EXPECT_TRUE(flight.Done(4.0));
 }
 
+TEST(JoinFlightTest, TheShellsFlightsLastByDistanceWithinTheirLimits)
+{
+    struct Case {
+        float Distance;
+        float Seconds;
+    };
+    for (const Case& c : {Case{255, 3.5f}, Case{595, 3.5f}, Case{850, 5.0f}, Case{1530, 9.0f}, Case{1700, 9.0f}}) {
+        const JoinFlight flight = JoinFlight::Between({{0, 0, 0}, {0, 0, 0}}, {{0, 0, c.Distance}, {0, 0, 0}}, {});
+        EXPECT_NEAR(flight.Duration(), c.Seconds, 1e-4f) << c.Distance;
+    }
+    // A demanded lift beyond 320 is capped.
+    const std::vector<float> tower = {0, 1000, 0};
+    EXPECT_FLOAT_EQ(JoinFlight::Between({{0, 0, 0}, {}}, {{1000, 0, 0}, {}}, tower).ArcLiftVoxels(), 320.0f);
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client
