@@ -94,7 +94,7 @@ bool FirstStartPregen::OnKeyDown(std::int32_t key)
 {
     if (Running() == nullptr)
         return false;
-    if (key == KeyBindings::KeyEscape && !m_runner->CancelRequested()) {
+    if (key == KeyBindings::KeyEscape) {
         Core::LogLine("pregen", "ESC pressed - skipping (chunks generated so far are kept)");
         m_runner->Cancel();
     }
