@@ -24,7 +24,13 @@ namespace Kestrelmoor::Client {
 
 namespace {
 
-enum PregenPhaseIndex : std::int32_t { Composing = 0, Finding = 1, Planning = 2, Generating = 3, Flushing = 4 };
+enum PregenPhaseIndex : std::int32_t {
+    PregenComposing = 0,
+    PregenFinding = 1,
+    PregenPlanning = 2,
+    PregenGenerating = 3,
+    PregenFlushing = 4
+};
 
 // The failure's type, message and, where the throw was recorded, where it came from.
 std::string PregenFailureText(const std::exception& error)
@@ -143,7 +149,7 @@ void PregenRunner::RunSteps()
     if (CancelRequested())
         return;
 
-    SetPhase(Finding);
+    SetPhase(PregenFinding);
     const Anchoring anchoring = FindAnchor(target, m_spawnX, m_spawnZ, m_radius);
     const Core::Worlds::VoxelCoord& anchor = anchoring.Anchor;
     const std::int64_t centerX = anchor.X;
@@ -157,17 +163,17 @@ void PregenRunner::RunSteps()
         Core::LogLine("pregen", fmt::format("seed {}: no station within {} vox of spawn - centering on spawn ({},{})",
                                             m_seed, SpawnPregen::StationSearchVoxels, m_spawnX, m_spawnZ));
 
-    SetPhase(Planning);
+    SetPhase(PregenPlanning);
     const std::vector<Core::Worlds::ChunkCoord> chunks =
         SpawnPregen::PlanChunks(target.GroundHeight, centerX, centerZ, radius, static_cast<std::int32_t>(anchor.Y));
     m_total.store(static_cast<std::int32_t>(chunks.size()), std::memory_order_release);
     source.SetFocus(anchor.ToChunk());
 
-    SetPhase(Generating);
+    SetPhase(PregenGenerating);
     Core::LogLine("pregen", fmt::format("{} chunks on {} workers...", chunks.size(), m_workers));
     GenerateChunks(source, chunks, m_workers, m_cancel, m_done);
 
-    SetPhase(Flushing);
+    SetPhase(PregenFlushing);
     disk->Flush();
     const double elapsed = ElapsedSeconds();
     const std::int32_t done = Done();
