@@ -779,5 +779,48 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
               static_cast<int>(intents.size()));
 }
 
+// The welcome's map border shows as a translucent red wall: joined to the loopback server with a
+// border of half-extent 1000 round the origin and the spawn 100 voxels from its north side, the
+// player (the camera looking north at the start) sees the wall above the street; spawned 500 voxels
+// from every side there is none.
+TEST(ClientEndToEndTest, ANearBorderSideStandsAsARedWallAndAFarOneDoesNot)
+{
+    TestFixtures::StateDirectory data;
+    TestFixtures::TempDirectory dir;
+    const auto shoot = [&](std::int64_t spawnZ, const std::string& name) {
+        TestServer::TestServerConfig config;
+        config.Seed = 4242;
+        config.SpawnY = 40;
+        config.SpawnZ = spawnZ;
+        config.BorderRadius = 1000;
+        TestFixtures::ServedTestServer served(config);
+        served.Start();
+        const std::vector<std::string> args = {"--connect",
+                                               served.Address(),
+                                               "--smoke",
+                                               "60",
+                                               "--window-size",
+                                               "320,200",
+                                               "--fx",
+                                               "off",
+                                               "--no-hud",
+                                               "--screenshot",
+                                               (dir.Path() / name).string()};
+        testing::internal::CaptureStdout();
+        const int code = ClientMain::Run(args, [](GameApp&) {});
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, 0) << out;
+    };
+    shoot(-900, "near.bmp");
+    shoot(-500, "far.bmp");
+    // A band above the street, where the wall stands against the sky.
+    const Rgb near = BoxMean(dir.Path() / "near.bmp", 0, 15, 320, 40);
+    const Rgb far = BoxMean(dir.Path() / "far.bmp", 0, 15, 320, 40);
+    const auto redness = [](const Rgb& c) { return c.R - std::max(c.G, c.B); };
+    EXPECT_GT(near.R, near.G + 20.0) << near.R << " " << near.G << " " << near.B;
+    EXPECT_GT(near.R, near.B + 20.0) << near.R << " " << near.G << " " << near.B;
+    EXPECT_GT(redness(near), redness(far) + 20.0) << near.R << " " << far.R << " " << far.G << " " << far.B;
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client

@@ -27,6 +27,7 @@ class FrameCaptures;
 class FrameProfiler;
 class GameWindow;
 class HudBatch;
+class HudRenderer;
 class MainThreadWatchdog;
 class SmokeRun;
 class WorldConstruction;
@@ -50,12 +51,12 @@ class WaterRenderer;
 //              resident chunks changed);
 //   "shadow"   the sun's shadow map, while the sun casts shadows;
 //   "sky"      the clear to the horizon colour and the sky;
-//   "opaque"   the lit chunks;
+//   "opaque"   the lit chunks and the menu's title sign;
 //   "water"    near water through the water program, refracting a copy of the scene (post
 //              processing at Low and Full);
 //   "transp"   glass (reflecting through the water program at Full) and, without a water pass,
 //              water;
-//   "hud"      the post-processing chain into the window, the once-a-second statistics and memory housekeeping, a smoke run's soak line, and
+//   "hud"      the post-processing chain into the window, the once-a-second statistics and memory housekeeping, a smoke run's soak line, the HUD (not over the title menu's backdrop), the menu, and
 //              the captures, which come last so that they show the finished frame.
 // Every pass must leave the GL state as it found it; debug builds check that after each one.
 // Only frames rendered with a world built are counted (the smoke run ends after N of them).
@@ -89,6 +90,18 @@ public:
         std::function<void(std::pair<int, int> framebufferSize)> AfterCompose;
     };
     void UseProbes(ProbeSlots probes) { m_probes = std::move(probes); }
+
+    // The menu's share of a frame with a world: whether the world is the title menu's backdrop
+    // (the HUD pass is not drawn over it), the voxel sign in the opaque pass, and the menu at the
+    // end of the 2-D overlays.
+    struct MenuSlots {
+        std::function<bool()> BackdropActive;
+        std::function<void(const glm::mat4& viewProjection, const glm::dvec3& eye, const glm::vec3& sunDirection,
+                           float dayFraction, const glm::vec3& fogColor, float fogStart, float fogEnd)>
+            DrawLogo;
+        std::function<void(HudRenderer& hud, int width, int height)> DrawUi;
+    };
+    void UseMenu(MenuSlots menu) { m_menu = std::move(menu); }
 
     // Where a light in `direction` (from the eye) lies on screen, in texture coordinates, and how
     // strongly its shafts may show: 1 anywhere on screen, falling to 0 at 0.35 screen widths beyond
@@ -149,6 +162,7 @@ private:
     FrameCaptures& m_captures;
 
     ProbeSlots m_probes;
+    MenuSlots m_menu;
     FrameCamera m_camera;
     FrameStatistics m_statistics;
     MemoryHousekeeping m_housekeeping;

@@ -123,6 +123,21 @@ GameApp::GameApp(ClientOptions options)
         .KeyDown = [this](std::int32_t key) { return m_pregen.OnKeyDown(key) || m_probes.OnKeyDown(key); },
         .MouseDown = [this](std::int32_t button) { return m_probes.OnMouseDown(button); },
     });
+    m_frame.UseMenu(FrameComposer::MenuSlots{
+        .BackdropActive = [this] { return m_menu.MenuBackdropActive(); },
+        .DrawLogo =
+            [this](const glm::mat4& viewProjection, const glm::dvec3& eye, const glm::vec3& sun, float day,
+                   const glm::vec3& fogColor, float fogStart, float fogEnd) {
+                m_menu.DrawMenuLogo(viewProjection, eye, sun, day, fogColor, fogStart, fogEnd, m_clock.Seconds());
+            },
+        .DrawUi =
+            [this](HudRenderer& hud, int width, int height) {
+                const auto [x, y] = m_window.CursorPosition();
+                m_menu.DrawMenuUi(hud, width, height, {x, y}, m_boot.Client(),
+                                  {m_state.QueuePosition, m_state.QueueSize, m_state.QueueStatusTime},
+                                  m_clock.Seconds());
+            },
+    });
     m_frame.AdvanceClocks = [this](double now) { m_frameClock.OnFrame(now); };
     m_window.Load.push_back([this] { OnLoad(); });
     m_window.Update.push_back([this](double elapsed) { OnUpdate(elapsed); });
@@ -187,6 +202,7 @@ void GameApp::OnClosing()
     m_boot.Dispose();
     // The window and its context go once the loop ends; GL objects are released before that.
     m_world.Release();
+    m_menu.Release();
     m_renderers.Release();
 }
 
@@ -199,6 +215,7 @@ void GameApp::Dispose()
     // After an error the loop leaves the window open with its context; the renderers go first.
     if (m_window.IsOpen()) {
         m_world.Release();
+        m_menu.Release();
         m_renderers.Release();
     }
     m_window.Dispose();

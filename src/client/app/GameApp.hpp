@@ -3,6 +3,7 @@
 #include "client/app/AppAudio.hpp"
 #include "client/app/AppClock.hpp"
 #include "client/app/AppEnvironment.hpp"
+#include "client/app/AppMenu.hpp"
 #include "client/app/AppRenderers.hpp"
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
@@ -75,6 +76,12 @@ public:
     // The environment's settings, read once when the application is first built.
     static const AppEnvironment& Environment() { return AppEnvironment::Process(); }
 
+    // The front end: the menu phase and the flags derived from it, the menu model and its rows.
+    AppMenu& Menu() { return m_menu; }
+    bool UseMainMenu() const { return m_menu.UseMainMenu(); }
+    bool MenuBackdropActive() const { return m_menu.MenuBackdropActive(); }
+    bool MenuOverlayVisible() const { return m_menu.MenuOverlayVisible(); }
+
     // The process exit code: 0 unless a probe or the closing callback set another.
     int ExitCode() const { return m_exitCode; }
 
@@ -124,6 +131,8 @@ private:
     // The sound engine, made at load and disposed first of all at shutdown.
     AppAudio m_audio{m_settings};
     ClientOptions m_options;
+    // The menu phase, the menu model and the menu's drawing, kept for the life of the process.
+    AppMenu m_menu{m_options, m_settings, m_audio, Environment()};
     FrameProfiler m_profiler;
     MainThreadWatchdog m_watchdog;
     GameWindow m_window;
