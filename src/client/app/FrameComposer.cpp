@@ -234,6 +234,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
         m_world.LogNearRingOnce(eye, m_clock.Seconds(), m_frameCounter);
         LogSoakLine(*chunks);
         DrawHud();
+        DrawQuestLog();
         m_captures.Take(m_frameCounter, m_window.FramebufferSize(), m_state.ScreenshotRequested);
         if (m_probes.AfterCompose)
             m_probes.AfterCompose(m_window.FramebufferSize());
@@ -390,6 +391,26 @@ void FrameComposer::DrawHud()
         });
     if (m_menu.DrawUi)
         RunPass("the menu", [&, width = width, height = height] { m_menu.DrawUi(*hud, width, height); });
+}
+
+void FrameComposer::DrawQuestLog()
+{
+    HudRenderer* hud = m_renderers.Hud();
+    const bool suppressed = m_probes.HudSuppressed && m_probes.HudSuppressed();
+    if (hud == nullptr || suppressed)
+        return;
+    if (!m_state.QuestLog.IsOpen) {
+        // Forgets the rows of the last drawing, so a click cannot hit a log that is gone.
+        m_state.QuestLogView.Draw(*hud, 0, 0, m_state.QuestLog);
+        return;
+    }
+    m_state.QuestLog.Rebuild(m_state.Quests, m_state.QuestSelection);
+    const auto [width, height] = m_window.FramebufferSize();
+    RunPass("the quest log", [&, width = width, height = height] {
+        hud->Begin(width, height);
+        m_state.QuestLogView.Draw(*hud, width, height, m_state.QuestLog);
+        hud->End();
+    });
 }
 
 void FrameComposer::SampleStatistics(double t)

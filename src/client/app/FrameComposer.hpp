@@ -151,6 +151,9 @@ private:
     // The 2-D overlays over the finished 3-D frame (skipped with --no-hud, while the player hides
     // the HUD, and on the stop screenshot's frame).
     void DrawHud();
+    // The open quest log in a batch of its own, rebuilt from the quest state first; drawn with
+    // --no-hud and a hidden HUD too, but not on the stop screenshot's frame.
+    void DrawQuestLog();
     void LogSoakLine(const Rendering::ChunkRenderManager& chunks);
     void SpinFor(double milliseconds) const;
 
