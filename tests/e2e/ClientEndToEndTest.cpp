@@ -220,10 +220,10 @@ TEST(ClientEndToEndTest, SmokeScreenshotsAtNoonAndMidnightShowDifferentSkies)
     // The camera at the player, looking north and a little down; the sky model's own colours, not
     // tone-mapped and graded by the post-processing chain.
     const RunResult noon = RunClient(dir.Path(), {"--smoke", "10", "--screenshot", "noon.bmp", "--time-ticks", "432000",
-                                                  "--pose", LookNorth, "--fx", "off"});
+                                                  "--pose", LookNorth, "--fx", "off", "--no-hud"});
     // A day before midnight wraps to the same midnight sky.
     const RunResult midnight = RunClient(dir.Path(), {"--smoke", "10", "--screenshot", "midnight.bmp", "--time-ticks",
-                                                      "-864000", "--pose", LookNorth, "--fx", "off"});
+                                                      "-864000", "--pose", LookNorth, "--fx", "off", "--no-hud"});
     for (const RunResult* run : {&noon, &midnight}) {
         ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
         EXPECT_NE(run->Out.find("[client] screenshot saved: "), std::string::npos) << run->Out;
@@ -320,8 +320,8 @@ TEST(ClientEndToEndTest, AnOfflineSmokeRunDrawsTheWorldsTerrainUnderTheSkyAndThe
 {
     TestFixtures::TempDirectory dir;
     // The sky and chunk passes as they draw, without the post-processing chain.
-    const std::vector<std::string> common = {"--smoke", "240",    "--window-size", "480,270", "--view-distance",
-                                             "10",      "--pose", LookNorth,       "--fx",    "off"};
+    const std::vector<std::string> common = {"--smoke", "240",     "--window-size", "480,270", "--view-distance", "10",
+                                             "--pose",  LookNorth, "--fx",          "off",     "--no-hud"};
     const auto [one, two] = RunTwice(dir.Path(), common);
     for (const RunResult* run : {&one, &two})
         ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
@@ -485,7 +485,7 @@ TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSa
     TestFixtures::TempDirectory dir;
     const std::vector<std::string> common = {"--world-seed",    "7",   "--pose",        SeededPose,
                                              "--smoke",         "360", "--window-size", "480,270",
-                                             "--view-distance", "8"};
+                                             "--view-distance", "8",   "--no-hud"};
     const auto [one, two] = RunTwice(dir.Path(), common);
     for (const RunResult* run : {&one, &two}) {
         ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
@@ -619,7 +619,7 @@ TEST(ClientEndToEndTest, TheEffectsLevelChangesThePictureAndTheScreenshotShowsTh
     for (const char* level : {"off", "low", "full"}) {
         const std::string shot = std::string(level) + ".bmp";
         const RunResult run = RunClient(dir.Path(), {"--smoke", "30", "--window-size", "320,180", "--pose", LookNorth,
-                                                     "--fx", level, "--screenshot", shot});
+                                                     "--fx", level, "--no-hud", "--screenshot", shot});
         ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
         sky[level] = BoxMean(dir.Path() / shot, 0, 0, 320, 20);
         ground[level] = BoxMean(dir.Path() / shot, 0, 140, 320, 40);
