@@ -286,6 +286,7 @@ void ChunkRenderManager::IntegrateOne(const Coord& coord, const Completion& comp
             entry.FadeStart = m_nowSeconds;
     }
     entry.Lights = completion.Mesh->Lights;
+    entry.MicroProps = completion.Mesh->MicroProps;
     entry.Failed = completion.Failed;
     if (entry.Pending) {
         entry.Pending = false;
@@ -432,7 +433,8 @@ void ChunkRenderManager::StressRemesh(std::int32_t n)
         return;
     std::sort(m_stress.begin(), m_stress.end());
     for (std::int32_t i = 0; i < n; ++i) {
-        const std::size_t index = static_cast<std::size_t>(m_stressCursor++ % static_cast<std::int64_t>(m_stress.size()));
+        const std::size_t index =
+            static_cast<std::size_t>(m_stressCursor++ % static_cast<std::int64_t>(m_stress.size()));
         Invalidate(m_stress[index]);
     }
 }
@@ -531,7 +533,8 @@ void ChunkRenderManager::RenderOpaque(const Frustum& frustum, const glm::dvec3& 
     for (const VisibleItem& item : m_visible) {
         if (item.Chunk->Gpu->OpaqueIndexCount() == 0)
             continue;
-        const float d = std::sqrt((item.Rel.x + 16.0f) * (item.Rel.x + 16.0f) + (item.Rel.z + 16.0f) * (item.Rel.z + 16.0f));
+        const float d =
+            std::sqrt((item.Rel.x + 16.0f) * (item.Rel.x + 16.0f) + (item.Rel.z + 16.0f) * (item.Rel.z + 16.0f));
         const float detail = FadeRamp::DetailDistanceAlpha(d, outer, FadeRamp::DetailBand);
         const float alpha = std::min(detail, FadeAlpha(*item.Chunk));
         if (alpha <= MinDrawnAlpha)
@@ -629,9 +632,12 @@ void ChunkRenderManager::CollectLights(const glm::dvec3& eye, float radius, std:
         for (const EmissiveLight& light : entry.Lights) {
             if (light.RoomLight) {
                 // The same roll as the fragment stage makes for the fixture's faces.
-                const std::int64_t x = static_cast<std::int64_t>(coord.X) * 32 + static_cast<std::int64_t>(std::floor(light.LocalPos.x));
-                const std::int64_t y = static_cast<std::int64_t>(coord.Y) * 32 + static_cast<std::int64_t>(std::floor(light.LocalPos.y));
-                const std::int64_t z = static_cast<std::int64_t>(coord.Z) * 32 + static_cast<std::int64_t>(std::floor(light.LocalPos.z));
+                const std::int64_t x =
+                    static_cast<std::int64_t>(coord.X) * 32 + static_cast<std::int64_t>(std::floor(light.LocalPos.x));
+                const std::int64_t y =
+                    static_cast<std::int64_t>(coord.Y) * 32 + static_cast<std::int64_t>(std::floor(light.LocalPos.y));
+                const std::int64_t z =
+                    static_cast<std::int64_t>(coord.Z) * 32 + static_cast<std::int64_t>(std::floor(light.LocalPos.z));
                 if (!(permille > 0 && LitWindows::Hash(x, y, z, static_cast<std::uint32_t>(hour)) % 1000u <
                                           static_cast<std::uint32_t>(permille)))
                     continue;
@@ -639,6 +645,26 @@ void ChunkRenderManager::CollectLights(const glm::dvec3& eye, float radius, std:
             const glm::vec3 p = rel + light.LocalPos;
             if (LengthSquared(p) <= radius * radius)
                 output.push_back({light.Radius, p, light.Color});
+        }
+    }
+}
+
+void ChunkRenderManager::CollectMicroProps(const glm::dvec3& eye, float radius,
+                                           std::vector<MicroPropFrameInstance>& output) const
+{
+    output.clear();
+    const float reach = (radius + 32.0f) * (radius + 32.0f);
+    const float within = radius * radius;
+    for (const auto& [coord, entry] : m_entries) {
+        if (entry.MicroProps.empty())
+            continue;
+        const glm::vec3 rel = Relative(coord, eye);
+        if (LengthSquared(rel + glm::vec3(16.0f)) > reach)
+            continue;
+        for (const MicroPropInstance& prop : entry.MicroProps) {
+            const glm::vec3 p = rel + glm::vec3(prop.X, prop.Y, prop.Z);
+            if (LengthSquared(p) <= within)
+                output.push_back({prop.Material, prop.Rotation, prop.Variant, p});
         }
     }
 }
