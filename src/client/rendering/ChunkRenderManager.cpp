@@ -433,8 +433,7 @@ void ChunkRenderManager::StressRemesh(std::int32_t n)
         return;
     std::sort(m_stress.begin(), m_stress.end());
     for (std::int32_t i = 0; i < n; ++i) {
-        const std::size_t index =
-            static_cast<std::size_t>(m_stressCursor++ % static_cast<std::int64_t>(m_stress.size()));
+        const std::size_t index = static_cast<std::size_t>(m_stressCursor++ % static_cast<std::int64_t>(m_stress.size()));
         Invalidate(m_stress[index]);
     }
 }
@@ -533,8 +532,7 @@ void ChunkRenderManager::RenderOpaque(const Frustum& frustum, const glm::dvec3& 
     for (const VisibleItem& item : m_visible) {
         if (item.Chunk->Gpu->OpaqueIndexCount() == 0)
             continue;
-        const float d =
-            std::sqrt((item.Rel.x + 16.0f) * (item.Rel.x + 16.0f) + (item.Rel.z + 16.0f) * (item.Rel.z + 16.0f));
+        const float d = std::sqrt((item.Rel.x + 16.0f) * (item.Rel.x + 16.0f) + (item.Rel.z + 16.0f) * (item.Rel.z + 16.0f));
         const float detail = FadeRamp::DetailDistanceAlpha(d, outer, FadeRamp::DetailBand);
         const float alpha = std::min(detail, FadeAlpha(*item.Chunk));
         if (alpha <= MinDrawnAlpha)
@@ -632,12 +630,9 @@ void ChunkRenderManager::CollectLights(const glm::dvec3& eye, float radius, std:
         for (const EmissiveLight& light : entry.Lights) {
             if (light.RoomLight) {
                 // The same roll as the fragment stage makes for the fixture's faces.
-                const std::int64_t x =
-                    static_cast<std::int64_t>(coord.X) * 32 + static_cast<std::int64_t>(std::floor(light.LocalPos.x));
-                const std::int64_t y =
-                    static_cast<std::int64_t>(coord.Y) * 32 + static_cast<std::int64_t>(std::floor(light.LocalPos.y));
-                const std::int64_t z =
-                    static_cast<std::int64_t>(coord.Z) * 32 + static_cast<std::int64_t>(std::floor(light.LocalPos.z));
+                const std::int64_t x = static_cast<std::int64_t>(coord.X) * 32 + static_cast<std::int64_t>(std::floor(light.LocalPos.x));
+                const std::int64_t y = static_cast<std::int64_t>(coord.Y) * 32 + static_cast<std::int64_t>(std::floor(light.LocalPos.y));
+                const std::int64_t z = static_cast<std::int64_t>(coord.Z) * 32 + static_cast<std::int64_t>(std::floor(light.LocalPos.z));
                 if (!(permille > 0 && LitWindows::Hash(x, y, z, static_cast<std::uint32_t>(hour)) % 1000u <
                                           static_cast<std::uint32_t>(permille)))
                     continue;
