@@ -3,10 +3,12 @@
 #include <optional>
 
 #include "client/rendering/ActorRenderer.hpp"
+#include "client/rendering/MicroPropRenderer.hpp"
 #include "client/rendering/PostFxPipeline.hpp"
 #include "client/rendering/PostFxTiming.hpp"
 #include "client/rendering/SkyRenderer.hpp"
 #include "client/rendering/SunShadowMap.hpp"
+#include "client/rendering/UnderwaterFloraRenderer.hpp"
 #include "client/rendering/VehicleRenderer.hpp"
 #include "client/ui/HudRenderer.hpp"
 #include "client/rendering/WaterRenderer.hpp"
@@ -37,6 +39,8 @@ public:
     Rendering::SunShadowMap* SunShadow() { return m_sunShadow ? &*m_sunShadow : nullptr; }
     Rendering::VehicleRenderer* Vehicles() { return m_vehicles ? &*m_vehicles : nullptr; }
     Rendering::ActorRenderer* Actors() { return m_actors ? &*m_actors : nullptr; }
+    Rendering::MicroPropRenderer* MicroProps() { return m_microProps ? &*m_microProps : nullptr; }
+    Rendering::UnderwaterFloraRenderer* Flora() { return m_flora ? &*m_flora : nullptr; }
     // The 2-D batcher of the HUD pass.
     HudRenderer* Hud() { return m_hud ? &*m_hud : nullptr; }
     Rendering::PostFxPipeline* PostFx() { return m_postFx ? &*m_postFx : nullptr; }
@@ -45,6 +49,8 @@ public:
 private:
     bool m_glReady = false;
     std::optional<Rendering::VehicleRenderer> m_vehicles;
+    std::optional<Rendering::MicroPropRenderer> m_microProps;
+    std::optional<Rendering::UnderwaterFloraRenderer> m_flora;
     std::optional<Rendering::SkyRenderer> m_sky;
     std::optional<Rendering::SunShadowMap> m_sunShadow;
     std::optional<HudRenderer> m_hud;
