@@ -1,23 +1,29 @@
 // The small-prop and underwater-flora renderers on Mesa's software OpenGL: their golden images,
 // the distance fade, per-model draws and the GL state they leave.
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "client/rendering/ChunkRenderManager.hpp"
 #include "client/rendering/GlStateSnapshot.hpp"
 #include "client/rendering/MicroPropRenderer.hpp"
 #include "client/rendering/SceneLighting.hpp"
 #include "client/rendering/UnderwaterFloraRenderer.hpp"
 #include "display/GlTestContext.hpp"
+#include "core/Voxels/MaterialIds.hpp"
 #include "display/GoldenImage.hpp"
+#include "fixtures/FixedChunkSource.hpp"
 #include "worldgen/outdoor/ColumnSample.hpp"
 
 namespace {
 
+using Kestrelmoor::Client::Rendering::ChunkRenderManager;
 using Kestrelmoor::Client::Rendering::GlStateSnapshot;
 using Kestrelmoor::Client::Rendering::MicroPropFrameInstance;
 using Kestrelmoor::Client::Rendering::MicroPropRenderer;
@@ -97,8 +103,8 @@ std::vector<MicroPropFrameInstance> PropRows(bool sameRotation)
             // Four rows of 13 per rotation, 1.4 voxels apart.
             const float x = -9.1f + 1.4f * static_cast<float>(i % 13);
             const float z = -7.0f - 6.4f * static_cast<float>(rotation) - 1.4f * static_cast<float>(i / 13);
-            props.push_back({material, sameRotation ? std::uint8_t{0} : rotation,
-                             static_cast<std::uint8_t>(i % 4), glm::vec3(x, -14.0f, z)});
+            props.push_back({material, sameRotation ? std::uint8_t{0} : rotation, static_cast<std::uint8_t>(i % 4),
+                             glm::vec3(x, -14.0f, z)});
         }
     return props;
 }
@@ -223,9 +229,8 @@ TEST_F(SmallModelsGlTest, EachModelIsOneDrawAndNothingToDrawTouchesNoState)
     EXPECT_EQ(GlStateSnapshot::Capture(), before);
     EXPECT_EQ(renderer.CachedMeshCount(), 0u);
 
-    const std::vector<MicroPropFrameInstance> mugs{{197, 0, 1, glm::vec3(0, -2, -5)},
-                                                   {197, 1, 2, glm::vec3(1, -2, -5)},
-                                                   {197, 2, 1, glm::vec3(2, -2, -5)}};
+    const std::vector<MicroPropFrameInstance> mugs{
+        {197, 0, 1, glm::vec3(0, -2, -5)}, {197, 1, 2, glm::vec3(1, -2, -5)}, {197, 2, 1, glm::vec3(2, -2, -5)}};
     renderer.BeginFrame(mugs);
     ASSERT_EQ(renderer.Batches().ActiveKeys().size(), 2u);
     EXPECT_EQ(renderer.Batches().ActiveKeys()[0], MicroPropRenderer::KeyOf(197, 1));
@@ -245,6 +250,51 @@ TEST_F(SmallModelsGlTest, EachModelIsOneDrawAndNothingToDrawTouchesNoState)
     EXPECT_FALSE(glIsBuffer(mesh.Vbo));
     EXPECT_FALSE(glIsBuffer(mesh.InstanceVbo));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(SmallModelsGlTest, TheChunkRendererHandsOverThePropsWithinTheRadius)
+{
+    namespace Ids = Kestrelmoor::Core::Voxels::MaterialIds;
+    auto source = std::make_shared<Kestrelmoor::TestFixtures::FixedChunkSource>(false);
+    // Chunk (0, 0, 0) holds a floor with a kettle and a mug on it; chunk (3, 0, 0) a book 100+ voxels off.
+    auto near = std::make_shared<Kestrelmoor::Core::Voxels::Chunk32>(Kestrelmoor::Core::Worlds::ChunkCoord{0, 0, 0});
+    for (int z = 0; z < 32; ++z)
+        for (int x = 0; x < 32; ++x)
+            near->Set(x, 0, z, Ids::Stone);
+    near->Set(4, 1, 6, Ids::MicroMug);
+    near->Set(3, 1, 6, Ids::MicroKettle);
+    auto far = std::make_shared<Kestrelmoor::Core::Voxels::Chunk32>(Kestrelmoor::Core::Worlds::ChunkCoord{3, 0, 0});
+    far->Set(20, 1, 5, Ids::MicroBook);
+    source->Put(near);
+    source->Put(far);
+    ChunkRenderManager manager(source, 3, 0, 0, 1, 3, 0);
+    const glm::dvec3 eye(2.5, 3.0, 6.5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while ((manager.LoadedCount() == 0 || manager.PendingCount() > 0 || manager.StagedCount() > 0) &&
+           std::chrono::steady_clock::now() < deadline) {
+        manager.Update(eye, {0.0f, 0.0f, 1.0f});
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(manager.PendingCount(), 0);
+    std::vector<MicroPropFrameInstance> props{{1, 1, 1, glm::vec3(9.0f)}};
+    manager.CollectMicroProps(eye, 96.0f, props);
+    // In chunk order, then in y, z, x order: the kettle before the mug; the book lies beyond 96.
+    ASSERT_EQ(props.size(), 2u);
+    EXPECT_EQ(props[0].Material, Ids::MicroKettle);
+    EXPECT_EQ(props[0].Position, glm::vec3(0.5f, -2.0f, -0.5f));
+    EXPECT_EQ(props[1].Material, Ids::MicroMug);
+    EXPECT_EQ(props[1].Position, glm::vec3(1.5f, -2.0f, -0.5f));
+    // Rotation and variant come from the chunk's mesh.
+    const auto entry = manager.Find({0, 0, 0});
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->MicroProps.size(), 2u);
+    EXPECT_EQ(props[1].Variant, entry->MicroProps[1].Variant);
+    EXPECT_EQ(props[1].Rotation, entry->MicroProps[1].Rotation);
+    manager.CollectMicroProps(eye, 200.0f, props);
+    EXPECT_EQ(props.size(), 3u);
+    manager.CollectMicroProps(eye + glm::dvec3(500.0, 0.0, 0.0), 96.0f, props);
+    EXPECT_TRUE(props.empty());
+    manager.Dispose();
 }
 
 } // namespace

@@ -212,8 +212,8 @@ void AppendMeshBytes(std::vector<std::uint8_t>& bytes, const VehicleMesh& mesh)
 void PrintMesh(std::string_view name, const VehicleMesh& mesh)
 {
     fmt::print("{} vertices {} indices {} min {:.2f},{:.2f},{:.2f} max {:.2f},{:.2f},{:.2f}\n", name,
-               mesh.VertexCount(), mesh.Indices.size(), mesh.Min[0], mesh.Min[1], mesh.Min[2], mesh.Max[0],
-               mesh.Max[1], mesh.Max[2]);
+               mesh.VertexCount(), mesh.Indices.size(), mesh.Min[0], mesh.Min[1], mesh.Min[2], mesh.Max[0], mesh.Max[1],
+               mesh.Max[2]);
 }
 
 } // namespace
