@@ -46,35 +46,17 @@ const char* const PropsGolden = KESTRELMOOR_FIXTURES_DIR "/microprops-golden.png
 const char* const FloraGolden = KESTRELMOOR_FIXTURES_DIR "/flora-golden.png";
 const glm::vec3 Background{0.45f, 0.55f, 0.65f};
 
-// A colour target with a depth buffer, bound and cleared on construction.
-class SceneTarget {
+// A colour and depth target cleared to the background, with the depth test on while it lives.
+class SceneTarget : public Kestrelmoor::Tests::DepthTarget {
 public:
-    SceneTarget(int width, int height) : m_colour(width, height, GL_RGBA8)
+    SceneTarget(int width, int height)
+        : Kestrelmoor::Tests::DepthTarget(width, height, Background.r, Background.g, Background.b)
     {
-        glGenRenderbuffers(1, &m_depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
-        m_complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glClearColor(Background.r, Background.g, Background.b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
     }
-    ~SceneTarget()
-    {
-        glDisable(GL_DEPTH_TEST);
-        glDeleteRenderbuffers(1, &m_depth);
-    }
+    ~SceneTarget() { glDisable(GL_DEPTH_TEST); }
     SceneTarget(const SceneTarget&) = delete;
     SceneTarget& operator=(const SceneTarget&) = delete;
-
-    bool IsComplete() const { return m_complete && m_colour.IsComplete(); }
-    RgbImage Read() const { return ReadBack(m_colour); }
-
-private:
-    OffscreenTarget m_colour;
-    GLuint m_depth = 0;
-    bool m_complete = false;
 };
 
 SceneLighting DayLight()

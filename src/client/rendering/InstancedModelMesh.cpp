@@ -5,7 +5,12 @@
 
 #include <epoxy/gl.h>
 
-namespace Kestrelmoor::Client::Rendering::InstancedModelMeshes {
+#include "client/rendering/SceneLighting.hpp"
+#include "client/rendering/ScreenDoorDither.hpp"
+
+namespace Kestrelmoor::Client::Rendering {
+
+namespace InstancedModelMeshes {
 
 InstancedModelMesh Upload(const VehicleMesh& mesh, bool bindEmissive, int instanceVec4s)
 {
@@ -66,4 +71,29 @@ void Delete(const InstancedModelMesh& mesh)
     glDeleteBuffers(1, &mesh.InstanceVbo);
 }
 
-} // namespace Kestrelmoor::Client::Rendering::InstancedModelMeshes
+std::string LitFragmentSource(std::string_view head, std::string_view main)
+{
+    std::string text(head);
+    text.append(SceneLighting::ShaderSource);
+    text.append(ScreenDoorDither::ShaderSource);
+    text.append(main);
+    return text;
+}
+
+} // namespace InstancedModelMeshes
+
+const InstancedModelMesh& InstancedModelCache::MeshFor(std::uint32_t key)
+{
+    if (const auto found = m_meshes.find(key); found != m_meshes.end())
+        return found->second;
+    return m_meshes.emplace(key, m_upload(m_build(key))).first->second;
+}
+
+void InstancedModelCache::Dispose()
+{
+    for (const auto& [key, mesh] : m_meshes)
+        InstancedModelMeshes::Delete(mesh);
+    m_meshes.clear();
+}
+
+} // namespace Kestrelmoor::Client::Rendering

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "client/rendering/VehicleMesh.hpp"
 
@@ -28,6 +31,30 @@ void Draw(const InstancedModelMesh& mesh, const void* instanceData, std::size_t 
           std::size_t instances);
 void Delete(const InstancedModelMesh& mesh);
 
+// A fragment program of a lit, dithered model: the head, the shared lighting block, the
+// screen-door dither block, then the main function.
+std::string LitFragmentSource(std::string_view head, std::string_view main);
+
 } // namespace InstancedModelMeshes
+
+// The uploaded models of one instanced renderer, built on first use of their key and kept until
+// Dispose.
+class InstancedModelCache {
+public:
+    using Builder = VehicleMesh (*)(std::uint32_t key);
+    using Uploader = InstancedModelMesh (*)(const VehicleMesh& mesh);
+
+    InstancedModelCache(Builder build, Uploader upload) : m_build(build), m_upload(upload) {}
+
+    const InstancedModelMesh& MeshFor(std::uint32_t key);
+    std::size_t Count() const { return m_meshes.size(); }
+    // Deletes every mesh's vertex array and buffers.
+    void Dispose();
+
+private:
+    Builder m_build;
+    Uploader m_upload;
+    std::unordered_map<std::uint32_t, InstancedModelMesh> m_meshes;
+};
 
 } // namespace Kestrelmoor::Client::Rendering

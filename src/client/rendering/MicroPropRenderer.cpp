@@ -7,7 +7,6 @@
 
 #include "client/rendering/MicroPropModels.hpp"
 #include "client/rendering/SceneLighting.hpp"
-#include "client/rendering/ScreenDoorDither.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
 
@@ -82,14 +81,11 @@ std::string MicroPropRenderer::VertexSource()
 
 std::string MicroPropRenderer::FragmentSource()
 {
-    std::string text(MicroPropRendererDetail::PropFragmentHead);
-    text.append(SceneLighting::ShaderSource);
-    text.append(ScreenDoorDither::ShaderSource);
-    text.append(MicroPropRendererDetail::PropFragmentMain);
-    return text;
+    return InstancedModelMeshes::LitFragmentSource(MicroPropRendererDetail::PropFragmentHead,
+                                                   MicroPropRendererDetail::PropFragmentMain);
 }
 
-MicroPropRenderer::MicroPropRenderer()
+MicroPropRenderer::MicroPropRenderer() : m_meshes(BuildModel, Upload)
 {
     m_program.emplace(VertexSource(), FragmentSource(), "microprop");
 }
@@ -131,10 +127,12 @@ void MicroPropRenderer::Render(const glm::mat4& viewProj, const SceneLighting& l
 
 const MicroPropRenderer::GpuMesh& MicroPropRenderer::MeshFor(std::uint32_t key)
 {
-    if (const auto found = m_meshes.find(key); found != m_meshes.end())
-        return found->second;
-    const auto mesh = MicroPropModels::Build(static_cast<std::uint16_t>(key >> 3), static_cast<std::int32_t>(key & 7u));
-    return m_meshes.emplace(key, Upload(mesh)).first->second;
+    return m_meshes.MeshFor(key);
+}
+
+VehicleMesh MicroPropRenderer::BuildModel(std::uint32_t key)
+{
+    return MicroPropModels::Build(static_cast<std::uint16_t>(key >> 3), static_cast<std::int32_t>(key & 7u));
 }
 
 MicroPropRenderer::GpuMesh MicroPropRenderer::Upload(const VehicleMesh& mesh)
@@ -144,9 +142,7 @@ MicroPropRenderer::GpuMesh MicroPropRenderer::Upload(const VehicleMesh& mesh)
 
 void MicroPropRenderer::Dispose()
 {
-    for (const auto& [key, mesh] : m_meshes)
-        InstancedModelMeshes::Delete(mesh);
-    m_meshes.clear();
+    m_meshes.Dispose();
     if (m_program) {
         m_program->Dispose();
         m_program.reset();

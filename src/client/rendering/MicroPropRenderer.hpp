@@ -4,7 +4,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
@@ -47,17 +46,19 @@ public:
     void Render(const glm::mat4& viewProj, const SceneLighting& lighting, float night);
     const GpuMesh& MeshFor(std::uint32_t key);
     static GpuMesh Upload(const VehicleMesh& mesh);
+    // The model of a key.
+    static VehicleMesh BuildModel(std::uint32_t key);
     // Deletes every cached mesh and the program; safe twice.
     void Dispose();
 
     // Per key: (x, y, z of the voxel's minimum corner, rotation).
     const KeyedBatches<glm::vec4>& Batches() const { return m_batches; }
     bool Dirty() const { return m_dirty; }
-    std::size_t CachedMeshCount() const { return m_meshes.size(); }
+    std::size_t CachedMeshCount() const { return m_meshes.Count(); }
 
 private:
     std::optional<ShaderProgram> m_program;
-    std::unordered_map<std::uint32_t, GpuMesh> m_meshes;
+    InstancedModelCache m_meshes;
     KeyedBatches<glm::vec4> m_batches;
     bool m_dirty = true;
 };

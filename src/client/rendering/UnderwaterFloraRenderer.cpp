@@ -7,7 +7,6 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "client/rendering/SceneLighting.hpp"
-#include "client/rendering/ScreenDoorDither.hpp"
 #include "client/rendering/UnderwaterFloraModels.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 
@@ -99,14 +98,11 @@ std::string UnderwaterFloraRenderer::VertexSource()
 
 std::string UnderwaterFloraRenderer::FragmentSource()
 {
-    std::string text(UnderwaterFloraRendererDetail::FloraFragmentHead);
-    text.append(SceneLighting::ShaderSource);
-    text.append(ScreenDoorDither::ShaderSource);
-    text.append(UnderwaterFloraRendererDetail::FloraFragmentMain);
-    return text;
+    return InstancedModelMeshes::LitFragmentSource(UnderwaterFloraRendererDetail::FloraFragmentHead,
+                                                   UnderwaterFloraRendererDetail::FloraFragmentMain);
 }
 
-UnderwaterFloraRenderer::UnderwaterFloraRenderer()
+UnderwaterFloraRenderer::UnderwaterFloraRenderer() : m_meshes(BuildModel, Upload)
 {
     m_program.emplace(VertexSource(), FragmentSource(), "underwaterflora");
 }
@@ -155,11 +151,12 @@ void UnderwaterFloraRenderer::Render(const glm::mat4& viewProj, const glm::dvec3
 
 const UnderwaterFloraRenderer::GpuMesh& UnderwaterFloraRenderer::MeshFor(std::uint32_t key)
 {
-    if (const auto found = m_meshes.find(key); found != m_meshes.end())
-        return found->second;
-    const auto mesh =
-        UnderwaterFloraModels::Build(static_cast<std::int32_t>(key / 8), static_cast<std::int32_t>(key % 8));
-    return m_meshes.emplace(key, Upload(mesh)).first->second;
+    return m_meshes.MeshFor(key);
+}
+
+VehicleMesh UnderwaterFloraRenderer::BuildModel(std::uint32_t key)
+{
+    return UnderwaterFloraModels::Build(static_cast<std::int32_t>(key / 8), static_cast<std::int32_t>(key % 8));
 }
 
 UnderwaterFloraRenderer::GpuMesh UnderwaterFloraRenderer::Upload(const VehicleMesh& mesh)
@@ -169,9 +166,7 @@ UnderwaterFloraRenderer::GpuMesh UnderwaterFloraRenderer::Upload(const VehicleMe
 
 void UnderwaterFloraRenderer::Dispose()
 {
-    for (const auto& [key, mesh] : m_meshes)
-        InstancedModelMeshes::Delete(mesh);
-    m_meshes.clear();
+    m_meshes.Dispose();
     if (m_program) {
         m_program->Dispose();
         m_program.reset();

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -51,16 +50,18 @@ public:
     void Render(const glm::mat4& viewProj, const glm::dvec3& eye, const SceneLighting& lighting, float time);
     const GpuMesh& MeshFor(std::uint32_t key);
     static GpuMesh Upload(const VehicleMesh& mesh);
+    // The model of a key.
+    static VehicleMesh BuildModel(std::uint32_t key);
     // Deletes every cached mesh and the program; safe twice.
     void Dispose();
 
     const UnderwaterFloraScan& Scan() const { return m_scan; }
     UnderwaterFloraScan& Scan() { return m_scan; }
-    std::size_t CachedMeshCount() const { return m_meshes.size(); }
+    std::size_t CachedMeshCount() const { return m_meshes.Count(); }
 
 private:
     std::optional<ShaderProgram> m_program;
-    std::unordered_map<std::uint32_t, GpuMesh> m_meshes;
+    InstancedModelCache m_meshes;
     UnderwaterFloraScan m_scan;
 };
 
