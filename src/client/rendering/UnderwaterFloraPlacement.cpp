@@ -46,14 +46,12 @@ std::vector<UnderwaterFloraPlacement::Offset> ComputeOffsets(std::int32_t radius
 
 } // namespace UnderwaterFloraPlacementDetail
 
-namespace Detail = UnderwaterFloraPlacementDetail;
-
 std::span<const UnderwaterFloraPlacement::Offset> UnderwaterFloraPlacement::ScanOffsets(std::int32_t radius)
 {
-    const std::lock_guard lock(Detail::OffsetsLock);
-    auto& slot = Detail::OffsetsByRadius[radius];
+    const std::lock_guard lock(UnderwaterFloraPlacementDetail::OffsetsLock);
+    auto& slot = UnderwaterFloraPlacementDetail::OffsetsByRadius[radius];
     if (slot == nullptr)
-        slot = std::make_unique<const std::vector<Offset>>(Detail::ComputeOffsets(radius));
+        slot = std::make_unique<const std::vector<Offset>>(UnderwaterFloraPlacementDetail::ComputeOffsets(radius));
     return *slot;
 }
 
@@ -78,13 +76,14 @@ float UnderwaterFloraPlacement::Unit(std::int32_t x, std::int32_t z, std::int32_
 
 float UnderwaterFloraPlacement::ClusterDensity(std::int32_t x, std::int32_t z)
 {
-    const float v = static_cast<float>(Hash(x >> 4, z >> 4, Detail::ClusterSalt) & 0xFFFFFFu) / 16777216.0f;
+    const float v =
+        static_cast<float>(Hash(x >> 4, z >> 4, UnderwaterFloraPlacementDetail::ClusterSalt) & 0xFFFFFFu) / 16777216.0f;
     return v * v * 0.55f;
 }
 
 bool UnderwaterFloraPlacement::MightHavePlants(std::int32_t x, std::int32_t z)
 {
-    return ClusterDensity(x, z) > Unit(x, z, Detail::ColumnSalt);
+    return ClusterDensity(x, z) > Unit(x, z, UnderwaterFloraPlacementDetail::ColumnSalt);
 }
 
 float UnderwaterFloraPlacement::Tri(float depth, float low, float peak, float high)
@@ -108,7 +107,7 @@ float UnderwaterFloraPlacement::SpeciesWeight(FloraSpecies species, float depth)
 
 std::int32_t UnderwaterFloraPlacement::CountFor(std::int32_t x, std::int32_t z)
 {
-    const float v = Unit(x, z, Detail::CountSalt);
+    const float v = Unit(x, z, UnderwaterFloraPlacementDetail::CountSalt);
     if (v < 0.55f)
         return 1;
     if (v < 0.83f)
@@ -158,15 +157,15 @@ std::int32_t UnderwaterFloraPlacement::Collect(std::int32_t x, std::int32_t z, s
     const std::int32_t n =
         std::min({CountFor(x, z), MaxPlantsPerColumn, static_cast<std::int32_t>(std::min<std::size_t>(out.size(), 4))});
     for (std::int32_t i = 0; i < n; ++i) {
-        const std::int32_t l = i * 17 + Detail::PlantSalt;
+        const std::int32_t l = i * 17 + UnderwaterFloraPlacementDetail::PlantSalt;
         FloraPlant& plant = out[static_cast<std::size_t>(i)];
         plant.Species = PickSpecies(Unit(x, z, l) * total, w0, w1, w2);
         plant.HeightScale = std::min(Unit(x, z, l + 1) * 0.6f + 0.7f, (d - 1.0f) / NominalHeightVox(plant.Species));
         plant.WidthScale = Unit(x, z, l + 2) * 0.4f + 0.8f;
-        plant.Yaw = Unit(x, z, l + 3) * Detail::TwoPi;
+        plant.Yaw = Unit(x, z, l + 3) * UnderwaterFloraPlacementDetail::TwoPi;
         plant.OffsetX = Unit(x, z, l + 4) * 0.8f - 0.4f;
         plant.OffsetZ = Unit(x, z, l + 5) * 0.8f - 0.4f;
-        plant.SwayPhase = Unit(x, z, l + 6) * Detail::TwoPi;
+        plant.SwayPhase = Unit(x, z, l + 6) * UnderwaterFloraPlacementDetail::TwoPi;
         plant.Tint = Unit(x, z, l + 7);
         plant.Variant = static_cast<std::uint8_t>(std::min(static_cast<std::int32_t>(Unit(x, z, l + 8) * 3.0f), 2));
     }
