@@ -11,6 +11,7 @@ void AppRenderers::Load(int framebufferWidth, int framebufferHeight, Rendering::
     m_vehicles.emplace();
     m_microProps.emplace();
     m_flora.emplace();
+    m_boundaryWalls.emplace();
     m_sky.emplace();
     m_sunShadow.emplace();
     m_hud.emplace();
@@ -30,6 +31,9 @@ void AppRenderers::Release()
     if (m_actors)
         m_actors->Dispose();
     m_actors.reset();
+    if (m_boundaryWalls)
+        m_boundaryWalls->Dispose();
+    m_boundaryWalls.reset();
     m_sky.reset();
     m_sunShadow.reset();
     m_postFx.reset();

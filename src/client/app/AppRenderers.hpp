@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "client/rendering/ActorRenderer.hpp"
+#include "client/rendering/BoundaryWallRenderer.hpp"
 #include "client/rendering/MicroPropRenderer.hpp"
 #include "client/rendering/PostFxPipeline.hpp"
 #include "client/rendering/PostFxTiming.hpp"
@@ -45,12 +46,14 @@ public:
     HudRenderer* Hud() { return m_hud ? &*m_hud : nullptr; }
     Rendering::PostFxPipeline* PostFx() { return m_postFx ? &*m_postFx : nullptr; }
     Rendering::WaterRenderer* Water() { return m_water ? &*m_water : nullptr; }
+    Rendering::BoundaryWallRenderer* BoundaryWalls() { return m_boundaryWalls ? &*m_boundaryWalls : nullptr; }
 
 private:
     bool m_glReady = false;
     std::optional<Rendering::VehicleRenderer> m_vehicles;
     std::optional<Rendering::MicroPropRenderer> m_microProps;
     std::optional<Rendering::UnderwaterFloraRenderer> m_flora;
+    std::optional<Rendering::BoundaryWallRenderer> m_boundaryWalls;
     std::optional<Rendering::SkyRenderer> m_sky;
     std::optional<Rendering::SunShadowMap> m_sunShadow;
     std::optional<HudRenderer> m_hud;

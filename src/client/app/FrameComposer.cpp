@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include <epoxy/gl.h>
@@ -87,8 +88,7 @@ std::int64_t FrameComposer::WorldClockTicks() const
     return m_state.Scene.ClockTimeTicks();
 }
 
-FrameComposer::ScreenLight FrameComposer::SunScreenPosition(const glm::vec3& direction,
-                                                            const glm::mat4& viewProjection)
+FrameComposer::ScreenLight FrameComposer::SunScreenPosition(const glm::vec3& direction, const glm::mat4& viewProjection)
 {
     // A point 2000 voxels away toward the light.
     const glm::vec4 clip = viewProjection * glm::vec4(direction * 2000.0f, 1.0f);
@@ -133,6 +133,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
     {
         const auto section = m_profiler.Section(FrameProfiler::Camera);
         frame = PlaceCamera(dt);
+        m_state.EyeMovingFast = m_state.EyeSpeed.Update(frame.Eye, m_now);
         fog = Rendering::FogSettings(horizon, m_state.FogStart, m_state.FogEnd);
         forward = -m_state.Camera.BoomDirection();
         m_lastFrameMs = elapsedSeconds * 1000.0;
@@ -184,6 +185,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
         const auto section = m_profiler.Section(FrameProfiler::Opaque);
         RunPass("the opaque chunks",
                 [&] { chunks->RenderOpaque(frame.Frustum, eye, frame.ViewProjection, m_lighting, fog, hour); });
+        if (const std::optional<std::string> line = m_state.CarMotion.MaybeLogLine(m_now))
+            Core::LogVerbatimLine(*line);
         // Actors whose fade-out has ended leave the scene, and their figures' and vehicles' colours
         // go too.
         m_state.Scene.PruneFaded(m_now, m_onPruned);
@@ -206,17 +209,18 @@ void FrameComposer::OnRender(double elapsedSeconds)
         if (waterFx && Rendering::WaterMath::GlassSsrEnabled(fx))
             RunPass("the glass", [&] { chunks->RenderGlassSsr(*water); });
         else
-            RunPass("the transparent chunks", [&] {
-                chunks->RenderTransparent(Rendering::WaterMath::FacadeSheenEnabled(fx), !waterFx);
-            });
+            RunPass("the transparent chunks",
+                    [&] { chunks->RenderTransparent(Rendering::WaterMath::FacadeSheenEnabled(fx), !waterFx); });
+        if (Rendering::BoundaryWallRenderer* walls = m_renderers.BoundaryWalls())
+            RunPass("the boundary walls",
+                    [&] { walls->Draw(frame.ViewProjection, m_state.Border, frame.Eye, m_state.Player.Feet); });
     }
     {
         const auto section = m_profiler.Section(FrameProfiler::Hud);
         if (postFx != nullptr && fx != Rendering::FxMode::Off) {
-            const Rendering::PostFxParams parameters =
-                FramePostFx::Build(day, frame.ViewProjection, frame.Eye, underwater, m_state.FarFog,
-                                   static_cast<float>(m_clock.Seconds()), m_lighting.SunColor,
-                                   FramePostFx::SwitchesOf(m_settings, m_options));
+            const Rendering::PostFxParams parameters = FramePostFx::Build(
+                day, frame.ViewProjection, frame.Eye, underwater, m_state.FarFog, static_cast<float>(m_clock.Seconds()),
+                m_lighting.SunColor, FramePostFx::SwitchesOf(m_settings, m_options));
             // Not a checked pass: it moves the frame from the scene target to the window.
             postFx->Composite(fx, parameters);
         }
@@ -288,8 +292,8 @@ FrameCamera::FrameView FrameComposer::PlaceCamera(float dt)
     const bool attached = m_state.RiddenVehicleId != 0 || m_state.RiddenLiftId != 0;
     m_camera.BeginFrame(m_now, dt, attached, std::nullopt, std::nullopt, m_state.Player, m_state.Camera);
     const auto [width, height] = m_window.FramebufferSize();
-    return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson,
-                                dt, m_state.Player, m_state.Camera, *m_construction.Current()->Source);
+    return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson, dt,
+                                m_state.Player, m_state.Camera, *m_construction.Current()->Source);
 }
 
 void FrameComposer::DrawVista(Rendering::FarVistaRenderer& vista, const Rendering::ChunkRenderManager& chunks,

@@ -4,6 +4,8 @@
 
 #include "client/app/GroundHeight.hpp"
 #include "client/app/VramBudget.hpp"
+#include "client/app/WorldConstruction.hpp"
+#include "client/world/GeneratedChunkSource.hpp"
 #include "core/Log.hpp"
 #include "net/GameClient.hpp"
 #include "platform/ProcessMemory.hpp"
@@ -70,6 +72,12 @@ GameApp::GameApp(ClientOptions options)
                                    contacts.push_back(point);
                            return contacts;
                        },
+                   .Outdoor = [this]() -> std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld> {
+                       const BuiltWorld* world = m_worldConstruction.Current().get();
+                       if (world == nullptr || !world->Generated)
+                           return nullptr;
+                       return world->Generated->Outdoor();
+                   },
                }),
       m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
                   [this](int key) { return m_window.IsKeyDown(key); }),
