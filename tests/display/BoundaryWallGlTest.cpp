@@ -36,8 +36,21 @@ RgbImage DrawWalls(BoundaryWallRenderer& walls, const MapBorder& border, const g
     glClear(GL_COLOR_BUFFER_BIT);
     const glm::mat4 view = glm::lookAt(glm::vec3(0.0f), target - eye, glm::vec3(0.0f, 1.0f, 0.0f));
     const glm::mat4 projection = glm::perspective(glm::radians(70.0f), float(Width) / float(Height), 0.5f, 5000.0f);
+    // The pass leaves the scene's defaults behind it (depth test and face culling on); the other
+    // tests of this context expect its own defaults back.
+    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+    const GLboolean cullFace = glIsEnabled(GL_CULL_FACE);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
     walls.Draw(projection * view, border, eye, player);
-    return Kestrelmoor::Tests::ReadBack(image);
+    RgbImage picture = Kestrelmoor::Tests::ReadBack(image);
+    if (!depthTest)
+        glDisable(GL_DEPTH_TEST);
+    if (!cullFace)
+        glDisable(GL_CULL_FACE);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return picture;
 }
 
 TEST_F(BoundaryWallGlTest, ANearSideStandsAsATranslucentRedWallThatFadesTowardItsEdges)
