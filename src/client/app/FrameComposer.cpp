@@ -361,8 +361,9 @@ void FrameComposer::GatherLights(Rendering::ChunkRenderManager& chunks, const gl
 void FrameComposer::DrawSmallProps(Rendering::ChunkRenderManager& chunks, const FrameCamera::FrameView& frame,
                                    float day)
 {
+    // Small models are left out while the eye moves fast.
     Rendering::MicroPropRenderer* props = m_renderers.MicroProps();
-    if (props == nullptr)
+    if (props == nullptr || m_state.EyeMovingFast)
         return;
     const auto section = m_profiler.Section(FrameProfiler::MicroProp);
     const PropKey key{glm::dvec3(frame.Eye), chunks.ContentVersion()};
@@ -379,7 +380,8 @@ void FrameComposer::DrawFlora(const FrameCamera::FrameView& frame)
 {
     Rendering::UnderwaterFloraRenderer* flora = m_renderers.Flora();
     const auto& built = m_construction.Current();
-    if (flora == nullptr || built == nullptr || !built->Generated || !built->Generated->Outdoor())
+    if (flora == nullptr || m_state.EyeMovingFast || built == nullptr || !built->Generated ||
+        !built->Generated->Outdoor())
         return;
     const glm::dvec3 eye(frame.Eye);
     flora->BeginFrame(*built->Generated->Outdoor(), eye);
