@@ -508,8 +508,11 @@ cell_re='^cell -?[0-9]+ -?[0-9]+ [A-Za-z]+ density [0-9]+ accent (plaster_white|
 # The spawn window's crown and the dense city's mega sites: "mega ARCHETYPE X Z W D" after the cell's placements.
 grep -qE '^mega (Arcology|Landmark) [0-3] [0-3] [1-4] [1-4]$' "$tmp/bd-lines"; check "building: the spawn window has its crown" $?
 ! grep -E '^mega ' "$tmp/bd-lines" | grep -qvE '^mega [A-Za-z]+ [0-3] [0-3] [1-4] [1-4]$'; check "building: mega lines of the documented form" $?
-grep -qE '^lot [0-3] [0-3] (North|East|South|West) mall [01]$' "$tmp/bd-lines"; check "building: parking lots" $?
-! grep -E '^lot ' "$tmp/bd-lines" | grep -qvE '^lot [0-3] [0-3] (North|East|South|West) mall [01]$'; check "building: lot lines of the documented form" $?
+# The spawn window's lots all lay in organic cells, which have none: the commercial cell (18, -32) has one.
+"$tool" building --seed 77 --x 18 --z -32 >"$tmp/bd-lot"
+grep -qxF 'lot 2 0 South mall 0' "$tmp/bd-lot"; check "building: parking lots" $?
+! grep -hE '^lot ' "$tmp/bd-lines" "$tmp/bd-lot" | grep -qvE '^lot [0-3] [0-3] (North|East|South|West) mall [01]$'; check "building: lot lines of the documented form" $?
+! awk '/^cell /{organic = / plan organic /} organic && /^lot /' "$tmp/bd-lines" | grep -q .; check "building: no lot in an organic cell" $?
 # Suburbs north-west of the spawn city: garages with their thirteen fields.
 "$tool" building --seed 77 --x -8 --z -32 --size 4 >"$tmp/bd-suburb"
 grep -qE '^garage -?[0-9]+ -?[0-9]+ -?[0-9]+ (14 26|26 14) (North|East|South|West)( -?[0-9]+){7}$' "$tmp/bd-suburb"; check "building: driveway garages" $?
