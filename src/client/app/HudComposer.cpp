@@ -1,5 +1,7 @@
 #include "client/app/HudComposer.hpp"
 
+#include <array>
+#include <memory>
 #include <string>
 
 #include "client/app/AppState.hpp"
@@ -15,6 +17,7 @@
 #include "client/ui/HudRenderer.hpp"
 #include "client/ui/QuestMarkRenderer.hpp"
 #include "client/ui/QuestOfferRenderer.hpp"
+#include "client/world/TransitIndex.hpp"
 #include "client/world/TransitPredictor.hpp"
 
 namespace Kestrelmoor::Client {
@@ -44,6 +47,19 @@ HudComposition::CompassInput HudComposer::CompassInputNow() const
     input.Yaw = m_state.Camera.Yaw;
     input.Feet = m_state.Player.Feet;
     input.Waypoint = m_state.Waypoint.Position();
+    // The nearest rail station, metro station and bus stop of the transit index's last snapshot.
+    const std::shared_ptr<const BuiltWorld>& world = m_construction.Current();
+    if (world == nullptr || world->Transit == nullptr)
+        return input;
+    const World::TransitIndex::SnapshotPtr snapshot = world->Transit->Latest();
+    if (snapshot == nullptr)
+        return input;
+    const std::array<const std::vector<World::TransitIndex::Marker>*, 3> lists = {&snapshot->Rail, &snapshot->Metro,
+                                                                                  &snapshot->Bus};
+    for (std::size_t slot = 0; slot < lists.size(); ++slot)
+        if (const auto nearest = World::TransitIndex::Nearest(*lists[slot], input.Feet))
+            input.Stops[slot] = HudComposition::StopMark{nearest->Name, static_cast<double>(nearest->X),
+                                                         static_cast<double>(nearest->Z)};
     return input;
 }
 
