@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "core/Determinism/SeedDerivation.hpp"
 #include "core/Errors.hpp"
@@ -106,14 +107,20 @@ void WallStretch(BuildingStamper::Canvas& c, std::int32_t s, bool alongZ, std::i
 using namespace StamperFrameDetail;
 
 BuildingStamper::Canvas::Canvas(const BuildingPlacement& placement, bool ruined)
+    : Canvas(placement, ruined, BuildMasks(placement))
+{}
+
+BuildingStamper::Canvas::Canvas(const BuildingPlacement& placement, bool ruined, StoreyMasks masks)
     : Placement(placement),
-      Masks(BuildMasks(placement)),
+      Masks(std::move(masks)),
       Trim(placement.AccentMaterial == placement.FacadeMaterial ? M::WoodDark : placement.AccentMaterial),
       InnerWall(ruined ? M::Concrete
                        : BuildingGeometry::InteriorWallOf(
                              SeedDerivation::Derive(static_cast<std::uint64_t>(placement.Seed), "intwall", 0))),
       Model(placement.StampBounds(), placement.Bounds)
 {
+    if (Masks.size() != static_cast<std::size_t>(placement.Storeys) + 1)
+        throw Core::ArgumentError("A building needs one storey mask per storey and one above the top.", "masks");
     const std::int32_t w = placement.Width, d = placement.Depth;
     m_inside.resize(placement.Storeys);
     for (std::int32_t s = 0; s < placement.Storeys; ++s) {

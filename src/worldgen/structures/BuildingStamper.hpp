@@ -30,6 +30,9 @@ public:
     class Canvas {
     public:
         Canvas(const BuildingPlacement& placement, bool ruined);
+        // With given storey masks (Storeys + 1 of them, else an argument error naming "masks"):
+        // columns count as built where the massing plan's voxel test holds under these masks.
+        Canvas(const BuildingPlacement& placement, bool ruined, StoreyMasks masks);
 
         const BuildingPlacement& Placement;
         StoreyMasks Masks;
