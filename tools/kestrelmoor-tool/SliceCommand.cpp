@@ -47,8 +47,7 @@ std::optional<Options> Parse(std::span<const std::string> args)
             if (top)
                 return std::nullopt;
             top = true;
-        }
-        else
+        } else
             rest.push_back(a);
     }
     const auto parsed = ParseOptions(rest, OptionNames, Required);
@@ -125,8 +124,7 @@ int RunSlice(std::span<const std::string> args)
                         startY = std::max(startY, box.MaxY - 1);
                 }
         std::int64_t missing = (x1 - x0 + 1) * (z1 - z0 + 1);
-        for (std::int64_t cy = startY >> 5; missing > 0 && cy >= (lowest >> 5) - 1;
-             --cy) {
+        for (std::int64_t cy = startY >> 5; missing > 0 && cy >= (lowest >> 5) - 1; --cy) {
             const auto chunk = pipeline.GenerateChunk(coord(cy));
             if (chunk->IsEmpty)
                 continue;

@@ -13,13 +13,7 @@ StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
     // Every building takes the default city theme. The rail and metro networks join as clearance
     // sources, and the rail network's delegates are bound both ways, once they exist.
     auto structures = std::make_shared<Structures::StructurePopulator>(seed, outdoor, nullptr);
-    // The building step: stand-in storey plans without furniture until the room and furnishing
-    // planners exist, then the stamp with the placement's ruin flag and the cell's danger.
-    structures->SetInteriorStep([](const Structures::BuildingPlacement& placement, std::int16_t danger) {
-        const Structures::BuildingInteriorPlan interior{Structures::StandInStoreyPlans(placement), {}, {}};
-        return std::make_shared<const Structures::BuildingModel>(
-            Structures::BuildingStamper::Stamp(placement, interior, placement.Ruined, danger));
-    });
+    structures->SetInteriorStep(&StandardWorld::BuildingStep);
     auto themes = std::make_shared<const Tiers::CityThemeProvider>(outdoor);
     auto busNetwork = std::make_shared<const Transit::BusNetworkGen>(outdoor);
     // After the terrain stage come the stages in their order: structures, then the bus stops.
@@ -31,6 +25,14 @@ StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
     std::shared_ptr<const Transit::RailNetworkGen> railNetwork(outdoor, &outdoor->RailGeometry());
     return Parts{std::move(pipeline), std::move(outdoor),    std::move(structures),
                  std::move(themes),   std::move(busNetwork), std::move(railNetwork)};
+}
+
+std::shared_ptr<const Structures::BuildingModel>
+StandardWorld::BuildingStep(const Structures::BuildingPlacement& placement, std::int16_t dangerPermille)
+{
+    const Structures::BuildingInteriorPlan interior{Structures::StandInStoreyPlans(placement), {}, {}};
+    return std::make_shared<const Structures::BuildingModel>(
+        Structures::BuildingStamper::Stamp(placement, interior, placement.Ruined, dangerPermille));
 }
 
 std::string StandardWorld::Parts::ToString() const

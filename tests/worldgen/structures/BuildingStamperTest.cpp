@@ -505,6 +505,56 @@ TEST(BuildingStamperTest, LiftShaftCageDoorwaysAndSigns)
     }
 }
 
+TEST(BuildingStamperTest, RoofGardenOverTheMainCoreGetsAHeadhouse)
+{
+    // A tower whose one volume carries a roof garden over the whole top storey.
+    std::shared_ptr<const BuildingPlacement> p;
+    for (std::int64_t seed = 1; seed < 400 && !p; ++seed) {
+        PlacementRecipe recipe;
+        recipe.Seed = seed;
+        recipe.Style = 4;
+        recipe.Storeys = 5;
+        recipe.ModulesX = 3;
+        recipe.ModulesZ = 3;
+        const auto candidate = recipe.Make();
+        const MassingPlan& plan = candidate->Massing;
+        if (plan.Volumes.size() == 1 && plan.Roofs.size() == 1 && plan.Roofs[0].Program == RoofProgram::Garden &&
+            plan.StoreyMask(4) == ModuleMask::Rect(0, 0, 3, 3))
+            p = candidate;
+    }
+    ASSERT_TRUE(p) << "no tower with a roof garden";
+    Canvas c(*p, false);
+    BuildingStamper::StampRoofAccess(c);
+    const GridPoint core = BuildingGeometry::CorePosition(3, 3);
+    const Direction face = BuildingGeometry::CoreMouthFace(*p, core.X, core.Z, 0, 5);
+    const std::int32_t r = c.Y0(5), x0 = Cell * core.X, z0 = Cell * core.Z;
+    // Module-local column q along a face.
+    const auto column = [&](Direction side, std::int32_t q) {
+        switch (side) {
+        case Direction::North: return GridPoint{x0 + q, z0};
+        case Direction::South: return GridPoint{x0 + q, z0 + 23};
+        case Direction::West: return GridPoint{x0, z0 + q};
+        default: return GridPoint{x0 + 23, z0 + q};
+        }
+    };
+    for (const Direction side : Wfc::AllDirections)
+        for (std::int32_t q = 0; q < Cell; ++q) {
+            const GridPoint g = column(side, q);
+            const bool door = side == face && q >= 7 && q <= 14;
+            for (std::int32_t y = r + 1; y <= r + 12; ++y) {
+                const std::uint16_t want = door ? (y <= r + 10 ? M::DoorWood : std::uint16_t{0}) : p->FacadeMaterial;
+                ASSERT_EQ(c.Get(g.X, y, g.Z), want) << ToString(side) << " " << q << " " << y - r;
+            }
+            EXPECT_EQ(c.Get(g.X, r + 13, g.Z), p->RoofMaterial);
+            EXPECT_EQ(c.Get(g.X, r + 14, g.Z), 0);
+        }
+    const GridPoint out = BuildingGeometry::FaceDelta(face);
+    const GridPoint threshold = column(face, 10);
+    EXPECT_EQ(c.Get(threshold.X + out.X, r, threshold.Z + out.Z), M::Stone) << "a step out onto the roof";
+    EXPECT_EQ(c.Get(x0 + 12, r + 13, z0 + 12), p->RoofMaterial);
+    EXPECT_GT(CountOf(c.Model, M::StairStone), 0) << "the stair up to the roof";
+}
+
 TEST(BuildingStamperTest, PitchedHouseRoofRisesToNineLayers)
 {
     PlacementRecipe recipe;
