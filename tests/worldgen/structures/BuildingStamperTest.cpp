@@ -5,6 +5,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -18,6 +19,7 @@
 #include "fixtures/PlacementFixture.hpp"
 #include "worldgen/structures/BuildingInteriorPlan.hpp"
 #include "worldgen/structures/LiftLayout.hpp"
+#include "worldgen/structures/MallEscalators.hpp"
 #include "worldgen/structures/PropStamp.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
@@ -553,6 +555,63 @@ TEST(BuildingStamperTest, RoofGardenOverTheMainCoreGetsAHeadhouse)
     EXPECT_EQ(c.Get(threshold.X + out.X, r, threshold.Z + out.Z), M::Stone) << "a step out onto the roof";
     EXPECT_EQ(c.Get(x0 + 12, r + 13, z0 + 12), p->RoofMaterial);
     EXPECT_GT(CountOf(c.Model, M::StairStone), 0) << "the stair up to the roof";
+}
+
+TEST(BuildingStamperTest, TerraceDoorsFromTheTowerOnEverySide)
+{
+    PlacementRecipe recipe;
+    recipe.Storeys = 2;
+    recipe.ModulesX = 4;
+    recipe.ModulesZ = 4;
+    const auto p = recipe.Make();
+    const ModuleMask tower = ModuleMask::Rect(1, 1, 2, 2);
+    Canvas c(*p, false, {ModuleMask::Rect(0, 0, 4, 4), tower, ModuleMask{}});
+    const ModuleMask terrace = c.Masks[0].Subtract(tower);
+    BuildingStamper::StampTerraceDoor(c, 0, terrace);
+    const GridPoint core = BuildingGeometry::CorePosition(4, 4);
+    ASSERT_TRUE(tower.Get(core.X, core.Z)) << "the core stands in the tower";
+    const std::int32_t y = c.Y0(1);
+    EXPECT_EQ(CountOf(c.Model, M::DoorWood), 4 * 5 * 10) << "one door on each side";
+    EXPECT_EQ(CountOf(c.Model, M::Stone), 4 * 5 * 3) << "a threshold and two steps out";
+    for (std::int32_t z = 0; z < p->Depth; ++z)
+        for (std::int32_t x = 0; x < p->Width; ++x) {
+            if (c.Get(x, y + 1, z) != M::DoorWood)
+                continue;
+            EXPECT_FALSE(x / Cell == core.X && z / Cell == core.Z) << "a door in the core at " << x << "," << z;
+            EXPECT_EQ(c.Get(x, y + 10, z), M::DoorWood);
+            EXPECT_EQ(c.Get(x, y + 11, z), 0);
+            EXPECT_EQ(c.Get(x, y, z), M::Stone);
+        }
+}
+
+TEST(BuildingStamperTest, MallEscalatorsAreStampedIntoTheModel)
+{
+    PlacementRecipe mall;
+    mall.Archetype = BuildingArchetype::Mall;
+    mall.TileW = 4;
+    mall.TileD = 3;
+    mall.ModulesX = 10;
+    mall.ModulesZ = 8;
+    mall.Storeys = 3;
+    std::shared_ptr<const BuildingPlacement> p;
+    for (mall.Seed = 1; !p || MallEscalators::Plan(*p).empty(); ++mall.Seed)
+        p = mall.Make();
+    Canvas c(*p, false);
+    BuildingStamper::StampMallEscalators(c);
+    std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::uint16_t> expected;
+    const MallEscalators::Sink sink = [&](std::int32_t x, std::int32_t y, std::int32_t z, std::uint16_t m) {
+        expected[{x, y, z}] = m;
+    };
+    for (const MallEscalators::Run& run : MallEscalators::Plan(*p))
+        MallEscalators::Stamp(sink, run);
+    ASSERT_FALSE(expected.empty());
+    std::int64_t solid = 0;
+    for (const auto& [at, m] : expected) {
+        const auto [x, y, z] = at;
+        ASSERT_EQ(c.Get(x, y, z), m) << x << "," << y << "," << z;
+        solid += m != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(SolidCount(c.Model), solid) << "nothing else written";
 }
 
 TEST(BuildingStamperTest, PitchedHouseRoofRisesToNineLayers)
