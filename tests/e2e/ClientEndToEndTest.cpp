@@ -2,7 +2,6 @@
 // checks exit codes, log lines, written files and the screenshot; the last test runs the main
 // routine in this process to raise an error inside the update callback.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,7 +16,6 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <GLFW/glfw3.h>
@@ -28,6 +26,7 @@
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
 #include "core/LittleEndian.hpp"
+#include "fixtures/ServedTestServer.hpp"
 #include "fixtures/StateDirectory.hpp"
 #include "fixtures/TempDirectory.hpp"
 #include "fixtures/TerrainChunk.hpp"
@@ -352,14 +351,23 @@ struct Picture {
 
 // Pixels whose colour differs by more than `tolerance` (0..255, any channel) between two pictures of
 // the same size, within the rows from fromRow down.
-long CountDiffering(const Picture& a, const Picture& b, int fromRow, double tolerance)
+// Pixels of `a` at and below `fromRow` that have no pixel within `radius` of the same place in `b`
+// (rows below `fromRow` only) whose channels all lie within `tolerance`. An edge that moved by a
+// pixel or two (a shadow under a sun that moved on) matches its neighbour; a surface that is
+// missing or different does not.
+long CountDiffering(const Picture& a, const Picture& b, int fromRow, double tolerance, int radius)
 {
+    const auto near = [tolerance](const Rgb& p, const Rgb& q) {
+        return std::abs(p.R - q.R) <= tolerance && std::abs(p.G - q.G) <= tolerance && std::abs(p.B - q.B) <= tolerance;
+    };
     long count = 0;
     for (int y = fromRow; y < a.Height; ++y)
         for (int x = 0; x < a.Width; ++x) {
-            const Rgb& p = a.At(x, y);
-            const Rgb& q = b.At(x, y);
-            if (std::abs(p.R - q.R) > tolerance || std::abs(p.G - q.G) > tolerance || std::abs(p.B - q.B) > tolerance)
+            bool matched = false;
+            for (int v = std::max(fromRow, y - radius); v <= std::min(a.Height - 1, y + radius) && !matched; ++v)
+                for (int u = std::max(0, x - radius); u <= std::min(a.Width - 1, x + radius) && !matched; ++u)
+                    matched = near(a.At(x, y), b.At(u, v));
+            if (!matched)
                 ++count;
         }
     return count;
@@ -500,10 +508,13 @@ TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundBuildingsAndShadowAn
     EXPECT_GE(CountShadowEdges(a, SeededPavementRow), 8);
 
     // The second run: the same ground; the sky's clouds drift with the clock, so only the rows
-    // below the horizon are compared. The world clock runs, and the two runs take different wall
-    // times, so the sun's light shifts the ground's shading by a few levels between them (seen: ~700
-    // pixels past 8 levels, under 80 past 24); a chunk missing or built differently differs by far more.
-    EXPECT_LE(CountDiffering(a, b, a.Height / 2, 24.0), a.Width * (a.Height / 2) / 100);
+    // below the horizon are compared. The world clock runs with the fixed steps, and the first run
+    // takes longer (it generates what the second reads back), longer still on a busy machine: the
+    // sun moves on between the two shots, shifting the ground's shading by a few levels and the
+    // shadow edges by a pixel or two (seen: ~300 pixels past 24 levels pixel by pixel, under 12 with
+    // a neighbour one pixel away allowed, 4 with two). A chunk missing or built differently is a
+    // patch of many pixels with no match nearby.
+    EXPECT_LE(CountDiffering(a, b, a.Height / 2, 24.0, 2), a.Width * (a.Height / 2) / 400);
 }
 
 TEST(ClientEndToEndTest, WatchdogReportsAStalledRenderPhase)
@@ -728,21 +739,14 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
     config.SpawnX = 8;
     config.SpawnY = 40;
     config.SpawnZ = 8;
-    TestServer::TestServer server(config);
-    std::atomic<bool> done{false};
-    std::thread serving([&] {
-        while (!done.load())
-            server.Pump(std::chrono::milliseconds(2));
-        // What was still on its way when the client closed.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        while (std::chrono::steady_clock::now() < until)
-            server.Pump(std::chrono::milliseconds(2));
-    });
+    // Pumped half a second longer at the end for what was still on its way when the client closed.
+    TestFixtures::ServedTestServer served(config, std::chrono::milliseconds(500));
+    TestServer::TestServer& server = served.Server();
+    served.Start();
 
     AppState atClose;
     testing::internal::CaptureStdout();
-    const std::vector<std::string> args = {
-        "--connect", "127.0.0.1:" + std::to_string(server.Port()), "--smoke", "90", "--window-size", "320,200"};
+    const std::vector<std::string> args = {"--connect", served.Address(), "--smoke", "90", "--window-size", "320,200"};
     const int code = ClientMain::Run(args, [&atClose](GameApp& app) {
         app.Boot().UseGenerator([](std::uint64_t seed) {
             return [seed](const Core::Worlds::ChunkCoord& c) { return TestFixtures::MakeTerrainChunk(seed, c); };
@@ -750,8 +754,7 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
         app.Window().Closing.push_back([&app, &atClose] { atClose = app.State(); });
     });
     const std::string out = testing::internal::GetCapturedStdout();
-    done = true;
-    serving.join();
+    served.Stop();
 
     ASSERT_EQ(code, 0) << out;
     EXPECT_TRUE(atClose.WorldBuilt);
@@ -774,6 +777,49 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
     EXPECT_LE(static_cast<std::int32_t>(intents.size()), atClose.MovementSequence);
     EXPECT_EQ(server.ReceivedCounts[static_cast<std::uint8_t>(Protocol::MessageId::MoveIntent)],
               static_cast<int>(intents.size()));
+}
+
+// The welcome's map border shows as a translucent red wall: joined to the loopback server with a
+// border of half-extent 1000 round the origin and the spawn 100 voxels from its north side, the
+// player (the camera looking north at the start) sees the wall above the street; spawned 500 voxels
+// from every side there is none.
+TEST(ClientEndToEndTest, ANearBorderSideStandsAsARedWallAndAFarOneDoesNot)
+{
+    TestFixtures::StateDirectory data;
+    TestFixtures::TempDirectory dir;
+    const auto shoot = [&](std::int64_t spawnZ, const std::string& name) {
+        TestServer::TestServerConfig config;
+        config.Seed = 4242;
+        config.SpawnY = 40;
+        config.SpawnZ = spawnZ;
+        config.BorderRadius = 1000;
+        TestFixtures::ServedTestServer served(config);
+        served.Start();
+        const std::vector<std::string> args = {"--connect",
+                                               served.Address(),
+                                               "--smoke",
+                                               "60",
+                                               "--window-size",
+                                               "320,200",
+                                               "--fx",
+                                               "off",
+                                               "--no-hud",
+                                               "--screenshot",
+                                               (dir.Path() / name).string()};
+        testing::internal::CaptureStdout();
+        const int code = ClientMain::Run(args, [](GameApp&) {});
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, 0) << out;
+    };
+    shoot(-900, "near.bmp");
+    shoot(-500, "far.bmp");
+    // A band above the street, where the wall stands against the sky.
+    const Rgb near = BoxMean(dir.Path() / "near.bmp", 0, 15, 320, 40);
+    const Rgb far = BoxMean(dir.Path() / "far.bmp", 0, 15, 320, 40);
+    const auto redness = [](const Rgb& c) { return c.R - std::max(c.G, c.B); };
+    EXPECT_GT(near.R, near.G + 20.0) << near.R << " " << near.G << " " << near.B;
+    EXPECT_GT(near.R, near.B + 20.0) << near.R << " " << near.G << " " << near.B;
+    EXPECT_GT(redness(near), redness(far) + 20.0) << near.R << " " << far.R << " " << far.G << " " << far.B;
 }
 
 } // namespace

@@ -15,8 +15,10 @@
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
 #include "fixtures/ScopedEnv.hpp"
+#include "fixtures/ServedTestServer.hpp"
 #include "fixtures/StateDirectory.hpp"
 #include "fixtures/TempDirectory.hpp"
+#include "protocol/Messages/TeleportRequestMsg.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
@@ -208,6 +210,63 @@ TEST(ProbeEndToEndTest, TheKeyboardPicksAReasonWritesANoteAndSendsItWithControlE
     EXPECT_EQ(text.rfind("PROBE FEEDBACK: WRONG PLACE | stuck at the fence\r\n", 0), 0u) << text;
     EXPECT_NE(text.find("stopped via    : keyboard\r\n"), std::string::npos);
     EXPECT_NE(text.find("user note      :\r\n    stuck at the fence\r\n"), std::string::npos);
+}
+
+// The swim probe joined to the loopback server, which puts the player 1,100 voxels inland of the
+// east coast of seed 7's island (no spawn of any seed has deep water within the probe's reach, so
+// the run goes online, where the server chooses the spawn). The probe finds the coast, asks the
+// server for the drop point and places the player there, waits for the chunks, drops it into the
+// sea and judges the sink. The coast's water is 10 voxels deep and the player sinks at 3 voxels a
+// second, so it rests on the sea floor when the sink is judged five seconds later: the stage fails
+// with a velocity of 0, on standard error, exit code 3.
+TEST(ProbeEndToEndTest, TheSwimProbeFindsTheCoastDropsThePlayerIntoTheSeaAndJudgesTheSink)
+{
+    TestFixtures::StateDirectory data;
+    TestFixtures::TempDirectory dir;
+    TestServer::TestServerConfig config;
+    config.Seed = 7;
+    config.SpawnX = 2200;
+    config.SpawnY = 40;
+    config.SpawnZ = 8;
+    TestFixtures::ServedTestServer served(config);
+    served.Start();
+    const std::vector<std::string> args = {"--connect",
+                                           served.Address(),
+                                           "--swim-probe",
+                                           "--view-distance",
+                                           "10",
+                                           "--window-size",
+                                           "640,360",
+                                           "--fx",
+                                           "off",
+                                           "--screenshot",
+                                           (dir.Path() / "s.bmp").string()};
+    bool swam = false;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run(args, [&](GameApp& app) {
+        app.Window().Render.push_back([&](double) { swam = swam || app.State().Player.Swimming; });
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    served.Stop();
+
+    EXPECT_NE(out.find("[swimprobe] site: entry (3302,9) water Y 0, shore (3297,1,9)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[probe] step 3/5: DROPPED IN - VERIFYING BUOYANT SLOW SINK (NO INPUT)"), std::string::npos)
+        << out;
+    // The drop point, 12 voxels above the surface, in 1/256 voxels with the teleport code.
+    const auto requests = served.Server().ReceivedOf<Protocol::Messages::TeleportRequestMsg>();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].X, 3301 * 256 + 128);
+    EXPECT_EQ(requests[0].Y, 13 * 256);
+    EXPECT_EQ(requests[0].Z, 8 * 256 + 128);
+    EXPECT_EQ(requests[0].Code, 8);
+    EXPECT_TRUE(swam);
+    EXPECT_EQ(err.find("never entered swim mode"), std::string::npos) << err;
+    EXPECT_NE(err.find("[swimprobe] FAIL - sink velocity 0.00 vox/s, expected a gentle buoyant sink near -3\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(code, 3);
 }
 
 } // namespace

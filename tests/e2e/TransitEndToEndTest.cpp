@@ -1,14 +1,12 @@
 // The client joined to the loopback test server, which scripts a schedule for a bus of the seed's
 // world and snapshots that put it far from where it is predicted: the divergence file of the ride
 // log gets rows and the log says the bus turned stale.
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
 #include "client/world/TransitPredictor.hpp"
+#include "fixtures/ServedTestServer.hpp"
 #include "fixtures/StateDirectory.hpp"
 
 namespace Kestrelmoor::Client {
@@ -49,15 +48,11 @@ TEST(TransitEndToEndTest, ABusFarFromItsPredictionTurnsStaleAndFillsTheDivergenc
     config.SpawnX = 8;
     config.SpawnY = 40;
     config.SpawnZ = 8;
-    TestServer::TestServer server(config);
+    TestFixtures::ServedTestServer served(config);
     auto script = TestServer::ParseScript(BusScript);
     ASSERT_TRUE(std::holds_alternative<std::vector<TestServer::ScriptedMessage>>(script));
-    server.SetScript(std::get<std::vector<TestServer::ScriptedMessage>>(std::move(script)));
-    std::atomic<bool> done{false};
-    std::thread serving([&] {
-        while (!done.load())
-            server.Pump(std::chrono::milliseconds(2));
-    });
+    served.Server().SetScript(std::get<std::vector<TestServer::ScriptedMessage>>(std::move(script)));
+    served.Start();
 
     const std::filesystem::path rideLog = data.DataDir() / "rides" / "ride.csv";
     std::filesystem::create_directories(rideLog.parent_path());
@@ -65,11 +60,8 @@ TEST(TransitEndToEndTest, ABusFarFromItsPredictionTurnsStaleAndFillsTheDivergenc
     std::int32_t vehicles = -1;
     std::int32_t snapshots = 0;
     testing::internal::CaptureStdout();
-    const std::vector<std::string> args = {"--connect",       "127.0.0.1:" + std::to_string(server.Port()),
-                                           "--smoke",         "60",
-                                           "--window-size",   "320,200",
-                                           "--view-distance", "10",
-                                           "--ride-log",      rideLog.string()};
+    const std::vector<std::string> args = {"--connect", served.Address(),  "--smoke", "60",         "--window-size",
+                                           "320,200",   "--view-distance", "10",      "--ride-log", rideLog.string()};
     const int code = ClientMain::Run(args, [&](GameApp& app) {
         app.Window().Closing.push_back([&app, &stale, &vehicles, &snapshots] {
             if (const World::TransitPredictor* predictor = app.Construction().Predictor()) {
@@ -80,8 +72,7 @@ TEST(TransitEndToEndTest, ABusFarFromItsPredictionTurnsStaleAndFillsTheDivergenc
         });
     });
     const std::string out = testing::internal::GetCapturedStdout();
-    done = true;
-    serving.join();
+    served.Stop();
 
     ASSERT_EQ(code, 0) << out;
     EXPECT_EQ(vehicles, 1) << out;

@@ -222,6 +222,9 @@ void TestServer::HandlePayload(Client& client, std::span<const std::uint8_t> pay
         welcome.SpawnX = m_config.SpawnX;
         welcome.SpawnY = m_config.SpawnY;
         welcome.SpawnZ = m_config.SpawnZ;
+        welcome.Extra1 = m_config.BorderCentreX;
+        welcome.Extra2 = m_config.BorderCentreZ;
+        welcome.Extra3 = m_config.BorderRadius;
         SendTo(client, welcome, from);
     } else if (kept->Id() == Protocol::MessageId::ChunkCheck) {
         ChunkOkMsg ok;

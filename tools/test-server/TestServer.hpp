@@ -22,6 +22,10 @@ struct TestServerConfig {
     std::int64_t SpawnX = 0;
     std::int64_t SpawnY = 0;
     std::int64_t SpawnZ = 0;
+    // The map border of the welcome (centre X, centre Z, half-extent); none with a half-extent of 0.
+    std::int64_t BorderCentreX = 0;
+    std::int64_t BorderCentreZ = 0;
+    std::int64_t BorderRadius = 0;
     int QueueSteps = 0;                      // queue statuses (positions N .. 1) before the welcome
     std::optional<std::string> RejectReason; // a reject before anything else
     bool WelcomeAfterReject = false;         // otherwise the connection is closed after the reject

@@ -1,6 +1,7 @@
 // kestrelmoor-test-server: a loopback game server for tests and local play. Prints "port=N" once
 // bound, then serves until the time is up (or forever with --seconds 0), and prints what it
 // received when it ends.
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -20,12 +21,13 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: kestrelmoor-test-server [--port P] [--seed S] [--spawn X,Y,Z] [--queue N] "
+    std::fprintf(stderr, "usage: kestrelmoor-test-server [--port P] [--seed S] [--spawn X,Y,Z] [--border CX,CZ,R] [--queue N] "
                          "[--reject REASON [--welcome-after-reject]] [--script FILE] [--seconds N]\n");
     return 2;
 }
 
-bool ParseSpawn(const std::string& text, TestServer::TestServerConfig& config)
+// Three comma-separated 64-bit integers.
+std::optional<std::array<std::int64_t, 3>> ParseTriple(const std::string& text)
 {
     std::vector<std::int64_t> values;
     std::size_t start = 0;
@@ -34,18 +36,15 @@ bool ParseSpawn(const std::string& text, TestServer::TestServerConfig& config)
         const auto part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         const auto value = Core::NumberText::ParseInteger<std::int64_t>(part);
         if (!value)
-            return false;
+            return std::nullopt;
         values.push_back(*value);
         if (comma == std::string::npos)
             break;
         start = comma + 1;
     }
     if (values.size() != 3)
-        return false;
-    config.SpawnX = values[0];
-    config.SpawnY = values[1];
-    config.SpawnZ = values[2];
-    return true;
+        return std::nullopt;
+    return std::array<std::int64_t, 3>{values[0], values[1], values[2]};
 }
 
 } // namespace
@@ -70,8 +69,19 @@ int main(int argc, char** argv)
                 return Usage();
             config.Seed = *v;
         } else if (args[i] == "--spawn" && hasValue) {
-            if (!ParseSpawn(args[++i], config))
+            const auto v = ParseTriple(args[++i]);
+            if (!v)
                 return Usage();
+            config.SpawnX = (*v)[0];
+            config.SpawnY = (*v)[1];
+            config.SpawnZ = (*v)[2];
+        } else if (args[i] == "--border" && hasValue) {
+            const auto v = ParseTriple(args[++i]);
+            if (!v)
+                return Usage();
+            config.BorderCentreX = (*v)[0];
+            config.BorderCentreZ = (*v)[1];
+            config.BorderRadius = (*v)[2];
         } else if (args[i] == "--queue" && hasValue) {
             const auto v = Core::NumberText::ParseInteger<std::uint16_t>(args[++i]);
             if (!v)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/map/MapBorder.hpp"
 #include "client/map/WaypointState.hpp"
 #include "client/physics/PlayerController.hpp"
 #include "client/rendering/FxMode.hpp"
@@ -15,7 +16,11 @@
 #include "client/scene/QuestClientState.hpp"
 #include "client/scene/QuestLogPanel.hpp"
 #include "client/scene/GameScene.hpp"
+#include "client/scene/MotionMeters.hpp"
 #include "client/scene/TransitClock.hpp"
+#include "client/ui/NpcTalkUi.hpp"
+#include "client/ui/QuestHudRenderer.hpp"
+#include "client/ui/QuestLogRenderer.hpp"
 #include "client/world/NpcMotionPredictor.hpp"
 #include "core/Uuid.hpp"
 #include "protocol/Messages/LandmarkPoisMsg.hpp"
@@ -23,25 +28,6 @@
 #include "protocol/Messages/TransitScheduleMsg.hpp"
 
 namespace Kestrelmoor::Client {
-
-// A Chebyshev border around a centre (voxels); radius 0 means there is none.
-struct WorldBorder {
-    std::int64_t CentreX = 0;
-    std::int64_t CentreZ = 0;
-    std::int64_t Radius = 0;
-
-    // The point pulled back onto the border square (unchanged inside it, or without a border).
-    std::array<float, 2> Clamp(float x, float z) const
-    {
-        if (Radius <= 0)
-            return {x, z};
-        const auto lo = [this](std::int64_t centre) { return static_cast<float>(centre - Radius); };
-        const auto hi = [this](std::int64_t centre) { return static_cast<float>(centre + Radius); };
-        return {std::clamp(x, lo(CentreX), hi(CentreX)), std::clamp(z, lo(CentreZ), hi(CentreZ))};
-    }
-
-    bool operator==(const WorldBorder&) const = default;
-};
 
 // The application state that several shell parts read and write (world boot, world construction,
 // the fixed step, the frame): plain data owned by GameApp and handed to the parts by reference.
@@ -109,7 +95,7 @@ struct AppState {
     // The server granted god mode (online); offline the god verbs need no grant.
     bool ServerGodGrant = false;
 
-    WorldBorder Border;
+    MapBorder Border;
     std::int32_t TimeScale = 24;
 
     // The client's estimate of the server's simulation tick: made with the application, anchored
@@ -124,10 +110,28 @@ struct AppState {
     std::int32_t SnapshotCounter = 0;
 
     // The quest mirror (with the inventory and the balance), the tracked quest as the settings
-    // hold it, and the quest log: kept for the life of the application, across worlds.
+    // hold it, and the quest log: kept for the life of the application, across worlds. The log's
+    // view keeps the rows it drew last, for the pointer's hit test.
     Scene::QuestClientState Quests;
     Scene::QuestActiveSelection QuestSelection;
     Scene::QuestLogPanel QuestLog;
+    QuestLogRenderer QuestLogView;
+    // The talk card and the speech bubbles (the talk handlers fill them, the HUD draws them) and the
+    // quest tracker with its completion fade: made with the application.
+    NpcTalkUi Talk;
+    QuestHudRenderer QuestHud;
+
+    // The motion meters, made with the application: the eye's speed with its fast latch (set by
+    // every frame; while it is on, the small-prop passes stay off), and the drawn vehicles' speeds.
+    Scene::LocalSpeedMeter EyeSpeed;
+    bool EyeMovingFast = false;
+    Scene::CarMotionMeter CarMotion;
+
+    // The motion meters, made with the application: the eye's speed with its fast latch (set by
+    // every frame; while it is on, the small-prop passes stay off), and the drawn vehicles' speeds.
+    Scene::LocalSpeedMeter EyeSpeed;
+    bool EyeMovingFast = false;
+    Scene::CarMotionMeter CarMotion;
 
     // Messages that arrived before the objects that take them exist; the next world build takes
     // them.

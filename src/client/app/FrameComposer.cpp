@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include <epoxy/gl.h>
@@ -18,6 +19,7 @@
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/GameWindow.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/GroundHeight.hpp"
 #include "client/app/SmokeRun.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
@@ -29,6 +31,7 @@
 #include "client/rendering/SkyMath.hpp"
 #include "client/rendering/WaterMath.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "core/IntMath.hpp"
 #include "core/Log.hpp"
 #include "platform/ProcessMemory.hpp"
 
@@ -84,8 +87,7 @@ std::int64_t FrameComposer::WorldClockTicks() const
     return m_state.Scene.ClockTimeTicks();
 }
 
-FrameComposer::ScreenLight FrameComposer::SunScreenPosition(const glm::vec3& direction,
-                                                            const glm::mat4& viewProjection)
+FrameComposer::ScreenLight FrameComposer::SunScreenPosition(const glm::vec3& direction, const glm::mat4& viewProjection)
 {
     // A point 2000 voxels away toward the light.
     const glm::vec4 clip = viewProjection * glm::vec4(direction * 2000.0f, 1.0f);
@@ -130,6 +132,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
     {
         const auto section = m_profiler.Section(FrameProfiler::Camera);
         frame = PlaceCamera(dt);
+        m_state.EyeMovingFast = m_state.EyeSpeed.Update(frame.Eye, m_now);
         fog = Rendering::FogSettings(horizon, m_state.FogStart, m_state.FogEnd);
         forward = -m_state.Camera.BoomDirection();
         m_lastFrameMs = elapsedSeconds * 1000.0;
@@ -181,10 +184,19 @@ void FrameComposer::OnRender(double elapsedSeconds)
         const auto section = m_profiler.Section(FrameProfiler::Opaque);
         RunPass("the opaque chunks",
                 [&] { chunks->RenderOpaque(frame.Frustum, eye, frame.ViewProjection, m_lighting, fog, hour); });
+        if (m_menu.DrawLogo)
+            RunPass("the title sign", [&] {
+                m_menu.DrawLogo(frame.ViewProjection, eye, Rendering::SkyMath::SunDirection(day), day, fog.Color,
+                                fog.Start, fog.End);
+            });
+        if (const std::optional<std::string> line = m_state.CarMotion.MaybeLogLine(m_now))
+            Core::LogVerbatimLine(*line);
         // Actors whose fade-out has ended leave the scene, and their figures' and vehicles' colours
         // go too.
         m_state.Scene.PruneFaded(m_now, m_onPruned);
     }
+    if (AfterOpaque)
+        AfterOpaque(m_now, dt, frame.Eye, forward, day);
     const Rendering::FxMode fx = m_state.FxLevel;
     const bool underwater = Rendering::WaterMath::IsUnderwater(
         frame.Eye.y, FramePostFx::WaterLevelUnder(*m_construction.Current(), frame.Eye));
@@ -201,17 +213,20 @@ void FrameComposer::OnRender(double elapsedSeconds)
         if (waterFx && Rendering::WaterMath::GlassSsrEnabled(fx))
             RunPass("the glass", [&] { chunks->RenderGlassSsr(*water); });
         else
-            RunPass("the transparent chunks", [&] {
-                chunks->RenderTransparent(Rendering::WaterMath::FacadeSheenEnabled(fx), !waterFx);
-            });
+            RunPass("the transparent chunks",
+                    [&] { chunks->RenderTransparent(Rendering::WaterMath::FacadeSheenEnabled(fx), !waterFx); });
+        if (Rendering::BoundaryWallRenderer* walls = m_renderers.BoundaryWalls())
+            RunPass("the boundary walls",
+                    [&] { walls->Draw(frame.ViewProjection, m_state.Border, frame.Eye, m_state.Player.Feet); });
+        if (Rendering::WaypointBeaconRenderer* beacon = m_renderers.Beacon())
+            DrawBeacon(*beacon, frame);
     }
     {
         const auto section = m_profiler.Section(FrameProfiler::Hud);
         if (postFx != nullptr && fx != Rendering::FxMode::Off) {
-            const Rendering::PostFxParams parameters =
-                FramePostFx::Build(day, frame.ViewProjection, frame.Eye, underwater, m_state.FarFog,
-                                   static_cast<float>(m_clock.Seconds()), m_lighting.SunColor,
-                                   FramePostFx::SwitchesOf(m_settings, m_options));
+            const Rendering::PostFxParams parameters = FramePostFx::Build(
+                day, frame.ViewProjection, frame.Eye, underwater, m_state.FarFog, static_cast<float>(m_clock.Seconds()),
+                m_lighting.SunColor, FramePostFx::SwitchesOf(m_settings, m_options));
             // Not a checked pass: it moves the frame from the scene target to the window.
             postFx->Composite(fx, parameters);
         }
@@ -219,11 +234,29 @@ void FrameComposer::OnRender(double elapsedSeconds)
         m_world.LogNearRingOnce(eye, m_clock.Seconds(), m_frameCounter);
         LogSoakLine(*chunks);
         DrawHud();
+        DrawQuestLog();
         m_captures.Take(m_frameCounter, m_window.FramebufferSize(), m_state.ScreenshotRequested);
         if (m_probes.AfterCompose)
             m_probes.AfterCompose(m_window.FramebufferSize());
     }
     m_profiler.EndFrame();
+}
+
+void FrameComposer::DrawBeacon(Rendering::WaypointBeaconRenderer& beacon, const FrameCamera::FrameView& frame)
+{
+    const std::optional<std::pair<double, double>> waypoint = m_state.Waypoint.Position();
+    if (!waypoint)
+        return;
+    // The ground under the beacon is asked again only when the waypoint moves.
+    if (!m_beaconGround || m_beaconGround->first != *waypoint) {
+        const float ground = GroundHeight::GroundYAt(m_construction.Current().get(), m_state.Player.Feet.y,
+                                                     waypoint->first, waypoint->second);
+        m_beaconGround.emplace(*waypoint, Core::SaturatingFloor<std::int64_t>(ground));
+    }
+    const glm::vec3 base{static_cast<float>(waypoint->first - frame.Eye.x),
+                         static_cast<float>(static_cast<double>(m_beaconGround->second) - frame.Eye.y),
+                         static_cast<float>(waypoint->second - frame.Eye.z)};
+    RunPass("the waypoint beacon", [&] { beacon.Draw(frame.ViewProjection, base, m_now); });
 }
 
 void FrameComposer::DrawWater(Rendering::ChunkRenderManager& chunks, Rendering::PostFxPipeline& postFx,
@@ -283,8 +316,8 @@ FrameCamera::FrameView FrameComposer::PlaceCamera(float dt)
     const bool attached = m_state.RiddenVehicleId != 0 || m_state.RiddenLiftId != 0;
     m_camera.BeginFrame(m_now, dt, attached, std::nullopt, std::nullopt, m_state.Player, m_state.Camera);
     const auto [width, height] = m_window.FramebufferSize();
-    return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson,
-                                dt, m_state.Player, m_state.Camera, *m_construction.Current()->Source);
+    return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson, dt,
+                                m_state.Player, m_state.Camera, *m_construction.Current()->Source);
 }
 
 void FrameComposer::DrawVista(Rendering::FarVistaRenderer& vista, const Rendering::ChunkRenderManager& chunks,
@@ -348,10 +381,34 @@ void FrameComposer::DrawHud()
     if (hud == nullptr || m_options.NoHud || !m_state.HudVisible || suppressed)
         return;
     const auto [width, height] = m_window.FramebufferSize();
-    RunPass("the HUD", [&, width = width, height = height] {
+    // Over the title menu's backdrop only the menu is drawn.
+    if (!m_menu.BackdropActive || !m_menu.BackdropActive())
+        RunPass("the HUD", [&, width = width, height = height] {
+            hud->Begin(width, height);
+            if (m_probes.DrawHud)
+                m_probes.DrawHud(*hud, width, height, m_now);
+            hud->End();
+        });
+    if (m_menu.DrawUi)
+        RunPass("the menu", [&, width = width, height = height] { m_menu.DrawUi(*hud, width, height); });
+}
+
+void FrameComposer::DrawQuestLog()
+{
+    HudRenderer* hud = m_renderers.Hud();
+    const bool suppressed = m_probes.HudSuppressed && m_probes.HudSuppressed();
+    if (hud == nullptr || suppressed)
+        return;
+    if (!m_state.QuestLog.IsOpen) {
+        // Forgets the rows of the last drawing, so a click cannot hit a log that is gone.
+        m_state.QuestLogView.Draw(*hud, 0, 0, m_state.QuestLog);
+        return;
+    }
+    m_state.QuestLog.Rebuild(m_state.Quests, m_state.QuestSelection);
+    const auto [width, height] = m_window.FramebufferSize();
+    RunPass("the quest log", [&, width = width, height = height] {
         hud->Begin(width, height);
-        if (m_probes.DrawHud)
-            m_probes.DrawHud(*hud, width, height, m_now);
+        m_state.QuestLogView.Draw(*hud, width, height, m_state.QuestLog);
         hud->End();
     });
 }

@@ -4,6 +4,8 @@
 
 #include "client/app/GroundHeight.hpp"
 #include "client/app/VramBudget.hpp"
+#include "client/app/WorldConstruction.hpp"
+#include "client/world/GeneratedChunkSource.hpp"
 #include "core/Log.hpp"
 #include "net/GameClient.hpp"
 #include "platform/ProcessMemory.hpp"
@@ -70,6 +72,12 @@ GameApp::GameApp(ClientOptions options)
                                    contacts.push_back(point);
                            return contacts;
                        },
+                   .Outdoor = [this]() -> std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld> {
+                       const BuiltWorld* world = m_worldConstruction.Current().get();
+                       if (world == nullptr || !world->Generated)
+                           return nullptr;
+                       return world->Generated->Outdoor();
+                   },
                }),
       m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
                   [this](int key) { return m_window.IsKeyDown(key); }),
@@ -114,7 +122,25 @@ GameApp::GameApp(ClientOptions options)
         .KeyDown = [this](std::int32_t key) { return m_probes.OnKeyDown(key); },
         .MouseDown = [this](std::int32_t button) { return m_probes.OnMouseDown(button); },
     });
+    m_frame.UseMenu(FrameComposer::MenuSlots{
+        .BackdropActive = [this] { return m_menu.MenuBackdropActive(); },
+        .DrawLogo =
+            [this](const glm::mat4& viewProjection, const glm::dvec3& eye, const glm::vec3& sun, float day,
+                   const glm::vec3& fogColor, float fogStart, float fogEnd) {
+                m_menu.DrawMenuLogo(viewProjection, eye, sun, day, fogColor, fogStart, fogEnd, m_clock.Seconds());
+            },
+        .DrawUi =
+            [this](HudRenderer& hud, int width, int height) {
+                const auto [x, y] = m_window.CursorPosition();
+                m_menu.DrawMenuUi(hud, width, height, {x, y}, m_boot.Client(),
+                                  {m_state.QueuePosition, m_state.QueueSize, m_state.QueueStatusTime},
+                                  m_clock.Seconds());
+            },
+    });
     m_frame.AdvanceClocks = [this](double now) { m_frameClock.OnFrame(now); };
+    m_frame.AfterOpaque = [this](double now, float dt, const glm::vec3& eye, const glm::vec3& forward, float day) {
+        m_frameAudio.OnFrame({now, dt, eye, forward, day, m_menu.MenuBackdropActive()});
+    };
     m_window.Load.push_back([this] { OnLoad(); });
     m_window.Update.push_back([this](double elapsed) { OnUpdate(elapsed); });
     m_window.Render.push_back([this](double elapsed) { OnRender(elapsed); });
@@ -175,11 +201,13 @@ void GameApp::OnClosing()
     m_boot.Dispose();
     // The window and its context go once the loop ends; GL objects are released before that.
     m_world.Release();
+    m_menu.Release();
     m_renderers.Release();
 }
 
 void GameApp::Dispose()
 {
+    // The game audio first of all: it releases the output device.
     m_audio.Dispose();
     m_watchdog.Stop();
     m_worldConstruction.Dispose();
@@ -187,6 +215,7 @@ void GameApp::Dispose()
     // After an error the loop leaves the window open with its context; the renderers go first.
     if (m_window.IsOpen()) {
         m_world.Release();
+        m_menu.Release();
         m_renderers.Release();
     }
     m_window.Dispose();

@@ -3,11 +3,13 @@
 #include "client/app/AppAudio.hpp"
 #include "client/app/AppClock.hpp"
 #include "client/app/AppEnvironment.hpp"
+#include "client/app/AppMenu.hpp"
 #include "client/app/AppRenderers.hpp"
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/FixedStep.hpp"
+#include "client/app/FrameAudio.hpp"
 #include "client/app/FrameClock.hpp"
 #include "client/app/FrameCaptures.hpp"
 #include "client/app/FrameComposer.hpp"
@@ -74,6 +76,12 @@ public:
     // The environment's settings, read once when the application is first built.
     static const AppEnvironment& Environment() { return AppEnvironment::Process(); }
 
+    // The front end: the menu phase and the flags derived from it, the menu model and its rows.
+    AppMenu& Menu() { return m_menu; }
+    bool UseMainMenu() const { return m_menu.UseMainMenu(); }
+    bool MenuBackdropActive() const { return m_menu.MenuBackdropActive(); }
+    bool MenuOverlayVisible() const { return m_menu.MenuOverlayVisible(); }
+
     // The process exit code: 0 unless a probe or the closing callback set another.
     int ExitCode() const { return m_exitCode; }
 
@@ -121,6 +129,8 @@ private:
     // The sound engine, made at load and disposed first of all at shutdown.
     AppAudio m_audio{m_settings};
     ClientOptions m_options;
+    // The menu phase, the menu model and the menu's drawing, kept for the life of the process.
+    AppMenu m_menu{m_options, m_settings, m_audio, Environment()};
     FrameProfiler m_profiler;
     MainThreadWatchdog m_watchdog;
     GameWindow m_window;
@@ -144,6 +154,8 @@ private:
     FixedStep m_fixedStep;
     // The transit clock's share of each frame (it lives in the state).
     FrameClock m_frameClock;
+    // The sound's share of each frame.
+    FrameAudio m_frameAudio{m_state, m_worldConstruction, m_audio};
     FrameComposer m_frame;
     // Wired at load; its handlers run from the window's event processing, and each fixed step
     // takes its movement input from it.

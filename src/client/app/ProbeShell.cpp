@@ -13,6 +13,7 @@
 #include "client/app/InputWiring.hpp"
 #include "client/input/KeyBindings.hpp"
 #include "client/ui/HudBatch.hpp"
+#include "worldgen/outdoor/OutdoorWorld.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -114,8 +115,54 @@ void ProbeShell::FixedStepBegin(double stepTime, bool worldBuilt)
     }
     // The probes tick here, in the order auto-board, auto-lift, auto-stairs, swim, auto-taxi,
     // auto-roof, each clearing its movement input first. A probe that asked for the close gets it.
+    if (m_options.AutoSwim)
+        TickSwimProbe();
     if (stepTime > ProbeCloseAt)
         CloseWindow();
+}
+
+void ProbeShell::TickSwimProbe()
+{
+    Probes::SwimProbe::Drive drive{ProbeMoveInput, ProbeJumpHeld, ProbeCloseAt, false};
+    m_swim.Tick(*this, m_status, m_swimBody, drive);
+    ProbeMoveInput = drive.MoveInput;
+    ProbeJumpHeld = drive.JumpHeld;
+    ProbeCloseAt = drive.CloseAt;
+    if (drive.ShotRequested)
+        RequestProbeShot();
+}
+
+Probes::SwimProbe::Body::Reading ProbeShell::SwimBody::Read() const
+{
+    const Physics::PlayerController& player = m_shell.m_state.Player;
+    return {player.Feet,     player.EyePosition(), player.Velocity.y,  player.Swimming,
+            player.Grounded, player.Climbing(),    player.FlyMode != 0};
+}
+
+void ProbeShell::SwimBody::SetFlying(bool on)
+{
+    Physics::PlayerController& player = m_shell.m_state.Player;
+    if (on) {
+        if (player.FlyMode == 0)
+            player.FlyMode = 1;
+        return;
+    }
+    player.FlyMode = 0;
+    player.NoClip = false;
+}
+
+Probes::SwimProbe::ColumnSampler ProbeShell::SwimBody::Columns() const
+{
+    std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld> outdoor =
+        m_shell.m_services.Outdoor ? m_shell.m_services.Outdoor() : nullptr;
+    if (!outdoor)
+        return {};
+    return [outdoor](std::int64_t x, std::int64_t z) { return outdoor->SampleColumn(x, z); };
+}
+
+bool ProbeShell::SwimBody::ClockSynced() const
+{
+    return m_shell.m_state.TransitClock.IsSynced();
 }
 
 FixedStep::MoveInput ProbeShell::Steer(FixedStep::MoveInput held) const

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,7 +18,12 @@
 #include "client/probes/ProbeHost.hpp"
 #include "client/probes/ProbeStatus.hpp"
 #include "client/probes/ProbeStopFlow.hpp"
+#include "client/probes/SwimProbe.hpp"
 #include "platform/TouchPointers.hpp"
+
+namespace Kestrelmoor::WorldGen::Outdoor {
+class OutdoorWorld;
+}
 
 namespace Kestrelmoor::Client {
 
@@ -48,6 +54,8 @@ public:
         std::function<bool()> Joined;
         // The touch contacts down now, in framebuffer pixels.
         std::function<std::vector<Platform::TouchPointers::TouchPoint>()> TouchContacts;
+        // The current world's outdoor generator; null while there is none.
+        std::function<std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld>()> Outdoor;
     };
 
     // The arguments of the run begun at load.
@@ -105,6 +113,8 @@ public:
     // A probe's result at close (auto-board, auto-lift, auto-stairs register theirs).
     void AddClosingResult(ClosingResult result) { m_closingResults.push_back(std::move(result)); }
 
+    const Probes::SwimProbe& Swim() const { return m_swim; }
+
     Probes::ProbeStatus& Status() { return m_status; }
     const Probes::ProbeStatus& Status() const { return m_status; }
     Probes::ProbeStopFlow& Stop() { return m_stop; }
@@ -149,6 +159,23 @@ public:
     void SetExitCode(int code) override { m_exitCode = code; }
 
 private:
+    // The swim probe's view of the player, the world and the clock.
+    class SwimBody final : public Probes::SwimProbe::Body {
+    public:
+        explicit SwimBody(ProbeShell& shell) : m_shell(shell) {}
+        Reading Read() const override;
+        void SetFlying(bool on) override;
+        Probes::SwimProbe::ColumnSampler Columns() const override;
+        bool ClockSynced() const override;
+        bool LoadingFreeze() const override { return m_shell.LoadingFreeze(); }
+
+    private:
+        ProbeShell& m_shell;
+    };
+
+    // One tick of the swim probe through the shell's drive members.
+    void TickSwimProbe();
+
     const ClientOptions& m_options;
     const AppClock& m_clock;
     AppState& m_state;
@@ -161,6 +188,8 @@ private:
     std::set<std::int32_t> m_seenTouches;
     std::int32_t m_approachCaptures = 0;
     double m_autoBoardDeadline;
+    Probes::SwimProbe m_swim;
+    SwimBody m_swimBody{*this};
 };
 
 } // namespace Kestrelmoor::Client

@@ -30,6 +30,12 @@ std::string WholeNumber(double value)
     return fmt::format("{:.0f}", std::round(value) + 0.0);
 }
 
+std::string Decimals(double value, int places)
+{
+    const double scale = std::pow(10.0, places);
+    return fmt::format("{:.{}f}", std::round(value * scale) / scale + 0.0, places);
+}
+
 std::string GroupedWhole(double value)
 {
     const double rounded = std::round(value);

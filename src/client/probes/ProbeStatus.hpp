@@ -148,6 +148,8 @@ private:
 
 // A number with no decimals ("0"), rounded half away from zero.
 std::string WholeNumber(double value);
+// A number with `places` decimals ("0.0", "0.00"), rounded half away from zero.
+std::string Decimals(double value, int places);
 // Whole number with thousands grouped by commas ("#,0"), rounded half away from zero.
 std::string GroupedWhole(double value);
 

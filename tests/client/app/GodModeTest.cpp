@@ -156,7 +156,7 @@ TEST(GodModeTest, WaypointToggleRadiusIsTwelveMapPixels)
 TEST(GodModeTest, TheBorderHoldsOnlyAWalkingPlayerWithoutTheGrant)
 {
     Fixture f(true);
-    f.State.Border = WorldBorder{0, 0, 2000};
+    f.State.Border = MapBorder{0, 0, 2000};
     EXPECT_FALSE(f.God.MapBorderConstrained(nullptr));
     EXPECT_TRUE(f.God.MapBorderConstrained(&f.Player));
     f.Player.FlyMode = 1;

@@ -137,7 +137,7 @@ TEST(WorldBootTest, OfflineWithoutASeedBuildsThePatternWorldAtTheDefaultSpawn)
     EXPECT_EQ(WorldConstruction::GenSeedOf(world->Source.get()), std::nullopt);
     EXPECT_EQ(FeetOf(f.State), (AppState::Vec3{8.0f, 20.0f, 8.0f}));
     EXPECT_NE(f.Construction.Prefetcher(), nullptr);
-    EXPECT_EQ(f.State.Border, WorldBorder{});
+    EXPECT_EQ(f.State.Border, MapBorder{});
     EXPECT_EQ(f.State.TimeScale, 24);
     EXPECT_EQ(f.Boot.Client(), nullptr);
 }
@@ -599,7 +599,7 @@ TEST(WorldBootTest, TheWelcomesBorderAndTimeScaleReachTheWorld)
     welcome.TimeScale = 48;
     f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed), {0, 0, 0},
                               &welcome);
-    EXPECT_EQ(f.State.Border, (WorldBorder{-500, 600, 2000}));
+    EXPECT_EQ(f.State.Border, (MapBorder{-500, 600, 2000}));
     EXPECT_EQ(f.State.TimeScale, 48);
     EXPECT_EQ(f.State.Scene.TimeScale(), 48);
     welcome.TimeScale = 0;
@@ -609,7 +609,7 @@ TEST(WorldBootTest, TheWelcomesBorderAndTimeScaleReachTheWorld)
     EXPECT_EQ(f.State.Scene.TimeScale(), 24);
     f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed), {0, 0, 0},
                               nullptr);
-    EXPECT_EQ(f.State.Border, WorldBorder{});
+    EXPECT_EQ(f.State.Border, MapBorder{});
 }
 
 TEST(WorldBootTest, OfflineStepsRunTheSceneClockAndFeedThePatternWorldsActors)
