@@ -127,12 +127,6 @@ struct AppState {
     bool EyeMovingFast = false;
     Scene::CarMotionMeter CarMotion;
 
-    // The motion meters, made with the application: the eye's speed with its fast latch (set by
-    // every frame; while it is on, the small-prop passes stay off), and the drawn vehicles' speeds.
-    Scene::LocalSpeedMeter EyeSpeed;
-    bool EyeMovingFast = false;
-    Scene::CarMotionMeter CarMotion;
-
     // Messages that arrived before the objects that take them exist; the next world build takes
     // them.
     std::vector<Protocol::Messages::TransitScheduleMsg> PendingSchedules;
