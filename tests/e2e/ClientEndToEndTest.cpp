@@ -780,9 +780,10 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
 }
 
 // The welcome's map border shows as a translucent red wall: joined to the loopback server with a
-// border of half-extent 1000 round the origin and the spawn 100 voxels from its north side, the
-// player (the camera looking north at the start) sees the wall above the street; spawned 500 voxels
-// from every side there is none.
+// border of half-extent 1000 round (-4480, 260), in the open country west of the city (whose towers
+// would hide the wall), and the spawn 100 voxels from its north side, the player (the camera looking
+// north at the start) sees the wall above the ground; spawned 500 voxels from every side there is
+// none.
 TEST(ClientEndToEndTest, ANearBorderSideStandsAsARedWallAndAFarOneDoesNot)
 {
     TestFixtures::StateDirectory data;
@@ -790,8 +791,12 @@ TEST(ClientEndToEndTest, ANearBorderSideStandsAsARedWallAndAFarOneDoesNot)
     const auto shoot = [&](std::int64_t spawnZ, const std::string& name) {
         TestServer::TestServerConfig config;
         config.Seed = 4242;
+        // Open country west of the city, where no building stands between the eye and the wall.
+        config.SpawnX = -4480;
         config.SpawnY = 40;
         config.SpawnZ = spawnZ;
+        config.BorderCentreX = -4480;
+        config.BorderCentreZ = 260;
         config.BorderRadius = 1000;
         TestFixtures::ServedTestServer served(config);
         served.Start();
@@ -811,8 +816,8 @@ TEST(ClientEndToEndTest, ANearBorderSideStandsAsARedWallAndAFarOneDoesNot)
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(code, 0) << out;
     };
-    shoot(-900, "near.bmp");
-    shoot(-500, "far.bmp");
+    shoot(-640, "near.bmp");
+    shoot(-240, "far.bmp");
     // A band above the street, where the wall stands against the sky.
     const Rgb near = BoxMean(dir.Path() / "near.bmp", 0, 15, 320, 40);
     const Rgb far = BoxMean(dir.Path() / "far.bmp", 0, 15, 320, 40);
