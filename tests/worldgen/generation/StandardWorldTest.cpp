@@ -84,10 +84,11 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 // out otherwise, the others the same. In the spawn city, its dense quarter and Karton (whose organic cells are built
 // from the street planner's lots) trees keep off the buildings: without the footprint query the terrain plants
 // others. Re-recorded when organic cells got their lot buildings (Karton), mega sites took their cells (the
-// dense quarter) and city streets got their planter clusters (the spawn city, the dense quarter, the bus stop),
-// and again when the structures stage began to stamp its buildings into the chunks (every box with buildings: the
-// spawn city, Karton and the dense quarter; the bus stop's box has none). The last box holds the whole stamp box of
-// a 24-storey tower of the spawn city, from its pad to the headroom over its roof.
+// dense quarter) and city streets got their planter clusters (the spawn city, the dense quarter, the bus stop).
+// The suburban block of cell (-8, -32) was added with the gardens (hedges, gates, paths, sheds, garages and
+// their driveways). Re-recorded again when the structures stage began to stamp its buildings into the chunks
+// (every box with buildings: all but the bus stop's). The last box holds the whole stamp box of a 24-storey tower
+// of the spawn city, from its pad to the headroom over its roof.
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
@@ -101,6 +102,7 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
         {{352, -1, 150}, {359, 1, 157}, "24e8781aae9bc866", false, true},
         {{417, -1, 155}, {419, 1, 157}, "9f2de5733cbd7270", true, false},
         {{-48, -1, -32}, {-37, 1, -21}, "82e8a44f73b84d85", true, true},
+        {{-64, 0, -256}, {-57, 1, -249}, "fa240e986efec87e", false, true},
         {{9, 0, 8}, {10, 15, 10}, "e9add25a6f31b03d", false, true},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
