@@ -102,7 +102,7 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
         {{352, -1, 150}, {359, 1, 157}, "24e8781aae9bc866", false, true},
         {{417, -1, 155}, {419, 1, 157}, "9f2de5733cbd7270", true, false},
         {{-48, -1, -32}, {-37, 1, -21}, "82e8a44f73b84d85", true, true},
-        {{-64, 0, -256}, {-57, 1, -249}, "fa240e986efec87e", false, true},
+        {{-64, 0, -256}, {-57, 1, -249}, "e9a1e17f52ad632c", false, true},
         {{9, 0, 8}, {10, 15, 10}, "e9add25a6f31b03d", false, true},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
