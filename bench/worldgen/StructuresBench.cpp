@@ -1,7 +1,8 @@
-// The structures stage over a box of the spawn city and one of its suburbs: the stage alone on terrain chunks with every
-// cell planned (warm) and on a fresh stage that plans as it goes (cold, with the slowest chunk
-// reported), the terrain stage with and without the tree question, the bus-stop stage after them,
-// the heap a plan-only zone entry costs and an eviction scan over 10,000 entries.
+// The structures stage over a box of the spawn city and one of its suburbs, stamping their
+// buildings: the stage alone on terrain chunks with every cell planned and every model built (warm)
+// and on a fresh stage that plans and stamps as it goes (cold, with the slowest chunk reported),
+// the terrain stage with and without the tree question, the bus-stop stage after them, the heap a
+// plan-only zone entry costs and an eviction scan over 10,000 entries.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "fixtures/FakeZoneQuery.hpp"
 #include "fixtures/SharedOutdoorWorld.hpp"
 #include "platform/ProcessMemory.hpp"
+#include "worldgen/generation/StandardWorld.hpp"
 #include "worldgen/outdoor/WorldPipeline.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/structures/MegaSites.hpp"
@@ -75,7 +77,8 @@ const std::vector<Chunk32>& TerrainChunks(std::int64_t box = 0)
 void BM_StructuresStageWarm(benchmark::State& state)
 {
     const auto world = Outdoor::SharedOutdoorWorld(StructuresSeed);
-    const Structures::StructurePopulator stage(StructuresSeed, world, nullptr);
+    Structures::StructurePopulator stage(StructuresSeed, world, nullptr);
+    stage.SetInteriorStep(&Generation::StandardWorld::BuildingStep);
     std::vector<Chunk32> chunks = TerrainChunks(state.range(0));
     for (Chunk32& c : chunks)
         stage.Populate(c);
@@ -88,7 +91,8 @@ void BM_StructuresStageWarm(benchmark::State& state)
 }
 BENCHMARK(BM_StructuresStageWarm)->ArgName("suburbs")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A fresh stage each round; each chunk timed on its own, the slowest reported in milliseconds.
+// A fresh stage each round; each chunk timed on its own, the slowest reported in milliseconds (the
+// chunk that pays for stamping the box's tallest tower).
 void BM_StructuresStageCold(benchmark::State& state)
 {
     const auto world = Outdoor::SharedOutdoorWorld(StructuresSeed);
@@ -96,7 +100,8 @@ void BM_StructuresStageCold(benchmark::State& state)
     double slowest = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        const Structures::StructurePopulator stage(StructuresSeed, world, nullptr);
+        Structures::StructurePopulator stage(StructuresSeed, world, nullptr);
+        stage.SetInteriorStep(&Generation::StandardWorld::BuildingStep);
         state.ResumeTiming();
         for (Chunk32& c : chunks) {
             const auto t0 = std::chrono::steady_clock::now();

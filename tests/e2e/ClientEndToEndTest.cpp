@@ -184,17 +184,16 @@ TEST(ClientEndToEndTest, WipeCacheRemovesThePerSeedCachesAndThenStartsNormally)
 // at the spawn, (8, 20, 8), a dozen voxels above the ground.
 const std::string LookNorth = "0,0,0,180,10";
 // A street of the seed-7 city seen from above, looking north and down (x, y, z, yaw, pitch): the
-// top rows of its picture are sky; the rows from SeededPavementRow down are the flat pavement in
-// front of a row of street trees, on which the noon sun throws their shadows. The rows from
-// SeededVistaTop to SeededVistaBottom lie just below the horizon, beyond the streamed chunks: the
-// far vista's ground, where without it the sky's clear colour would show. The smoke run's probe
-// panel covers the middle of those rows; the columns left of SeededVistaColumns are clear of it.
+// top rows of its picture are the towers of the city centre, the right edge from SeededFacadeTop
+// down the brick facade of the block beside the street; the rows from SeededPavementRow down are
+// the flat pavement in front of a row of street trees, on which the noon sun throws their shadows.
+// The city's buildings now stand between the eye and the horizon, so this pose no longer shows the
+// far vista (whose tiles the far-vista renderer's own tests cover); its glass towers would pass for
+// sky where the vista's ground once showed.
 const std::string SeededPose = "0.5,56,0.5,180,20";
 constexpr int SeededSkyRows = 20;
+constexpr int SeededFacadeTop = 160;
 constexpr int SeededPavementRow = 155;
-constexpr int SeededVistaTop = 58;
-constexpr int SeededVistaBottom = 80;
-constexpr int SeededVistaColumns = 64;
 
 struct Rgb {
     double R = 0, G = 0, B = 0;
@@ -476,11 +475,10 @@ std::uintmax_t CachedBytes(const std::filesystem::path& gencache)
     return bytes;
 }
 
-// A seeded world seen from a fixed pose at noon: the generated city street under the sky, with the
-// sun's shadows on the ground and the far vista's ground reaching the horizon, and the same
-// picture from a second run that reads the chunks back from the generation cache the first one
-// wrote.
-TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSamePictureTwice)
+// A seeded world seen from a fixed pose at noon: the generated city street between its buildings,
+// with the sun's shadows on the ground, and the same picture from a second run that reads the
+// chunks back from the generation cache the first one wrote.
+TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundBuildingsAndShadowAndTheSamePictureTwice)
 {
     TestFixtures::TempDirectory dir;
     const std::vector<std::string> common = {"--world-seed",    "7",   "--pose",        SeededPose,
@@ -502,7 +500,9 @@ TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSa
     ASSERT_EQ(b.Width, 480);
     ASSERT_EQ(b.Height, 270);
 
-    // Sky in every one of the top rows: bright, blue over red.
+    // The city's buildings stand in the view: its towers fill the top rows, where without them the
+    // sky would show (bright, blue over red), and the red brick facade of the block beside the street
+    // fills the right edge from the middle down.
     for (int y = 0; y < SeededSkyRows; ++y) {
         Rgb row;
         for (int x = 0; x < a.Width; ++x) {
@@ -510,9 +510,18 @@ TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSa
             row.G += a.At(x, y).G / a.Width;
             row.B += a.At(x, y).B / a.Width;
         }
-        EXPECT_GT(row.B, row.R + 20.0) << "row " << y;
-        EXPECT_GT(row.Luminance(), 100.0) << "row " << y;
+        EXPECT_LT(row.B, row.R + 20.0) << "row " << y << " shows the sky, not the towers";
     }
+    Rgb facade;
+    constexpr int FacadeColumns = 40, FacadeRows = 100;
+    for (int y = SeededFacadeTop; y < SeededFacadeTop + FacadeRows; ++y)
+        for (int x = a.Width - FacadeColumns; x < a.Width; ++x) {
+            facade.R += a.At(x, y).R / (FacadeColumns * FacadeRows);
+            facade.G += a.At(x, y).G / (FacadeColumns * FacadeRows);
+            facade.B += a.At(x, y).B / (FacadeColumns * FacadeRows);
+        }
+    EXPECT_GT(facade.R, facade.G + 30.0) << "the brick facade beside the street";
+    EXPECT_GT(facade.R, facade.B + 30.0);
     // Ground below: most of the lower half is not the sky's colour.
     long skyLike = 0;
     for (int y = a.Height / 2; y < a.Height; ++y)
@@ -522,15 +531,6 @@ TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundSkyAndShadowAndTheSa
                 ++skyLike;
         }
     EXPECT_LT(skyLike, a.Width * (a.Height / 2) / 10);
-    // Ground to the horizon: next to no sky colour between the horizon and the chunks.
-    long farSky = 0;
-    for (int y = SeededVistaTop; y < SeededVistaBottom; ++y)
-        for (int x = 0; x < SeededVistaColumns; ++x) {
-            const Rgb& p = a.At(x, y);
-            if (p.B > p.R + 20.0 && p.Luminance() > 100.0)
-                ++farSky;
-        }
-    EXPECT_LT(farSky, SeededVistaColumns * (SeededVistaBottom - SeededVistaTop) / 100) << "the far vista is missing";
     // The sun's shadows on the pavement (a frame without the shadow map shows none there).
     EXPECT_GE(CountShadowEdges(a, SeededPavementRow), 8);
 
@@ -807,9 +807,10 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
 }
 
 // The welcome's map border shows as a translucent red wall: joined to the loopback server with a
-// border of half-extent 1000 round the origin and the spawn 100 voxels from its north side, the
-// player (the camera looking north at the start) sees the wall above the street; spawned 500 voxels
-// from every side there is none.
+// border of half-extent 1000 round (-4480, 260), in the open country west of the city (whose towers
+// would hide the wall), and the spawn 100 voxels from its north side, the player (the camera looking
+// north at the start) sees the wall above the ground; spawned 500 voxels from every side there is
+// none.
 TEST(ClientEndToEndTest, ANearBorderSideStandsAsARedWallAndAFarOneDoesNot)
 {
     TestFixtures::StateDirectory data;
@@ -817,8 +818,12 @@ TEST(ClientEndToEndTest, ANearBorderSideStandsAsARedWallAndAFarOneDoesNot)
     const auto shoot = [&](std::int64_t spawnZ, const std::string& name) {
         TestServer::TestServerConfig config;
         config.Seed = 4242;
+        // Open country west of the city, where no building stands between the eye and the wall.
+        config.SpawnX = -4480;
         config.SpawnY = 40;
         config.SpawnZ = spawnZ;
+        config.BorderCentreX = -4480;
+        config.BorderCentreZ = 260;
         config.BorderRadius = 1000;
         TestFixtures::ServedTestServer served(config);
         served.Start();
@@ -838,8 +843,8 @@ TEST(ClientEndToEndTest, ANearBorderSideStandsAsARedWallAndAFarOneDoesNot)
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(code, 0) << out;
     };
-    shoot(-900, "near.bmp");
-    shoot(-500, "far.bmp");
+    shoot(-640, "near.bmp");
+    shoot(-240, "far.bmp");
     // A band above the street, where the wall stands against the sky.
     const Rgb near = BoxMean(dir.Path() / "near.bmp", 0, 15, 320, 40);
     const Rgb far = BoxMean(dir.Path() / "far.bmp", 0, 15, 320, 40);

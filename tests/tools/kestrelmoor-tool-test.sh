@@ -801,14 +801,15 @@ expect_exit "column with an extra argument" 2 "$tool" column --seed 1 --x 0 --z 
 grep -qxF 'usage: kestrelmoor-tool column --seed S --x X --z Z' "$tmp/err"; check "column usage line" $?
 
 # gen-chunks: the same lines for 1 and 8 threads and two shuffles; the golden digest of the box
-# around the spawn; through a cache the second run is served from the disk with the same lines
+# around the spawn (re-recorded when the structures stage began to stamp buildings into chunks);
+# through a cache the second run is served from the disk with the same lines
 box=-8,-1,-8,7,2,7
 "$tool" gen-chunks --seed 77 --box "$box" >"$tmp/gc-1" 2>/dev/null; check "gen-chunks: exit 0" $?
 "$tool" gen-chunks --seed 77 --box "$box" --threads 8 --shuffle 3 >"$tmp/gc-8" 2>/dev/null
 "$tool" gen-chunks --seed 77 --box "$box" --threads 2 --shuffle 4 >"$tmp/gc-2" 2>/dev/null
 [ "$(wc -l <"$tmp/gc-1")" -eq 1025 ]; check "gen-chunks: 1,024 chunk lines and the digest" $?
 cmp -s "$tmp/gc-1" "$tmp/gc-8" && cmp -s "$tmp/gc-1" "$tmp/gc-2"; check "gen-chunks: same for threads and shuffles" $?
-[ "$(tail -1 "$tmp/gc-1")" = "digest 5617427835b8ab0e" ]; check "gen-chunks: golden digest" $?
+[ "$(tail -1 "$tmp/gc-1")" = "digest 70007fc280860bab" ]; check "gen-chunks: golden digest" $?
 [ "$(head -1 "$tmp/gc-1" | cut -d' ' -f1-3)" = "-8 -1 -8" ] && [ "$(sed -n 2p "$tmp/gc-1" | cut -d' ' -f1-3)" = "-8 -1 -7" ]
 check "gen-chunks: X, then Y, then Z order" $?
 [ "$(head -n -1 "$tmp/gc-1" | xxhsum -H1 | cut -d' ' -f1)" = "$(tail -1 "$tmp/gc-1" | cut -d' ' -f2)" ]
@@ -843,7 +844,7 @@ cmp -s "$tmp/gcb-1" "$tmp/gcb-8"; check "gen-chunks over a bus stop: same for 1 
 cmp -s "$tmp/sl-1" "$tmp/sl-8"; check "slice: same digest with 1 and 8 threads" $?
 [ "$(identify -format '%w %h' "$tmp/sl-1.png")" = "256 256" ]; check "slice: PNG is 256x256" $?
 colours=$(convert "$tmp/sl-1.png" -format %c histogram:info:-)
-for c in "74,74,85" "247,243,227"; do # asphalt and the road paint of the markings
+for c in "74,74,85" "247,243,227" "201,79,65"; do # asphalt, the road paint of the markings, red roofs
   grep -qF "($c)" <<<"$colours"; check "slice: colour $c present" $?
 done
 "$tool" slice --seed 77 --y 8 --x -128 --z -128 --size 64 "$tmp/sl-y.png" >/dev/null; check "slice --y: exit 0" $?

@@ -31,7 +31,7 @@ constexpr std::array<std::string_view, 4> Required{"seed", "x", "z", "size"};
 constexpr std::int64_t MaxSize = 4096;
 constexpr std::int64_t MaxThreads = 64;
 constexpr std::int64_t Edge = std::int64_t{1} << 40;
-// Nothing generated stands higher above its column's top than this.
+// Nothing generated but buildings stands higher above its column's top than this.
 constexpr std::int32_t DressingReach = 64;
 
 struct Options : SquareOptions {
@@ -47,8 +47,7 @@ std::optional<Options> Parse(std::span<const std::string> args)
             if (top)
                 return std::nullopt;
             top = true;
-        }
-        else
+        } else
             rest.push_back(a);
     }
     const auto parsed = ParseOptions(rest, OptionNames, Required);
@@ -115,9 +114,17 @@ int RunSlice(std::span<const std::string> args)
                 highest = std::max(highest, top);
                 lowest = std::min(lowest, s.Ground);
             }
+        // Buildings rise far above the ground: start at the top of any stamp box over this column.
+        std::int64_t startY = std::int64_t{highest} + DressingReach;
+        for (std::int64_t zz = (cz * 32 >> 8) - 1; zz <= (cz * 32 >> 8) + 1; ++zz)
+            for (std::int64_t zx = (cx * 32 >> 8) - 1; zx <= (cx * 32 >> 8) + 1; ++zx)
+                for (const auto& placement : world.Structures->GetZoneEntry(zx, zz)->Plan->Placements) {
+                    const auto box = placement->StampBounds();
+                    if (box.MinX <= x1 && x0 < box.MaxX && box.MinZ <= z1 && z0 < box.MaxZ)
+                        startY = std::max(startY, box.MaxY - 1);
+                }
         std::int64_t missing = (x1 - x0 + 1) * (z1 - z0 + 1);
-        for (std::int64_t cy = (std::int64_t{highest} + DressingReach) >> 5; missing > 0 && cy >= (lowest >> 5) - 1;
-             --cy) {
+        for (std::int64_t cy = startY >> 5; missing > 0 && cy >= (lowest >> 5) - 1; --cy) {
             const auto chunk = pipeline.GenerateChunk(coord(cy));
             if (chunk->IsEmpty)
                 continue;

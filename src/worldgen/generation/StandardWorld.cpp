@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "core/RecordText.hpp"
+#include "worldgen/structures/BuildingInteriorPlan.hpp"
+#include "worldgen/structures/BuildingStamper.hpp"
 #include "worldgen/transit/BusStopPopulator.hpp"
 
 namespace Kestrelmoor::WorldGen::Generation {
@@ -13,7 +15,8 @@ StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
     auto outdoor = std::make_shared<const Outdoor::OutdoorWorld>(seed);
     // Every building takes the default city theme. The rail and metro networks join as clearance
     // sources, and the stage's host cut-outs are bound, once they exist.
-    auto structures = std::make_shared<const Structures::StructurePopulator>(seed, outdoor, nullptr);
+    auto structures = std::make_shared<Structures::StructurePopulator>(seed, outdoor, nullptr);
+    structures->SetInteriorStep(&StandardWorld::BuildingStep);
     auto themes = std::make_shared<const Tiers::CityThemeProvider>(outdoor);
     auto busNetwork = std::make_shared<const Transit::BusNetworkGen>(outdoor);
     // After the terrain stage come the stages in their order: structures, then the bus stops.
@@ -40,6 +43,14 @@ StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
     });
     return Parts{std::move(pipeline), std::move(outdoor),    std::move(structures),
                  std::move(themes),   std::move(busNetwork), std::move(railNetwork)};
+}
+
+std::shared_ptr<const Structures::BuildingModel>
+StandardWorld::BuildingStep(const Structures::BuildingPlacement& placement, std::int16_t dangerPermille)
+{
+    const Structures::BuildingInteriorPlan interior{Structures::StandInStoreyPlans(placement), {}, {}};
+    return std::make_shared<const Structures::BuildingModel>(
+        Structures::BuildingStamper::Stamp(placement, interior, placement.Ruined, dangerPermille));
 }
 
 std::string StandardWorld::Parts::ToString() const

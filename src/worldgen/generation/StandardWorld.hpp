@@ -34,6 +34,12 @@ public:
     };
 
     static Parts Compose(std::uint64_t seed);
+
+    // The structures stage's building step: stand-in storey plans without furniture until the
+    // room and furnishing planners exist, then the stamp with the placement's ruin flag and the
+    // cell's danger.
+    static std::shared_ptr<const Structures::BuildingModel> BuildingStep(const Structures::BuildingPlacement& placement,
+                                                                         std::int16_t dangerPermille);
 };
 
 } // namespace Kestrelmoor::WorldGen::Generation

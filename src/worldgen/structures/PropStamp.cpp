@@ -1,32 +1,36 @@
 #include "worldgen/structures/PropStamp.hpp"
 
-#include <string>
+#include <fmt/format.h>
+
 #include <utility>
 
 #include "core/Errors.hpp"
+#include "core/RecordText.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
 
 PropStamp::PropStamp(std::string name, std::int32_t sizeX, std::int32_t sizeY, std::int32_t sizeZ,
                      std::vector<std::uint16_t> cells)
-    : m_name(std::move(name)),
-      m_sizeX(sizeX),
-      m_sizeY(sizeY),
-      m_sizeZ(sizeZ),
-      m_cells(std::move(cells))
+    : Name(std::move(name)),
+      SizeX(sizeX),
+      SizeY(sizeY),
+      SizeZ(sizeZ),
+      Cells(std::move(cells))
 {
-    const std::int64_t expected = static_cast<std::int64_t>(sizeX) * sizeY * sizeZ;
-    if (sizeX < 0 || sizeY < 0 || sizeZ < 0 || static_cast<std::int64_t>(m_cells.size()) != expected) {
-        throw Core::ArgumentError("Prop '" + m_name + "': cell payload must be " + std::to_string(sizeX) + "\u00D7" +
-                                      std::to_string(sizeY) + "\u00D7" + std::to_string(sizeZ) + ".",
-                                  "cells");
-    }
+    const std::int64_t expected = std::int64_t{sizeX} * sizeY * sizeZ;
+    if (sizeX < 0 || sizeY < 0 || sizeZ < 0 || static_cast<std::int64_t>(Cells.size()) != expected)
+        throw Core::ArgumentError(
+            fmt::format("Prop '{}': cell payload must be {}\u00D7{}\u00D7{}.", Name, sizeX, sizeY, sizeZ), "cells");
 }
 
-std::uint16_t PropStamp::At(std::int32_t x, std::int32_t y, std::int32_t z) const
+std::string PropPlacement::ToString() const
 {
-    const auto index = static_cast<std::size_t>(x + m_sizeX * z + m_sizeX * m_sizeZ * y);
-    return m_cells.at(index);
+    return Core::RecordText("PropPlacement")
+        .Field("Stamp", Stamp ? Stamp->Name : std::string("null"))
+        .Field("X", X)
+        .Field("Y", Y)
+        .Field("Z", Z)
+        .Str();
 }
 
 } // namespace Kestrelmoor::WorldGen::Structures

@@ -86,7 +86,9 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 // others. Re-recorded when organic cells got their lot buildings (Karton), mega sites took their cells (the
 // dense quarter) and city streets got their planter clusters (the spawn city, the dense quarter, the bus stop).
 // The suburban block of cell (-8, -32) was added with the gardens (hedges, gates, paths, sheds, garages and
-// their driveways); the other boxes hold no suburban house and kept their digests.
+// their driveways). Re-recorded again when the structures stage began to stamp its buildings into the chunks
+// (every box with buildings: all but the bus stop's). The last box holds the whole stamp box of a 24-storey tower
+// of the spawn city, from its pad to the headroom over its roof.
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
@@ -96,11 +98,12 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
         bool TreesMoved;
     };
     const BoxCase boxes[] = {
-        {{-8, -1, -8}, {7, 2, 7}, "5617427835b8ab0e", false, true},
-        {{352, -1, 150}, {359, 1, 157}, "c5939e2d0d05e754", false, true},
+        {{-8, -1, -8}, {7, 2, 7}, "70007fc280860bab", false, true},
+        {{352, -1, 150}, {359, 1, 157}, "24e8781aae9bc866", false, true},
         {{417, -1, 155}, {419, 1, 157}, "9f2de5733cbd7270", true, false},
-        {{-48, -1, -32}, {-37, 1, -21}, "9e5ba92ef10d94e5", true, true},
-        {{-64, 0, -256}, {-57, 1, -249}, "fa240e986efec87e", false, true},
+        {{-48, -1, -32}, {-37, 1, -21}, "82e8a44f73b84d85", true, true},
+        {{-64, 0, -256}, {-57, 1, -249}, "e9a1e17f52ad632c", false, true},
+        {{9, 0, 8}, {10, 15, 10}, "e9add25a6f31b03d", false, true},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
     const StandardWorld::Parts two = StandardWorld::Compose(Seed);
@@ -118,6 +121,25 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
         const Outdoor::WorldPipeline treesAnywhere(one.Outdoor, {one.Structures});
         EXPECT_EQ(Checksums(treesAnywhere, chunks, 8, 15) != Checksums(withoutStops, chunks, 8, 16), box.TreesMoved);
     }
+}
+
+// The structures stage stamps its buildings into the chunks: half-way up the spawn city's 24-storey
+// tower at (296, 290) the chunks hold its facade, its stair and its lift.
+TEST(StandardWorldTest, BuildingsReachTheChunks)
+{
+    const StandardWorld::Parts parts = StandardWorld::Compose(Seed);
+    std::int64_t stairs = 0, walls = 0, cage = 0;
+    for (const ChunkCoord c : Box({9, 8, 9}, {10, 8, 10})) {
+        const auto chunk = parts.Pipeline->GenerateChunk(c);
+        for (const std::uint16_t v : chunk->Voxels) {
+            stairs += v == Core::Voxels::MaterialIds::StairStone ? 1 : 0;
+            cage += v == Core::Voxels::MaterialIds::LiftCage ? 1 : 0;
+            walls += v == Core::Voxels::MaterialIds::Glass ? 1 : 0;
+        }
+    }
+    EXPECT_GT(stairs, 0);
+    EXPECT_GT(cage, 0);
+    EXPECT_GT(walls, 0);
 }
 
 // A later stage overwrites what the terrain stage wrote, and every stage sees the chunk.
