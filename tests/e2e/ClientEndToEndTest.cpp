@@ -219,10 +219,10 @@ TEST(ClientEndToEndTest, SmokeScreenshotsAtNoonAndMidnightShowDifferentSkies)
     // The camera at the player, looking north and a little down; the sky model's own colours, not
     // tone-mapped and graded by the post-processing chain.
     const RunResult noon = RunClient(dir.Path(), {"--smoke", "10", "--screenshot", "noon.bmp", "--time-ticks", "432000",
-                                                  "--pose", LookNorth, "--fx", "off"});
+                                                  "--pose", LookNorth, "--fx", "off", "--no-hud"});
     // A day before midnight wraps to the same midnight sky.
     const RunResult midnight = RunClient(dir.Path(), {"--smoke", "10", "--screenshot", "midnight.bmp", "--time-ticks",
-                                                      "-864000", "--pose", LookNorth, "--fx", "off"});
+                                                      "-864000", "--pose", LookNorth, "--fx", "off", "--no-hud"});
     for (const RunResult* run : {&noon, &midnight}) {
         ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
         EXPECT_NE(run->Out.find("[client] screenshot saved: "), std::string::npos) << run->Out;
@@ -260,6 +260,33 @@ Rgb BoxMean(const std::filesystem::path& bmp, int x, int y, int width, int heigh
     return mean;
 }
 
+// A scripted run shows the statistics block from the start: its dark box (0.45 black, from x = 8)
+// darkens what lies beside the screen's left edge to 55 %; with --no-hud the strip inside the box's
+// place is as bright as the strip left of it. Both strips lie below the compass's "M MAP" and left
+// of the block's text.
+TEST(ClientEndToEndTest, NoHudLeavesOutTheHudThatTheScreenshotOtherwiseShows)
+{
+    TestFixtures::TempDirectory dir;
+    const std::vector<std::string> common = {"--smoke", "10",  "--window-size", "480,270",
+                                             "--fx",    "off", "--time-ticks",  "432000"};
+    std::vector<std::string> withHud = common;
+    withHud.insert(withHud.end(), {"--screenshot", "hud.bmp"});
+    std::vector<std::string> without = common;
+    without.insert(without.end(), {"--no-hud", "--screenshot", "bare.bmp"});
+    const RunResult a = RunClient(dir.Path(), withHud);
+    const RunResult b = RunClient(dir.Path(), without);
+    ASSERT_EQ(a.ExitCode, 0) << a.Out << a.Err;
+    ASSERT_EQ(b.ExitCode, 0) << b.Out << b.Err;
+    const auto ratio = [&](const char* name) {
+        const double outside = BoxMean(dir.Path() / name, 0, 40, 7, 180).Luminance();
+        const double inside = BoxMean(dir.Path() / name, 9, 40, 4, 180).Luminance();
+        EXPECT_GT(outside, 20.0) << name;
+        return inside / std::max(outside, 1.0);
+    };
+    EXPECT_NEAR(ratio("hud.bmp"), 0.55, 0.12);
+    EXPECT_NEAR(ratio("bare.bmp"), 1.0, 0.12);
+}
+
 // ImageMagick's count of pixels that differ by more than fuzzPercent % between the rows from
 // fromTop down of two pictures.
 long DifferingPixels(const std::filesystem::path& a, const std::filesystem::path& b, int fromTop, int fuzzPercent)
@@ -292,8 +319,8 @@ TEST(ClientEndToEndTest, AnOfflineSmokeRunDrawsTheWorldsTerrainUnderTheSkyAndThe
 {
     TestFixtures::TempDirectory dir;
     // The sky and chunk passes as they draw, without the post-processing chain.
-    const std::vector<std::string> common = {"--smoke", "240",    "--window-size", "480,270", "--view-distance",
-                                             "10",      "--pose", LookNorth,       "--fx",    "off"};
+    const std::vector<std::string> common = {"--smoke", "240",     "--window-size", "480,270", "--view-distance", "10",
+                                             "--pose",  LookNorth, "--fx",          "off",     "--no-hud"};
     const auto [one, two] = RunTwice(dir.Path(), common);
     for (const RunResult* run : {&one, &two})
         ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
@@ -456,7 +483,7 @@ TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundBuildingsAndShadowAn
     TestFixtures::TempDirectory dir;
     const std::vector<std::string> common = {"--world-seed",    "7",   "--pose",        SeededPose,
                                              "--smoke",         "360", "--window-size", "480,270",
-                                             "--view-distance", "8"};
+                                             "--view-distance", "8",   "--no-hud"};
     const auto [one, two] = RunTwice(dir.Path(), common);
     for (const RunResult* run : {&one, &two}) {
         ASSERT_EQ(run->ExitCode, 0) << run->Out << run->Err;
@@ -592,7 +619,7 @@ TEST(ClientEndToEndTest, TheEffectsLevelChangesThePictureAndTheScreenshotShowsTh
     for (const char* level : {"off", "low", "full"}) {
         const std::string shot = std::string(level) + ".bmp";
         const RunResult run = RunClient(dir.Path(), {"--smoke", "30", "--window-size", "320,180", "--pose", LookNorth,
-                                                     "--fx", level, "--screenshot", shot});
+                                                     "--fx", level, "--no-hud", "--screenshot", shot});
         ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
         sky[level] = BoxMean(dir.Path() / shot, 0, 0, 320, 20);
         ground[level] = BoxMean(dir.Path() / shot, 0, 140, 320, 40);

@@ -3,12 +3,14 @@
 // drag turns the camera, and the function keys switch what their table says. Each step sends its
 // input once and then waits, frame by frame, for the condition it expects; time is counted in
 // fixed steps of the simulation, never by the wall clock.
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include "client/app/ClientMain.hpp"
@@ -206,6 +208,69 @@ TEST(InputEndToEndTest, KeysMoveThePlayerADragTurnsTheCameraAndFunctionKeysSwitc
     EXPECT_NEAR(flySpeed, PlayerController::FlyBaseSpeed, 0.1f * PlayerController::FlyBaseSpeed);
     // 40 pixels at 0.005 radians a pixel, as far as the pointer travelled.
     EXPECT_NEAR(yawTurn, -0.2f, 0.1f);
+}
+
+// The colour of the finished frame's pixel (x, y), counted from the top left, read from the window's
+// back buffer before it is presented.
+std::array<int, 3> FramePixel(GameApp& app, int x, int y)
+{
+    GLint bound = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    std::array<unsigned char, 4> rgba{};
+    glReadPixels(x, app.Window().FramebufferSize().second - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
+    return {rgba[0], rgba[1], rgba[2]};
+}
+
+// F3 lays the statistics block's dark box over the top-left corner (0.45 black: the frame at
+// 55 %), and F3 again takes it away.
+TEST(InputEndToEndTest, F3TogglesTheDarkStatisticsBlockInTheCorner)
+{
+    TestFixtures::StateDirectory data;
+    int settled = 0;
+    std::array<int, 3> before{}, shown{}, hidden{};
+    const auto after = [](int frames, auto read) {
+        return [frames, read, count = 0](GameApp& app) mutable { return ++count > frames && read(app); };
+    };
+    std::vector<Step> plan = {
+        {"the player stands on the ground of the built world", "",
+         [&](GameApp& app) {
+             const bool standing = app.State().WorldBuilt && app.State().Player.Grounded && !app.State().LoadingFrozen;
+             settled = standing ? settled + 1 : 0;
+             return settled >= 30;
+         }},
+        {"the window has the keyboard", "search --sync --name '^Kestrelmoor$' windowfocus --sync",
+         [](GameApp&) { return true; }},
+        {"the corner without the block", "",
+         after(2,
+               [&](GameApp& app) {
+                   before = FramePixel(app, 10, 10);
+                   return !app.State().DebugOverlay;
+               })},
+        {"F3 shows the block", "key F3",
+         [&, frames = 0](GameApp& app) mutable {
+             if (!app.State().DebugOverlay || ++frames < 3)
+                 return false;
+             shown = FramePixel(app, 10, 10);
+             return true;
+         }},
+        {"F3 hides it", "key F3",
+         [&, frames = 0](GameApp& app) mutable {
+             if (app.State().DebugOverlay || ++frames < 3)
+                 return false;
+             hidden = FramePixel(app, 10, 10);
+             return true;
+         }},
+    };
+    const std::vector<std::string> reached = RunSteps(plan, 20000);
+    EXPECT_EQ(reached, NamesOf(plan));
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(shown[static_cast<std::size_t>(c)], 0.55 * before[static_cast<std::size_t>(c)], 6.0) << c;
+        EXPECT_NEAR(hidden[static_cast<std::size_t>(c)], before[static_cast<std::size_t>(c)], 6.0) << c;
+    }
+    // The sky there is bright enough for the darkening to show.
+    EXPECT_GT(before[0] + before[1] + before[2], 150);
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "client/app/HudComposition.hpp"
 #include "client/map/MapBorder.hpp"
 #include "client/map/WaypointState.hpp"
 #include "client/physics/PlayerController.hpp"
@@ -91,6 +93,8 @@ struct AppState {
     bool DebugOverlay = false;
     Rendering::FxMode FxLevel = Rendering::FxMode::Full;
     bool ScreenshotRequested = false;
+    // The confirmation shown for a while after the HUD toggle; the HUD drops it once expired.
+    std::optional<HudComposition::ToggleMessage> HudToggleMessage;
 
     // The server granted god mode (online); offline the god verbs need no grant.
     bool ServerGodGrant = false;

@@ -20,6 +20,7 @@
 #include "client/app/GameWindow.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/GroundHeight.hpp"
+#include "client/app/HudComposer.hpp"
 #include "client/app/SmokeRun.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
@@ -238,7 +239,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
         SampleStatistics(m_clock.Seconds());
         m_world.LogNearRingOnce(eye, m_clock.Seconds(), m_frameCounter);
         LogSoakLine(*chunks);
-        DrawHud();
+        DrawHud(frame);
         DrawQuestLog();
         m_captures.Take(m_frameCounter, m_window.FramebufferSize(), m_state.ScreenshotRequested);
         if (m_probes.AfterCompose)
@@ -408,25 +409,33 @@ void FrameComposer::DrawShadows(Rendering::ChunkRenderManager& chunks, const glm
     shadow->BindTexture(GL_TEXTURE1);
 }
 
-void FrameComposer::DrawHud()
+void FrameComposer::DrawHud(const FrameCamera::FrameView& frame)
 {
     if (m_probes.UpdateMeter)
         m_probes.UpdateMeter(m_frameCounter);
     HudRenderer* hud = m_renderers.Hud();
     const bool suppressed = m_probes.HudSuppressed && m_probes.HudSuppressed();
-    if (hud == nullptr || m_options.NoHud || !m_state.HudVisible || suppressed)
+    if (hud == nullptr || suppressed)
         return;
     const auto [width, height] = m_window.FramebufferSize();
-    // Over the title menu's backdrop only the menu is drawn.
-    if (!m_menu.BackdropActive || !m_menu.BackdropActive())
-        RunPass("the HUD", [&, width = width, height = height] {
-            hud->Begin(width, height);
-            if (m_probes.DrawHud)
-                m_probes.DrawHud(*hud, width, height, m_now);
-            hud->End();
-        });
-    if (m_menu.DrawUi)
-        RunPass("the menu", [&, width = width, height = height] { m_menu.DrawUi(*hud, width, height); });
+    if (!m_options.NoHud && m_state.HudVisible) {
+        // Over the title menu's backdrop only the menu is drawn.
+        if (!m_menu.BackdropActive || !m_menu.BackdropActive()) {
+            const HudFrame facts{m_now, frame.ViewProjection, frame.Eye, m_statistics.FrameRate(),
+                                 m_statistics.CurrentRates()};
+            RunPass("the HUD", [&, width = width, height = height] {
+                hud->Begin(width, height);
+                if (m_hud.Compose)
+                    m_hud.Compose(*hud, width, height, facts);
+                hud->End();
+            });
+        }
+        if (m_menu.DrawUi)
+            RunPass("the menu", [&, width = width, height = height] { m_menu.DrawUi(*hud, width, height); });
+    }
+    if (m_hud.ToggleConfirmation)
+        RunPass("the HUD toggle",
+                [&, width = width, height = height] { m_hud.ToggleConfirmation(*hud, width, height, m_now); });
 }
 
 void FrameComposer::DrawQuestLog()

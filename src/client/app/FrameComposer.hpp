@@ -20,6 +20,7 @@
 namespace Kestrelmoor::Client {
 
 struct AppState;
+struct HudFrame;
 struct ClientOptions;
 class AppClock;
 class AppRenderers;
@@ -95,10 +96,17 @@ public:
         std::function<void(const glm::dvec3& eye, std::int32_t frameCounter)> AfterStreaming;
         std::function<void(std::int32_t frameCounter)> UpdateMeter;
         std::function<bool()> HudSuppressed;
-        std::function<void(HudBatch& hud, int width, int height, double now)> DrawHud;
         std::function<void(std::pair<int, int> framebufferSize)> AfterCompose;
     };
     void UseProbes(ProbeSlots probes) { m_probes = std::move(probes); }
+
+    // The HUD's share of the 2-D overlays: the HUD in the frame's one batch, and the HUD toggle's
+    // confirmation in a batch of its own (drawn also while the HUD is hidden).
+    struct HudSlots {
+        std::function<void(HudBatch& hud, int width, int height, const HudFrame& frame)> Compose;
+        std::function<void(HudRenderer& hud, int width, int height, double now)> ToggleConfirmation;
+    };
+    void UseHud(HudSlots slots) { m_hud = std::move(slots); }
 
     // The menu's share of a frame with a world: whether the world is the title menu's backdrop
     // (the HUD pass is not drawn over it), the voxel sign in the opaque pass, and the menu at the
@@ -154,9 +162,9 @@ private:
                    Rendering::WaterRenderer& water, const FrameCamera::FrameView& frame,
                    const Rendering::FogSettings& fog, float day, bool underwater);
     void SampleStatistics(double t);
-    // The 2-D overlays over the finished 3-D frame (skipped with --no-hud, while the player hides
-    // the HUD, and on the stop screenshot's frame).
-    void DrawHud();
+    // The 2-D overlays over the finished 3-D frame (the HUD and the menu are skipped with --no-hud
+    // and while the player hides the HUD; nothing is drawn on the stop screenshot's frame).
+    void DrawHud(const FrameCamera::FrameView& frame);
     // The open quest log in a batch of its own, rebuilt from the quest state first; drawn with
     // --no-hud and a hidden HUD too, but not on the stop screenshot's frame.
     void DrawQuestLog();
@@ -178,6 +186,7 @@ private:
     FrameCaptures& m_captures;
 
     ProbeSlots m_probes;
+    HudSlots m_hud;
     MenuSlots m_menu;
     FrameCamera m_camera;
     FrameStatistics m_statistics;

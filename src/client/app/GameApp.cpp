@@ -115,9 +115,16 @@ GameApp::GameApp(ClientOptions options)
         .AfterStreaming = [this](const glm::dvec3& eye, std::int32_t frame) { m_probes.AfterStreaming(eye, frame); },
         .UpdateMeter = [this](std::int32_t frames) { m_probes.UpdateMeter(frames); },
         .HudSuppressed = [this] { return m_probes.HudSuppressed(); },
-        .DrawHud = [this](HudBatch& hud, int width, int height,
-                          double now) { m_probes.DrawHud(hud, width, height, now); },
         .AfterCompose = [this](std::pair<int, int> size) { m_probes.ServeCaptures(m_captures, size); },
+    });
+    m_hud.DrawProbePanel = [this](HudBatch& hud, int width, int height, double now) {
+        m_probes.DrawHud(hud, width, height, now);
+    };
+    m_frame.UseHud(FrameComposer::HudSlots{
+        .Compose = [this](HudBatch& hud, int width, int height,
+                          const HudFrame& frame) { m_hud.DrawHud(hud, width, height, frame); },
+        .ToggleConfirmation = [this](HudRenderer& hud, int width, int height,
+                                     double now) { m_hud.DrawHudToggleConfirmation(hud, width, height, now); },
     });
     m_input.UsePanel(InputWiring::Panel{
         .KeyDown = [this](std::int32_t key) { return m_pregen.OnKeyDown(key) || m_probes.OnKeyDown(key); },

@@ -21,6 +21,7 @@
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/ProbeShell.hpp"
 #include "client/app/SmokeRun.hpp"
+#include "client/app/HudComposer.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/app/WorldBoot.hpp"
 #include "client/app/WorldConstruction.hpp"
@@ -166,6 +167,8 @@ private:
     // Wired at load; its handlers run from the window's event processing, and each fixed step
     // takes its movement input from it.
     InputWiring m_input;
+    // The HUD's composition, drawn by the frame.
+    HudComposer m_hud{m_options, m_state, m_worldConstruction, m_world, m_toasts, m_input};
 
     int m_exitCode = 0;
 };

@@ -27,11 +27,11 @@ InputWiring::InputWiring(const ClientOptions& options, AppState& state, Physics:
       m_window(std::move(window)),
       m_toast(std::move(toast)),
       m_clock(std::move(clock)),
-      m_camera(camera,
-               CameraControls::Cursor{true, m_window.SetCursorCaptured,
-                                      m_window.CursorPosition ? m_window.CursorPosition
-                                                              : std::function<glm::vec2()>{}},
-               m_toast, [this] { return TouchUiActive(); }, state.FirstPerson),
+      m_camera(
+          camera,
+          CameraControls::Cursor{true, m_window.SetCursorCaptured,
+                                 m_window.CursorPosition ? m_window.CursorPosition : std::function<glm::vec2()>{}},
+          m_toast, [this] { return TouchUiActive(); }, state.FirstPerson),
       m_god(options.ConnectHost.has_value(), state, m_toast, std::move(send), std::move(ground)),
       m_gamepads(m_toast)
 {
@@ -111,7 +111,12 @@ void InputWiring::Do(KeyBindings::Action action)
     switch (action) {
     case A::ToggleNoclip: m_god.ToggleNoclip(m_player); break;
     case A::Escape: m_camera.CaptureMouse(false); break;
-    case A::ToggleHud: m_state.HudVisible = !m_state.HudVisible; break;
+    case A::ToggleHud:
+        m_state.HudVisible = !m_state.HudVisible;
+        // The confirmation shows for 1.5 s, over the hidden HUD as well.
+        m_state.HudToggleMessage = HudComposition::ToggleMessage{
+            m_state.HudVisible ? "HUD SHOWN (F2)" : "HUD HIDDEN (F2)", (m_clock ? m_clock() : 0.0) + 1.5};
+        break;
     case A::ToggleDebugOverlay: m_state.DebugOverlay = !m_state.DebugOverlay; break;
     case A::ToggleMouseSmoothing: m_camera.ToggleMouseSmoothing(); break;
     case A::ToggleFirstPerson: m_camera.SetFirstPerson(!m_camera.FirstPerson()); break;

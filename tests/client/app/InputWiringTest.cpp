@@ -23,8 +23,9 @@ using A = KeyBindings;
 struct Fixture {
     explicit Fixture(ClientOptions opts = {})
         : Options(std::move(opts)),
-          Input(Options, State, Player, Camera, MakeWindow(), [this](std::string_view t) { Toasts.emplace_back(t); },
-                {}, {}, [] { return 0.0; })
+          Input(
+              Options, State, Player, Camera, MakeWindow(), [this](std::string_view t) { Toasts.emplace_back(t); }, {},
+              {}, [] { return 0.0; })
     {
         State.WorldBuilt = true;
     }
@@ -91,6 +92,13 @@ TEST(InputWiringTest, FunctionKeysSwitchWhatTheirTableSays)
 
     f.Input.OnKeyDown(A::KeyF2);
     EXPECT_FALSE(f.State.HudVisible);
+    ASSERT_TRUE(f.State.HudToggleMessage.has_value());
+    EXPECT_EQ(f.State.HudToggleMessage->Text, "HUD HIDDEN (F2)");
+    EXPECT_EQ(f.State.HudToggleMessage->ExpiresAt, 1.5);
+    f.Input.OnKeyDown(A::KeyF2);
+    EXPECT_TRUE(f.State.HudVisible);
+    EXPECT_EQ(f.State.HudToggleMessage->Text, "HUD SHOWN (F2)");
+    f.Input.OnKeyDown(A::KeyF2);
     EXPECT_FALSE(f.State.DebugOverlay); // not a scripted run
     f.Input.OnKeyDown(A::KeyF3);
     EXPECT_TRUE(f.State.DebugOverlay);
@@ -172,8 +180,8 @@ TEST(InputWiringTest, GamepadStatesMoveThePlayerThroughTheWorld)
         f.Input.PollGamepads();
         for (int i = 0; i < 60; ++i) {
             const FixedStep::MoveInput in = f.Input.SampleHeld(FixedStep::Step);
-            f.Player.Update(world, FixedStep::Step, {in.Movement[0], in.Movement[1]}, f.Camera.Yaw, in.Sprint,
-                            in.Jump, in.Descend, INFINITY, -INFINITY, -f.Camera.Pitch);
+            f.Player.Update(world, FixedStep::Step, {in.Movement[0], in.Movement[1]}, f.Camera.Yaw, in.Sprint, in.Jump,
+                            in.Descend, INFINITY, -INFINITY, -f.Camera.Pitch);
         }
         // At yaw 0 forward is -z.
         EXPECT_NEAR(from.z - f.Player.Feet.z, c.Speed, 0.05f) << c.What;

@@ -1,0 +1,449 @@
+#include "client/app/HudComposition.hpp"
+
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client/app/ToastQueue.hpp"
+#include "client/ui/HudBatchProbe.hpp"
+
+namespace Kestrelmoor::Client {
+namespace {
+
+using Tests::BatchQuad;
+using Tests::QuadsOf;
+using Tests::TestBatch;
+using Tests::TextRunsOf;
+using Tests::TextsOf;
+
+constexpr float Pi = std::numbers::pi_v<float>;
+
+// The solid boxes of a batch with that width and height.
+std::vector<BatchQuad> BoxesSized(const HudBatch& batch, float w, float h)
+{
+    std::vector<BatchQuad> out;
+    for (const BatchQuad& q : QuadsOf(batch))
+        if (q.IsSolid() && q.W == w && q.H == h)
+            out.push_back(q);
+    return out;
+}
+
+TEST(HudCompositionTest, CompassFromNamesTheNearestOfTheEightHeadings)
+{
+    const struct {
+        float Yaw;
+        std::string_view Expected;
+    } cases[] = {
+        {0.0f, "N"},
+        {Pi / 2.0f, "W"},
+        {-Pi / 2.0f, "E"},
+        {3.0f * Pi / 8.0f + 0.01f, "W"},
+        {3.0f * Pi / 8.0f - 0.01f, "NW"},
+        {Pi, "S"},
+        {-Pi / 4.0f, "NE"},
+        {2.0f * Pi + 0.1f, "N"},
+        {-2.0f * Pi - Pi / 2.0f, "E"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HudComposition::CompassFrom(c.Yaw), c.Expected) << c.Yaw;
+}
+
+TEST(HudCompositionTest, TheWaypointMarkerSticksToTheStripEdgeFaintlyWhenBehind)
+{
+    // Camera yaw 0 looks north (-z). From the feet at the origin, 100 voxels ahead, a little to
+    // either side behind, and exactly to the west (the strip's left end).
+    const struct {
+        const char* Name;
+        std::pair<double, double> Waypoint;
+        float Offset;
+        float Alpha;
+    } cases[] = {
+        {"ahead", {0.0, -100.0}, 0.0f, 1.0f},
+        {"behind, a little east", {0.5, 100.0}, 216.0f, 0.35f},
+        {"behind, a little west", {-0.5, 100.0}, -216.0f, 0.35f},
+        {"west", {-100.0, 0.0}, -216.0f, 1.0f},
+    };
+    const int width = 1280;
+    for (const auto& c : cases) {
+        TestBatch batch;
+        HudComposition::CompassInput input;
+        input.Waypoint = c.Waypoint;
+        HudComposition::DrawCompass(batch, width, input);
+        const std::vector<BatchQuad> markers = BoxesSized(batch, 6.0f, 22.0f);
+        ASSERT_EQ(markers.size(), 1u) << c.Name;
+        EXPECT_NEAR(markers[0].X + 3.0f, 640.0f + c.Offset, 0.01f) << c.Name;
+        EXPECT_NEAR(markers[0].Color.a, 0.85f * c.Alpha, 1e-5f) << c.Name;
+        bool labelled = false;
+        for (const Tests::TextRun& run : TextRunsOf(batch, 2.0f))
+            if (run.Y == 88.0f) {
+                labelled = true;
+                EXPECT_EQ(run.Text, "WPT 25M") << c.Name;
+                // Kept within the strip.
+                EXPECT_GE(run.X, 640.0f - 220.0f) << c.Name;
+                EXPECT_LE(run.X + 7.0f * 12.0f, 640.0f + 220.0f) << c.Name;
+                EXPECT_NEAR(run.Color.a, c.Alpha, 1e-5f) << c.Name;
+            }
+        EXPECT_TRUE(labelled) << c.Name;
+    }
+}
+
+TEST(HudCompositionTest, TheHeadingLettersAndTicksFollowTheYaw)
+{
+    // Facing west: W at the centre, north to the right, south to the left; NW and SW as ticks.
+    TestBatch batch;
+    HudComposition::CompassInput input;
+    input.Yaw = Pi / 2.0f;
+    HudComposition::DrawCompass(batch, 1000, input);
+    std::vector<std::pair<float, std::string>> letters;
+    for (const Tests::TextRun& run : TextRunsOf(batch, 2.0f))
+        if (run.Y == 14.0f && run.Text.size() == 1)
+            letters.emplace_back(run.X + 6.0f, run.Text);
+    ASSERT_EQ(letters.size(), 3u);
+    std::sort(letters.begin(), letters.end());
+    EXPECT_EQ(letters[0].second, "S");
+    EXPECT_NEAR(letters[0].first, 280.0f, 0.01f);
+    EXPECT_EQ(letters[1].second, "W");
+    EXPECT_NEAR(letters[1].first, 500.0f, 0.01f);
+    EXPECT_EQ(letters[2].second, "N");
+    EXPECT_NEAR(letters[2].first, 720.0f, 0.01f);
+    EXPECT_EQ(BoxesSized(batch, 2.0f, 6.0f).size(), 2u);
+    EXPECT_EQ(TextsOf(batch, 2.0f).front(), "M MAP");
+}
+
+TEST(HudCompositionTest, StopsNearerThanAHundredVoxelsShowTheirNames)
+{
+    const struct {
+        double Distance;
+        std::string Expected;
+    } cases[] = {
+        {99.0, "KESTREL QUAY"},
+        {101.0, "BUS 25M"},
+        {400.0, "BUS 100M"},
+    };
+    for (const auto& c : cases) {
+        TestBatch batch;
+        HudComposition::CompassInput input;
+        input.Stops[2] = HudComposition::StopMark{"Kestrel Quay", 0.0, -c.Distance};
+        HudComposition::DrawCompass(batch, 1280, input);
+        std::vector<std::string> texts;
+        for (const Tests::TextRun& run : TextRunsOf(batch, 2.0f))
+            if (run.Y == 40.0f + 16.0f * 2.0f) {
+                texts.push_back(run.Text);
+                EXPECT_NEAR(run.Color.g, 0.95f, 1e-6f);
+            }
+        EXPECT_EQ(texts, std::vector<std::string>{c.Expected}) << c.Distance;
+        const std::vector<BatchQuad> ticks = BoxesSized(batch, 4.0f, 22.0f);
+        ASSERT_EQ(ticks.size(), 1u);
+        EXPECT_NEAR(ticks[0].X + 2.0f, 640.0f, 0.01f);
+        EXPECT_NEAR(ticks[0].Color.a, 0.75f, 1e-6f);
+    }
+    // Without a nearest stop a slot draws nothing.
+    TestBatch empty;
+    HudComposition::DrawCompass(empty, 1280, {});
+    EXPECT_TRUE(BoxesSized(empty, 4.0f, 22.0f).empty());
+}
+
+TEST(HudCompositionTest, TheGodBadgeNamesTheLevelAndNoclip)
+{
+    const struct {
+        std::int32_t Level;
+        bool NoClip;
+        std::string Expected;
+    } cases[] = {
+        {0, false, ""},
+        {0, true, ""},
+        {1, false, "GOD FLY"},
+        {2, false, "GOD FLY+FAST"},
+        {3, true, "GOD FLY+SUPER NOCLIP"},
+        {4, false, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HudComposition::GodBadgeText(c.Level, c.NoClip), c.Expected) << c.Level;
+        TestBatch batch;
+        HudComposition::DrawGodBadge(batch, 1280, c.Level, c.NoClip);
+        if (c.Expected.empty()) {
+            EXPECT_EQ(batch.VertexCount(), 0u);
+            continue;
+        }
+        const float w = static_cast<float>(c.Expected.size()) * 12.0f;
+        const std::vector<BatchQuad> box = BoxesSized(batch, w + 16.0f, 22.0f);
+        ASSERT_EQ(box.size(), 1u);
+        EXPECT_EQ(box[0].X, 1280.0f - w - 26.0f);
+        EXPECT_EQ(TextRunsOf(batch, 2.0f).at(0).X, 1280.0f - w - 18.0f);
+    }
+}
+
+TEST(HudCompositionTest, TheTwelveDebugLinesOfAFixedState)
+{
+    HudComposition::DebugFacts f;
+    f.FramesPerSecond = 59.7f;
+    f.Feet = {100.5f, 64.0f, -37.5f};
+    f.ChunksLoaded = 410;
+    f.ChunksMeshed = 400;
+    f.ChunksVisible = 120;
+    f.SchedulerQueue = 7;
+    f.RendererPending = 10;
+    f.EnqueuedPerSecond = 12.4;
+    f.DequeuedPerSecond = 11.6;
+    f.DitchedPerSecond = 0.4;
+    f.DonePerSecond = 9.4;
+    f.FlushedTotal = 3;
+    f.ResidentBytes = 300 * 1048576 + 524288;
+    f.BudgetBytes = std::int64_t{6} << 30;
+    f.Kept = 12;
+    f.Evicted = 5;
+    f.Vista = HudComposition::DebugFacts::FarVista{64, 20, 123456, 2600.0f, 4200.0f};
+    f.ViewDistance = 20;
+    f.Yaw = Pi / 2.0f;
+    f.ClockTicks = -5400; // nine minutes before midnight
+    f.SceneActors = 3;
+    f.Predictor = HudComposition::DebugFacts::Prediction{5, "ok 3 stale 1"};
+    f.GodLevel = 2;
+    f.NoClip = true;
+    f.Gamepad = true;
+    f.Loading = true;
+    f.RiddenVehicleId = 0x1234ABCD;
+    std::string joined;
+    for (const std::string& line : HudComposition::DebugLines(f))
+        joined += line + "\n";
+    EXPECT_EQ(joined, "FPS 59\n"
+                      "POS 100.5 64.0 -37.5 VOX (25.1M 16.0M -9.4M)\n"
+                      "CHUNK 3 2 -2\n"
+                      "CHUNKS LOADED 410 MESHED 400 VISIBLE 120\n"
+                      "SCHED Q 7 PEND 10 ENQ/S 12 DEQ/S 12 DITCH/S 0 DONE/S 9 FLUSHED 3\n"
+                      "RESIDENT 300/6144 MB KEPT 12 EVICT 5\n"
+                      "FAR TILES 64 VISIBLE 20 VERTS 123K FOG 2600-4200\n"
+                      "VIEW DIST 20 CHUNKS (--VIEW-DISTANCE)\n"
+                      "FACING W YAW 90\n"
+                      "TIME 23:51 ACTORS 4\n"
+                      "PREDICT 5 VEH OK 3 STALE 1\n"
+                      "VIEW ORBIT GOD FLY+FAST NOCLIP PAD OK LOADING RIDING 0X1234ABCD\n");
+
+    // Without a far vista, a predictor, god mode or a pad.
+    HudComposition::DebugFacts bare;
+    bare.FirstPerson = true;
+    const std::array<std::string, 12> lines = HudComposition::DebugLines(bare);
+    EXPECT_EQ(lines[6], "FAR VISTA OFF");
+    EXPECT_EQ(lines[10], "PREDICT OFF (SNAPSHOT INTERP)");
+    EXPECT_EQ(lines[11], "VIEW FIRST-PERSON GOD OFF PAD NONE");
+    EXPECT_EQ(lines[9], "TIME 00:00 ACTORS 1");
+}
+
+TEST(HudCompositionTest, TheTimeLineShowsTheClockWrappedIntoTheDayForAnySign)
+{
+    const struct {
+        std::int64_t Ticks;
+        std::string Expected;
+    } cases[] = {
+        {0, "00:00"},       {864000 + 12 * 36000 + 30 * 600, "12:30"},
+        {863999, "23:59"},  {-1, "23:59"},
+        {-5400, "23:51"},   {-864000 * 3 - 600, "23:59"},
+        {-864000, "00:00"},
+    };
+    for (const auto& c : cases) {
+        HudComposition::DebugFacts f;
+        f.ClockTicks = c.Ticks;
+        EXPECT_EQ(HudComposition::DebugLines(f)[9], "TIME " + c.Expected + " ACTORS 1") << c.Ticks;
+    }
+}
+
+TEST(HudCompositionTest, TheDebugBlockIsAsWideAsItsWidestLine)
+{
+    TestBatch batch;
+    std::array<std::string, 12> lines;
+    lines.fill("AB");
+    lines[4] = "ABCDEFGHIJ";
+    HudComposition::DrawDebugBlock(batch, lines);
+    const std::vector<BatchQuad> quads = QuadsOf(batch);
+    ASSERT_FALSE(quads.empty());
+    EXPECT_EQ(quads[0].X, 8.0f);
+    EXPECT_EQ(quads[0].Y, 8.0f);
+    EXPECT_EQ(quads[0].W, 10.0f * 12.0f + 12.0f);
+    EXPECT_EQ(quads[0].H, 226.0f);
+    const std::vector<Tests::TextRun> runs = TextRunsOf(batch, 2.0f);
+    ASSERT_EQ(runs.size(), 12u);
+    EXPECT_EQ(runs[11].Y, 14.0f + 18.0f * 11.0f);
+    EXPECT_EQ(runs[4].Text, "ABCDEFGHIJ");
+}
+
+TEST(HudCompositionTest, ToastsStackUpwardsFromTheNewestAndExpiredOnesGo)
+{
+    const int height = 720;
+    const struct {
+        const char* Name;
+        double Now;
+        std::size_t Shown;
+    } cases[] = {
+        {"eight of nine pushed", 5.0, 8},
+        // The first was pushed out by the ninth; the next two (pushed at 0.5 and 1.0) have expired.
+        {"after six seconds", 7.2, 6},
+    };
+    for (const auto& c : cases) {
+        ToastQueue toasts;
+        for (int i = 0; i < 9; ++i)
+            toasts.Push("toast " + std::to_string(i), 0.5 * i);
+        TestBatch batch;
+        HudComposition::DrawToasts(batch, height, toasts, c.Now);
+        EXPECT_EQ(toasts.Shown().size(), c.Shown) << c.Name;
+        const std::vector<Tests::TextRun> runs = TextRunsOf(batch, 2.0f);
+        ASSERT_EQ(runs.size(), c.Shown) << c.Name;
+        EXPECT_EQ(runs.back().Text, "TOAST 8") << c.Name;
+        EXPECT_EQ(runs.back().Y, 720.0f - 40.0f) << c.Name;
+        EXPECT_EQ(runs.front().Y, 720.0f - 40.0f - static_cast<float>(c.Shown - 1) * 22.0f) << c.Name;
+        EXPECT_EQ(runs.front().X, 14.0f);
+    }
+    ToastQueue eight;
+    for (int i = 0; i < 8; ++i)
+        eight.Push("t", 0.0);
+    TestBatch batch;
+    HudComposition::DrawToasts(batch, height, eight, 1.0);
+    const std::vector<BatchQuad> boxes = BoxesSized(batch, 12.0f + 12.0f, 20.0f);
+    ASSERT_EQ(boxes.size(), 8u);
+    EXPECT_EQ(boxes.front().Y + 4.0f, 720.0f - 40.0f - 154.0f);
+}
+
+TEST(HudCompositionTest, ThePromptsFollowTheirPriorities)
+{
+    using P = HudComposition::Prompt;
+    HudComposition::PromptInput online;
+    online.OnlineWithWorld = true;
+    const auto with = [&](auto change) {
+        HudComposition::PromptInput in = online;
+        change(in);
+        return in;
+    };
+    const struct {
+        const char* Name;
+        HudComposition::PromptInput Input;
+        std::vector<P> Expected;
+    } cases[] = {
+        {"offline, a person near", with([](auto& in) { in.OnlineWithWorld = false, in.PersonNear = true; }), {}},
+        {"nothing near", online, {}},
+        {"riding with closed doors", with([](auto& in) { in.RidingVehicle = true, in.TaxiNear = true; }), {}},
+        {"riding with open doors",
+         with([](auto& in) { in.RidingVehicle = true, in.VehicleDoorsOpen = true; }),
+         {{"E", "ALIGHT"}}},
+        {"riding with open doors, offline",
+         with([](auto& in) { in.OnlineWithWorld = false, in.RidingVehicle = true, in.VehicleDoorsOpen = true; }),
+         {{"E", "ALIGHT"}}},
+        {"riding on touch",
+         with([](auto& in) { in.Touch = true, in.RidingVehicle = true, in.VehicleDoorsOpen = true; }),
+         {{"TAP EXIT", "ALIGHT"}}},
+        {"taxi before boarding",
+         with([](auto& in) { in.TaxiNear = true, in.BoardableNear = true; }),
+         {{"E", "HAIL TAXI"}}},
+        {"boarding on touch", with([](auto& in) { in.Touch = true, in.BoardableNear = true; }), {{"TAP", "BOARD"}}},
+        {"boarding before the lift",
+         with([](auto& in) { in.LiftCallNear = true, in.BoardableNear = true; }),
+         {{"E", "BOARD"}}},
+        {"the lift call",
+         with([](auto& in) { in.LiftCallNear = true, in.PersonNear = true, in.VendorNear = true; }),
+         {{"E", "CALL LIFT"}}},
+        {"the quest before talking",
+         with([](auto& in) { in.QuestVerb = 1, in.PersonNear = true; }),
+         {{"E", "ASK ABOUT WORK"}}},
+        {"talking", with([](auto& in) { in.PersonNear = true; }), {{"E", "TALK"}}},
+        {"talking to a vendor",
+         with([](auto& in) { in.PersonNear = true, in.VendorNear = true; }),
+         {{"E", "TALK"}, {"B", "BUY"}}},
+        {"the card open",
+         with([](auto& in) { in.TalkCardOpen = true, in.PersonNear = true, in.VendorNear = true; }),
+         {}},
+        {"a taxi by a vendor",
+         with([](auto& in) { in.TaxiNear = true, in.PersonNear = true, in.VendorNear = true; }),
+         {{"E", "HAIL TAXI"}}},
+    };
+    std::vector<P> prompts{{"stale", "entry"}};
+    for (const auto& c : cases) {
+        HudComposition::BuildPrompts(c.Input, prompts);
+        EXPECT_EQ(prompts, c.Expected) << c.Name;
+    }
+}
+
+TEST(HudCompositionTest, PromptsAreCentredAboveTheBottomTheLastLowest)
+{
+    TestBatch batch;
+    HudComposition::DrawActionPrompts(batch, 1280, 720, {{"E", "TALK"}, {"B", "BUY"}});
+    const std::vector<Tests::TextRun> runs = TextRunsOf(batch, 2.5f);
+    ASSERT_EQ(runs.size(), 2u);
+    // "E — TALK": eight code units; the dash has no glyph and draws the blank cell.
+    EXPECT_EQ(runs[0].Text, "E ~ TALK");
+    EXPECT_EQ(runs[0].X, 640.0f - 8.0f * 15.0f / 2.0f);
+    EXPECT_EQ(runs[0].Y, 720.0f - 44.0f - 30.0f);
+    EXPECT_EQ(runs[1].Text, "B ~ BUY");
+    EXPECT_EQ(runs[1].Y, 720.0f - 44.0f);
+}
+
+TEST(HudCompositionTest, TheLiftPanelListsTheFloorsFromTheTop)
+{
+    const struct {
+        const char* Name;
+        HudComposition::LiftPanelInput Input;
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {"standing at 1, 2 selected",
+         {5, 2, 1, false},
+         {"LIFT - FLOOR 1", "FLOOR 4", "FLOOR 3", "> FLOOR 2", "FLOOR 1  <CAR>", "FLOOR 0"}},
+        {"moving, 0 selected",
+         {5, 0, -1, false},
+         {"LIFT - MOVING", "FLOOR 4", "FLOOR 3", "FLOOR 2", "FLOOR 1", "> FLOOR 0"}},
+        {"selected at the car", {3, 2, 2, true}, {"LIFT - FLOOR 2", "> FLOOR 2  <CAR>", "FLOOR 1", "FLOOR 0"}},
+    };
+    for (const auto& c : cases) {
+        TestBatch batch;
+        HudComposition::DrawLiftPanel(batch, 1280, 720, c.Input);
+        std::vector<std::string> list;
+        std::vector<float> ys;
+        for (const Tests::TextRun& run : TextRunsOf(batch, 2.0f)) {
+            list.push_back(run.Text);
+            ys.push_back(run.Y);
+        }
+        const std::vector<Tests::TextRun> titled = TextRunsOf(batch, 2.2f);
+        ASSERT_EQ(titled.size(), 2u) << c.Name;
+        EXPECT_EQ(titled[0].Text, c.Input.Touch ? "UP/DN PICK FLOOR - GO TO RIDE - WALK OUT WHEN DOORS OPEN"
+                                                : "UP/DOWN PICK FLOOR - ENTER TO RIDE - WALK OUT WHEN DOORS OPEN");
+        list.insert(list.begin(), titled[1].Text);
+        EXPECT_EQ(list, c.Expected) << c.Name;
+        const float n = static_cast<float>(c.Input.Floors);
+        const float y0 = 360.0f - (20.0f * n + 40.0f) / 2.0f;
+        EXPECT_EQ(titled[1].Y, y0) << c.Name;
+        ASSERT_FALSE(ys.empty());
+        EXPECT_EQ(ys.front(), y0 + 30.0f) << c.Name;
+        EXPECT_EQ(ys.back(), y0 + 30.0f + (n - 1.0f) * 20.0f) << c.Name;
+        EXPECT_EQ(BoxesSized(batch, 150.0f, 18.0f).size(), 1u) << c.Name;
+        EXPECT_EQ(BoxesSized(batch, 180.0f, 20.0f * n + 56.0f).size(), 1u) << c.Name;
+    }
+}
+
+TEST(HudCompositionTest, TheToggleConfirmationFadesOverItsLastHalfSecond)
+{
+    const struct {
+        double Now;
+        float Alpha;
+        bool Kept;
+    } cases[] = {
+        {0.0, 1.0f, true}, {1.5, 1.0f, true},  {1.75, 0.5f, true},
+        {1.9, 0.2f, true}, {2.0, 0.0f, false}, {3.0, 0.0f, false},
+    };
+    for (const auto& c : cases) {
+        std::optional<HudComposition::ToggleMessage> message = HudComposition::ToggleMessage{"HUD HIDDEN", 2.0};
+        TestBatch batch;
+        HudComposition::DrawToggleConfirmation(batch, 1000, 1000, message, c.Now);
+        EXPECT_EQ(message.has_value(), c.Kept) << c.Now;
+        if (!c.Kept) {
+            EXPECT_EQ(batch.VertexCount(), 0u) << c.Now;
+            continue;
+        }
+        const std::vector<Tests::TextRun> runs = TextRunsOf(batch, 2.5f);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_NEAR(runs[0].Color.a, c.Alpha, 1e-5f) << c.Now;
+        EXPECT_EQ(runs[0].Y, 180.0f);
+        EXPECT_EQ(runs[0].X, 500.0f - 10.0f * 15.0f / 2.0f);
+        EXPECT_NEAR(QuadsOf(batch)[0].Color.a, 0.55f * c.Alpha, 1e-5f) << c.Now;
+    }
+}
+
+} // namespace
+} // namespace Kestrelmoor::Client
