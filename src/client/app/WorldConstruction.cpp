@@ -20,6 +20,7 @@
 #include "client/world/GeneratedChunkSource.hpp"
 #include "worldgen/structures/StructurePopulator.hpp"
 #include "client/world/TransitPredictor.hpp"
+#include "client/world/WalkGraphOverlay.hpp"
 #include "client/world/VerifiedWorld.hpp"
 #include "core/Errors.hpp"
 #include "core/IntMath.hpp"
@@ -130,6 +131,9 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     m_state.RiddenLiftId = 0;
     m_state.LiftCallFlag = false;
 
+    // A generated source over a bare generator composes no world, so it has no walk graph either.
+    if (world->Generated && world->Generated->Parts().Outdoor && world->Generated->Parts().Structures)
+        world->WalkGraph = std::make_shared<World::WalkGraphOverlay>(world->Generated->Parts());
     SetUpPredictor(*world);
     // The lifts and doors of a generated world, and the lift states that came before it (dropped
     // by a world without lifts).
@@ -146,8 +150,7 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     m_maps.Rebuild(world);
 
     // The border from the welcome (none offline); the time scale from the welcome when at least 1.
-    m_state.Border =
-        welcome != nullptr ? MapBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : MapBorder{};
+    m_state.Border = welcome != nullptr ? MapBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : MapBorder{};
     m_state.TimeScale = welcome != nullptr && welcome->TimeScale >= 1 ? welcome->TimeScale : 24;
     m_state.Scene.SetTimeScale(m_state.TimeScale);
     if (m_predictor) {

@@ -32,6 +32,7 @@ class ChunkPrefetcher;
 class GeneratedChunkSource;
 class IChunkSource;
 class TransitPredictor;
+class WalkGraphOverlay;
 class VerifiedWorld;
 } // namespace World
 
@@ -48,6 +49,8 @@ struct BuiltWorld {
     // The lifts and the animated doors of a generated world; none otherwise.
     std::shared_ptr<Scene::LiftWorld> Lifts;
     std::shared_ptr<Scene::DoorAnimator> Doors;
+    // The walk graph around the camera for the path-debug view of a generated world; none otherwise.
+    std::shared_ptr<World::WalkGraphOverlay> WalkGraph;
 };
 
 // `GameApp.BuildWorld`: builds, or rebuilds, what depends on the world (the chunk prefetcher, the
