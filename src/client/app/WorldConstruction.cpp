@@ -150,7 +150,8 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     m_maps.Rebuild(world);
 
     // The border from the welcome (none offline); the time scale from the welcome when at least 1.
-    m_state.Border = welcome != nullptr ? MapBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : MapBorder{};
+    m_state.Border =
+        welcome != nullptr ? MapBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : MapBorder{};
     m_state.TimeScale = welcome != nullptr && welcome->TimeScale >= 1 ? welcome->TimeScale : 24;
     m_state.Scene.SetTimeScale(m_state.TimeScale);
     if (m_predictor) {
