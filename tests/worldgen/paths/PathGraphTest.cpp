@@ -38,9 +38,15 @@ TEST(PathGraphTest, KeyPacksTheLowBitsOfEachCoordinate)
 
 TEST(PathGraphTest, ISqrtIsTheFloorRoot)
 {
-    const std::vector<std::pair<std::int64_t, std::int64_t>> cases{
-        {-5, 0}, {0, 0}, {1, 1}, {3, 1}, {4, 2}, {99, 9}, {100, 10}, {(1LL << 62) - 1, (1LL << 31) - 1},
-        {INT64_MAX, 3037000499}};
+    const std::vector<std::pair<std::int64_t, std::int64_t>> cases{{-5, 0},
+                                                                   {0, 0},
+                                                                   {1, 1},
+                                                                   {3, 1},
+                                                                   {4, 2},
+                                                                   {99, 9},
+                                                                   {100, 10},
+                                                                   {(1LL << 62) - 1, (1LL << 31) - 1},
+                                                                   {INT64_MAX, 3037000499}};
     for (const auto& [v, r] : cases)
         EXPECT_EQ(PathEdge::ISqrt(v), r) << v;
 }

@@ -125,10 +125,10 @@ TEST(WalkGraphEmittersTest, ArmNodesMeetAcrossBorders)
         std::uint8_t MaskA, MaskB;
     };
     const std::vector<Case> cases{
-        {0, 0, 1, 0, 2, 8},   // east of A is west of B
-        {-1, 0, 0, 0, 2, 8},  // across x = 0
+        {0, 0, 1, 0, 2, 8},     // east of A is west of B
+        {-1, 0, 0, 0, 2, 8},    // across x = 0
         {-3, -2, -3, -1, 4, 1}, // south of A is north of B
-        {5, -1, 5, 0, 4, 1},  // across z = 0
+        {5, -1, 5, 0, 4, 1},    // across z = 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Ax << "," << c.Az << " / " << c.Bx << "," << c.Bz);
@@ -164,7 +164,12 @@ TEST(WalkGraphEmittersTest, LadderLengthsAndRungs)
         {"arterial of 100, junction at the start", 100 * 256, WalkGraphSource::Arterial, true, false, {19, 33}, false},
         {"arterial of 100 without junctions", 100 * 256, WalkGraphSource::Arterial, false, false, {33}, false},
         {"arterial of 47 has no end rungs", 47 * 256, WalkGraphSource::Arterial, true, true, {33}, false},
-        {"arterial of 41: the first rung is too near the end", 41 * 256, WalkGraphSource::Arterial, true, true, {},
+        {"arterial of 41: the first rung is too near the end",
+         41 * 256,
+         WalkGraphSource::Arterial,
+         true,
+         true,
+         {},
          false},
         {"arterial of 200", 200 * 256, WalkGraphSource::Arterial, false, true, {33, 97, 161, 181}, false},
         {"local street keeps no end rungs", 120 * 256, WalkGraphSource::LocalStreet, true, true, {25, 73}, false},
@@ -253,8 +258,8 @@ TEST(WalkGraphEmittersTest, DiagonalLadderPointsFollowTheStreet)
 {
     Sink sink;
     // 3-4-5 direction, 50 voxels long: the left walkway of the start lies 16 voxels to the left.
-    WalkGraphSource::EmitLadder(sink, FlatGround, {0, 0}, V(100, 100), V(130, 140), WalkGraphSource::LocalStreet,
-                                false, false, {});
+    WalkGraphSource::EmitLadder(sink, FlatGround, {0, 0}, V(100, 100), V(130, 140), WalkGraphSource::LocalStreet, false,
+                                false, {});
     // side -1: (-dz, dx) * 16 / 5 * ... = (-12.8, 9.6) rounded = (-13, 10)
     EXPECT_NE(FindEdge(sink.Edges, 100 + 13, 100 - 10, 100, 100), nullptr);
     EXPECT_NE(FindEdge(sink.Edges, 100 - 13, 100 + 10, 100, 100), nullptr);
@@ -424,9 +429,15 @@ TEST(WalkGraphEmittersTest, ApproachJoinsBothEndsOfTheWalkway)
         {"mid-walkway",
          {140, 12, 120, PathNodeKind::Stop},
          {{{140, 120}, {100, 120}, {100, 0}}, {{140, 120}, {100, 120}, {100, 300}}}},
-        {"on the end point", {100, 12, 0, PathNodeKind::Stop}, {{{100, 0}, {100, 0}, {100, 300}}, {{100, 0}, {100, 0}}}},
-        {"beyond the end", {100, 12, -30, PathNodeKind::Stop}, {{{100, -30}, {100, 0}, {100, 300}}, {{100, -30}, {100, 0}}}},
-        {"191 away", {291, 12, 150, PathNodeKind::Stop}, {{{291, 150}, {100, 150}, {100, 0}}, {{291, 150}, {100, 150}, {100, 300}}}},
+        {"on the end point",
+         {100, 12, 0, PathNodeKind::Stop},
+         {{{100, 0}, {100, 0}, {100, 300}}, {{100, 0}, {100, 0}}}},
+        {"beyond the end",
+         {100, 12, -30, PathNodeKind::Stop},
+         {{{100, -30}, {100, 0}, {100, 300}}, {{100, -30}, {100, 0}}}},
+        {"191 away",
+         {291, 12, 150, PathNodeKind::Stop},
+         {{{291, 150}, {100, 150}, {100, 0}}, {{291, 150}, {100, 150}, {100, 300}}}},
         {"192 away", {292, 12, 150, PathNodeKind::Stop}, {}},
     };
     for (const Case& c : cases) {
