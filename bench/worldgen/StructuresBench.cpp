@@ -1,4 +1,4 @@
-// The structures stage over a box of the spawn city: the stage alone on terrain chunks with every
+// The structures stage over a box of the spawn city and one of its suburbs: the stage alone on terrain chunks with every
 // cell planned (warm) and on a fresh stage that plans as it goes (cold, with the slowest chunk
 // reported), the terrain stage with and without the tree question, the bus-stop stage after them,
 // the heap a plan-only zone entry costs and an eviction scan over 10,000 entries.
@@ -39,27 +39,44 @@ std::vector<ChunkCoord> CityBox()
     return coords;
 }
 
-// The box after the terrain stage (which asks a warm structures stage where trees may stand).
-const std::vector<Chunk32>& TerrainChunks()
+// 16 x 2 x 16 chunks of the suburbs south-west of the spawn city: the houses of cells (-8, -32)
+// to (-7, -31) with their gardens, sheds and garages.
+std::vector<ChunkCoord> SuburbanBox()
 {
-    static const std::vector<Chunk32> chunks = [] {
-        const auto world = Outdoor::SharedOutdoorWorld(StructuresSeed);
-        const auto structures = std::make_shared<const Structures::StructurePopulator>(StructuresSeed, world, nullptr);
-        const Outdoor::WorldPipeline pipeline(world);
-        pipeline.Terrain().SetFootprintQuery(structures);
-        std::vector<Chunk32> out;
-        for (const ChunkCoord& c : CityBox())
-            out.push_back(*pipeline.GenerateChunk(c));
-        return out;
-    }();
-    return chunks;
+    std::vector<ChunkCoord> coords;
+    for (std::int32_t z = -256; z < -240; ++z)
+        for (std::int32_t y = 0; y < 2; ++y)
+            for (std::int32_t x = -64; x < -48; ++x)
+                coords.push_back({x, y, z});
+    return coords;
+}
+
+std::vector<Chunk32> GenerateTerrain(const std::vector<ChunkCoord>& box)
+{
+    const auto world = Outdoor::SharedOutdoorWorld(StructuresSeed);
+    const auto structures = std::make_shared<const Structures::StructurePopulator>(StructuresSeed, world, nullptr);
+    const Outdoor::WorldPipeline pipeline(world);
+    pipeline.Terrain().SetFootprintQuery(structures);
+    std::vector<Chunk32> out;
+    for (const ChunkCoord& c : box)
+        out.push_back(*pipeline.GenerateChunk(c));
+    return out;
+}
+
+// A box after the terrain stage (which asks a warm structures stage where trees may stand): the
+// city box for 0, the suburban box for 1.
+const std::vector<Chunk32>& TerrainChunks(std::int64_t box = 0)
+{
+    static const std::vector<Chunk32> city = GenerateTerrain(CityBox());
+    static const std::vector<Chunk32> suburbs = GenerateTerrain(SuburbanBox());
+    return box == 0 ? city : suburbs;
 }
 
 void BM_StructuresStageWarm(benchmark::State& state)
 {
     const auto world = Outdoor::SharedOutdoorWorld(StructuresSeed);
     const Structures::StructurePopulator stage(StructuresSeed, world, nullptr);
-    std::vector<Chunk32> chunks = TerrainChunks();
+    std::vector<Chunk32> chunks = TerrainChunks(state.range(0));
     for (Chunk32& c : chunks)
         stage.Populate(c);
     for (auto _ : state)
@@ -69,13 +86,13 @@ void BM_StructuresStageWarm(benchmark::State& state)
         }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(chunks.size()));
 }
-BENCHMARK(BM_StructuresStageWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StructuresStageWarm)->ArgName("suburbs")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A fresh stage each round; each chunk timed on its own, the slowest reported in milliseconds.
 void BM_StructuresStageCold(benchmark::State& state)
 {
     const auto world = Outdoor::SharedOutdoorWorld(StructuresSeed);
-    std::vector<Chunk32> chunks = TerrainChunks();
+    std::vector<Chunk32> chunks = TerrainChunks(state.range(0));
     double slowest = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -91,7 +108,7 @@ void BM_StructuresStageCold(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(chunks.size()));
     state.counters["slowest_chunk_ms"] = slowest;
 }
-BENCHMARK(BM_StructuresStageCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StructuresStageCold)->ArgName("suburbs")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The terrain stage on the box: without the tree question, and asking a warm structures stage.
 void BM_TerrainStage(benchmark::State& state)

@@ -490,8 +490,11 @@ cell_re='^cell -?[0-9]+ -?[0-9]+ [A-Za-z]+ density [0-9]+ accent (plaster_white|
 # The spawn window's crown and the dense city's mega sites: "mega ARCHETYPE X Z W D" after the cell's placements.
 grep -qE '^mega (Arcology|Landmark) [0-3] [0-3] [1-4] [1-4]$' "$tmp/bd-lines"; check "building: the spawn window has its crown" $?
 ! grep -E '^mega ' "$tmp/bd-lines" | grep -qvE '^mega [A-Za-z]+ [0-3] [0-3] [1-4] [1-4]$'; check "building: mega lines of the documented form" $?
-grep -qE '^lot [0-3] [0-3] (North|East|South|West) mall [01]$' "$tmp/bd-lines"; check "building: parking lots" $?
-! grep -E '^lot ' "$tmp/bd-lines" | grep -qvE '^lot [0-3] [0-3] (North|East|South|West) mall [01]$'; check "building: lot lines of the documented form" $?
+# The spawn window's lots all lay in organic cells, which have none: the commercial cell (18, -32) has one.
+"$tool" building --seed 77 --x 18 --z -32 >"$tmp/bd-lot"
+grep -qxF 'lot 2 0 South mall 0' "$tmp/bd-lot"; check "building: parking lots" $?
+! grep -hE '^lot ' "$tmp/bd-lines" "$tmp/bd-lot" | grep -qvE '^lot [0-3] [0-3] (North|East|South|West) mall [01]$'; check "building: lot lines of the documented form" $?
+! awk '/^cell /{organic = / plan organic /} organic && /^lot /' "$tmp/bd-lines" | grep -q .; check "building: no lot in an organic cell" $?
 # Suburbs north-west of the spawn city: garages with their thirteen fields.
 "$tool" building --seed 77 --x -8 --z -32 --size 4 >"$tmp/bd-suburb"
 grep -qE '^garage -?[0-9]+ -?[0-9]+ -?[0-9]+ (14 26|26 14) (North|East|South|West)( -?[0-9]+){7}$' "$tmp/bd-suburb"; check "building: driveway garages" $?
@@ -556,10 +559,16 @@ for want in "geom 0,0,2 line 2 Trunk legs X:24:13244:-2116;Z:-2116:5096:13244 F 
             "station 0 128 29 -2098 Margate Central" "station 65536 13226 50 4992 Karton Central"; do
   grep -qxF "$want" "$tmp/rm-1"; check "rail-map: $want" $?
 done
-rm_re='^(geom -?[0-9]+,-?[0-9]+,[2-7] line [0-9]+ (Trunk|Branch|Orbital|CrossCountry|TownBranch) legs [XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+(;[XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+)? F -?[0-9]+,-?[0-9]+,-?1 S -?[0-9]+,-?[0-9]+,-?1 arc [0-9]+|station [0-9]+ -?[0-9]+ -?[0-9]+ -?[0-9]+ [A-Z][a-z]+ (Station|Central|Circle))$'
+rm_re='^(geom -?[0-9]+,-?[0-9]+,[2-7] line [0-9]+ (Trunk|Branch|Orbital|CrossCountry|TownBranch) legs [XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+(;[XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+)? F -?[0-9]+,-?[0-9]+,-?1 S -?[0-9]+,-?[0-9]+,-?1 arc [0-9]+|stop [01] -?[0-9]+ -?[0-9]+ [IH-]|station [0-9]+ -?[0-9]+ -?[0-9]+ -?[0-9]+ [A-Z][a-z]+ (Station|Central|Circle))$'
 [ "$(grep -cvE "$rm_re" "$tmp/rm-lines")" -eq 0 ]; check "rail-map: every line has the documented form" $?
 [ "$(grep '^geom ' "$tmp/rm-lines" | awk '{split($2, o, ","); print o[2], o[1], o[3]}' | sort -c -n -k1,1 -k2,2 -k3,3 2>&1)" = "" ]
 check "rail-map: geometries in RouteOrder" $?
+# Stops follow their geometry's line: an interchange 96 before the crossing it serves, every other
+# stop with CROSSALONG 0; Margate's trunk along Z stops 96 before the line crossing it at z 6656.
+[ "$(awk '/^stop /{if (prev !~ /^(geom|stop) /) bad++; if (($5 == "I") != ($4 != 0)) bad++; if ($5 == "I" && $4 - $3 != 96 && $3 - $4 != 96) bad++} {prev = $0} END {print bad + 0}' "$tmp/rm-lines")" -eq 0 ]
+check "rail-map: stops under their geometry, interchanges 96 before the crossing" $?
+[ "$(grep -A1 -xF 'geom 0,0,4 line 4 Trunk legs X:24:1496:-2060;Z:-2060:12776:1496 F 128,-2060,1 S 1496,12672,-1 arc 128' "$tmp/rm-lines" | tail -n 1)" = "stop 1 6560 6656 I" ]
+check "rail-map: the trunk's interchange stop" $?
 [ "$(identify -format '%w %h' "$tmp/rm-1.png")" = "768 768" ]; check "rail-map: one pixel per 64 voxels" $?
 rm_colours=$(convert "$tmp/rm-1.png" -format %c histogram:info:- | sed -n 's/^ *[0-9]*: (\([0-9,]*\)).*/\1/p')
 for c in 255,255,255 20,20,20 230,40,40 40,90,200; do

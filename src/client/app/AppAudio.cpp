@@ -11,26 +11,27 @@ AppAudio::AppAudio(const AppSettings& settings, EngineFactory factory)
 
 void AppAudio::OnLoad()
 {
-    if (!m_engine)
-        m_engine = m_factory();
+    if (!m_game)
+        m_game = std::make_unique<Audio::GameAudio>(m_factory());
     ApplyAudioVolumes();
 }
 
 void AppAudio::ApplyAudioVolumes()
 {
-    if (!m_engine)
+    Audio::AudioEngine* engine = Engine();
+    if (engine == nullptr)
         return;
     const ClientSettings& s = m_settings.Current();
-    m_engine->SetVolumes(static_cast<float>(s.VolumeMaster), static_cast<float>(s.VolumeSfx),
-                         static_cast<float>(s.VolumeAmbient), static_cast<float>(s.VolumeUi));
+    engine->SetVolumes(static_cast<float>(s.VolumeMaster), static_cast<float>(s.VolumeSfx),
+                       static_cast<float>(s.VolumeAmbient), static_cast<float>(s.VolumeUi));
 }
 
 void AppAudio::Dispose()
 {
-    if (!m_engine)
+    if (!m_game)
         return;
-    m_engine->Dispose();
-    m_engine.reset();
+    m_game->Dispose();
+    m_game.reset();
 }
 
 } // namespace Kestrelmoor::Client

@@ -5,12 +5,13 @@
 
 #include "client/app/AppSettings.hpp"
 #include "client/audio/AudioEngine.hpp"
+#include "client/audio/GameAudio.hpp"
 
 namespace Kestrelmoor::Client {
 
-// The application's sound: the one audio engine, created when the window loads and disposed
-// first of everything at shutdown. The saved volumes apply at load in every run, scripted ones
-// included.
+// The application's sound: the game audio driver over the one audio engine, created when the
+// window loads and disposed first of everything at shutdown. The saved volumes apply at load in
+// every run, scripted ones included.
 class AppAudio {
 public:
     using EngineFactory = std::function<std::unique_ptr<Audio::AudioEngine>()>;
@@ -20,19 +21,20 @@ public:
     AppAudio(const AppAudio&) = delete;
     AppAudio& operator=(const AppAudio&) = delete;
 
-    // Creates the engine and applies the saved volumes once.
+    // Creates the engine and the driver over it, and applies the saved volumes once.
     void OnLoad();
     // Hands the four volume settings to the engine; nothing without one.
     void ApplyAudioVolumes();
     // None before load and after dispose.
-    Audio::AudioEngine* Engine() { return m_engine.get(); }
-    // Releases the output device; safe to call more than once.
+    Audio::AudioEngine* Engine() { return m_game ? &m_game->Engine() : nullptr; }
+    Audio::GameAudio* Game() { return m_game.get(); }
+    // Releases the output device through the driver; safe to call more than once.
     void Dispose();
 
 private:
     const AppSettings& m_settings;
     EngineFactory m_factory;
-    std::unique_ptr<Audio::AudioEngine> m_engine;
+    std::unique_ptr<Audio::GameAudio> m_game;
 };
 
 } // namespace Kestrelmoor::Client

@@ -9,7 +9,10 @@ void AppRenderers::Load(int framebufferWidth, int framebufferHeight, Rendering::
     m_glReady = true;
     Rendering::GlState::EnableSceneDefaults();
     m_vehicles.emplace();
+    m_beacon.emplace();
     m_boundaryWalls.emplace();
+    m_pathDebugLines.emplace();
+    m_journeyLines.emplace();
     m_sky.emplace();
     m_sunShadow.emplace();
     m_hud.emplace();
@@ -29,9 +32,17 @@ void AppRenderers::Release()
     if (m_actors)
         m_actors->Dispose();
     m_actors.reset();
+    if (m_beacon)
+        m_beacon->Dispose();
+    m_beacon.reset();
     if (m_boundaryWalls)
         m_boundaryWalls->Dispose();
     m_boundaryWalls.reset();
+    for (std::optional<Rendering::PathGraphLineRenderer>* lines : {&m_pathDebugLines, &m_journeyLines}) {
+        if (*lines)
+            (*lines)->Dispose();
+        lines->reset();
+    }
     m_sky.reset();
     m_sunShadow.reset();
     m_postFx.reset();

@@ -4,6 +4,7 @@
 
 #include "client/rendering/ActorRenderer.hpp"
 #include "client/rendering/BoundaryWallRenderer.hpp"
+#include "client/rendering/PathGraphLineRenderer.hpp"
 #include "client/rendering/PostFxPipeline.hpp"
 #include "client/rendering/PostFxTiming.hpp"
 #include "client/rendering/SkyRenderer.hpp"
@@ -43,11 +44,18 @@ public:
     Rendering::PostFxPipeline* PostFx() { return m_postFx ? &*m_postFx : nullptr; }
     Rendering::WaterRenderer* Water() { return m_water ? &*m_water : nullptr; }
     Rendering::BoundaryWallRenderer* BoundaryWalls() { return m_boundaryWalls ? &*m_boundaryWalls : nullptr; }
+    Rendering::WaypointBeaconRenderer* Beacon() { return m_beacon ? &*m_beacon : nullptr; }
+    // The path-debug overlay's lines and the journey lines.
+    Rendering::PathGraphLineRenderer* PathDebugLines() { return m_pathDebugLines ? &*m_pathDebugLines : nullptr; }
+    Rendering::PathGraphLineRenderer* JourneyLines() { return m_journeyLines ? &*m_journeyLines : nullptr; }
 
 private:
     bool m_glReady = false;
     std::optional<Rendering::VehicleRenderer> m_vehicles;
+    std::optional<Rendering::WaypointBeaconRenderer> m_beacon;
     std::optional<Rendering::BoundaryWallRenderer> m_boundaryWalls;
+    std::optional<Rendering::PathGraphLineRenderer> m_pathDebugLines;
+    std::optional<Rendering::PathGraphLineRenderer> m_journeyLines;
     std::optional<Rendering::SkyRenderer> m_sky;
     std::optional<Rendering::SunShadowMap> m_sunShadow;
     std::optional<HudRenderer> m_hud;

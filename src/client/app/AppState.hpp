@@ -18,6 +18,9 @@
 #include "client/scene/GameScene.hpp"
 #include "client/scene/MotionMeters.hpp"
 #include "client/scene/TransitClock.hpp"
+#include "client/ui/NpcTalkUi.hpp"
+#include "client/ui/QuestHudRenderer.hpp"
+#include "client/ui/QuestLogRenderer.hpp"
 #include "client/world/NpcMotionPredictor.hpp"
 #include "core/Uuid.hpp"
 #include "protocol/Messages/LandmarkPoisMsg.hpp"
@@ -107,10 +110,16 @@ struct AppState {
     std::int32_t SnapshotCounter = 0;
 
     // The quest mirror (with the inventory and the balance), the tracked quest as the settings
-    // hold it, and the quest log: kept for the life of the application, across worlds.
+    // hold it, and the quest log: kept for the life of the application, across worlds. The log's
+    // view keeps the rows it drew last, for the pointer's hit test.
     Scene::QuestClientState Quests;
     Scene::QuestActiveSelection QuestSelection;
     Scene::QuestLogPanel QuestLog;
+    QuestLogRenderer QuestLogView;
+    // The talk card and the speech bubbles (the talk handlers fill them, the HUD draws them) and the
+    // quest tracker with its completion fade: made with the application.
+    NpcTalkUi Talk;
+    QuestHudRenderer QuestHud;
 
     // The motion meters, made with the application: the eye's speed with its fast latch (set by
     // every frame; while it is on, the small-prop passes stay off), and the drawn vehicles' speeds.

@@ -19,6 +19,7 @@
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/GameWindow.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/GroundHeight.hpp"
 #include "client/app/SmokeRun.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
@@ -30,6 +31,7 @@
 #include "client/rendering/SkyMath.hpp"
 #include "client/rendering/WaterMath.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "core/IntMath.hpp"
 #include "core/Log.hpp"
 #include "platform/ProcessMemory.hpp"
 
@@ -193,6 +195,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
         // go too.
         m_state.Scene.PruneFaded(m_now, m_onPruned);
     }
+    if (AfterOpaque)
+        AfterOpaque(m_now, dt, frame.Eye, forward, day);
     const Rendering::FxMode fx = m_state.FxLevel;
     const bool underwater = Rendering::WaterMath::IsUnderwater(
         frame.Eye.y, FramePostFx::WaterLevelUnder(*m_construction.Current(), frame.Eye));
@@ -214,6 +218,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
         if (Rendering::BoundaryWallRenderer* walls = m_renderers.BoundaryWalls())
             RunPass("the boundary walls",
                     [&] { walls->Draw(frame.ViewProjection, m_state.Border, frame.Eye, m_state.Player.Feet); });
+        if (Rendering::WaypointBeaconRenderer* beacon = m_renderers.Beacon())
+            DrawBeacon(*beacon, frame);
     }
     {
         const auto section = m_profiler.Section(FrameProfiler::Hud);
@@ -228,11 +234,29 @@ void FrameComposer::OnRender(double elapsedSeconds)
         m_world.LogNearRingOnce(eye, m_clock.Seconds(), m_frameCounter);
         LogSoakLine(*chunks);
         DrawHud();
+        DrawQuestLog();
         m_captures.Take(m_frameCounter, m_window.FramebufferSize(), m_state.ScreenshotRequested);
         if (m_probes.AfterCompose)
             m_probes.AfterCompose(m_window.FramebufferSize());
     }
     m_profiler.EndFrame();
+}
+
+void FrameComposer::DrawBeacon(Rendering::WaypointBeaconRenderer& beacon, const FrameCamera::FrameView& frame)
+{
+    const std::optional<std::pair<double, double>> waypoint = m_state.Waypoint.Position();
+    if (!waypoint)
+        return;
+    // The ground under the beacon is asked again only when the waypoint moves.
+    if (!m_beaconGround || m_beaconGround->first != *waypoint) {
+        const float ground = GroundHeight::GroundYAt(m_construction.Current().get(), m_state.Player.Feet.y,
+                                                     waypoint->first, waypoint->second);
+        m_beaconGround.emplace(*waypoint, Core::SaturatingFloor<std::int64_t>(ground));
+    }
+    const glm::vec3 base{static_cast<float>(waypoint->first - frame.Eye.x),
+                         static_cast<float>(static_cast<double>(m_beaconGround->second) - frame.Eye.y),
+                         static_cast<float>(waypoint->second - frame.Eye.z)};
+    RunPass("the waypoint beacon", [&] { beacon.Draw(frame.ViewProjection, base, m_now); });
 }
 
 void FrameComposer::DrawWater(Rendering::ChunkRenderManager& chunks, Rendering::PostFxPipeline& postFx,
@@ -367,6 +391,26 @@ void FrameComposer::DrawHud()
         });
     if (m_menu.DrawUi)
         RunPass("the menu", [&, width = width, height = height] { m_menu.DrawUi(*hud, width, height); });
+}
+
+void FrameComposer::DrawQuestLog()
+{
+    HudRenderer* hud = m_renderers.Hud();
+    const bool suppressed = m_probes.HudSuppressed && m_probes.HudSuppressed();
+    if (hud == nullptr || suppressed)
+        return;
+    if (!m_state.QuestLog.IsOpen) {
+        // Forgets the rows of the last drawing, so a click cannot hit a log that is gone.
+        m_state.QuestLogView.Draw(*hud, 0, 0, m_state.QuestLog);
+        return;
+    }
+    m_state.QuestLog.Rebuild(m_state.Quests, m_state.QuestSelection);
+    const auto [width, height] = m_window.FramebufferSize();
+    RunPass("the quest log", [&, width = width, height = height] {
+        hud->Begin(width, height);
+        m_state.QuestLogView.Draw(*hud, width, height, m_state.QuestLog);
+        hud->End();
+    });
 }
 
 void FrameComposer::SampleStatistics(double t)

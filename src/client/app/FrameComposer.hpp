@@ -39,6 +39,7 @@ class FarVistaRenderer;
 class PostFxPipeline;
 class SceneLighting;
 class WaterRenderer;
+class WaypointBeaconRenderer;
 } // namespace Rendering
 
 // The window's render callback (`GameApp.OnRender`). Before a world exists a frame only clears to
@@ -56,7 +57,8 @@ class WaterRenderer;
 //              processing at Low and Full);
 //   "transp"   glass (reflecting through the water program at Full) and, without a water pass,
 //              water;
-//   "hud"      the post-processing chain into the window, the once-a-second statistics and memory housekeeping, a smoke run's soak line, the HUD (not over the title menu's backdrop), the menu, and
+//   "hud"      the post-processing chain into the window, the once-a-second statistics and memory housekeeping, a smoke
+//   run's soak line, the HUD (not over the title menu's backdrop), the menu, and
 //              the captures, which come last so that they show the finished frame.
 // Every pass must leave the GL state as it found it; debug builds check that after each one.
 // Only frames rendered with a world built are counted (the smoke run ends after N of them).
@@ -78,6 +80,9 @@ public:
 
     // The render-side clocks, advanced first thing in every frame with the frame's time.
     std::function<void(double now)> AdvanceClocks;
+    // The frame's sound, once per frame with a world after the opaque pass: the frame's time and
+    // length, the camera eye and forward direction, and the day fraction of the world clock.
+    std::function<void(double now, float dt, const glm::vec3& eye, const glm::vec3& forward, float day)> AfterOpaque;
 
     // The probes' share of a frame with a world: their slot after chunk streaming, the panel's
     // meter, their drawing at the end of the HUD pass, the frame that must show no 2-D overlay at
@@ -137,6 +142,8 @@ private:
                    const FrameCamera::FrameView& frame, const Rendering::FogSettings& fog, float day,
                    std::int32_t hour);
     void DrawShadows(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, float dayFraction);
+    // The pulsing beacon over the map waypoint, standing on the ground there.
+    void DrawBeacon(Rendering::WaypointBeaconRenderer& beacon, const FrameCamera::FrameView& frame);
     void DrawWater(Rendering::ChunkRenderManager& chunks, Rendering::PostFxPipeline& postFx,
                    Rendering::WaterRenderer& water, const FrameCamera::FrameView& frame,
                    const Rendering::FogSettings& fog, float day, bool underwater);
@@ -144,6 +151,9 @@ private:
     // The 2-D overlays over the finished 3-D frame (skipped with --no-hud, while the player hides
     // the HUD, and on the stop screenshot's frame).
     void DrawHud();
+    // The open quest log in a batch of its own, rebuilt from the quest state first; drawn with
+    // --no-hud and a hidden HUD too, but not on the stop screenshot's frame.
+    void DrawQuestLog();
     void LogSoakLine(const Rendering::ChunkRenderManager& chunks);
     void SpinFor(double milliseconds) const;
 
@@ -172,6 +182,8 @@ private:
     std::int32_t m_lastSoakFrame = 0;
     double m_now = 0.0;
     double m_lastFrameMs = 0.0;
+    // The waypoint the beacon last stood on, with the ground height there.
+    std::optional<std::pair<std::pair<double, double>, std::int64_t>> m_beaconGround;
 
     // The last light gathering: the eye, hour and content version it was gathered for, and the
     // nearest 32 it kept.

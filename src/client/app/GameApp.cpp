@@ -138,6 +138,9 @@ GameApp::GameApp(ClientOptions options)
             },
     });
     m_frame.AdvanceClocks = [this](double now) { m_frameClock.OnFrame(now); };
+    m_frame.AfterOpaque = [this](double now, float dt, const glm::vec3& eye, const glm::vec3& forward, float day) {
+        m_frameAudio.OnFrame({now, dt, eye, forward, day, m_menu.MenuBackdropActive()});
+    };
     m_window.Load.push_back([this] { OnLoad(); });
     m_window.Update.push_back([this](double elapsed) { OnUpdate(elapsed); });
     m_window.Render.push_back([this](double elapsed) { OnRender(elapsed); });
@@ -204,6 +207,7 @@ void GameApp::OnClosing()
 
 void GameApp::Dispose()
 {
+    // The game audio first of all: it releases the output device.
     m_audio.Dispose();
     m_watchdog.Stop();
     m_worldConstruction.Dispose();

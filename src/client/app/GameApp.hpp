@@ -9,6 +9,7 @@
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/FixedStep.hpp"
+#include "client/app/FrameAudio.hpp"
 #include "client/app/FrameClock.hpp"
 #include "client/app/FrameCaptures.hpp"
 #include "client/app/FrameComposer.hpp"
@@ -153,6 +154,8 @@ private:
     FixedStep m_fixedStep;
     // The transit clock's share of each frame (it lives in the state).
     FrameClock m_frameClock;
+    // The sound's share of each frame.
+    FrameAudio m_frameAudio{m_state, m_worldConstruction, m_audio};
     FrameComposer m_frame;
     // Wired at load; its handlers run from the window's event processing, and each fixed step
     // takes its movement input from it.

@@ -21,6 +21,7 @@ void WorldMaps::Rebuild(const std::shared_ptr<const BuiltWorld>& world)
                                                                            .Bus = parts.BusNetwork,
                                                                            .Themes = parts.Themes,
                                                                            .Towns = parts.Outdoor,
+                                                                           .Zones = parts.Outdoor,
                                                                            .World = world});
         return;
     }

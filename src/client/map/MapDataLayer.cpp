@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <limits>
 #include <tuple>
@@ -13,6 +14,7 @@
 #include "worldgen/tiers/CityTheme.hpp"
 #include "worldgen/tiers/ICityThemeProvider.hpp"
 #include "worldgen/tiers/ITownDirectory.hpp"
+#include "worldgen/tiers/IZoneQuery.hpp"
 #include "worldgen/transit/IRailNetwork.hpp"
 #include "worldgen/transit/ITransitNetwork.hpp"
 
@@ -90,12 +92,67 @@ MapDataLayer::~MapDataLayer()
 {
     if (m_query.joinable())
         m_query.join();
+    if (m_census.joinable()) {
+        m_census.request_stop();
+        m_census.join();
+    }
 }
 
 MapDataLayer::SnapshotPtr MapDataLayer::Current() const
 {
+    EnsurePois(0, 0);
     std::lock_guard lock(m_currentMutex);
     return m_current;
+}
+
+void MapDataLayer::EnsurePois(std::int64_t x, std::int64_t z) const
+{
+    if (!m_sources.Zones || m_censusStarted.exchange(1, std::memory_order_acq_rel) != 0)
+        return;
+    m_census = std::jthread([this, x, z](std::stop_token stop) { RunCensus(stop, x, z); });
+}
+
+void MapDataLayer::RunCensus(const std::stop_token& stop, std::int64_t x, std::int64_t z) const
+{
+    const std::shared_ptr<const void> world = m_sources.World;
+    try {
+        const auto start = std::chrono::steady_clock::now();
+        const std::int64_t minX = SubSaturating(x, CensusReach), maxX = AddSaturating(x, CensusReach);
+        const std::int64_t minZ = SubSaturating(z, CensusReach), maxZ = AddSaturating(z, CensusReach);
+        // A layer going away stops its census; a stopped search is incomplete and not published.
+        auto malls = std::make_shared<const std::vector<Poi>>(
+            MapPois::FindPerCellSites(*m_sources.Zones, minX, minZ, maxX, maxZ, false, stop));
+        if (stop.stop_requested())
+            return;
+        PublishCensus(malls, nullptr);
+        auto crowns = std::make_shared<const std::vector<Poi>>(
+            MapPois::FindCrowns(*m_sources.Zones, m_sources.Themes.get(), minX, minZ, maxX, maxZ, stop));
+        if (stop.stop_requested())
+            return;
+        PublishCensus(nullptr, crowns);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        fmt::print("[map] POI census done in {:.1f}s ({} crowns, {} malls)\n", elapsed.count(), crowns->size(),
+                   malls->size());
+    } catch (const std::exception& e) {
+        fmt::print("[map] POI census failed: {}\n", e.what());
+    }
+    std::fflush(stdout);
+    m_censusFinished.store(true, std::memory_order_release);
+}
+
+void MapDataLayer::PublishCensus(PoiList malls, PoiList crowns) const
+{
+    std::lock_guard lock(m_currentMutex);
+    if (malls)
+        m_malls = std::move(malls);
+    if (crowns)
+        m_crowns = std::move(crowns);
+    if (!m_current)
+        return;
+    auto merged = std::make_shared<Snapshot>(*m_current);
+    merged->Malls = m_malls ? *m_malls : std::vector<Poi>();
+    merged->Crowns = m_crowns ? *m_crowns : std::vector<Poi>();
+    m_current = std::move(merged);
 }
 
 void MapDataLayer::EnsureFresh(double x, double z, std::int64_t reach)
@@ -107,6 +164,7 @@ void MapDataLayer::EnsureFresh(double x, double z, std::int64_t reach)
         if (std::max(dx, dz) < RefreshDistance && current->Reach >= reach)
             return;
     }
+    EnsurePois(cx, cz);
     if (m_queryRunning.exchange(1, std::memory_order_acq_rel) != 0)
         return;
     // The previous query has cleared its flag and is leaving; joining it costs nothing.
@@ -171,6 +229,11 @@ MapDataLayer::Snapshot MapDataLayer::Query(std::int64_t x, std::int64_t z, std::
     }
     if (const auto* towns = m_sources.Towns.get())
         s.Towns = towns->TownsNear(x, z, reach);
+    std::lock_guard lock(m_currentMutex);
+    if (m_crowns)
+        s.Crowns = *m_crowns;
+    if (m_malls)
+        s.Malls = *m_malls;
     return s;
 }
 

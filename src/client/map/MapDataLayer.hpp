@@ -17,6 +17,7 @@
 namespace Kestrelmoor::WorldGen::Tiers {
 class ICityThemeProvider;
 class ITownDirectory;
+class IZoneQuery;
 } // namespace Kestrelmoor::WorldGen::Tiers
 namespace Kestrelmoor::WorldGen::Transit {
 class IRailNetwork;
@@ -75,10 +76,14 @@ public:
         std::shared_ptr<const WorldGen::Transit::ITransitNetwork> Metro{};
         std::shared_ptr<const WorldGen::Tiers::ICityThemeProvider> Themes{};
         std::shared_ptr<const WorldGen::Tiers::ITownDirectory> Towns{};
+        // The zone cells and mega sites the point-of-interest census reads; none, no census.
+        std::shared_ptr<const WorldGen::Tiers::IZoneQuery> Zones{};
         // Held by every background query, so the world it reads outlives it.
         std::shared_ptr<const void> World{};
     };
 
+    // The census covers the square of this half-size round its first point.
+    static constexpr std::int64_t CensusReach = 32768;
     // Snapshots cover this much more than asked, so panning up to RefreshDistance needs no query.
     static constexpr std::int64_t ExtraReach = 2048;
     static constexpr std::int64_t RefreshDistance = 1024;
@@ -86,15 +91,21 @@ public:
     static constexpr std::int64_t HubDistance = 224;
 
     explicit MapDataLayer(Sources sources);
-    // Waits for a query in flight.
+    // Waits for a query in flight; a census in flight is stopped after its current row of cells.
     ~MapDataLayer();
     MapDataLayer(const MapDataLayer&) = delete;
     MapDataLayer& operator=(const MapDataLayer&) = delete;
 
-    // The latest snapshot; null before the first query finishes.
+    // The latest snapshot; null before the first query finishes. Starts the census round the
+    // origin when nothing started it before.
     SnapshotPtr Current() const;
     // Starts a background query around (x, z) unless the current snapshot covers it. Returns at once.
     void EnsureFresh(double x, double z, std::int64_t reach);
+    // Starts the point-of-interest census round (x, z) once per layer, when there is a zone
+    // source: its malls, then its crown buildings, each merged into Current as it finishes.
+    void EnsurePois(std::int64_t x, std::int64_t z) const;
+    // Whether the census has run to its end (done or failed).
+    bool IsCensusFinished() const { return m_censusFinished.load(std::memory_order_acquire); }
     // Whether a query is running now.
     bool IsQuerying() const { return m_queryRunning.load(std::memory_order_acquire) != 0; }
 
@@ -106,14 +117,26 @@ public:
             char glyph);
 
 private:
+    using PoiList = std::shared_ptr<const std::vector<Poi>>;
+
     void RunQuery(std::int64_t x, std::int64_t z, std::int64_t reach);
+    void RunCensus(const std::stop_token& stop, std::int64_t x, std::int64_t z) const;
+    // Stores a finished census list and merges both lists into the current snapshot.
+    void PublishCensus(PoiList malls, PoiList crowns) const;
 
     Sources m_sources;
     // A plain lock rather than an atomic shared_ptr: held only to copy or swap the reference, and
     // visible to ThreadSanitizer.
     mutable std::mutex m_currentMutex;
-    SnapshotPtr m_current;
+    mutable SnapshotPtr m_current;
+    // The census lists, null until each search finishes; guarded by m_currentMutex.
+    mutable PoiList m_malls;
+    mutable PoiList m_crowns;
     std::atomic<std::int32_t> m_queryRunning{0};
+    mutable std::atomic<std::int32_t> m_censusStarted{0};
+    mutable std::atomic<bool> m_censusFinished{false};
+    // Set once, by the caller that started the census.
+    mutable std::jthread m_census;
     // Only touched by the thread that calls EnsureFresh.
     std::thread m_query;
 };

@@ -7,6 +7,9 @@
 #include "worldgen/outdoor/OrganicStreetPlanner.hpp"
 #include "worldgen/streets/IStreetPlanProvider.hpp"
 #include "worldgen/streets/OrganicOverlay.hpp"
+#include "worldgen/structures/BuildingArchetype.hpp"
+#include "worldgen/structures/MegaSites.hpp"
+#include "worldgen/tiers/IZoneQuery.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
 
 namespace Kestrelmoor::Client {
@@ -82,7 +85,7 @@ MapTileImage MapTileRasterizer::Rasterize(const WorldGen::Tiers::ZoneCellInfo& z
                                           std::span<const WorldGen::Structures::BuildingShell> shells,
                                           std::int64_t tileX, std::int64_t tileZ,
                                           const WorldGen::Streets::IStreetPlanProvider* streetPlan,
-                                          const WaterTest& water)
+                                          const WorldGen::Tiers::IZoneQuery* zones, const WaterTest& water)
 {
     const std::int64_t x0 = tileX * TileVoxels, z0 = tileZ * TileVoxels;
     std::shared_ptr<const WorldGen::Streets::OrganicOverlay> overlay;
@@ -132,6 +135,23 @@ MapTileImage MapTileRasterizer::Rasterize(const WorldGen::Tiers::ZoneCellInfo& z
         for (std::int32_t i = r0; i <= r1; ++i)
             for (std::int32_t j = c0; j <= c1; ++j)
                 WritePixel(image, j, i, color);
+    }
+
+    // Malls and crown buildings stand out over their whole block of parcel tiles.
+    if (zones != nullptr) {
+        using WorldGen::Structures::BuildingArchetype;
+        const WorldGen::Structures::MegaSites::Site site =
+            WorldGen::Structures::MegaSites::TryGetMegaSite(*zones, tileX, tileZ, zone);
+        if (site.Found && (site.Archetype == BuildingArchetype::Mall || site.Archetype == BuildingArchetype::Arcology ||
+                           site.Archetype == BuildingArchetype::Landmark)) {
+            const std::uint32_t color = site.Archetype == BuildingArchetype::Mall ? MallColor : CrownColor;
+            const auto clamp = [](std::int32_t v) { return std::clamp(v, 0, MapTilePixels - 1); };
+            const std::int32_t c0 = clamp(site.X * 16), c1 = clamp((site.X + site.W) * 16 - 1);
+            const std::int32_t r0 = clamp(site.Z * 16), r1 = clamp((site.Z + site.D) * 16 - 1);
+            for (std::int32_t i = r0; i <= r1; ++i)
+                for (std::int32_t j = c0; j <= c1; ++j)
+                    WritePixel(image, j, i, color);
+        }
     }
     return image;
 }

@@ -12,6 +12,9 @@
 namespace Kestrelmoor::WorldGen::Streets {
 class IStreetPlanProvider;
 }
+namespace Kestrelmoor::WorldGen::Tiers {
+class IZoneQuery;
+}
 
 namespace Kestrelmoor::Client {
 
@@ -34,12 +37,16 @@ public:
     static constexpr std::uint32_t ShoreColor = 0x9FE0F5FF;
     static constexpr std::uint32_t NoSurfaceColor = 0x202028FF;
 
+    static constexpr std::uint32_t MallColor = 0xE838C8FF;
+    static constexpr std::uint32_t CrownColor = 0xFFA028FF;
+
     // The standard world's tile of zone cell (tileX, tileZ): zone colour, streets (organic or square
-    // grid), water, shore and the building shells, each painting over the one before.
+    // grid), water, shore, the building shells and, with a zone query, the block of a mall or crown
+    // building, each painting over the one before. streetPlan and zones may be null.
     static MapTileImage Rasterize(const WorldGen::Tiers::ZoneCellInfo& zone,
                                   std::span<const WorldGen::Structures::BuildingShell> shells, std::int64_t tileX,
                                   std::int64_t tileZ, const WorldGen::Streets::IStreetPlanProvider* streetPlan,
-                                  const WaterTest& water);
+                                  const WorldGen::Tiers::IZoneQuery* zones, const WaterTest& water);
     // Each pixel the colour of the surface sampled at its centre column.
     static MapTileImage RasterizeSurface(std::int64_t tileX, std::int64_t tileZ, const SurfaceSampler& sampler);
 

@@ -11,7 +11,7 @@ MapTileCache::TileSource MapTileSources::ForStandardWorld(const WorldGen::Genera
     return [outdoor = parts.Outdoor, structures = parts.Structures](std::int64_t x, std::int64_t z) {
         const auto shells = structures->GetBuildingShells(x, z);
         const WorldGen::Outdoor::OutdoorWorld* world = outdoor.get();
-        return MapTileRasterizer::Rasterize(world->Zones().GetZone(x, z), shells, x, z, &world->StreetPlanner(),
+        return MapTileRasterizer::Rasterize(world->Zones().GetZone(x, z), shells, x, z, &world->StreetPlanner(), world,
                                             [world](std::int64_t wx, std::int64_t wz) {
                                                 return world->WaterLevelAt(wx, wz) !=
                                                        std::numeric_limits<std::int32_t>::min();

@@ -29,4 +29,13 @@ std::string HudText::WithoutControls(std::string_view text)
     return out;
 }
 
+std::string HudText::UpperAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
 } // namespace Kestrelmoor::Client

@@ -29,6 +29,10 @@ public:
     // The text without control characters. Names and chat lines from the server are drawn through
     // this, so a line feed or an escape code in them cannot break the HUD's layout.
     static std::string WithoutControls(std::string_view text);
+
+    // Upper case of the ASCII letters only: the font has no other letters, the result does not
+    // depend on the locale and UTF-8 sequences stay whole.
+    static std::string UpperAscii(std::string_view text);
 };
 
 } // namespace Kestrelmoor::Client

@@ -53,6 +53,9 @@ void DrivewayGarages::Collect(const ZoneParcelPlan& plan, const Outdoor::Outdoor
 {
     if (plan.Zone.Kind != Tiers::ZoneKind::SuburbanResidential)
         return;
+    const GroundAt ground = [world](std::int64_t x, std::int64_t z) {
+        return world ? world->SampleColumn(x, z).Ground : 0;
+    };
     for (const auto& p : plan.Placements) {
         if ((p->Archetype != BuildingArchetype::SmallHouse && p->Archetype != BuildingArchetype::Bungalow) ||
             p->TileW != 1 || p->TileD != 1 ||
@@ -65,7 +68,7 @@ void DrivewayGarages::Collect(const ZoneParcelPlan& plan, const Outdoor::Outdoor
             const std::optional<Direction> face = RoadNeighbor(plan, yx, yz);
             if (!face)
                 continue;
-            if (const auto garage = TryBuild(plan, world, *p, yx, yz, *face)) {
+            if (const auto garage = TryBuild(plan, ground, *p, yx, yz, *face)) {
                 out.push_back(*garage);
                 break;
             }
@@ -84,8 +87,7 @@ std::optional<Wfc::Direction> DrivewayGarages::RoadNeighbor(const ZoneParcelPlan
     return std::nullopt;
 }
 
-std::optional<DrivewayGarages::Garage> DrivewayGarages::TryBuild(const ZoneParcelPlan& plan,
-                                                                 const Outdoor::OutdoorWorld* world,
+std::optional<DrivewayGarages::Garage> DrivewayGarages::TryBuild(const ZoneParcelPlan& plan, const GroundAt& ground,
                                                                  const BuildingPlacement& house, std::int32_t tx,
                                                                  std::int32_t tz, Wfc::Direction face)
 {
@@ -95,9 +97,6 @@ std::optional<DrivewayGarages::Garage> DrivewayGarages::TryBuild(const ZoneParce
     const std::int32_t sx = alongX ? 26 : 14, sz = alongX ? 14 : 26;
     const std::int64_t ox = alongX ? x0 + (face == Direction::East ? 14 : 24) : x0 + 25;
     const std::int64_t oz = alongX ? z0 + 25 : z0 + (face == Direction::North ? 24 : 14);
-    const auto ground = [world](std::int64_t x, std::int64_t z) {
-        return world ? world->SampleColumn(x, z).Ground : 0;
-    };
     const std::int64_t cx = ox + sx / 2, cz = oz + sz / 2;
     const std::int32_t centre = ground(cx, cz);
     const std::array<std::int32_t, 5> heights{centre, ground(ox, oz), ground(ox + sx - 1, oz), ground(ox, oz + sz - 1),

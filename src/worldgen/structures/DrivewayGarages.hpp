@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +49,12 @@ public:
     // Appends the garages of the plan's cell; world may be null (all ground 0).
     static void Collect(const ZoneParcelPlan& plan, const Outdoor::OutdoorWorld* world, std::vector<Garage>& out);
     static std::optional<Wfc::Direction> RoadNeighbor(const ZoneParcelPlan& plan, std::int32_t tx, std::int32_t tz);
-    static std::optional<Garage> TryBuild(const ZoneParcelPlan& plan, const Outdoor::OutdoorWorld* world,
+    // The ground height of a world column; Collect reads the outdoor world through it (0 without one).
+    using GroundAt = std::function<std::int32_t(std::int64_t x, std::int64_t z)>;
+
+    // The garage on yard tile (tx, tz) with its door toward `face`, none on ground whose centre and
+    // corners differ by more than 2 or when no driveway fits.
+    static std::optional<Garage> TryBuild(const ZoneParcelPlan& plan, const GroundAt& ground,
                                           const BuildingPlacement& house, std::int32_t tx, std::int32_t tz,
                                           Wfc::Direction face);
     static Rect DrivewayRect(std::int64_t gx, std::int64_t gz, std::int64_t cx, std::int64_t cz, std::int64_t ox,

@@ -5,12 +5,15 @@
 #include <limits>
 #include <tuple>
 
+#include "core/Determinism/SeedDerivation.hpp"
 #include "core/Errors.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/outdoor/TerrainPopulator.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
+#include "worldgen/structures/BuildingArchetype.hpp"
 #include "worldgen/structures/DefaultCityTheme.hpp"
+#include "worldgen/structures/MegaSites.hpp"
 #include "worldgen/structures/OrganicCellPlan.hpp"
 #include "worldgen/structures/ParcelPlanner.hpp"
 
@@ -26,8 +29,9 @@ constexpr std::int64_t ChunkSize = 32;
 
 using namespace StructurePopulatorDetail;
 
-StructurePopulator::ZoneEntry::ZoneEntry(std::shared_ptr<const ZoneParcelPlan> plan)
+StructurePopulator::ZoneEntry::ZoneEntry(std::shared_ptr<const ZoneParcelPlan> plan, bool organicPlan)
     : Plan(std::move(plan)),
+      OrganicPlan(organicPlan),
       m_interiors(Plan->Placements.size())
 {}
 
@@ -39,7 +43,10 @@ std::int64_t StructurePopulator::ZoneEntry::DropInteriors() const
 
 const std::optional<ParkingLots::Site>& StructurePopulator::ZoneEntry::LotOf() const
 {
-    std::call_once(m_lotOnce, [this] { m_lot = ParkingLots::TryGetLot(*Plan); });
+    std::call_once(m_lotOnce, [this] {
+        if (!OrganicPlan)
+            m_lot = ParkingLots::TryGetLot(*Plan);
+    });
     return m_lot;
 }
 
@@ -79,17 +86,53 @@ bool StructurePopulator::HasOrganicPlan(std::int64_t zx, std::int64_t zz) const
     return IsOrganic(zx, zz) && !OrganicCellPlan::IsMegaOrganicCell(*m_zones, zx, zz, m_zones->GetZone(zx, zz));
 }
 
-std::shared_ptr<const ZoneParcelPlan> StructurePopulator::PlanCell(std::int64_t zx, std::int64_t zz) const
+std::shared_ptr<const Tiers::CityTheme> StructurePopulator::ThemeOf(std::int64_t zx, std::int64_t zz) const
 {
-    const Tiers::ZoneCellInfo zone = m_zones->GetZone(zx, zz);
     std::shared_ptr<const Tiers::CityTheme> theme =
         m_themes ? m_themes->ThemeAt(zx * PopulatorCellSize + 128, zz * PopulatorCellSize + 128) : nullptr;
-    if (!theme)
-        theme = DefaultCityTheme::Instance();
+    return theme ? theme : DefaultCityTheme::Instance();
+}
+
+StructurePopulator::PlacementList StructurePopulator::GetRailHostCandidates(std::int64_t zx, std::int64_t zz) const
+{
+    const KeepPoint key{zx, zz};
+    {
+        std::lock_guard lock(m_lock);
+        if (const auto it = m_railHosts.find(key); it != m_railHosts.end())
+            return it->second;
+    }
+    PlacementList fresh = ComputeRailHostCandidates(zx, zz);
+    std::lock_guard lock(m_lock);
+    return m_railHosts.try_emplace(key, std::move(fresh)).first->second;
+}
+
+StructurePopulator::PlacementList StructurePopulator::ComputeRailHostCandidates(std::int64_t zx, std::int64_t zz) const
+{
+    static const PlacementList none = std::make_shared<const std::vector<ZoneParcelPlan::PlacementPtr>>();
+    const Tiers::ZoneCellInfo zone = m_zones->GetZone(zx, zz);
+    const MegaSites::Site site = MegaSites::TryGetMegaSite(*m_zones, zx, zz, zone);
+    if (!site.Found || site.W < 3 || site.D < 3)
+        return none;
+    if (HasOrganicPlan(zx, zz))
+        return none;
+    const auto plan = ParcelPlanner::Plan(zx, zz, zone, *m_zones, ThemeOf(zx, zz), m_seed);
+    std::vector<ZoneParcelPlan::PlacementPtr> kept;
+    for (const auto& p : plan->Placements)
+        if (p->TileW >= 3 && p->TileD >= 3 && !p->Ruined && !m_rules.FootprintTouchesWater(*p))
+            kept.push_back(p);
+    return kept.empty() ? none : std::make_shared<const std::vector<ZoneParcelPlan::PlacementPtr>>(std::move(kept));
+}
+
+std::pair<std::shared_ptr<const ZoneParcelPlan>, bool> StructurePopulator::PlanCell(std::int64_t zx,
+                                                                                    std::int64_t zz) const
+{
+    const Tiers::ZoneCellInfo zone = m_zones->GetZone(zx, zz);
+    const std::shared_ptr<const Tiers::CityTheme> theme = ThemeOf(zx, zz);
     // Organic cells take their buildings from the street planner's lots, unless a mega mall or
     // works block keeps them on the parcel grid.
     std::shared_ptr<const ZoneParcelPlan> plan;
-    if (IsOrganic(zx, zz) && !OrganicCellPlan::IsMegaOrganicCell(*m_zones, zx, zz, zone)) {
+    const bool organic = IsOrganic(zx, zz) && !OrganicCellPlan::IsMegaOrganicCell(*m_zones, zx, zz, zone);
+    if (organic) {
         const Streets::IStreetPlanProvider::LotList lots = m_outdoor->StreetPlanner().GetLots(zx, zz);
         plan = OrganicCellPlan::Plan(
             zx, zz, zone, *theme, *m_zones,
@@ -97,7 +140,7 @@ std::shared_ptr<const ZoneParcelPlan> StructurePopulator::PlanCell(std::int64_t 
     } else {
         plan = ParcelPlanner::Plan(zx, zz, zone, *m_zones, theme, m_seed);
     }
-    return m_rules.Apply(plan, m_hostCutoutOf);
+    return {m_rules.Apply(plan, m_hostCutoutOf), organic};
 }
 
 StructurePopulator::ZoneEntryPtr StructurePopulator::GetZoneEntry(std::int64_t zx, std::int64_t zz) const
@@ -110,7 +153,8 @@ StructurePopulator::ZoneEntryPtr StructurePopulator::GetZoneEntry(std::int64_t z
             return it->second;
         }
     }
-    auto fresh = std::make_shared<ZoneEntry>(PlanCell(zx, zz));
+    auto [plan, organic] = PlanCell(zx, zz);
+    auto fresh = std::make_shared<ZoneEntry>(std::move(plan), organic);
     std::lock_guard lock(m_lock);
     const auto [it, inserted] = m_zonesCache.try_emplace(key, std::move(fresh));
     it->second->m_lastUse = ++m_useCounter;
@@ -170,14 +214,211 @@ void StructurePopulator::Populate(Core::Voxels::Chunk32& chunk) const
                     built->Model->CopyTo(chunk);
             }
         }
-    // Dressing of the open ground of the cells the chunk touches. The gardens follow here once
-    // they land.
+    // Dressing of the open ground of the cells the chunk touches.
     for (std::int64_t zz = z0; zz <= z1; ++zz)
         for (std::int64_t zx = x0; zx <= x1; ++zx) {
             const ZoneEntryPtr entry = GetZoneEntry(zx, zz);
             StampForecourtDressing(chunk, *entry->Plan);
             StampParkingLot(chunk, *entry);
             StampGarages(chunk, *entry);
+        }
+    // Gardens over the building range: a garden box reaches 7 voxels past its house, which may
+    // stand in a neighbouring organic cell. The organic street window round the chunk is fetched
+    // once, on the first organic suburban cell.
+    std::shared_ptr<const Streets::OrganicOverlay> streets;
+    for (std::int64_t zz = z0 - grow; zz <= z1 + grow; ++zz)
+        for (std::int64_t zx = x0 - grow; zx <= x1 + grow; ++zx) {
+            const ZoneEntryPtr entry = GetZoneEntry(zx, zz);
+            if (entry->Plan->Zone.Kind != Tiers::ZoneKind::SuburbanResidential)
+                continue;
+            const Streets::OrganicOverlay* overlay = Streets::OrganicOverlay::Empty().get();
+            if (IsOrganic(zx, zz)) {
+                if (!streets)
+                    streets = m_outdoor->StreetPlanner().GetOverlay(origin.X - 12, origin.Z - 12, 56);
+                overlay = streets.get();
+            }
+            StampGardens(chunk, *entry, *overlay);
+        }
+}
+
+void StructurePopulator::StampGardens(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry,
+                                      const Streets::OrganicOverlay& overlay) const
+{
+    const ZoneParcelPlan& plan = *entry.Plan;
+    if (plan.Zone.Kind != Tiers::ZoneKind::SuburbanResidential)
+        return;
+    const Core::Worlds::VoxelCoord origin = chunk.Coord().Origin();
+    const std::int64_t cx1 = origin.X + ChunkSize - 1, cz1 = origin.Z + ChunkSize - 1;
+    const Neighborhoods::Personality personality = Neighborhoods::Of(m_seed, plan.ZoneX, plan.ZoneZ);
+    const auto& placements = plan.Placements;
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        const BuildingPlacement& house = *placements[i];
+        if (!IsHouseArchetype(house.Archetype) || house.Ruined)
+            continue;
+        const std::int64_t bx0 = house.OriginX - 7, bx1 = house.OriginX + house.Width + 6;
+        const std::int64_t bz0 = house.OriginZ - 7, bz1 = house.OriginZ + house.Depth + 6;
+        if (bx1 < origin.X || bx0 > cx1 || bz1 < origin.Z || bz0 > cz1)
+            continue;
+        const Core::Worlds::VoxelCoord door = house.EntranceVoxel();
+        const Wfc::Direction side = house.EntranceSide;
+        const bool northSouth = side == Wfc::Direction::North || side == Wfc::Direction::South;
+        const std::int64_t gate = northSouth ? door.X + 2 : door.Z + 2;
+
+        for (std::int64_t z = std::max(bz0, origin.Z); z <= std::min(bz1, cz1); ++z)
+            for (std::int64_t x = std::max(bx0, origin.X); x <= std::min(bx1, cx1); ++x) {
+                if (x != bx0 && x != bx1 && z != bz0 && z != bz1)
+                    continue;
+                const std::int64_t p = northSouth ? x : z;
+                const bool facing =
+                    (side == Wfc::Direction::North && z == bz0) || (side == Wfc::Direction::South && z == bz1) ||
+                    (side == Wfc::Direction::West && x == bx0) || (side == Wfc::Direction::East && x == bx1);
+                if (facing && std::abs(p - gate) < 4)
+                    continue;
+                if (NearOtherHouse(placements, i, x, z))
+                    continue;
+                StampGardenBoundary(chunk, origin, x, z, personality, overlay, static_cast<std::int32_t>(p & 63));
+            }
+
+        const std::int64_t step = side == Wfc::Direction::North || side == Wfc::Direction::West ? -1 : 1;
+        for (std::int64_t s = 1; s <= 7; ++s)
+            for (std::int64_t l = -1; l <= 5; ++l) {
+                const std::int64_t x = northSouth ? door.X + l : door.X + s * step;
+                const std::int64_t z = northSouth ? door.Z + s * step : door.Z + l;
+                if (x < origin.X || x > cx1 || z < origin.Z || z > cz1 || overlay.At(x, z) != 0 || !m_outdoor)
+                    continue;
+                const Outdoor::ColumnSample sample = m_outdoor->SampleColumn(x, z);
+                const std::int32_t g = sample.Ground;
+                if (g <= 1 || std::abs(g - house.GroundY) >= 5 || sample.HasWater())
+                    continue;
+                const std::int64_t ly = static_cast<std::int64_t>(g) - origin.Y;
+                if (ly >= 0 && ly < ChunkSize)
+                    chunk.Set(static_cast<int>(x - origin.X), static_cast<int>(ly), static_cast<int>(z - origin.Z),
+                              Core::Voxels::MaterialIds::PavingSlab);
+            }
+
+        if ((house.Archetype == BuildingArchetype::SmallHouse || house.Archetype == BuildingArchetype::Bungalow) &&
+            Core::Determinism::SeedDerivation::Derive(static_cast<std::uint64_t>(house.Seed), "shed", 0) % 1000 < 350)
+            StampShed(chunk, origin, house);
+    }
+}
+
+bool StructurePopulator::NearOtherHouse(std::span<const ZoneParcelPlan::PlacementPtr> placements, std::size_t self,
+                                        std::int64_t x, std::int64_t z)
+{
+    for (std::size_t j = 0; j < placements.size(); ++j) {
+        const BuildingPlacement& p = *placements[j];
+        if (j != self && IsHouseArchetype(p.Archetype) && x >= p.OriginX - 6 && x <= p.OriginX + p.Width + 5 &&
+            z >= p.OriginZ - 6 && z <= p.OriginZ + p.Depth + 5)
+            return true;
+    }
+    return false;
+}
+
+void StructurePopulator::StampGardenBoundary(Core::Voxels::Chunk32& chunk, const Core::Worlds::VoxelCoord& origin,
+                                             std::int64_t x, std::int64_t z,
+                                             const Neighborhoods::Personality& personality,
+                                             const Streets::OrganicOverlay& overlay, std::int32_t position) const
+{
+    const std::int64_t lx = x - origin.X, lz = z - origin.Z;
+    if (lx < 0 || lx >= ChunkSize || lz < 0 || lz >= ChunkSize || overlay.At(x, z) != 0)
+        return;
+    if (Tiers::RoadGeometry::Surface(m_zones->GetZone(x >> CellShift, z >> CellShift).RoadEdges,
+                                     static_cast<std::int32_t>(x & 255), static_cast<std::int32_t>(z & 255)) != 0)
+        return;
+    const std::int32_t g = m_outdoor ? m_outdoor->SampleColumn(x, z).Ground : 0;
+    if (g <= 1 || (m_outdoor && m_outdoor->WaterLevelAt(x, z) != Outdoor::ColumnSample::NoWater))
+        return;
+    const auto put = [&](std::int32_t y, std::uint16_t material) {
+        const std::int64_t ly = static_cast<std::int64_t>(y) - origin.Y;
+        if (ly >= 0 && ly < ChunkSize)
+            Outdoor::TerrainPopulator::SetIfAir(chunk, static_cast<std::int32_t>(lx), static_cast<std::int32_t>(ly),
+                                                static_cast<std::int32_t>(lz), material);
+    };
+    using namespace Core::Voxels::MaterialIds;
+    switch (personality.BoundaryKind) {
+    case 0:
+        put(g + 1, Hedge);
+        put(g + 2, Hedge);
+        break;
+    case 1:
+        put(g + 1, BrickRed);
+        put(g + 2, PlanterStone);
+        break;
+    case 2:
+        put(g + 1, FenceWhite);
+        if ((position & 3) == 0)
+            put(g + 2, FenceWhite);
+        break;
+    default: break;
+    }
+}
+
+void StructurePopulator::StampShed(Core::Voxels::Chunk32& chunk, const Core::Worlds::VoxelCoord& origin,
+                                   const BuildingPlacement& house) const
+{
+    const std::uint64_t r =
+        Core::Determinism::SeedDerivation::Derive(static_cast<std::uint64_t>(house.Seed), "shed", 1);
+    const auto along = [r](std::int32_t length) {
+        return static_cast<std::int64_t>(r % static_cast<std::uint64_t>(std::max(length - 9, 1)));
+    };
+    const Wfc::Direction side = house.EntranceSide;
+    const bool northSouth = side == Wfc::Direction::North || side == Wfc::Direction::South;
+    const std::int32_t sx = northSouth ? 7 : 5, sz = northSouth ? 5 : 7;
+    std::int64_t x0 = 0, z0 = 0;
+    switch (side) {
+    case Wfc::Direction::North:
+        x0 = house.OriginX + 1 + along(house.Width);
+        z0 = house.OriginZ + house.Depth + 1;
+        break;
+    case Wfc::Direction::South:
+        x0 = house.OriginX + 1 + along(house.Width);
+        z0 = house.OriginZ - 6;
+        break;
+    case Wfc::Direction::West:
+        x0 = house.OriginX + house.Width + 1;
+        z0 = house.OriginZ + 1 + along(house.Depth);
+        break;
+    case Wfc::Direction::East:
+        x0 = house.OriginX - 6;
+        z0 = house.OriginZ + 1 + along(house.Depth);
+        break;
+    }
+    const std::int64_t x1 = x0 + sx - 1, z1 = z0 + sz - 1;
+    for (const auto& [cx, cz] : {std::pair{x0, z0}, std::pair{x1, z0}, std::pair{x0, z1}, std::pair{x1, z1}}) {
+        // Without an outdoor world the ground counts as 0 and nothing is wet.
+        const Outdoor::ColumnSample sample = m_outdoor ? m_outdoor->SampleColumn(cx, cz) : Outdoor::ColumnSample{};
+        if (std::abs(sample.Ground - house.GroundY) > 2 || sample.HasWater())
+            return;
+    }
+    const std::int64_t gy = house.GroundY;
+    const auto inChunkY = [&](std::int64_t y) { return y >= origin.Y && y < origin.Y + ChunkSize; };
+    using namespace Core::Voxels::MaterialIds;
+    for (std::int64_t z = std::max(z0, origin.Z); z <= std::min(z1, origin.Z + ChunkSize - 1); ++z)
+        for (std::int64_t x = std::max(x0, origin.X); x <= std::min(x1, origin.X + ChunkSize - 1); ++x) {
+            const auto lx = static_cast<std::int32_t>(x - origin.X), lz = static_cast<std::int32_t>(z - origin.Z);
+            const auto air = [&](std::int64_t y, std::uint16_t material) {
+                if (inChunkY(y))
+                    Outdoor::TerrainPopulator::SetIfAir(chunk, lx, static_cast<std::int32_t>(y - origin.Y), lz,
+                                                        material);
+            };
+            if (inChunkY(gy))
+                chunk.Set(lx, static_cast<int>(gy - origin.Y), lz, PavingSlab);
+            if (x == x0 || x == x1 || z == z0 || z == z1) {
+                bool doorWall = false;
+                std::int64_t pos = 0, n = 0;
+                switch (side) {
+                case Wfc::Direction::North: doorWall = z == z0, pos = x - x0, n = sx; break;
+                case Wfc::Direction::South: doorWall = z == z1, pos = x - x0, n = sx; break;
+                case Wfc::Direction::West: doorWall = x == x0, pos = z - z0, n = sz; break;
+                case Wfc::Direction::East: doorWall = x == x1, pos = z - z0, n = sz; break;
+                }
+                const bool doorColumn = doorWall && (pos == (n >> 1) - 1 || pos == n / 2);
+                air(gy + 4, WoodDark);
+                if (!doorColumn)
+                    for (std::int64_t y = gy + 1; y <= gy + 3; ++y)
+                        air(y, WoodDark);
+            }
+            air(gy + 5, house.RoofMaterial);
         }
 }
 

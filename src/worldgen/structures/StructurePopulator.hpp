@@ -17,9 +17,11 @@
 #include "worldgen/structures/BuildingModel.hpp"
 #include "worldgen/structures/BuildingShell.hpp"
 #include "worldgen/structures/DrivewayGarages.hpp"
+#include "worldgen/structures/Neighborhoods.hpp"
 #include "worldgen/structures/ParkingLots.hpp"
 #include "worldgen/structures/PlacementRules.hpp"
 #include "worldgen/structures/ZoneParcelPlan.hpp"
+#include "worldgen/streets/OrganicOverlay.hpp"
 #include "worldgen/tiers/ICityThemeProvider.hpp"
 #include "worldgen/tiers/IZoneQuery.hpp"
 
@@ -48,6 +50,7 @@ public:
     using InteriorStep =
         std::function<std::shared_ptr<const BuildingModel>(const BuildingPlacement&, std::int16_t dangerPermille)>;
     using KeepPoint = std::pair<std::int64_t, std::int64_t>;
+    using PlacementList = std::shared_ptr<const std::vector<ZoneParcelPlan::PlacementPtr>>;
 
     // A built building: its model (null while no interior step is bound) and its summary.
     struct ResolvedBuilding {
@@ -58,11 +61,15 @@ public:
     // One planned zone cell. The plan is fixed; the interior slots are the stage's to fill.
     class ZoneEntry {
     public:
-        explicit ZoneEntry(std::shared_ptr<const ZoneParcelPlan> plan);
+        // organicPlan: the plan was made from the street planner's organic lots.
+        explicit ZoneEntry(std::shared_ptr<const ZoneParcelPlan> plan, bool organicPlan = false);
 
         const std::shared_ptr<const ZoneParcelPlan> Plan;
+        const bool OrganicPlan;
 
-        // The cell's parking lot, worked out once on first asking.
+        // The cell's parking lot, worked out once on first asking. None for an organic plan: the
+        // lot rule reads the square grid's streets, which such a cell does not have, and its lot
+        // would lie under the lot buildings.
         const std::optional<ParkingLots::Site>& LotOf() const;
         // The cell's driveway garages, worked out once on first asking (world may be null).
         const std::vector<DrivewayGarages::Garage>& GaragesOf(const Outdoor::OutdoorWorld* world) const;
@@ -120,6 +127,22 @@ public:
     // The cell's garages: paved driveways cleared above, a concrete pad, walls with a roller door
     // toward the street, a roof, and air above it; only inside the chunk.
     void StampGarages(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry) const;
+    // Suburban houses: a boundary round each garden with a gate, a paved path from the door and,
+    // behind small houses and bungalows, sometimes a shed; only inside the chunk, never on the
+    // street surfaces of the overlay or the cell's grid.
+    void StampGardens(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry,
+                      const Streets::OrganicOverlay& overlay) const;
+    // Another house of the list than `self`, ruined or not, stands within 6 voxels of the column.
+    static bool NearOtherHouse(std::span<const ZoneParcelPlan::PlacementPtr> placements, std::size_t self,
+                               std::int64_t x, std::int64_t z);
+    // One column of a garden boundary: hedge, brick wall with planters, or a white fence with a post
+    // every 4 voxels of `position`.
+    void StampGardenBoundary(Core::Voxels::Chunk32& chunk, const Core::Worlds::VoxelCoord& origin, std::int64_t x,
+                             std::int64_t z, const Neighborhoods::Personality& personality,
+                             const Streets::OrganicOverlay& overlay, std::int32_t position) const;
+    // A shed behind the house, its door toward it, when its corners stand dry and level with the house.
+    void StampShed(Core::Voxels::Chunk32& chunk, const Core::Worlds::VoxelCoord& origin,
+                   const BuildingPlacement& house) const;
     std::int64_t TreeVerdict(std::int64_t x, std::int64_t z, std::int32_t radius) const override;
 
     // Never null.
@@ -135,6 +158,11 @@ public:
     // the budget; returns how many were dropped.
     std::int32_t EvictCold(std::span<const KeepPoint> keepPoints, std::int64_t radius, std::int64_t budget) const;
 
+    // The buildings of a mega-site cell that may take a rail station, planned without the
+    // placement rules (which ask the rail network, which asks this); never null, and cells
+    // without any share one empty list. The first list stored for a cell is the answer.
+    PlacementList GetRailHostCandidates(std::int64_t zx, std::int64_t zz) const;
+
     // The cell's plan is made from the street planner's organic lots rather than a parcel grid.
     bool HasOrganicPlan(std::int64_t zx, std::int64_t zz) const;
     // The cells the cache holds, in ascending (zx, zz) order.
@@ -147,8 +175,11 @@ private:
         std::size_t operator()(const KeepPoint& k) const noexcept;
     };
 
-    std::shared_ptr<const ZoneParcelPlan> PlanCell(std::int64_t zx, std::int64_t zz) const;
+    // The plan, and whether it was made from organic lots.
+    std::pair<std::shared_ptr<const ZoneParcelPlan>, bool> PlanCell(std::int64_t zx, std::int64_t zz) const;
     bool IsOrganic(std::int64_t zx, std::int64_t zz) const;
+    PlacementList ComputeRailHostCandidates(std::int64_t zx, std::int64_t zz) const;
+    std::shared_ptr<const Tiers::CityTheme> ThemeOf(std::int64_t zx, std::int64_t zz) const;
 
     std::uint64_t m_seed;
     std::shared_ptr<const Tiers::IZoneQuery> m_zones;
@@ -160,6 +191,7 @@ private:
 
     mutable std::mutex m_lock;
     mutable std::unordered_map<KeepPoint, std::shared_ptr<ZoneEntry>, KeyHash> m_zonesCache;
+    mutable std::unordered_map<KeepPoint, PlacementList, KeyHash> m_railHosts;
     mutable std::int64_t m_useCounter = 0;
     mutable std::int64_t m_retainedBytes = 0;
 };

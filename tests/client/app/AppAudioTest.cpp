@@ -32,6 +32,8 @@ TEST(AppAudioTest, LoadCreatesTheEngineAndAppliesTheSavedVolumesDisposeReleasesT
 
     audio.OnLoad();
     ASSERT_NE(audio.Engine(), nullptr);
+    ASSERT_NE(audio.Game(), nullptr);
+    EXPECT_EQ(&audio.Game()->Engine(), audio.Engine());
     EXPECT_EQ(made, 1);
     EXPECT_FLOAT_EQ(out->ListenerGain, 0.3f);
     EXPECT_FLOAT_EQ(audio.Engine()->Sfx(), 0.6f);
@@ -41,6 +43,7 @@ TEST(AppAudioTest, LoadCreatesTheEngineAndAppliesTheSavedVolumesDisposeReleasesT
     audio.Dispose();
     EXPECT_EQ(out->Disposals, 1);
     EXPECT_EQ(audio.Engine(), nullptr);
+    EXPECT_EQ(audio.Game(), nullptr);
     audio.Dispose();
 }
 

@@ -24,6 +24,7 @@
 #include "client/audio/NullAudioBackend.hpp"
 #include "client/audio/OpenAlBackend.hpp"
 #include "core/Errors.hpp"
+#include "fixtures/RecordedWav.hpp"
 
 using namespace Kestrelmoor::Client::Audio;
 using Kestrelmoor::Core::IndexError;
@@ -264,73 +265,6 @@ TEST_F(OpenAlBackendTest, ThrowOnErrorNamesTheCodeAndTheStep)
 // Plays a short sequence on the wave writer and reads back what it recorded.
 namespace {
 
-struct Recording {
-    int Channels = 0;
-    int Rate = 0;
-    std::size_t DataOffset = 0;
-    std::size_t FrameBytes = 0;
-    std::vector<float> Peak; // per frame, the largest magnitude over the channels
-};
-
-std::uint32_t U32(const std::vector<unsigned char>& b, std::size_t at)
-{
-    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-std::uint16_t U16(const std::vector<unsigned char>& b, std::size_t at)
-{
-    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-
-// 16-bit PCM or 32-bit float, plain or extensible.
-Recording ReadWav(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Recording r;
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
-        return r;
-    bool isFloat = false;
-    int bits = 0;
-    std::size_t at = 12;
-    while (at + 8 <= b.size()) {
-        const std::uint32_t size = U32(b, at + 4);
-        if (std::memcmp(b.data() + at, "fmt ", 4) == 0) {
-            std::uint16_t tag = U16(b, at + 8);
-            r.Channels = U16(b, at + 10);
-            r.Rate = static_cast<int>(U32(b, at + 12));
-            bits = U16(b, at + 22);
-            if (tag == 0xFFFE && size >= 40)
-                tag = U16(b, at + 32);
-            isFloat = tag == 3;
-        } else if (std::memcmp(b.data() + at, "data", 4) == 0) {
-            r.DataOffset = at + 8;
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    if (r.DataOffset == 0 || r.Channels <= 0 || (bits != 16 && !(isFloat && bits == 32)))
-        return r;
-    r.FrameBytes = static_cast<std::size_t>(r.Channels * bits / 8);
-    for (std::size_t f = r.DataOffset; f + r.FrameBytes <= b.size(); f += r.FrameBytes) {
-        float peak = 0.0f;
-        for (int c = 0; c < r.Channels; ++c) {
-            const std::size_t p = f + static_cast<std::size_t>(c * bits / 8);
-            float v = 0.0f;
-            if (isFloat) {
-                const std::uint32_t u = U32(b, p);
-                std::memcpy(&v, &u, sizeof v);
-            } else {
-                v = static_cast<float>(static_cast<std::int16_t>(U16(b, p))) / 32768.0f;
-            }
-            peak = std::max(peak, std::abs(v));
-        }
-        r.Peak.push_back(peak);
-    }
-    return r;
-}
-
 std::uintmax_t FileSize(const std::filesystem::path& path)
 {
     std::error_code ec;
@@ -389,7 +323,7 @@ TEST(OpenAlWaveOutputTest, ASequenceLandsInTheRecordingAndSilenceFollowsTheStop)
     ASSERT_TRUE(WaitFor([&] { return FileSize(wav) >= stoppedAt + bytesPerSecond * 3 / 4; }));
     created->Dispose();
 
-    const Recording r = ReadWav(wav);
+    const Kestrelmoor::TestFixtures::RecordedWav r = Kestrelmoor::TestFixtures::RecordedWav::Read(wav);
     ASSERT_EQ(r.Rate, 48000);
     ASSERT_GT(r.Channels, 0);
     ASSERT_FALSE(r.Peak.empty());

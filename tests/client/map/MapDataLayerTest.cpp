@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "client/map/MapPois.hpp"
+#include "fixtures/FakeZoneQuery.hpp"
+#include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/structures/MegaSites.hpp"
 #include "worldgen/tiers/CityTheme.hpp"
 #include "worldgen/tiers/ICityThemeProvider.hpp"
 #include "worldgen/tiers/ITownDirectory.hpp"
@@ -263,7 +267,10 @@ TEST(MapDataLayerThreadsTest, QueriesRacingCurrent)
     rail->Stations = {StationAt(0, 0, "Quay")};
     auto bus = std::make_shared<TableLoops>();
     bus->Lines = {Loop(8, {{0, 0, 0}, {50, 0, 0}}, {{1, 0, 0}}, "Ring")};
-    MapDataLayer layer({.Rail = rail, .Bus = bus, .Themes = std::make_shared<OneTheme>()});
+    // With a zone source the census publishes into Current while queries and readers race it.
+    auto zones = std::make_shared<TestFixtures::FakeZoneQuery>(
+        [](std::int64_t, std::int64_t) { return WorldGen::Tiers::ZoneCellInfo{}; });
+    MapDataLayer layer({.Rail = rail, .Bus = bus, .Themes = std::make_shared<OneTheme>(), .Zones = zones});
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> seen{0};
     std::thread reader([&] {
@@ -279,6 +286,7 @@ TEST(MapDataLayerThreadsTest, QueriesRacingCurrent)
         std::this_thread::yield();
     }
     ASSERT_TRUE(Eventually([&] { return layer.Current() != nullptr && !layer.IsQuerying(); }));
+    ASSERT_TRUE(Eventually([&] { return layer.IsCensusFinished(); }));
     stop = true;
     reader.join();
     EXPECT_GE(rail->Queries.load(), 1);
@@ -305,6 +313,139 @@ TEST(MapPoisTest, LabelsAndSiteCentres)
               (std::pair<std::int64_t, std::int64_t>{512 + 64 + 96, -768 + 64}));
     EXPECT_EQ(MapPois::ParcelBlockCenter(-1, 0, 0, 2, 1, 1),
               (std::pair<std::int64_t, std::int64_t>{-256 + 32, 128 + 32}));
+}
+
+// Seed 77's spawn crown window holds a crown building, and the town cells around it malls: the
+// searches keep exactly the archetypes they are for, each at the centre of its block, crowns
+// named after their city.
+TEST(MapPoisTest, CensusSearchesKeepTheirArchetypes)
+{
+    const WorldGen::Outdoor::OutdoorWorld world(77);
+    const OneTheme themes;
+    const std::int64_t lo = -24 * 256, hi = 24 * 256 - 1;
+    const auto crowns = MapPois::FindCrowns(world, &themes, lo, lo, hi, hi);
+    const auto malls = MapPois::FindPerCellSites(world, lo, lo, hi, hi, false);
+    const auto withWorks = MapPois::FindPerCellSites(world, lo, lo, hi, hi, true);
+    ASSERT_FALSE(crowns.empty());
+    ASSERT_FALSE(malls.empty());
+    for (const Poi& poi : crowns) {
+        EXPECT_TRUE(poi.Archetype == BuildingArchetype::Arcology || poi.Archetype == BuildingArchetype::Landmark);
+        EXPECT_EQ(poi.CityName, "Harrowgate");
+    }
+    std::size_t mallsWithWorks = 0;
+    for (const Poi& poi : withWorks) {
+        EXPECT_TRUE(poi.Archetype == BuildingArchetype::Mall || poi.Archetype == BuildingArchetype::Warehouse);
+        mallsWithWorks += poi.Archetype == BuildingArchetype::Mall ? 1 : 0;
+    }
+    EXPECT_EQ(mallsWithWorks, malls.size());
+    for (const Poi& poi : malls) {
+        EXPECT_EQ(poi.Archetype, BuildingArchetype::Mall);
+        EXPECT_EQ(poi.CityName, "");
+        // The point is the centre of its cell's site.
+        const std::int64_t zx = poi.X >> 8, zz = poi.Z >> 8;
+        const auto site = WorldGen::Structures::MegaSites::TryGetMegaSite(world, zx, zz, world.GetZone(zx, zz));
+        ASSERT_TRUE(site.Found);
+        EXPECT_EQ(MapPois::ParcelBlockCenter(zx, zz, site.X, site.Z, site.W, site.D),
+                  (std::pair<std::int64_t, std::int64_t>{poi.X, poi.Z}));
+    }
+    // A stop request ends a search after the row of cells it came in.
+    std::stop_source stopper;
+    std::int64_t asked = 0;
+    const TestFixtures::FakeZoneQuery counting([&](std::int64_t zx, std::int64_t zz) {
+        if (++asked == 5)
+            stopper.request_stop();
+        return world.GetZone(zx, zz);
+    });
+    EXPECT_TRUE(MapPois::FindPerCellSites(counting, 0, 0, 255 * 256, 255 * 256, true, stopper.get_token()).size() <
+                withWorks.size() + 1);
+    const std::int64_t stopped = asked;
+    asked = 0;
+    MapPois::FindPerCellSites(counting, 0, 0, 255 * 256, 0, true);
+    EXPECT_EQ(stopped, asked) << "only the first row of cells was scanned";
+    // Without themes the crowns have no city; a square of one cell holds only that cell's site.
+    for (const Poi& poi : MapPois::FindCrowns(world, nullptr, lo, lo, hi, hi))
+        EXPECT_EQ(poi.CityName, "");
+    const Poi& first = malls.front();
+    const std::int64_t cx = (first.X >> 8) << 8, cz = (first.Z >> 8) << 8;
+    EXPECT_EQ(MapPois::FindPerCellSites(world, cx, cz, cx + 255, cz + 255, false), std::vector<Poi>{first});
+    EXPECT_TRUE(MapPois::FindPerCellSites(world, cx + 256, cz, cx + 256, cz, false) != std::vector<Poi>{first});
+}
+
+// The census runs once per layer, only with a zone source; it reports how it went and merges its
+// lists into the current snapshot; a failing zone source is reported and not retried.
+TEST(MapDataLayerTest, PoiCensusRunsOnceAndPublishes)
+{
+    auto rail = std::make_shared<TableRail>();
+    std::atomic<std::int64_t> asked{0};
+    auto quiet = std::make_shared<TestFixtures::FakeZoneQuery>([&asked](std::int64_t, std::int64_t) {
+        ++asked;
+        return WorldGen::Tiers::ZoneCellInfo{};
+    });
+    testing::internal::CaptureStdout();
+    {
+        MapDataLayer layer({.Rail = rail, .Zones = quiet});
+        layer.EnsureFresh(100.0, -100.0, 10);
+        ASSERT_TRUE(Eventually([&] { return layer.IsCensusFinished() && !layer.IsQuerying(); }));
+        ASSERT_NE(layer.Current(), nullptr);
+        EXPECT_TRUE(layer.Current()->Crowns.empty() && layer.Current()->Malls.empty());
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("[map] POI census done in ", 0), 0u) << out;
+    EXPECT_NE(out.find("s (0 crowns, 0 malls)\n"), std::string::npos) << out;
+    // Every cell of the 257 x 257 square was asked at least once, and only by one census.
+    const std::int64_t once = asked.load();
+    EXPECT_GE(once, 257 * 257);
+    {
+        MapDataLayer layer({.Rail = rail, .Zones = quiet});
+        testing::internal::CaptureStdout();
+        layer.EnsurePois(100, -100);
+        layer.EnsurePois(90000, 0);
+        layer.Current();
+        ASSERT_TRUE(Eventually([&] { return layer.IsCensusFinished(); }));
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(asked.load(), 2 * once);
+    {
+        MapDataLayer layer({.Rail = rail});
+        layer.EnsurePois(0, 0);
+    }
+    EXPECT_EQ(asked.load(), 2 * once) << "no zone source, no census";
+
+    auto failing = std::make_shared<TestFixtures::FakeZoneQuery>(
+        [](std::int64_t, std::int64_t) -> WorldGen::Tiers::ZoneCellInfo { throw std::runtime_error("no zones"); });
+    testing::internal::CaptureStdout();
+    {
+        MapDataLayer layer({.Rail = rail, .Zones = failing});
+        layer.EnsurePois(0, 0);
+        ASSERT_TRUE(Eventually([&] { return layer.IsCensusFinished(); }));
+        layer.EnsurePois(0, 0);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[map] POI census failed: no zones\n");
+}
+
+// A census over seed 77's spawn city merges its crowns and malls into the snapshot a query made
+// before it finished, and later queries carry them.
+TEST(MapDataLayerTest, PoiCensusFindsTheSpawnCrown)
+{
+    auto world = std::make_shared<const WorldGen::Outdoor::OutdoorWorld>(77);
+    auto rail = std::make_shared<TableRail>();
+    testing::internal::CaptureStdout();
+    MapDataLayer layer({.Rail = rail, .Zones = world});
+    layer.EnsureFresh(0.0, 0.0, 10);
+    ASSERT_TRUE(Eventually([&] {
+        const auto s = layer.Current();
+        return s != nullptr && !s->Crowns.empty() && !s->Malls.empty();
+    }));
+    const auto s = layer.Current();
+    EXPECT_EQ(layer.Query(5000, 0, 10).Crowns, s->Crowns);
+    EXPECT_EQ(layer.Query(5000, 0, 10).Malls, s->Malls);
+    // Centred on the first point asked for, without themes no city names.
+    EXPECT_EQ(s->Crowns, MapPois::FindCrowns(*world, nullptr, -32768, -32768, 32768, 32768));
+    bool spawnCrown = false;
+    for (const Poi& poi : s->Crowns)
+        spawnCrown |= poi.X >= -6 * 256 && poi.X < 6 * 256 && poi.Z >= -6 * 256 && poi.Z < 6 * 256;
+    EXPECT_TRUE(spawnCrown);
+    testing::internal::GetCapturedStdout();
 }
 
 } // namespace

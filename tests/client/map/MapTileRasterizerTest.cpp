@@ -8,6 +8,7 @@
 #include "core/Voxels/MaterialIds.hpp"
 #include "core/Voxels/MaterialRegistry.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/structures/MegaSites.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
 
 namespace Kestrelmoor::Client {
@@ -65,17 +66,17 @@ TEST(MapTileRasterizerTest, WaterShoreAndRoads)
     const auto westHalfWet = [](std::int64_t x, std::int64_t) { return x < 5 * 256 + 128; };
 
     // A water cell is water throughout, with no shore inside it, except where a street runs.
-    const MapTileImage water = R::Rasterize(Cell(ZoneKind::Water), {}, 5, -3, nullptr, {});
+    const MapTileImage water = R::Rasterize(Cell(ZoneKind::Water), {}, 5, -3, nullptr, nullptr, {});
     EXPECT_EQ(CountColor(water, R::WaterColor), 64 * 64);
     const std::uint8_t ns = RoadGeometry::North | RoadGeometry::South;
-    const MapTileImage bridged = R::Rasterize(Cell(ZoneKind::Water, ns), {}, 5, -3, nullptr, {});
+    const MapTileImage bridged = R::Rasterize(Cell(ZoneKind::Water, ns), {}, 5, -3, nullptr, nullptr, {});
     // Column 32 samples lx = 130, the carriageway: the road shows over the water.
     EXPECT_EQ(R::PixelAt(bridged, 32, 10), R::SurfaceColorOf(RoadGeometry::Surface(ns, 130, 42)));
     EXPECT_EQ(R::PixelAt(bridged, 5, 10), R::WaterColor);
     EXPECT_EQ(CountColor(bridged, R::ShoreColor), 0);
 
     // Land beside water inside the tile turns to shore, one pixel deep.
-    const MapTileImage shore = R::Rasterize(Cell(ZoneKind::Park), {}, 5, 0, nullptr, westHalfWet);
+    const MapTileImage shore = R::Rasterize(Cell(ZoneKind::Park), {}, 5, 0, nullptr, nullptr, westHalfWet);
     EXPECT_EQ(R::PixelAt(shore, 31, 7), R::WaterColor);
     EXPECT_EQ(R::PixelAt(shore, 32, 7), R::ShoreColor);
     EXPECT_EQ(R::PixelAt(shore, 33, 7), park);
@@ -83,14 +84,14 @@ TEST(MapTileRasterizerTest, WaterShoreAndRoads)
 
     // Water only in the neighbouring tile to the west: column 0 is no shore.
     const auto westOfTile = [](std::int64_t x, std::int64_t) { return x < 6 * 256; };
-    const MapTileImage edge = R::Rasterize(Cell(ZoneKind::Park), {}, 6, 0, nullptr, westOfTile);
+    const MapTileImage edge = R::Rasterize(Cell(ZoneKind::Park), {}, 6, 0, nullptr, nullptr, westOfTile);
     EXPECT_EQ(CountColor(edge, park), 64 * 64);
 
     // A street beside water keeps its own colour: only pixels still in the zone colour become shore.
     const std::uint8_t we = RoadGeometry::West | RoadGeometry::East;
     // Rows up to 22 (z = 90) are wet; row 23 (z = 94) is the street's pavement.
     const auto northWet = [](std::int64_t, std::int64_t z) { return z < 94; };
-    const MapTileImage street = R::Rasterize(Cell(ZoneKind::Park, we), {}, 0, 0, nullptr, northWet);
+    const MapTileImage street = R::Rasterize(Cell(ZoneKind::Park, we), {}, 0, 0, nullptr, nullptr, northWet);
     EXPECT_EQ(R::PixelAt(street, 10, 22), R::WaterColor);
     EXPECT_EQ(R::PixelAt(street, 10, 23), R::SurfaceColorOf(RoadGeometry::Surface(we, 42, 94)));
     EXPECT_NE(RoadGeometry::Surface(we, 42, 94), 0);
@@ -120,7 +121,7 @@ TEST(MapTileRasterizerTest, ShellsAreClippedToTheTileAndEmptyOnesSkipped)
     };
     for (const Case& c : cases) {
         const std::vector<BuildingShell> shells{{c.Box, roof, 0}};
-        const MapTileImage image = R::Rasterize(Cell(ZoneKind::Industrial), shells, -1, 2, nullptr, {});
+        const MapTileImage image = R::Rasterize(Cell(ZoneKind::Industrial), shells, -1, 2, nullptr, nullptr, {});
         std::int32_t painted = 0;
         for (std::int32_t i = 0; i < 64; ++i)
             for (std::int32_t j = 0; j < 64; ++j) {
@@ -137,7 +138,7 @@ TEST(MapTileRasterizerTest, ShellsAreClippedToTheTileAndEmptyOnesSkipped)
     const std::uint16_t other = Core::Voxels::MaterialIds::Asphalt;
     const std::vector<BuildingShell> both{{{x0, 0, z0, x0 + 64, 5, z0 + 64}, roof, 0},
                                           {{x0 + 32, 0, z0 + 32, x0 + 64, 5, z0 + 64}, other, 1}};
-    const MapTileImage layered = R::Rasterize(Cell(ZoneKind::Industrial), both, -1, 2, nullptr, {});
+    const MapTileImage layered = R::Rasterize(Cell(ZoneKind::Industrial), both, -1, 2, nullptr, nullptr, {});
     EXPECT_EQ(R::PixelAt(layered, 2, 2), shell);
     EXPECT_EQ(R::PixelAt(layered, 10, 10), R::ShellColorOf(other));
 }
@@ -167,7 +168,7 @@ TEST(MapTileRasterizerTest, OrganicCellsDrawTheirOverlayStreets)
             if (!world.StreetPlanner().Verdict(x, z).Organic)
                 continue;
             const ZoneCellInfo zone = world.GetZone(x, z);
-            const MapTileImage organic = R::Rasterize(zone, {}, x, z, &world.StreetPlanner(), {});
+            const MapTileImage organic = R::Rasterize(zone, {}, x, z, &world.StreetPlanner(), nullptr, {});
             const auto overlay = world.GetOverlay(x * 256, z * 256, 256);
             for (std::int32_t i = 0; i < 64 && !found; ++i)
                 for (std::int32_t j = 0; j < 64 && !found; ++j) {
@@ -179,6 +180,48 @@ TEST(MapTileRasterizerTest, OrganicCellsDrawTheirOverlayStreets)
                 }
         }
     EXPECT_TRUE(found);
+}
+
+// With a zone query, a mall's block of parcel tiles is painted pink over its shells, an arcology's
+// or landmark's orange, and other mega sites (works, residential blocks, retail parks' other
+// buildings) paint nothing; without one, nothing is painted.
+TEST(MapTileRasterizerTest, MegaSitesPaintTheirBlocks)
+{
+    using WorldGen::Structures::BuildingArchetype;
+    const WorldGen::Outdoor::OutdoorWorld world(77);
+    std::int32_t malls = 0, crowns = 0, others = 0;
+    for (std::int64_t z = -24; z < 24; ++z)
+        for (std::int64_t x = -24; x < 24; ++x) {
+            const ZoneCellInfo zone = world.GetZone(x, z);
+            const auto site = WorldGen::Structures::MegaSites::TryGetMegaSite(world, x, z, zone);
+            if (!site.Found)
+                continue;
+            // A shell over the whole cell, to be painted over.
+            const std::vector<BuildingShell> shells{
+                {{x * 256, 0, z * 256, x * 256 + 256, 10, z * 256 + 256}, Core::Voxels::MaterialIds::Stone, 0}};
+            const MapTileImage plain = R::Rasterize(zone, shells, x, z, nullptr, nullptr, {});
+            const MapTileImage painted = R::Rasterize(zone, shells, x, z, nullptr, &world, {});
+            const bool mall = site.Archetype == BuildingArchetype::Mall;
+            const bool crown =
+                site.Archetype == BuildingArchetype::Arcology || site.Archetype == BuildingArchetype::Landmark;
+            (mall ? malls : crown ? crowns : others) += 1;
+            for (std::int32_t i = 0; i < 64; ++i)
+                for (std::int32_t j = 0; j < 64; ++j) {
+                    const bool inBlock = j >= site.X * 16 && j < (site.X + site.W) * 16 && i >= site.Z * 16 &&
+                                         i < (site.Z + site.D) * 16;
+                    const std::uint32_t expected = !inBlock ? R::PixelAt(plain, j, i)
+                                                   : mall   ? R::MallColor
+                                                   : crown  ? R::CrownColor
+                                                            : R::PixelAt(plain, j, i);
+                    ASSERT_EQ(R::PixelAt(painted, j, i), expected)
+                        << x << "," << z << " " << ToString(site.Archetype) << " " << j << "," << i;
+                }
+        }
+    EXPECT_GT(malls, 0);
+    EXPECT_GT(crowns, 0);
+    EXPECT_GT(others, 0);
+    EXPECT_EQ(R::MallColor, 0xE838C8FFu);
+    EXPECT_EQ(R::CrownColor, 0xFFA028FFu);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -55,6 +57,60 @@ inline std::vector<BatchQuad> GlyphQuadsOf(const Client::HudBatch& batch)
     for (const BatchQuad& q : QuadsOf(batch))
         if (!q.IsSolid())
             out.push_back(q);
+    return out;
+}
+
+// One line of text read back from the glyph quads of a batch: the position of its first glyph, its
+// colour and its characters, a gap of whole advances read as spaces (leading spaces cannot be
+// seen) and a glyph the font lacks read as '~'.
+struct TextRun {
+    float X = 0.0f;
+    float Y = 0.0f;
+    glm::vec4 Color{0.0f};
+    std::string Text;
+};
+
+// The lines drawn at one text scale, in drawing order: glyph quads of that scale's size that follow
+// each other on one row, in one colour, whole advances apart.
+inline std::vector<TextRun> TextRunsOf(const Client::HudBatch& batch, float scale)
+{
+    const float w = std::nearbyint(5.0f * scale);
+    const float h = std::nearbyint(7.0f * scale);
+    const float advance = 6.0f * scale;
+    std::vector<TextRun> runs;
+    float lastX = 0.0f;
+    bool open = false;
+    for (const BatchQuad& q : GlyphQuadsOf(batch)) {
+        if (q.W != w || q.H != h) {
+            open = false;
+            continue;
+        }
+        const char c = q.Cell() == 0 ? '~' : static_cast<char>(q.Cell() + 32);
+        if (open) {
+            TextRun& run = runs.back();
+            const float steps = (q.X - lastX) / advance;
+            const float whole = std::nearbyint(steps);
+            if (q.Y == run.Y && q.Color == run.Color && whole >= 1.0f &&
+                std::abs(q.X - lastX - whole * advance) <= 1.0f) {
+                run.Text.append(static_cast<std::size_t>(whole) - 1, ' ');
+                run.Text.push_back(c);
+                lastX = q.X;
+                continue;
+            }
+        }
+        runs.push_back({q.X, q.Y, q.Color, std::string(1, c)});
+        lastX = q.X;
+        open = true;
+    }
+    return runs;
+}
+
+// The texts of TextRunsOf alone.
+inline std::vector<std::string> TextsOf(const Client::HudBatch& batch, float scale)
+{
+    std::vector<std::string> out;
+    for (const TextRun& run : TextRunsOf(batch, scale))
+        out.push_back(run.Text);
     return out;
 }
 

@@ -85,6 +85,8 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 // from the street planner's lots) trees keep off the buildings: without the footprint query the terrain plants
 // others. Re-recorded when organic cells got their lot buildings (Karton), mega sites took their cells (the
 // dense quarter) and city streets got their planter clusters (the spawn city, the dense quarter, the bus stop).
+// The suburban block of cell (-8, -32) was added with the gardens (hedges, gates, paths, sheds, garages and
+// their driveways); the other boxes hold no suburban house and kept their digests.
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
@@ -98,6 +100,7 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
         {{352, -1, 150}, {359, 1, 157}, "c5939e2d0d05e754", false, true},
         {{417, -1, 155}, {419, 1, 157}, "9f2de5733cbd7270", true, false},
         {{-48, -1, -32}, {-37, 1, -21}, "9e5ba92ef10d94e5", true, true},
+        {{-64, 0, -256}, {-57, 1, -249}, "fa240e986efec87e", false, true},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
     const StandardWorld::Parts two = StandardWorld::Compose(Seed);

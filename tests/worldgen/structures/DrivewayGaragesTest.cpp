@@ -103,6 +103,44 @@ TEST(DrivewayGaragesTest, WhichHousesGetAGarage)
     EXPECT_EQ(bungalow.size(), 1u);
 }
 
+// The ground under the garage is read at its centre and four corners: a spread of 2 between any
+// two of the five keeps it (its pad at the centre's height), 3 refuses it. The east-facing garage
+// of House() covers x 1358..1383, z 1817..1830, centre (1371, 1824).
+TEST(DrivewayGaragesTest, SlopeUnderTheGarage)
+{
+    struct Case {
+        const char* Name;
+        std::int64_t X, Z; // the one column raised; every other column is at height 40
+        std::int32_t Height;
+        bool Kept;
+    };
+    const Case cases[] = {
+        {"level", 0, 0, 40, true},
+        {"north-west corner 2 up", 1358, 1817, 42, true},
+        {"north-west corner 3 up", 1358, 1817, 43, false},
+        {"north-east corner 3 down", 1383, 1817, 37, false},
+        {"south-west corner 2 down", 1358, 1830, 38, true},
+        {"south-east corner 3 up", 1383, 1830, 43, false},
+        {"centre 3 up", 1371, 1824, 43, false},
+        {"centre 2 up", 1371, 1824, 42, true},
+        {"inside, off the five, 9 up", 1370, 1820, 49, true},
+        {"just past a corner, 9 up", 1384, 1817, 49, true},
+    };
+    const auto plan = Plan(House());
+    const auto house = House().Make();
+    for (const Case& c : cases) {
+        const DrivewayGarages::GroundAt ground = [&c](std::int64_t x, std::int64_t z) {
+            return x == c.X && z == c.Z ? c.Height : 40;
+        };
+        const auto garage = DrivewayGarages::TryBuild(*plan, ground, *house, 1, 0, Direction::East);
+        ASSERT_EQ(garage.has_value(), c.Kept) << c.Name;
+        if (garage) {
+            EXPECT_EQ(garage->OriginX * 10000 + garage->OriginZ, 1358 * 10000 + 1817) << c.Name;
+            EXPECT_EQ(garage->PadY, c.X == 1371 && c.Z == 1824 ? c.Height : 40) << c.Name;
+        }
+    }
+}
+
 TEST(DrivewayGaragesTest, CorridorEdgesAndDriveways)
 {
     struct Case {

@@ -1,10 +1,14 @@
 #include "worldgen/structures/StructurePopulator.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <latch>
+#include <initializer_list>
 #include <limits>
+#include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -24,6 +28,7 @@
 #include "worldgen/structures/OrganicCellPlan.hpp"
 #include "worldgen/structures/ParkingLots.hpp"
 #include "core/Voxels/MaterialIds.hpp"
+#include "worldgen/streets/OrganicOverlay.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
@@ -370,6 +375,37 @@ TEST(StructurePopulatorTest, ParkingLotsAreStampedOnTheGround)
     EXPECT_TRUE(empty.IsEmpty);
 }
 
+// The lot rule reads the square grid's road bits, which organic cells keep although their
+// streets and buildings follow the street planner: there a lot would be laid out under the lot
+// buildings. Cells planned from organic lots get none; the parcel-planned cells keep theirs.
+TEST(StructurePopulatorTest, OrganicCellsHaveNoParkingLot)
+{
+    const auto world = Outdoor::SharedOutdoorWorld(77);
+    const StructurePopulator s(77, world, nullptr);
+    std::int32_t underBuildings = 0, parcelLots = 0;
+    for (std::int64_t zz = -40; zz < 40; ++zz)
+        for (std::int64_t zx = -40; zx < 40; ++zx) {
+            const auto entry = s.GetZoneEntry(zx, zz);
+            if (!s.HasOrganicPlan(zx, zz)) {
+                EXPECT_EQ(entry->LotOf(), ParkingLots::TryGetLot(*entry->Plan)) << zx << "," << zz;
+                parcelLots += entry->LotOf() ? 1 : 0;
+                continue;
+            }
+            EXPECT_FALSE(entry->LotOf()) << zx << "," << zz;
+            const auto lot = ParkingLots::TryGetLot(*entry->Plan);
+            if (!lot)
+                continue;
+            const std::int64_t x0 = zx * 256 + lot->TileX * 64 + 4, z0 = zz * 256 + lot->TileZ * 64 + 4;
+            for (const auto& p : entry->Plan->Placements)
+                underBuildings += p->OriginX < x0 + 56 && x0 < p->OriginX + p->Width && p->OriginZ < z0 + 56 &&
+                                          z0 < p->OriginZ + p->Depth
+                                      ? 1
+                                      : 0;
+        }
+    EXPECT_GT(underBuildings, 0) << "the rule alone would put lots under organic buildings";
+    EXPECT_GT(parcelLots, 0);
+}
+
 // Forecourt clusters keep 3 voxels off the street surface and 8 off buildings; a cluster is a
 // street tree with pots round it and leaves on the diagonals, only into air.
 TEST(StructurePopulatorTest, ForecourtClusters)
@@ -413,6 +449,204 @@ TEST(StructurePopulatorTest, ForecourtClusters)
     EXPECT_EQ(edgeChunk.Get(30, 11, 5), Core::Voxels::MaterialIds::PlantPot);
 }
 
+using Voxel = std::array<std::int64_t, 3>;
+
+// Every voxel StampGardens writes for the entry into the chunks over the world columns
+// [x0, x1] x [z0, z1] and the heights y - 16 .. y + 16, by world position.
+std::map<Voxel, std::uint16_t> GardenVoxels(const StructurePopulator& s, const StructurePopulator::ZoneEntry& entry,
+                                            std::int64_t x0, std::int64_t z0, std::int64_t x1, std::int64_t z1,
+                                            std::int64_t y)
+{
+    std::map<Voxel, std::uint16_t> voxels;
+    for (std::int64_t cz = z0 >> 5; cz <= z1 >> 5; ++cz)
+        for (std::int64_t cy = (y - 16) >> 5; cy <= (y + 16) >> 5; ++cy)
+            for (std::int64_t cx = x0 >> 5; cx <= x1 >> 5; ++cx) {
+                Core::Voxels::Chunk32 chunk(
+                    {static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy), static_cast<std::int32_t>(cz)});
+                s.StampGardens(chunk, entry, *Streets::OrganicOverlay::Empty());
+                for (std::int32_t lz = 0; lz < 32; ++lz)
+                    for (std::int32_t ly = 0; ly < 32; ++ly)
+                        for (std::int32_t lx = 0; lx < 32; ++lx)
+                            if (const std::uint16_t m = chunk.Get(lx, ly, lz))
+                                voxels[{cx * 32 + lx, cy * 32 + ly, cz * 32 + lz}] = m;
+            }
+    return voxels;
+}
+
+std::int32_t CountOf(const std::map<Voxel, std::uint16_t>& voxels, std::initializer_list<std::uint16_t> materials)
+{
+    std::int32_t n = 0;
+    for (const auto& [at, m] : voxels)
+        n += std::find(materials.begin(), materials.end(), m) != materials.end() ? 1 : 0;
+    return n;
+}
+
+constexpr std::initializer_list<std::uint16_t> BoundaryMaterials{
+    Core::Voxels::MaterialIds::Hedge, Core::Voxels::MaterialIds::BrickRed, Core::Voxels::MaterialIds::PlanterStone,
+    Core::Voxels::MaterialIds::FenceWhite};
+
+// A fixture house standing where a real one does, with another archetype or seed.
+TestFixtures::PlacementRecipe Like(const BuildingPlacement& p, BuildingArchetype archetype)
+{
+    TestFixtures::PlacementRecipe r;
+    r.Seed = p.Seed;
+    r.Archetype = archetype;
+    r.Storeys = p.Storeys;
+    r.TileX = p.TileX;
+    r.TileZ = p.TileZ;
+    r.OriginX = p.OriginX;
+    r.OriginZ = p.OriginZ;
+    r.ModulesX = p.ModulesX;
+    r.ModulesZ = p.ModulesZ;
+    r.GroundY = p.GroundY;
+    r.EntranceSide = p.EntranceSide;
+    r.FacadeMaterial = p.FacadeMaterial;
+    return r;
+}
+
+StructurePopulator::ZoneEntry EntryWith(const ZoneParcelPlan& like, std::vector<ZoneParcelPlan::PlacementPtr> houses)
+{
+    return StructurePopulator::ZoneEntry(
+        std::make_shared<const ZoneParcelPlan>(like.Tiles, std::move(houses), like.ZoneX, like.ZoneZ, 0, like.Zone));
+}
+
+// A small house of seed 77's suburbs whose garden has a shed: the ground there is real, the
+// houses set on it are fixtures.
+struct ShedSite {
+    StructurePopulator::ZoneEntryPtr Entry;
+    std::shared_ptr<const BuildingPlacement> House;
+};
+
+std::optional<ShedSite> FindShedSite(const StructurePopulator& s)
+{
+    for (std::int64_t zz = -16; zz < 16; ++zz)
+        for (std::int64_t zx = -16; zx < 16; ++zx) {
+            const auto entry = s.GetZoneEntry(zx, zz);
+            if (entry->Plan->Zone.Kind != ZoneKind::SuburbanResidential)
+                continue;
+            for (const auto& p : entry->Plan->Placements) {
+                if (p->Archetype != BuildingArchetype::SmallHouse || p->Ruined)
+                    continue;
+                const auto one = EntryWith(*entry->Plan, {p});
+                const auto voxels = GardenVoxels(s, one, p->OriginX - 7, p->OriginZ - 7, p->OriginX + p->Width + 6,
+                                                 p->OriginZ + p->Depth + 6, p->GroundY);
+                if (CountOf(voxels, {Core::Voxels::MaterialIds::WoodDark}) > 0)
+                    return ShedSite{entry, p};
+            }
+        }
+    return std::nullopt;
+}
+
+// Every suburban house gets a boundary and a front path; only small houses and bungalows get a
+// shed, and a ruined house gets nothing.
+TEST(StructurePopulatorTest, GardensBoundariesPathsAndSheds)
+{
+    const auto world = Outdoor::SharedOutdoorWorld(77);
+    const StructurePopulator s(77, world, nullptr);
+    const auto site = FindShedSite(s);
+    ASSERT_TRUE(site);
+    const BuildingPlacement& real = *site->House;
+    struct Case {
+        BuildingArchetype Archetype;
+        bool Ruined, Garden, Shed;
+    };
+    for (const Case& c :
+         {Case{BuildingArchetype::SmallHouse, false, true, true}, Case{BuildingArchetype::Bungalow, false, true, true},
+          Case{BuildingArchetype::TerraceRow, false, true, false},
+          Case{BuildingArchetype::CornerPub, false, true, false},
+          Case{BuildingArchetype::CornerShop, false, true, false},
+          Case{BuildingArchetype::SmallHouse, true, false, false},
+          Case{BuildingArchetype::ApartmentTower, false, false, false}}) {
+        TestFixtures::PlacementRecipe recipe = Like(real, c.Archetype);
+        recipe.Ruined = c.Ruined;
+        const auto house = recipe.Make();
+        const auto entry = EntryWith(*site->Entry->Plan, {house});
+        const auto voxels = GardenVoxels(s, entry, real.OriginX - 7, real.OriginZ - 7, real.OriginX + real.Width + 6,
+                                         real.OriginZ + real.Depth + 6, real.GroundY);
+        const std::string name(ToString(c.Archetype));
+        EXPECT_EQ(CountOf(voxels, {Core::Voxels::MaterialIds::WoodDark}) > 0, c.Shed) << name << " " << c.Ruined;
+        EXPECT_EQ(CountOf(voxels, BoundaryMaterials) > 0, c.Garden) << name << " " << c.Ruined;
+        // The path: paving on the ground within 7 voxels in front of the door.
+        const Core::Worlds::VoxelCoord door = house->EntranceVoxel();
+        std::int32_t path = 0;
+        for (const auto& [at, m] : voxels)
+            path += m == Core::Voxels::MaterialIds::PavingSlab && std::abs(at[0] - door.X) <= 7 &&
+                            std::abs(at[2] - door.Z) <= 7 && at[1] == world->SampleColumn(at[0], at[2]).Ground
+                        ? 1
+                        : 0;
+        EXPECT_EQ(path > 0, c.Garden) << name << " " << c.Ruined;
+        // Nothing leaves the garden box.
+        for (const auto& [at, m] : voxels)
+            EXPECT_TRUE(at[0] >= real.OriginX - 7 && at[0] <= real.OriginX + real.Width + 6 &&
+                        at[2] >= real.OriginZ - 7 && at[2] <= real.OriginZ + real.Depth + 6)
+                << name << " " << at[0] << "," << at[1] << "," << at[2];
+    }
+    // Without an outdoor world there is no ground: nothing at all.
+    const StructurePopulator flat(77, TownOf({}), nullptr);
+    const auto entry = EntryWith(*site->Entry->Plan, {site->House});
+    EXPECT_TRUE(GardenVoxels(flat, entry, real.OriginX - 7, real.OriginZ - 7, real.OriginX + real.Width + 6,
+                             real.OriginZ + real.Depth + 6, real.GroundY)
+                    .empty());
+}
+
+// Two houses whose garden boxes overlap: neither draws its boundary inside the other's ring (6
+// voxels round the house), ruined or not; other buildings do not count.
+TEST(StructurePopulatorTest, OverlappingGardens)
+{
+    TestFixtures::PlacementRecipe a;
+    a.Archetype = BuildingArchetype::TerraceRow;
+    a.OriginX = 1000;
+    a.OriginZ = 2000;
+    TestFixtures::PlacementRecipe b = a, tower = a;
+    b.OriginX = 1000 + 48 + 8;
+    b.Ruined = true;
+    tower.Archetype = BuildingArchetype::ApartmentTower;
+    tower.OriginZ = 3000;
+    const std::vector<ZoneParcelPlan::PlacementPtr> placements{a.Make(), b.Make(), tower.Make()};
+    struct Case {
+        std::size_t Self;
+        std::int64_t X, Z;
+        bool Near;
+    };
+    for (const Case& c : {Case{0, 1050, 2010, true}, Case{0, 1049, 2010, false}, Case{0, 1050, 1994, true},
+                          Case{0, 1050, 1993, false}, Case{0, 1109, 2053, true}, Case{0, 1110, 2053, false},
+                          Case{0, 1050, 2054, false}, Case{1, 1053, 2010, true}, Case{1, 1054, 2010, false},
+                          Case{1, 1060, 2010, false}, Case{0, 1020, 3010, false}, Case{2, 1020, 2010, true}})
+        EXPECT_EQ(StructurePopulator::NearOtherHouse(placements, c.Self, c.X, c.Z), c.Near)
+            << c.Self << " " << c.X << "," << c.Z;
+
+    const auto world = Outdoor::SharedOutdoorWorld(77);
+    const StructurePopulator s(77, world, nullptr);
+    const auto site = FindShedSite(s);
+    ASSERT_TRUE(site);
+    const BuildingPlacement& real = *site->House;
+    TestFixtures::PlacementRecipe first = Like(real, BuildingArchetype::TerraceRow), second = first;
+    second.OriginX = real.OriginX + real.Width + 8;
+    second.Seed = real.Seed + 1;
+    const auto houses = std::vector<ZoneParcelPlan::PlacementPtr>{first.Make(), second.Make()};
+    const auto entry = EntryWith(*site->Entry->Plan, houses);
+    const auto voxels = GardenVoxels(s, entry, real.OriginX - 7, real.OriginZ - 7, second.OriginX + real.Width + 6,
+                                     real.OriginZ + real.Depth + 6, real.GroundY);
+    const auto onRim = [](const BuildingPlacement& p, std::int64_t x, std::int64_t z) {
+        const bool inside =
+            x >= p.OriginX - 7 && x <= p.OriginX + p.Width + 6 && z >= p.OriginZ - 7 && z <= p.OriginZ + p.Depth + 6;
+        return inside && (x == p.OriginX - 7 || x == p.OriginX + p.Width + 6 || z == p.OriginZ - 7 ||
+                          z == p.OriginZ + p.Depth + 6);
+    };
+    std::int32_t boundary = 0;
+    for (const auto& [at, m] : voxels) {
+        if (std::find(BoundaryMaterials.begin(), BoundaryMaterials.end(), m) == BoundaryMaterials.end())
+            continue;
+        ++boundary;
+        const bool mine =
+            onRim(*houses[0], at[0], at[2]) && !StructurePopulator::NearOtherHouse(houses, 0, at[0], at[2]);
+        const bool theirs =
+            onRim(*houses[1], at[0], at[2]) && !StructurePopulator::NearOtherHouse(houses, 1, at[0], at[2]);
+        EXPECT_TRUE(mine || theirs) << at[0] << "," << at[1] << "," << at[2];
+    }
+    EXPECT_GT(boundary, 0);
+}
+
 // The lazy lot is filled once however many threads ask first.
 TEST(StructurePopulatorConcurrencyTest, LotOfIsFilledOnceAcrossThreads)
 {
@@ -420,7 +654,8 @@ TEST(StructurePopulatorConcurrencyTest, LotOfIsFilledOnceAcrossThreads)
     const StructurePopulator s(77, world, nullptr);
     for (std::int64_t zx = -6; zx < 6; ++zx) {
         const auto entry = s.GetZoneEntry(zx, 3);
-        const auto expected = ParkingLots::TryGetLot(*entry->Plan);
+        const auto expected =
+            entry->OrganicPlan ? std::optional<ParkingLots::Site>() : ParkingLots::TryGetLot(*entry->Plan);
         std::vector<const std::optional<ParkingLots::Site>*> seen(8);
         std::latch start(8);
         std::vector<std::thread> workers;

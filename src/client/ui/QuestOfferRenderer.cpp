@@ -1,0 +1,83 @@
+#include "client/ui/QuestOfferRenderer.hpp"
+
+#include <string>
+#include <vector>
+
+#include "client/scene/QuestOfferDialog.hpp"
+#include "client/scene/QuestTurnInDialog.hpp"
+#include "client/ui/HudText.hpp"
+#include "client/ui/QuestDialogFrame.hpp"
+
+namespace Kestrelmoor::Client {
+
+using QuestFrame = QuestDialogFrame;
+using Scene::QuestClientState;
+using Scene::QuestScrollDialog;
+
+void QuestOfferRenderer::Button(HudBatch& hud, float x, float y, float w, float h, std::string_view label,
+                                const glm::vec4& fill, const glm::vec4& edge)
+{
+    QuestFrame::Button(hud, x, y, w, h, label, fill, edge);
+}
+
+void QuestTurnInRenderer::Button(HudBatch& hud, float x, float y, float w, float h, std::string_view label,
+                                 const glm::vec4& fill, const glm::vec4& edge)
+{
+    QuestFrame::Button(hud, x, y, w, h, label, fill, edge);
+}
+
+void QuestOfferRenderer::Draw(HudBatch& hud, int framebufferWidth, int framebufferHeight,
+                              const QuestClientState& quests)
+{
+    if (!quests.PendingOffer)
+        return;
+    const Protocol::Messages::QuestOfferMsg& offer = *quests.PendingOffer;
+    const QuestScrollDialog::Layout layout =
+        Scene::QuestOfferDialog::Compute(framebufferWidth, framebufferHeight, offer);
+    const float u = QuestFrame::DrawHead(hud, framebufferWidth, framebufferHeight, layout,
+                                         {offer.Title, offer.Giver, offer.SubtitleA, offer.SubtitleB, offer.Body}, 0);
+    const float px = layout.TextX;
+    hud.Text(px, u + 16.0f, "QUEST OBJECTIVES", QuestFrame::TextScale, QuestFrame::ObjectivesHead);
+    float v = u + 35.0f;
+    if (offer.Objectives.empty()) {
+        hud.Text(px, v, "-", QuestFrame::TextScale, QuestFrame::Optional);
+        v += QuestFrame::LinePitch;
+    }
+    for (const Protocol::Messages::QuestOfferMsg::Objective& objective : offer.Objectives) {
+        const std::vector<std::string> lines =
+            QuestScrollDialog::Wrap(Scene::QuestOfferDialog::ObjectiveText(objective), layout.WrapChars);
+        const glm::vec4& color = objective.Mandatory ? QuestFrame::Mandatory : QuestFrame::Optional;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const char* lead = objective.Mandatory && i == 0 ? "- " : "  ";
+            hud.Text(px, v, lead + HudText::WithoutControls(lines[i]), QuestFrame::TextScale, color);
+            v += QuestFrame::LinePitch;
+        }
+    }
+    hud.Text(px, v + 16.0f, "REWARD  " + QuestClientState::FormatCents(offer.RewardCents), QuestFrame::TextScale,
+             QuestFrame::Reward);
+    Button(hud, layout.PrimaryX, layout.PrimaryY, layout.ButtonW, layout.ButtonH, AcceptLabel, QuestFrame::AcceptFill,
+           QuestFrame::AcceptEdge);
+    Button(hud, layout.SecondaryX, layout.SecondaryY, layout.ButtonW, layout.ButtonH, DeclineLabel,
+           QuestFrame::DeclineFill, QuestFrame::DeclineEdge);
+}
+
+void QuestTurnInRenderer::Draw(HudBatch& hud, int framebufferWidth, int framebufferHeight,
+                               const QuestClientState& quests)
+{
+    if (!quests.PendingTurnIn)
+        return;
+    const Protocol::Messages::QuestTurnInMsg& turnIn = *quests.PendingTurnIn;
+    const QuestScrollDialog::Layout layout =
+        Scene::QuestTurnInDialog::Compute(framebufferWidth, framebufferHeight, turnIn);
+    const float u =
+        QuestFrame::DrawHead(hud, framebufferWidth, framebufferHeight, layout,
+                             {turnIn.Title, turnIn.Giver, turnIn.SubtitleA, turnIn.SubtitleB, turnIn.Body}, 1);
+    hud.Text(layout.TextX, u + 16.0f, "You'll receive  " + QuestClientState::FormatCents(turnIn.RewardCents),
+             QuestFrame::TextScale, QuestFrame::Reward);
+    Button(hud, layout.PrimaryX, layout.PrimaryY, layout.ButtonW, layout.ButtonH, HandInLabel, QuestFrame::AcceptFill,
+           QuestFrame::AcceptEdge);
+    Button(hud, layout.SecondaryX, layout.SecondaryY, layout.ButtonW, layout.ButtonH, NotYetLabel,
+           QuestFrame::NotYetFill, QuestFrame::NotYetEdge);
+}
+
+} // namespace Kestrelmoor::Client
