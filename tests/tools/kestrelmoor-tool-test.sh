@@ -469,6 +469,24 @@ expect_exit "lifts without --z" 2 "$tool" lifts --seed 1 --x 0
 grep -qxF 'usage: kestrelmoor-tool lifts --seed S --x X --z Z [--radius R]' "$tmp/err"; check "lifts usage line" $?
 expect_exit "lifts with a negative radius" 2 "$tool" lifts --seed 1 --x 0 --z 0 --radius -1
 
+# parked-cars: "car SEED X Y Z YAW" per car within 144 voxels of the point on X and Z, then a digest
+# that is xxhsum of those lines; the same lines every run.
+"$tool" parked-cars --seed 77 --x -1792 --z -2688 >"$tmp/pc"; check "parked-cars: exit 0" $?
+head -n -1 "$tmp/pc" >"$tmp/pc-lines"
+[ "$(xxhsum -H1 <"$tmp/pc-lines" | cut -d' ' -f1)" = "$(digest_of "$tmp/pc")" ]; check "parked-cars: digest is xxhsum of the lines" $?
+[ "$(grep -c . "$tmp/pc-lines")" -ge 3 ] &&
+  [ "$(grep -cE '^car [0-9A-F]{16} -?[0-9]+\.[0-9] -?[0-9]+\.[0-9] -?[0-9]+\.[0-9] (0\.000|1\.571|3\.142|4\.712)$' "$tmp/pc-lines")" -eq "$(grep -c . "$tmp/pc-lines")" ]
+check "parked-cars: lines of the documented form" $?
+awk '{ dx = $3 + 1792; dz = $5 + 2688; if (dx < -144 || dx > 144 || dz < -144 || dz > 144) bad = 1 } END { exit bad }' "$tmp/pc-lines"
+check "parked-cars: every car within 144 voxels on X and Z" $?
+"$tool" parked-cars --seed 77 --x -1792 --z -2688 | cmp -s - "$tmp/pc"; check "parked-cars: the same cars every run" $?
+"$tool" parked-cars --seed 77 --x -1900 --z -8000 >"$tmp/pc-suburb"
+[ -n "$(digest_of "$tmp/pc-suburb")" ] && [ "$(digest_of "$tmp/pc-suburb")" != "$(digest_of "$tmp/pc")" ]
+check "parked-cars: another point gives other cars" $?
+expect_exit "parked-cars without --z" 2 "$tool" parked-cars --seed 77 --x 0
+grep -qxF 'usage: kestrelmoor-tool parked-cars --seed S --x X --z Z' "$tmp/err"; check "parked-cars usage line" $?
+expect_exit "parked-cars with a non-numeric x" 2 "$tool" parked-cars --seed 77 --x east --z 0
+
 # building: per zone cell in row order its line and its placements' lines, then a digest that is
 # xxhsum of all lines, the same for 1 and 8 threads and another for another seed; tile 0 of the
 # origin cell is never a building; one cell unless --size is given.

@@ -31,6 +31,8 @@ namespace World {
 class ChunkPrefetcher;
 class GeneratedChunkSource;
 class IChunkSource;
+class ParkedCarField;
+class TransitIndex;
 class TransitPredictor;
 class WalkGraphOverlay;
 class VerifiedWorld;
@@ -49,6 +51,10 @@ struct BuiltWorld {
     // The lifts and the animated doors of a generated world; none otherwise.
     std::shared_ptr<Scene::LiftWorld> Lifts;
     std::shared_ptr<Scene::DoorAnimator> Doors;
+    // The transit access points for the compass and the parked cars of a generated world; none
+    // otherwise.
+    std::shared_ptr<World::TransitIndex> Transit;
+    std::shared_ptr<World::ParkedCarField> ParkedCars;
     // The walk graph around the camera for the path-debug view of a generated world; none otherwise.
     std::shared_ptr<World::WalkGraphOverlay> WalkGraph;
 };
