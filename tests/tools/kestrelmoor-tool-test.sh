@@ -1060,5 +1060,28 @@ expect_exit "far-tiles with two OUTs" 2 "$tool" far-tiles --seed 7 --x 0 --z 0 -
 grep -qxF 'usage: kestrelmoor-tool far-tiles --seed S --x TX --z TZ --size N [--threads T] [OUT.png]' "$tmp/err"
 check "far-tiles usage line" $?
 
+# walk-graph: 6 x 6 cells of seed 77's city across x = 0 and z = 0; the lines and the picture do not
+# depend on the thread count, tiles are listed in row order, and edges of each kind's colour show.
+"$tool" walk-graph --seed 77 --cell -3,-3 --size 6 "$tmp/wg-1.svg" >"$tmp/wg-1"; check "walk-graph: exit 0" $?
+"$tool" walk-graph --seed 77 --cell -3,-3 --size 6 --threads 8 "$tmp/wg-8.svg" >"$tmp/wg-8"
+"$tool" walk-graph --seed 78 --cell -3,-3 --size 6 "$tmp/wg-o.svg" >"$tmp/wg-o"
+wg1=$(digest_of "$tmp/wg-1")
+[ -n "$wg1" ] && cmp -s "$tmp/wg-1" "$tmp/wg-8"; check "walk-graph: same lines with 1 and 8 threads" $?
+cmp -s "$tmp/wg-1.svg" "$tmp/wg-8.svg"; check "walk-graph: same picture with 1 and 8 threads" $?
+[ "$wg1" != "$(digest_of "$tmp/wg-o")" ]; check "walk-graph: another seed gives another digest" $?
+[ "$(grep -E '^tile -?[0-9]+ -?[0-9]+ nodes [0-9]+ edges [0-9]+$' "$tmp/wg-1" | cut -d' ' -f2,3 | tr '\n' ' ')" = \
+  "$(for z in -3 -2 -1 0 1 2; do for x in -3 -2 -1 0 1 2; do printf '%s %s ' "$x" "$z"; done; done)" ]
+check "walk-graph: 36 tile lines in row order" $?
+for colour in '#59d966' '#ffe633' '#ff8c1a' '#f23359'; do
+  grep -qF "stroke=\"$colour\"" "$tmp/wg-1.svg"; check "walk-graph: edges in $colour" $?
+done
+"$tool" walk-graph --seed 77 --cell 0,0 "$tmp/wg-d.svg" | grep -c '^tile ' | grep -qx 9; check "walk-graph: 3 x 3 by default" $?
+expect_exit "walk-graph with size 17" 2 "$tool" walk-graph --seed 1 --cell 0,0 --size 17 "$tmp/a.svg"
+expect_exit "walk-graph without OUT" 2 "$tool" walk-graph --seed 1 --cell 0,0
+expect_exit "walk-graph into a missing folder" 1 "$tool" walk-graph --seed 1 --cell 0,0 --size 1 "$tmp/missing/a.svg"
+expect_exit "walk-graph without arguments" 2 "$tool" walk-graph
+grep -qxF 'usage: kestrelmoor-tool walk-graph --seed S --cell CX,CZ [--size N] [--threads T] OUT.svg' "$tmp/err"
+check "walk-graph usage line" $?
+
 [ "$fail" -eq 0 ] && echo "all tool checks passed"
 exit "$fail"

@@ -22,6 +22,7 @@
 #include "client/world/TransitIndex.hpp"
 #include "worldgen/structures/StructurePopulator.hpp"
 #include "client/world/TransitPredictor.hpp"
+#include "client/world/WalkGraphOverlay.hpp"
 #include "client/world/VerifiedWorld.hpp"
 #include "core/Errors.hpp"
 #include "core/IntMath.hpp"
@@ -136,6 +137,9 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     if (world->Generated && world->Generated->Outdoor())
         world->Transit = std::make_shared<World::TransitIndex>(world->Generated->Parts().RailNetwork,
                                                                world->Generated->Parts().BusNetwork, nullptr);
+    // A generated source over a bare generator composes no world, so it has no walk graph either.
+    if (world->Generated && world->Generated->Parts().Outdoor && world->Generated->Parts().Structures)
+        world->WalkGraph = std::make_shared<World::WalkGraphOverlay>(world->Generated->Parts());
     SetUpPredictor(*world);
     if (world->Generated && world->Generated->Outdoor() && world->Generated->Parts().Structures)
         world->ParkedCars =

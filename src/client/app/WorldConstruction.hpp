@@ -34,6 +34,7 @@ class IChunkSource;
 class ParkedCarField;
 class TransitIndex;
 class TransitPredictor;
+class WalkGraphOverlay;
 class VerifiedWorld;
 } // namespace World
 
@@ -54,6 +55,8 @@ struct BuiltWorld {
     // otherwise.
     std::shared_ptr<World::TransitIndex> Transit;
     std::shared_ptr<World::ParkedCarField> ParkedCars;
+    // The walk graph around the camera for the path-debug view of a generated world; none otherwise.
+    std::shared_ptr<World::WalkGraphOverlay> WalkGraph;
 };
 
 // `GameApp.BuildWorld`: builds, or rebuilds, what depends on the world (the chunk prefetcher, the

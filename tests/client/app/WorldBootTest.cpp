@@ -21,6 +21,7 @@
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/app/ViewScaling.hpp"
+#include "client/world/WalkGraphOverlay.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/map/MapTileRasterizer.hpp"
 #include "client/map/MapTileSources.hpp"
@@ -137,6 +138,7 @@ TEST(WorldBootTest, OfflineWithoutASeedBuildsThePatternWorldAtTheDefaultSpawn)
     const auto& world = f.Construction.Current();
     EXPECT_NE(dynamic_cast<World::DevPatternWorld*>(world->Source.get()), nullptr);
     EXPECT_EQ(world->Generated, nullptr);
+    EXPECT_EQ(world->WalkGraph, nullptr);
     EXPECT_EQ(WorldConstruction::GenSeedOf(world->Source.get()), std::nullopt);
     EXPECT_EQ(FeetOf(f.State), (AppState::Vec3{8.0f, 20.0f, 8.0f}));
     EXPECT_NE(f.Construction.Prefetcher(), nullptr);
@@ -169,6 +171,7 @@ TEST(WorldBootTest, OfflineWithASeedSpawnsAtThePoseOrTheDefaultAndAutoFlyRaisesI
         EXPECT_EQ(f.State.WorldSeed, 7);
         const auto& world = f.Construction.Current();
         EXPECT_EQ(world->Generated.get(), world->Source.get());
+        EXPECT_EQ(world->WalkGraph, nullptr) << "a plugged generator composes no world to walk";
         EXPECT_EQ(WorldConstruction::GenSeedOf(world->Source.get()), 7);
         // The generated source serves the seed's chunks.
         EXPECT_EQ(world->Source->TryGetChunk({0, 0, 0})->ComputeChecksum(),
@@ -201,6 +204,12 @@ TEST(WorldBootTest, ASeedWithoutAPluggedGeneratorComposesTheStandardWorld)
     const auto chunk = world->Source->TryGetChunk({0, 0, 0});
     ASSERT_NE(chunk, nullptr);
     EXPECT_FALSE(chunk->IsEmpty);
+    // One walk-graph overlay per composed world, over its streets.
+    ASSERT_NE(world->WalkGraph, nullptr);
+    world->WalkGraph->EnsureFresh({8.0f, 20.0f, 8.0f});
+    world->WalkGraph->WaitForBuild();
+    ASSERT_NE(world->WalkGraph->Latest(), nullptr);
+    EXPECT_GT(world->WalkGraph->Latest()->VertexCount, 0);
 }
 
 // Mend: whatever still reads the old world (a background task holding its record) keeps it alive

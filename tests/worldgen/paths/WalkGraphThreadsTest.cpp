@@ -1,0 +1,94 @@
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/ConcurrentAsk.hpp"
+#include "worldgen/generation/StandardWorld.hpp"
+#include "worldgen/paths/WalkGraphSource.hpp"
+
+namespace Kestrelmoor::WorldGen::Paths {
+namespace {
+
+using Generation::StandardWorld;
+
+// A city on both sides of x = 0 and z = 0 with square and organic streets, parks and stops.
+constexpr std::uint64_t ThreadsSeed = 77;
+constexpr std::int64_t X0 = -3, Z0 = -3, Side = 6;
+
+// Everything a tile holds, in order, as bytes.
+std::vector<std::uint8_t> Flatten(const PathGraphTile& tile)
+{
+    std::vector<std::uint8_t> out;
+    const auto put = [&](const auto& v) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+        out.insert(out.end(), p, p + sizeof(v));
+    };
+    put(tile.Cx);
+    put(tile.Cz);
+    for (const PathNode& n : tile.Nodes) {
+        put(n.X);
+        put(n.Y);
+        put(n.Z);
+        put(n.Kind);
+    }
+    for (const PathEdge& e : tile.Edges) {
+        put(e.CanonicalKey());
+        put(e.Kind());
+        put(e.Width());
+        put(e.Cost());
+        for (const PathPoint& p : e.Points()) {
+            put(p.X);
+            put(p.Y);
+            put(p.Z);
+        }
+    }
+    return out;
+}
+
+std::vector<std::vector<std::uint8_t>> InOrderOnOneThread()
+{
+    const StandardWorld::Parts world = StandardWorld::Compose(ThreadsSeed);
+    const WalkGraphSource source(world.Outdoor, world.Structures, world.BusNetwork, world.RailNetwork);
+    std::vector<std::vector<std::uint8_t>> tiles;
+    for (std::int64_t k = 0; k < Side * Side; ++k)
+        tiles.push_back(Flatten(*source.GetTile(X0 + k % Side, Z0 + k / Side)));
+    return tiles;
+}
+
+TEST(WalkGraphThreadsTest, TilesAreTheSameForAnyThreadCountAndOrder)
+{
+    const auto reference = InOrderOnOneThread();
+    const auto n = static_cast<std::size_t>(Side * Side);
+    {
+        // Fresh world and source: eight threads split the cells in a shuffled order.
+        const StandardWorld::Parts world = StandardWorld::Compose(ThreadsSeed);
+        const WalkGraphSource source(world.Outdoor, world.Structures, world.BusNetwork, world.RailNetwork);
+        const auto split =
+            TestFixtures::AskSplitAcrossThreads<std::vector<std::uint8_t>>(n, 8, 991, [&](std::size_t k) {
+                const auto i = static_cast<std::int64_t>(k);
+                return Flatten(*source.GetTile(X0 + i % Side, Z0 + i / Side));
+            });
+        for (std::size_t k = 0; k < n; ++k)
+            EXPECT_EQ(split[k], reference[k]) << "tile " << k;
+    }
+    {
+        // Fresh again: eight threads race for every cell, so the same tiles are built at once and
+        // the first insert wins; every caller sees the same tile object.
+        const StandardWorld::Parts world = StandardWorld::Compose(ThreadsSeed);
+        const WalkGraphSource source(world.Outdoor, world.Structures, world.BusNetwork, world.RailNetwork);
+        const auto raced = TestFixtures::AskFromRacingThreads<PathGraphTilePtr>(n, 8, [&](std::size_t k) {
+            const auto i = static_cast<std::int64_t>(k);
+            return source.GetTile(X0 + i % Side, Z0 + i / Side);
+        });
+        for (std::size_t k = 0; k < n; ++k) {
+            EXPECT_EQ(Flatten(*raced[0][k]), reference[k]) << "tile " << k;
+            for (const auto& answers : raced)
+                EXPECT_EQ(answers[k], raced[0][k]) << "tile " << k;
+        }
+    }
+}
+
+} // namespace
+} // namespace Kestrelmoor::WorldGen::Paths
