@@ -4,12 +4,14 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "client/map/MapBorder.hpp"
 #include "client/map/WaypointState.hpp"
 #include "client/physics/PlayerController.hpp"
+#include "client/physics/TeleportMonitor.hpp"
 #include "client/rendering/FxMode.hpp"
 #include "client/rendering/OrbitCamera.hpp"
 #include "client/scene/QuestActiveSelection.hpp"
@@ -94,6 +96,17 @@ struct AppState {
 
     // The server granted god mode (online); offline the god verbs need no grant.
     bool ServerGodGrant = false;
+    // The online teleport waiting for the server's verdict: the god verbs start it; a verdict, a
+    // forced teleport or a world build ends it.
+    std::optional<Physics::TeleportMonitor> PendingTeleport;
+    // The administrator forced the world logo on or off.
+    bool LogoForced = false;
+    bool LogoVisible = false;
+    // The follow camera's actor (0 until chosen, then for the run), the upper-cased details line
+    // the server gave for it, and when those details may be asked for again.
+    std::int64_t FollowTargetId = 0;
+    std::string FollowDetailsText;
+    double NextFollowDetailsRequest = 0.0;
 
     MapBorder Border;
     std::int32_t TimeScale = 24;

@@ -93,6 +93,8 @@ public:
         std::function<bool()> HudSuppressed;
         std::function<void(HudBatch& hud, int width, int height, double now)> DrawHud;
         std::function<void(std::pair<int, int> framebufferSize)> AfterCompose;
+        // The follow camera's target at the frame's time (`GameApp.TryFollowTarget`).
+        std::function<bool(double now, glm::vec3& position)> FollowTarget;
     };
     void UseProbes(ProbeSlots probes) { m_probes = std::move(probes); }
 

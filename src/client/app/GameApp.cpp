@@ -118,7 +118,11 @@ GameApp::GameApp(ClientOptions options)
         .DrawHud = [this](HudBatch& hud, int width, int height,
                           double now) { m_probes.DrawHud(hud, width, height, now); },
         .AfterCompose = [this](std::pair<int, int> size) { m_probes.ServeCaptures(m_captures, size); },
+        .FollowTarget = [this](double now, glm::vec3& position) {
+            return m_boot.Events().TryFollowTarget(now, position);
+        },
     });
+    m_boot.Events().UseProbeStatus(&m_probes.Status());
     m_input.UsePanel(InputWiring::Panel{
         .KeyDown = [this](std::int32_t key) { return m_pregen.OnKeyDown(key) || m_probes.OnKeyDown(key); },
         .MouseDown = [this](std::int32_t button) { return m_probes.OnMouseDown(button); },
