@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/app/HudToggleMessage.hpp"
 #include "client/map/MapBorder.hpp"
 #include "client/map/WaypointState.hpp"
 #include "client/physics/PlayerController.hpp"
@@ -20,6 +21,7 @@
 #include "client/scene/GameScene.hpp"
 #include "client/scene/MotionMeters.hpp"
 #include "client/scene/TransitClock.hpp"
+#include "client/ui/ChatOverlay.hpp"
 #include "client/ui/NpcTalkUi.hpp"
 #include "client/ui/QuestHudRenderer.hpp"
 #include "client/ui/QuestLogRenderer.hpp"
@@ -93,6 +95,10 @@ struct AppState {
     bool DebugOverlay = false;
     Rendering::FxMode FxLevel = Rendering::FxMode::Full;
     bool ScreenshotRequested = false;
+    // The confirmation of the last HUD or mouse-smoothing toggle.
+    HudToggleMessage ToggleMessage;
+    // The chat lines and the chat input (the chat handler fills it, the HUD draws it).
+    ChatOverlay Chat;
 
     // The server granted god mode (online); offline the god verbs need no grant.
     bool ServerGodGrant = false;

@@ -189,6 +189,7 @@ void GameApp::OnRender(double elapsedSeconds)
     m_input.AdvanceLookStabiliser(static_cast<float>(elapsedSeconds));
     if (m_pregen.PollFinished())
         m_boot.StartWorldBoot();
+    m_boot.Talk().AmbientSpeechTick(m_clock.Seconds());
     m_frame.OnRender(elapsedSeconds);
 }
 

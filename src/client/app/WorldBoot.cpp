@@ -42,8 +42,16 @@ WorldBoot::WorldBoot(const ClientOptions& options, const AppClock& clock, const 
       m_state(state),
       m_toasts(toasts),
       m_construction(construction),
-      m_events(options, clock, environment, state, toasts, construction)
-{}
+      m_events(options, clock, environment, state, toasts, construction),
+      m_talk(options, clock, state, [this](const Protocol::INetMessage& message) {
+          if (!m_client)
+              return false;
+          m_client->Send(message);
+          return true;
+      })
+{
+    m_events.UseTalkRequest([this](std::int64_t id, std::uint8_t quiet) { m_talk.SendTalkRequest(id, quiet); });
+}
 
 WorldBoot::~WorldBoot()
 {
@@ -109,6 +117,7 @@ void WorldBoot::BootOnline()
 void WorldBoot::Subscribe(Net::GameClient& client)
 {
     m_events.Subscribe(client);
+    m_talk.Subscribe(client);
     client.add_OnQueueStatus([this](const QueueStatusMsg& m) {
         m_state.QueuePosition = m.Position;
         m_state.QueueSize = m.Size;

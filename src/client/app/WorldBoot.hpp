@@ -8,6 +8,7 @@
 
 #include "client/app/AppEnvironment.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/ChatAndTalk.hpp"
 #include "client/app/WorldEvents.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "net/GameClient.hpp"
@@ -69,6 +70,8 @@ public:
 
     // The world-event handlers this boot subscribes to every new network client.
     WorldEvents& Events() { return m_events; }
+    // Chat lines in, the talk card, speech bubbles and ambient chatter.
+    ChatAndTalk& Talk() { return m_talk; }
 
     // `GameApp.SendChat`: one chat line to the server, as typed (nothing without a client or
     // text). It is not echoed anywhere.
@@ -97,6 +100,7 @@ private:
     ToastQueue& m_toasts;
     WorldConstruction& m_construction;
     WorldEvents m_events;
+    ChatAndTalk m_talk;
     GeneratorFor m_generatorFor;
     AppEnvironment::Lookup m_lookup = AppEnvironment::ProcessVariable;
     Net::GameClient::Options m_netOptions;
