@@ -123,6 +123,7 @@ GameApp::GameApp(ClientOptions options)
         },
     });
     m_boot.Events().UseProbeStatus(&m_probes.Status());
+    m_boot.Quests().UseReleaseMouse([this] { m_input.Camera().CaptureMouse(false); });
     m_input.UsePanel(InputWiring::Panel{
         .KeyDown = [this](std::int32_t key) { return m_pregen.OnKeyDown(key) || m_probes.OnKeyDown(key); },
         .MouseDown = [this](std::int32_t button) { return m_probes.OnMouseDown(button); },

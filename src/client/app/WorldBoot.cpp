@@ -48,6 +48,12 @@ WorldBoot::WorldBoot(const ClientOptions& options, const AppClock& clock, const 
               return false;
           m_client->Send(message);
           return true;
+      }),
+      m_quests(clock, state, toasts, [this](const Protocol::INetMessage& message) {
+          if (!m_client)
+              return false;
+          m_client->Send(message);
+          return true;
       })
 {
     m_events.UseTalkRequest([this](std::int64_t id, std::uint8_t quiet) { m_talk.SendTalkRequest(id, quiet); });
@@ -118,6 +124,7 @@ void WorldBoot::Subscribe(Net::GameClient& client)
 {
     m_events.Subscribe(client);
     m_talk.Subscribe(client);
+    m_quests.Subscribe(client);
     client.add_OnQueueStatus([this](const QueueStatusMsg& m) {
         m_state.QueuePosition = m.Position;
         m_state.QueueSize = m.Size;

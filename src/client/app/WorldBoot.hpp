@@ -9,6 +9,7 @@
 #include "client/app/AppEnvironment.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ChatAndTalk.hpp"
+#include "client/app/QuestFlow.hpp"
 #include "client/app/WorldEvents.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "net/GameClient.hpp"
@@ -72,6 +73,8 @@ public:
     WorldEvents& Events() { return m_events; }
     // Chat lines in, the talk card, speech bubbles and ambient chatter.
     ChatAndTalk& Talk() { return m_talk; }
+    // The quest state, offers, turn-ins and the quest waypoint.
+    QuestFlow& Quests() { return m_quests; }
 
     // `GameApp.SendChat`: one chat line to the server, as typed (nothing without a client or
     // text). It is not echoed anywhere.
@@ -101,6 +104,7 @@ private:
     WorldConstruction& m_construction;
     WorldEvents m_events;
     ChatAndTalk m_talk;
+    QuestFlow m_quests;
     GeneratorFor m_generatorFor;
     AppEnvironment::Lookup m_lookup = AppEnvironment::ProcessVariable;
     Net::GameClient::Options m_netOptions;
