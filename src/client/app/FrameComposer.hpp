@@ -15,6 +15,7 @@
 #include "client/app/MemoryHousekeeping.hpp"
 #include "client/rendering/EmissiveLights.hpp"
 #include "client/rendering/FogSettings.hpp"
+#include "client/rendering/MicroPropInstance.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -53,6 +54,9 @@ class WaypointBeaconRenderer;
 //   "shadow"   the sun's shadow map, while the sun casts shadows;
 //   "sky"      the clear to the horizon colour and the sky;
 //   "opaque"   the lit chunks and the menu's title sign;
+//   "microProp" the small props near the eye (gathered again only when the eye or the resident
+//              chunks changed); after the frame's sound, the underwater plants around the eye of a
+//              generated world;
 //   "water"    near water through the water program, refracting a copy of the scene (post
 //              processing at Low and Full);
 //   "transp"   glass (reflecting through the water program at Full) and, without a water pass,
@@ -144,6 +148,8 @@ private:
                    const FrameCamera::FrameView& frame, const Rendering::FogSettings& fog, float day,
                    std::int32_t hour);
     void DrawShadows(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, float dayFraction);
+    void DrawSmallProps(Rendering::ChunkRenderManager& chunks, const FrameCamera::FrameView& frame, float day);
+    void DrawFlora(const FrameCamera::FrameView& frame);
     // The pulsing beacon over the map waypoint, standing on the ground there.
     void DrawBeacon(Rendering::WaypointBeaconRenderer& beacon, const FrameCamera::FrameView& frame);
     void DrawWater(Rendering::ChunkRenderManager& chunks, Rendering::PostFxPipeline& postFx,
@@ -198,6 +204,14 @@ private:
     std::optional<LightKey> m_lightKey;
     std::vector<Rendering::PointLightCandidate> m_lightCandidates;
     std::vector<Rendering::PointLightCandidate> m_selectedLights;
+    // The same for the small props: the eye and content version of the last gathering.
+    struct PropKey {
+        glm::dvec3 Eye{0.0};
+        std::int64_t ContentVersion = 0;
+        friend bool operator==(const PropKey&, const PropKey&) = default;
+    };
+    std::optional<PropKey> m_propKey;
+    std::vector<Rendering::MicroPropFrameInstance> m_props;
 };
 
 } // namespace Kestrelmoor::Client
