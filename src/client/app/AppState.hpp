@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "client/app/HudComposition.hpp"
+#include "client/app/HudToggleMessage.hpp"
 #include "client/map/MapBorder.hpp"
 #include "client/map/WaypointState.hpp"
 #include "client/physics/PlayerController.hpp"
+#include "client/physics/TeleportMonitor.hpp"
 #include "client/rendering/FxMode.hpp"
 #include "client/rendering/OrbitCamera.hpp"
 #include "client/scene/QuestActiveSelection.hpp"
@@ -20,6 +21,7 @@
 #include "client/scene/GameScene.hpp"
 #include "client/scene/MotionMeters.hpp"
 #include "client/scene/TransitClock.hpp"
+#include "client/ui/ChatOverlay.hpp"
 #include "client/ui/NpcTalkUi.hpp"
 #include "client/ui/QuestHudRenderer.hpp"
 #include "client/ui/QuestLogRenderer.hpp"
@@ -93,11 +95,24 @@ struct AppState {
     bool DebugOverlay = false;
     Rendering::FxMode FxLevel = Rendering::FxMode::Full;
     bool ScreenshotRequested = false;
-    // The confirmation shown for a while after the HUD toggle; the HUD drops it once expired.
-    std::optional<HudComposition::ToggleMessage> HudToggleMessage;
+    // The confirmation of the last HUD or mouse-smoothing toggle.
+    HudToggleMessage ToggleMessage;
+    // The chat lines and the chat input (the chat handler fills it, the HUD draws it).
+    ChatOverlay Chat;
 
     // The server granted god mode (online); offline the god verbs need no grant.
     bool ServerGodGrant = false;
+    // The online teleport waiting for the server's verdict: the god verbs start it; a verdict, a
+    // forced teleport or a world build ends it.
+    std::optional<Physics::TeleportMonitor> PendingTeleport;
+    // The administrator forced the world logo on or off.
+    bool LogoForced = false;
+    bool LogoVisible = false;
+    // The follow camera's actor (0 until chosen, then for the run), the upper-cased details line
+    // the server gave for it, and when those details may be asked for again.
+    std::int64_t FollowTargetId = 0;
+    std::string FollowDetailsText;
+    double NextFollowDetailsRequest = 0.0;
 
     MapBorder Border;
     std::int32_t TimeScale = 24;

@@ -98,12 +98,12 @@ void CameraControls::ToggleCameraCollision()
     Toast(m_camera.Collision ? "camera collision on" : "camera collision off");
 }
 
-void CameraControls::ToggleMouseSmoothing()
+std::string_view CameraControls::ToggleMouseSmoothing()
 {
     m_smoothingOn = !m_smoothingOn;
     if (m_smoothingOn)
         m_smoothing.Reset(m_camera.Yaw, m_camera.Pitch);
-    Toast(m_smoothingOn ? "MOUSE SMOOTHING ON (F4)" : "MOUSE SMOOTHING OFF (F4)");
+    return m_smoothingOn ? "MOUSE SMOOTHING ON (F4)" : "MOUSE SMOOTHING OFF (F4)";
 }
 
 void CameraControls::AdvanceLookStabiliser(float dt)

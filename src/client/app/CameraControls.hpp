@@ -65,8 +65,9 @@ public:
     // `GameApp.ToggleCameraCollision`.
     void ToggleCameraCollision();
 
-    // F4: smoothing on starts from the camera's current yaw and pitch.
-    void ToggleMouseSmoothing();
+    // F4: smoothing on starts from the camera's current yaw and pitch. Returns the confirmation
+    // text for the toggle message.
+    std::string_view ToggleMouseSmoothing();
 
     // `GameApp.AdvanceLookStabiliser`, once per frame: the smoothed angles move the camera.
     void AdvanceLookStabiliser(float dt);

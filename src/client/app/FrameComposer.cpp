@@ -320,7 +320,11 @@ FrameCamera::FrameView FrameComposer::PlaceCamera(float dt)
         m_camera.ResetTarget();
     }
     const bool attached = m_state.RiddenVehicleId != 0 || m_state.RiddenLiftId != 0;
-    m_camera.BeginFrame(m_now, dt, attached, std::nullopt, std::nullopt, m_state.Player, m_state.Camera);
+    std::optional<glm::vec3> followPoint;
+    glm::vec3 followed(0.0f);
+    if (m_options.FollowActorId && m_probes.FollowTarget && m_probes.FollowTarget(m_now, followed))
+        followPoint = followed;
+    m_camera.BeginFrame(m_now, dt, attached, std::nullopt, followPoint, m_state.Player, m_state.Camera);
     const auto [width, height] = m_window.FramebufferSize();
     return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson, dt,
                                 m_state.Player, m_state.Camera, *m_construction.Current()->Source);

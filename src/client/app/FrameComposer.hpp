@@ -97,6 +97,8 @@ public:
         std::function<void(std::int32_t frameCounter)> UpdateMeter;
         std::function<bool()> HudSuppressed;
         std::function<void(std::pair<int, int> framebufferSize)> AfterCompose;
+        // The follow camera's target at the frame's time (`GameApp.TryFollowTarget`).
+        std::function<bool(double now, glm::vec3& position)> FollowTarget;
     };
     void UseProbes(ProbeSlots probes) { m_probes = std::move(probes); }
 

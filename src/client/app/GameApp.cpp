@@ -116,6 +116,9 @@ GameApp::GameApp(ClientOptions options)
         .UpdateMeter = [this](std::int32_t frames) { m_probes.UpdateMeter(frames); },
         .HudSuppressed = [this] { return m_probes.HudSuppressed(); },
         .AfterCompose = [this](std::pair<int, int> size) { m_probes.ServeCaptures(m_captures, size); },
+        .FollowTarget = [this](double now, glm::vec3& position) {
+            return m_boot.Events().TryFollowTarget(now, position);
+        },
     });
     m_hud.DrawProbePanel = [this](HudBatch& hud, int width, int height, double now) {
         m_probes.DrawHud(hud, width, height, now);
@@ -126,6 +129,8 @@ GameApp::GameApp(ClientOptions options)
         .ToggleConfirmation = [this](HudRenderer& hud, int width, int height,
                                      double now) { m_hud.DrawHudToggleConfirmation(hud, width, height, now); },
     });
+    m_boot.Events().UseProbeStatus(&m_probes.Status());
+    m_boot.Quests().UseReleaseMouse([this] { m_input.Camera().CaptureMouse(false); });
     m_input.UsePanel(InputWiring::Panel{
         .KeyDown = [this](std::int32_t key) { return m_pregen.OnKeyDown(key) || m_probes.OnKeyDown(key); },
         .MouseDown = [this](std::int32_t button) { return m_probes.OnMouseDown(button); },
@@ -192,6 +197,7 @@ void GameApp::OnRender(double elapsedSeconds)
     m_input.AdvanceLookStabiliser(static_cast<float>(elapsedSeconds));
     if (m_pregen.PollFinished())
         m_boot.StartWorldBoot();
+    m_boot.Talk().AmbientSpeechTick(m_clock.Seconds());
     m_frame.OnRender(elapsedSeconds);
 }
 

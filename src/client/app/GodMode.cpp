@@ -106,7 +106,7 @@ bool GodMode::TeleportTo(Physics::PlayerController& player, double x, double z, 
     request.Code = TeleportRequestMode;
     if (m_send)
         m_send(request);
-    PendingTeleport = Physics::TeleportMonitor{now + Physics::TeleportMonitor::WaitSeconds, target.x, target.z};
+    m_state.PendingTeleport = Physics::TeleportMonitor{now + Physics::TeleportMonitor::WaitSeconds, target.x, target.z};
     player.TeleportTo(target);
     Toast("teleporting...");
     return true;

@@ -64,9 +64,6 @@ public:
     // Returns whether the map should close (every call after the world check does).
     bool TeleportTo(Physics::PlayerController& player, double x, double z, double now);
 
-    // The teleport waiting for the server's verdict, if any (a new world drops it).
-    std::optional<Physics::TeleportMonitor> PendingTeleport;
-
     // Sets the waypoint at the map point (x, z), or clears it when the point lies within the
     // toggle radius of the map's zoom; outside the border (`withinClamp` false) it only toasts.
     void SetWaypointAt(WaypointState& waypoint, float x, float z, std::int32_t zoomIndex, bool withinClamp,

@@ -161,10 +161,10 @@ void HudComposer::DrawHud(HudBatch& hud, int width, int height, const HudFrame& 
 
 void HudComposer::DrawHudToggleConfirmation(HudRenderer& hud, int width, int height, double now)
 {
-    if (!m_state.HudToggleMessage)
+    if (m_state.ToggleMessage.Text.empty())
         return;
     hud.Begin(width, height);
-    HudComposition::DrawToggleConfirmation(hud, width, height, m_state.HudToggleMessage, now);
+    HudComposition::DrawToggleConfirmation(hud, width, height, m_state.ToggleMessage, now);
     hud.End();
 }
 

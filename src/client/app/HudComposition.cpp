@@ -285,17 +285,15 @@ float HudComposition::ToggleAlpha(double expiresAt, double now)
     return static_cast<float>(std::clamp((expiresAt - now) * 2.0, 0.0, 1.0));
 }
 
-void HudComposition::DrawToggleConfirmation(HudBatch& hud, int width, int height, std::optional<ToggleMessage>& message,
+void HudComposition::DrawToggleConfirmation(HudBatch& hud, int width, int height, HudToggleMessage& message,
                                             double now)
 {
-    if (!message)
-        return;
-    if (message->ExpiresAt <= now) {
-        message.reset();
+    if (!message.ShownAt(now)) {
+        message.Text.clear();
         return;
     }
-    const float a = ToggleAlpha(message->ExpiresAt, now);
-    const std::string text = HudText::WithoutControls(message->Text);
+    const float a = ToggleAlpha(message.ExpiresAt, now);
+    const std::string text = HudText::WithoutControls(message.Text);
     const float w = HudText::Width(text, 2.5f);
     const float x = static_cast<float>(width) / 2.0f - w / 2.0f;
     const float y = 0.18f * static_cast<float>(height);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/app/HudToggleMessage.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -138,14 +140,8 @@ public:
     };
     static void DrawLiftPanel(HudBatch& hud, int width, int height, const LiftPanelInput& input);
 
-    // The message shown for a while after the HUD is shown or hidden.
-    struct ToggleMessage {
-        std::string Text;
-        double ExpiresAt = 0.0;
-    };
     // Drops the message once it has expired; otherwise draws it, fading over its last half second.
-    static void DrawToggleConfirmation(HudBatch& hud, int width, int height, std::optional<ToggleMessage>& message,
-                                       double now);
+    static void DrawToggleConfirmation(HudBatch& hud, int width, int height, HudToggleMessage& message, double now);
     // The confirmation's opacity at `now`.
     static float ToggleAlpha(double expiresAt, double now);
 };

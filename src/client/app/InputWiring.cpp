@@ -113,12 +113,10 @@ void InputWiring::Do(KeyBindings::Action action)
     case A::Escape: m_camera.CaptureMouse(false); break;
     case A::ToggleHud:
         m_state.HudVisible = !m_state.HudVisible;
-        // The confirmation shows for 1.5 s, over the hidden HUD as well.
-        m_state.HudToggleMessage = HudComposition::ToggleMessage{
-            m_state.HudVisible ? "HUD SHOWN (F2)" : "HUD HIDDEN (F2)", (m_clock ? m_clock() : 0.0) + 1.5};
+        m_state.ToggleMessage.Show(m_state.HudVisible ? "HUD SHOWN (F2)" : "HUD HIDDEN (F2)", m_clock());
         break;
     case A::ToggleDebugOverlay: m_state.DebugOverlay = !m_state.DebugOverlay; break;
-    case A::ToggleMouseSmoothing: m_camera.ToggleMouseSmoothing(); break;
+    case A::ToggleMouseSmoothing: m_state.ToggleMessage.Show(m_camera.ToggleMouseSmoothing(), m_clock()); break;
     case A::ToggleFirstPerson: m_camera.SetFirstPerson(!m_camera.FirstPerson()); break;
     case A::CycleGodMode: m_god.CycleGodMode(m_player); break;
     case A::CycleFx:

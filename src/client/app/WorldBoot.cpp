@@ -41,8 +41,23 @@ WorldBoot::WorldBoot(const ClientOptions& options, const AppClock& clock, const 
       m_environment(environment),
       m_state(state),
       m_toasts(toasts),
-      m_construction(construction)
-{}
+      m_construction(construction),
+      m_events(options, clock, environment, state, toasts, construction),
+      m_talk(options, clock, state, [this](const Protocol::INetMessage& message) {
+          if (!m_client)
+              return false;
+          m_client->Send(message);
+          return true;
+      }),
+      m_quests(clock, state, toasts, [this](const Protocol::INetMessage& message) {
+          if (!m_client)
+              return false;
+          m_client->Send(message);
+          return true;
+      })
+{
+    m_events.UseTalkRequest([this](std::int64_t id, std::uint8_t quiet) { m_talk.SendTalkRequest(id, quiet); });
+}
 
 WorldBoot::~WorldBoot()
 {
@@ -103,19 +118,19 @@ void WorldBoot::BootOnline()
     m_client->Connect(*m_options.ConnectHost, m_options.Port);
 }
 
-// The handlers of the server events that only file data into the application state, in the order
-// of subscription. Events whose handlers belong to parts of the client not built yet (the scene's
-// snapshot and NPC-motion handlers, the quest-state, offer and turn-in handlers, chat, god mode,
-// the world-event handlers) have no subscriber here.
+// The handlers of the server events, in the order of subscription: the world-event handlers,
+// then those that only file data into the application state.
 void WorldBoot::Subscribe(Net::GameClient& client)
 {
+    m_events.Subscribe(client);
+    m_talk.Subscribe(client);
+    m_quests.Subscribe(client);
     client.add_OnQueueStatus([this](const QueueStatusMsg& m) {
         m_state.QueuePosition = m.Position;
         m_state.QueueSize = m.Size;
         m_state.QueueStatusTime = m_clock.Seconds();
     });
     client.add_OnWelcome([this](const WelcomeMsg& m) { OnWelcome(m); });
-    client.add_OnActorSnapshot([this](const ActorSnapshotMsg& m) { ApplyRemoteSnapshot(m); });
     client.add_OnActorDespawn([this](const ActorDespawnMsg& m) {
         // The ridden vehicle keeps showing until the player alights.
         const double now = m_clock.Seconds();
@@ -201,20 +216,6 @@ void WorldBoot::ApplyWelcomeClock(const WelcomeMsg& welcome, double receivedAt)
     const std::int64_t anchored = Core::WrappingAdd(welcome.ServerTick, ticks);
     m_state.Scene.SetSimTimeTicks(anchored);
     m_state.TransitClock.Anchor(anchored, now);
-}
-
-void WorldBoot::ApplyRemoteSnapshot(const ActorSnapshotMsg& snapshot)
-{
-    ++m_state.SnapshotCounter;
-    const double now = m_clock.Seconds();
-    const std::int64_t tick = m_state.TransitClock.OnBeacon(snapshot.Tick, now);
-    World::TransitPredictor* predictor = m_construction.Predictor();
-    if (predictor == nullptr)
-        return;
-    // Vehicles are kinds 2 to 8; the own actor is never compared.
-    for (const ActorState& actor : snapshot.Actors)
-        if (actor.ActorId != m_state.OwnActorId && actor.Kind >= 2 && actor.Kind <= 8)
-            predictor->CheckSnapshot(actor, tick, now);
 }
 
 void WorldBoot::RememberJoinedServer(const WelcomeMsg& welcome)

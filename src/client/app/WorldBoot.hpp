@@ -8,6 +8,9 @@
 
 #include "client/app/AppEnvironment.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/ChatAndTalk.hpp"
+#include "client/app/QuestFlow.hpp"
+#include "client/app/WorldEvents.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "net/GameClient.hpp"
 #include "protocol/Messages/WelcomeMsg.hpp"
@@ -63,9 +66,15 @@ public:
     void CompleteWelcome(const Protocol::Messages::WelcomeMsg& welcome);
     void RememberJoinedServer(const Protocol::Messages::WelcomeMsg& welcome);
 
-    // An actor snapshot: its tick is a beacon of the transit clock, and every vehicle in it is
-    // compared with the transit predictor's pose at the tick the clock files it under.
-    void ApplyRemoteSnapshot(const Protocol::Messages::ActorSnapshotMsg& snapshot);
+    // An actor snapshot (`GameApp.ApplyRemoteSnapshot`, one of the world-event handlers).
+    void ApplyRemoteSnapshot(const Protocol::Messages::ActorSnapshotMsg& snapshot) { m_events.ApplyRemoteSnapshot(snapshot); }
+
+    // The world-event handlers this boot subscribes to every new network client.
+    WorldEvents& Events() { return m_events; }
+    // Chat lines in, the talk card, speech bubbles and ambient chatter.
+    ChatAndTalk& Talk() { return m_talk; }
+    // The quest state, offers, turn-ins and the quest waypoint.
+    QuestFlow& Quests() { return m_quests; }
 
     // `GameApp.SendChat`: one chat line to the server, as typed (nothing without a client or
     // text). It is not echoed anywhere.
@@ -93,6 +102,9 @@ private:
     AppState& m_state;
     ToastQueue& m_toasts;
     WorldConstruction& m_construction;
+    WorldEvents m_events;
+    ChatAndTalk m_talk;
+    QuestFlow m_quests;
     GeneratorFor m_generatorFor;
     AppEnvironment::Lookup m_lookup = AppEnvironment::ProcessVariable;
     Net::GameClient::Options m_netOptions;

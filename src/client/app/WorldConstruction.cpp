@@ -187,6 +187,7 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
         m_state.Camera.SetPose((*m_options.Pose)[3] * degrees, (*m_options.Pose)[4] * degrees,
                                Rendering::OrbitCamera::MaxDistance);
     }
+    m_state.PendingTeleport.reset();
     m_state.WorldBuilt = true;
 
     if (m_options.PrintDoors && structures) {

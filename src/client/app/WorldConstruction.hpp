@@ -100,6 +100,8 @@ public:
     // The transit predictor of the current world: online (or behind the title menu) in a generated
     // world, else none.
     World::TransitPredictor* Predictor() const { return m_predictor.get(); }
+    // The world view the builds hand their chunk renderer to (none in tests without GL).
+    WorldView* View() const { return m_view; }
 
     // The maps' tile source and data layer of the current world.
     const WorldMaps& Maps() const { return m_maps; }

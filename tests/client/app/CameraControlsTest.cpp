@@ -59,8 +59,7 @@ TEST(CameraControlsTest, CapturedMotionTurnsTheCameraFromTheCapturePoint)
 TEST(CameraControlsTest, SmoothedLookFollowsOverFrames)
 {
     Fixture f;
-    f.Controls.ToggleMouseSmoothing();
-    EXPECT_EQ(f.Toasts.back(), "MOUSE SMOOTHING ON (F4)");
+    EXPECT_EQ(f.Controls.ToggleMouseSmoothing(), "MOUSE SMOOTHING ON (F4)");
     f.Controls.CaptureMouse(true);
     f.Controls.OnMouseMove({200.0f, 100.0f}, true); // 100 px right: -0.5 rad
     EXPECT_FLOAT_EQ(f.Camera.Yaw, 0.0f);            // not yet: the frame moves it
@@ -75,8 +74,7 @@ TEST(CameraControlsTest, SmoothedLookFollowsOverFrames)
     f.Controls.Turn(-0.25f, 0.0f);
     f.Controls.AdvanceLookStabiliser(0.016f);
     EXPECT_NEAR(f.Camera.Yaw, -0.75f, 1e-4f);
-    f.Controls.ToggleMouseSmoothing();
-    EXPECT_EQ(f.Toasts.back(), "MOUSE SMOOTHING OFF (F4)");
+    EXPECT_EQ(f.Controls.ToggleMouseSmoothing(), "MOUSE SMOOTHING OFF (F4)");
 }
 
 TEST(CameraControlsTest, TheWheelEntersAndLeavesFirstPerson)

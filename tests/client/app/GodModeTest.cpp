@@ -97,7 +97,7 @@ TEST(GodModeTest, OfflineTeleportLandsTwoAboveTheGround)
     EXPECT_EQ(f.Player.FlyMode, 0); // offline the level stays
     EXPECT_EQ(f.Toasts.back(), "teleported");
     EXPECT_TRUE(f.Sent.empty());
-    EXPECT_FALSE(f.God.PendingTeleport);
+    EXPECT_FALSE(f.State.PendingTeleport);
 }
 
 TEST(GodModeTest, OnlineTeleportAsksTheServerAndWaitsFourSeconds)
@@ -115,8 +115,8 @@ TEST(GodModeTest, OnlineTeleportAsksTheServerAndWaitsFourSeconds)
     EXPECT_EQ(f.Player.Feet.x, -100.5f);
     EXPECT_EQ(f.Toasts, (std::vector<std::string>{"god mode: fly (auto, for teleport)", "teleporting..."}));
 
-    ASSERT_TRUE(f.God.PendingTeleport);
-    const TeleportMonitor& pending = *f.God.PendingTeleport;
+    ASSERT_TRUE(f.State.PendingTeleport);
+    const TeleportMonitor& pending = *f.State.PendingTeleport;
     EXPECT_DOUBLE_EQ(pending.Deadline, 16.0);
     // Still waiting just before the deadline while away from the target; failed at it.
     EXPECT_EQ(pending.Evaluate(0.0f, 0.0f, 15.999), TeleportMonitor::Pending);

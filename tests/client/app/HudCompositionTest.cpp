@@ -428,10 +428,10 @@ TEST(HudCompositionTest, TheToggleConfirmationFadesOverItsLastHalfSecond)
         {1.9, 0.2f, true}, {2.0, 0.0f, false}, {3.0, 0.0f, false},
     };
     for (const auto& c : cases) {
-        std::optional<HudComposition::ToggleMessage> message = HudComposition::ToggleMessage{"HUD HIDDEN", 2.0};
+        HudToggleMessage message{"HUD HIDDEN", 2.0};
         TestBatch batch;
         HudComposition::DrawToggleConfirmation(batch, 1000, 1000, message, c.Now);
-        EXPECT_EQ(message.has_value(), c.Kept) << c.Now;
+        EXPECT_EQ(!message.Text.empty(), c.Kept) << c.Now;
         if (!c.Kept) {
             EXPECT_EQ(batch.VertexCount(), 0u) << c.Now;
             continue;

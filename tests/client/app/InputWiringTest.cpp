@@ -92,13 +92,13 @@ TEST(InputWiringTest, FunctionKeysSwitchWhatTheirTableSays)
 
     f.Input.OnKeyDown(A::KeyF2);
     EXPECT_FALSE(f.State.HudVisible);
-    ASSERT_TRUE(f.State.HudToggleMessage.has_value());
-    EXPECT_EQ(f.State.HudToggleMessage->Text, "HUD HIDDEN (F2)");
-    EXPECT_EQ(f.State.HudToggleMessage->ExpiresAt, 1.5);
+    EXPECT_EQ(f.State.ToggleMessage.Text, "HUD HIDDEN (F2)");
     f.Input.OnKeyDown(A::KeyF2);
     EXPECT_TRUE(f.State.HudVisible);
-    EXPECT_EQ(f.State.HudToggleMessage->Text, "HUD SHOWN (F2)");
+    EXPECT_EQ(f.State.ToggleMessage.Text, "HUD SHOWN (F2)");
+    EXPECT_DOUBLE_EQ(f.State.ToggleMessage.ExpiresAt, 1.5);
     f.Input.OnKeyDown(A::KeyF2);
+    EXPECT_FALSE(f.State.HudVisible);
     EXPECT_FALSE(f.State.DebugOverlay); // not a scripted run
     f.Input.OnKeyDown(A::KeyF3);
     EXPECT_TRUE(f.State.DebugOverlay);
@@ -110,6 +110,7 @@ TEST(InputWiringTest, FunctionKeysSwitchWhatTheirTableSays)
     EXPECT_FALSE(f.Camera.Collision);
     f.Input.OnKeyDown(A::KeyF4);
     EXPECT_TRUE(f.Input.Camera().MouseSmoothing());
+    EXPECT_EQ(f.State.ToggleMessage.Text, "MOUSE SMOOTHING ON (F4)");
 
     // Escape gives the mouse back.
     f.Input.Camera().CaptureMouse(true);

@@ -1,0 +1,57 @@
+// A full actor snapshot (128 actors, the wire's cap) filed into a scene of 1,000 actors by the
+// world-event handler, as the network poll of a fixed step does it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "client/app/AppClock.hpp"
+#include "client/app/AppEnvironment.hpp"
+#include "client/app/AppState.hpp"
+#include "client/app/ClientOptions.hpp"
+#include "client/app/ToastQueue.hpp"
+#include "client/app/WorldConstruction.hpp"
+#include "client/app/WorldEvents.hpp"
+
+namespace {
+
+using namespace Kestrelmoor;
+using namespace Kestrelmoor::Client;
+
+void BM_ApplyRemoteSnapshotFullIntoThousandActors(benchmark::State& run)
+{
+    const ClientOptions options = ClientOptions::Parse(std::vector<std::string>{"--connect", "127.0.0.1:1"});
+    AppClock clock;
+    AppEnvironment environment;
+    AppState state;
+    ToastQueue toasts;
+    WorldConstruction construction{options, clock, state};
+    WorldEvents events{options, clock, environment, state, toasts, construction};
+    double now = 1.0;
+    events.UseNow([&now] { return now; });
+    state.OwnActorId = 1;
+    state.TransitClock.Anchor(0, 0.0);
+    for (std::int64_t id = 1000; id < 2000; ++id)
+        state.Scene.GetOrAddActor(id, static_cast<std::uint8_t>(id % 2 == 0 ? 0 : 1))
+            .PushSnapshot(0.0, 0, id * 256, 0, 0, 0, 0);
+    Protocol::Messages::ActorSnapshotMsg snapshot;
+    for (std::int64_t i = 0; i < 128; ++i) {
+        Protocol::Messages::ActorState actor;
+        actor.ActorId = 1000 + i * 7;
+        actor.Kind = static_cast<std::uint8_t>(i % 2 == 0 ? 0 : 1);
+        actor.X = actor.ActorId * 256;
+        snapshot.Actors.push_back(actor);
+    }
+    std::int32_t tick = 24;
+    for (auto _ : run) {
+        snapshot.Tick = tick;
+        tick += 24;
+        now += 0.1;
+        events.ApplyRemoteSnapshot(snapshot);
+    }
+    benchmark::DoNotOptimize(state.Scene.Actors().size());
+}
+BENCHMARK(BM_ApplyRemoteSnapshotFullIntoThousandActors);
+
+} // namespace

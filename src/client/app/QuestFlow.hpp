@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "protocol/Messages/QuestOfferMsg.hpp"
+#include "protocol/Messages/QuestStateMsg.hpp"
+#include "protocol/Messages/QuestTurnInMsg.hpp"
+
+namespace Kestrelmoor::Protocol {
+class INetMessage;
+}
+
+namespace Kestrelmoor::Net {
+class GameClient;
+}
+
+namespace Kestrelmoor::Client {
+
+struct AppState;
+class AppClock;
+class ToastQueue;
+
+// The quest flow of the shell: the quest state, offers and turn-ins from the server into the
+// quest mirror, the answers to them, the quest's map waypoint, the tracker's visibility and the
+// quest interaction with a nearby actor. Main thread.
+class QuestFlow {
+public:
+    // Sends a message to the server; false when there is no network client.
+    using MessageSink = std::function<bool(const Protocol::INetMessage&)>;
+
+    // Remote actors are drawn this far in the past.
+    static constexpr double InterpolationDelay = 0.1;
+    // A quest actor this close (the larger of |dx| and |dz|, voxels) can be acted on.
+    static constexpr float InteractReach = 20.0f;
+
+    QuestFlow(const AppClock& clock, AppState& state, ToastQueue& toasts, MessageSink send);
+
+    // Seams: "now" in place of the application clock, and the mouse release that lets an offer's
+    // buttons be clicked (`CaptureMouse(false)`).
+    void UseNow(std::function<double()> now) { m_now = std::move(now); }
+    void UseReleaseMouse(std::function<void()> release) { m_releaseMouse = std::move(release); }
+
+    // The state, offer and turn-in handlers, on a new network client.
+    void Subscribe(Net::GameClient& client);
+
+    void OnQuestState(const Protocol::Messages::QuestStateMsg& message);
+    void OnQuestOffer(const Protocol::Messages::QuestOfferMsg& message);
+    void OnQuestTurnIn(const Protocol::Messages::QuestTurnInMsg& message);
+
+    void AcceptOffer();
+    void HandInTurnIn();
+
+    bool QuestTrackerVisible() const;
+    // Sets the map waypoint to the tracked quest's target, or clears a waypoint the quest set.
+    void SyncQuestWaypoint();
+    // Whether the quest flow set the current waypoint.
+    bool WaypointOwned() const { return m_waypointOwned; }
+
+    // The quest's interaction actor when it is in the scene and within reach; 0 otherwise.
+    std::int64_t QuestInteractTarget(double now) const;
+    void SendQuestInteract(std::int64_t actorId);
+
+private:
+    double Now() const;
+
+    const AppClock& m_clock;
+    AppState& m_state;
+    ToastQueue& m_toasts;
+    MessageSink m_send;
+    std::function<double()> m_now;
+    std::function<void()> m_releaseMouse;
+    bool m_waypointOwned = false;
+};
+
+} // namespace Kestrelmoor::Client

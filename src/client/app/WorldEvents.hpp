@@ -1,0 +1,124 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "core/Worlds/ChunkCoord.hpp"
+#include "protocol/Messages/ActorSnapshotMsg.hpp"
+#include "protocol/Messages/ChunkCorrectionMsg.hpp"
+#include "protocol/Messages/ForceTeleportMsg.hpp"
+#include "protocol/Messages/GodGrantMsg.hpp"
+#include "protocol/Messages/LogoVisibilityMsg.hpp"
+#include "protocol/Messages/NpcMotionMsg.hpp"
+#include "protocol/Messages/TimeChangeMsg.hpp"
+#include "simulation/FixedPos.hpp"
+
+namespace Kestrelmoor::Net {
+class GameClient;
+}
+
+namespace Kestrelmoor::Client::Probes {
+class ProbeStatus;
+}
+
+namespace Kestrelmoor::Client {
+
+struct AppEnvironment;
+struct AppState;
+struct BuiltWorld;
+struct ClientOptions;
+class AppClock;
+class ToastQueue;
+class WorldConstruction;
+
+// The handlers of the server messages that change the world around the player (chunk corrections,
+// NPC motion, actor snapshots, time changes, the logo switch, forced teleports, the god grant) and
+// the small services they share: the teleport verdict, ground heights in fixed point, the
+// simulation tick and the follow camera's target. Main thread: the handlers run inside the
+// network poll of a fixed step.
+class WorldEvents {
+public:
+    // Sends a details request for an actor with the quiet flag (the talk side of the shell).
+    using TalkRequest = std::function<void(std::int64_t actorId, std::uint8_t quiet)>;
+
+    // The injected beacon stall begins the first time a snapshot arrives after this many seconds.
+    static constexpr double StallAfterSeconds = 15.0;
+    // Remote actors are drawn this far in the past.
+    static constexpr double InterpolationDelay = 0.1;
+    // Details of the followed actor are asked for at most this often.
+    static constexpr double FollowDetailsInterval = 5.0;
+
+    WorldEvents(const ClientOptions& options, const AppClock& clock, const AppEnvironment& environment, AppState& state,
+                ToastQueue& toasts, WorldConstruction& construction);
+
+    void UseTalkRequest(TalkRequest talk) { m_talk = std::move(talk); }
+    // Seam: the handlers' "now" in place of the application clock (tests drive time by it).
+    void UseNow(std::function<double()> now) { m_now = std::move(now); }
+    // The probe panel the follow camera reports on (none: nothing is shown).
+    void UseProbeStatus(Probes::ProbeStatus* status) { m_probeStatus = status; }
+
+    // The chunks a correction of `chunk` re-meshes, in order: itself, then +X, -X, +Y, -Y, +Z, -Z.
+    static std::array<Core::Worlds::ChunkCoord, 7> RemeshOrder(const Core::Worlds::ChunkCoord& chunk);
+
+    // The seven handlers, on a new network client.
+    void Subscribe(Net::GameClient& client);
+
+    void OnChunkCorrection(const Protocol::Messages::ChunkCorrectionMsg& message);
+    void ApplyNpcMotion(const Protocol::Messages::NpcMotionMsg& message);
+    void ApplyRemoteSnapshot(const Protocol::Messages::ActorSnapshotMsg& snapshot);
+    void OnTimeChange(const Protocol::Messages::TimeChangeMsg& message);
+    void OnLogoVisibility(const Protocol::Messages::LogoVisibilityMsg& message);
+    void OnForceTeleport(const Protocol::Messages::ForceTeleportMsg& message);
+    void OnGodGrant(const Protocol::Messages::GodGrantMsg& message);
+
+    // Judges the pending online teleport (if any) against the server's position of the player
+    // (voxels).
+    void CheckTeleportVerdict(double x, double y, double z, double now);
+
+    // The standing height at a fixed-point position (1/256 voxel): one above the ground of its
+    // column in a generated world, else the position's own height.
+    std::int64_t GroundYUnits(const Simulation::FixedPos& position) const;
+    static std::int64_t GroundYUnits(const BuiltWorld* world, const Simulation::FixedPos& position);
+
+    // Division rounded toward negative infinity for a positive divisor, without overflow down to
+    // the 64-bit minimum; other divisors divide toward zero for a non-negative dividend.
+    static std::int64_t FloorDivLong(std::int64_t a, std::int64_t b);
+
+    // The simulation tick now: the transit clock online once it is synced, else the scene's ticks.
+    double SimTicksNow(double now);
+
+    // The follow camera's target at `time` (application seconds); false without one.
+    bool TryFollowTarget(double time, glm::vec3& position);
+
+    // The phase words of the follow panel for a predicted walking leg or an animation code.
+    static std::string FollowPhase(bool walkingLeg, std::uint8_t anim);
+
+    // The start of the injected stall (seconds), −1 until it began.
+    double StallStart() const { return m_stallStart; }
+
+private:
+    double Now() const;
+    // Whether the injected stall drops this snapshot.
+    bool StallDrops(double now);
+    std::int64_t ReferenceTick(double now);
+
+    const ClientOptions& m_options;
+    const AppClock& m_clock;
+    const AppEnvironment& m_environment;
+    AppState& m_state;
+    ToastQueue& m_toasts;
+    WorldConstruction& m_construction;
+    std::function<double()> m_now;
+    TalkRequest m_talk;
+    Probes::ProbeStatus* m_probeStatus = nullptr;
+    std::vector<Protocol::Messages::ActorState> m_keptScratch;
+    double m_stallStart = -1.0;
+    bool m_stallLogged = false;
+};
+
+} // namespace Kestrelmoor::Client
