@@ -91,6 +91,11 @@ struct AppState {
     bool DebugOverlay = false;
     Rendering::FxMode FxLevel = Rendering::FxMode::Full;
     bool ScreenshotRequested = false;
+    // Numbered captures beside the --screenshot path at the end of the next frame: the boarding
+    // probe's approach, the hop probe's and the join flight's half-way shot.
+    bool ApproachCaptureRequested = false;
+    bool HopCaptureRequested = false;
+    bool MidFlightCaptureRequested = false;
 
     // The server granted god mode (online); offline the god verbs need no grant.
     bool ServerGodGrant = false;

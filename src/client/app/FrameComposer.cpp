@@ -1,6 +1,7 @@
 #include "client/app/FrameComposer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@
 #include "client/rendering/SkyMath.hpp"
 #include "client/rendering/WaterMath.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "client/world/TransitPredictor.hpp"
 #include "core/IntMath.hpp"
 #include "core/Log.hpp"
 #include "platform/ProcessMemory.hpp"
@@ -74,6 +76,7 @@ FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock
       m_smokeRun(smokeRun),
       m_captures(captures),
       m_camera(options.Pose.has_value(), options.FollowActorId.has_value()),
+      m_rideLog(options.RideLog),
       m_onPruned([this](std::int64_t actorId) {
           if (Rendering::ActorRenderer* actors = m_renderers.Actors())
               actors->Forget(actorId);
@@ -194,6 +197,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
         // Actors whose fade-out has ended leave the scene, and their figures' and vehicles' colours
         // go too.
         m_state.Scene.PruneFaded(m_now, m_onPruned);
+        WriteRideLogRow(frame, elapsedSeconds);
     }
     if (AfterOpaque)
         AfterOpaque(m_now, dt, frame.Eye, forward, day);
@@ -235,11 +239,57 @@ void FrameComposer::OnRender(double elapsedSeconds)
         LogSoakLine(*chunks);
         DrawHud();
         DrawQuestLog();
-        m_captures.Take(m_frameCounter, m_window.FramebufferSize(), m_state.ScreenshotRequested);
+        TakeCaptures();
         if (m_probes.AfterCompose)
             m_probes.AfterCompose(m_window.FramebufferSize());
     }
     m_profiler.EndFrame();
+}
+
+void FrameComposer::WriteRideLogRow(const FrameCamera::FrameView& frame, double elapsedSeconds)
+{
+    if (!m_rideLog.Enabled())
+        return;
+    Scene::TransitClock& clock = m_state.TransitClock;
+    const World::TransitPredictor* predictor = m_construction.Predictor();
+    RideLog::Frame row;
+    row.T = m_now;
+    row.DtMs = elapsedSeconds * 1000.0;
+    row.OffsetTicks = clock.OffsetTicks();
+    row.TargetOffsetTicks = clock.TargetOffsetTicks();
+    row.Beacons = m_state.SnapshotCounter;
+    row.Stale = predictor != nullptr ? predictor->StaleCount() : -1;
+    const double transitTicks = clock.IsSynced() ? clock.TicksNow(m_now) : 0.0;
+    std::array<float, 3> position{};
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    if (m_state.RiddenVehicleId != 0 && predictor != nullptr && clock.IsSynced() &&
+        predictor->TryGetPose(m_state.RiddenVehicleId, transitTicks, position, yaw, pitch))
+        row.Predicted = glm::vec3(position[0], position[1], position[2]);
+    row.Eye = glm::dvec3(frame.Eye);
+    row.Fps = m_statistics.FrameRate();
+    m_rideLog.Write(row);
+    m_state.SnapshotCounter = 0;
+}
+
+void FrameComposer::TakeCaptures()
+{
+    FrameCaptures::FrameInputs inputs;
+    inputs.FrameCounter = m_frameCounter;
+    inputs.Now = m_now;
+    if (m_state.TransitClock.IsSynced())
+        inputs.SimTicks = m_state.Scene.SimTimeTicks();
+    inputs.RidingLift = m_state.RiddenLiftId != 0;
+    inputs.RidingVehicle = m_state.RiddenVehicleId != 0;
+    FrameCaptures::Requests requests{m_state.ApproachCaptureRequested, m_state.HopCaptureRequested,
+                                     m_state.MidFlightCaptureRequested, m_state.ScreenshotRequested};
+    const bool done = m_captures.Take(inputs, requests, m_window.FramebufferSize());
+    m_state.ApproachCaptureRequested = requests.Approach;
+    m_state.HopCaptureRequested = requests.Hop;
+    m_state.MidFlightCaptureRequested = requests.MidFlight;
+    m_state.ScreenshotRequested = requests.Screenshot;
+    if (done)
+        m_window.Close();
 }
 
 void FrameComposer::DrawBeacon(Rendering::WaypointBeaconRenderer& beacon, const FrameCamera::FrameView& frame)

@@ -13,6 +13,7 @@
 #include "client/app/FrameCamera.hpp"
 #include "client/app/FrameStatistics.hpp"
 #include "client/app/MemoryHousekeeping.hpp"
+#include "client/app/RideLog.hpp"
 #include "client/rendering/EmissiveLights.hpp"
 #include "client/rendering/FogSettings.hpp"
 
@@ -147,6 +148,11 @@ private:
     void DrawWater(Rendering::ChunkRenderManager& chunks, Rendering::PostFxPipeline& postFx,
                    Rendering::WaterRenderer& water, const FrameCamera::FrameView& frame,
                    const Rendering::FogSettings& fog, float day, bool underwater);
+    // The ride log's row of this frame (--ride-log), with the ridden vehicle as predicted.
+    void WriteRideLogRow(const FrameCamera::FrameView& frame, double elapsedSeconds);
+    // The numbered series and the final screenshot, last in the frame; the last tick capture
+    // closes the window.
+    void TakeCaptures();
     void SampleStatistics(double t);
     // The 2-D overlays over the finished 3-D frame (skipped with --no-hud, while the player hides
     // the HUD, and on the stop screenshot's frame).
@@ -174,6 +180,7 @@ private:
     ProbeSlots m_probes;
     MenuSlots m_menu;
     FrameCamera m_camera;
+    RideLog m_rideLog;
     FrameStatistics m_statistics;
     MemoryHousekeeping m_housekeeping;
     // Told each actor that PruneFaded removes; made once.
