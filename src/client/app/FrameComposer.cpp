@@ -15,6 +15,7 @@
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
+#include "client/app/ConnectingScreen.hpp"
 #include "client/app/FrameCaptures.hpp"
 #include "client/app/FramePostFx.hpp"
 #include "client/app/FrameProfiler.hpp"
@@ -350,8 +351,25 @@ bool FrameComposer::FrameStart(double elapsedSeconds)
 
 void FrameComposer::DrawBeforeWorld(const glm::vec3& horizon)
 {
-    // Until the world exists the frame is the horizon colour and nothing else.
+    // Until the world exists the frame is the horizon colour under the connection's panel.
     Rendering::GlState::ClearColorAndDepth(horizon);
+    DrawConnectingHud();
+}
+
+void FrameComposer::DrawConnectingHud()
+{
+    if (HudRenderer* hud = m_renderers.Hud()) {
+        const auto [width, height] = m_window.FramebufferSize();
+        const Net::GameClient* client = m_boot.Client ? m_boot.Client() : nullptr;
+        const bool titleMenu = m_boot.TitleMenuActive && m_boot.TitleMenuActive();
+        const QueueScreen::Status queue{m_state.QueuePosition, m_state.QueueSize, m_state.QueueStatusTime};
+        RunPass("the connecting panel", [&, width = width, height = height] {
+            hud->Begin(width, height);
+            ConnectingScreen::Draw(*hud, width, height, client, m_options.ConnectHost.value_or(""), m_options.Port,
+                                   queue, titleMenu, m_now);
+            hud->End();
+        });
+    }
     // A smoke run that never gets a world still ends.
     if (m_smokeRun.DeadlineExceeded(m_clock.Seconds()))
         m_window.Close();

@@ -17,6 +17,10 @@
 #include "client/rendering/EmissiveLights.hpp"
 #include "client/rendering/FogSettings.hpp"
 
+namespace Kestrelmoor::Net {
+class GameClient;
+}
+
 namespace Kestrelmoor::Client {
 
 struct AppState;
@@ -109,6 +113,14 @@ public:
     };
     void UseMenu(MenuSlots menu) { m_menu = std::move(menu); }
 
+    // What the frames before a world show: the network client of the current online boot (null
+    // before one exists) and whether the title menu is up (Escape then returns to it).
+    struct BootSlots {
+        std::function<const Net::GameClient*()> Client;
+        std::function<bool()> TitleMenuActive;
+    };
+    void UseBoot(BootSlots boot) { m_boot = std::move(boot); }
+
     // Where a light in `direction` (from the eye) lies on screen, in texture coordinates, and how
     // strongly its shafts may show: 1 anywhere on screen, falling to 0 at 0.35 screen widths beyond
     // an edge, and 0 at (0.5, 0.5) behind the eye. `viewProjection` is the camera-relative one.
@@ -136,6 +148,9 @@ private:
     // Section "top": stress, the frame counter and the smoke run. False when the frame ends there.
     bool FrameStart(double elapsedSeconds);
     void DrawBeforeWorld(const glm::vec3& horizon);
+    // `GameApp.DrawConnectingHud`: the connecting, refused or queue panel; closes the window once
+    // a smoke run's deadline has passed without a world.
+    void DrawConnectingHud();
     FrameCamera::FrameView PlaceCamera(float dt);
     void GatherLights(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, std::int32_t hour);
     // The far tiles after the sky, stepping aside where the chunk detail has faded in.
@@ -179,6 +194,7 @@ private:
 
     ProbeSlots m_probes;
     MenuSlots m_menu;
+    BootSlots m_boot;
     FrameCamera m_camera;
     RideLog m_rideLog;
     FrameStatistics m_statistics;

@@ -122,6 +122,10 @@ GameApp::GameApp(ClientOptions options)
         .KeyDown = [this](std::int32_t key) { return m_probes.OnKeyDown(key); },
         .MouseDown = [this](std::int32_t button) { return m_probes.OnMouseDown(button); },
     });
+    m_frame.UseBoot(FrameComposer::BootSlots{
+        .Client = [this]() -> const Net::GameClient* { return m_boot.Client(); },
+        .TitleMenuActive = [this] { return m_menu.Phase() != MenuPhase::None; },
+    });
     m_frame.UseMenu(FrameComposer::MenuSlots{
         .BackdropActive = [this] { return m_menu.MenuBackdropActive(); },
         .DrawLogo =
