@@ -2,6 +2,7 @@
 #include <string>
 
 #include "client/app/ConnectingScreen.hpp"
+#include "client/app/PregenScreen.hpp"
 #include "client/ui/HudRenderer.hpp"
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"
@@ -78,6 +79,31 @@ TEST_F(ConnectingScreenGlTest, ARefusalHasNoThrobber)
         for (int x = 440; x < 520; ++x)
             ASSERT_EQ(image.At(x, y), ConnectingFill) << x << "," << y;
     EXPECT_NE(image.At(480, 250), ConnectingFill);
+}
+
+TEST_F(ConnectingScreenGlTest, PregenerationProgressOverTheSplashBackground)
+{
+    HudRenderer hud;
+    OffscreenTarget target(ConnectingShotWidth, ConnectingShotHeight, GL_RGBA8);
+    ASSERT_TRUE(target.IsComplete());
+    glClearColor(0.02f, 0.035f, 0.075f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    hud.Begin(ConnectingShotWidth, ConnectingShotHeight);
+    Kestrelmoor::Client::PregenScreen::Draw(hud, ConnectingShotWidth, ConnectingShotHeight, {42, 300, 1000, "", 60.0},
+                                            1.0f, 0.0);
+    hud.End();
+    const RgbImage image = Kestrelmoor::Tests::ReadBack(target);
+    hud.Dispose();
+    EXPECT_LE(Kestrelmoor::Tests::CompareWithGolden(image, KESTRELMOOR_FIXTURES_DIR "/pregen-golden.png",
+                                                    ConnectingAllowedDifferences),
+              ConnectingAllowedDifferences);
+    // y0 = 351; the 576-wide bar from x 192 is filled to 30 % (x 364.8) in light blue.
+    const auto fill = image.At(250, 360);
+    EXPECT_GT(fill[2], 240);
+    EXPECT_GT(fill[1], 170);
+    const auto track = image.At(500, 360);
+    EXPECT_LT(track[2], 70);
+    EXPECT_GT(track[2], 40);
 }
 
 } // namespace
