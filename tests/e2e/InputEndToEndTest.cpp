@@ -112,6 +112,17 @@ TEST(InputEndToEndTest, KeysMoveThePlayerADragTurnsTheCameraAndFunctionKeysSwitc
         return true;
     };
 
+    // The jump's apex above the mark, read off any airborne sample: its height plus v²/2g. A
+    // frame samples the flight only now and then (a busy machine runs several fixed steps a frame),
+    // so the highest sampled point would often miss the top; the energy of any sample does not.
+    const auto airborneApex = [&](GameApp& app) {
+        const PlayerController& p = player(app);
+        if (p.Grounded || p.FlyMode != 0)
+            return;
+        const float apex = p.Feet.y - mark.Feet.y + p.Velocity.y * p.Velocity.y / (2.0f * PlayerController::Gravity);
+        jumpHeight = std::max(jumpHeight, apex);
+    };
+
     std::vector<Step> plan = {
         {"the player stands on the ground of the built world", "",
          [&](GameApp& app) {
@@ -136,12 +147,12 @@ TEST(InputEndToEndTest, KeysMoveThePlayerADragTurnsTheCameraAndFunctionKeysSwitc
          [&](GameApp& app) { return !player(app).IsWalking && player(app).Grounded && begin(app); }},
         {"Space jumps", "keydown space",
          [&](GameApp& app) {
-             jumpHeight = std::max(jumpHeight, player(app).Feet.y - mark.Feet.y);
+             airborneApex(app);
              return !player(app).Grounded;
          }},
         {"and lands again", "keyup space",
          [&](GameApp& app) {
-             jumpHeight = std::max(jumpHeight, player(app).Feet.y - mark.Feet.y);
+             airborneApex(app);
              return player(app).Grounded;
          }},
         {"F6 switches god mode to flying", "key F6",

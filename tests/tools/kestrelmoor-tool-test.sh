@@ -469,6 +469,24 @@ expect_exit "lifts without --z" 2 "$tool" lifts --seed 1 --x 0
 grep -qxF 'usage: kestrelmoor-tool lifts --seed S --x X --z Z [--radius R]' "$tmp/err"; check "lifts usage line" $?
 expect_exit "lifts with a negative radius" 2 "$tool" lifts --seed 1 --x 0 --z 0 --radius -1
 
+# parked-cars: "car SEED X Y Z YAW" per car within 144 voxels of the point on X and Z, then a digest
+# that is xxhsum of those lines; the same lines every run.
+"$tool" parked-cars --seed 77 --x -1792 --z -2688 >"$tmp/pc"; check "parked-cars: exit 0" $?
+head -n -1 "$tmp/pc" >"$tmp/pc-lines"
+[ "$(xxhsum -H1 <"$tmp/pc-lines" | cut -d' ' -f1)" = "$(digest_of "$tmp/pc")" ]; check "parked-cars: digest is xxhsum of the lines" $?
+[ "$(grep -c . "$tmp/pc-lines")" -ge 3 ] &&
+  [ "$(grep -cE '^car [0-9A-F]{16} -?[0-9]+\.[0-9] -?[0-9]+\.[0-9] -?[0-9]+\.[0-9] (0\.000|1\.571|3\.142|4\.712)$' "$tmp/pc-lines")" -eq "$(grep -c . "$tmp/pc-lines")" ]
+check "parked-cars: lines of the documented form" $?
+awk '{ dx = $3 + 1792; dz = $5 + 2688; if (dx < -144 || dx > 144 || dz < -144 || dz > 144) bad = 1 } END { exit bad }' "$tmp/pc-lines"
+check "parked-cars: every car within 144 voxels on X and Z" $?
+"$tool" parked-cars --seed 77 --x -1792 --z -2688 | cmp -s - "$tmp/pc"; check "parked-cars: the same cars every run" $?
+"$tool" parked-cars --seed 77 --x -1900 --z -8000 >"$tmp/pc-suburb"
+[ -n "$(digest_of "$tmp/pc-suburb")" ] && [ "$(digest_of "$tmp/pc-suburb")" != "$(digest_of "$tmp/pc")" ]
+check "parked-cars: another point gives other cars" $?
+expect_exit "parked-cars without --z" 2 "$tool" parked-cars --seed 77 --x 0
+grep -qxF 'usage: kestrelmoor-tool parked-cars --seed S --x X --z Z' "$tmp/err"; check "parked-cars usage line" $?
+expect_exit "parked-cars with a non-numeric x" 2 "$tool" parked-cars --seed 77 --x east --z 0
+
 # building: per zone cell in row order its line and its placements' lines, then a digest that is
 # xxhsum of all lines, the same for 1 and 8 threads and another for another seed; tile 0 of the
 # origin cell is never a building; one cell unless --size is given.
@@ -559,10 +577,16 @@ for want in "geom 0,0,2 line 2 Trunk legs X:24:13244:-2116;Z:-2116:5096:13244 F 
             "station 0 128 29 -2098 Margate Central" "station 65536 13226 50 4992 Karton Central"; do
   grep -qxF "$want" "$tmp/rm-1"; check "rail-map: $want" $?
 done
-rm_re='^(geom -?[0-9]+,-?[0-9]+,[2-7] line [0-9]+ (Trunk|Branch|Orbital|CrossCountry|TownBranch) legs [XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+(;[XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+)? F -?[0-9]+,-?[0-9]+,-?1 S -?[0-9]+,-?[0-9]+,-?1 arc [0-9]+|station [0-9]+ -?[0-9]+ -?[0-9]+ -?[0-9]+ [A-Z][a-z]+ (Station|Central|Circle))$'
+rm_re='^(geom -?[0-9]+,-?[0-9]+,[2-7] line [0-9]+ (Trunk|Branch|Orbital|CrossCountry|TownBranch) legs [XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+(;[XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+)? F -?[0-9]+,-?[0-9]+,-?1 S -?[0-9]+,-?[0-9]+,-?1 arc [0-9]+|stop [01] -?[0-9]+ -?[0-9]+ [IH-]|station [0-9]+ -?[0-9]+ -?[0-9]+ -?[0-9]+ [A-Z][a-z]+ (Station|Central|Circle))$'
 [ "$(grep -cvE "$rm_re" "$tmp/rm-lines")" -eq 0 ]; check "rail-map: every line has the documented form" $?
 [ "$(grep '^geom ' "$tmp/rm-lines" | awk '{split($2, o, ","); print o[2], o[1], o[3]}' | sort -c -n -k1,1 -k2,2 -k3,3 2>&1)" = "" ]
 check "rail-map: geometries in RouteOrder" $?
+# Stops follow their geometry's line: an interchange 96 before the crossing it serves, every other
+# stop with CROSSALONG 0; Margate's trunk along Z stops 96 before the line crossing it at z 6656.
+[ "$(awk '/^stop /{if (prev !~ /^(geom|stop) /) bad++; if (($5 == "I") != ($4 != 0)) bad++; if ($5 == "I" && $4 - $3 != 96 && $3 - $4 != 96) bad++} {prev = $0} END {print bad + 0}' "$tmp/rm-lines")" -eq 0 ]
+check "rail-map: stops under their geometry, interchanges 96 before the crossing" $?
+[ "$(grep -A1 -xF 'geom 0,0,4 line 4 Trunk legs X:24:1496:-2060;Z:-2060:12776:1496 F 128,-2060,1 S 1496,12672,-1 arc 128' "$tmp/rm-lines" | tail -n 1)" = "stop 1 6560 6656 I" ]
+check "rail-map: the trunk's interchange stop" $?
 [ "$(identify -format '%w %h' "$tmp/rm-1.png")" = "768 768" ]; check "rail-map: one pixel per 64 voxels" $?
 rm_colours=$(convert "$tmp/rm-1.png" -format %c histogram:info:- | sed -n 's/^ *[0-9]*: (\([0-9,]*\)).*/\1/p')
 for c in 255,255,255 20,20,20 230,40,40 40,90,200; do

@@ -1,11 +1,13 @@
 // Draws the rail geometry of a square of N x N pixels, each K voxels, from (X, Z) as a PNG (north,
 // -Z, at the top) over the ground: the legs and corner arcs of every geometry meeting the square in
-// its line's colour, the platform areas outlined and city platforms in white. Prints per geometry,
+// its line's colour, the platform areas outlined, city platforms and stops (a bar across the track)
+// in white. Prints per geometry,
 // in RouteOrder, "geom BX,BZ,DIR line ID KIND legs X|Z:A0:A1:CROSS;... F AX,AZ,SIDE S AX,AZ,SIDE
-// arc R" (R 0 without an arc), then "station ID X Y Z NAME" for every city station within half the
-// side of the square's centre, then "digest " + the XXH64 of those lines (each with its newline).
-// With several threads the tiles of the picture are drawn by workers in a shuffled order, which
-// must change neither a pixel nor a line.
+// arc R" (R 0 without an arc) and after it one "stop LEG ALONG CROSSALONG FLAGS" per stop in plan
+// order (FLAGS I an interchange, H a station inside a building, - neither), then "station ID X Y Z NAME" for every city
+// station within half the side of the square's centre, then "digest " + the XXH64 of those lines (each with its
+// newline). With several threads the tiles of the picture are drawn by workers in a shuffled order, which must change
+// neither a pixel nor a line.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "GridImage.hpp"
 #include "ToolCommand.hpp"
 #include "ToolOptions.hpp"
+#include "worldgen/generation/StandardWorld.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
 
@@ -36,6 +39,7 @@ using WorldGen::Transit::RailNetworkGen;
 using WorldGen::Transit::RailRect;
 using WorldGen::Transit::RouteGeom;
 using WorldGen::Transit::RouteGeomPtr;
+using WorldGen::Transit::RouteStop;
 using WorldGen::Transit::StationHalf;
 
 constexpr std::int64_t RailMapMaxSize = 4096;
@@ -82,10 +86,22 @@ std::string GeomLine(const RailNetworkGen& net, const RouteGeom& g)
         legs +=
             fmt::format("{}{}:{}:{}:{}", legs.empty() ? "" : ";", leg.AlongX ? "X" : "Z", leg.A0, leg.A1, leg.Cross);
     const auto arc = net.ArcFor(g);
-    return fmt::format("geom {},{},{} line {} {} legs {} F {},{},{} S {},{},{} arc {}\n", g.Order.BlockX,
-                       g.Order.BlockZ, g.Order.Dir, g.Line.Id, Simulation::EnumName(g.Line.Kind), legs, g.F.AnchorX,
-                       g.F.AnchorZ, g.F.Side, g.S.AnchorX, g.S.AnchorZ, g.S.Side, arc ? arc->Radius : 0);
+    std::string text =
+        fmt::format("geom {},{},{} line {} {} legs {} F {},{},{} S {},{},{} arc {}\n", g.Order.BlockX, g.Order.BlockZ,
+                    g.Order.Dir, g.Line.Id, Simulation::EnumName(g.Line.Kind), legs, g.F.AnchorX, g.F.AnchorZ, g.F.Side,
+                    g.S.AnchorX, g.S.AnchorZ, g.S.Side, arc ? arc->Radius : 0);
+    const RailNetworkGen::StopList stops = net.StopsFor(g);
+    for (const RouteStop& s : *stops)
+        text +=
+            fmt::format("stop {} {} {} {}\n", s.Leg, s.Along, s.CrossAlong, s.Interchange ? "I" : (s.Host ? "H" : "-"));
+    return text;
 }
+
+// A geometry and its stops, worked out once per tile.
+struct RailMapRoute {
+    RouteGeomPtr Geom;
+    RailNetworkGen::StopList Stops;
+};
 
 // The platform area of a half as the geometry's bounds hold it.
 RailRect PlatformArea(const StationHalf& h)
@@ -97,13 +113,14 @@ RailRect PlatformArea(const StationHalf& h)
 
 // What the overlay draws at one pixel (the voxel square [x, x + step) x [z, z + step)), if anything:
 // tracks, then platform outlines, then city platforms on top.
-std::optional<Rgb> OverlayAt(const RailNetworkGen& net, const std::vector<RouteGeomPtr>& geoms, std::int64_t x,
+std::optional<Rgb> OverlayAt(const RailNetworkGen& net, const std::vector<RailMapRoute>& routes, std::int64_t x,
                              std::int64_t z, std::int64_t step)
 {
     const std::int64_t cx = x + step / 2, cz = z + step / 2;
     const std::int64_t reach = std::max(step / 2, RailMapTrackHalf);
     std::optional<Rgb> colour;
-    for (const RouteGeomPtr& g : geoms) {
+    for (const RailMapRoute& route : routes) {
+        const RouteGeomPtr& g = route.Geom;
         const auto arc = net.ArcFor(*g);
         for (std::int32_t i = 0; i < g->LegCount(); ++i) {
             const auto& leg = g->Leg(i);
@@ -120,7 +137,8 @@ std::optional<Rgb> OverlayAt(const RailNetworkGen& net, const std::vector<RouteG
                 colour = RailMapLineColours[static_cast<std::size_t>(g->Line.ColorIndex % 6)];
         }
     }
-    for (const RouteGeomPtr& g : geoms) {
+    for (const RailMapRoute& route : routes) {
+        const RouteGeomPtr& g = route.Geom;
         for (const StationHalf* h : {&g->F, &g->S}) {
             const RailRect a = PlatformArea(*h);
             const bool inside = x + step > a.MinX && x <= a.MaxX && z + step > a.MinZ && z <= a.MaxZ;
@@ -129,13 +147,24 @@ std::optional<Rgb> OverlayAt(const RailNetworkGen& net, const std::vector<RouteG
                 colour = RailMapOutline;
         }
     }
-    for (const RouteGeomPtr& g : geoms) {
+    for (const RailMapRoute& route : routes) {
+        const RouteGeomPtr& g = route.Geom;
         for (const StationHalf* h : {&g->F, &g->S}) {
             if (h->Town)
                 continue;
             const auto p = RailNetworkGen::PlatformCenter(*h, 0, h == &g->F);
             const std::int64_t u = h->AlongX ? cx - p.X : cz - p.Z, v = h->AlongX ? cz - p.Z : cx - p.X;
             if (std::abs(u) <= RouteGeom::PlatformReach - 64 && std::abs(v) <= std::max(step / 2, std::int64_t{4}))
+                colour = RailMapPlatform;
+        }
+    }
+    // A stop: a bar across the track as wide as its stop box.
+    for (const RailMapRoute& r : routes) {
+        for (const RouteStop& s : *r.Stops) {
+            const auto& leg = r.Geom->Leg(s.Leg);
+            const std::int64_t u = leg.AlongX ? cx : cz, v = leg.AlongX ? cz : cx;
+            if (std::abs(u - s.Along) <= std::max(step / 2, std::int64_t{4}) &&
+                std::abs(v - leg.Cross) <= RailNetworkGen::StopBoxAcross)
                 colour = RailMapPlatform;
         }
     }
@@ -150,8 +179,10 @@ int RunRailMap(std::span<const std::string> args)
     if (!parsed)
         return Command.PrintUsage();
     const RailMapOptions& o = *parsed;
-    const WorldGen::Outdoor::OutdoorWorld world(o.Seed);
-    const RailNetworkGen& net = world.RailGeometry();
+    // The composed world: its network knows the buildings that may hold stations.
+    const auto parts = WorldGen::Generation::StandardWorld::Compose(o.Seed);
+    const WorldGen::Outdoor::OutdoorWorld& world = *parts.Outdoor;
+    const RailNetworkGen& net = *parts.RailNetwork;
 
     const auto n = static_cast<std::size_t>(o.Size);
     const std::int64_t side = o.Size * o.Step;
@@ -168,8 +199,10 @@ int RunRailMap(std::span<const std::string> args)
     SampleCells(tiles * tiles, o.Threads, o.Seed ^ 0x7261696c74696c65ull, [&](std::size_t t) {
         const std::size_t i0 = (t % tiles) * RailMapTile, j0 = (t / tiles) * RailMapTile;
         const std::size_t i1 = std::min(n, i0 + RailMapTile), j1 = std::min(n, j0 + RailMapTile);
-        const auto geoms =
-            net.RoutesIntersecting(originOf(o.X, i0), originOf(o.Z, j0), originOf(o.X, i1) - 1, originOf(o.Z, j1) - 1);
+        std::vector<RailMapRoute> routes;
+        for (RouteGeomPtr& g :
+             net.RoutesIntersecting(originOf(o.X, i0), originOf(o.Z, j0), originOf(o.X, i1) - 1, originOf(o.Z, j1) - 1))
+            routes.push_back({g, net.StopsFor(*g)});
         for (std::size_t j = j0; j < j1; ++j) {
             for (std::size_t i = i0; i < i1; ++i) {
                 const std::size_t k = j * n + i;
@@ -178,7 +211,7 @@ int RunRailMap(std::span<const std::string> args)
                             ? RailMapWater
                             : ShadeHeight(s.Ground, i > 0 ? ground[k - 1].Ground : s.Ground,
                                           j > 0 ? ground[k - n].Ground : s.Ground, o.Step);
-                if (const auto overlay = OverlayAt(net, geoms, originOf(o.X, i), originOf(o.Z, j), o.Step))
+                if (const auto overlay = OverlayAt(net, routes, originOf(o.X, i), originOf(o.Z, j), o.Step))
                     c = *overlay;
                 std::copy(c.begin(), c.end(), pixels.begin() + static_cast<std::ptrdiff_t>(k * 3));
             }

@@ -19,6 +19,7 @@
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/DevPatternWorld.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "client/world/TransitIndex.hpp"
 #include "client/world/VerifiedWorld.hpp"
 #include "client/world/WorkPriority.hpp"
 #include "core/IntMath.hpp"
@@ -191,6 +192,8 @@ void FixedStep::MovePlayer(const MoveInput& input, float dt)
     if (prefetcher != nullptr)
         for (const Core::Worlds::ChunkCoord& chunk : m_missing)
             prefetcher->Scheduler().TryEnqueue(chunk);
+    if (world->Transit)
+        world->Transit->EnsureFresh(feet);
 
     const bool flying = player.FlyMode != 0;
     const bool noclipFlying = player.NoClip && flying;

@@ -43,6 +43,7 @@ GameApp::GameApp(ClientOptions options)
       m_world(m_options, m_clock),
       m_worldConstruction(m_options, m_clock, m_state, &m_world),
       m_boot(m_options, m_clock, Environment(), m_state, m_toasts, m_worldConstruction),
+      m_pregen(m_options, Environment()),
       m_smokeRun(m_options),
       m_captures(m_options),
       m_probes(m_options, m_clock, Environment(), m_state, m_exitCode,
@@ -119,7 +120,7 @@ GameApp::GameApp(ClientOptions options)
         .AfterCompose = [this](std::pair<int, int> size) { m_probes.ServeCaptures(m_captures, size); },
     });
     m_input.UsePanel(InputWiring::Panel{
-        .KeyDown = [this](std::int32_t key) { return m_probes.OnKeyDown(key); },
+        .KeyDown = [this](std::int32_t key) { return m_pregen.OnKeyDown(key) || m_probes.OnKeyDown(key); },
         .MouseDown = [this](std::int32_t button) { return m_probes.OnMouseDown(button); },
     });
     m_frame.UseBoot(FrameComposer::BootSlots{
@@ -167,9 +168,9 @@ void GameApp::OnLoad()
     m_state.VramResidencyBytes = VramBudget::ResolveResidency(m_options.VramBudgetMb, m_options.MemoryBudgetBytes(),
                                                               VramBudget::Probes::CurrentContext());
     LogHeapMemory("start");
-    // Without first-start pregeneration and the title menu, every start goes straight to the
-    // world boot.
-    m_boot.StartWorldBoot();
+    // A first start pregenerates the city around the spawn station before the world boots.
+    if (!m_pregen.TryBeginPregen())
+        m_boot.StartWorldBoot();
     m_input.WireInput(m_window);
     m_window.CharacterTyped.push_back([this](std::uint32_t character) { m_probes.OnCharacter(character); });
     StartWatchdog();
@@ -186,6 +187,8 @@ void GameApp::OnRender(double elapsedSeconds)
 {
     // The smoothed mouse look moves the camera before the frame places it.
     m_input.AdvanceLookStabiliser(static_cast<float>(elapsedSeconds));
+    if (m_pregen.PollFinished())
+        m_boot.StartWorldBoot();
     m_frame.OnRender(elapsedSeconds);
 }
 
@@ -197,6 +200,7 @@ void GameApp::OnFramebufferResize(int width, int height)
 void GameApp::OnClosing()
 {
     m_settings.RememberWindowSize(m_window.Size());
+    m_pregen.OnClosing();
     m_probes.OnClosing();
     m_watchdog.Stop();
     LogHeapMemory("exit");

@@ -8,6 +8,7 @@
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
+#include "client/app/FirstStartPregen.hpp"
 #include "client/app/FixedStep.hpp"
 #include "client/app/FrameAudio.hpp"
 #include "client/app/FrameClock.hpp"
@@ -94,6 +95,8 @@ public:
     // The shared application state and the parts that build the world (for the frame and tests).
     const AppState& State() const { return m_state; }
     WorldBoot& Boot() { return m_boot; }
+    // First-start pregeneration (its runner while one runs).
+    const FirstStartPregen& Pregen() const { return m_pregen; }
     WorldConstruction& Construction() { return m_worldConstruction; }
     // The input layer (keyboard, mouse, gamepad, touch) and the toasts it shows.
     InputWiring& Input() { return m_input; }
@@ -147,6 +150,9 @@ private:
     // (and at the latest when these members go).
     WorldConstruction m_worldConstruction;
     WorldBoot m_boot;
+    // First-start pregeneration: decided at load, polled each frame, cancelled at closing; the
+    // world boot waits for it.
+    FirstStartPregen m_pregen;
     SmokeRun m_smokeRun;
     FrameCaptures m_captures;
     // The probe run begun at load, its panel and stop flow; it sets m_exitCode.

@@ -19,6 +19,8 @@
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/DevPatternWorld.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "client/world/ParkedCarField.hpp"
+#include "client/world/TransitIndex.hpp"
 #include "worldgen/structures/StructurePopulator.hpp"
 #include "client/world/TransitPredictor.hpp"
 #include "client/world/VerifiedWorld.hpp"
@@ -131,7 +133,14 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     m_state.RiddenLiftId = 0;
     m_state.LiftCallFlag = false;
 
+    // The metro network is not part of the composed world yet: the index lists no metro stops.
+    if (world->Generated && world->Generated->Outdoor())
+        world->Transit = std::make_shared<World::TransitIndex>(world->Generated->Parts().RailNetwork,
+                                                               world->Generated->Parts().BusNetwork, nullptr);
     SetUpPredictor(*world);
+    if (world->Generated && world->Generated->Outdoor() && world->Generated->Parts().Structures)
+        world->ParkedCars =
+            std::make_shared<World::ParkedCarField>(world->Generated->Outdoor(), world->Generated->Parts().Structures);
     // The lifts and doors of a generated world, and the lift states that came before it (dropped
     // by a world without lifts).
     const std::shared_ptr<const WorldGen::Structures::StructurePopulator> structures =
@@ -150,6 +159,8 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     m_state.Border = welcome != nullptr ? MapBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : MapBorder{};
     m_state.TimeScale = welcome != nullptr && welcome->TimeScale >= 1 ? welcome->TimeScale : 24;
     m_state.Scene.SetTimeScale(m_state.TimeScale);
+    if (world->Transit)
+        world->Transit->SetBorder(m_state.Border.CentreX, m_state.Border.CentreZ, m_state.Border.Radius);
     if (m_predictor) {
         m_predictor->BorderCentreX = m_state.Border.CentreX;
         m_predictor->BorderCentreZ = m_state.Border.CentreZ;

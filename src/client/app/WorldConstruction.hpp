@@ -31,6 +31,8 @@ namespace World {
 class ChunkPrefetcher;
 class GeneratedChunkSource;
 class IChunkSource;
+class ParkedCarField;
+class TransitIndex;
 class TransitPredictor;
 class VerifiedWorld;
 } // namespace World
@@ -48,6 +50,10 @@ struct BuiltWorld {
     // The lifts and the animated doors of a generated world; none otherwise.
     std::shared_ptr<Scene::LiftWorld> Lifts;
     std::shared_ptr<Scene::DoorAnimator> Doors;
+    // The transit access points for the compass and the parked cars of a generated world; none
+    // otherwise.
+    std::shared_ptr<World::TransitIndex> Transit;
+    std::shared_ptr<World::ParkedCarField> ParkedCars;
 };
 
 // `GameApp.BuildWorld`: builds, or rebuilds, what depends on the world (the chunk prefetcher, the

@@ -1,5 +1,8 @@
 #include "worldgen/generation/StandardWorld.hpp"
 
+#include <cstdint>
+#include <memory>
+
 #include "core/RecordText.hpp"
 #include "worldgen/transit/BusStopPopulator.hpp"
 
@@ -9,7 +12,7 @@ StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
 {
     auto outdoor = std::make_shared<const Outdoor::OutdoorWorld>(seed);
     // Every building takes the default city theme. The rail and metro networks join as clearance
-    // sources, and the rail network's delegates are bound both ways, once they exist.
+    // sources, and the stage's host cut-outs are bound, once they exist.
     auto structures = std::make_shared<const Structures::StructurePopulator>(seed, outdoor, nullptr);
     auto themes = std::make_shared<const Tiers::CityThemeProvider>(outdoor);
     auto busNetwork = std::make_shared<const Transit::BusNetworkGen>(outdoor);
@@ -20,8 +23,23 @@ StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
     // Trees keep off the buildings' footprints and entrances.
     pipeline->Terrain().SetFootprintQuery(structures);
     std::shared_ptr<const Transit::RailNetworkGen> railNetwork(outdoor, &outdoor->RailGeometry());
-    return Parts{std::move(pipeline), std::move(outdoor), std::move(structures), std::move(themes),
-                 std::move(busNetwork), std::move(railNetwork)};
+    // The structures stage owns the world that owns the network: the network holds the stage
+    // weakly, and a stage gone answers no buildings.
+    const std::weak_ptr<const Structures::StructurePopulator> stage = structures;
+    railNetwork->SetPlacementsOfZone(
+        [stage](std::int64_t zx, std::int64_t zz) -> Structures::StructurePopulator::PlacementList {
+            const auto s = stage.lock();
+            if (!s)
+                return nullptr;
+            auto entry = s->GetZoneEntry(zx, zz);
+            return {entry->Plan, &entry->Plan->Placements};
+        });
+    railNetwork->SetRailHostCandidatesOfZone([stage](std::int64_t zx, std::int64_t zz) {
+        const auto s = stage.lock();
+        return s ? s->GetRailHostCandidates(zx, zz) : nullptr;
+    });
+    return Parts{std::move(pipeline), std::move(outdoor),    std::move(structures),
+                 std::move(themes),   std::move(busNetwork), std::move(railNetwork)};
 }
 
 std::string StandardWorld::Parts::ToString() const

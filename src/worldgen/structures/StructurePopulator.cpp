@@ -13,6 +13,7 @@
 #include "worldgen/tiers/RoadGeometry.hpp"
 #include "worldgen/structures/BuildingArchetype.hpp"
 #include "worldgen/structures/DefaultCityTheme.hpp"
+#include "worldgen/structures/MegaSites.hpp"
 #include "worldgen/structures/OrganicCellPlan.hpp"
 #include "worldgen/structures/ParcelPlanner.hpp"
 
@@ -85,14 +86,48 @@ bool StructurePopulator::HasOrganicPlan(std::int64_t zx, std::int64_t zz) const
     return IsOrganic(zx, zz) && !OrganicCellPlan::IsMegaOrganicCell(*m_zones, zx, zz, m_zones->GetZone(zx, zz));
 }
 
+std::shared_ptr<const Tiers::CityTheme> StructurePopulator::ThemeOf(std::int64_t zx, std::int64_t zz) const
+{
+    std::shared_ptr<const Tiers::CityTheme> theme =
+        m_themes ? m_themes->ThemeAt(zx * PopulatorCellSize + 128, zz * PopulatorCellSize + 128) : nullptr;
+    return theme ? theme : DefaultCityTheme::Instance();
+}
+
+StructurePopulator::PlacementList StructurePopulator::GetRailHostCandidates(std::int64_t zx, std::int64_t zz) const
+{
+    const KeepPoint key{zx, zz};
+    {
+        std::lock_guard lock(m_lock);
+        if (const auto it = m_railHosts.find(key); it != m_railHosts.end())
+            return it->second;
+    }
+    PlacementList fresh = ComputeRailHostCandidates(zx, zz);
+    std::lock_guard lock(m_lock);
+    return m_railHosts.try_emplace(key, std::move(fresh)).first->second;
+}
+
+StructurePopulator::PlacementList StructurePopulator::ComputeRailHostCandidates(std::int64_t zx, std::int64_t zz) const
+{
+    static const PlacementList none = std::make_shared<const std::vector<ZoneParcelPlan::PlacementPtr>>();
+    const Tiers::ZoneCellInfo zone = m_zones->GetZone(zx, zz);
+    const MegaSites::Site site = MegaSites::TryGetMegaSite(*m_zones, zx, zz, zone);
+    if (!site.Found || site.W < 3 || site.D < 3)
+        return none;
+    if (HasOrganicPlan(zx, zz))
+        return none;
+    const auto plan = ParcelPlanner::Plan(zx, zz, zone, *m_zones, ThemeOf(zx, zz), m_seed);
+    std::vector<ZoneParcelPlan::PlacementPtr> kept;
+    for (const auto& p : plan->Placements)
+        if (p->TileW >= 3 && p->TileD >= 3 && !p->Ruined && !m_rules.FootprintTouchesWater(*p))
+            kept.push_back(p);
+    return kept.empty() ? none : std::make_shared<const std::vector<ZoneParcelPlan::PlacementPtr>>(std::move(kept));
+}
+
 std::pair<std::shared_ptr<const ZoneParcelPlan>, bool> StructurePopulator::PlanCell(std::int64_t zx,
                                                                                     std::int64_t zz) const
 {
     const Tiers::ZoneCellInfo zone = m_zones->GetZone(zx, zz);
-    std::shared_ptr<const Tiers::CityTheme> theme =
-        m_themes ? m_themes->ThemeAt(zx * PopulatorCellSize + 128, zz * PopulatorCellSize + 128) : nullptr;
-    if (!theme)
-        theme = DefaultCityTheme::Instance();
+    const std::shared_ptr<const Tiers::CityTheme> theme = ThemeOf(zx, zz);
     // Organic cells take their buildings from the street planner's lots, unless a mega mall or
     // works block keeps them on the parcel grid.
     std::shared_ptr<const ZoneParcelPlan> plan;

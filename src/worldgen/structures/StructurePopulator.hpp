@@ -50,6 +50,7 @@ public:
     using InteriorStep =
         std::function<std::shared_ptr<const BuildingModel>(const BuildingPlacement&, std::int16_t dangerPermille)>;
     using KeepPoint = std::pair<std::int64_t, std::int64_t>;
+    using PlacementList = std::shared_ptr<const std::vector<ZoneParcelPlan::PlacementPtr>>;
 
     // A built building: its model (null while no interior step is bound) and its summary.
     struct ResolvedBuilding {
@@ -157,6 +158,11 @@ public:
     // the budget; returns how many were dropped.
     std::int32_t EvictCold(std::span<const KeepPoint> keepPoints, std::int64_t radius, std::int64_t budget) const;
 
+    // The buildings of a mega-site cell that may take a rail station, planned without the
+    // placement rules (which ask the rail network, which asks this); never null, and cells
+    // without any share one empty list. The first list stored for a cell is the answer.
+    PlacementList GetRailHostCandidates(std::int64_t zx, std::int64_t zz) const;
+
     // The cell's plan is made from the street planner's organic lots rather than a parcel grid.
     bool HasOrganicPlan(std::int64_t zx, std::int64_t zz) const;
     // The cells the cache holds, in ascending (zx, zz) order.
@@ -172,6 +178,8 @@ private:
     // The plan, and whether it was made from organic lots.
     std::pair<std::shared_ptr<const ZoneParcelPlan>, bool> PlanCell(std::int64_t zx, std::int64_t zz) const;
     bool IsOrganic(std::int64_t zx, std::int64_t zz) const;
+    PlacementList ComputeRailHostCandidates(std::int64_t zx, std::int64_t zz) const;
+    std::shared_ptr<const Tiers::CityTheme> ThemeOf(std::int64_t zx, std::int64_t zz) const;
 
     std::uint64_t m_seed;
     std::shared_ptr<const Tiers::IZoneQuery> m_zones;
@@ -183,6 +191,7 @@ private:
 
     mutable std::mutex m_lock;
     mutable std::unordered_map<KeepPoint, std::shared_ptr<ZoneEntry>, KeyHash> m_zonesCache;
+    mutable std::unordered_map<KeepPoint, PlacementList, KeyHash> m_railHosts;
     mutable std::int64_t m_useCounter = 0;
     mutable std::int64_t m_retainedBytes = 0;
 };

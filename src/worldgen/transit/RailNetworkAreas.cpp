@@ -4,6 +4,9 @@
 #include <tuple>
 #include <vector>
 
+#include "worldgen/streets/OrganicOverlay.hpp"
+#include "worldgen/tiers/RoadGeometry.hpp"
+#include "worldgen/tiers/ZoneKind.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
@@ -116,6 +119,51 @@ RailNetworkGen::LegList RailNetworkGen::LegsCrossingZone(std::int64_t zx, std::i
         legs.erase(std::unique(legs.begin(), legs.end()), legs.end());
         return std::make_shared<const std::vector<RouteLeg>>(std::move(legs));
     });
+}
+
+bool RailNetworkGen::BuildingAt(std::int64_t x, std::int64_t z) const
+{
+    if (!m_placementsOfZone)
+        return false;
+    for (std::int64_t zz = (z - BuildingSearch) >> AreaZoneShift; zz <= (z + BuildingSearch) >> AreaZoneShift; ++zz)
+        for (std::int64_t zx = (x - BuildingSearch) >> AreaZoneShift; zx <= (x + BuildingSearch) >> AreaZoneShift;
+             ++zx) {
+            const PlacementList placements = m_placementsOfZone(zx, zz);
+            if (!placements)
+                continue;
+            for (const auto& p : *placements)
+                if (p->OriginX - BuildingMargin <= x && x < p->OriginX + p->Width + BuildingMargin &&
+                    p->OriginZ - BuildingMargin <= z && z < p->OriginZ + p->Depth + BuildingMargin)
+                    return true;
+        }
+    return false;
+}
+
+std::uint16_t RailNetworkGen::RoadSurface(std::int64_t x, std::int64_t z) const
+{
+    if (const auto& overlay = OrganicTile(x, z); overlay->IsOrganicAt(x, z))
+        return overlay->SurfaceMaterialAt(x, z);
+    // The cell's kind and road edges, as its zone answer holds them.
+    const auto tile = static_cast<std::uint32_t>(m_outdoor->Zones().GetTile(x >> AreaZoneShift, z >> AreaZoneShift));
+    if (static_cast<Tiers::ZoneKind>(tile >> 4) == Tiers::ZoneKind::Water)
+        return 0;
+    return Tiers::RoadGeometry::Surface(static_cast<std::uint8_t>(tile & 15), static_cast<std::int32_t>(x & 255),
+                                        static_cast<std::int32_t>(z & 255));
+}
+
+const std::shared_ptr<const Streets::OrganicOverlay>& RailNetworkGen::OrganicTile(std::int64_t x, std::int64_t z) const
+{
+    const Key key{x >> AreaZoneShift, z >> AreaZoneShift, 0};
+    OverlayShard& shard = m_overlays[KeyHash{}(key) % OverlayShards];
+    {
+        std::lock_guard lock(shard.Lock);
+        if (const auto it = shard.Overlays.find(key); it != shard.Overlays.end())
+            return it->second;
+    }
+    // The planner answers the one empty overlay for a cell without organic streets.
+    auto overlay = m_outdoor->StreetPlanner().GetOverlay(key.A << AreaZoneShift, key.B << AreaZoneShift, 256);
+    std::lock_guard lock(shard.Lock);
+    return shard.Overlays.try_emplace(key, std::move(overlay)).first->second;
 }
 
 } // namespace Kestrelmoor::WorldGen::Transit

@@ -36,14 +36,14 @@ RailNetworkGen::RailNetworkGen(std::shared_ptr<const Outdoor::OutdoorWorld> outd
     m_lines = std::make_unique<const RailLines>(m_outdoor);
 }
 
-void RailNetworkGen::SetPlacementsOfZone(ZoneBuildings placements)
+void RailNetworkGen::SetPlacementsOfZone(ZoneBuildings placements) const
 {
     if (m_placementsOfZone)
         throw std::logic_error("PlacementsOfZone is set once");
     m_placementsOfZone = std::move(placements);
 }
 
-void RailNetworkGen::SetRailHostCandidatesOfZone(ZoneBuildings candidates)
+void RailNetworkGen::SetRailHostCandidatesOfZone(ZoneBuildings candidates) const
 {
     if (m_hostCandidatesOfZone)
         throw std::logic_error("RailHostCandidatesOfZone is set once");

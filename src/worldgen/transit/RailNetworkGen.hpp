@@ -1,24 +1,31 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/Worlds/VoxelCoord.hpp"
 #include "simulation/RailStation.hpp"
+#include "worldgen/outdoor/CityInfo.hpp"
 #include "worldgen/outdoor/ColumnSample.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/streets/OrganicOverlay.hpp"
 #include "worldgen/structures/BuildingPlacement.hpp"
 #include "worldgen/transit/DeckHump.hpp"
 #include "worldgen/transit/IRailNetwork.hpp"
+#include "worldgen/transit/RailHostSpec.hpp"
 #include "worldgen/transit/RailLines.hpp"
+#include "worldgen/transit/RailRect.hpp"
 #include "worldgen/transit/RouteArc.hpp"
 #include "worldgen/transit/RouteGeom.hpp"
 #include "worldgen/transit/RouteProfile.hpp"
@@ -40,11 +47,52 @@ class RailNetworkGen final : public IRailNetwork {
 public:
     using LegList = std::shared_ptr<const std::vector<RouteLeg>>;
     using GeomList = std::shared_ptr<const std::vector<RouteGeomPtr>>;
-    using ZoneBuildings = std::function<std::vector<std::shared_ptr<const Structures::BuildingPlacement>>(
-        std::int64_t zx, std::int64_t zz)>;
+    using PlacementList = std::shared_ptr<const std::vector<std::shared_ptr<const Structures::BuildingPlacement>>>;
+    // The buildings of a zone cell, in their plan's order (null counts as none).
+    using ZoneBuildings = std::function<PlacementList(std::int64_t zx, std::int64_t zz)>;
+    using StopList = std::shared_ptr<const std::vector<RouteStop>>;
+    using HostSpecList = std::shared_ptr<const std::vector<RailHostSpec>>;
+    // The stop box of an interchange another route's plan implies, and the crossing it serves.
+    struct InterchangeBox {
+        std::int64_t CrossX = 0;
+        std::int64_t CrossZ = 0;
+        RailRect Box;
+
+        friend bool operator==(const InterchangeBox&, const InterchangeBox&) = default;
+    };
+    using BoxList = std::shared_ptr<const std::vector<InterchangeBox>>;
+    // What ConflictsWithEarlierStop is given for a stop that serves no crossing.
+    static constexpr std::int64_t NoCrossing = std::numeric_limits<std::int64_t>::min();
 
     // A leg's free end runs this far past its station.
     static constexpr std::int64_t Overrun = 104;
+    // Stop planning: the stop window's half length and the spare at the leg's ends, the distance
+    // kept from end anchors, from hubs and between stops on a leg, and the stop box.
+    static constexpr std::int64_t StopWindowHalf = 80;
+    static constexpr std::int64_t StopLegSpare = 32;
+    static constexpr std::int64_t StopEndDistance = 1970;
+    static constexpr std::int64_t StopHubDistance = 523;
+    static constexpr std::int64_t StopSpacing = 224;
+    static constexpr std::int64_t StopBoxAlong = 106;
+    static constexpr std::int64_t StopBoxAcross = 49;
+    static constexpr std::int64_t InterchangeLead = 96;
+    static constexpr std::int32_t StopMaxAboveGround = 48;
+    static constexpr std::int64_t PinLevelRun = 170;
+    static constexpr std::int64_t PinEndSlack = 291;
+    static constexpr std::int64_t PinStopSlack = 170;
+    static constexpr std::int64_t TownStopReach = 1536;
+    static constexpr std::size_t MaxCrossingStops = 2;
+    static constexpr std::size_t MaxTownStops = 4;
+    static constexpr std::size_t MaxHostStops = 2;
+    // A host building keeps this much beside the track band, and is at least this long.
+    static constexpr std::int64_t HostBandHalf = 27;
+    static constexpr std::int64_t HostFacadeSpare = 8;
+    static constexpr std::int64_t HostMinLength = 136;
+    static constexpr std::int32_t HostCoreHalfWidth = 26;
+    static constexpr std::uint64_t HostPermille = 800;
+    // BuildingAt looks this far for buildings, and a footprint counts this far out.
+    static constexpr std::int64_t BuildingSearch = 128;
+    static constexpr std::int64_t BuildingMargin = 1;
     // A town anchor sharing an X or Z with its parent's moves this far.
     static constexpr std::int64_t TownNudge = 64;
     static constexpr std::int64_t SampleGrid = 64;
@@ -78,9 +126,11 @@ public:
 
     // ---- Delegates, each set once by the world composition before any chunk is generated.
 
-    // A second assignment is a logic error.
-    void SetPlacementsOfZone(ZoneBuildings placements);
-    void SetRailHostCandidatesOfZone(ZoneBuildings candidates);
+    // A second assignment is a logic error. The network reaches the composition as a const part
+    // of its world, so binding is the one change it allows; nothing may ask the network while it
+    // is bound.
+    void SetPlacementsOfZone(ZoneBuildings placements) const;
+    void SetRailHostCandidatesOfZone(ZoneBuildings candidates) const;
     const ZoneBuildings& PlacementsOfZone() const { return m_placementsOfZone; }
     const ZoneBuildings& RailHostCandidatesOfZone() const { return m_hostCandidatesOfZone; }
 
@@ -174,6 +224,96 @@ public:
     // and A1, each once; one shared empty list for a cell without any.
     LegList LegsCrossingZone(std::int64_t zx, std::int64_t zz) const;
 
+    // Whether a building of a zone cell within 128 has its footprint, grown by one, over the
+    // column; false while no placement source is bound.
+    bool BuildingAt(std::int64_t x, std::int64_t z) const;
+    // The road surface material of a column (0 for none): the organic street where there is one,
+    // else the square grid of the zone cell, none on water.
+    std::uint16_t RoadSurface(std::int64_t x, std::int64_t z) const;
+    // The organic street overlay of the zone cell holding the column; cells without organic
+    // streets share the one empty overlay. Entries are never dropped, so the reference stays.
+    const std::shared_ptr<const Streets::OrganicOverlay>& OrganicTile(std::int64_t x, std::int64_t z) const;
+
+    // ---- Stops.
+
+    // The stops of a route between its end stations, in the order its trains meet them.
+    StopList StopsFor(const RouteGeom& geom) const;
+    // The plan afresh; stores the route's host records if none are stored yet.
+    StopList ComputeStops(const RouteGeom& geom) const;
+    // +1 or -1: the direction of travel from F towards S on leg 0 (which = 0), else on the last
+    // leg.
+    static std::int32_t TravelSignOnLeg(const RouteGeom& geom, std::int32_t which);
+    // Whether two deck levels at two places of the route can be joined at a grade of 1 in 16
+    // outside 170 + slack voxels of level track.
+    static bool PinJoinable(const RouteGeom& geom, std::int32_t legA, std::int64_t alongA, std::int32_t levelA,
+                            std::int32_t legB, std::int64_t alongB, std::int32_t levelB, std::int64_t slack);
+    bool StopAnchorFits(const RouteGeom& geom, const std::optional<RouteArc>& arc, std::int32_t leg,
+                        std::int64_t along) const;
+    static bool FarFromStops(std::span<const RouteStop> stops, std::int32_t leg, std::int64_t along);
+    // crossAlong is the crossing an interchange candidate serves, NoCrossing for other stops.
+    bool ConflictsWithEarlierStop(const RouteGeom& geom, std::int32_t leg, std::int64_t along,
+                                  std::int64_t crossAlong) const;
+    bool TownStopBlockedByEarlierRoute(const RouteGeom& geom, std::int32_t leg, std::int64_t along) const;
+    BoxList ImpliedInterchangeBoxes(const RouteGeom& geom) const;
+    std::vector<RouteStop> TownStops(const RouteGeom& geom, const std::optional<RouteArc>& arc,
+                                     std::span<const RouteStop> existing) const;
+    // The pieces of the plan that need no world, in the plan's order.
+    // Interchanges first, then by leg and along; a stop too close to one before it goes; two stay.
+    static void ThinCrossingStops(std::vector<RouteStop>& stops);
+    // The stop in the city an L-shaped route passes at its corner, before the fit tests: none for
+    // other routes, a missing city or a city at either end.
+    static std::optional<RouteStop> CornerCityCandidate(const RouteGeom& geom, const Outdoor::CityInfo& cornerCity);
+    struct TownCandidate {
+        std::int64_t Across = 0;
+        std::int64_t Along = 0;
+        std::int64_t CellX = 0;
+        std::int64_t CellZ = 0;
+        std::int32_t Leg = 0;
+    };
+    // The four towns nearest the line (ties by leg, then along), each far from those taken.
+    static std::vector<RouteStop> AcceptTownCandidates(std::vector<TownCandidate> candidates);
+    // By leg, and along each leg in its direction of travel.
+    static void SortInTravelOrder(const RouteGeom& geom, std::vector<RouteStop>& stops);
+    // The deck level planned at a stop point and the ground there.
+    using StopGround =
+        std::function<std::pair<std::int32_t, std::int32_t>(std::int64_t x, std::int64_t z, bool alongX)>;
+    // The stops whose deck stands at most 48 above the ground and can be reached from both ends
+    // and from every stop kept before it.
+    static std::vector<RouteStop> FilterByLevel(const RouteGeom& geom, std::span<const RouteStop> stops,
+                                                std::int32_t levelF, std::int32_t levelS, const StopGround& ground);
+    // The host records, in their order, whose host stop survived.
+    static std::vector<RailHostSpec> SurvivingHostSpecs(std::span<const RailHostSpec> hosts,
+                                                        std::span<const RouteStop> kept);
+    // The building holds the track band with room on both sides, its core clear of it, and lies
+    // within the leg at a length that takes a platform.
+    static bool HostFitsLeg(const Structures::BuildingPlacement& p, const RouteLeg& leg);
+    // Sorted by leg, anchor and origin; two at most, 224 apart on a leg.
+    static std::vector<RailHostSpec> AcceptHostSpecs(std::vector<RailHostSpec> records);
+
+    // The stop point of a place on a leg, and the stop box around it.
+    static std::pair<std::int64_t, std::int64_t> StopPoint(const RouteLeg& leg, std::int64_t along);
+    static RailRect StopBox(const RouteLeg& leg, std::int64_t along);
+
+    // ---- Stations inside buildings.
+
+    // At most two buildings across the route's legs that take a station; none without a
+    // candidate source.
+    std::vector<RailHostSpec> RailHostStops(const RouteGeom& geom, const std::optional<RouteArc>& arc,
+                                            std::span<const RouteStop> existing) const;
+    // The host records that survived the route's stop plan.
+    HostSpecList HostSpecsFor(const RouteGeom& geom) const;
+    // The host record of the stop at (leg, along); false and an all-zero record when there is none.
+    bool TryGetHostSpec(const RouteGeom& geom, std::int32_t leg, std::int64_t along, RailHostSpec& spec) const;
+    // Whether the track band (halfWidth + 1 each side of cross) meets a core module of the
+    // building; acrossOrigin is the footprint's origin across the leg.
+    static bool HostBandHitsCore(const Structures::BuildingPlacement& p, bool alongX, std::int64_t acrossOrigin,
+                                 std::int64_t cross, std::int32_t halfWidth);
+    // The storey (1 ... storeys - 3) whose floor the deck meets within 2 voxels, else -1.
+    static std::int32_t HostFlankStorey(std::int32_t deckTop, std::int32_t slab0Y, std::int32_t storeyHeight,
+                                        std::int32_t storeys);
+    bool HostFootprintClearOfOtherRoutes(const RouteGeom& geom, std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
+                                         std::int64_t maxZ) const;
+
     const RailLines& Lines() const { return *m_lines; }
     const Outdoor::OutdoorWorld& Outdoor() const { return *m_outdoor; }
 
@@ -216,8 +356,8 @@ private:
 
     std::shared_ptr<const Outdoor::OutdoorWorld> m_outdoor;
     std::unique_ptr<const RailLines> m_lines;
-    ZoneBuildings m_placementsOfZone;
-    ZoneBuildings m_hostCandidatesOfZone;
+    mutable ZoneBuildings m_placementsOfZone;
+    mutable ZoneBuildings m_hostCandidatesOfZone;
 
     mutable std::mutex m_lock;
     mutable Table<RouteGeomPtr> m_edgeGeoms;
@@ -229,6 +369,18 @@ private:
     mutable Table<RouteGeomPtr> m_townBranchGeoms;
     mutable Table<std::int32_t> m_townLevels;
     mutable Table<std::int32_t> m_stopLevels;
+    mutable Table<StopList> m_stops;
+    mutable Table<HostSpecList> m_hostSpecs;
+    mutable Table<BoxList> m_impliedBoxes;
+
+    // The organic overlays by zone cell, in shards of their own so that the road-surface
+    // question does not queue on the network's lock.
+    struct OverlayShard {
+        std::mutex Lock;
+        Table<std::shared_ptr<const Streets::OrganicOverlay>> Overlays;
+    };
+    static constexpr std::size_t OverlayShards = 16;
+    mutable std::array<OverlayShard, OverlayShards> m_overlays;
 };
 
 } // namespace Kestrelmoor::WorldGen::Transit

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@
 #include "client/scene/LiftWorld.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/DevPatternWorld.hpp"
+#include "client/world/ParkedCarField.hpp"
+#include "client/world/TransitIndex.hpp"
 #include "client/world/TransitPredictor.hpp"
 #include "client/world/VerifiedWorld.hpp"
 #include "fixtures/StateDirectory.hpp"
@@ -636,6 +639,37 @@ TEST(WorldBootTest, ASeededOfflineWorldHasNoDevelopmentActors)
     ASSERT_TRUE(f.State.WorldBuilt);
     f.Step.FixedUpdate(FixedStep::Step);
     EXPECT_TRUE(f.State.Scene.Actors().empty());
+}
+
+// The transit index of a composed world is built around the player by the fixed step; the
+// pattern world has neither the index nor parked cars.
+TEST(WorldBootThreadsTest, AComposedWorldGetsATransitIndexFreshenedEachStepAndParkedCars)
+{
+    BootFixture pattern({});
+    pattern.Boot.StartWorldBoot();
+    ASSERT_TRUE(pattern.State.WorldBuilt);
+    EXPECT_EQ(pattern.Construction.Current()->Transit, nullptr);
+    EXPECT_EQ(pattern.Construction.Current()->ParkedCars, nullptr);
+
+    BootFixture f({"--world-seed", "77"}, false);
+    f.Boot.StartWorldBoot();
+    ASSERT_TRUE(f.State.WorldBuilt);
+    const std::shared_ptr<const BuiltWorld> world = f.Construction.Current();
+    ASSERT_NE(world->Transit, nullptr);
+    ASSERT_NE(world->ParkedCars, nullptr);
+    EXPECT_EQ(world->Transit->Latest(), nullptr);
+    ASSERT_TRUE(f.StepUntil([&] { return world->Transit->Latest() != nullptr; }));
+    const glm::vec3 centre = world->Transit->Latest()->Center;
+    EXPECT_LT(std::abs(centre.x - f.State.Player.Feet.x), 256.0f);
+    EXPECT_LT(std::abs(centre.z - f.State.Player.Feet.z), 256.0f);
+
+    // The cars are those of a field over the same world.
+    World::ParkedCarField same(world->Generated->Outdoor(), world->Generated->Parts().Structures);
+    std::vector<World::ParkedCarField::ParkedCar> expected, cars;
+    same.Collect(glm::vec3(-1792.0f, 0.0f, -2688.0f), expected);
+    world->ParkedCars->Collect(glm::vec3(-1792.0f, 0.0f, -2688.0f), cars);
+    EXPECT_FALSE(cars.empty());
+    EXPECT_EQ(cars, expected);
 }
 
 TEST(WorldBootTest, TheWelcomeTickStartsTheSceneClock)

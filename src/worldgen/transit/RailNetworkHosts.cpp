@@ -1,0 +1,184 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <span>
+#include <tuple>
+#include <vector>
+
+#include "core/Determinism/SeedDerivation.hpp"
+#include "worldgen/structures/BuildingGeometry.hpp"
+#include "worldgen/structures/BuildingPlacement.hpp"
+#include "worldgen/structures/CoreLayout.hpp"
+#include "worldgen/structures/GridPoint.hpp"
+#include "worldgen/transit/RailNetworkGen.hpp"
+
+namespace Kestrelmoor::WorldGen::Transit {
+
+namespace {
+
+constexpr int HostsZoneShift = 8;
+constexpr std::int64_t HostsZoneReach = 256;
+constexpr std::int64_t HostsModule = Structures::BuildingPlacement::ModuleSize;
+// Another route's deck band keeps this far from a host's footprint, and is looked for 2 further.
+constexpr std::int64_t HostsBandAlong = 16;
+constexpr std::int64_t HostsBandBelow = 16;
+constexpr std::int64_t HostsBandAbove = 15;
+constexpr std::int64_t HostsFootprintReach = 2;
+
+// The band rectangle meets the footprint [min, max) in the sense of a half-open footprint.
+bool HostsBandMeets(const RailRect& band, std::int64_t minX, std::int64_t minZ, std::int64_t maxX, std::int64_t maxZ)
+{
+    return band.MaxX >= minX && band.MinX < maxX && band.MaxZ >= minZ && band.MinZ < maxZ;
+}
+
+} // namespace
+
+bool RailNetworkGen::HostBandHitsCore(const Structures::BuildingPlacement& p, bool alongX, std::int64_t acrossOrigin,
+                                      std::int64_t cross, std::int32_t halfWidth)
+{
+    const std::int64_t bottom = cross - (halfWidth + 1), top = cross + halfWidth + 1;
+    const auto hit = [&](std::int64_t k) {
+        const std::int64_t start = acrossOrigin + k * HostsModule;
+        return top >= start && bottom < start + HostsModule;
+    };
+    const Structures::GridPoint core = Structures::BuildingGeometry::CorePosition(p.ModulesX, p.ModulesZ);
+    if (hit(alongX ? core.Z : core.X))
+        return true;
+    return std::any_of(p.Massing.Cores.begin(), p.Massing.Cores.end(),
+                       [&](const Structures::CoreLayout& c) { return hit(alongX ? c.ModZ : c.ModX); });
+}
+
+std::int32_t RailNetworkGen::HostFlankStorey(std::int32_t deckTop, std::int32_t slab0Y, std::int32_t storeyHeight,
+                                             std::int32_t storeys)
+{
+    for (std::int32_t i = 1; i <= storeys - 3; ++i)
+        if (std::abs(std::int64_t{deckTop} - slab0Y - std::int64_t{storeyHeight} * i) < 3)
+            return i;
+    return -1;
+}
+
+bool RailNetworkGen::HostFootprintClearOfOtherRoutes(const RouteGeom& geom, std::int64_t minX, std::int64_t minZ,
+                                                     std::int64_t maxX, std::int64_t maxZ) const
+{
+    for (const RouteGeomPtr& r : RoutesIntersecting(minX - HostsFootprintReach, minZ - HostsFootprintReach,
+                                                    maxX + HostsFootprintReach, maxZ + HostsFootprintReach)) {
+        if (r->Order == geom.Order)
+            continue;
+        for (const RouteLeg& l : *r->Legs) {
+            const RailRect band = l.AlongX ? RailRect{l.A0 - HostsBandAlong, l.Cross - HostsBandBelow,
+                                                      l.A1 + HostsBandAlong, l.Cross + HostsBandAbove}
+                                           : RailRect{l.Cross - HostsBandBelow, l.A0 - HostsBandAlong,
+                                                      l.Cross + HostsBandAbove, l.A1 + HostsBandAlong};
+            if (HostsBandMeets(band, minX, minZ, maxX, maxZ))
+                return false;
+        }
+        if (const auto arc = ArcFor(*r); arc && HostsBandMeets(arc->Bounds(), minX, minZ, maxX, maxZ))
+            return false;
+    }
+    return true;
+}
+
+std::vector<RailHostSpec> RailNetworkGen::RailHostStops(const RouteGeom& geom, const std::optional<RouteArc>& arc,
+                                                        std::span<const RouteStop> existing) const
+{
+    if (!m_hostCandidatesOfZone)
+        return {};
+    std::vector<RailHostSpec> records;
+    for (std::int32_t i = 0; i < geom.LegCount(); ++i) {
+        const RouteLeg& l = geom.Leg(i);
+        const RailRect area = l.AlongX ? RailRect{l.A0, l.Cross - HostsZoneReach, l.A1, l.Cross + HostsZoneReach}
+                                       : RailRect{l.Cross - HostsZoneReach, l.A0, l.Cross + HostsZoneReach, l.A1};
+        for (std::int64_t zz = area.MinZ >> HostsZoneShift; zz <= area.MaxZ >> HostsZoneShift; ++zz)
+            for (std::int64_t zx = area.MinX >> HostsZoneShift; zx <= area.MaxX >> HostsZoneShift; ++zx) {
+                const PlacementList buildings = m_hostCandidatesOfZone(zx, zz);
+                if (!buildings)
+                    continue;
+                for (const auto& bp : *buildings) {
+                    const Structures::BuildingPlacement& p = *bp;
+                    if (!HostFitsLeg(p, l))
+                        continue;
+                    const std::int64_t m = l.AlongX ? p.OriginX : p.OriginZ;
+                    const std::int64_t len = l.AlongX ? p.Width : p.Depth;
+                    const std::int64_t a = m + len / 2;
+                    if (!StopAnchorFits(geom, arc, i, a))
+                        continue;
+                    if (arc && (arc->BeyondCorner(i, m) || arc->BeyondCorner(i, m + len)))
+                        continue;
+                    if (!FarFromStops(existing, i, a) || ConflictsWithEarlierStop(geom, i, a, NoCrossing) ||
+                        TownStopBlockedByEarlierRoute(geom, i, a))
+                        continue;
+                    if (!HostFootprintClearOfOtherRoutes(geom, p.OriginX, p.OriginZ, p.OriginX + p.Width,
+                                                         p.OriginZ + p.Depth))
+                        continue;
+                    const auto [x, z] = StopPoint(l, a);
+                    const std::int32_t v = StopLevelFor(x, z, l.AlongX);
+                    if (HostFlankStorey(v, p.GroundY + 1, p.StoreyHeight, p.Storeys) < 0)
+                        continue;
+                    // Four qualifying buildings in five take a station.
+                    if (Core::Determinism::SeedDerivation::Derive(static_cast<std::uint64_t>(p.Seed), "railhost", 0) %
+                            1000 >=
+                        HostPermille)
+                        continue;
+                    records.push_back({i, a, l.AlongX, l.Cross, p.OriginX, p.OriginZ, m, m + len - 1, v, p.GroundY + 1,
+                                       p.StoreyHeight, p.Storeys});
+                }
+            }
+    }
+    return AcceptHostSpecs(std::move(records));
+}
+
+bool RailNetworkGen::HostFitsLeg(const Structures::BuildingPlacement& p, const RouteLeg& leg)
+{
+    const std::int64_t o = leg.AlongX ? p.OriginZ : p.OriginX;
+    const std::int64_t h = leg.AlongX ? p.Depth : p.Width;
+    const std::int64_t m = leg.AlongX ? p.OriginX : p.OriginZ;
+    const std::int64_t len = leg.AlongX ? p.Width : p.Depth;
+    if (o + HostFacadeSpare > leg.Cross - HostBandHalf || leg.Cross + HostBandHalf > o + h - HostFacadeSpare)
+        return false;
+    if (len < HostMinLength || m < leg.A0 || m + len > leg.A1)
+        return false;
+    return !HostBandHitsCore(p, leg.AlongX, o, leg.Cross, HostCoreHalfWidth);
+}
+
+std::vector<RailHostSpec> RailNetworkGen::AcceptHostSpecs(std::vector<RailHostSpec> records)
+{
+    std::stable_sort(records.begin(), records.end(), [](const RailHostSpec& a, const RailHostSpec& b) {
+        return std::tie(a.Leg, a.Anchor, a.OriginX, a.OriginZ) < std::tie(b.Leg, b.Anchor, b.OriginX, b.OriginZ);
+    });
+    std::vector<RailHostSpec> accepted;
+    for (const RailHostSpec& r : records) {
+        if (accepted.size() >= MaxHostStops)
+            break;
+        if (std::all_of(accepted.begin(), accepted.end(), [&](const RailHostSpec& a) {
+                return a.Leg != r.Leg || std::abs(a.Anchor - r.Anchor) >= StopSpacing;
+            }))
+            accepted.push_back(r);
+    }
+    return accepted;
+}
+
+RailNetworkGen::HostSpecList RailNetworkGen::HostSpecsFor(const RouteGeom& geom) const
+{
+    static const HostSpecList none = std::make_shared<const std::vector<RailHostSpec>>();
+    StopsFor(geom);
+    std::lock_guard lock(m_lock);
+    const auto it = m_hostSpecs.find(OrderKey(geom.Order));
+    return it != m_hostSpecs.end() ? it->second : none;
+}
+
+bool RailNetworkGen::TryGetHostSpec(const RouteGeom& geom, std::int32_t leg, std::int64_t along,
+                                    RailHostSpec& spec) const
+{
+    const HostSpecList specs = HostSpecsFor(geom);
+    for (const RailHostSpec& s : *specs)
+        if (s.Leg == leg && s.Anchor == along) {
+            spec = s;
+            return true;
+        }
+    spec = {};
+    return false;
+}
+
+} // namespace Kestrelmoor::WorldGen::Transit
