@@ -106,6 +106,14 @@ FrameCaptures::Plan FrameCaptures::PlanFrame(const FrameInputs& frame, Requests&
     return plan;
 }
 
+std::optional<std::filesystem::path> FrameCaptures::PregenShotDue(std::int64_t done, std::int64_t total)
+{
+    if (!m_options.ScreenshotPath || m_pregenShotTaken || total < 1 || done < (2 * total) / 5)
+        return std::nullopt;
+    m_pregenShotTaken = true;
+    return NumberedShot(*m_options.ScreenshotPath, "pregen");
+}
+
 bool FrameCaptures::Take(const FrameInputs& frame, Requests& requests, std::pair<int, int> framebufferSize)
 {
     const Plan plan = PlanFrame(frame, requests);

@@ -70,6 +70,10 @@ public:
     // Returns whether the window is to close.
     bool Take(const FrameInputs& frame, Requests& requests, std::pair<int, int> framebufferSize);
 
+    // The pregeneration shot, once, with --screenshot, when two fifths of a known total are done
+    // (taking it).
+    std::optional<std::filesystem::path> PregenShotDue(std::int64_t done, std::int64_t total);
+
     // Saves a one-off numbered shot (the pregeneration and boot-reveal shots) without a line.
     void SaveShot(std::pair<int, int> framebufferSize, const std::filesystem::path& path);
 
@@ -95,6 +99,7 @@ private:
     double m_nextLiftTime = 0.0;
     double m_nextStairsTime = 0.0;
     double m_nextRideTime = 0.0;
+    bool m_pregenShotTaken = false;
 };
 
 } // namespace Kestrelmoor::Client

@@ -21,10 +21,12 @@
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/GameWindow.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/PregenScreen.hpp"
 #include "client/app/GroundHeight.hpp"
 #include "client/app/SmokeRun.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
+#include "client/boot/PregenRunner.hpp"
 #include "client/rendering/FarVistaRenderer.hpp"
 #include "client/rendering/GlState.hpp"
 #include "client/rendering/GlStateSnapshot.hpp"
@@ -33,6 +35,7 @@
 #include "client/rendering/SkyMath.hpp"
 #include "client/rendering/WaterMath.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "client/ui/PregenSplash.hpp"
 #include "client/world/TransitPredictor.hpp"
 #include "core/IntMath.hpp"
 #include "core/Log.hpp"
@@ -41,6 +44,9 @@
 namespace Kestrelmoor::Client {
 
 namespace {
+
+// The splash's background while the first start pregenerates.
+constexpr glm::vec3 SplashBackground{0.02f, 0.035f, 0.075f};
 
 // Runs one pass; debug builds check that it left the frame-wide GL state as it found it.
 template <class Pass>
@@ -351,9 +357,57 @@ bool FrameComposer::FrameStart(double elapsedSeconds)
 
 void FrameComposer::DrawBeforeWorld(const glm::vec3& horizon)
 {
-    // Until the world exists the frame is the horizon colour under the connection's panel.
+    // While the first start pregenerates, the splash; otherwise the horizon colour under the
+    // connection's panel.
+    if (const PregenRunner* runner = m_boot.Pregen ? m_boot.Pregen() : nullptr) {
+        Rendering::GlState::ClearColorAndDepth(SplashBackground);
+        DrawPregenSplash();
+        DrawPregenHud(*runner);
+        if (const std::optional<std::filesystem::path> shot = m_captures.PregenShotDue(runner->Done(), runner->Total()))
+            m_captures.SaveShot(m_window.FramebufferSize(), *shot);
+        return;
+    }
     Rendering::GlState::ClearColorAndDepth(horizon);
     DrawConnectingHud();
+}
+
+void FrameComposer::Release()
+{
+    if (m_splashLogo)
+        m_splashLogo->Dispose();
+    m_splashLogo.reset();
+}
+
+void FrameComposer::DrawPregenSplash()
+{
+    const double now = m_clock.Seconds();
+    if (m_splashStart < 0.0)
+        m_splashStart = now;
+    const float alpha = static_cast<float>(PregenSplash::PregenAlpha(now - m_splashStart));
+    if (alpha <= 0.001f)
+        return;
+    if (!m_splashLogo)
+        m_splashLogo.emplace();
+    const auto [width, height] = m_window.FramebufferSize();
+    RunPass("the splash logo", [&, width = width, height = height] {
+        m_splashLogo->Draw(width, height, 0.32f * static_cast<float>(height),
+                           std::min(820.0f, 0.55f * static_cast<float>(width)), alpha);
+    });
+}
+
+void FrameComposer::DrawPregenHud(const PregenRunner& runner)
+{
+    HudRenderer* hud = m_renderers.Hud();
+    if (hud == nullptr)
+        return;
+    const auto [width, height] = m_window.FramebufferSize();
+    const PregenScreen::Progress progress{runner.Seed(), runner.Done(), runner.Total(), runner.Phase(),
+                                          runner.ElapsedSeconds()};
+    RunPass("the pregeneration progress", [&, width = width, height = height] {
+        hud->Begin(width, height);
+        PregenScreen::Draw(*hud, width, height, progress, 1.0f, m_clock.Seconds());
+        hud->End();
+    });
 }
 
 void FrameComposer::DrawConnectingHud()

@@ -16,6 +16,7 @@
 #include "client/app/RideLog.hpp"
 #include "client/rendering/EmissiveLights.hpp"
 #include "client/rendering/FogSettings.hpp"
+#include "client/ui/SplashLogoRenderer.hpp"
 
 namespace Kestrelmoor::Net {
 class GameClient;
@@ -34,6 +35,7 @@ class GameWindow;
 class HudBatch;
 class HudRenderer;
 class MainThreadWatchdog;
+class PregenRunner;
 class SmokeRun;
 class WorldConstruction;
 class WorldView;
@@ -82,6 +84,8 @@ public:
                   SmokeRun& smokeRun, FrameCaptures& captures);
 
     void OnRender(double elapsedSeconds);
+    // Frees the splash logo's GL objects (context current).
+    void Release();
 
     // The render-side clocks, advanced first thing in every frame with the frame's time.
     std::function<void(double now)> AdvanceClocks;
@@ -118,6 +122,8 @@ public:
     struct BootSlots {
         std::function<const Net::GameClient*()> Client;
         std::function<bool()> TitleMenuActive;
+        // The first-start pregeneration still working, or null.
+        std::function<const PregenRunner*()> Pregen;
     };
     void UseBoot(BootSlots boot) { m_boot = std::move(boot); }
 
@@ -151,6 +157,10 @@ private:
     // `GameApp.DrawConnectingHud`: the connecting, refused or queue panel; closes the window once
     // a smoke run's deadline has passed without a world.
     void DrawConnectingHud();
+    // `GameApp.DrawPregenSplash` and `GameApp.DrawPregenHud`: the logo fading in over the splash
+    // background and the run's progress under it.
+    void DrawPregenSplash();
+    void DrawPregenHud(const PregenRunner& runner);
     FrameCamera::FrameView PlaceCamera(float dt);
     void GatherLights(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, std::int32_t hour);
     // The far tiles after the sky, stepping aside where the chunk detail has faded in.
@@ -197,6 +207,10 @@ private:
     BootSlots m_boot;
     FrameCamera m_camera;
     RideLog m_rideLog;
+    // The first pregeneration frame's clock time (-1 before it), and the splash logo, made on
+    // first use.
+    double m_splashStart = -1.0;
+    std::optional<SplashLogoRenderer> m_splashLogo;
     FrameStatistics m_statistics;
     MemoryHousekeeping m_housekeeping;
     // Told each actor that PruneFaded removes; made once.

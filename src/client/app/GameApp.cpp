@@ -126,6 +126,7 @@ GameApp::GameApp(ClientOptions options)
     m_frame.UseBoot(FrameComposer::BootSlots{
         .Client = [this]() -> const Net::GameClient* { return m_boot.Client(); },
         .TitleMenuActive = [this] { return m_menu.Phase() != MenuPhase::None; },
+        .Pregen = [this] { return m_pregen.Running(); },
     });
     m_frame.UseMenu(FrameComposer::MenuSlots{
         .BackdropActive = [this] { return m_menu.MenuBackdropActive(); },
@@ -210,6 +211,7 @@ void GameApp::OnClosing()
     // The window and its context go once the loop ends; GL objects are released before that.
     m_world.Release();
     m_menu.Release();
+    m_frame.Release();
     m_renderers.Release();
 }
 
@@ -224,6 +226,7 @@ void GameApp::Dispose()
     if (m_window.IsOpen()) {
         m_world.Release();
         m_menu.Release();
+        m_frame.Release();
         m_renderers.Release();
     }
     m_window.Dispose();

@@ -181,5 +181,31 @@ TEST(FrameCapturesTest, WithoutAScreenshotPathOnlyTheRequestedShotIsTakenUnderAD
     EXPECT_TRUE(requests.Hop);
 }
 
+TEST(FrameCapturesTest, ThePregenerationShotIsTakenOnceAtTwoFifthsOfAKnownTotal)
+{
+    struct Case {
+        std::int64_t Done;
+        std::int64_t Total;
+        bool Due;
+    };
+    const Case cases[] = {
+        {0, -1, false}, {10, 0, false},     {3, 10, false},    {4, 10, true},
+        {0, 1, true},   {399, 1000, false}, {400, 1000, true},
+    };
+    for (const Case& c : cases) {
+        ClientOptions options = Shooting("out/p.bmp");
+        FrameCaptures captures(options);
+        const std::optional<std::filesystem::path> shot = captures.PregenShotDue(c.Done, c.Total);
+        EXPECT_EQ(shot.has_value(), c.Due) << c.Done << " of " << c.Total;
+        if (shot) {
+            EXPECT_EQ(*shot, std::filesystem::path("out/p-pregen.bmp"));
+            EXPECT_FALSE(captures.PregenShotDue(c.Total, c.Total)) << "only once";
+        }
+    }
+    ClientOptions noPath;
+    FrameCaptures unnamed(noPath);
+    EXPECT_FALSE(unnamed.PregenShotDue(10, 10));
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client
