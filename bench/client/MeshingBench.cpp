@@ -1,6 +1,7 @@
 // The greedy mesher on one core: the typical terrain chunk with its terrain neighbours, a chunk
 // holding one voxel, a dense city block, and the checkerboard worst case (every face visible,
-// nothing merges); the lights of a city block alone.
+// nothing merges); the lights of a city block alone; the small-prop search of the typical terrain
+// chunk, which holds none (a tenth of the mesher's goal at most).
 #include <malloc.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "client/rendering/ChunkMeshGpu.hpp"
 #include "client/rendering/EmissiveLights.hpp"
 #include "client/rendering/GreedyMesher.hpp"
+#include "client/rendering/MicroPropInstances.hpp"
 #include "fixtures/FixedChunkSource.hpp"
 #include "fixtures/MeshPatterns.hpp"
 #include "fixtures/TerrainChunk.hpp"
@@ -112,5 +114,18 @@ void BM_CollectLightsCity(benchmark::State& state)
     state.counters["lights"] = static_cast<double>(lights);
 }
 BENCHMARK(BM_CollectLightsCity)->Unit(benchmark::kMicrosecond);
+
+void BM_CollectMicroPropsTerrain(benchmark::State& state)
+{
+    const Chunk32Ptr chunk = Fixtures::MakeTerrainChunk(Fixtures::TypicalTerrainSeed, Fixtures::TypicalTerrainCoord);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const auto props = Client::Rendering::MicroPropInstances::Collect(*chunk);
+        found = props.size();
+        benchmark::DoNotOptimize(props.data());
+    }
+    state.counters["props"] = static_cast<double>(found);
+}
+BENCHMARK(BM_CollectMicroPropsTerrain)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -69,4 +69,21 @@ int CompareWithGolden(const RgbImage& actual, const std::string& goldenPath, int
     return differences;
 }
 
+DepthTarget::DepthTarget(int width, int height, float red, float green, float blue)
+    : m_colour(width, height, GL_RGBA8)
+{
+    glGenRenderbuffers(1, &m_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+    m_complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glClearColor(red, green, blue, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+DepthTarget::~DepthTarget()
+{
+    glDeleteRenderbuffers(1, &m_depth);
+}
+
 } // namespace Kestrelmoor::Tests

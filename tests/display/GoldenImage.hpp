@@ -31,6 +31,24 @@ void SavePng(const RgbImage& image, const std::string& path);
 // different sizes differ everywhere.
 int CountDifferences(const RgbImage& a, const RgbImage& b, int threshold);
 
+// An RGBA8 colour target with a 24-bit depth buffer, bound on construction and cleared to the
+// colour and the far depth.
+class DepthTarget {
+public:
+    DepthTarget(int width, int height, float red, float green, float blue);
+    ~DepthTarget();
+    DepthTarget(const DepthTarget&) = delete;
+    DepthTarget& operator=(const DepthTarget&) = delete;
+
+    bool IsComplete() const { return m_complete && m_colour.IsComplete(); }
+    RgbImage Read() const { return ReadBack(m_colour); }
+
+private:
+    OffscreenTarget m_colour;
+    GLuint m_depth = 0;
+    bool m_complete = false;
+};
+
 // Compares what was drawn with the golden PNG at that path; when they differ by more than `allowed`
 // pixels (or the golden cannot be read) the drawing is saved as "<name>-actual.png" in the working
 // folder for a look. Returns the number of differing pixels (every pixel when the sizes differ).

@@ -34,30 +34,12 @@ constexpr int ChannelTolerance = 16;
 const char* const GoldenPath = KESTRELMOOR_FIXTURES_DIR "/vehicles-golden.png";
 const glm::vec3 Background{0.45f, 0.55f, 0.65f};
 
-// A colour target with a depth buffer, bound on construction.
-class DepthTarget {
+// A colour and depth target cleared to the background.
+class DepthTarget : public Kestrelmoor::Tests::DepthTarget {
 public:
-    DepthTarget(int width, int height) : m_colour(width, height, GL_RGBA8)
-    {
-        glGenRenderbuffers(1, &m_depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
-        m_complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glClearColor(Background.r, Background.g, Background.b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-    ~DepthTarget() { glDeleteRenderbuffers(1, &m_depth); }
-    DepthTarget(const DepthTarget&) = delete;
-    DepthTarget& operator=(const DepthTarget&) = delete;
-
-    bool IsComplete() const { return m_complete && m_colour.IsComplete(); }
-    RgbImage Read() const { return ReadBack(m_colour); }
-
-private:
-    OffscreenTarget m_colour;
-    GLuint m_depth = 0;
-    bool m_complete = false;
+    DepthTarget(int width, int height)
+        : Kestrelmoor::Tests::DepthTarget(width, height, Background.r, Background.g, Background.b)
+    {}
 };
 
 glm::mat4 SceneViewProj()

@@ -963,9 +963,57 @@ check "vehicle-model: the taxi's roof seen from above" $?
 expect_exit "vehicle-model of kind 9" 1 "$tool" vehicle-model --kind 9
 expect_exit "vehicle-model of kind 1" 1 "$tool" vehicle-model --kind 1 --variant 0
 expect_exit "vehicle-model without a kind" 2 "$tool" vehicle-model
-grep -qxF 'usage: kestrelmoor-tool vehicle-model --kind K [--variant V] [OUT.png]' "$tmp/err"
-check "vehicle-model usage line" $?
 expect_exit "vehicle-model with a variant beyond a byte" 2 "$tool" vehicle-model --kind 2 --variant 256
+# vehicle-model --prop / --flora: one "model" line, no slots, the digest of that mesh; the digests
+# guard the builders against drift; the mug's picture and its blue side; errors.
+while read -r what id variant want; do
+  "$tool" vehicle-model "--$what" "$id" --variant "$variant" >"$tmp/pm.txt"
+  [ "$(digest_of "$tmp/pm.txt")" = "$want" ]; check "vehicle-model --$what $id variant $variant digest" $?
+done <<'TABLE'
+prop 192 0 67af614afd53ed5e
+prop 197 1 32e07d524a66f071
+prop 197 2 72796eac16127ed1
+prop 231 3 ec0ee60d958085ca
+prop 241 0 75d531c13541d13a
+prop 5 0 22ae58ea0b879086
+flora 0 0 fe8d8122c80b16b5
+flora 1 2 2d413d1480db2080
+flora 2 1 6135b70dd1400fd8
+flora 3 1 3d981188eeaa9f59
+flora 7 0 1ba89a6700ceb51a
+TABLE
+expect_exit "vehicle-model of the blue mug with a picture" 0 "$tool" vehicle-model --prop 197 --variant 1 "$tmp/mug.png"
+[ "$(head -n 1 "$tmp/out")" = "model vertices 72 indices 108 min -2.50,0.00,-2.00 max 2.50,4.00,2.00" ]
+check "vehicle-model --prop: the mug's mesh line" $?
+[ "$(wc -l <"$tmp/out")" -eq 2 ]; check "vehicle-model --prop: a model line and the digest only" $?
+[ "$(identify -format '%wx%h' "$tmp/mug.png")" = "128x32" ]; check "vehicle-model --prop: 8 pixels per cell" $?
+[ "$(convert "$tmp/mug.png" -format '%[pixel:p{60,16}]' info:)" = "srgb(54,89,139)" ]
+check "vehicle-model --prop: the mug's blue front" $?
+"$tool" vehicle-model --prop 5 >"$tmp/pm.txt"
+grep -qxF "model vertices 24 indices 36 min -2.00,0.00,-2.00 max 2.00,4.00,2.00" "$tmp/pm.txt"
+check "vehicle-model --prop of another material: the half-voxel cube" $?
+expect_exit "vehicle-model with a kind and a prop" 2 "$tool" vehicle-model --kind 2 --prop 197
+expect_exit "vehicle-model with a prop beyond 16 bits" 2 "$tool" vehicle-model --prop 65536
+expect_exit "vehicle-model with a flora species beyond a byte" 2 "$tool" vehicle-model --flora 256
+grep -qxF 'usage: kestrelmoor-tool vehicle-model (--kind K | --prop ID | --flora SPECIES) [--variant V] [OUT.png]' "$tmp/err"
+check "vehicle-model usage line" $?
+# flora-map: a stretch of seed 7's coast, land to the west and shallow sea with plant clusters; the
+# same digest for 1 and 4 threads, the golden digest and counts, the colours.
+"$tool" flora-map --seed 7 --x 3200 --z 600 --size 256 "$tmp/fm-1.png" >"$tmp/fm-1"; check "flora-map: exit 0" $?
+"$tool" flora-map --seed 7 --x 3200 --z 600 --size 256 --threads 4 "$tmp/fm-4.png" >"$tmp/fm-4"
+"$tool" flora-map --seed 8 --x 3200 --z 600 --size 256 --threads 4 "$tmp/fm-other.png" >"$tmp/fm-other"
+same_for_threads "flora-map" "$tmp/fm-1" "$tmp/fm-4" "$tmp/fm-other" 4
+[ "$(digest_of "$tmp/fm-1")" = "e4c72593ac5e0a52" ]; check "flora-map: golden digest" $?
+grep -qxF "columns 7972 plants 13374" "$tmp/fm-1"; check "flora-map: planted columns and plants" $?
+[ "$(identify -format '%w %h' "$tmp/fm-1.png")" = "256 256" ]; check "flora-map: one pixel per column" $?
+fcolours=$(convert "$tmp/fm-1.png" -format %c histogram:info:-)
+for c in "(118,118,112)" "(73,140,207)" "(250,110,60)" "(150,220,90)" "(40,120,40)"; do
+  grep -qF "$c" <<<"$fcolours"; check "flora-map: colour $c (land, water, coral fan, sea grass, kelp)" $?
+done
+expect_exit "flora-map beyond the 32-bit columns" 2 "$tool" flora-map --seed 7 --x 2147483600 --z 0 --size 100 "$tmp/x.png"
+expect_exit "flora-map without arguments" 2 "$tool" flora-map
+grep -qxF 'usage: kestrelmoor-tool flora-map --seed S --x X --z Z --size N [--threads T] OUT.png' "$tmp/err"
+check "flora-map usage line" $?
 # map-tile: the digest is the same for 1 and 8 threads, differs for another seed, and is the XXH64
 # of the PNG's 64x64 tiles (Z outer, X inner, RGBA with opaque alpha); --transit draws the spawn
 # city's bus loops over it and counts them.

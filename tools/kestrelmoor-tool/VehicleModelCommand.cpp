@@ -2,7 +2,9 @@
 // absent ones skipped), its vertex and index counts and bounds, then one line per door slot, then
 // the XXH64 digest of the meshes in that order (vertices as little-endian float32, then indices as
 // uint32). With OUT it draws the model from the side (+x), the front (-z) and above into a PNG,
-// 8 pixels per voxel, the leaves closed at their slots.
+// 8 pixels per voxel, the leaves closed at their slots. --prop ID (a small-prop material) and
+// --flora SPECIES (an underwater plant) do the same for one model, printed as "model", 8 pixels per
+// model cell.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,6 +21,8 @@
 #include "GridImage.hpp"
 #include "ToolCommand.hpp"
 #include "ToolOptions.hpp"
+#include "client/rendering/MicroPropModels.hpp"
+#include "client/rendering/UnderwaterFloraModels.hpp"
 #include "client/rendering/VehicleModels.hpp"
 #include "core/LittleEndian.hpp"
 
@@ -33,10 +37,10 @@ using Client::Rendering::VehicleMesh;
 using Client::Rendering::VehicleModels;
 using Client::Rendering::VehicleModelSet;
 
-const ToolCommand Command = RegisterCommand({"vehicle-model", "--kind K [--variant V] [OUT.png]", RunVehicleModel});
+const ToolCommand Command = RegisterCommand(
+    {"vehicle-model", "(--kind K | --prop ID | --flora SPECIES) [--variant V] [OUT.png]", RunVehicleModel});
 
-constexpr std::array<std::string_view, 2> VehicleOptionNames{"kind", "variant"};
-constexpr std::array<std::string_view, 1> VehicleRequired{"kind"};
+constexpr std::array<std::string_view, 4> VehicleOptionNames{"kind", "prop", "flora", "variant"};
 constexpr int PixelsPerVoxel = 8;
 constexpr int PanelGap = 8;
 constexpr std::array<std::uint8_t, 3> Background{24, 26, 32};
@@ -205,21 +209,50 @@ void AppendMeshBytes(std::vector<std::uint8_t>& bytes, const VehicleMesh& mesh)
     }
 }
 
+void PrintMesh(std::string_view name, const VehicleMesh& mesh)
+{
+    fmt::print("{} vertices {} indices {} min {:.2f},{:.2f},{:.2f} max {:.2f},{:.2f},{:.2f}\n", name,
+               mesh.VertexCount(), mesh.Indices.size(), mesh.Min[0], mesh.Min[1], mesh.Min[2], mesh.Max[0], mesh.Max[1],
+               mesh.Max[2]);
+}
+
 } // namespace
 
 int RunVehicleModel(std::span<const std::string> args)
 {
     // OUT, when given, comes last: it is the one argument that is not part of an option pair.
     const bool hasOut = args.size() % 2 == 1;
-    const auto parsed =
-        ParseOptions(hasOut ? args.first(args.size() - 1) : args, VehicleOptionNames, VehicleRequired, false);
+    const auto parsed = ParseOptions(hasOut ? args.first(args.size() - 1) : args, VehicleOptionNames, {}, false);
     if (!parsed || (hasOut && (args.back().empty() || args.back().starts_with("--"))))
         return Command.PrintUsage();
-    const auto kind = ParseBounded(parsed->At("kind"), std::numeric_limits<std::int32_t>::min(),
-                                   std::numeric_limits<std::int32_t>::max());
+    // Exactly one of the three model choices.
+    if ((parsed->Has("kind") ? 1 : 0) + (parsed->Has("prop") ? 1 : 0) + (parsed->Has("flora") ? 1 : 0) != 1)
+        return Command.PrintUsage();
     const auto variant =
         parsed->Has("variant") ? ParseBounded(parsed->At("variant"), 0, 255) : std::optional<std::int64_t>{0};
-    if (!kind || !variant)
+    if (!variant)
+        return Command.PrintUsage();
+    if (!parsed->Has("kind")) {
+        const bool prop = parsed->Has("prop");
+        const auto id = prop ? ParseBounded(parsed->At("prop"), 0, 65535) : ParseBounded(parsed->At("flora"), 0, 255);
+        if (!id)
+            return Command.PrintUsage();
+        VehicleModelSet set;
+        set.Body = prop ? Client::Rendering::MicroPropModels::Build(static_cast<std::uint16_t>(*id),
+                                                                    static_cast<std::int32_t>(*variant))
+                        : Client::Rendering::UnderwaterFloraModels::Build(static_cast<std::int32_t>(*id),
+                                                                          static_cast<std::int32_t>(*variant));
+        PrintMesh("model", set.Body);
+        std::vector<std::uint8_t> bytes;
+        AppendMeshBytes(bytes, set.Body);
+        PrintDigest(bytes);
+        if (hasOut && !WriteViews(args.back(), set))
+            return ExitBadInput;
+        return ExitOk;
+    }
+    const auto kind = ParseBounded(parsed->At("kind"), std::numeric_limits<std::int32_t>::min(),
+                                   std::numeric_limits<std::int32_t>::max());
+    if (!kind)
         return Command.PrintUsage();
     if (!VehicleModels::IsVehicle(static_cast<std::int32_t>(*kind))) {
         fmt::print(stderr, "kestrelmoor-tool vehicle-model: {} is not a vehicle kind (2..8)\n", *kind);
@@ -235,9 +268,7 @@ int RunVehicleModel(std::span<const std::string> args)
         meshes.emplace_back("leaf", &*set.DoorLeaf);
     std::vector<std::uint8_t> bytes;
     for (const auto& [name, mesh] : meshes) {
-        fmt::print("{} vertices {} indices {} min {:.2f},{:.2f},{:.2f} max {:.2f},{:.2f},{:.2f}\n", name,
-                   mesh->VertexCount(), mesh->Indices.size(), mesh->Min[0], mesh->Min[1], mesh->Min[2], mesh->Max[0],
-                   mesh->Max[1], mesh->Max[2]);
+        PrintMesh(name, *mesh);
         AppendMeshBytes(bytes, *mesh);
     }
     for (const VehicleDoorSlot& slot : set.Doors)

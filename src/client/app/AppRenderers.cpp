@@ -9,6 +9,8 @@ void AppRenderers::Load(int framebufferWidth, int framebufferHeight, Rendering::
     m_glReady = true;
     Rendering::GlState::EnableSceneDefaults();
     m_vehicles.emplace();
+    m_microProps.emplace();
+    m_flora.emplace();
     m_beacon.emplace();
     m_boundaryWalls.emplace();
     m_pathDebugLines.emplace();
@@ -47,6 +49,12 @@ void AppRenderers::Release()
     m_sunShadow.reset();
     m_postFx.reset();
     m_water.reset();
+    if (m_microProps)
+        m_microProps->Dispose();
+    m_microProps.reset();
+    if (m_flora)
+        m_flora->Dispose();
+    m_flora.reset();
     m_glReady = false;
 }
 

@@ -4,11 +4,13 @@
 
 #include "client/rendering/ActorRenderer.hpp"
 #include "client/rendering/BoundaryWallRenderer.hpp"
+#include "client/rendering/MicroPropRenderer.hpp"
 #include "client/rendering/PathGraphLineRenderer.hpp"
 #include "client/rendering/PostFxPipeline.hpp"
 #include "client/rendering/PostFxTiming.hpp"
 #include "client/rendering/SkyRenderer.hpp"
 #include "client/rendering/SunShadowMap.hpp"
+#include "client/rendering/UnderwaterFloraRenderer.hpp"
 #include "client/rendering/VehicleRenderer.hpp"
 #include "client/ui/HudRenderer.hpp"
 #include "client/rendering/WaterRenderer.hpp"
@@ -39,6 +41,8 @@ public:
     Rendering::SunShadowMap* SunShadow() { return m_sunShadow ? &*m_sunShadow : nullptr; }
     Rendering::VehicleRenderer* Vehicles() { return m_vehicles ? &*m_vehicles : nullptr; }
     Rendering::ActorRenderer* Actors() { return m_actors ? &*m_actors : nullptr; }
+    Rendering::MicroPropRenderer* MicroProps() { return m_microProps ? &*m_microProps : nullptr; }
+    Rendering::UnderwaterFloraRenderer* Flora() { return m_flora ? &*m_flora : nullptr; }
     // The 2-D batcher of the HUD pass.
     HudRenderer* Hud() { return m_hud ? &*m_hud : nullptr; }
     Rendering::PostFxPipeline* PostFx() { return m_postFx ? &*m_postFx : nullptr; }
@@ -52,6 +56,8 @@ public:
 private:
     bool m_glReady = false;
     std::optional<Rendering::VehicleRenderer> m_vehicles;
+    std::optional<Rendering::MicroPropRenderer> m_microProps;
+    std::optional<Rendering::UnderwaterFloraRenderer> m_flora;
     std::optional<Rendering::WaypointBeaconRenderer> m_beacon;
     std::optional<Rendering::BoundaryWallRenderer> m_boundaryWalls;
     std::optional<Rendering::PathGraphLineRenderer> m_pathDebugLines;

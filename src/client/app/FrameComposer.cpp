@@ -31,8 +31,10 @@
 #include "client/rendering/GlState.hpp"
 #include "client/rendering/GlStateSnapshot.hpp"
 #include "client/rendering/LitWindows.hpp"
+#include "client/rendering/MicroPropRenderer.hpp"
 #include "client/rendering/SceneLighting.hpp"
 #include "client/rendering/SkyMath.hpp"
+#include "client/rendering/UnderwaterFloraRenderer.hpp"
 #include "client/rendering/WaterMath.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "client/ui/PregenSplash.hpp"
@@ -40,6 +42,7 @@
 #include "core/IntMath.hpp"
 #include "core/Log.hpp"
 #include "platform/ProcessMemory.hpp"
+#include "worldgen/outdoor/OutdoorWorld.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -206,8 +209,10 @@ void FrameComposer::OnRender(double elapsedSeconds)
         m_state.Scene.PruneFaded(m_now, m_onPruned);
         WriteRideLogRow(frame, elapsedSeconds);
     }
+    DrawSmallProps(*chunks, frame, day);
     if (AfterOpaque)
         AfterOpaque(m_now, dt, frame.Eye, forward, day);
+    DrawFlora(frame);
     const Rendering::FxMode fx = m_state.FxLevel;
     const bool underwater = Rendering::WaterMath::IsUnderwater(
         frame.Eye.y, FramePostFx::WaterLevelUnder(*m_construction.Current(), frame.Eye));
@@ -473,6 +478,37 @@ void FrameComposer::GatherLights(Rendering::ChunkRenderManager& chunks, const gl
         m_lighting.Lights[i] = glm::vec4(light.Position, light.Radius);
         m_lighting.LightColors[i] = light.Color;
     }
+}
+
+void FrameComposer::DrawSmallProps(Rendering::ChunkRenderManager& chunks, const FrameCamera::FrameView& frame,
+                                   float day)
+{
+    // Small models are left out while the eye moves fast.
+    Rendering::MicroPropRenderer* props = m_renderers.MicroProps();
+    if (props == nullptr || m_state.EyeMovingFast)
+        return;
+    const auto section = m_profiler.Section(FrameProfiler::MicroProp);
+    const PropKey key{glm::dvec3(frame.Eye), chunks.ContentVersion()};
+    if (m_propKey != key) {
+        m_propKey = key;
+        chunks.CollectMicroProps(key.Eye, Rendering::MicroPropRenderer::Cutoff, m_props);
+        props->BeginFrame(m_props);
+    }
+    RunPass("the small props",
+            [&] { props->Render(frame.ViewProjection, m_lighting, Rendering::SkyMath::Night(day)); });
+}
+
+void FrameComposer::DrawFlora(const FrameCamera::FrameView& frame)
+{
+    Rendering::UnderwaterFloraRenderer* flora = m_renderers.Flora();
+    const auto& built = m_construction.Current();
+    if (flora == nullptr || m_state.EyeMovingFast || built == nullptr || !built->Generated ||
+        !built->Generated->Outdoor())
+        return;
+    const glm::dvec3 eye(frame.Eye);
+    flora->BeginFrame(*built->Generated->Outdoor(), eye);
+    RunPass("the underwater flora",
+            [&] { flora->Render(frame.ViewProjection, eye, m_lighting, static_cast<float>(m_clock.Seconds())); });
 }
 
 void FrameComposer::DrawShadows(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, float dayFraction)

@@ -16,6 +16,7 @@
 #include "client/app/RideLog.hpp"
 #include "client/rendering/EmissiveLights.hpp"
 #include "client/rendering/FogSettings.hpp"
+#include "client/rendering/MicroPropInstance.hpp"
 #include "client/ui/SplashLogoRenderer.hpp"
 
 namespace Kestrelmoor::Net {
@@ -49,8 +50,9 @@ class WaterRenderer;
 class WaypointBeaconRenderer;
 } // namespace Rendering
 
-// The window's render callback (`GameApp.OnRender`). Before a world exists a frame only clears to
-// the horizon colour. With a world it runs the profiler's sections in order:
+// The window's render callback (`GameApp.OnRender`). Before a world exists a frame shows the
+// first-start pregeneration's splash or, clearing to the horizon colour, the connection's panel. With a world it runs
+// the profiler's sections in order:
 //   "top"      the heartbeat, stress, the frame counter, the frame rate and the smoke run;
 //   "camera"   the frame camera (target, eye, view, projection, frustum) and the chunk renderer's
 //              frame time;
@@ -60,6 +62,9 @@ class WaypointBeaconRenderer;
 //   "shadow"   the sun's shadow map, while the sun casts shadows;
 //   "sky"      the clear to the horizon colour and the sky;
 //   "opaque"   the lit chunks and the menu's title sign;
+//   "microProp" the small props near the eye (gathered again only when the eye or the resident
+//              chunks changed); after the frame's sound, the underwater plants around the eye of a
+//              generated world;
 //   "water"    near water through the water program, refracting a copy of the scene (post
 //              processing at Low and Full);
 //   "transp"   glass (reflecting through the water program at Full) and, without a water pass,
@@ -168,6 +173,8 @@ private:
                    const FrameCamera::FrameView& frame, const Rendering::FogSettings& fog, float day,
                    std::int32_t hour);
     void DrawShadows(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, float dayFraction);
+    void DrawSmallProps(Rendering::ChunkRenderManager& chunks, const FrameCamera::FrameView& frame, float day);
+    void DrawFlora(const FrameCamera::FrameView& frame);
     // The pulsing beacon over the map waypoint, standing on the ground there.
     void DrawBeacon(Rendering::WaypointBeaconRenderer& beacon, const FrameCamera::FrameView& frame);
     void DrawWater(Rendering::ChunkRenderManager& chunks, Rendering::PostFxPipeline& postFx,
@@ -233,6 +240,14 @@ private:
     std::optional<LightKey> m_lightKey;
     std::vector<Rendering::PointLightCandidate> m_lightCandidates;
     std::vector<Rendering::PointLightCandidate> m_selectedLights;
+    // The same for the small props: the eye and content version of the last gathering.
+    struct PropKey {
+        glm::dvec3 Eye{0.0};
+        std::int64_t ContentVersion = 0;
+        friend bool operator==(const PropKey&, const PropKey&) = default;
+    };
+    std::optional<PropKey> m_propKey;
+    std::vector<Rendering::MicroPropFrameInstance> m_props;
 };
 
 } // namespace Kestrelmoor::Client

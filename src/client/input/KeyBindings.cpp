@@ -9,7 +9,7 @@ namespace {
 using A = KeyBindings::Action;
 using K = KeyBindings;
 
-constexpr auto World = std::to_array<KeyBindings::Binding>({
+constexpr auto WorldKeys = std::to_array<KeyBindings::Binding>({
     {K::KeyMinus, A::MinimapZoomOut},
     {K::KeyLeftBracket, A::MinimapZoomOut},
     {K::KeyKeypadSubtract, A::MinimapZoomOut},
@@ -34,7 +34,7 @@ constexpr auto World = std::to_array<KeyBindings::Binding>({
     {K::KeyF12, A::ToggleCameraCollision},
 });
 
-constexpr auto Map = std::to_array<KeyBindings::Binding>({
+constexpr auto MapKeys = std::to_array<KeyBindings::Binding>({
     {K::KeyMinus, A::MapZoomOut},
     {K::KeyKeypadSubtract, A::MapZoomOut},
     {K::KeyEqual, A::MapZoomIn},
@@ -65,12 +65,12 @@ std::optional<KeyBindings::Action> Find(std::span<const KeyBindings::Binding> ta
 
 std::span<const KeyBindings::Binding> KeyBindings::WorldTable()
 {
-    return World;
+    return WorldKeys;
 }
 
 std::span<const KeyBindings::Binding> KeyBindings::MapTable()
 {
-    return Map;
+    return MapKeys;
 }
 
 std::optional<KeyBindings::Action> KeyBindings::WorldAction(std::int32_t key)

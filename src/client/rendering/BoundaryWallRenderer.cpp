@@ -84,6 +84,9 @@ void BoundaryWallRenderer::Draw(const glm::mat4& viewProj, const MapBorder& bord
     if (sides == BorderSides::None)
         return;
 
+    // Restored afterwards as found, whatever the caller had.
+    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+    const GLboolean cullFace = glIsEnabled(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -128,7 +131,10 @@ void BoundaryWallRenderer::Draw(const glm::mat4& viewProj, const MapBorder& bord
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
+    if (cullFace)
+        glEnable(GL_CULL_FACE);
+    if (!depthTest)
+        glDisable(GL_DEPTH_TEST);
 }
 
 void BoundaryWallRenderer::Dispose()

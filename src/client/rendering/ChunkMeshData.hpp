@@ -6,6 +6,7 @@
 
 #include "client/rendering/EmissiveLight.hpp"
 #include "client/rendering/MeshVertex.hpp"
+#include "client/rendering/MicroPropInstance.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
 
@@ -19,8 +20,10 @@ struct ChunkMeshData {
     std::vector<MeshVertex> WaterVertices; // liquids
     std::vector<std::uint32_t> WaterIndices;
     std::vector<EmissiveLight> Lights;
+    // The small-prop voxels, drawn as models instead of blocks.
+    std::vector<MicroPropInstance> MicroProps;
 
-    // No geometry at all (lights do not count).
+    // No geometry at all (lights and props do not count).
     bool IsEmpty() const { return OpaqueIndices.empty() && TransparentIndices.empty() && WaterIndices.empty(); }
 
     // The one shared mesh without anything, for empty, missing and failed chunks.

@@ -286,6 +286,7 @@ void ChunkRenderManager::IntegrateOne(const Coord& coord, const Completion& comp
             entry.FadeStart = m_nowSeconds;
     }
     entry.Lights = completion.Mesh->Lights;
+    entry.MicroProps = completion.Mesh->MicroProps;
     entry.Failed = completion.Failed;
     if (entry.Pending) {
         entry.Pending = false;
@@ -639,6 +640,26 @@ void ChunkRenderManager::CollectLights(const glm::dvec3& eye, float radius, std:
             const glm::vec3 p = rel + light.LocalPos;
             if (LengthSquared(p) <= radius * radius)
                 output.push_back({light.Radius, p, light.Color});
+        }
+    }
+}
+
+void ChunkRenderManager::CollectMicroProps(const glm::dvec3& eye, float radius,
+                                           std::vector<MicroPropFrameInstance>& output) const
+{
+    output.clear();
+    const float reach = (radius + 32.0f) * (radius + 32.0f);
+    const float within = radius * radius;
+    for (const auto& [coord, entry] : m_entries) {
+        if (entry.MicroProps.empty())
+            continue;
+        const glm::vec3 rel = Relative(coord, eye);
+        if (LengthSquared(rel + glm::vec3(16.0f)) > reach)
+            continue;
+        for (const MicroPropInstance& prop : entry.MicroProps) {
+            const glm::vec3 p = rel + glm::vec3(prop.X, prop.Y, prop.Z);
+            if (LengthSquared(p) <= within)
+                output.push_back({prop.Material, prop.Rotation, prop.Variant, p});
         }
     }
 }

@@ -17,6 +17,7 @@
 #include "client/rendering/ChunkMeshWorkers.hpp"
 #include "client/rendering/ChunkUploadBudget.hpp"
 #include "client/rendering/EmissiveLights.hpp"
+#include "client/rendering/MicroPropInstance.hpp"
 #include "client/rendering/FogSettings.hpp"
 #include "client/rendering/Frustum.hpp"
 #include "client/rendering/MaterialPalette.hpp"
@@ -59,6 +60,7 @@ public:
     struct Entry {
         std::unique_ptr<ChunkMeshGpu> Gpu; // none before integration, or when the mesh was empty
         std::vector<EmissiveLight> Lights;
+        std::vector<MicroPropInstance> MicroProps;
         std::int64_t LastSeen = 0;
         double FadeStart = std::numeric_limits<double>::quiet_NaN();
         bool Pending = true;
@@ -127,6 +129,9 @@ public:
     void RenderGlassSsr(WaterRenderer& water);
     void CollectLights(const glm::dvec3& eye, float radius, std::int32_t hour,
                        std::vector<PointLightCandidate>& output) const;
+    // Empties the list, then appends the props of every chunk whose centre lies within radius + 32
+    // of the eye and whose voxel's minimum corner lies within the radius, eye-relative.
+    void CollectMicroProps(const glm::dvec3& eye, float radius, std::vector<MicroPropFrameInstance>& output) const;
     // The readiness of a far-vista tile at the last opaque pass: 0 without tracked chunks.
     float TileDetailReadiness(std::int64_t tileX, std::int64_t tileZ) const;
 

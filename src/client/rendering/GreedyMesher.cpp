@@ -13,6 +13,7 @@
 #endif
 
 #include "client/rendering/EmissiveLights.hpp"
+#include "client/rendering/MicroPropInstances.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "core/Voxels/MaterialRegistry.hpp"
 
@@ -42,6 +43,7 @@ enum : std::uint8_t {
     ClassLiquid = 8,      // goes to the water lists
     ClassTransparentFlag = 16,
     ClassEmissive = 32,
+    ClassMicroProp = 64,
 };
 
 // Indexed by any 16-bit id so that a stray id can never read outside the table; ids outside the
@@ -65,6 +67,8 @@ struct ClassTable {
                 bits |= ClassTransparentFlag;
             if (HasFlag(flags, MaterialFlags::Emissive))
                 bits |= ClassEmissive;
+            if (HasFlag(flags, MaterialFlags::MicroProp))
+                bits |= ClassMicroProp;
             Bits[id] = bits;
         }
     }
@@ -1027,6 +1031,9 @@ ChunkMeshDataPtr GreedyMesher::Mesh(const Chunk32& chunk, World::IChunkSource& s
     // Lights only come from emissive voxels; the classification already saw whether there are any.
     if (seen & ClassEmissive)
         mesh->Lights = EmissiveLights::Collect(chunk);
+    // Props are drawn as models rather than blocks; likewise only looked for when there are any.
+    if (seen & ClassMicroProp)
+        mesh->MicroProps = MicroPropInstances::Collect(chunk);
     return mesh;
 }
 
