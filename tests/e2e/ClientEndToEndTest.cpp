@@ -148,6 +148,40 @@ TEST(ClientEndToEndTest, SmokeRunSavesTheFinalFrameAsABmpOfTheWindowSize)
     EXPECT_EQ(seen, "BMP3 1600 900");
 }
 
+TEST(ClientEndToEndTest, ARideLoggedSmokeRunWritesTheHeaderAndARowPerFrameAndNoDivergenceFileOffline)
+{
+    TestFixtures::TempDirectory dir;
+    const RunResult run = RunClient(
+        dir.Path(), {"--ride-log", "rl.csv", "--world-seed", "5", "--smoke", "60", "--window-size", "320,200"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    std::istringstream text(ReadText(dir.Path() / "rl.csv"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "frame,t,dtMs,updAgeMs,offset,target,errTicks,beacons,stale,riding,hx,hy,hz,relJitterVox,"
+                        "attachGapVox,ex,ey,ez,gcPauseMsDelta,gen0,gen1,gen2,fps");
+    // Frames 1 to 59 are drawn; frame 60 ends the run before its row.
+    ASSERT_EQ(lines.size(), 60u);
+    double previousT = -1.0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string> columns;
+        std::istringstream row(lines[i]);
+        for (std::string column; std::getline(row, column, ',');)
+            columns.push_back(column);
+        ASSERT_EQ(columns.size(), 23u) << lines[i];
+        EXPECT_EQ(columns[0], std::to_string(i - 1));
+        const double t = std::stod(columns[1]);
+        EXPECT_GT(t, previousT) << lines[i];
+        previousT = t;
+        // Offline: no predictor, no ride, no seating step.
+        EXPECT_EQ(columns[8], "-1") << lines[i];
+        EXPECT_EQ(columns[9], "0") << lines[i];
+        EXPECT_EQ(columns[3], "-1.00") << lines[i];
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "rl.div.csv"));
+}
+
 TEST(ClientEndToEndTest, WipeCacheRemovesThePerSeedCachesAndThenStartsNormally)
 {
     TestFixtures::TempDirectory dir;

@@ -3,7 +3,10 @@
 // skips it and the world starts; the next start resumes from the chunks already on disk; a marker
 // that covers the spawn skips the pregeneration. Each run waits for conditions frame by frame.
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -93,6 +96,50 @@ TEST(PregenEndToEndTest, FirstStartPregeneratesUntilEscapeTheNextResumesAndAMark
     EXPECT_TRUE(started);
     EXPECT_TRUE(Has(third, "[pregen] marker present for seed 4242 (center (8,8) r=3000) - skipping pregen\n")) << third;
     EXPECT_FALSE(Has(third, "first start for seed"));
+}
+
+TEST(PregenEndToEndTest, TheSplashShowsWhileTheRunWorksAndItsShotIsSavedBesideTheScreenshotOnce)
+{
+    TestFixtures::StateDirectory data;
+    const std::filesystem::path shot = data.DataDir() / "shots" / "run.bmp";
+    std::filesystem::create_directories(shot.parent_path());
+    std::vector<std::string> args = PregenArgs;
+    args.insert(args.end(), {"--screenshot", shot.string(), "--pregen-radius", "400"});
+    bool pregenerated = false;
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run(args, [&](GameApp& app) {
+        app.Window().Render.push_back([&app, &pregenerated](double) {
+            if (app.ClockSeconds() > PregenRunGuardSeconds) {
+                ADD_FAILURE() << "the run stopped progressing";
+                app.Window().Close();
+                return;
+            }
+            pregenerated = pregenerated || app.Pregen().Running() != nullptr;
+            if (app.State().WorldBuilt)
+                app.Window().Close();
+        });
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(code, 0) << out;
+    ASSERT_TRUE(pregenerated) << out;
+    const std::filesystem::path pregenShot = data.DataDir() / "shots" / "run-pregen.bmp";
+    ASSERT_TRUE(std::filesystem::exists(pregenShot)) << out;
+    // A 320 x 200 BMP of the splash: 32-bit pixels, bottom row first, BGRA. Its top-left corner
+    // is the splash background (0.02, 0.035, 0.075).
+    std::ifstream file(pregenShot, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 54u + 320u * 200u * 4u);
+    const std::size_t topLeft = 54u + (199u * 320u) * 4u;
+    EXPECT_NEAR(static_cast<unsigned char>(bytes[topLeft + 2]), 5, 2);  // red
+    EXPECT_NEAR(static_cast<unsigned char>(bytes[topLeft + 1]), 9, 2);  // green
+    EXPECT_NEAR(static_cast<unsigned char>(bytes[topLeft + 0]), 19, 2); // blue
+    // The progress text (cream and white) shows somewhere in the picture.
+    int bright = 0;
+    for (std::size_t i = 54; i + 3 < bytes.size(); i += 4)
+        bright += static_cast<unsigned char>(bytes[i + 2]) > 200 ? 1 : 0;
+    EXPECT_GT(bright, 100);
+    // No screenshot of the final frame: this run is no smoke run.
+    EXPECT_FALSE(std::filesystem::exists(shot));
 }
 
 } // namespace

@@ -77,6 +77,18 @@ TEST(TransitEndToEndTest, ABusFarFromItsPredictionTurnsStaleAndFillsTheDivergenc
     ASSERT_EQ(code, 0) << out;
     EXPECT_EQ(vehicles, 1) << out;
     EXPECT_EQ(stale, 1) << out;
+    // Each ride-log row counts the snapshots since the previous one; the counter holds those since
+    // the last row.
+    std::istringstream rideRows(ReadFile(rideLog));
+    std::string rideLine;
+    ASSERT_TRUE(std::getline(rideRows, rideLine));
+    while (std::getline(rideRows, rideLine)) {
+        std::istringstream columns(rideLine);
+        std::string column;
+        for (int i = 0; i <= 7; ++i)
+            std::getline(columns, column, ',');
+        snapshots += std::stoi(column);
+    }
     EXPECT_GE(snapshots, 2);
     EXPECT_NE(out.find("[predict] 0x0000000000000077 STALE ("), std::string::npos) << out;
     EXPECT_NE(out.find("[predict] divergence "), std::string::npos) << out;

@@ -99,6 +99,11 @@ struct AppState {
     HudToggleMessage ToggleMessage;
     // The chat lines and the chat input (the chat handler fills it, the HUD draws it).
     ChatOverlay Chat;
+    // Numbered captures beside the --screenshot path at the end of the next frame: the boarding
+    // probe's approach, the hop probe's and the join flight's half-way shot.
+    bool ApproachCaptureRequested = false;
+    bool HopCaptureRequested = false;
+    bool MidFlightCaptureRequested = false;
 
     // The server granted god mode (online); offline the god verbs need no grant.
     bool ServerGodGrant = false;

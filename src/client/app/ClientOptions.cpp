@@ -664,6 +664,16 @@ std::int32_t ClientOptions::ResolvedGenWorkers(std::int32_t processorCount) cons
     return std::clamp(processorCount - 4, 4, 10);
 }
 
+std::vector<ClientOptions::FlagInfo> ClientOptions::Flags()
+{
+    std::vector<FlagInfo> flags;
+    ForEachStored([&](const auto& row) {
+        for (const auto& flag : row.Flags)
+            flags.push_back({flag.Name, MakesScripted(row.Group)});
+    });
+    return flags;
+}
+
 bool ClientOptions::ScriptedSession() const
 {
     bool scripted = false;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,13 @@ struct ClientOptions {
     // ArgumentError with the refusal message; a malformed strict number an ArgumentError naming
     // the text, one beyond its type an ArgumentOutOfRangeError.
     static ClientOptions Parse(std::span<const std::string> args);
+
+    // Every command-line option in table order, and whether giving it makes the run scripted.
+    struct FlagInfo {
+        std::string_view Name;
+        bool MakesScripted = false;
+    };
+    static std::vector<FlagInfo> Flags();
 };
 
 } // namespace Kestrelmoor::Client

@@ -1,6 +1,7 @@
 #include "client/app/FrameComposer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -14,16 +15,19 @@
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
+#include "client/app/ConnectingScreen.hpp"
 #include "client/app/FrameCaptures.hpp"
 #include "client/app/FramePostFx.hpp"
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/GameWindow.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/PregenScreen.hpp"
 #include "client/app/GroundHeight.hpp"
 #include "client/app/HudComposer.hpp"
 #include "client/app/SmokeRun.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
+#include "client/boot/PregenRunner.hpp"
 #include "client/rendering/FarVistaRenderer.hpp"
 #include "client/rendering/GlState.hpp"
 #include "client/rendering/GlStateSnapshot.hpp"
@@ -34,6 +38,8 @@
 #include "client/rendering/UnderwaterFloraRenderer.hpp"
 #include "client/rendering/WaterMath.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "client/ui/PregenSplash.hpp"
+#include "client/world/TransitPredictor.hpp"
 #include "core/IntMath.hpp"
 #include "core/Log.hpp"
 #include "platform/ProcessMemory.hpp"
@@ -42,6 +48,9 @@
 namespace Kestrelmoor::Client {
 
 namespace {
+
+// The splash's background while the first start pregenerates.
+constexpr glm::vec3 SplashBackground{0.02f, 0.035f, 0.075f};
 
 // Runs one pass; debug builds check that it left the frame-wide GL state as it found it.
 template <class Pass>
@@ -78,6 +87,7 @@ FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock
       m_smokeRun(smokeRun),
       m_captures(captures),
       m_camera(options.Pose.has_value(), options.FollowActorId.has_value()),
+      m_rideLog(options.RideLog),
       m_onPruned([this](std::int64_t actorId) {
           if (Rendering::ActorRenderer* actors = m_renderers.Actors())
               actors->Forget(actorId);
@@ -198,6 +208,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
         // Actors whose fade-out has ended leave the scene, and their figures' and vehicles' colours
         // go too.
         m_state.Scene.PruneFaded(m_now, m_onPruned);
+        WriteRideLogRow(frame, elapsedSeconds);
     }
     DrawSmallProps(*chunks, frame, day);
     if (AfterOpaque)
@@ -241,11 +252,57 @@ void FrameComposer::OnRender(double elapsedSeconds)
         LogSoakLine(*chunks);
         DrawHud(frame);
         DrawQuestLog();
-        m_captures.Take(m_frameCounter, m_window.FramebufferSize(), m_state.ScreenshotRequested);
+        TakeCaptures();
         if (m_probes.AfterCompose)
             m_probes.AfterCompose(m_window.FramebufferSize());
     }
     m_profiler.EndFrame();
+}
+
+void FrameComposer::WriteRideLogRow(const FrameCamera::FrameView& frame, double elapsedSeconds)
+{
+    if (!m_rideLog.Enabled())
+        return;
+    Scene::TransitClock& clock = m_state.TransitClock;
+    const World::TransitPredictor* predictor = m_construction.Predictor();
+    RideLog::Frame row;
+    row.T = m_now;
+    row.DtMs = elapsedSeconds * 1000.0;
+    row.OffsetTicks = clock.OffsetTicks();
+    row.TargetOffsetTicks = clock.TargetOffsetTicks();
+    row.Beacons = m_state.SnapshotCounter;
+    row.Stale = predictor != nullptr ? predictor->StaleCount() : -1;
+    const double transitTicks = clock.IsSynced() ? clock.TicksNow(m_now) : 0.0;
+    std::array<float, 3> position{};
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    if (m_state.RiddenVehicleId != 0 && predictor != nullptr && clock.IsSynced() &&
+        predictor->TryGetPose(m_state.RiddenVehicleId, transitTicks, position, yaw, pitch))
+        row.Predicted = glm::vec3(position[0], position[1], position[2]);
+    row.Eye = glm::dvec3(frame.Eye);
+    row.Fps = m_statistics.FrameRate();
+    m_rideLog.Write(row);
+    m_state.SnapshotCounter = 0;
+}
+
+void FrameComposer::TakeCaptures()
+{
+    FrameCaptures::FrameInputs inputs;
+    inputs.FrameCounter = m_frameCounter;
+    inputs.Now = m_now;
+    if (m_state.TransitClock.IsSynced())
+        inputs.SimTicks = m_state.Scene.SimTimeTicks();
+    inputs.RidingLift = m_state.RiddenLiftId != 0;
+    inputs.RidingVehicle = m_state.RiddenVehicleId != 0;
+    FrameCaptures::Requests requests{m_state.ApproachCaptureRequested, m_state.HopCaptureRequested,
+                                     m_state.MidFlightCaptureRequested, m_state.ScreenshotRequested};
+    const bool done = m_captures.Take(inputs, requests, m_window.FramebufferSize());
+    m_state.ApproachCaptureRequested = requests.Approach;
+    m_state.HopCaptureRequested = requests.Hop;
+    m_state.MidFlightCaptureRequested = requests.MidFlight;
+    m_state.ScreenshotRequested = requests.Screenshot;
+    if (done)
+        m_window.Close();
 }
 
 void FrameComposer::DrawBeacon(Rendering::WaypointBeaconRenderer& beacon, const FrameCamera::FrameView& frame)
@@ -306,8 +363,73 @@ bool FrameComposer::FrameStart(double elapsedSeconds)
 
 void FrameComposer::DrawBeforeWorld(const glm::vec3& horizon)
 {
-    // Until the world exists the frame is the horizon colour and nothing else.
+    // While the first start pregenerates, the splash; otherwise the horizon colour under the
+    // connection's panel.
+    if (const PregenRunner* runner = m_boot.Pregen ? m_boot.Pregen() : nullptr) {
+        Rendering::GlState::ClearColorAndDepth(SplashBackground);
+        DrawPregenSplash();
+        DrawPregenHud(*runner);
+        if (const std::optional<std::filesystem::path> shot = m_captures.PregenShotDue(runner->Done(), runner->Total()))
+            m_captures.SaveShot(m_window.FramebufferSize(), *shot);
+        return;
+    }
     Rendering::GlState::ClearColorAndDepth(horizon);
+    DrawConnectingHud();
+}
+
+void FrameComposer::Release()
+{
+    if (m_splashLogo)
+        m_splashLogo->Dispose();
+    m_splashLogo.reset();
+}
+
+void FrameComposer::DrawPregenSplash()
+{
+    const double now = m_clock.Seconds();
+    if (m_splashStart < 0.0)
+        m_splashStart = now;
+    const float alpha = static_cast<float>(PregenSplash::PregenAlpha(now - m_splashStart));
+    if (alpha <= 0.001f)
+        return;
+    if (!m_splashLogo)
+        m_splashLogo.emplace();
+    const auto [width, height] = m_window.FramebufferSize();
+    RunPass("the splash logo", [&, width = width, height = height] {
+        m_splashLogo->Draw(width, height, 0.32f * static_cast<float>(height),
+                           std::min(820.0f, 0.55f * static_cast<float>(width)), alpha);
+    });
+}
+
+void FrameComposer::DrawPregenHud(const PregenRunner& runner)
+{
+    HudRenderer* hud = m_renderers.Hud();
+    if (hud == nullptr)
+        return;
+    const auto [width, height] = m_window.FramebufferSize();
+    const PregenScreen::Progress progress{runner.Seed(), runner.Done(), runner.Total(), runner.Phase(),
+                                          runner.ElapsedSeconds()};
+    RunPass("the pregeneration progress", [&, width = width, height = height] {
+        hud->Begin(width, height);
+        PregenScreen::Draw(*hud, width, height, progress, 1.0f, m_clock.Seconds());
+        hud->End();
+    });
+}
+
+void FrameComposer::DrawConnectingHud()
+{
+    if (HudRenderer* hud = m_renderers.Hud()) {
+        const auto [width, height] = m_window.FramebufferSize();
+        const Net::GameClient* client = m_boot.Client ? m_boot.Client() : nullptr;
+        const bool titleMenu = m_boot.TitleMenuActive && m_boot.TitleMenuActive();
+        const QueueScreen::Status queue{m_state.QueuePosition, m_state.QueueSize, m_state.QueueStatusTime};
+        RunPass("the connecting panel", [&, width = width, height = height] {
+            hud->Begin(width, height);
+            ConnectingScreen::Draw(*hud, width, height, client, m_options.ConnectHost.value_or(""), m_options.Port,
+                                   queue, titleMenu, m_now);
+            hud->End();
+        });
+    }
     // A smoke run that never gets a world still ends.
     if (m_smokeRun.DeadlineExceeded(m_clock.Seconds()))
         m_window.Close();

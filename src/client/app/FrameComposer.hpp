@@ -13,9 +13,15 @@
 #include "client/app/FrameCamera.hpp"
 #include "client/app/FrameStatistics.hpp"
 #include "client/app/MemoryHousekeeping.hpp"
+#include "client/app/RideLog.hpp"
 #include "client/rendering/EmissiveLights.hpp"
 #include "client/rendering/FogSettings.hpp"
 #include "client/rendering/MicroPropInstance.hpp"
+#include "client/ui/SplashLogoRenderer.hpp"
+
+namespace Kestrelmoor::Net {
+class GameClient;
+}
 
 namespace Kestrelmoor::Client {
 
@@ -31,6 +37,7 @@ class GameWindow;
 class HudBatch;
 class HudRenderer;
 class MainThreadWatchdog;
+class PregenRunner;
 class SmokeRun;
 class WorldConstruction;
 class WorldView;
@@ -44,8 +51,9 @@ class WaterRenderer;
 class WaypointBeaconRenderer;
 } // namespace Rendering
 
-// The window's render callback (`GameApp.OnRender`). Before a world exists a frame only clears to
-// the horizon colour. With a world it runs the profiler's sections in order:
+// The window's render callback (`GameApp.OnRender`). Before a world exists a frame shows the
+// first-start pregeneration's splash or, clearing to the horizon colour, the connection's panel. With a world it runs
+// the profiler's sections in order:
 //   "top"      the heartbeat, stress, the frame counter, the frame rate and the smoke run;
 //   "camera"   the frame camera (target, eye, view, projection, frustum) and the chunk renderer's
 //              frame time;
@@ -82,6 +90,8 @@ public:
                   SmokeRun& smokeRun, FrameCaptures& captures);
 
     void OnRender(double elapsedSeconds);
+    // Frees the splash logo's GL objects (context current).
+    void Release();
 
     // The render-side clocks, advanced first thing in every frame with the frame's time.
     std::function<void(double now)> AdvanceClocks;
@@ -122,6 +132,16 @@ public:
     };
     void UseMenu(MenuSlots menu) { m_menu = std::move(menu); }
 
+    // What the frames before a world show: the network client of the current online boot (null
+    // before one exists) and whether the title menu is up (Escape then returns to it).
+    struct BootSlots {
+        std::function<const Net::GameClient*()> Client;
+        std::function<bool()> TitleMenuActive;
+        // The first-start pregeneration still working, or null.
+        std::function<const PregenRunner*()> Pregen;
+    };
+    void UseBoot(BootSlots boot) { m_boot = std::move(boot); }
+
     // Where a light in `direction` (from the eye) lies on screen, in texture coordinates, and how
     // strongly its shafts may show: 1 anywhere on screen, falling to 0 at 0.35 screen widths beyond
     // an edge, and 0 at (0.5, 0.5) behind the eye. `viewProjection` is the camera-relative one.
@@ -149,6 +169,13 @@ private:
     // Section "top": stress, the frame counter and the smoke run. False when the frame ends there.
     bool FrameStart(double elapsedSeconds);
     void DrawBeforeWorld(const glm::vec3& horizon);
+    // `GameApp.DrawConnectingHud`: the connecting, refused or queue panel; closes the window once
+    // a smoke run's deadline has passed without a world.
+    void DrawConnectingHud();
+    // `GameApp.DrawPregenSplash` and `GameApp.DrawPregenHud`: the logo fading in over the splash
+    // background and the run's progress under it.
+    void DrawPregenSplash();
+    void DrawPregenHud(const PregenRunner& runner);
     FrameCamera::FrameView PlaceCamera(float dt);
     void GatherLights(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, std::int32_t hour);
     // The far tiles after the sky, stepping aside where the chunk detail has faded in.
@@ -163,6 +190,11 @@ private:
     void DrawWater(Rendering::ChunkRenderManager& chunks, Rendering::PostFxPipeline& postFx,
                    Rendering::WaterRenderer& water, const FrameCamera::FrameView& frame,
                    const Rendering::FogSettings& fog, float day, bool underwater);
+    // The ride log's row of this frame (--ride-log), with the ridden vehicle as predicted.
+    void WriteRideLogRow(const FrameCamera::FrameView& frame, double elapsedSeconds);
+    // The numbered series and the final screenshot, last in the frame; the last tick capture
+    // closes the window.
+    void TakeCaptures();
     void SampleStatistics(double t);
     // The 2-D overlays over the finished 3-D frame (the HUD and the menu are skipped with --no-hud
     // and while the player hides the HUD; nothing is drawn on the stop screenshot's frame).
@@ -190,7 +222,13 @@ private:
     ProbeSlots m_probes;
     HudSlots m_hud;
     MenuSlots m_menu;
+    BootSlots m_boot;
     FrameCamera m_camera;
+    RideLog m_rideLog;
+    // The first pregeneration frame's clock time (-1 before it), and the splash logo, made on
+    // first use.
+    double m_splashStart = -1.0;
+    std::optional<SplashLogoRenderer> m_splashLogo;
     FrameStatistics m_statistics;
     MemoryHousekeeping m_housekeeping;
     // Told each actor that PruneFaded removes; made once.

@@ -135,6 +135,11 @@ GameApp::GameApp(ClientOptions options)
         .KeyDown = [this](std::int32_t key) { return m_pregen.OnKeyDown(key) || m_probes.OnKeyDown(key); },
         .MouseDown = [this](std::int32_t button) { return m_probes.OnMouseDown(button); },
     });
+    m_frame.UseBoot(FrameComposer::BootSlots{
+        .Client = [this]() -> const Net::GameClient* { return m_boot.Client(); },
+        .TitleMenuActive = [this] { return m_menu.Phase() != MenuPhase::None; },
+        .Pregen = [this] { return m_pregen.Running(); },
+    });
     m_frame.UseMenu(FrameComposer::MenuSlots{
         .BackdropActive = [this] { return m_menu.MenuBackdropActive(); },
         .DrawLogo =
@@ -219,6 +224,7 @@ void GameApp::OnClosing()
     // The window and its context go once the loop ends; GL objects are released before that.
     m_world.Release();
     m_menu.Release();
+    m_frame.Release();
     m_renderers.Release();
 }
 
@@ -233,6 +239,7 @@ void GameApp::Dispose()
     if (m_window.IsOpen()) {
         m_world.Release();
         m_menu.Release();
+        m_frame.Release();
         m_renderers.Release();
     }
     m_window.Dispose();

@@ -200,8 +200,6 @@ void ProbeShell::DrawHud(HudBatch& hud, int width, int height, double now)
 
 void ProbeShell::ServeCaptures(FrameCaptures& captures, std::pair<int, int> framebufferSize)
 {
-    if (const std::optional<std::filesystem::path> capture = TakeApproachCapture())
-        captures.SaveApproachCapture(framebufferSize, *capture);
     if (const std::optional<std::filesystem::path> shot = TakeStopShot()) {
         captures.SaveStopShot(framebufferSize, *shot);
         CloseWindow();
@@ -252,25 +250,6 @@ bool ProbeShell::ProbeShotRequested() const
 bool ProbeShell::LoadingFreeze() const
 {
     return m_state.LoadingFrozen;
-}
-
-std::filesystem::path ProbeShell::ApproachCapturePath(const std::string& screenshotPath, std::int32_t index)
-{
-    const std::filesystem::path shot(screenshotPath);
-    std::filesystem::path dir = shot.parent_path();
-    if (dir.empty())
-        dir = ".";
-    return dir / fmt::format("{}-a{:02}.bmp", shot.stem().string(), index);
-}
-
-std::optional<std::filesystem::path> ProbeShell::TakeApproachCapture()
-{
-    if (!ApproachCaptureRequested)
-        return std::nullopt;
-    ApproachCaptureRequested = false;
-    if (!m_options.ScreenshotPath)
-        return std::nullopt;
-    return ApproachCapturePath(*m_options.ScreenshotPath, m_approachCaptures++);
 }
 
 double ProbeShell::Now() const

@@ -98,7 +98,7 @@ public:
     void DrawHud(HudBatch& hud, int width, int height, double now);
     // The stop screenshot's path when this frame must take it (then the window closes).
     std::optional<std::filesystem::path> TakeStopShot() { return m_stop.TakeStopShot(); }
-    // After the frame is composed: the approach capture and the stop screenshot, which closes the
+    // After the frame is composed and its captures are taken: the stop screenshot, which closes the
     // window once saved.
     void ServeCaptures(FrameCaptures& captures, std::pair<int, int> framebufferSize);
 
@@ -126,19 +126,11 @@ public:
     bool ProbeJumpHeld = false;
     // The clock time after which the window closes.
     double ProbeCloseAt = std::numeric_limits<double>::max();
-    // One numbered capture next to the --screenshot path on the next frame.
-    bool ApproachCaptureRequested = false;
     // One screenshot on the next frame (the screenshot key's request).
     void RequestProbeShot();
     bool ProbeShotRequested() const;
     // The player is held because its surroundings are not resident (the loading gate's verdict).
     bool LoadingFreeze() const;
-
-    // The approach capture's file: the screenshot path's stem + "-a" + two digits + ".bmp", in the
-    // path's directory ("." without one).
-    static std::filesystem::path ApproachCapturePath(const std::string& screenshotPath, std::int32_t index);
-    // Takes the approach capture's path when one is due (with --screenshot only).
-    std::optional<std::filesystem::path> TakeApproachCapture();
 
     // ProbeHost.
     double Now() const override;
@@ -186,7 +178,6 @@ private:
     std::vector<ClosingResult> m_closingResults;
     // Touch ids the panel has looked at (each new contact once).
     std::set<std::int32_t> m_seenTouches;
-    std::int32_t m_approachCaptures = 0;
     double m_autoBoardDeadline;
     Probes::SwimProbe m_swim;
     SwimBody m_swimBody{*this};

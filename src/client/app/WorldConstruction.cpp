@@ -8,6 +8,7 @@
 #include "client/app/AppClock.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/GroundHeight.hpp"
+#include "client/app/RideLog.hpp"
 #include "client/app/ViewScaling.hpp"
 #include "client/app/WorldView.hpp"
 #include "client/app/DoorReport.hpp"
@@ -159,8 +160,7 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     m_maps.Rebuild(world);
 
     // The border from the welcome (none offline); the time scale from the welcome when at least 1.
-    m_state.Border =
-        welcome != nullptr ? MapBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : MapBorder{};
+    m_state.Border = welcome != nullptr ? MapBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : MapBorder{};
     m_state.TimeScale = welcome != nullptr && welcome->TimeScale >= 1 ? welcome->TimeScale : 24;
     m_state.Scene.SetTimeScale(m_state.TimeScale);
     if (world->Transit)
@@ -260,14 +260,8 @@ void WorldConstruction::SetUpPredictor(const BuiltWorld& world)
         m_predictor = std::make_unique<World::TransitPredictor>(nullptr, world.Generated->Parts().BusNetwork, nullptr);
     if (m_predictor && m_options.RideLog) {
         const std::filesystem::path path = DivergencePath(*m_options.RideLog);
-        auto file = std::make_unique<std::ofstream>();
-        file->rdbuf()->pubsetbuf(m_divergenceBuffer.data(), static_cast<std::streamsize>(m_divergenceBuffer.size()));
-        file->open(path, std::ios::binary | std::ios::trunc);
-        if (!*file)
-            throw std::filesystem::filesystem_error("cannot create the divergence file", path,
-                                                    std::make_error_code(std::errc::io_error));
-        *file << "t,actor,kind,tick,dxUnits,dyUnits,dzUnits,voxels\n";
-        m_divergence = std::move(file);
+        m_divergence = OpenBufferedLog(path, m_divergenceBuffer, "t,actor,kind,tick,dxUnits,dyUnits,dzUnits,voxels",
+                                       "cannot create the divergence file");
         m_predictor->DivergenceWriter = m_divergence.get();
     }
     // Schedules that came before a predictor existed, in arrival order; without one they are

@@ -1,8 +1,11 @@
 #include "client/app/ClientOptions.hpp"
 
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -453,6 +456,58 @@ TEST(ClientOptionsTest, PrintsEveryMemberInOrder)
                              "Fx = Low", "MemoryBudgetGiB = 1.5", "MemoryBudgetBytes = 1610612736",
                              "ScriptedSession = True", "ConnectHost = h, Port = 9", "Online = True"})
         EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+}
+
+// The README's option table: every row's names (a row may list several, like "`--width`, `-w`")
+// with its "scripted" column.
+std::map<std::string, bool> ReadmeOptionRows()
+{
+    std::ifstream readme(KESTRELMOOR_README_PATH);
+    std::map<std::string, bool> rows;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("| `-", 0) != 0)
+            continue;
+        std::vector<std::string> cells;
+        std::stringstream row(line.substr(1));
+        for (std::string cell; std::getline(row, cell, '|');)
+            cells.push_back(cell);
+        if (cells.size() < 4)
+            continue;
+        const bool scripted = cells[3].find("yes") != std::string::npos;
+        for (std::size_t open = cells[0].find('`'); open != std::string::npos;) {
+            const std::size_t close = cells[0].find('`', open + 1);
+            if (close == std::string::npos)
+                break;
+            rows[cells[0].substr(open + 1, close - open - 1)] = scripted;
+            open = cells[0].find('`', close + 1);
+        }
+    }
+    return rows;
+}
+
+TEST(ClientOptionsTest, TheReadmeTableListsEveryOptionAndNothingElseWithWhetherItScripts)
+{
+    const std::map<std::string, bool> readme = ReadmeOptionRows();
+    ASSERT_FALSE(readme.empty()) << KESTRELMOOR_README_PATH;
+    std::map<std::string, bool> table;
+    for (const ClientOptions::FlagInfo& flag : ClientOptions::Flags())
+        table[std::string(flag.Name)] = flag.MakesScripted;
+    for (const auto& [name, scripted] : table) {
+        const auto row = readme.find(name);
+        if (row == readme.end()) {
+            ADD_FAILURE() << name << " has no row in the README";
+            continue;
+        }
+        EXPECT_EQ(row->second, scripted) << name << ": the README's scripted column";
+    }
+    for (const auto& [name, scripted] : readme)
+        EXPECT_TRUE(table.contains(name)) << name << " is in the README but not an option";
+    // The flag marked scripted really scripts a run, one marked not does not.
+    for (const ClientOptions::FlagInfo& flag : ClientOptions::Flags())
+        if (flag.Name == "--ride-log" || flag.Name == "--screenshot") {
+            const std::vector<std::string> args = {std::string(flag.Name), "x.csv"};
+            EXPECT_EQ(ClientOptions::Parse(args).ScriptedSession(), flag.MakesScripted) << flag.Name;
+        }
 }
 
 } // namespace

@@ -176,11 +176,5 @@ TEST_F(ShellFixture, RunsThatReportAtCloseAndDidNotFinishExitThreeWhileTheCodeIs
     }
 }
 
-TEST(ProbeShellCaptureTest, ApproachCapturesAreNumberedBesideTheScreenshot)
-{
-    EXPECT_EQ(ProbeShell::ApproachCapturePath("out/run/s.bmp", 0), std::filesystem::path("out/run/s-a00.bmp"));
-    EXPECT_EQ(ProbeShell::ApproachCapturePath("shot.bmp", 12), std::filesystem::path("./shot-a12.bmp"));
-}
-
 } // namespace
 } // namespace Kestrelmoor::Client
