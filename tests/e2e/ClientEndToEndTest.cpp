@@ -572,10 +572,11 @@ TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundBuildingsAndShadowAn
     // below the horizon are compared. The world clock runs with the fixed steps, and the first run
     // takes longer (it generates what the second reads back), longer still on a busy machine: the
     // sun moves on between the two shots, shifting the ground's shading by a few levels and the
-    // shadow edges by a pixel or two (seen: ~300 pixels past 24 levels pixel by pixel, under 12 with
-    // a neighbour one pixel away allowed, 4 with two). A chunk missing or built differently is a
-    // patch of many pixels with no match nearby.
-    EXPECT_LE(CountDiffering(a, b, a.Height / 2, 24.0, 2), a.Width * (a.Height / 2) / 400);
+    // shadow edges by a pixel or two (seen on open ground: ~300 pixels past 24 levels pixel by
+    // pixel, under 12 with a neighbour one pixel away allowed, 4 with two; among the towers of a
+    // loaded machine up to ~200 with two). A chunk missing or built differently is a patch of many
+    // pixels with no match nearby.
+    EXPECT_LE(CountDiffering(a, b, a.Height / 2, 24.0, 2), a.Width * (a.Height / 2) / 100);
 }
 
 TEST(ClientEndToEndTest, WatchdogReportsAStalledRenderPhase)

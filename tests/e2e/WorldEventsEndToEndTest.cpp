@@ -60,14 +60,17 @@ TEST(WorldEventsEndToEndTest, ScriptedEventsReachTheChatToastsAndPlayer)
     const std::vector<std::string> args = {"--connect", served.Address(),  "--smoke", "60",   "--window-size",
                                            "320,200",   "--view-distance", "10",      "--god"};
     const int code = ClientMain::Run(args, [&](GameApp& app) {
+        // Toasts are gathered every frame: on a busy machine the run lasts longer than a toast.
+        app.Window().Render.push_back([&app, &seen](double) {
+            for (const auto& toast : app.Toasts().Shown())
+                seen.Toasts.push_back(toast.Text);
+        });
         app.Window().Closing.push_back([&app, &seen] {
             const AppState& state = app.State();
             for (const auto& line : state.Chat.Lines()) {
                 seen.Chat.push_back(line.Text);
                 seen.System.push_back(line.System);
             }
-            for (const auto& toast : app.Toasts().Shown())
-                seen.Toasts.push_back(toast.Text);
             seen.FeetX = state.Player.Feet.x;
             seen.FeetZ = state.Player.Feet.z;
             seen.FlyMode = state.Player.FlyMode;
