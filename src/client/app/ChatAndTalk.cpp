@@ -8,6 +8,7 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
+#include "client/ui/HudText.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "net/GameClient.hpp"
 #include "protocol/Messages/NpcDetailsRequestMsg.hpp"
@@ -34,13 +35,6 @@ std::int64_t WholeVoxels(float v)
     if (d <= -9.2e18)
         return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(d);
-}
-
-std::string UpperAscii(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return text;
 }
 
 } // namespace
@@ -77,7 +71,7 @@ void ChatAndTalk::OnNpcDetails(const NpcDetailsMsg& message)
 {
     const double now = Now();
     if (message.ActorId != 0 && message.ActorId == m_state.FollowTargetId && !message.Line3.empty())
-        m_state.FollowDetailsText = UpperAscii(message.Line3);
+        m_state.FollowDetailsText = HudText::UpperAscii(message.Line3);
     if (message.Ambient) {
         m_state.Talk.ShowBubble(message.ActorId, message.Greeting, now, NpcTalkUi::BubbleKind::Npc);
         return;

@@ -10,7 +10,7 @@
 namespace Kestrelmoor::Client {
 
 struct ClientOptions;
-class AppEnvironment;
+struct AppEnvironment;
 
 // `GameApp.TryBeginPregen` and the shell's hold on the runner it starts: at load it decides
 // whether the city around the spawn station is to be pregenerated for the start's seed, and

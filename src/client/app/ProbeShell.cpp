@@ -13,22 +13,10 @@
 #include "client/app/InputWiring.hpp"
 #include "client/input/KeyBindings.hpp"
 #include "client/ui/HudBatch.hpp"
+#include "client/ui/HudText.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 
 namespace Kestrelmoor::Client {
-
-namespace ProbeShellDetail {
-
-std::string UpperAscii(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return text;
-}
-
-} // namespace ProbeShellDetail
-
-using ProbeShellDetail::UpperAscii;
 
 std::optional<ProbeShell::BeginArgs> ProbeShell::BeginFor(const ClientOptions& o, double deadline)
 {
@@ -50,7 +38,7 @@ std::optional<ProbeShell::BeginArgs> ProbeShell::BeginFor(const ClientOptions& o
                          "PASS WHEN: BLOCKED BY HULL, LANDED ON ROOF, CARRIED 20 VOX, STEPPED OFF WITHIN 300S", 6,
                          300.0, "CONNECTING / AWAITING A BUS"};
     if (o.AutoStairs)
-        return BeginArgs{"PROBE: CORE STAIR " + UpperAscii(o.AutoStairsMode) + " (STAIRS V3 DESCENT ENVELOPE)",
+        return BeginArgs{"PROBE: CORE STAIR " + HudText::UpperAscii(o.AutoStairsMode) + " (STAIRS V3 DESCENT ENVELOPE)",
                          "PASS WHEN: WALKED EVERY FLIGHT WITH 0 HEAD CONTACTS WITHIN 300S", 5, 300.0, "BUILDING WORLD"};
     if (o.AutoSwim)
         return BeginArgs{"PROBE: SWIMMING (BUOYANT SINK + SURFACE FLOAT + CLIMB-OUT)",

@@ -143,14 +143,14 @@ const PropStamp& MicroPropCatalog::StampOf(std::uint16_t material)
 
 std::int32_t MicroPropCatalog::VariantOf(std::uint16_t material, std::int64_t x, std::int64_t y, std::int64_t z)
 {
-    const MicroPropSpec* spec = Find(material);
-    if (spec == nullptr || spec->Variants <= 1)
+    const MicroPropSpec* prop = Find(material);
+    if (prop == nullptr || prop->Variants <= 1)
         return 0;
     // Wrapping products of the voxel position.
     const std::uint64_t h = (static_cast<std::uint64_t>(x) * 73856093u) ^ (static_cast<std::uint64_t>(y) * 19349663u) ^
                             (static_cast<std::uint64_t>(z) * 83492791u);
     const std::uint64_t derived = Core::Determinism::SeedDerivation::Derive(h, "microvariant", 0);
-    return static_cast<std::int32_t>(derived % static_cast<std::uint64_t>(spec->Variants));
+    return static_cast<std::int32_t>(derived % static_cast<std::uint64_t>(prop->Variants));
 }
 
 } // namespace Kestrelmoor::WorldGen::Structures

@@ -303,7 +303,7 @@ public:
     // The host records that survived the route's stop plan.
     HostSpecList HostSpecsFor(const RouteGeom& geom) const;
     // The host record of the stop at (leg, along); false and an all-zero record when there is none.
-    bool TryGetHostSpec(const RouteGeom& geom, std::int32_t leg, std::int64_t along, RailHostSpec& spec) const;
+    bool TryGetHostSpec(const RouteGeom& geom, std::int32_t leg, std::int64_t along, RailHostSpec& host) const;
     // Whether the track band (halfWidth + 1 each side of cross) meets a core module of the
     // building; acrossOrigin is the footprint's origin across the leg.
     static bool HostBandHitsCore(const Structures::BuildingPlacement& p, bool alongX, std::int64_t acrossOrigin,

@@ -169,15 +169,15 @@ RailNetworkGen::HostSpecList RailNetworkGen::HostSpecsFor(const RouteGeom& geom)
 }
 
 bool RailNetworkGen::TryGetHostSpec(const RouteGeom& geom, std::int32_t leg, std::int64_t along,
-                                    RailHostSpec& spec) const
+                                    RailHostSpec& host) const
 {
     const HostSpecList specs = HostSpecsFor(geom);
     for (const RailHostSpec& s : *specs)
         if (s.Leg == leg && s.Anchor == along) {
-            spec = s;
+            host = s;
             return true;
         }
-    spec = {};
+    host = {};
     return false;
 }
 

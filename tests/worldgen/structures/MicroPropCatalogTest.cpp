@@ -71,15 +71,15 @@ TEST(MicroPropCatalogTest, RowsCarryTheirThemeInteractionInterestAndVariants)
         {241, "micro_bar_stool", MicroTheme::Pub, MicroInteraction::Sittable, InterestTag::Social, 1},
     };
     for (const Case& c : cases) {
-        const MicroPropSpec* spec = MicroPropCatalog::Find(c.Material);
-        ASSERT_NE(spec, nullptr) << c.Name;
-        EXPECT_EQ(*spec, (MicroPropSpec{c.Material, c.Name, c.Theme, c.Interaction, c.Interest, c.Variants}));
+        const MicroPropSpec* prop = MicroPropCatalog::Find(c.Material);
+        ASSERT_NE(prop, nullptr) << c.Name;
+        EXPECT_EQ(*prop, (MicroPropSpec{c.Material, c.Name, c.Theme, c.Interaction, c.Interest, c.Variants}));
     }
     // Exactly the twelve props the client's models tell apart have more than one variant.
     std::set<std::uint16_t> multi;
-    for (const MicroPropSpec& spec : MicroPropCatalog::All())
-        if (spec.Variants > 1)
-            multi.insert(spec.Material);
+    for (const MicroPropSpec& prop : MicroPropCatalog::All())
+        if (prop.Variants > 1)
+            multi.insert(prop.Material);
     EXPECT_EQ(multi, (std::set<std::uint16_t>{194, 197, 204, 207, 213, 222, 223, 225, 231, 234, 235, 237}));
 }
 

@@ -524,7 +524,7 @@ TEST(RailStopsTest, FurtherCoresOfTheMassingKeepTheBandOffToo)
     EXPECT_TRUE(someClear);
 }
 
-RailHostSpec Spec(std::int32_t leg, std::int64_t anchor, std::int64_t originX = 0, std::int64_t originZ = 0)
+RailHostSpec HostAt(std::int32_t leg, std::int64_t anchor, std::int64_t originX = 0, std::int64_t originZ = 0)
 {
     RailHostSpec s;
     s.Leg = leg;
@@ -543,16 +543,16 @@ TEST(RailStopsTest, AtMostTwoHostsAndNeverTwoWithin224OnALeg)
     };
     const Case cases[] = {
         {"a third is ignored, however far",
-         {Spec(1, 90000), Spec(0, 9000), Spec(0, 1000)},
-         {Spec(0, 1000), Spec(0, 9000)}},
+         {HostAt(1, 90000), HostAt(0, 9000), HostAt(0, 1000)},
+         {HostAt(0, 1000), HostAt(0, 9000)}},
         {"under 224 apart: the smaller anchor",
-         {Spec(0, 1223), Spec(0, 1000), Spec(0, 5000)},
-         {Spec(0, 1000), Spec(0, 5000)}},
-        {"224 apart both", {Spec(0, 1224), Spec(0, 1000)}, {Spec(0, 1000), Spec(0, 1224)}},
+         {HostAt(0, 1223), HostAt(0, 1000), HostAt(0, 5000)},
+         {HostAt(0, 1000), HostAt(0, 5000)}},
+        {"224 apart both", {HostAt(0, 1224), HostAt(0, 1000)}, {HostAt(0, 1000), HostAt(0, 1224)}},
         {"same anchor: the smaller origin",
-         {Spec(0, 1000, 7, 0), Spec(0, 1000, 5, 9), Spec(0, 1000, 5, 3)},
-         {Spec(0, 1000, 5, 3)}},
-        {"other legs do not interfere", {Spec(1, 1000), Spec(0, 1000)}, {Spec(0, 1000), Spec(1, 1000)}},
+         {HostAt(0, 1000, 7, 0), HostAt(0, 1000, 5, 9), HostAt(0, 1000, 5, 3)},
+         {HostAt(0, 1000, 5, 3)}},
+        {"other legs do not interfere", {HostAt(1, 1000), HostAt(0, 1000)}, {HostAt(0, 1000), HostAt(1, 1000)}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RailNetworkGen::AcceptHostSpecs(c.In), c.Want) << c.Name;
@@ -774,13 +774,13 @@ TEST(RailStopsTest, EveryRouteOfALargeWindowKeepsThePlanRules)
             }
             if (s.Host) {
                 // The building stands across the stop and the deck meets one of its floors.
-                RailHostSpec spec;
-                ASSERT_TRUE(net.TryGetHostSpec(*g, s.Leg, s.Along, spec)) << g->ToString();
-                EXPECT_EQ(spec.Cross, leg.Cross);
-                EXPECT_LE(spec.AlongMin, s.Along);
-                EXPECT_GE(spec.AlongMax, s.Along);
+                RailHostSpec host;
+                ASSERT_TRUE(net.TryGetHostSpec(*g, s.Leg, s.Along, host)) << g->ToString();
+                EXPECT_EQ(host.Cross, leg.Cross);
+                EXPECT_LE(host.AlongMin, s.Along);
+                EXPECT_GE(host.AlongMax, s.Along);
                 EXPECT_GE(
-                    RailNetworkGen::HostFlankStorey(spec.PinDeckTop, spec.Slab0Y, spec.StoreyHeight, spec.Storeys), 1);
+                    RailNetworkGen::HostFlankStorey(host.PinDeckTop, host.Slab0Y, host.StoreyHeight, host.Storeys), 1);
                 const auto [x, z] = RailNetworkGen::StopPoint(leg, s.Along);
                 EXPECT_TRUE(net.BuildingAt(x, z));
                 ++hosts;
