@@ -23,7 +23,7 @@
 #include "worldgen/structures/BuildingPlacement.hpp"
 #include "worldgen/transit/DeckHump.hpp"
 #include "worldgen/transit/IRailNetwork.hpp"
-#include "worldgen/transit/RailHostSpec.hpp"
+#include "worldgen/transit/RailHostStop.hpp"
 #include "worldgen/transit/RailLines.hpp"
 #include "worldgen/transit/RailRect.hpp"
 #include "worldgen/transit/RouteArc.hpp"

@@ -1,4 +1,4 @@
-#include "worldgen/transit/RailHostSpec.hpp"
+#include "worldgen/transit/RailHostStop.hpp"
 
 #include "core/RecordText.hpp"
 
