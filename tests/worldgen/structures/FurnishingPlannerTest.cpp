@@ -10,6 +10,7 @@
 #include "core/Determinism/DeterministicRng.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "fixtures/PlacementFixture.hpp"
+#include "fixtures/StoreyPlanFixture.hpp"
 #include "worldgen/structures/BuildingGeometry.hpp"
 #include "worldgen/structures/FurnishingPlanner.hpp"
 #include "worldgen/structures/PropLibrary.hpp"
@@ -19,29 +20,10 @@ namespace {
 
 namespace M = Core::Voxels::MaterialIds;
 using Core::Determinism::DeterministicRng;
+using TestFixtures::HandPlan;
 using TestFixtures::PlacementRecipe;
 using Wfc::Direction;
 using Rule = FurnishingPlanner::Rule;
-
-// A hand-made storey plan over the placement's whole module grid: roomOfCell gives each module's
-// room (-1 for Void), types the type of each room.
-StoreyPlan HandPlan(const BuildingPlacement& p, std::int32_t storey, const std::vector<std::int32_t>& roomOfCell,
-                    const std::vector<RoomType>& types, StoreyProgramKind program = StoreyProgramKind::Standard,
-                    std::vector<DoorLayout> doors = {})
-{
-    std::vector<std::uint8_t> cellTypes;
-    std::vector<RoomInfo> rooms;
-    for (std::size_t r = 0; r < types.size(); ++r)
-        rooms.push_back({{}, static_cast<std::int32_t>(r), static_cast<std::int32_t>(r), types[r]});
-    for (std::size_t i = 0; i < roomOfCell.size(); ++i) {
-        const std::int32_t r = roomOfCell[i];
-        cellTypes.push_back(static_cast<std::uint8_t>(r < 0 ? RoomType::Void : types[static_cast<std::size_t>(r)]));
-        if (r >= 0)
-            rooms[static_cast<std::size_t>(r)].Cells.push_back(static_cast<std::int32_t>(i));
-    }
-    return StoreyPlan(storey, p.ModulesX, p.ModulesZ, 0, std::move(cellTypes), roomOfCell, std::move(rooms),
-                      std::move(doors), 0, -1, {}, program);
-}
 
 std::vector<StoreyPlan> OneRoomPerStorey(const BuildingPlacement& p, RoomType type,
                                          StoreyProgramKind program = StoreyProgramKind::Standard)
