@@ -210,16 +210,22 @@ std::vector<std::uint8_t> FurnishingPlanner::Occupancy(const BuildingPlacement& 
     const std::int32_t w = placement.Width, d = placement.Depth, s = plan.Storey;
     std::vector<std::uint8_t> occupancy(static_cast<std::size_t>(w) * static_cast<std::size_t>(d), 1);
     const ModuleMask mask = placement.Massing.StoreyMask(s);
-    // Module lines carry the interior walls.
-    for (std::int32_t z = 0; z < d; ++z) {
-        if (z % ModuleSize == 0 || z == d - 1)
-            continue;
-        for (std::int32_t x = 0; x < w; ++x) {
-            if (x % ModuleSize == 0 || x == w - 1 || !placement.Massing.InsideVoxel(s, mask, x, z))
+    // Module lines carry the interior walls. A column is inside the massing when its module is in
+    // the storey's mask and inside the outline of the volume owning that module, found once per
+    // module.
+    for (std::int32_t mz = 0; mz < placement.ModulesZ; ++mz)
+        for (std::int32_t mx = 0; mx < placement.ModulesX; ++mx) {
+            if (!mask.Get(mx, mz))
                 continue;
-            occupancy[static_cast<std::size_t>(x + w * z)] = 0;
+            const std::int32_t owner = placement.Massing.OwnerVolume(s, mx, mz);
+            if (owner < 0)
+                continue;
+            const MassingVolume& volume = placement.Massing.Volumes[static_cast<std::size_t>(owner)];
+            for (std::int32_t z = mz * ModuleSize + 1; z < (mz + 1) * ModuleSize && z < d - 1; ++z)
+                for (std::int32_t x = mx * ModuleSize + 1; x < (mx + 1) * ModuleSize && x < w - 1; ++x)
+                    if (volume.InsideOutline(x, z, s))
+                        occupancy[static_cast<std::size_t>(x + w * z)] = 0;
         }
-    }
     for (const DoorLayout& door : plan.Doors)
         ReserveDoor(occupancy, w, d, door);
     if (s == 0) {
@@ -326,17 +332,26 @@ FurnishingPlanner::Slots FurnishingPlanner::CollectSlots(const RoomInfo& room, s
     for (const std::int32_t cell : room.Cells) {
         const std::int32_t bx = (gridOrigin + cell % gridWidth) * ModuleSize;
         const std::int32_t bz = (gridOrigin + cell / gridWidth) * ModuleSize;
-        for (std::int32_t j = 1; j <= 23; ++j)
-            for (std::int32_t k = 1; k <= 23; ++k) {
-                const std::int32_t x = bx + k, z = bz + j;
-                if (x < 0 || z < 0 || x >= footprintWidth || z >= depth ||
-                    occupancy[static_cast<std::size_t>(x + footprintWidth * z)] != 0)
-                    continue;
-                if (k == 1 || k == 22 || j == 1 || j == 22)
-                    slots.Wall.push_back({x, z});
-                else if (k >= 10 && k <= 13 && j >= 10 && j <= 13)
-                    slots.Centre.push_back({x, z});
+        const auto visit = [&](std::int32_t k, std::int32_t j, std::vector<GridPoint>& list) {
+            const std::int32_t x = bx + k, z = bz + j;
+            if (x >= 0 && z >= 0 && x < footprintWidth && z < depth &&
+                occupancy[static_cast<std::size_t>(x + footprintWidth * z)] == 0)
+                list.push_back({x, z});
+        };
+        // Row by row, columns ascending; only the wall ring (k or j at 1 or 22) and the middle
+        // 4 x 4 are slots.
+        for (std::int32_t j = 1; j <= 23; ++j) {
+            if (j == 1 || j == 22) {
+                for (std::int32_t k = 1; k <= 23; ++k)
+                    visit(k, j, slots.Wall);
+                continue;
             }
+            visit(1, j, slots.Wall);
+            if (j >= 10 && j <= 13)
+                for (std::int32_t k = 10; k <= 13; ++k)
+                    visit(k, j, slots.Centre);
+            visit(22, j, slots.Wall);
+        }
     }
     return slots;
 }

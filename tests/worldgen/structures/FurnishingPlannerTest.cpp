@@ -123,6 +123,64 @@ struct TwoByTwo {
     }
 };
 
+TEST(FurnishingPlannerTest, FreeColumnsAreTheMassingsInsideOffTheWallLines)
+{
+    std::int32_t shaped = 0;
+    for (std::uint8_t style = 0; style < 6; ++style)
+        for (std::int64_t seed = 1; seed <= 6; ++seed) {
+            PlacementRecipe recipe;
+            recipe.Seed = seed;
+            recipe.Style = style;
+            recipe.Storeys = 3;
+            recipe.ModulesX = 4;
+            recipe.ModulesZ = 3;
+            const auto p = recipe.Make();
+            for (std::int32_t s = 1; s < p->Storeys; ++s) {
+                const auto occupancy =
+                    FurnishingPlanner::Occupancy(*p, HandPlan(*p, s, std::vector(12, 0), {RoomType::Hall}));
+                const ModuleMask mask = p->Massing.StoreyMask(s);
+                for (std::int32_t z = 0; z < p->Depth; ++z)
+                    for (std::int32_t x = 0; x < p->Width; ++x) {
+                        const bool inside = p->Massing.InsideVoxel(s, mask, x, z);
+                        const bool free =
+                            x % 24 != 0 && z % 24 != 0 && x != p->Width - 1 && z != p->Depth - 1 && inside;
+                        shaped += x % 24 != 0 && z % 24 != 0 && !inside && mask.Get(x / 24, z / 24) ? 1 : 0;
+                        ASSERT_EQ(occupancy[static_cast<std::size_t>(x + p->Width * z)], free ? 0 : 1)
+                            << "style " << int{style} << " seed " << seed << " storey " << s << " at " << x << ", "
+                            << z;
+                    }
+            }
+        }
+    EXPECT_GT(shaped, 0) << "some outline cuts into its modules";
+}
+
+TEST(FurnishingPlannerTest, SlotsRunAlongTheWallsAndInTheMiddleOfEachModule)
+{
+    // Only the wall lines of a 2 x 2-module footprint blocked.
+    TwoByTwo b;
+    std::vector<std::uint8_t> occupancy(b.Occupancy.size());
+    for (std::int32_t z = 0; z < b.P->Depth; ++z)
+        for (std::int32_t x = 0; x < b.P->Width; ++x)
+            occupancy[static_cast<std::size_t>(x + b.P->Width * z)] =
+                x % 24 == 0 || z % 24 == 0 || x == b.P->Width - 1 || z == b.P->Depth - 1 ? 1 : 0;
+    const RoomInfo first{{0}, 0, 0, RoomType::Hall};
+    const auto slots = FurnishingPlanner::CollectSlots(first, 2, 0, b.P->Width, occupancy);
+    EXPECT_EQ(slots.Wall.size(), 88u);
+    EXPECT_EQ(slots.Centre.size(), 16u);
+    EXPECT_EQ(slots.Wall.front(), (GridPoint{1, 1}));
+    EXPECT_EQ(slots.Wall[23], (GridPoint{1, 2}));
+    EXPECT_EQ(slots.Wall[24], (GridPoint{22, 2}));
+    EXPECT_EQ(slots.Centre.front(), (GridPoint{10, 10}));
+    EXPECT_EQ(slots.Centre.back(), (GridPoint{13, 13}));
+    // The module at the far corner loses its outer wall lines (x = 47, z = 47) and the shifted
+    // grid origin moves every slot by a module.
+    const auto corner = FurnishingPlanner::CollectSlots({{3}, 0, 0, RoomType::Hall}, 2, 0, b.P->Width, occupancy);
+    EXPECT_EQ(corner.Wall.size(), 88u - 4u) << "k = 23 on rows 1 and 22, row 23 at k = 1 and 22";
+    EXPECT_EQ(corner.Wall.front(), (GridPoint{25, 25}));
+    const auto shifted = FurnishingPlanner::CollectSlots(first, 2, 1, b.P->Width, occupancy);
+    EXPECT_EQ(shifted.Wall.front(), (GridPoint{25, 25}));
+}
+
 TEST(FurnishingPlannerTest, NoStampCrossesAModuleLine)
 {
     TwoByTwo b;
