@@ -20,9 +20,9 @@ public:
     // The lowest "memory.max" on the path of the control group that `procCgroupFile` (the
     // /proc/<pid>/cgroup text) names, from the group up to the root of the hierarchy mounted at
     // `cgroupRoot`; none when no group sets a number ("max" or no file means no limit).
-    static std::optional<std::int64_t> CgroupMemoryLimitBytes(
-        const std::filesystem::path& procCgroupFile = "/proc/self/cgroup",
-        const std::filesystem::path& cgroupRoot = "/sys/fs/cgroup");
+    static std::optional<std::int64_t>
+    CgroupMemoryLimitBytes(const std::filesystem::path& procCgroupFile = "/proc/self/cgroup",
+                           const std::filesystem::path& cgroupRoot = "/sys/fs/cgroup");
 
     // Bytes the heap allocator has handed out and not yet had back.
     static std::int64_t HeapBytesInUse();

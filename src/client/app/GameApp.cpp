@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "client/app/GroundHeight.hpp"
+#include "client/app/RetentionBudgets.hpp"
 #include "client/app/VramBudget.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
@@ -116,9 +117,8 @@ GameApp::GameApp(ClientOptions options)
         .UpdateMeter = [this](std::int32_t frames) { m_probes.UpdateMeter(frames); },
         .HudSuppressed = [this] { return m_probes.HudSuppressed(); },
         .AfterCompose = [this](std::pair<int, int> size) { m_probes.ServeCaptures(m_captures, size); },
-        .FollowTarget = [this](double now, glm::vec3& position) {
-            return m_boot.Events().TryFollowTarget(now, position);
-        },
+        .FollowTarget = [this](double now,
+                               glm::vec3& position) { return m_boot.Events().TryFollowTarget(now, position); },
     });
     m_hud.DrawProbePanel = [this](HudBatch& hud, int width, int height, double now) {
         m_probes.DrawHud(hud, width, height, now);
@@ -177,9 +177,8 @@ void GameApp::OnLoad()
     const auto [fbWidth, fbHeight] = m_window.FramebufferSize();
     m_renderers.Load(fbWidth, fbHeight, Environment().FxTiming);
     m_probes.OnLoad();
-    // The video memory the chunk meshes may keep, asked of the new context before any world.
-    m_state.VramResidencyBytes = VramBudget::ResolveResidency(m_options.VramBudgetMb, m_options.MemoryBudgetBytes(),
-                                                              VramBudget::Probes::CurrentContext());
+    // The retention budgets; the video memory is asked of the new context, before any world.
+    ResolveRetentionBudgets();
     LogHeapMemory("start");
     // A first start pregenerates the city around the spawn station before the world boots.
     if (!m_pregen.TryBeginPregen())
@@ -187,6 +186,18 @@ void GameApp::OnLoad()
     m_input.WireInput(m_window);
     m_window.CharacterTyped.push_back([this](std::uint32_t character) { m_probes.OnCharacter(character); });
     StartWatchdog();
+}
+
+void GameApp::ResolveRetentionBudgets()
+{
+    RetentionBudgets::Resolve(m_options, m_state, VramBudget::Probes::CurrentContext());
+}
+
+MemoryBudgetSplit GameApp::ApplyMemoryBudget(std::int64_t totalBytes)
+{
+    const BuiltWorld* world = m_worldConstruction.Current().get();
+    return RetentionBudgets::Apply(totalBytes, m_options, m_state, m_world.Chunks(),
+                                   world != nullptr ? world->Generated.get() : nullptr);
 }
 
 void GameApp::OnUpdate(double elapsedSeconds)

@@ -7,6 +7,7 @@
 #include "client/app/AppRenderers.hpp"
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/ClientMemoryBudget.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/FirstStartPregen.hpp"
 #include "client/app/FixedStep.hpp"
@@ -113,6 +114,11 @@ public:
     void AbortProbe(std::string_view source) { m_probes.Stop().AbortProbe(source); }
     void PickProbeReasonAndMaybeSkip(std::int32_t index) { m_probes.Stop().PickProbeReasonAndMaybeSkip(index); }
     void MaybeScriptedProbeStop() { m_probes.Stop().MaybeScriptedProbeStop(m_clock.Seconds()); }
+
+    // The retention budgets: resolved once at load; a new master budget from the options menu
+    // applies at once (its view-distance ceiling on the next launch).
+    void ResolveRetentionBudgets();
+    MemoryBudgetSplit ApplyMemoryBudget(std::int64_t totalBytes);
 
     // Disposes the window; called by the main routine after the loop, also after an error.
     void Dispose();

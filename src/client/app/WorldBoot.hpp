@@ -39,8 +39,6 @@ public:
     static constexpr float OfflineSpawnY = 20.0f;
     static constexpr float OfflineSpawnZ = 8.0f;
     static constexpr float AutoFlySpawnY = 140.0f;
-    // The generation cache's resident budget (the application's initial retention budget).
-    static constexpr std::int64_t GenResidentBudgetBytes = 768ll << 20;
 
     WorldBoot(const ClientOptions& options, const AppClock& clock, const AppEnvironment& environment, AppState& state,
               ToastQueue& toasts, WorldConstruction& construction);
@@ -67,7 +65,10 @@ public:
     void RememberJoinedServer(const Protocol::Messages::WelcomeMsg& welcome);
 
     // An actor snapshot (`GameApp.ApplyRemoteSnapshot`, one of the world-event handlers).
-    void ApplyRemoteSnapshot(const Protocol::Messages::ActorSnapshotMsg& snapshot) { m_events.ApplyRemoteSnapshot(snapshot); }
+    void ApplyRemoteSnapshot(const Protocol::Messages::ActorSnapshotMsg& snapshot)
+    {
+        m_events.ApplyRemoteSnapshot(snapshot);
+    }
 
     // The world-event handlers this boot subscribes to every new network client.
     WorldEvents& Events() { return m_events; }
