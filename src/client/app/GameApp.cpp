@@ -117,8 +117,9 @@ GameApp::GameApp(ClientOptions options)
         .UpdateMeter = [this](std::int32_t frames) { m_probes.UpdateMeter(frames); },
         .HudSuppressed = [this] { return m_probes.HudSuppressed(); },
         .AfterCompose = [this](std::pair<int, int> size) { m_probes.ServeCaptures(m_captures, size); },
-        .FollowTarget = [this](double now,
-                               glm::vec3& position) { return m_boot.Events().TryFollowTarget(now, position); },
+        .FollowTarget = [this](double now, glm::vec3& position) {
+            return m_boot.Events().TryFollowTarget(now, position);
+        },
     });
     m_hud.DrawProbePanel = [this](HudBatch& hud, int width, int height, double now) {
         m_probes.DrawHud(hud, width, height, now);

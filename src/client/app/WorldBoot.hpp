@@ -65,10 +65,7 @@ public:
     void RememberJoinedServer(const Protocol::Messages::WelcomeMsg& welcome);
 
     // An actor snapshot (`GameApp.ApplyRemoteSnapshot`, one of the world-event handlers).
-    void ApplyRemoteSnapshot(const Protocol::Messages::ActorSnapshotMsg& snapshot)
-    {
-        m_events.ApplyRemoteSnapshot(snapshot);
-    }
+    void ApplyRemoteSnapshot(const Protocol::Messages::ActorSnapshotMsg& snapshot) { m_events.ApplyRemoteSnapshot(snapshot); }
 
     // The world-event handlers this boot subscribes to every new network client.
     WorldEvents& Events() { return m_events; }
