@@ -6,7 +6,9 @@
 #include "client/app/RetentionBudgets.hpp"
 #include "client/app/VramBudget.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/rendering/ChunkRenderManager.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "client/world/TransitPredictor.hpp"
 #include "core/Log.hpp"
 #include "net/GameClient.hpp"
 #include "platform/ProcessMemory.hpp"
@@ -110,6 +112,27 @@ GameApp::GameApp(ClientOptions options)
         return m_probes.Steer(m_probes.Stop().FeedbackOpen()
                                   ? FixedStep::ReadKeys([this](int key) { return m_window.IsKeyDown(key); })
                                   : m_input.SampleHeld(dt));
+    });
+    m_fixedStep.UseTravel([this](double stepTime, bool riding) {
+        // Fast travel is not part of this client yet: it is never active.
+        m_travel.FixedStepTick(stepTime, riding, false);
+    });
+    m_travel.UseHorizontalRadius([this]() -> std::optional<std::int32_t> {
+        const Rendering::ChunkRenderManager* chunks = m_world.Chunks();
+        return chunks != nullptr ? std::optional(chunks->EffectiveHorizontalRadius()) : std::nullopt;
+    });
+    // The ridden vehicle where its schedule puts it at the synced clock.
+    m_travel.UseVehiclePose([this](std::int64_t vehicleId, double now, glm::vec3& position) {
+        const World::TransitPredictor* predictor = m_worldConstruction.Predictor();
+        if (vehicleId == 0 || predictor == nullptr || !m_state.TransitClock.IsSynced())
+            return false;
+        std::array<float, 3> at{};
+        float yaw = 0.0f;
+        float pitch = 0.0f;
+        if (!predictor->TryGetPose(vehicleId, m_state.TransitClock.TicksNow(now), at, yaw, pitch))
+            return false;
+        position = glm::vec3(at[0], at[1], at[2]);
+        return true;
     });
     m_fixedStep.UseProbes([this](double stepTime, bool worldBuilt) { m_probes.FixedStepBegin(stepTime, worldBuilt); });
     m_frame.UseProbes(FrameComposer::ProbeSlots{

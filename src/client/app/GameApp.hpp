@@ -24,6 +24,7 @@
 #include "client/app/SmokeRun.hpp"
 #include "client/app/HudComposer.hpp"
 #include "client/app/ToastQueue.hpp"
+#include "client/app/TravelPrefetch.hpp"
 #include "client/app/WorldBoot.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
@@ -157,6 +158,9 @@ private:
     // (and at the latest when these members go).
     WorldConstruction m_worldConstruction;
     WorldBoot m_boot;
+    // Ride-ahead, arrival and corridor prefetch, run from the fixed step; its corridor scan is
+    // waited for when this member goes.
+    TravelPrefetch m_travel{m_options, m_state, m_worldConstruction};
     // First-start pregeneration: decided at load, polled each frame, cancelled at closing; the
     // world boot waits for it.
     FirstStartPregen m_pregen;
