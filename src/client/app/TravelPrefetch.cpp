@@ -169,10 +169,9 @@ void TravelPrefetch::RideAheadPrefetch(bool active, double now)
     m_sampleTime = now;
 
     const RouteQuery routes = RoutesOf(*world);
-    const std::vector<Route> near =
-        routes ? routes(Core::SaturatingFloor<std::int64_t>(position.x), Core::SaturatingFloor<std::int64_t>(position.z),
-                        CandidateRadius)
-               : std::vector<Route>{};
+    const std::vector<Route> near = routes ? routes(Core::SaturatingFloor<std::int64_t>(position.x),
+                                                    Core::SaturatingFloor<std::int64_t>(position.z), CandidateRadius)
+                                           : std::vector<Route>{};
     const std::vector<World::RoutePolyline> candidates = PolylinesOf(near);
     const World::BestRoute best = World::RidePrefetch::BestPolyline(candidates, position, MaxRouteDistance);
     if (!best.Found) {
@@ -211,33 +210,35 @@ void TravelPrefetch::ArrivalPrefetchTick(bool riding, double dockSeconds, double
     m_nextArrivalPrefetchAt = now + ArrivalScanInterval;
 
     m_approachCorridor.clear();
-    if (!predictor->TryGetApproachCorridor(m_state.RiddenVehicleId, m_state.TransitClock.TicksNow(now), ApproachLength,
-                                           ApproachStep, m_approachCorridor) ||
-        m_approachCorridor.empty())
+    const double tick = m_state.TransitClock.TicksNow(now);
+    const bool corridor = m_approach ? m_approach(m_state.RiddenVehicleId, tick, m_approachCorridor)
+                                     : predictor->TryGetApproachCorridor(m_state.RiddenVehicleId, tick, ApproachLength,
+                                                                         ApproachStep, m_approachCorridor);
+    if (!corridor || m_approachCorridor.empty())
         return;
     const auto& stop = m_approachCorridor.front();
     const ChunkCoord d = ChunkOfPoint(stop[0], stop[1], stop[2]);
     prefetcher->SetProtectCentre(d);
     prefetcher->SetProtectRadius(ArrivalRadiusChunks);
 
-    World::IChunkSource& source = *world->Source;
-    std::int32_t queued = 0;
-    const auto offer = [&](const ChunkCoord& chunk) {
-        if (source.IsChunkReady(chunk))
-            return;
-        prefetcher->Scheduler().TryEnqueue(chunk);
-        ++queued;
-    };
+    // The box around the stop and the columns along the approach, each chunk once.
+    m_arrivalChunks.clear();
     for (std::int32_t i = -4; i <= 4; ++i)
         for (std::int32_t j = -1; j <= 2; ++j)
             for (std::int32_t k = -4; k <= 4; ++k)
-                offer({d.X + i, d.Y + j, d.Z + k});
+                m_arrivalChunks.insert({d.X + i, d.Y + j, d.Z + k});
     for (std::size_t n = 1; n < m_approachCorridor.size(); ++n) {
         const auto& point = m_approachCorridor[n];
         const ChunkCoord c = ChunkOfPoint(point[0], point[1], point[2]);
         for (std::int32_t dy = -1; dy <= 1; ++dy)
-            offer({c.X, c.Y + dy, c.Z});
+            m_arrivalChunks.insert({c.X, c.Y + dy, c.Z});
     }
+    std::int32_t queued = 0;
+    for (const ChunkCoord& chunk : m_arrivalChunks)
+        if (!world->Source->IsChunkReady(chunk)) {
+            prefetcher->Scheduler().TryEnqueue(chunk);
+            ++queued;
+        }
     if (queued > 0)
         Log("fasttravel", fmt::format("arrival prefetch: {} chunks queued (dock in {:.0f}s at {:.0f},{:.0f})", queued,
                                       dockSeconds, stop[0], stop[2]));
@@ -306,9 +307,9 @@ void TravelPrefetch::CorridorPrefetchTick(bool riding)
                                   sink = m_sink, inFlight = m_corridorInFlight] {
         World::ChunkSet band;
         if (routes)
-            for (const Route& route : routes(Core::SaturatingFloor<std::int64_t>(p.x),
-                                             Core::SaturatingFloor<std::int64_t>(p.z),
-                                             static_cast<std::int64_t>(std::ceil(reach))))
+            for (const Route& route :
+                 routes(Core::SaturatingFloor<std::int64_t>(p.x), Core::SaturatingFloor<std::int64_t>(p.z),
+                        static_cast<std::int64_t>(std::ceil(reach))))
                 if (route.Points)
                     World::CorridorPrefetch::CorridorChunks(*route.Points, route.Closed, p, reach, band);
         std::int32_t queued = 0;
@@ -318,8 +319,9 @@ void TravelPrefetch::CorridorPrefetchTick(bool riding)
                 ++queued;
             }
         if (queued > 0 && sink)
-            sink("corridor", fmt::format("band {} chunks along nearby road/rail, {} queued for generation (reach {:.0f}v)",
-                                         band.size(), queued, reach));
+            sink("corridor",
+                 fmt::format("band {} chunks along nearby road/rail, {} queued for generation (reach {:.0f}v)",
+                             band.size(), queued, reach));
         inFlight->store(0, std::memory_order_release);
     });
 }

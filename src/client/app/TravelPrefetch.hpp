@@ -42,13 +42,13 @@ class IChunkSource;
 // its chunk set to itself, so a world build during a scan races with nothing.
 class TravelPrefetch {
 public:
-    static constexpr std::int64_t CandidateRadius = 512;   // voxels around the ridden vehicle
-    static constexpr float MaxRouteDistance = 64.0f;       // voxels from the vehicle to its route
-    static constexpr std::int32_t RideModeHoldSteps = 60;  // ride mode outlives the ride by 1 s
-    static constexpr double ArrivalWindowSeconds = 60.0;   // dock within this: arrival prefetch
-    static constexpr double ArrivalScanInterval = 1.0;     // seconds between arrival scans
+    static constexpr std::int64_t CandidateRadius = 512;  // voxels around the ridden vehicle
+    static constexpr float MaxRouteDistance = 64.0f;      // voxels from the vehicle to its route
+    static constexpr std::int32_t RideModeHoldSteps = 60; // ride mode outlives the ride by 1 s
+    static constexpr double ArrivalWindowSeconds = 60.0;  // dock within this: arrival prefetch
+    static constexpr double ArrivalScanInterval = 1.0;    // seconds between arrival scans
     static constexpr std::int32_t ArrivalRadiusChunks = 72;
-    static constexpr std::int32_t ApproachLength = 2048;   // voxels of corridor before the stop
+    static constexpr std::int32_t ApproachLength = 2048; // voxels of corridor before the stop
     static constexpr std::int32_t ApproachStep = 48;
     static constexpr float CorridorRescanSquared = 16384.0f; // 128 voxels from the last centre
     static constexpr float ColdProbeStep = 256.0f;
@@ -66,6 +66,10 @@ public:
     // The chunk renderer's effective horizontal radius in chunks; none without a renderer.
     using HorizontalRadius = std::function<std::optional<std::int32_t>()>;
     using Sink = std::function<void(std::string_view tag, std::string_view text)>;
+    // The ridden train's approach to its next stop at a transit tick: the stop first, then points
+    // back along the track; false when there is none.
+    using ApproachCorridor =
+        std::function<bool(std::int64_t vehicleId, double tick, std::vector<std::array<float, 3>>& points)>;
 
     // For every rail station within the radius, every route from it (open); every bus line
     // within the radius (closed). The query holds the networks; either may be absent.
@@ -82,6 +86,8 @@ public:
     // Seams: the routes of a world in place of its networks, and the log (tests).
     void UseRoutes(std::function<RouteQuery(const BuiltWorld&)> routes) { m_routesOf = std::move(routes); }
     void UseSink(Sink sink) { m_sink = std::move(sink); }
+    // Seam: the approach corridor in place of the transit predictor's (tests).
+    void UseApproachCorridor(ApproachCorridor corridor) { m_approach = std::move(corridor); }
 
     // The fixed step's share: arrival prefetch (with the ridden train's predicted dock time),
     // ride-ahead (while riding and fast travel is not active) and the corridor.
@@ -106,6 +112,7 @@ public:
     void ResetForWorld();
 
     bool RideAheadSampleValid() const { return m_sampleValid; }
+    const World::ChunkSet& RideAheadChunks() const { return m_rideAheadChunks; }
     std::int32_t RideModeHold() const { return m_rideModeHold; }
     bool ArrivalPrefetchActive() const { return m_arrivalActive; }
     bool CorridorCentreValid() const { return m_corridorCentreValid; }
@@ -127,6 +134,7 @@ private:
     HorizontalRadius m_radius;
     std::function<RouteQuery(const BuiltWorld&)> m_routesOf;
     Sink m_sink;
+    ApproachCorridor m_approach;
     std::weak_ptr<const BuiltWorld> m_world;
 
     bool m_sampleValid = false;
@@ -135,6 +143,7 @@ private:
     std::int32_t m_rideModeHold = 0;
     World::ChunkSet m_rideAheadChunks;
     std::vector<std::array<float, 3>> m_approachCorridor;
+    World::ChunkSet m_arrivalChunks;
     double m_nextArrivalPrefetchAt = 0.0;
     bool m_arrivalActive = false;
     World::ChunkSet m_coldProbeChunks;
