@@ -9,6 +9,7 @@
 #include "client/app/AppState.hpp"
 #include "client/app/ClientMemoryBudget.hpp"
 #include "client/app/ClientOptions.hpp"
+#include "client/app/FastTravelPurge.hpp"
 #include "client/app/FirstStartPregen.hpp"
 #include "client/app/FixedStep.hpp"
 #include "client/app/FrameAudio.hpp"
@@ -120,6 +121,8 @@ public:
     // applies at once (its view-distance ceiling on the next launch).
     void ResolveRetentionBudgets();
     MemoryBudgetSplit ApplyMemoryBudget(std::int64_t totalBytes);
+    // Fast travel is allowed by the environment and switched on in the settings.
+    bool FastTravelEnabled() const { return FastTravelPurge::Enabled(Environment(), m_settings.Current()); }
 
     // Disposes the window; called by the main routine after the loop, also after an error.
     void Dispose();
