@@ -1,11 +1,13 @@
 // Memory housekeeping with its three timers due (interior eviction, heap test, summary) over a
-// world whose structures stage holds many zone cells and whose chunk cache is full, and the
-// per-step costs of the travel prefetchers (ride-ahead along a route, the cold fraction ahead,
-// an arrival scan).
+// world whose structures stage holds many zone cells and whose chunk cache is full; the per-step
+// costs of the travel prefetchers (ride-ahead along a route, the cold fraction ahead, an arrival
+// scan); and how long the arrival box of a fast-travel stop takes to mesh, cold and generated
+// ahead.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -16,6 +18,8 @@
 #include "client/app/MemoryHousekeeping.hpp"
 #include "client/app/TravelPrefetch.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/rendering/ChunkMeshWorkers.hpp"
+#include "client/world/WorkPriority.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "fixtures/StateDirectory.hpp"
 #include "platform/BackgroundHeapRelease.hpp"
@@ -144,5 +148,77 @@ void BM_ArrivalPrefetchScan(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ArrivalPrefetchScan)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// The arrival box of a fast-travel stop (9 × 4 × 9 chunks around the chunk at the ground) far
+// from the spawn of the seeded city, meshed by two "ChunkMesher" threads from the composed world
+// until every completion is back: cold (the box and its neighbours generated on demand, a new
+// place each run) and generated ahead (as arrival prefetch leaves it: only the meshing).
+void MeshArrivalBox(benchmark::State& state, bool generatedAhead)
+{
+    using Core::Worlds::ChunkCoord;
+    std::int64_t place = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto source = std::make_shared<GeneratedChunkSource>(7, 40, 256, 1ll << 33, NoDisk);
+        const std::int64_t x = 10000 + 1500 * place++;
+        const std::int64_t ground = source->Outdoor()->GroundHeight(x, 0);
+        const ChunkCoord centre = Core::Worlds::VoxelCoord(x, ground, 0).ToChunk();
+        std::vector<ChunkCoord> box;
+        for (std::int32_t i = -4; i <= 4; ++i)
+            for (std::int32_t j = -1; j <= 2; ++j)
+                for (std::int32_t k = -4; k <= 4; ++k)
+                    box.push_back({centre.X + i, centre.Y + j, centre.Z + k});
+        if (generatedAhead) {
+            std::vector<std::thread> threads;
+            for (std::int32_t t = 0; t < 2; ++t)
+                threads.emplace_back([&, t] {
+                    for (std::int32_t i = -5 + t; i <= 5; i += 2)
+                        for (std::int32_t j = -2; j <= 3; ++j)
+                            for (std::int32_t k = -5; k <= 5; ++k)
+                                source->TryGetChunk({centre.X + i, centre.Y + j, centre.Z + k});
+                });
+            for (std::thread& thread : threads)
+                thread.join();
+        }
+        Client::Rendering::ChunkMeshWorkers::Scheduler scheduler(
+            [](const ChunkCoord& c, const Client::World::WorkFocus& f) {
+                return Client::World::WorkPriority::ChunkPriority(c, f);
+            },
+            [](const ChunkCoord&, const Client::World::WorkFocus&) { return false; },
+            [](const ChunkCoord& a, const ChunkCoord& b) { return ChunkCoord::Compare(a, b); });
+        state.ResumeTiming();
+        Client::Rendering::ChunkMeshWorkers workers(scheduler, source, 2);
+        for (const ChunkCoord& c : box)
+            scheduler.TryEnqueue(c);
+        std::size_t done = 0;
+        Client::Rendering::ChunkMeshWorkers::Completion completion;
+        while (done < box.size()) {
+            if (workers.TryTake(completion))
+                ++done;
+            else
+                std::this_thread::yield();
+        }
+        workers.Join();
+        state.PauseTiming();
+        source.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ArrivalBoxGeneratedAhead(benchmark::State& state)
+{
+    MeshArrivalBox(state, true);
+}
+BENCHMARK(BM_ArrivalBoxGeneratedAhead)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ArrivalBoxCold(benchmark::State& state)
+{
+    MeshArrivalBox(state, false);
+}
+BENCHMARK(BM_ArrivalBoxCold)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
