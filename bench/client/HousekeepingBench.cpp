@@ -153,8 +153,8 @@ BENCHMARK(BM_ArrivalPrefetchScan)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
-// The arrival box of a fast-travel stop (9 × 4 × 9 chunks around the chunk at the ground) far
-// from the spawn of the seeded city, meshed by two "ChunkMesher" threads from the composed world
+// The arrival box of a fast-travel stop (9 × 4 × 9 chunks around the chunk at the ground) in a
+// seeded city 10,000 voxels from the origin, meshed by two "ChunkMesher" threads from the composed world
 // until every completion is back: cold (the box and its neighbours generated on demand, a new
 // place each run) and generated ahead (as arrival prefetch leaves it: only the meshing).
 void MeshArrivalBox(benchmark::State& state, bool generatedAhead)
@@ -163,10 +163,12 @@ void MeshArrivalBox(benchmark::State& state, bool generatedAhead)
     std::int64_t place = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto source = std::make_shared<GeneratedChunkSource>(7, 40, 256, 1ll << 33, NoDisk);
-        const std::int64_t x = 10000 + 1500 * place++;
-        const std::int64_t ground = source->Outdoor()->GroundHeight(x, 0);
-        const ChunkCoord centre = Core::Worlds::VoxelCoord(x, ground, 0).ToChunk();
+        // Seed 77's city 10,000 voxels west of the origin, a new place 1,500 voxels apart each run.
+        auto source = std::make_shared<GeneratedChunkSource>(77, 40, 256, 1ll << 33, NoDisk);
+        const std::int64_t x = -10000;
+        const std::int64_t z = 1500 * (place++ % 3);
+        const std::int64_t ground = source->Outdoor()->GroundHeight(x, z);
+        const ChunkCoord centre = Core::Worlds::VoxelCoord(x, ground, z).ToChunk();
         std::vector<ChunkCoord> box;
         for (std::int32_t i = -4; i <= 4; ++i)
             for (std::int32_t j = -1; j <= 2; ++j)
