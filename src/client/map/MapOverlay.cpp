@@ -510,7 +510,8 @@ void MapOverlay::DrawPoiArrows(HudBatch& hud, float width, float height, const M
             t = std::min(t, (width / 2.0f - 26.0f) / std::abs(d.x));
         if (std::abs(d.y) > 0.001f)
             t = std::min(t, (height / 2.0f - 26.0f) / std::abs(d.y));
-        if (t >= 1.0f)
+        // On screen (t ≥ 1), or a framebuffer too small for the edge inset (t ≤ 0): no arrow.
+        if (t >= 1.0f || t <= 0.0f)
             continue;
         const glm::vec2 edge = centre + t * d;
         const glm::vec2 u = d / std::sqrt(d.x * d.x + d.y * d.y);
