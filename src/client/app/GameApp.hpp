@@ -103,6 +103,8 @@ public:
     // The input layer (keyboard, mouse, gamepad, touch) and the toasts it shows.
     InputWiring& Input() { return m_input; }
     const ToastQueue& Toasts() const { return m_toasts; }
+    // The full-screen map of the built world.
+    const MapShell& Map() const { return m_map; }
     // The probe runs: the status panel, its stop flow and the members probes drive the player by.
     ProbeShell& Probes() { return m_probes; }
     // The stop flow's operations by the names of the shell's design.
