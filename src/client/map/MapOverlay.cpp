@@ -91,8 +91,6 @@ void Diamond(HudBatch& hud, glm::vec2 c, float halfWidth, float halfHeight, cons
 
 } // namespace MapOverlayDetail
 
-using namespace MapOverlayDetail;
-
 bool MapOverlay::LabelRect::Overlaps(const LabelRect& other) const
 {
     return X0 < other.X1 && other.X0 < X1 && Y0 < other.Y1 && other.Y0 < Y1;
@@ -286,7 +284,7 @@ void MapOverlay::DrawLayers(HudBatch& hud, float width, float height, const glm:
 
 void MapOverlay::LabelPlate(HudBatch& hud, float x0, float y0, float x1, float y1)
 {
-    hud.Quad(x0, y0, x1 - x0, y1 - y0, PlateColor);
+    hud.Quad(x0, y0, x1 - x0, y1 - y0, MapOverlayDetail::PlateColor);
 }
 
 void MapOverlay::DrawBorderShade(HudBatch& hud, float width, float height) const
@@ -300,13 +298,13 @@ void MapOverlay::DrawBorderShade(HudBatch& hud, float width, float height) const
     const float y0 = std::clamp(std::min(a.y, b.y), 0.0f, height);
     const float y1 = std::clamp(std::max(a.y, b.y), 0.0f, height);
     if (y0 > 0.0f)
-        hud.Quad(0.0f, 0.0f, width, y0, ShadeColor);
+        hud.Quad(0.0f, 0.0f, width, y0, MapOverlayDetail::ShadeColor);
     if (y1 < height)
-        hud.Quad(0.0f, y1, width, height - y1, ShadeColor);
+        hud.Quad(0.0f, y1, width, height - y1, MapOverlayDetail::ShadeColor);
     if (x0 > 0.0f && y0 < y1)
-        hud.Quad(0.0f, y0, x0, y1 - y0, ShadeColor);
+        hud.Quad(0.0f, y0, x0, y1 - y0, MapOverlayDetail::ShadeColor);
     if (x1 < width && y0 < y1)
-        hud.Quad(x1, y0, width - x1, y1 - y0, ShadeColor);
+        hud.Quad(x1, y0, width - x1, y1 - y0, MapOverlayDetail::ShadeColor);
 }
 
 void MapOverlay::DrawPolyline(HudBatch& hud, float width, float height, const MapDataLayer::Polyline& line,
@@ -343,12 +341,12 @@ void MapOverlay::DrawStation(HudBatch& hud, float width, float height, const Map
 {
     const glm::vec2 p =
         m_view.WorldToScreen(static_cast<double>(station.X), static_cast<double>(station.Z), width, height);
-    if (FarOffScreen(p, width, height))
+    if (MapOverlayDetail::FarOffScreen(p, width, height))
         return;
     float h = m_view.Zoom < 1 ? 4.0f : 6.0f;
     if (station.Hub)
         h += 3.0f;
-    hud.Quad(p.x - h - 1.0f, p.y - h - 1.0f, 2.0f * h + 2.0f, 2.0f * h + 2.0f, DotBacking);
+    hud.Quad(p.x - h - 1.0f, p.y - h - 1.0f, 2.0f * h + 2.0f, 2.0f * h + 2.0f, MapOverlayDetail::DotBacking);
     hud.Quad(p.x - h, p.y - h, 2.0f * h, 2.0f * h, color);
     if (station.Hub)
         hud.Quad(p.x - h + 2.0f, p.y - h + 2.0f, 2.0f * h - 4.0f, 2.0f * h - 4.0f, {1.0f, 1.0f, 1.0f, 0.95f});
@@ -359,10 +357,10 @@ void MapOverlay::DrawStation(HudBatch& hud, float width, float height, const Map
     if (!showLabel || station.Name.empty())
         return;
     const std::string name = HudText::UpperAscii(HudText::WithoutControls(station.Name));
-    const float w = LabelWidth(name);
+    const float w = MapOverlayDetail::LabelWidth(name);
     const LabelRect rect{p.x + h + 2.0f, p.y - 7.0f, p.x + h + 4.0f + w + 2.0f, p.y + 4.0f};
     LabelPlate(hud, rect.X0, rect.Y0, rect.X1, rect.Y1);
-    hud.Text(p.x + h + 4.0f, p.y - 5.0f, name, LabelScale, {1.0f, 1.0f, 1.0f, 0.9f});
+    hud.Text(p.x + h + 4.0f, p.y - 5.0f, name, MapOverlayDetail::LabelScale, {1.0f, 1.0f, 1.0f, 0.9f});
     // Stations never yield: their label is placed whatever it covers.
     m_placedLabels.push_back(rect);
 }
@@ -371,25 +369,25 @@ void MapOverlay::DrawLabelledDot(HudBatch& hud, float width, float height, doubl
                                  const glm::vec4& dot, const glm::vec4& text)
 {
     const glm::vec2 s = m_view.WorldToScreen(x, z, width, height);
-    if (FarOffScreen(s, width, height))
+    if (MapOverlayDetail::FarOffScreen(s, width, height))
         return;
-    const float w = LabelWidth(label);
+    const float w = MapOverlayDetail::LabelWidth(label);
     const LabelRect rect{s.x + 4.0f, s.y - 7.0f, s.x + 6.0f + w + 2.0f, s.y + 4.0f};
     for (const LabelRect& placed : m_placedLabels)
         if (rect.Overlaps(placed))
             return;
     m_placedLabels.push_back(rect);
-    hud.Quad(s.x - 3.0f, s.y - 3.0f, 6.0f, 6.0f, DotBacking);
+    hud.Quad(s.x - 3.0f, s.y - 3.0f, 6.0f, 6.0f, MapOverlayDetail::DotBacking);
     hud.Quad(s.x - 2.0f, s.y - 2.0f, 4.0f, 4.0f, dot);
     LabelPlate(hud, rect.X0, rect.Y0, rect.X1, rect.Y1);
-    hud.Text(s.x + 6.0f, s.y - 5.0f, label, LabelScale, text);
+    hud.Text(s.x + 6.0f, s.y - 5.0f, label, MapOverlayDetail::LabelScale, text);
 }
 
 void MapOverlay::DrawTown(HudBatch& hud, float width, float height, const WorldGen::Tiers::TownLabel& town)
 {
     const std::string label = HudText::UpperAscii(HudText::WithoutControls(town.Name));
-    DrawLabelledDot(hud, width, height, static_cast<double>(town.X), static_cast<double>(town.Z), label, TownDot,
-                    TownText);
+    DrawLabelledDot(hud, width, height, static_cast<double>(town.X), static_cast<double>(town.Z), label,
+                    MapOverlayDetail::TownDot, MapOverlayDetail::TownText);
 }
 
 void MapOverlay::DrawPoi(HudBatch& hud, float width, float height, const Poi& poi, bool reduceMall)
@@ -397,7 +395,8 @@ void MapOverlay::DrawPoi(HudBatch& hud, float width, float height, const Poi& po
     const std::string label = reduceMall ? std::string("M") : MapPois::LabelFor(poi);
     if (label.empty())
         return;
-    DrawLabelledDot(hud, width, height, static_cast<double>(poi.X), static_cast<double>(poi.Z), label, PoiDot, PoiText);
+    DrawLabelledDot(hud, width, height, static_cast<double>(poi.X), static_cast<double>(poi.Z), label,
+                    MapOverlayDetail::PoiDot, MapOverlayDetail::PoiText);
 }
 
 void MapOverlay::DrawLandmarks(HudBatch& hud, float width, float height)
@@ -407,7 +406,7 @@ void MapOverlay::DrawLandmarks(HudBatch& hud, float width, float height)
             continue;
         const std::string label = m_view.Zoom > 0 ? fmt::format("# SKY STACK {}F", landmark.Storeys) : "#";
         DrawLabelledDot(hud, width, height, static_cast<double>(landmark.X), static_cast<double>(landmark.Z), label,
-                        LandmarkColor, LandmarkColor);
+                        MapOverlayDetail::LandmarkColor, MapOverlayDetail::LandmarkColor);
     }
 }
 
@@ -425,7 +424,7 @@ void MapOverlay::DrawTransit(HudBatch& hud, float width, float height, const Map
                              !Simulation::RouteBorderPolicy::IsRouteInsideBorder(*line.Points, m_border.CentreX,
                                                                                  m_border.CentreZ, m_border.Radius);
         if (outside)
-            DrawPolyline(hud, width, height, line, OutsideRailColor, 2.0f);
+            DrawPolyline(hud, width, height, line, MapOverlayDetail::OutsideRailColor, 2.0f);
         else
             DrawPolyline(hud, width, height, line, MapPalette::RailLine(line.ColorIndex), 3.0f);
     }
@@ -452,8 +451,9 @@ void MapOverlay::DrawPoiArrows(HudBatch& hud, float width, float height, const M
 {
     const auto anyOnScreen = [&](const std::vector<Poi>& pois) {
         return std::any_of(pois.begin(), pois.end(), [&](const Poi& poi) {
-            return OnScreen(m_view.WorldToScreen(static_cast<double>(poi.X), static_cast<double>(poi.Z), width, height),
-                            width, height);
+            return MapOverlayDetail::OnScreen(
+                m_view.WorldToScreen(static_cast<double>(poi.X), static_cast<double>(poi.Z), width, height), width,
+                height);
         });
     };
     const bool mallOnScreen = anyOnScreen(snapshot.Malls);
@@ -518,7 +518,7 @@ void MapOverlay::DrawPoiArrows(HudBatch& hud, float width, float height, const M
         const glm::vec2 n{-u.y, u.x};
         const glm::vec2 tip = edge + 10.0f * u;
         const glm::vec2 base = tip - 12.0f * u;
-        const glm::vec4& color = candidate->Mall ? MallArrow : CrownArrow;
+        const glm::vec4& color = candidate->Mall ? MapOverlayDetail::MallArrow : MapOverlayDetail::CrownArrow;
         const glm::vec2 left = base + 7.0f * n;
         const glm::vec2 right = base - 7.0f * n;
         hud.Line(tip.x, tip.y, left.x, left.y, 3.0f, color);
@@ -527,14 +527,14 @@ void MapOverlay::DrawPoiArrows(HudBatch& hud, float width, float height, const M
         const std::string label =
             fmt::format("{} {:.1f}KM", candidate->Mall ? std::string("MALL") : MapPois::LabelFor(poi),
                         candidate->Distance * 0.25 / 1000.0);
-        const float w = LabelWidth(label);
+        const float w = MapOverlayDetail::LabelWidth(label);
         // Too small a framebuffer for the label's clamp: the arrow stands alone.
         if (width - w - 4.0f < 4.0f || height - 16.0f < 12.0f)
             continue;
         const float x = std::clamp(edge.x - w / 2.0f, 4.0f, width - w - 4.0f);
         const float y = std::clamp(edge.y - 18.0f * u.y - 4.0f, 12.0f, height - 16.0f);
         hud.Quad(x - 3.0f, y - 3.0f, w + 6.0f, 13.0f, {0.0f, 0.0f, 0.0f, 0.7f});
-        hud.Text(x, y, label, LabelScale, {1.0f, 1.0f, 1.0f, 0.95f});
+        hud.Text(x, y, label, MapOverlayDetail::LabelScale, {1.0f, 1.0f, 1.0f, 0.95f});
     }
 }
 
@@ -550,10 +550,10 @@ void MapOverlay::DrawBorderLine(HudBatch& hud, float width, float height) const
     const float y1 = std::max(a.y, b.y);
     if (x1 < 0.0f || x0 > width || y1 < 0.0f || y0 > height)
         return;
-    hud.Line(x0, y0, x1, y0, 2.0f, BorderLineColor);
-    hud.Line(x1, y0, x1, y1, 2.0f, BorderLineColor);
-    hud.Line(x1, y1, x0, y1, 2.0f, BorderLineColor);
-    hud.Line(x0, y1, x0, y0, 2.0f, BorderLineColor);
+    hud.Line(x0, y0, x1, y0, 2.0f, MapOverlayDetail::BorderLineColor);
+    hud.Line(x1, y0, x1, y1, 2.0f, MapOverlayDetail::BorderLineColor);
+    hud.Line(x1, y1, x0, y1, 2.0f, MapOverlayDetail::BorderLineColor);
+    hud.Line(x0, y1, x0, y0, 2.0f, MapOverlayDetail::BorderLineColor);
 }
 
 void MapOverlay::DrawActors(HudBatch& hud, float width, float height, const Scene::GameScene& scene,
@@ -564,7 +564,7 @@ void MapOverlay::DrawActors(HudBatch& hud, float width, float height, const Scen
             continue;
         const Scene::ActorVisual::Sample sample = actor.SampleAt(renderTime);
         const glm::vec2 p = m_view.WorldToScreen(sample.Position.x, sample.Position.z, width, height);
-        if (!OnScreen(p, width, height))
+        if (!MapOverlayDetail::OnScreen(p, width, height))
             continue;
         MapGlyphs::Draw(hud, actor.Kind(), p, sample.Yaw, 1.0f);
     }
@@ -582,7 +582,7 @@ void MapOverlay::DrawQuestPin(HudBatch& hud, float width, float height, const Sc
     if (style.Label.empty())
         return;
     const glm::vec2 raw = m_view.WorldToScreen(static_cast<double>(mark.X), static_cast<double>(mark.Z), width, height);
-    const std::optional<glm::vec2> clamped = ClampInset(raw, width, height, 24.0f);
+    const std::optional<glm::vec2> clamped = MapOverlayDetail::ClampInset(raw, width, height, 24.0f);
     if (!clamped)
         return;
     const glm::vec2 p = *clamped;
@@ -601,31 +601,32 @@ void MapOverlay::DrawQuestPin(HudBatch& hud, float width, float height, const Sc
     case Scene::QuestMarkKind::TurnInReady: label = "TURN IN"; break;
     default: return;
     }
-    LabelPlate(hud, p.x + 7.0f, p.y - 7.0f, p.x + 9.0f + LabelWidth(label) + 2.0f, p.y + 4.0f);
-    hud.Text(p.x + 9.0f, p.y - 5.0f, label, LabelScale, {style.Color.r, style.Color.g, style.Color.b, 0.95f * g});
+    LabelPlate(hud, p.x + 7.0f, p.y - 7.0f, p.x + 9.0f + MapOverlayDetail::LabelWidth(label) + 2.0f, p.y + 4.0f);
+    hud.Text(p.x + 9.0f, p.y - 5.0f, label, MapOverlayDetail::LabelScale,
+             {style.Color.r, style.Color.g, style.Color.b, 0.95f * g});
 }
 
 void MapOverlay::DrawWaypoint(HudBatch& hud, float width, float height, const WaypointState& waypoint,
                               const glm::vec3& player) const
 {
     const glm::vec2 raw = m_view.WorldToScreen(waypoint.X, waypoint.Z, width, height);
-    const std::optional<glm::vec2> clamped = ClampInset(raw, width, height, 28.0f);
+    const std::optional<glm::vec2> clamped = MapOverlayDetail::ClampInset(raw, width, height, 28.0f);
     if (!clamped)
         return;
     const glm::vec2 p = *clamped;
     const float m = p == raw ? 1.0f : 0.5f;
-    Diamond(hud, p, 12.0f, 14.0f, {0.0f, 0.0f, 0.0f, 0.8f * m});
-    Diamond(hud, p, 8.0f, 10.0f, {1.0f, 0.25f, 0.9f, m});
+    MapOverlayDetail::Diamond(hud, p, 12.0f, 14.0f, {0.0f, 0.0f, 0.0f, 0.8f * m});
+    MapOverlayDetail::Diamond(hud, p, 8.0f, 10.0f, {1.0f, 0.25f, 0.9f, m});
     const std::string label =
         "WPT " + WaypointState::DistanceLabel(WaypointState::DistanceVoxels(player, waypoint.X, waypoint.Z));
-    hud.Quad(p.x + 12.0f, p.y - 7.0f, LabelWidth(label) + 4.0f, 11.0f, {0.0f, 0.0f, 0.0f, 0.55f * m});
-    hud.Text(p.x + 14.0f, p.y - 5.0f, label, LabelScale, {1.0f, 0.25f, 0.9f, 0.95f * m});
+    hud.Quad(p.x + 12.0f, p.y - 7.0f, MapOverlayDetail::LabelWidth(label) + 4.0f, 11.0f, {0.0f, 0.0f, 0.0f, 0.55f * m});
+    hud.Text(p.x + 14.0f, p.y - 5.0f, label, MapOverlayDetail::LabelScale, {1.0f, 0.25f, 0.9f, 0.95f * m});
 }
 
 void MapOverlay::DrawPlayerArrow(HudBatch& hud, float width, float height, const glm::vec3& player, float yaw) const
 {
     const glm::vec2 raw = m_view.WorldToScreen(player.x, player.z, width, height);
-    const std::optional<glm::vec2> clamped = ClampInset(raw, width, height, 24.0f);
+    const std::optional<glm::vec2> clamped = MapOverlayDetail::ClampInset(raw, width, height, 24.0f);
     if (!clamped)
         return;
     const glm::vec2 p = *clamped;
@@ -638,7 +639,7 @@ void MapOverlay::DrawPlayerArrow(HudBatch& hud, float width, float height, const
 
 float MapOverlay::DrawLegendChip(HudBatch& hud, float x, float e, std::string_view label, std::uint32_t rgba) const
 {
-    return DrawLegendChipV(hud, x, e, label, Unpack(rgba));
+    return DrawLegendChipV(hud, x, e, label, MapOverlayDetail::Unpack(rgba));
 }
 
 float MapOverlay::DrawLegendChipV(HudBatch& hud, float x, float e, std::string_view label, const glm::vec4& color) const
@@ -661,8 +662,8 @@ void MapOverlay::DrawChrome(HudBatch& hud, float width, float height, const MapD
     const float titleX = width / 2.0f - titleWidth / 2.0f;
     hud.Quad(titleX - 14.0f, 10.0f, titleWidth + 28.0f, 32.0f, {0.0f, 0.0f, 0.0f, 0.65f});
     hud.Text(titleX, 16.0f, title, 3.0f, {1.0f, 1.0f, 0.85f, 1.0f});
-    hud.Text(width / 2.0f - HudText::Width(HelpLine, LabelScale) / 2.0f, 48.0f, HelpLine, LabelScale,
-             {1.0f, 1.0f, 1.0f, 0.55f});
+    hud.Text(width / 2.0f - HudText::Width(HelpLine, MapOverlayDetail::LabelScale) / 2.0f, 48.0f, HelpLine,
+             MapOverlayDetail::LabelScale, {1.0f, 1.0f, 1.0f, 0.55f});
 
     // Legend bar.
     const float e = height - 34.0f;
@@ -675,7 +676,7 @@ void MapOverlay::DrawChrome(HudBatch& hud, float width, float height, const MapD
     x = DrawLegendChip(hud, x, e, "INDST", MapTileRasterizer::BaseColorOf(ZoneKind::Industrial));
     x = DrawLegendChip(hud, x, e, "CIVIC", MapTileRasterizer::BaseColorOf(ZoneKind::Civic));
     x = DrawLegendChip(hud, x, e, "ROAD", MapTileRasterizer::SurfaceColorOf(Core::Voxels::MaterialIds::Asphalt));
-    x = DrawLegendChip(hud, x, e, "BLDG", BuildingChipColor);
+    x = DrawLegendChip(hud, x, e, "BLDG", MapOverlayDetail::BuildingChipColor);
     if (HasData()) {
         x = DrawLegendChipV(hud, x, e, "RAIL", MapPalette::Rail);
         x = DrawLegendChipV(hud, x, e, "METRO", MapPalette::Metro);
@@ -685,8 +686,9 @@ void MapOverlay::DrawChrome(HudBatch& hud, float width, float height, const MapD
     }
 
     // Coordinates of the view centre, in voxels and metres.
-    const std::string coords = "X " + Whole(m_view.CenterX) + " Z " + Whole(m_view.CenterZ) + "  (" +
-                               Whole(m_view.CenterX * 0.25) + "M " + Whole(m_view.CenterZ * 0.25) + "M)";
+    const std::string coords =
+        "X " + MapOverlayDetail::Whole(m_view.CenterX) + " Z " + MapOverlayDetail::Whole(m_view.CenterZ) + "  (" +
+        MapOverlayDetail::Whole(m_view.CenterX * 0.25) + "M " + MapOverlayDetail::Whole(m_view.CenterZ * 0.25) + "M)";
     const float coordsWidth = HudText::Width(coords, 2.0f);
     hud.Quad(width - coordsWidth - 24.0f, e - 58.0f, coordsWidth + 24.0f, 46.0f, {0.0f, 0.0f, 0.0f, 0.65f});
     hud.Text(width - coordsWidth - 12.0f, e - 52.0f, coords, 2.0f, {1.0f, 1.0f, 0.85f, 0.95f});
@@ -704,7 +706,8 @@ void MapOverlay::DrawChrome(HudBatch& hud, float width, float height, const MapD
         hud.Quad(barX, barY, length, 3.0f, White);
         hud.Quad(barX, barY - 4.0f, 2.0f, 7.0f, White);
         hud.Quad(barX + length - 2.0f, barY - 4.0f, 2.0f, 7.0f, White);
-        hud.Text(barX - LabelWidth(label) - 8.0f, barY - 3.0f, label, LabelScale, White);
+        hud.Text(barX - MapOverlayDetail::LabelWidth(label) - 8.0f, barY - 3.0f, label, MapOverlayDetail::LabelScale,
+                 White);
         break;
     }
 }
