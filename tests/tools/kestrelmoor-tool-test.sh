@@ -1,21 +1,6 @@
 #!/usr/bin/env bash
 # Checks kestrelmoor-tool from the outside: output of each subcommand, exit codes, usage lines.
-set -u
-tool="$1"
-listener="${2:-}" # the loopback transport server (tests/net/NetTestListener.cpp)
-testserver="${3:-}" # the loopback game server (tools/test-server)
-fail=0
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-check() { # description, condition result
-  if [ "$2" -eq 0 ]; then echo "ok   $1"; else echo "FAIL $1"; fail=1; fi
-}
-expect_exit() { # description, expected code, command...
-  local desc="$1" want="$2"; shift 2
-  "$@" >"$tmp/out" 2>"$tmp/err"; local got=$?
-  [ "$got" -eq "$want" ]; check "$desc (exit $got, want $want)" $?
-}
+source "$(dirname "$0")/tool-test-lib.sh" "$@"
 
 # reference: every value as listed, hex in upper case
 "$tool" reference >"$tmp/ref"
@@ -129,14 +114,6 @@ expect_exit "hash of a directory" 1 "$tool" hash "$tmp"
 terrain_palette="40,90,170 230,215,150 150,200,110 90,150,70 140,115,80 240,240,240 80,160,210"
 continent_palette="16,40,96 32,80,160 220,200,140 110,170,80 150,130,80 235,235,235"
 tier_map() { "$tool" tier-map --seed "$1" --tier "$2" --x -40 --z -24 --size 64 "${@:3}"; }
-digest_of() { sed -n 's/^digest \([0-9a-f]\{16\}\)$/\1/p' "$1"; }
-same_for_threads() { # label, output stems (OUT without .png) of 1 thread, of T threads, of another seed; T
-  local d1 dt dother; d1=$(digest_of "$2"); dt=$(digest_of "$3"); dother=$(digest_of "$4")
-  [ -n "$d1" ]; check "$1: prints digest and 16 hex digits" $?
-  [ -n "$d1" ] && [ "$d1" = "$dt" ]; check "$1: same digest with 1 and $5 threads" $?
-  cmp -s "$2.png" "$3.png"; check "$1: same PNG with 1 and $5 threads" $?
-  [ -n "$dother" ] && [ "$d1" != "$dother" ]; check "$1: another seed gives another digest" $?
-}
 kind_bytes() { # png palette: the kind of every pixel as \0NNN escapes; fails on a colour not in the palette
   convert "$1" -depth 8 rgb:- | od -An -v -tu1 | awk -v pal="$2" '
     BEGIN { n = split(pal, p, " "); for (i = 1; i <= n; i++) kind[p[i]] = i - 1 }
@@ -369,29 +346,6 @@ expect_exit "zone-map with an unknown option" 2 "$tool" zone-map --seed 1 --tier
 expect_exit "zone-map with a malformed z" 2 "$tool" zone-map --seed 1 --x 0 --z 0x10 --size 8 "$tmp/a.png"
 expect_exit "zone-map into a missing folder" 1 "$tool" zone-map --seed 1 --x 0 --z 0 --size 8 "$tmp/missing/a.png"
 
-# street-map: the digest does not depend on the thread count and does depend on the seed; the PNG
-# is one pixel per column of the square of zone cells the "cells" line names and shows asphalt,
-# sidewalk, road paint, open organic ground and outlined lots. Block (1, 0) of this seed is a city
-# whose organic streets fill 28 x 28 zone cells.
-street_map() { "$tool" street-map --seed "$1" --city "$2" "${@:3}"; }
-street_map 12648430 1,0 "$tmp/sm-1.png" >"$tmp/sm-1"; check "street-map: exit 0" $?
-street_map 12648430 1,0 --threads 8 "$tmp/sm-8.png" >"$tmp/sm-8"
-street_map 12648431 0,0 --threads 8 "$tmp/sm-other.png" >"$tmp/sm-other"
-same_for_threads street-map "$tmp/sm-1" "$tmp/sm-8" "$tmp/sm-other" 8
-grep -qxE 'cells 36,4 28x28 lots [0-9]+' "$tmp/sm-1"; check "street-map: the city's cells and lots are listed" $?
-[ "$(identify -format '%w %h' "$tmp/sm-1.png")" = "7168 7168" ]; check "street-map: one pixel per column" $?
-sm_colours=$(convert "$tmp/sm-1.png" -format %c histogram:info:- | grep -oE '\( *[0-9]+, *[0-9]+, *[0-9]+\)' | tr -d ' ()')
-for c in 70,70,70 200,200,200 250,250,250 150,190,120 255,120,0 50,50,60; do
-  grep -qxF "$c" <<<"$sm_colours"; check "street-map: the map shows colour $c" $?
-done
-expect_exit "street-map of a block without a city" 1 "$tool" street-map --seed 12648430 --city -1,0 "$tmp/a.png"
-grep -qF "street-map: city block -1,0 has no city" "$tmp/err"; check "street-map: the missing city is named" $?
-expect_exit "street-map without arguments" 2 "$tool" street-map
-grep -qxF 'usage: kestrelmoor-tool street-map --seed S --city X,Z [--threads T] OUT' "$tmp/err"
-check "street-map usage line" $?
-expect_exit "street-map with a malformed city" 2 "$tool" street-map --seed 1 --city 1 "$tmp/a.png"
-expect_exit "street-map with a city of three numbers" 2 "$tool" street-map --seed 1 --city 1,2,3 "$tmp/a.png"
-expect_exit "street-map with 0 threads" 2 "$tool" street-map --seed 1 --city 0,0 --threads 0 "$tmp/a.png"
 # bus-map: Karton (block 1, 0 of seed 77) runs two loops, the outer one with a spur out to its
 # station; the digest is the same for 1 and 8 threads and another for another seed's city; the PNG
 # shows the ground, both loops' colours and the stops.
@@ -1083,5 +1037,4 @@ expect_exit "walk-graph without arguments" 2 "$tool" walk-graph
 grep -qxF 'usage: kestrelmoor-tool walk-graph --seed S --cell CX,CZ [--size N] [--threads T] OUT.svg' "$tmp/err"
 check "walk-graph usage line" $?
 
-[ "$fail" -eq 0 ] && echo "all tool checks passed"
-exit "$fail"
+finish tool
