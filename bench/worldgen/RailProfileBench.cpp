@@ -113,6 +113,32 @@ void BM_RailBuildProfileFullCityEdge(benchmark::State& state)
 }
 BENCHMARK(BM_RailBuildProfileFullCityEdge)->Unit(benchmark::kMillisecond);
 
+// The base profile of the city edge on a world made afresh each round: its stops, arc and
+// levels are asked first (untimed), so the round times the survey of columns no one sampled
+// before, and the rest of the build.
+void BM_RailBuildProfileBaseColdWorld(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto outdoor = std::make_shared<const Outdoor::OutdoorWorld>(ProfileBenchSeed);
+        const auto& net = outdoor->RailGeometry();
+        const Transit::RouteGeomPtr geom = ProfileBenchRoute(net, 0);
+        (void)net.ArcFor(*geom);
+        (void)net.HalfLevelFor(geom->F);
+        (void)net.HalfLevelFor(geom->S);
+        for (const auto& s : *net.StopsFor(*geom)) {
+            const auto [x, z] = Transit::RailNetworkGen::StopPoint(geom->Leg(s.Leg), s.Along);
+            (void)net.StopLevelFor(x, z, geom->Leg(s.Leg).AlongX);
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(net.BaseProfileFor(*geom));
+        state.PauseTiming();
+        outdoor.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RailBuildProfileBaseColdWorld)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 // How many earlier partners deep the route's chain runs.
 std::int32_t ProfileBenchDepth(const Transit::RailNetworkGen& net, const Transit::RouteGeom& g,
                                std::map<Transit::RouteOrder, std::int32_t>& memo)
