@@ -552,6 +552,41 @@ check "rail-map usage line" $?
 expect_exit "rail-map with size 4097" 2 "$tool" rail-map --seed 1 --x 0 --z 0 --size 4097 --step 1 "$tmp/a.png"
 expect_exit "rail-map with step 0" 2 "$tool" rail-map --seed 1 --x 0 --z 0 --size 4 --step 0 "$tmp/a.png"
 expect_exit "rail-map without OUT" 2 "$tool" rail-map --seed 1 --x 0 --z 0 --size 4 --step 1
+
+# rail-profile: Margate's trunk east to Karton. The CSV has one row per sample, its digest is
+# xxhsum of the file and does not depend on the thread count; the end levels are the ones the
+# stations stand on in rail-map; the trace answers to the route's order only.
+"$tool" rail-profile --seed 77 --order 0,0,2 "$tmp/rp-1.csv" >"$tmp/rp-1"; check "rail-profile: exit 0" $?
+"$tool" rail-profile --seed 77 --order 0,0,2 --threads 8 "$tmp/rp-8.csv" >"$tmp/rp-8"
+rp1=$(digest_of "$tmp/rp-1")
+[ -n "$rp1" ] && [ "$rp1" = "$(digest_of "$tmp/rp-8")" ]; check "rail-profile: same digest with 1 and 8 threads" $?
+[ "$(xxhsum -H1 <"$tmp/rp-1.csv" | cut -d' ' -f1)" = "$rp1" ]; check "rail-profile: digest is xxhsum of the CSV" $?
+[ "$(head -n 1 "$tmp/rp-1.csv")" = "arc,leg,along,x,z,deck,ground,water,tunnel" ]; check "rail-profile: CSV header" $?
+# Legs X:24:13244 and Z:-2116:5096 give 208 + 115 samples.
+[ "$(tail -n +2 "$tmp/rp-1.csv" | wc -l)" -eq 323 ]; check "rail-profile: a row per sample" $?
+[ "$(awk -F, 'NR > 1 && ($1 != 64 * (NR - 2) || ($9 == 1) != ($7 - $6 > 18) || $8 !~ /^-?[0-9]*$/) {bad++} END {print bad + 0}' "$tmp/rp-1.csv")" -eq 0 ]
+check "rail-profile: arc, water and tunnel columns as documented" $?
+[ "$(awk -F, 'NR > 2 && $2 == prevLeg && ($6 - prev > 4 || prev - $6 > 4) {bad++} {prev = $6; prevLeg = $2} END {print bad + 0}' "$tmp/rp-1.csv")" -eq 0 ]
+check "rail-profile: the deck climbs at most 4 per sample" $?
+read -r _ levelF levelS _ < <(grep '^levels ' "$tmp/rp-1")
+grep -qxF "station 0 128 $levelF -2098 Margate Central" "$tmp/rm-1"; check "rail-profile: Margate's platform stands on LevelF" $?
+grep -qxF "station 65536 13226 $levelS 4992 Karton Central" "$tmp/rm-1"; check "rail-profile: Karton's platform stands on LevelS" $?
+"$tool" rail-profile --seed 77 --order 0,0,2 --base "$tmp/rp-b.csv" >"$tmp/rp-b"; check "rail-profile --base: exit 0" $?
+grep -qE '^levels -?[0-9]+ -?[0-9]+ -?[0-9]+$' "$tmp/rp-b"; check "rail-profile --base: levels line" $?
+KESTRELMOOR_PROFILE_DEBUG=0,0,2 "$tool" rail-profile --seed 77 --order 0,0,2 "$tmp/rp-t.csv" >"$tmp/rp-t"
+grep -q '^\[profile-debug\] order=(0,0,2) outer=0 adjF=0 adjS=0 hubF=' "$tmp/rp-t"; check "rail-profile: the traced route prints its header" $?
+[ "$(grep -c '^\[profile-debug\]   c=' "$tmp/rp-t")" -gt 0 ]; check "rail-profile: the traced route prints its samples" $?
+cmp -s "$tmp/rp-t.csv" "$tmp/rp-1.csv"; check "rail-profile: tracing changes nothing" $?
+KESTRELMOOR_PROFILE_DEBUG=0,0,3 "$tool" rail-profile --seed 77 --order 0,0,2 "$tmp/rp-n.csv" >"$tmp/rp-n"
+! grep -q 'profile-debug' "$tmp/rp-n"; check "rail-profile: another route's key prints no trace" $?
+expect_exit "rail-profile of an order naming no geometry" 1 "$tool" rail-profile --seed 77 --order 0,0,3 "$tmp/rp-x.csv"
+expect_exit "rail-profile of a block without a city edge" 1 "$tool" rail-profile --seed 77 --order 999,999,2 "$tmp/rp-x.csv"
+expect_exit "rail-profile without arguments" 2 "$tool" rail-profile
+grep -qxF 'usage: kestrelmoor-tool rail-profile --seed S --order X,Z,DIR [--base] [--threads T] OUT.csv' "$tmp/err"
+check "rail-profile usage line" $?
+expect_exit "rail-profile with a short order" 2 "$tool" rail-profile --seed 1 --order 1,2 "$tmp/rp-x.csv"
+expect_exit "rail-profile with --base twice" 2 "$tool" rail-profile --seed 1 --order 0,0,2 --base --base "$tmp/rp-x.csv"
+expect_exit "rail-profile with 65 threads" 2 "$tool" rail-profile --seed 1 --order 0,0,2 --threads 65 "$tmp/rp-x.csv"
 expect_exit "rail-map far out" 2 "$tool" rail-map --seed 1 --x 9223372036854775800 --z 0 --size 4 --step 1 "$tmp/a.png"
 expect_exit "rail-map into a missing folder" 1 "$tool" rail-map --seed 77 --x 0 --z 0 --size 4 --step 1 "$tmp/missing/a.png"
 
