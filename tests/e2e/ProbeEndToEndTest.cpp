@@ -360,7 +360,8 @@ TEST(ProbeEndToEndTest, TheSpinProbeTurnsTheCameraAndTheCameraStatisticsReportEv
     }
 }
 
-// A hop run in the development pattern world with one mesher thread: the spawn settles, hop A
+// A hop run in seed 7's world with one mesher thread, so that the queue hop A fills stays deep
+// for many frames even where software GL draws only a few a second: the spawn settles, hop A
 // fills the queue, hop B dumps it and the destination column meshes. The probe leaves the window
 // open after its pass; the test closes it then. The four captures show the spawn (hop A's frame)
 // and the new place (the pass).
@@ -371,14 +372,17 @@ TEST(ProbeEndToEndTest, TheHopProbeSeesTheQueueDumpedAndTheDestinationColumnMesh
     const std::vector<std::string> args = {"--hop-probe",
                                            "--screenshot",
                                            (dir.Path() / "h.bmp").string(),
+                                           "--world-seed",
+                                           "7",
                                            "--view-distance",
-                                           "12",
+                                           "16",
                                            "--gen-workers",
                                            "1",
                                            "--window-size",
-                                           "640,360",
+                                           "320,180",
                                            "--fx",
-                                           "off"};
+                                           "off",
+                                           "--no-hud"};
     constexpr int HopFrameBudget = 6000;
     testing::internal::CaptureStdout();
     const int code = ClientMain::Run(args, [&](GameApp& app) {
