@@ -283,8 +283,8 @@ std::vector<DoorLayout> RoomPlanner::BuildDoors(const BuildingPlacement& placeme
         }
         if (!added)
             break;
-        // Candidates before the first one whose rooms were both reached stay so: the scan may skip
-        // the leading run whose rooms are all reached.
+        // Reach only grows: a leading run of candidates whose two rooms are both reached never joins
+        // anything again, so later scans start after it.
         while (from < candidates.size() &&
                reached[static_cast<std::size_t>(planner.RoomAt(candidates[from].X1, candidates[from].Z1))] &&
                reached[static_cast<std::size_t>(planner.RoomAt(candidates[from].X2, candidates[from].Z2))])

@@ -167,9 +167,8 @@ void RoomPlanner::FillMegaMall(Layout& layout, const BuildingPlacement& placemen
     PublicFills::FillShopRegions(layout, 2, 2, true);
 }
 
-void RoomPlanner::FillSchool(Layout& layout, const BuildingPlacement& placement, bool ground)
+void RoomPlanner::FillSchool(Layout& layout, const BuildingPlacement& /*placement*/, bool ground)
 {
-    (void)placement;
     const std::int32_t w = layout.Width, d = layout.Depth;
     GridPoint hall{-1, -1};
     if (ground && w >= 2 && d >= 2) {
@@ -209,10 +208,9 @@ void RoomPlanner::FillSchool(Layout& layout, const BuildingPlacement& placement,
             }
 }
 
-void RoomPlanner::FillLibrary(Layout& layout, const BuildingPlacement& placement, bool ground)
+// Stacks and reading rooms alike on every storey.
+void RoomPlanner::FillLibrary(Layout& layout, const BuildingPlacement& /*placement*/, bool /*ground*/)
 {
-    (void)placement;
-    (void)ground;
     const std::int32_t w = layout.Width, d = layout.Depth;
     for (std::int32_t z = 1; z < d; z += 2)
         PublicFills::ClaimRow(layout, z, 0, w);
