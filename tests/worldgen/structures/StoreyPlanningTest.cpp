@@ -388,6 +388,26 @@ TEST(StoreyPlanningTest, AOneStoreyBuildingHasNoCoreAndIsEnteredAtItsDoor)
     EXPECT_EQ(twoPlans[1].EntryRoom, twoPlans[1].CoreRoom);
 }
 
+TEST(StoreyPlanningTest, AStoreyWithoutTheCoreModuleHasNoCore)
+{
+    const auto p = MakeGridPlacement(BuildingArchetype::ApartmentTower, 4, 4, Direction::South, 8);
+    const GridPoint core = BuildingGeometry::CorePosition(4, 4);
+    ModuleMask mask;
+    for (std::int32_t z = 0; z < 4; ++z)
+        for (std::int32_t x = 0; x < 4; ++x)
+            if (GridPoint{x, z} != core)
+                mask = mask.With(x, z);
+    const StoreyPlan plan = RoomPlanner::PlanBand(*p, 3, mask, false, StoreyProgramKind::Standard, 0);
+    EXPECT_EQ(plan.CoreRoom, -1);
+    EXPECT_TRUE(plan.CoreRooms.empty());
+    EXPECT_EQ(plan.TypeAt(core.X, core.Z), RoomType::Void);
+    EXPECT_EQ(plan.EntryRoom, 0);
+    const StoreyPlan whole =
+        RoomPlanner::PlanBand(*p, 3, ModuleMask::Rect(0, 0, 4, 4), false, StoreyProgramKind::Standard, 0);
+    EXPECT_EQ(whole.TypeAt(core.X, core.Z), RoomType::Core);
+    EXPECT_EQ(whole.EntryRoom, whole.CoreRoom);
+}
+
 TEST(StoreyPlanningTest, EqualStoreysShareOnePlanThatDiffersOnlyInStorey)
 {
     PlacementRecipe r;
