@@ -24,7 +24,7 @@ using TestFixtures::PlacementRecipe;
 using Wfc::Direction;
 
 // The room numbers of a layout's text form, rows joined by '/'.
-std::string Rooms(const Layout& layout)
+std::string RoomRows(const Layout& layout)
 {
     std::string text;
     for (std::int32_t z = 0; z < layout.Depth; ++z) {
@@ -40,7 +40,7 @@ std::string Rooms(const Layout& layout)
     return text;
 }
 
-std::string Doors(const Layout& layout)
+std::string DoorText(const Layout& layout)
 {
     const std::string text = layout.ToString();
     return text.substr(text.rfind("doors"));
@@ -70,8 +70,8 @@ TEST(PublicStoreysTest, OpenPlanSideRoomsStandAlongTheBackWallWithinTheBudget)
         Layout layout = LayoutFromPicture(c.Picture);
         RoomPlanner::FillOpenPlanOffice(layout, *MakeGridPlacement(BuildingArchetype::Shop, 3, 3, c.Side));
         EXPECT_EQ(LayoutTypeRows(layout), c.Types) << c.Name;
-        EXPECT_EQ(Rooms(layout), c.Rooms) << c.Name;
-        EXPECT_EQ(Doors(layout), c.Doors) << c.Name;
+        EXPECT_EQ(RoomRows(layout), c.Rooms) << c.Name;
+        EXPECT_EQ(DoorText(layout), c.Doors) << c.Name;
     }
 }
 
@@ -110,8 +110,8 @@ TEST(PublicStoreysTest, SegregatedExecutiveAndOtherOfficeFloors)
         Layout layout = LayoutFromPicture(c.Picture);
         RoomPlanner::FillOfficeFloor(layout, *shop, c.Programme, false, 0, 0);
         EXPECT_EQ(LayoutTypeRows(layout), c.Types) << c.Name;
-        EXPECT_EQ(Rooms(layout), c.Rooms) << c.Name;
-        EXPECT_EQ(Doors(layout), c.Doors) << c.Name;
+        EXPECT_EQ(RoomRows(layout), c.Rooms) << c.Name;
+        EXPECT_EQ(DoorText(layout), c.Doors) << c.Name;
     }
 }
 
@@ -141,7 +141,7 @@ TEST(PublicStoreysTest, AtriumCourtGalleryGardenSkyLobbyAndPodium)
         Layout layout(5, 5);
         RoomPlanner::FillAtriumStorey(layout, 1, 1, 2, 2, 4, c.Court, c.H, c.Arcology);
         EXPECT_EQ(LayoutTypeRows(layout), c.Types) << c.Name;
-        EXPECT_EQ(Rooms(layout), c.Rooms) << c.Name;
+        EXPECT_EQ(RoomRows(layout), c.Rooms) << c.Name;
     }
     Layout garden(3, 3), lobby(3, 3), podium(3, 3), flipped(3, 3);
     RoomPlanner::FillGardenStorey(garden, 1);
@@ -151,10 +151,10 @@ TEST(PublicStoreysTest, AtriumCourtGalleryGardenSkyLobbyAndPodium)
     EXPECT_EQ(LayoutTypeRows(garden), "GGG/---/GGG");
     EXPECT_EQ(LayoutTypeRows(lobby), "ZZZ/---/ZZZ");
     EXPECT_EQ(LayoutTypeRows(podium), "UOU/---/UOU");
-    EXPECT_EQ(Rooms(podium), "0 . 1/. . ./2 . 3");
+    EXPECT_EQ(RoomRows(podium), "0 . 1/. . ./2 . 3");
     EXPECT_EQ(LayoutTypeRows(flipped), "OUO/---/OUO");
-    EXPECT_EQ(Rooms(flipped), ". 0 ./. . ./. 1 .");
-    EXPECT_EQ(Doors(podium), "doors 0,0-0,1 1,0-1,1 2,0-2,1 0,2-0,1 1,2-1,1 2,2-2,1\n");
+    EXPECT_EQ(RoomRows(flipped), ". 0 ./. . ./. 1 .");
+    EXPECT_EQ(DoorText(podium), "doors 0,0-0,1 1,0-1,1 2,0-2,1 0,2-0,1 1,2-1,1 2,2-2,1\n");
 }
 
 TEST(PublicStoreysTest, OnlyArcologiesWithAPodiumHaveAPodiumTop)
@@ -179,8 +179,8 @@ TEST(PublicStoreysTest, MallCorridorsAtriumAndShopRegions)
     Layout mall(4, 4);
     RoomPlanner::FillMall(mall, *MakeGridPlacement(BuildingArchetype::Mall, 4, 4, Direction::South), false);
     EXPECT_EQ(LayoutTypeRows(mall), "TU-T/UA-U/----/TU-U");
-    EXPECT_EQ(Rooms(mall), "0 0 . 1/0 . . 1/. . . ./2 2 . 3");
-    EXPECT_EQ(Doors(mall), "doors 1,0-2,0 3,1-3,2 1,3-1,2\n");
+    EXPECT_EQ(RoomRows(mall), "0 0 . 1/0 . . 1/. . . ./2 2 . 3");
+    EXPECT_EQ(DoorText(mall), "doors 1,0-2,0 3,1-3,2 1,3-1,2\n");
     // The ground storey's entrance hall runs inward from the door at (3, 0) while the cells are
     // free, here until it meets corridor row 2.
     const auto north = MakeGridPlacement(BuildingArchetype::Mall, 7, 7, Direction::North);
@@ -284,7 +284,7 @@ TEST(PublicStoreysTest, SchoolsLibrariesWarehousesAndCivicHalls)
     }
     Layout library = LayoutFromPicture({"....", "...."});
     RoomPlanner::FillLibrary(library, *MakeGridPlacement(BuildingArchetype::Library, 4, 2, Direction::South), true);
-    EXPECT_EQ(Rooms(library), "0 . 1 ./. . . .");
+    EXPECT_EQ(RoomRows(library), "0 . 1 ./. . . .");
 }
 
 } // namespace

@@ -34,7 +34,7 @@ using TestFixtures::MakeGridPlacement;
 using TestFixtures::PlacementRecipe;
 using Wfc::Direction;
 
-constexpr std::int32_t Cell = 24;
+constexpr std::int32_t ModuleSide = 24;
 
 // The rooms of a plan that the doors join to the start rooms.
 std::vector<bool> ReachedFrom(const StoreyPlan& plan, const std::vector<std::int32_t>& starts)
@@ -124,11 +124,12 @@ void CheckPlan(const BuildingPlacement& p, const StoreyPlan& plan, std::int32_t 
         ASSERT_TRUE(pairs.insert(std::minmax(door.RoomA, door.RoomB)).second) << door.ToString();
         ASSERT_GT(door.Width, 0);
         const std::int32_t wall = door.AlongZ ? door.X : door.Z, along = door.AlongZ ? door.Z : door.X;
-        ASSERT_EQ(wall % Cell, 0) << door.ToString();
-        ASSERT_LE(along % Cell + door.Width, Cell) << door.ToString();
-        const std::int32_t ax = door.AlongZ ? wall / Cell - 1 : along / Cell;
-        const std::int32_t az = door.AlongZ ? along / Cell : wall / Cell - 1;
-        const std::int32_t bx = door.AlongZ ? wall / Cell : along / Cell, bz = door.AlongZ ? along / Cell : wall / Cell;
+        ASSERT_EQ(wall % ModuleSide, 0) << door.ToString();
+        ASSERT_LE(along % ModuleSide + door.Width, ModuleSide) << door.ToString();
+        const std::int32_t ax = door.AlongZ ? wall / ModuleSide - 1 : along / ModuleSide;
+        const std::int32_t az = door.AlongZ ? along / ModuleSide : wall / ModuleSide - 1;
+        const std::int32_t bx = door.AlongZ ? wall / ModuleSide : along / ModuleSide,
+                           bz = door.AlongZ ? along / ModuleSide : wall / ModuleSide;
         ASSERT_TRUE(ax >= 0 && az >= 0 && bx < plan.Width && bz < plan.Depth) << door.ToString();
         ASSERT_EQ(std::minmax(plan.RoomAt(ax, az), plan.RoomAt(bx, bz)), std::minmax(door.RoomA, door.RoomB))
             << door.ToString();
@@ -164,7 +165,7 @@ void CheckPlan(const BuildingPlacement& p, const StoreyPlan& plan, std::int32_t 
 
 // A random building of the archetype on a parcel of up to 4 x 4 tiles, as the parcel planner
 // would size it; none when the rules refuse the grid.
-std::shared_ptr<const BuildingPlacement> RandomPlacement(DeterministicRng& rng, BuildingArchetype archetype)
+std::shared_ptr<const BuildingPlacement> RandomBuilding(DeterministicRng& rng, BuildingArchetype archetype)
 {
     PlacementRecipe r;
     r.Seed = static_cast<std::int64_t>(rng.NextUInt64() >> 1);
@@ -206,7 +207,7 @@ TEST(StoreyPlanningTest, RandomBuildingsOfEveryArchetypeAreReachableAndStable)
     for (std::int32_t a = 0; a < BuildingArchetypeCount; ++a) {
         const auto archetype = static_cast<BuildingArchetype>(a);
         for (std::int32_t n = 0; n < 80; ++n) {
-            const auto p = RandomPlacement(rng, archetype);
+            const auto p = RandomBuilding(rng, archetype);
             if (!p)
                 continue;
             const std::vector<StoreyPlan> plans = RoomPlanner::Plan(*p);
