@@ -88,8 +88,8 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 // The suburban block of cell (-8, -32) was added with the gardens (hedges, gates, paths, sheds, garages and
 // their driveways). Re-recorded again when the structures stage began to stamp its buildings into the chunks
 // (every box with buildings: all but the bus stop's), and when the buildings got their planned rooms and
-// doors in place of one open hall per storey (the same boxes). The last box holds the whole stamp box of a 24-storey tower
-// of the spawn city, from its pad to the headroom over its roof.
+// doors in place of one open hall per storey (the same boxes). The last box holds the whole stamp box of a
+// 24-storey tower of the spawn city, from its pad to the headroom over its roof.
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
