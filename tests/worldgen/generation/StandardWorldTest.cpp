@@ -87,9 +87,10 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 // dense quarter) and city streets got their planter clusters (the spawn city, the dense quarter, the bus stop).
 // The suburban block of cell (-8, -32) was added with the gardens (hedges, gates, paths, sheds, garages and
 // their driveways). Re-recorded again when the structures stage began to stamp its buildings into the chunks
-// (every box with buildings: all but the bus stop's), and when the buildings got their planned rooms and
-// doors in place of one open hall per storey (the same boxes). The last box holds the whole stamp box of a
-// 24-storey tower of the spawn city, from its pad to the headroom over its roof.
+// (every box with buildings: all but the bus stop's). The last box holds the whole stamp box of a 24-storey tower
+// of the spawn city, from its pad to the headroom over its roof. Re-recorded when buildings got their street doors,
+// door frames, canopies, sign bands, guide stripes, courtyards, fire escapes and arcology features, and when
+// they got their planned rooms and doors in place of one open hall per storey (the same boxes).
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
@@ -99,12 +100,12 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
         bool TreesMoved;
     };
     const BoxCase boxes[] = {
-        {{-8, -1, -8}, {7, 2, 7}, "b3d0a0bc624406b2", false, true},
-        {{352, -1, 150}, {359, 1, 157}, "4875bfd37f8bd225", false, true},
+        {{-8, -1, -8}, {7, 2, 7}, "3bf2a4b253d2c4f3", false, true},
+        {{352, -1, 150}, {359, 1, 157}, "3926d82dfde10ec3", false, true},
         {{417, -1, 155}, {419, 1, 157}, "9f2de5733cbd7270", true, false},
-        {{-48, -1, -32}, {-37, 1, -21}, "ef6b3a2507629fdd", true, true},
-        {{-64, 0, -256}, {-57, 1, -249}, "b5bcce957dbed5ac", false, true},
-        {{9, 0, 8}, {10, 15, 10}, "343b507aebefbf41", false, true},
+        {{-48, -1, -32}, {-37, 1, -21}, "7858f5ad3357bbef", true, true},
+        {{-64, 0, -256}, {-57, 1, -249}, "0097c3b2bbfd3667", false, true},
+        {{9, 0, 8}, {10, 15, 10}, "2427d69a8fb42384", false, true},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
     const StandardWorld::Parts two = StandardWorld::Compose(Seed);

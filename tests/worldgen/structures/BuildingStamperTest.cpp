@@ -936,15 +936,15 @@ std::vector<GoldenCase> GoldenCases()
         r.AccentMaterial = M::BrickRed;
         return r;
     };
-    const char* towers[] = {"fd94f7e576602536", "4ce83c8e3f4d9e19", "e86be06462d1b36c",
-                            "4c0643f03a84264f", "d64d711827eef4a2", "f37195e5a21183d0"};
+    const char* towers[] = {"2bae5b68cf2c1e98", "46b8668f0cafa8a0", "ea8bc2909c29c1dd",
+                            "4e64f79ab0b4787a", "151c63f2eda67ef5", "74a95f0e68109f96"};
     for (std::uint8_t s = 0; s < 6; ++s)
         cases.push_back({"tower", tower(s), towers[s]});
     PlacementRecipe house;
     house.Seed = 17;
     house.Archetype = BuildingArchetype::SmallHouse;
     house.Storeys = 2;
-    cases.push_back({"house", house, "b9a736c18b40ff43"});
+    cases.push_back({"house", house, "6150b51af610fab5"});
     PlacementRecipe terrace;
     terrace.Seed = 18;
     terrace.Archetype = BuildingArchetype::TerraceRow;
@@ -953,7 +953,7 @@ std::vector<GoldenCase> GoldenCases()
     terrace.ModulesZ = 1;
     terrace.TileW = 2;
     terrace.AccentMaterial = M::BrickRed;
-    cases.push_back({"terrace", terrace, "85ca6a80cd5fdf91"});
+    cases.push_back({"terrace", terrace, "6423a8f857741779"});
     PlacementRecipe warehouse;
     warehouse.Seed = 19;
     warehouse.Archetype = BuildingArchetype::Warehouse;
@@ -962,7 +962,7 @@ std::vector<GoldenCase> GoldenCases()
     warehouse.ModulesZ = 4;
     warehouse.TileW = 2;
     warehouse.TileD = 2;
-    cases.push_back({"warehouse", warehouse, "d91705bef65a49c6"});
+    cases.push_back({"warehouse", warehouse, "149fdcc6b7fbf41b"});
     PlacementRecipe arcology;
     arcology.Seed = 20;
     arcology.Archetype = BuildingArchetype::Arcology;
@@ -972,14 +972,14 @@ std::vector<GoldenCase> GoldenCases()
     arcology.ModulesZ = 7;
     arcology.TileW = 3;
     arcology.TileD = 3;
-    cases.push_back({"arcology", arcology, "b6af998fd88b4471"});
+    cases.push_back({"arcology", arcology, "2194cf211221efde"});
     return cases;
 }
 
 // The voxels of a tower in every style, a house, a terrace row, a warehouse and an arcology are
 // fixed: re-record a digest only when that building is meant to change (last when the buildings got
-// their planned rooms and doors). Eight threads stamping at
-// once build the same models.
+// their planned rooms and doors, on top of their entrances, signage and arcology features). Eight
+// threads stamping at once build the same models.
 TEST(BuildingStamperThreadsTest, GoldenModelsFromOneAndEightThreads)
 {
     const std::vector<GoldenCase> cases = GoldenCases();
