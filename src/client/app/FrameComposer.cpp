@@ -555,6 +555,9 @@ void FrameComposer::DrawHud(const FrameCamera::FrameView& frame)
                     m_hud.Compose(*hud, width, height, facts);
                 hud->End();
             });
+            // The map draws actors a tenth of a second in the past, as the other overlays sample them.
+            if (m_hud.Map)
+                RunPass("the map", [&, width = width, height = height] { m_hud.Map(*hud, width, height, m_now - 0.1); });
         }
         if (m_menu.DrawUi)
             RunPass("the menu", [&, width = width, height = height] { m_menu.DrawUi(*hud, width, height); });
@@ -594,7 +597,8 @@ void FrameComposer::SampleStatistics(double t)
         return;
     const BuiltWorld& world = *m_construction.Current();
     m_statistics.ReadHealth = FrameStatistics::ReadHealthOf(world);
-    m_housekeeping.Housekeep(t, *elapsed, m_state.Player.Feet, false, world.Generated.get(), chunks);
+    m_housekeeping.Housekeep(t, *elapsed, m_state.Player.Feet, false,
+                             {m_options.ViewDistance, m_state.InteriorsBudgetBytes}, world.Generated.get(), chunks);
     if (m_smokeRun.Active())
         Core::LogLine("sched", m_statistics.SchedulerLine(*chunks));
 }

@@ -3,9 +3,12 @@
 #include <fmt/format.h>
 
 #include "client/app/GroundHeight.hpp"
+#include "client/app/RetentionBudgets.hpp"
 #include "client/app/VramBudget.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/rendering/ChunkRenderManager.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "client/world/TransitPredictor.hpp"
 #include "core/Log.hpp"
 #include "net/GameClient.hpp"
 #include "platform/ProcessMemory.hpp"
@@ -106,9 +109,46 @@ GameApp::GameApp(ClientOptions options)
     // While the probe feedback panel is open neither touch steering nor the gamepad moves the
     // player; a probe's movement input replaces the keyboard's.
     m_fixedStep.UseInput([this](float dt) {
-        return m_probes.Steer(m_probes.Stop().FeedbackOpen()
-                                  ? FixedStep::ReadKeys([this](int key) { return m_window.IsKeyDown(key); })
-                                  : m_input.SampleHeld(dt));
+        FixedStep::MoveInput input = m_probes.Steer(
+            m_probes.Stop().FeedbackOpen() ? FixedStep::ReadKeys([this](int key) { return m_window.IsKeyDown(key); })
+                                           : m_input.SampleHeld(dt));
+        // The open map takes the touch gestures and pans with the movement input.
+        std::span<const Platform::TouchPointers::TouchPoint> touches;
+        if (Platform::TouchPointers* touch = m_input.Touch())
+            touches = touch->Active();
+        const auto [width, height] = m_window.FramebufferSize();
+        m_map.FixedStep(input, dt, touches, static_cast<float>(width), static_cast<float>(height), m_clock.Seconds());
+        return input;
+    });
+    m_input.UseMap(&m_map);
+    m_map.UseDisownWaypoint([this] { m_boot.Quests().DisownWaypoint(); });
+    m_worldConstruction.UseMapsBuilt([this] {
+        const WorldMaps& maps = m_worldConstruction.Maps();
+        m_map.Rebuild(m_renderers.Hud() != nullptr && maps.TileSource()
+                          ? MapOverlay::CreateGl(maps.TileSource(), maps.DataLayer())
+                          : nullptr,
+                      m_options);
+    });
+    m_fixedStep.UseTravel([this](double stepTime, bool riding) {
+        // Fast travel is not part of this client yet: it is never active.
+        m_travel.FixedStepTick(stepTime, riding, false);
+    });
+    m_travel.UseHorizontalRadius([this]() -> std::optional<std::int32_t> {
+        const Rendering::ChunkRenderManager* chunks = m_world.Chunks();
+        return chunks != nullptr ? std::optional(chunks->EffectiveHorizontalRadius()) : std::nullopt;
+    });
+    // The ridden vehicle where its schedule puts it at the synced clock.
+    m_travel.UseVehiclePose([this](std::int64_t vehicleId, double now, glm::vec3& position) {
+        const World::TransitPredictor* predictor = m_worldConstruction.Predictor();
+        if (vehicleId == 0 || predictor == nullptr || !m_state.TransitClock.IsSynced())
+            return false;
+        std::array<float, 3> at{};
+        float yaw = 0.0f;
+        float pitch = 0.0f;
+        if (!predictor->TryGetPose(vehicleId, m_state.TransitClock.TicksNow(now), at, yaw, pitch))
+            return false;
+        position = glm::vec3(at[0], at[1], at[2]);
+        return true;
     });
     m_fixedStep.UseProbes([this](double stepTime, bool worldBuilt) { m_probes.FixedStepBegin(stepTime, worldBuilt); });
     m_frame.UseProbes(FrameComposer::ProbeSlots{
@@ -116,9 +156,8 @@ GameApp::GameApp(ClientOptions options)
         .UpdateMeter = [this](std::int32_t frames) { m_probes.UpdateMeter(frames); },
         .HudSuppressed = [this] { return m_probes.HudSuppressed(); },
         .AfterCompose = [this](std::pair<int, int> size) { m_probes.ServeCaptures(m_captures, size); },
-        .FollowTarget = [this](double now, glm::vec3& position) {
-            return m_boot.Events().TryFollowTarget(now, position);
-        },
+        .FollowTarget = [this](double now,
+                               glm::vec3& position) { return m_boot.Events().TryFollowTarget(now, position); },
     });
     m_hud.DrawProbePanel = [this](HudBatch& hud, int width, int height, double now) {
         m_probes.DrawHud(hud, width, height, now);
@@ -128,6 +167,8 @@ GameApp::GameApp(ClientOptions options)
                           const HudFrame& frame) { m_hud.DrawHud(hud, width, height, frame); },
         .ToggleConfirmation = [this](HudRenderer& hud, int width, int height,
                                      double now) { m_hud.DrawHudToggleConfirmation(hud, width, height, now); },
+        .Map = [this](HudRenderer& hud, int width, int height,
+                      double renderTime) { m_map.Render(hud, width, height, renderTime); },
     });
     m_boot.Events().UseProbeStatus(&m_probes.Status());
     m_boot.Quests().UseReleaseMouse([this] { m_input.Camera().CaptureMouse(false); });
@@ -177,9 +218,8 @@ void GameApp::OnLoad()
     const auto [fbWidth, fbHeight] = m_window.FramebufferSize();
     m_renderers.Load(fbWidth, fbHeight, Environment().FxTiming);
     m_probes.OnLoad();
-    // The video memory the chunk meshes may keep, asked of the new context before any world.
-    m_state.VramResidencyBytes = VramBudget::ResolveResidency(m_options.VramBudgetMb, m_options.MemoryBudgetBytes(),
-                                                              VramBudget::Probes::CurrentContext());
+    // The retention budgets; the video memory is asked of the new context, before any world.
+    ResolveRetentionBudgets();
     LogHeapMemory("start");
     // A first start pregenerates the city around the spawn station before the world boots.
     if (!m_pregen.TryBeginPregen())
@@ -187,6 +227,18 @@ void GameApp::OnLoad()
     m_input.WireInput(m_window);
     m_window.CharacterTyped.push_back([this](std::uint32_t character) { m_probes.OnCharacter(character); });
     StartWatchdog();
+}
+
+void GameApp::ResolveRetentionBudgets()
+{
+    RetentionBudgets::Resolve(m_options, m_state, VramBudget::Probes::CurrentContext());
+}
+
+MemoryBudgetSplit GameApp::ApplyMemoryBudget(std::int64_t totalBytes)
+{
+    const BuiltWorld* world = m_worldConstruction.Current().get();
+    return RetentionBudgets::Apply(totalBytes, m_options, m_state, m_world.Chunks(),
+                                   world != nullptr ? world->Generated.get() : nullptr);
 }
 
 void GameApp::OnUpdate(double elapsedSeconds)
@@ -218,6 +270,8 @@ void GameApp::OnClosing()
     m_probes.OnClosing();
     m_watchdog.Stop();
     LogHeapMemory("exit");
+    // The map's tile builders and textures go while the context is current.
+    m_map.Dispose();
     // The prefetch thread, then the connection.
     m_worldConstruction.Dispose();
     m_boot.Dispose();
@@ -237,6 +291,7 @@ void GameApp::Dispose()
     m_boot.Dispose();
     // After an error the loop leaves the window open with its context; the renderers go first.
     if (m_window.IsOpen()) {
+        m_map.Dispose();
         m_world.Release();
         m_menu.Release();
         m_frame.Release();

@@ -7,7 +7,9 @@
 #include "client/app/AppRenderers.hpp"
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/ClientMemoryBudget.hpp"
 #include "client/app/ClientOptions.hpp"
+#include "client/app/FastTravelPurge.hpp"
 #include "client/app/FirstStartPregen.hpp"
 #include "client/app/FixedStep.hpp"
 #include "client/app/FrameAudio.hpp"
@@ -19,10 +21,12 @@
 #include "client/app/InputWiring.hpp"
 #include "client/app/JoinedServers.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/MapShell.hpp"
 #include "client/app/ProbeShell.hpp"
 #include "client/app/SmokeRun.hpp"
 #include "client/app/HudComposer.hpp"
 #include "client/app/ToastQueue.hpp"
+#include "client/app/TravelPrefetch.hpp"
 #include "client/app/WorldBoot.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
@@ -102,6 +106,8 @@ public:
     // The input layer (keyboard, mouse, gamepad, touch) and the toasts it shows.
     InputWiring& Input() { return m_input; }
     const ToastQueue& Toasts() const { return m_toasts; }
+    // The full-screen map of the built world.
+    const MapShell& Map() const { return m_map; }
     // The probe runs: the status panel, its stop flow and the members probes drive the player by.
     ProbeShell& Probes() { return m_probes; }
     // The stop flow's operations by the names of the shell's design.
@@ -113,6 +119,13 @@ public:
     void AbortProbe(std::string_view source) { m_probes.Stop().AbortProbe(source); }
     void PickProbeReasonAndMaybeSkip(std::int32_t index) { m_probes.Stop().PickProbeReasonAndMaybeSkip(index); }
     void MaybeScriptedProbeStop() { m_probes.Stop().MaybeScriptedProbeStop(m_clock.Seconds()); }
+
+    // The retention budgets: resolved once at load; a new master budget from the options menu
+    // applies at once (its view-distance ceiling on the next launch).
+    void ResolveRetentionBudgets();
+    MemoryBudgetSplit ApplyMemoryBudget(std::int64_t totalBytes);
+    // Fast travel is allowed by the environment and switched on in the settings.
+    bool FastTravelEnabled() const { return FastTravelPurge::Enabled(Environment(), m_settings.Current()); }
 
     // Disposes the window; called by the main routine after the loop, also after an error.
     void Dispose();
@@ -151,6 +164,9 @@ private:
     // (and at the latest when these members go).
     WorldConstruction m_worldConstruction;
     WorldBoot m_boot;
+    // Ride-ahead, arrival and corridor prefetch, run from the fixed step; its corridor scan is
+    // waited for when this member goes.
+    TravelPrefetch m_travel{m_options, m_state, m_worldConstruction};
     // First-start pregeneration: decided at load, polled each frame, cancelled at closing; the
     // world boot waits for it.
     FirstStartPregen m_pregen;
@@ -167,6 +183,9 @@ private:
     // Wired at load; its handlers run from the window's event processing, and each fixed step
     // takes its movement input from it.
     InputWiring m_input;
+    // The full-screen map of the built world: made by every world build, driven by the input.
+    MapShell m_map{m_state, m_input.God(), [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
+                   [this] { return m_clock.Seconds(); }};
     // The HUD's composition, drawn by the frame.
     HudComposer m_hud{m_options, m_state, m_worldConstruction, m_world, m_toasts, m_input};
 

@@ -85,6 +85,8 @@ public:
 
     // Closes the window once --print-doors has logged the doors (the run ends there).
     void UseCloseWindow(std::function<void()> closeWindow) { m_closeWindow = std::move(closeWindow); }
+    // Called once the maps' sources and the border of a new world are set (the full map is made there).
+    void UseMapsBuilt(std::function<void()> mapsBuilt) { m_mapsBuilt = std::move(mapsBuilt); }
 
     // Seam: the sight field's occluders in place of the buildings of the world (tests).
     void UseOccluders(World::SightFieldBuilder::OccluderSource occluders) { m_occluders = std::move(occluders); }
@@ -97,6 +99,8 @@ public:
     // The current world (none before the first build). Copy it to keep the world alive.
     const std::shared_ptr<const BuiltWorld>& Current() const { return m_world; }
     World::ChunkPrefetcher* Prefetcher() const { return m_prefetcher.get(); }
+    // The same, shared: a background task that queues keys holds it while it runs.
+    const std::shared_ptr<World::ChunkPrefetcher>& SharedPrefetcher() const { return m_prefetcher; }
     // The transit predictor of the current world: online (or behind the title menu) in a generated
     // world, else none.
     World::TransitPredictor* Predictor() const { return m_predictor.get(); }
@@ -126,8 +130,9 @@ private:
     WorldView* m_view;
     World::SightFieldBuilder::OccluderSource m_occluders;
     std::function<void()> m_closeWindow;
+    std::function<void()> m_mapsBuilt;
     std::shared_ptr<const BuiltWorld> m_world;
-    std::unique_ptr<World::ChunkPrefetcher> m_prefetcher;
+    std::shared_ptr<World::ChunkPrefetcher> m_prefetcher;
     std::unique_ptr<World::TransitPredictor> m_predictor;
     WorldMaps m_maps;
     // The divergence rows go through a small buffer and are not flushed per row.

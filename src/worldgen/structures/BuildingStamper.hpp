@@ -133,7 +133,7 @@ public:
     // Entrances, docks, signage, guide paths, courtyards, furniture and street dressing.
     using Entrance = BuildingPlacement::EntranceLayout;
     static void StampEntrances(Canvas& canvas);
-    static void StampDoorway(Canvas& canvas, const Entrance& spec);
+    static void StampDoorway(Canvas& canvas, const Entrance& doorway);
     static void StampEntranceElaboration(Canvas& canvas, Wfc::Direction side, std::int32_t x, std::int32_t z,
                                          std::int32_t first, std::int32_t width, std::int32_t elaboration);
     static void StampLoadingDocks(Canvas& canvas, const BuildingInteriorPlan& interior);

@@ -83,30 +83,30 @@ using namespace StamperEntranceDetail;
 
 void BuildingStamper::StampEntrances(Canvas& c)
 {
-    for (const Entrance& spec : c.Placement.Entrances())
-        StampDoorway(c, spec);
+    for (const Entrance& doorway : c.Placement.Entrances())
+        StampDoorway(c, doorway);
 }
 
-void BuildingStamper::StampDoorway(Canvas& c, const Entrance& spec)
+void BuildingStamper::StampDoorway(Canvas& c, const Entrance& doorway)
 {
     const BuildingPlacement& p = c.Placement;
-    const bool alongZ = RunsAlongZ(spec.Side);
-    const std::int32_t first = alongZ ? spec.Z : spec.X, w = spec.Width;
+    const bool alongZ = RunsAlongZ(doorway.Side);
+    const std::int32_t first = alongZ ? doorway.Z : doorway.X, w = doorway.Width;
     for (std::int32_t i = 0; i < w; ++i) {
         // A door wider than seven is a double door with a mullion in the middle.
         const std::uint16_t leaf = w > 7 && i == w / 2 ? p.FacadeMaterial : M::DoorWood;
         for (std::int32_t y = p.FloorY + 1; y <= p.FloorY + 10; ++y)
-            SetFacade(c, alongZ, spec.X, spec.Z, first + i, y, leaf);
-        SetFacade(c, alongZ, spec.X, spec.Z, first + i, p.FloorY, M::Stone);
+            SetFacade(c, alongZ, doorway.X, doorway.Z, first + i, y, leaf);
+        SetFacade(c, alongZ, doorway.X, doorway.Z, first + i, p.FloorY, M::Stone);
     }
     for (std::int32_t y = p.FloorY + 1; y <= p.FloorY + 10; ++y) {
-        SetFacade(c, alongZ, spec.X, spec.Z, first - 1, y, c.Trim);
-        SetFacade(c, alongZ, spec.X, spec.Z, first + w, y, c.Trim);
+        SetFacade(c, alongZ, doorway.X, doorway.Z, first - 1, y, c.Trim);
+        SetFacade(c, alongZ, doorway.X, doorway.Z, first + w, y, c.Trim);
     }
     for (std::int32_t q = first - 1; q <= first + w; ++q)
-        SetFacade(c, alongZ, spec.X, spec.Z, q, p.FloorY + 11, c.Trim);
-    if (spec.Elaboration != 0 && spec.FacesStreet)
-        StampEntranceElaboration(c, spec.Side, spec.X, spec.Z, first, w, spec.Elaboration);
+        SetFacade(c, alongZ, doorway.X, doorway.Z, q, p.FloorY + 11, c.Trim);
+    if (doorway.Elaboration != 0 && doorway.FacesStreet)
+        StampEntranceElaboration(c, doorway.Side, doorway.X, doorway.Z, first, w, doorway.Elaboration);
 }
 
 void BuildingStamper::StampEntranceElaboration(Canvas& c, Direction side, std::int32_t x, std::int32_t z,
