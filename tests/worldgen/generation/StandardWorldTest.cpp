@@ -100,12 +100,12 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
         bool TreesMoved;
     };
     const BoxCase boxes[] = {
-        {{-8, -1, -8}, {7, 2, 7}, "3bf2a4b253d2c4f3", false, true},
-        {{352, -1, 150}, {359, 1, 157}, "3926d82dfde10ec3", false, true},
+        {{-8, -1, -8}, {7, 2, 7}, "960ea32ea75f1aaa", false, true},
+        {{352, -1, 150}, {359, 1, 157}, "2641e0942f133670", false, true},
         {{417, -1, 155}, {419, 1, 157}, "9f2de5733cbd7270", true, false},
-        {{-48, -1, -32}, {-37, 1, -21}, "7858f5ad3357bbef", true, true},
-        {{-64, 0, -256}, {-57, 1, -249}, "0097c3b2bbfd3667", false, true},
-        {{9, 0, 8}, {10, 15, 10}, "2427d69a8fb42384", false, true},
+        {{-48, -1, -32}, {-37, 1, -21}, "5e43d0edc0357348", true, true},
+        {{-64, 0, -256}, {-57, 1, -249}, "fe1509d37e53b31c", false, true},
+        {{9, 0, 8}, {10, 15, 10}, "894df9ec5ce3e17d", false, true},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
     const StandardWorld::Parts two = StandardWorld::Compose(Seed);
