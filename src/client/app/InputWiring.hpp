@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/Messages/InteractVerb.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,6 +67,15 @@ public:
     };
     void UsePanel(Panel panel) { m_panel = std::move(panel); }
 
+    // What the interact keys and buttons and the lift panel's keys do (unset ones do nothing).
+    struct Actions {
+        std::function<void()> ContextInteract;
+        std::function<void(Protocol::Messages::InteractVerb verb)> Interact;
+        std::function<void(std::int32_t delta)> AdjustLiftFloor;
+        std::function<void()> CommitLiftFloor;
+    };
+    void UseActions(Actions actions) { m_actions = std::move(actions); }
+
     // `GameApp.OnKeyDown`.
     void OnKeyDown(std::int32_t key);
     void OnMouseDown(std::int32_t button);
@@ -121,6 +132,7 @@ private:
     bool m_sprintLatch = false;
     bool m_mouseTouch = false;
     Panel m_panel;
+    Actions m_actions;
 };
 
 } // namespace Kestrelmoor::Client
