@@ -390,7 +390,10 @@ bool VehicleInterplay::MoveVehicleRider(glm::vec2 move, bool sprint, float dt)
     const float cameraYaw = m_state.Camera.Yaw;
     glm::vec3 offset(m_state.RideOffset[0], m_state.RideOffset[1], m_state.RideOffset[2]);
     bool left = false;
-    if (static_cast<double>(offset.y) * 256.0 > static_cast<double>(interior->FloorUnits - 64)) {
+    // A rider at the roof's height (less than a quarter voxel below the ceiling, or above) walks
+    // on the roof; one standing on the cabin floor stays inside. (Measured against the floor, every
+    // seated rider would be put on the roof.)
+    if (static_cast<double>(offset.y) * 256.0 > static_cast<double>(interior->CeilingUnits - 64)) {
         left = World::RiderMotion::StepOnTop(offset, move, cameraYaw, yaw, sprint, dt, *interior);
     } else {
         std::int32_t side = 0;

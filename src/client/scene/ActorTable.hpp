@@ -21,6 +21,20 @@ public:
     using iterator = std::list<value_type>::iterator;
     using const_iterator = std::list<value_type>::const_iterator;
 
+    ActorTable() = default;
+    // A copy indexes its own nodes; a move keeps them (list nodes move with their list).
+    ActorTable(const ActorTable& other) : m_items(other.m_items) { Reindex(); }
+    ActorTable& operator=(const ActorTable& other)
+    {
+        if (this != &other) {
+            ActorTable copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    ActorTable(ActorTable&&) noexcept = default;
+    ActorTable& operator=(ActorTable&&) noexcept = default;
+
     iterator begin() { return m_items.begin(); }
     iterator end() { return m_items.end(); }
     const_iterator begin() const { return m_items.begin(); }
@@ -63,6 +77,13 @@ public:
     }
 
 private:
+    void Reindex()
+    {
+        m_index.clear();
+        for (auto it = m_items.begin(); it != m_items.end(); ++it)
+            m_index.emplace(it->first, it);
+    }
+
     std::list<value_type> m_items;
     std::unordered_map<std::int64_t, iterator> m_index;
 };
