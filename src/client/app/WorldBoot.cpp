@@ -1,5 +1,7 @@
 #include "client/app/WorldBoot.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
@@ -43,12 +45,13 @@ WorldBoot::WorldBoot(const ClientOptions& options, const AppClock& clock, const 
       m_toasts(toasts),
       m_construction(construction),
       m_events(options, clock, environment, state, toasts, construction),
-      m_talk(options, clock, state, [this](const Protocol::INetMessage& message) {
-          if (!m_client)
-              return false;
-          m_client->Send(message);
-          return true;
-      }),
+      m_talk(options, clock, state,
+             [this](const Protocol::INetMessage& message) {
+                 if (!m_client)
+                     return false;
+                 m_client->Send(message);
+                 return true;
+             }),
       m_quests(clock, state, toasts, [this](const Protocol::INetMessage& message) {
           if (!m_client)
               return false;
@@ -180,6 +183,12 @@ void WorldBoot::Subscribe(Net::GameClient& client)
         m_state.RiddenLiftId = m.LiftId;
         if (m.LiftId != 0) {
             m_state.LiftOffset = FromFixed(m.X, m.Y, m.Z);
+            // The panel starts at the floor the car stands at (the lowest while it travels).
+            const std::shared_ptr<const BuiltWorld>& world = m_construction.Current();
+            if (const auto* lift = world && world->Lifts ? world->Lifts->Find(m.LiftId) : nullptr) {
+                const auto sample = world->Lifts->SampleOf(*lift, m_events.SimTicksNow(m_clock.Seconds()));
+                m_state.SelectedLiftFloor = std::clamp(sample.Floor, 0, std::max(0, lift->Floors - 1));
+            }
             m_toasts.Push("in lift - up/down pick a floor, enter to go, walk out when doors open", m_clock.Seconds());
             Core::LogLine("lift", fmt::format("ENTERED lift 0x{:016X}", static_cast<std::uint64_t>(m.LiftId)));
             return;
