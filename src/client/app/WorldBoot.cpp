@@ -45,13 +45,12 @@ WorldBoot::WorldBoot(const ClientOptions& options, const AppClock& clock, const 
       m_toasts(toasts),
       m_construction(construction),
       m_events(options, clock, environment, state, toasts, construction),
-      m_talk(options, clock, state,
-             [this](const Protocol::INetMessage& message) {
-                 if (!m_client)
-                     return false;
-                 m_client->Send(message);
-                 return true;
-             }),
+      m_talk(options, clock, state, [this](const Protocol::INetMessage& message) {
+          if (!m_client)
+              return false;
+          m_client->Send(message);
+          return true;
+      }),
       m_quests(clock, state, toasts, [this](const Protocol::INetMessage& message) {
           if (!m_client)
               return false;
