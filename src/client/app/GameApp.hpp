@@ -7,7 +7,9 @@
 #include "client/app/AppRenderers.hpp"
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/ClientMemoryBudget.hpp"
 #include "client/app/ClientOptions.hpp"
+#include "client/app/FastTravelPurge.hpp"
 #include "client/app/FirstStartPregen.hpp"
 #include "client/app/FixedStep.hpp"
 #include "client/app/FrameAudio.hpp"
@@ -27,6 +29,7 @@
 #include "client/app/ToastQueue.hpp"
 #include "client/app/VehicleInterplay.hpp"
 #include "client/app/VehiclePoses.hpp"
+#include "client/app/TravelPrefetch.hpp"
 #include "client/app/WorldBoot.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
@@ -118,6 +121,13 @@ public:
     void PickProbeReasonAndMaybeSkip(std::int32_t index) { m_probes.Stop().PickProbeReasonAndMaybeSkip(index); }
     void MaybeScriptedProbeStop() { m_probes.Stop().MaybeScriptedProbeStop(m_clock.Seconds()); }
 
+    // The retention budgets: resolved once at load; a new master budget from the options menu
+    // applies at once (its view-distance ceiling on the next launch).
+    void ResolveRetentionBudgets();
+    MemoryBudgetSplit ApplyMemoryBudget(std::int64_t totalBytes);
+    // Fast travel is allowed by the environment and switched on in the settings.
+    bool FastTravelEnabled() const { return FastTravelPurge::Enabled(Environment(), m_settings.Current()); }
+
     // Disposes the window; called by the main routine after the loop, also after an error.
     void Dispose();
 
@@ -157,6 +167,9 @@ private:
     // (and at the latest when these members go).
     WorldConstruction m_worldConstruction;
     WorldBoot m_boot;
+    // Ride-ahead, arrival and corridor prefetch, run from the fixed step; its corridor scan is
+    // waited for when this member goes.
+    TravelPrefetch m_travel{m_options, m_state, m_worldConstruction};
     // First-start pregeneration: decided at load, polled each frame, cancelled at closing; the
     // world boot waits for it.
     FirstStartPregen m_pregen;
