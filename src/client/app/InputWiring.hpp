@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include <glm/vec2.hpp>
 
@@ -22,6 +23,7 @@ namespace Kestrelmoor::Client {
 struct AppState;
 struct ClientOptions;
 class GameWindow;
+class MapShell;
 
 namespace Physics {
 class PlayerController;
@@ -45,6 +47,8 @@ public:
         std::function<void()> ToggleFullscreen;
         std::function<std::vector<GamepadDevice>()> ConnectedGamepads;
         std::function<void*()> NativeHandle;
+        // The framebuffer's size in pixels (the map's screen points).
+        std::function<std::pair<int, int>()> FramebufferSize;
     };
     using ToastSink = std::function<void(std::string_view)>;
 
@@ -66,6 +70,8 @@ public:
         std::function<bool(std::int32_t button)> MouseDown;
     };
     void UsePanel(Panel panel) { m_panel = std::move(panel); }
+    // The full-screen map the keys, the mouse, the wheel and the gamepad drive while it is open.
+    void UseMap(MapShell* map) { m_map = map; }
 
     // What the interact keys and buttons and the lift panel's keys do (unset ones do nothing).
     struct Actions {
@@ -73,6 +79,8 @@ public:
         std::function<void(Protocol::Messages::InteractVerb verb)> Interact;
         std::function<void(std::int32_t delta)> AdjustLiftFloor;
         std::function<void()> CommitLiftFloor;
+        // A taxi to the map waypoint.
+        std::function<void()> HailTaxi;
     };
     void UseActions(Actions actions) { m_actions = std::move(actions); }
 
@@ -117,6 +125,12 @@ public:
 private:
     void Toast(std::string_view text) const;
     void Do(KeyBindings::Action action);
+    // A key of the map table, with the map open.
+    void DoMap(KeyBindings::Action action);
+    // A gamepad button with the map open; false for the buttons the map leaves to the game.
+    bool MapGamepadButton(std::int32_t button);
+    bool MapOpen() const;
+    std::pair<float, float> FramebufferSize() const;
 
     const ClientOptions& m_options;
     AppState& m_state;
@@ -133,6 +147,7 @@ private:
     bool m_mouseTouch = false;
     Panel m_panel;
     Actions m_actions;
+    MapShell* m_map = nullptr;
 };
 
 } // namespace Kestrelmoor::Client
