@@ -387,9 +387,10 @@ TEST(ClientEndToEndTest, AnOfflineSmokeRunDrawsTheWorldsTerrainUnderTheSkyAndThe
     // The second run, with every chunk built again, shows the same ground. The clouds above drift
     // with the clock, and the sun with the scene's clock, which counts the steps of each run: the
     // shading and the shadow edges may shift a little, so only larger changes count. The pattern
-    // world's person and three vehicles move with the clock as well, and with them their shadows:
-    // up to 8 % of the ground may differ (a missing chunk takes far more of it).
-    EXPECT_LE(DifferingPixels(shot, dir.Path() / "second.bmp", 120, 10), 480 * 150 * 8 / 100);
+    // world's person and three vehicles move with the clock as well, and a vehicle passing near
+    // the eye takes a large share of the picture with its shadow: up to a fifth of the ground may
+    // differ (without the ground's chunks most of it turns to sky).
+    EXPECT_LE(DifferingPixels(shot, dir.Path() / "second.bmp", 120, 10), 480 * 150 * 20 / 100);
 }
 
 // The pixels of one of our screenshots (uncompressed 32-bit bottom-up BMP), top row first.
