@@ -42,7 +42,8 @@ int RunMenuBackdrop(std::span<const std::string> args)
         return Command.PrintUsage();
 
     const auto world = WorldGen::Generation::StandardWorld::Compose(*seed);
-    const Client::MenuTransitPlan plan = Client::MenuBackdrop::Plan(*world.RailNetwork, *world.BusNetwork, *x, *z, *seed);
+    const Client::MenuTransitPlan plan =
+        Client::MenuBackdrop::Plan(*world.RailNetwork, *world.BusNetwork, *x, *z, *seed);
     std::string text;
     for (const Client::MenuTransitUnit& unit : plan.Units)
         text += "unit " + unit.ToString() + "\n";

@@ -76,6 +76,10 @@ public:
     using ProbeSlot = std::function<void(double stepTime, bool worldBuilt)>;
     void UseProbes(ProbeSlot probes) { m_probes = std::move(probes); }
 
+    // The menu's slot, run in every step with a world right after the transit clock advanced.
+    using MenuSlot = std::function<void()>;
+    void UseMenu(MenuSlot menu) { m_menu = std::move(menu); }
+
     // The travel prefetchers' slot, run in every step with a world once the loading gate has
     // queued what it misses, with the step's time and whether a vehicle is ridden.
     using TravelSlot = std::function<void(double stepTime, bool riding)>;
@@ -116,6 +120,7 @@ private:
     InputSource m_input;
     ProbeSlot m_probes;
     TravelSlot m_travel;
+    MenuSlot m_menu;
     // The chunks the loading gate found missing this step (kept to reuse its storage).
     std::vector<Core::Worlds::ChunkCoord> m_missing;
     double m_accumulator = 0.0;

@@ -21,6 +21,7 @@
 #include "client/app/InputWiring.hpp"
 #include "client/app/JoinedServers.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/MenuBackdropShell.hpp"
 #include "client/app/ProbeShell.hpp"
 #include "client/app/SmokeRun.hpp"
 #include "client/app/HudComposer.hpp"
@@ -86,6 +87,13 @@ public:
     bool UseMainMenu() const { return m_menu.UseMainMenu(); }
     bool MenuBackdropActive() const { return m_menu.MenuBackdropActive(); }
     bool MenuOverlayVisible() const { return m_menu.MenuOverlayVisible(); }
+    // The title menu's backdrop world, camera, view gate, invented transit and time-of-day sweep.
+    MenuBackdropShell& Backdrop() { return m_backdrop; }
+    // `GameApp.EnterMenu`; the time of day is rolled unless KESTRELMOOR_MENU_PROBE or --time-ticks
+    // keeps it.
+    void EnterMenu() { m_backdrop.EnterMenu(Environment().MenuProbe.has_value()); }
+    // Enough of the world is drawn to be shown.
+    bool WorldPresentable();
 
     // The process exit code: 0 unless a probe or the closing callback set another.
     int ExitCode() const { return m_exitCode; }
@@ -134,6 +142,9 @@ private:
     void OnFramebufferResize(int width, int height);
     void OnClosing();
     void StartWatchdog();
+    // After load or a finished pregeneration: the title menu, or the world at once. A start that
+    // names a server connects at once: joining from the title menu is not part of this client yet.
+    void EnterMenuOrBootWorld();
 
     // Construction order. The clock starts first, before any other member.
     AppClock m_clock;
@@ -161,6 +172,8 @@ private:
     // (and at the latest when these members go).
     WorldConstruction m_worldConstruction;
     WorldBoot m_boot;
+    // The title menu's backdrop; its background plan holds what it reads.
+    MenuBackdropShell m_backdrop;
     // Ride-ahead, arrival and corridor prefetch, run from the fixed step; its corridor scan is
     // waited for when this member goes.
     TravelPrefetch m_travel{m_options, m_state, m_worldConstruction};

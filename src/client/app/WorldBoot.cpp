@@ -43,12 +43,13 @@ WorldBoot::WorldBoot(const ClientOptions& options, const AppClock& clock, const 
       m_toasts(toasts),
       m_construction(construction),
       m_events(options, clock, environment, state, toasts, construction),
-      m_talk(options, clock, state, [this](const Protocol::INetMessage& message) {
-          if (!m_client)
-              return false;
-          m_client->Send(message);
-          return true;
-      }),
+      m_talk(options, clock, state,
+             [this](const Protocol::INetMessage& message) {
+                 if (!m_client)
+                     return false;
+                 m_client->Send(message);
+                 return true;
+             }),
       m_quests(clock, state, toasts, [this](const Protocol::INetMessage& message) {
           if (!m_client)
               return false;
@@ -202,7 +203,8 @@ void WorldBoot::OnWelcome(const WelcomeMsg& welcome)
     m_state.OwnActorId = welcome.ActorId;
     m_state.WorldSeed = welcome.Seed;
     RememberJoinedServer(welcome);
-    // Without the title menu there is no time-of-day sweep to wait for.
+    if (TryBeginSweep && TryBeginSweep(welcome))
+        return;
     ApplyWelcomeClock(welcome, m_clock.Seconds());
     ContinueWelcome(welcome);
 }

@@ -86,6 +86,12 @@ public:
     // Closes the window once --print-doors has logged the doors (the run ends there).
     void UseCloseWindow(std::function<void()> closeWindow) { m_closeWindow = std::move(closeWindow); }
 
+    // Run first of every build (the title menu's invented vehicles leave the scene).
+    std::function<void()> BeforeBuild;
+    // Whether the world being built is the title menu's backdrop, whose invented transit is
+    // predicted offline too.
+    std::function<bool()> BackdropActive;
+
     // Seam: the sight field's occluders in place of the buildings of the world (tests).
     void UseOccluders(World::SightFieldBuilder::OccluderSource occluders) { m_occluders = std::move(occluders); }
 
