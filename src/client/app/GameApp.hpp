@@ -21,6 +21,7 @@
 #include "client/app/InputWiring.hpp"
 #include "client/app/JoinedServers.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/MapShell.hpp"
 #include "client/app/MenuBackdropShell.hpp"
 #include "client/app/ProbeShell.hpp"
 #include "client/app/SmokeRun.hpp"
@@ -113,6 +114,8 @@ public:
     // The input layer (keyboard, mouse, gamepad, touch) and the toasts it shows.
     InputWiring& Input() { return m_input; }
     const ToastQueue& Toasts() const { return m_toasts; }
+    // The full-screen map of the built world.
+    const MapShell& Map() const { return m_map; }
     // The probe runs: the status panel, its stop flow and the members probes drive the player by.
     ProbeShell& Probes() { return m_probes; }
     // The stop flow's operations by the names of the shell's design.
@@ -193,6 +196,9 @@ private:
     // Wired at load; its handlers run from the window's event processing, and each fixed step
     // takes its movement input from it.
     InputWiring m_input;
+    // The full-screen map of the built world: made by every world build, driven by the input.
+    MapShell m_map{m_state, m_input.God(), [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
+                   [this] { return m_clock.Seconds(); }};
     // The HUD's composition, drawn by the frame.
     HudComposer m_hud{m_options, m_state, m_worldConstruction, m_world, m_toasts, m_input};
 

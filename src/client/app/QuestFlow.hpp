@@ -56,6 +56,8 @@ public:
     void SyncQuestWaypoint();
     // Whether the quest flow set the current waypoint.
     bool WaypointOwned() const { return m_waypointOwned; }
+    // The player placed a waypoint of their own: the quest no longer moves or clears it.
+    void DisownWaypoint() { m_waypointOwned = false; }
 
     // The quest's interaction actor when it is in the scene and within reach; 0 otherwise.
     std::int64_t QuestInteractTarget(double now) const;

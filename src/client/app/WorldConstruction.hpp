@@ -85,6 +85,8 @@ public:
 
     // Closes the window once --print-doors has logged the doors (the run ends there).
     void UseCloseWindow(std::function<void()> closeWindow) { m_closeWindow = std::move(closeWindow); }
+    // Called once the maps' sources and the border of a new world are set (the full map is made there).
+    void UseMapsBuilt(std::function<void()> mapsBuilt) { m_mapsBuilt = std::move(mapsBuilt); }
 
     // Run first of every build (the title menu's invented vehicles leave the scene).
     std::function<void()> BeforeBuild;
@@ -134,6 +136,7 @@ private:
     WorldView* m_view;
     World::SightFieldBuilder::OccluderSource m_occluders;
     std::function<void()> m_closeWindow;
+    std::function<void()> m_mapsBuilt;
     std::shared_ptr<const BuiltWorld> m_world;
     std::shared_ptr<World::ChunkPrefetcher> m_prefetcher;
     std::unique_ptr<World::TransitPredictor> m_predictor;
