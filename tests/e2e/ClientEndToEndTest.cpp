@@ -698,7 +698,8 @@ int g_lastGlfwError = 0;
 
 TEST(ClientEndToEndTest, ErrorInTheUpdateCallbackExitsTwoAfterDisposal)
 {
-    const std::vector<std::string> args = {"--window-size", "320,200"};
+    TestFixtures::StateDirectory data;
+    const std::vector<std::string> args = {"--window-size", "320,200", "--no-pregen"};
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     const int code = ClientMain::Run(args, [](GameApp& app) {
@@ -722,7 +723,9 @@ const char* SavedSettings = "// written by hand\n{\"ViewDistance\": 24, \"Window
 int RunInteractive(const std::function<bool(GameApp&, int)>& onFrame)
 {
     testing::internal::CaptureStdout();
-    const int code = ClientMain::Run({}, [&onFrame](GameApp& app) {
+    // Without a world seed the title menu opens over its backdrop; it is not pregenerated.
+    const std::vector<std::string> args = {"--no-pregen"};
+    const int code = ClientMain::Run(args, [&onFrame](GameApp& app) {
         app.Window().Render.push_back([&app, &onFrame, frame = 0](double) mutable {
             if (onFrame(app, frame++))
                 app.Window().Close();

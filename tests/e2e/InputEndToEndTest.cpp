@@ -15,6 +15,8 @@
 
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
+#include "client/world/DevPatternWorld.hpp"
+#include "client/world/GeneratedChunkSource.hpp"
 #include "client/physics/PlayerController.hpp"
 #include "fixtures/StateDirectory.hpp"
 
@@ -51,8 +53,16 @@ std::vector<std::string> RunSteps(std::vector<Step>& steps, int frameBudget)
 {
     std::vector<std::string> reached;
     testing::internal::CaptureStdout();
-    const std::vector<std::string> args = {"--window-size", "480,270", "--view-distance", "10"};
+    // A start without a world seed opens the title menu: these steps need a world to walk in.
+    // A start without a world seed opens the title menu, so these steps start a seeded world; its
+    // generator is the pattern world's, which streams in at once, so walking is never held.
+    const std::vector<std::string> args = {"--world-seed",    "7", "--no-pregen", "--window-size", "480,270",
+                                           "--view-distance", "10"};
     const int code = ClientMain::Run(args, [&](GameApp& app) {
+        app.Boot().UseGenerator([](std::uint64_t) -> World::GeneratedChunkSource::Generator {
+            auto pattern = std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed);
+            return [pattern](const Core::Worlds::ChunkCoord& c) { return pattern->TryGetChunk(c); };
+        });
         app.Window().Render.push_back([&, index = std::size_t{0}, sent = false, frames = 0](double) mutable {
             if (++frames > frameBudget || index >= steps.size()) {
                 app.Window().Close();

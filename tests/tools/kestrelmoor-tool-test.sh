@@ -441,6 +441,23 @@ expect_exit "parked-cars without --z" 2 "$tool" parked-cars --seed 77 --x 0
 grep -qxF 'usage: kestrelmoor-tool parked-cars --seed S --x X --z Z' "$tmp/err"; check "parked-cars usage line" $?
 expect_exit "parked-cars with a non-numeric x" 2 "$tool" parked-cars --seed 77 --x east --z 0
 
+# menu-backdrop: the title menu's invented vehicles around a point, then the plan line with the
+# nearest station and its axis, then a digest that is xxhsum of those lines; the same every run.
+"$tool" menu-backdrop --seed 1337 --x 8 --z 8 >"$tmp/mb"; check "menu-backdrop: exit 0" $?
+head -n -1 "$tmp/mb" >"$tmp/mb-lines"
+[ "$(xxhsum -H1 <"$tmp/mb-lines" | cut -d' ' -f1)" = "$(digest_of "$tmp/mb")" ]; check "menu-backdrop: digest is xxhsum of the lines" $?
+grep -qE '^unit MenuTransitUnit \{ Entry = TransitScheduleEntry \{ VehicleId = -?[0-9]+, Kind = 3, .*HoldStartedTicks = -1 \}, Cars = 1, CrossCountry = False \}$' "$tmp/mb-lines"
+check "menu-backdrop: bus units in their record form" $?
+[ "$(grep -c '^unit ' "$tmp/mb-lines")" -le 8 ]; check "menu-backdrop: at most 8 buses without rail routes" $?
+tail -n 1 "$tmp/mb-lines" | grep -qxE 'plan found 1 platform -?[0-9]+,-?[0-9]+,-?[0-9]+ axis -?[0-9.e-]+,-?[0-9.e-]+'
+check "menu-backdrop: the station seed 1337 has near its spawn" $?
+"$tool" menu-backdrop --seed 1337 --x 8 --z 8 | cmp -s - "$tmp/mb"; check "menu-backdrop: the same plan every run" $?
+"$tool" menu-backdrop --seed 1338 --x 8 --z 8 >"$tmp/mb-other"
+[ -n "$(digest_of "$tmp/mb-other")" ] && [ "$(digest_of "$tmp/mb-other")" != "$(digest_of "$tmp/mb")" ]
+check "menu-backdrop: another seed gives another plan" $?
+expect_exit "menu-backdrop without --x" 2 "$tool" menu-backdrop --seed 1337 --z 8
+grep -qxF 'usage: kestrelmoor-tool menu-backdrop --seed S --x X --z Z' "$tmp/err"; check "menu-backdrop usage line" $?
+
 # building: per zone cell in row order its line and its placements' lines, then a digest that is
 # xxhsum of all lines, the same for 1 and 8 threads and another for another seed; tile 0 of the
 # origin cell is never a building; one cell unless --size is given.

@@ -38,10 +38,14 @@ std::optional<FirstStartPregen::Plan> FirstStartPregen::ResolvePlan() const
 {
     if (m_options.NoPregen || m_options.ScriptedSession())
         return std::nullopt;
-    if (m_options.Online()) {
+    // Online, and for the title menu's backdrop (a start without a world seed), the remembered
+    // server decides.
+    if (m_options.Online() || !m_options.WorldSeed) {
         const std::string key = JoinedServers::ServerKey(m_options.ConnectHost.value_or(""), m_options.Port);
         const std::vector<ServerRecord> records = ServerSeedMemory::Load(ClientStateDir::Root() / "servers.json");
-        std::optional<ServerRecord> record = ServerSeedMemory::ForServer(records, key);
+        std::optional<ServerRecord> record;
+        if (m_options.Online())
+            record = ServerSeedMemory::ForServer(records, key);
         if (!record)
             record = ServerSeedMemory::MostRecent(records);
         if (!record)
@@ -51,8 +55,6 @@ std::optional<FirstStartPregen::Plan> FirstStartPregen::ResolvePlan() const
                                   record->Seed, SortableUtc(record->LastJoinedUtc)));
         return Plan{record->Seed, record->SpawnX, record->SpawnZ};
     }
-    if (!m_options.WorldSeed)
-        return std::nullopt;
     return Plan{*m_options.WorldSeed, SpawnColumnX, SpawnColumnZ};
 }
 

@@ -42,9 +42,10 @@ public:
     // Seam: the world the runner works on (tests run a small one).
     void UseTarget(PregenRunner::TargetFactory factory) { m_factory = std::move(factory); }
 
-    // What this start would pregenerate for: none with --no-pregen, in a scripted run, and
-    // offline without a world seed. Online the seed and spawn are the remembered server's (the
-    // one connected to, else the one joined last, else seed 1337 at (8, 8)).
+    // What this start would pregenerate for: none with --no-pregen and in a scripted run. Online,
+    // and offline without a world seed (the title menu's backdrop), the seed and spawn are the
+    // remembered server's (online the one connected to, else the one joined last, else seed 1337
+    // at (8, 8)).
     std::optional<Plan> ResolvePlan() const;
 
     // Called at load: starts the runner unless nothing is to be pregenerated or the seed's marker

@@ -125,6 +125,8 @@ void FixedStep::FixedUpdate(float dt)
         return;
     ++m_state.FixedStepCounter;
     m_state.TransitClock.Advance(m_stepTime);
+    if (m_menu)
+        m_menu();
 
     MoveInput input = m_input ? m_input(dt) : ReadKeys(m_keys);
     if (m_options.AutoFly)

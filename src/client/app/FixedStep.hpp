@@ -86,6 +86,9 @@ public:
         m_vehicles = vehicles;
         m_lifts = lifts;
     }
+    // The menu's slot, run in every step with a world right after the transit clock advanced.
+    using MenuSlot = std::function<void()>;
+    void UseMenu(MenuSlot menu) { m_menu = std::move(menu); }
 
     // The travel prefetchers' slot, run in every step with a world once the loading gate has
     // queued what it misses, with the step's time and whether a vehicle is ridden.
@@ -129,6 +132,7 @@ private:
     VehicleInterplay* m_vehicles = nullptr;
     LiftsAndDoors* m_lifts = nullptr;
     TravelSlot m_travel;
+    MenuSlot m_menu;
     // The chunks the loading gate found missing this step (kept to reuse its storage).
     std::vector<Core::Worlds::ChunkCoord> m_missing;
     double m_accumulator = 0.0;

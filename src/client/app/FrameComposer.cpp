@@ -256,6 +256,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
         TakeCaptures();
         if (m_probes.AfterCompose)
             m_probes.AfterCompose(m_window.FramebufferSize());
+        if (m_menu.AfterFrame)
+            m_menu.AfterFrame();
     }
     m_profiler.EndFrame();
 }
@@ -454,6 +456,10 @@ FrameCamera::FrameView FrameComposer::PlaceCamera(float dt)
     m_camera.BeginFrame(m_now, dt, attached, vehicle, followPoint, m_state.Player, m_state.Camera);
     if (m_probes.AfterCameraTarget)
         m_probes.AfterCameraTarget(m_now);
+    if (m_menu.CameraPose && m_menu.BackdropActive && m_menu.BackdropActive()) {
+        const auto [eye, look] = m_menu.CameraPose(m_now);
+        m_camera.HoldAtMenu(m_state.Camera, {eye, look});
+    }
     const auto [width, height] = m_window.FramebufferSize();
     return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson, dt,
                                 m_state.Player, m_state.Camera, *m_construction.Current()->Source);

@@ -140,6 +140,10 @@ public:
                            float dayFraction, const glm::vec3& fogColor, float fogStart, float fogEnd)>
             DrawLogo;
         std::function<void(HudRenderer& hud, int width, int height)> DrawUi;
+        // The title camera at the frame's time (eye, look target), used while BackdropActive.
+        std::function<std::pair<glm::vec3, glm::vec3>(double now)> CameraPose;
+        // Once per frame with a world, after the frame is composed.
+        std::function<void()> AfterFrame;
     };
     void UseMenu(MenuSlots menu) { m_menu = std::move(menu); }
 

@@ -3,10 +3,15 @@
 #include <fmt/format.h>
 
 #include "client/app/GroundHeight.hpp"
+#include "client/app/JoinFlightLaunch.hpp"
 #include "client/app/RetentionBudgets.hpp"
 #include "client/app/VramBudget.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/rendering/ActorRenderer.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"
+#include "client/rendering/FarVistaRenderer.hpp"
+#include "client/rendering/VehicleRenderer.hpp"
+#include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "client/world/TransitPredictor.hpp"
 #include "core/Log.hpp"
@@ -46,6 +51,49 @@ GameApp::GameApp(ClientOptions options)
       m_world(m_options, m_clock),
       m_worldConstruction(m_options, m_clock, m_state, &m_world),
       m_boot(m_options, m_clock, Environment(), m_state, m_toasts, m_worldConstruction),
+      m_backdrop(m_options, m_clock, m_state, m_menu, m_worldConstruction,
+                 MenuBackdropShell::Services{
+                     .ReplaceOptions = [this](const ClientOptions& options) { m_options = options; },
+                     .GeneratedSource = [this](std::uint64_t seed) { return m_boot.GeneratedSource(seed); },
+                     .GroundYAt =
+                         [this](float x, float z) {
+                             return GroundHeight::GroundYAt(m_worldConstruction.Current().get(), m_state.Player.Feet.y,
+                                                            x, z);
+                         },
+                     .Chunks = [this] { return m_world.Chunks(); },
+                     .PendingTiles =
+                         [this](double x, double z, std::int32_t radius) {
+                             const Rendering::FarVistaRenderer* vista = m_world.Vista();
+                             return vista != nullptr ? vista->PendingWithin(x, z, radius) : 0;
+                         },
+                     .WorldPresentable = [this] { return WorldPresentable(); },
+                     .PipelineStats =
+                         [this] {
+                             MenuViewGate::PipelineStats stats;
+                             if (World::ChunkPrefetcher* prefetcher = m_worldConstruction.Prefetcher())
+                                 stats.PrefetchQueue = prefetcher->Scheduler().PendingCount();
+                             if (const Rendering::ChunkRenderManager* chunks = m_world.Chunks()) {
+                                 stats.MesherPending = chunks->PendingCount();
+                                 stats.Staged = chunks->StagedCount();
+                                 stats.MeshQueue = chunks->SchedulerQueueDepth();
+                                 stats.DequeuedTotal = chunks->SchedulerDequeuedTotal();
+                                 stats.MeshedTotal = chunks->MeshCompletedTotal();
+                                 stats.Visible = chunks->VisibleCount();
+                             }
+                             return stats;
+                         },
+                     .ForgetActor =
+                         [this](std::int64_t actorId) {
+                             if (Rendering::ActorRenderer* actors = m_renderers.Actors())
+                                 actors->Forget(actorId);
+                             if (Rendering::VehicleRenderer* vehicles = m_renderers.Vehicles())
+                                 vehicles->ForgetAccent(static_cast<std::uint64_t>(actorId));
+                         },
+                     .ApplyWelcomeClock = [this](const Protocol::Messages::WelcomeMsg& welcome,
+                                                 double receivedAt) { m_boot.ApplyWelcomeClock(welcome, receivedAt); },
+                     .ContinueWelcome =
+                         [this](const Protocol::Messages::WelcomeMsg& welcome) { m_boot.ContinueWelcome(welcome); },
+                 }),
       m_pregen(m_options, Environment()),
       m_smokeRun(m_options),
       m_captures(m_options),
@@ -137,6 +185,12 @@ GameApp::GameApp(ClientOptions options)
           [this] { return m_clock.Seconds(); })
 {
     m_worldConstruction.UseCloseWindow([this] { m_window.Close(); });
+    m_worldConstruction.BeforeBuild = [this] { m_backdrop.ClearMenuBackdropActors(); };
+    m_worldConstruction.BackdropActive = [this] { return m_menu.MenuBackdropActive(); };
+    m_boot.TryBeginSweep = [this](const Protocol::Messages::WelcomeMsg& welcome) {
+        return m_backdrop.MenuTryBeginTodSweep(welcome);
+    };
+    m_fixedStep.UseMenu([this] { m_backdrop.MenuFixedUpdate(); });
     // The world time given on the command line starts the scene's clock.
     if (m_options.TimeTicks)
         m_state.Scene.SetSimTimeTicks(*m_options.TimeTicks);
@@ -244,6 +298,8 @@ GameApp::GameApp(ClientOptions options)
                                   {m_state.QueuePosition, m_state.QueueSize, m_state.QueueStatusTime},
                                   m_clock.Seconds());
             },
+        .CameraPose = [this](double now) { return m_backdrop.MenuCameraPose(now); },
+        .AfterFrame = [this] { m_backdrop.PollGateForCurtain(m_menu.MenuBackdropActive()); },
     });
     m_frame.AdvanceClocks = [this](double now) { m_frameClock.OnFrame(now); };
     m_frame.AfterOpaque = [this](double now, float dt, const glm::vec3& eye, const glm::vec3& forward, float day) {
@@ -272,10 +328,26 @@ void GameApp::OnLoad()
     LogHeapMemory("start");
     // A first start pregenerates the city around the spawn station before the world boots.
     if (!m_pregen.TryBeginPregen())
-        m_boot.StartWorldBoot();
+        EnterMenuOrBootWorld();
     m_input.WireInput(m_window);
     m_window.CharacterTyped.push_back([this](std::uint32_t character) { m_probes.OnCharacter(character); });
     StartWatchdog();
+}
+
+void GameApp::EnterMenuOrBootWorld()
+{
+    if (UseMainMenu() && !m_options.Online())
+        EnterMenu();
+    else
+        m_boot.StartWorldBoot();
+}
+
+bool GameApp::WorldPresentable()
+{
+    const Rendering::ChunkRenderManager* chunks = m_world.Chunks();
+    const Rendering::FarVistaRenderer* vista = m_world.Vista();
+    return (chunks != nullptr && chunks->MeshedCount() >= JoinFlightLaunch::PresentableMeshedChunks) ||
+           (vista != nullptr && vista->VisibleCount() >= JoinFlightLaunch::PresentableVistaTiles);
 }
 
 void GameApp::ResolveRetentionBudgets()
@@ -301,8 +373,11 @@ void GameApp::OnRender(double elapsedSeconds)
 {
     // The smoothed mouse look moves the camera before the frame places it.
     m_input.AdvanceLookStabiliser(static_cast<float>(elapsedSeconds));
-    if (m_pregen.PollFinished())
-        m_boot.StartWorldBoot();
+    if (m_pregen.PollFinished()) {
+        if (UseMainMenu() && !m_options.Online())
+            Core::LogLine("bootreveal", "generation done - HUD fades, logo holds; menu composes behind the splash");
+        EnterMenuOrBootWorld();
+    }
     m_boot.Talk().AmbientSpeechTick(m_clock.Seconds());
     m_frame.OnRender(elapsedSeconds);
 }

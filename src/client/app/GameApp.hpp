@@ -23,6 +23,7 @@
 #include "client/app/LiftsAndDoors.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/MapShell.hpp"
+#include "client/app/MenuBackdropShell.hpp"
 #include "client/app/ProbeShell.hpp"
 #include "client/app/ScenePasses.hpp"
 #include "client/app/SmokeRun.hpp"
@@ -91,6 +92,13 @@ public:
     bool UseMainMenu() const { return m_menu.UseMainMenu(); }
     bool MenuBackdropActive() const { return m_menu.MenuBackdropActive(); }
     bool MenuOverlayVisible() const { return m_menu.MenuOverlayVisible(); }
+    // The title menu's backdrop world, camera, view gate, invented transit and time-of-day sweep.
+    MenuBackdropShell& Backdrop() { return m_backdrop; }
+    // `GameApp.EnterMenu`; the time of day is rolled unless KESTRELMOOR_MENU_PROBE or --time-ticks
+    // keeps it.
+    void EnterMenu() { m_backdrop.EnterMenu(Environment().MenuProbe.has_value()); }
+    // Enough of the world is drawn to be shown.
+    bool WorldPresentable();
 
     // The process exit code: 0 unless a probe or the closing callback set another.
     int ExitCode() const { return m_exitCode; }
@@ -143,6 +151,9 @@ private:
     void StartWatchdog();
     // Hands a message to the network client; false when there is none.
     bool SendToServer(const Protocol::INetMessage& message);
+    // After load or a finished pregeneration: the title menu, or the world at once. A start that
+    // names a server connects at once: joining from the title menu is not part of this client yet.
+    void EnterMenuOrBootWorld();
 
     // Construction order. The clock starts first, before any other member.
     AppClock m_clock;
@@ -170,6 +181,8 @@ private:
     // (and at the latest when these members go).
     WorldConstruction m_worldConstruction;
     WorldBoot m_boot;
+    // The title menu's backdrop; its background plan holds what it reads.
+    MenuBackdropShell m_backdrop;
     // Ride-ahead, arrival and corridor prefetch, run from the fixed step; its corridor scan is
     // waited for when this member goes.
     TravelPrefetch m_travel{m_options, m_state, m_worldConstruction};

@@ -215,7 +215,8 @@ void WorldBoot::OnWelcome(const WelcomeMsg& welcome)
     m_state.OwnActorId = welcome.ActorId;
     m_state.WorldSeed = welcome.Seed;
     RememberJoinedServer(welcome);
-    // Without the title menu there is no time-of-day sweep to wait for.
+    if (TryBeginSweep && TryBeginSweep(welcome))
+        return;
     ApplyWelcomeClock(welcome, m_clock.Seconds());
     ContinueWelcome(welcome);
 }

@@ -65,7 +65,10 @@ public:
     void RememberJoinedServer(const Protocol::Messages::WelcomeMsg& welcome);
 
     // An actor snapshot (`GameApp.ApplyRemoteSnapshot`, one of the world-event handlers).
-    void ApplyRemoteSnapshot(const Protocol::Messages::ActorSnapshotMsg& snapshot) { m_events.ApplyRemoteSnapshot(snapshot); }
+    void ApplyRemoteSnapshot(const Protocol::Messages::ActorSnapshotMsg& snapshot)
+    {
+        m_events.ApplyRemoteSnapshot(snapshot);
+    }
 
     // The world-event handlers this boot subscribes to every new network client.
     WorldEvents& Events() { return m_events; }
@@ -77,6 +80,12 @@ public:
     // `GameApp.SendChat`: one chat line to the server, as typed (nothing without a client or
     // text). It is not echoed anywhere.
     void SendChat(std::string_view text);
+
+    // The generated source of a seed for the current view distance, or null without a generator.
+    std::shared_ptr<World::GeneratedChunkSource> GeneratedSource(std::uint64_t seed);
+    // Asked by the welcome first: true when the title menu's time-of-day sweep takes the welcome
+    // over (it anchors the clock and continues the join when it lands).
+    std::function<bool(const Protocol::Messages::WelcomeMsg&)> TryBeginSweep;
 
     // The network client of the current online boot, or null.
     Net::GameClient* Client() { return m_client.get(); }
@@ -91,8 +100,6 @@ private:
     void BootOffline();
     void BootOnline();
     void Subscribe(Net::GameClient& client);
-    // The generated source of a seed for the current view distance, or null without a generator.
-    std::shared_ptr<World::GeneratedChunkSource> GeneratedSource(std::uint64_t seed);
 
     const ClientOptions& m_options;
     const AppClock& m_clock;

@@ -99,6 +99,8 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
 {
     if (!source)
         throw Core::ArgumentNullError("source");
+    if (BeforeBuild)
+        BeforeBuild();
     const bool handedOver = HandOverOrRelease(source);
     // The new source becomes the current one. Whoever still reads the old world (a background
     // task) holds its record, so it goes only when the last of them lets it go.
@@ -260,6 +262,9 @@ void WorldConstruction::SetUpPredictor(const BuiltWorld& world)
     // the composed world yet: their vehicles register nothing).
     if (world.Generated && m_options.Online())
         m_predictor = std::make_unique<World::TransitPredictor>(nullptr, world.Generated->Parts().BusNetwork, nullptr);
+    else if (world.Generated && BackdropActive && BackdropActive())
+        m_predictor = std::make_unique<World::TransitPredictor>(world.Generated->Parts().RailNetwork,
+                                                                world.Generated->Parts().BusNetwork, nullptr);
     if (m_predictor && m_options.RideLog) {
         const std::filesystem::path path = DivergencePath(*m_options.RideLog);
         m_divergence = OpenBufferedLog(path, m_divergenceBuffer, "t,actor,kind,tick,dxUnits,dyUnits,dzUnits,voxels",

@@ -88,6 +88,12 @@ public:
     // Called once the maps' sources and the border of a new world are set (the full map is made there).
     void UseMapsBuilt(std::function<void()> mapsBuilt) { m_mapsBuilt = std::move(mapsBuilt); }
 
+    // Run first of every build (the title menu's invented vehicles leave the scene).
+    std::function<void()> BeforeBuild;
+    // Whether the world being built is the title menu's backdrop, whose invented transit is
+    // predicted offline too.
+    std::function<bool()> BackdropActive;
+
     // Seam: the sight field's occluders in place of the buildings of the world (tests).
     void UseOccluders(World::SightFieldBuilder::OccluderSource occluders) { m_occluders = std::move(occluders); }
 

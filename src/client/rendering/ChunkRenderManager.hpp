@@ -96,6 +96,12 @@ public:
     // default; an installed function stays alive as long as the manager.
     void PriorityPenalty(PenaltyFn penalty);
     bool HasPriorityPenalty() const { return m_penalty.load(std::memory_order_acquire) != nullptr; }
+    // A copy of the installed penalty (empty without one), for whoever replaces it for a while.
+    PenaltyFn CurrentPriorityPenalty() const
+    {
+        const PenaltyFn* penalty = m_penalty.load(std::memory_order_acquire);
+        return penalty != nullptr ? *penalty : PenaltyFn{};
+    }
     // What the installed penalty adds to a chunk's mesh priority (0 without one).
     float PriorityPenaltyOf(const Coord& coord) const;
     bool Suspended = false;

@@ -78,4 +78,10 @@ std::int64_t GameScene::ClockTimeTicks() const
     return Simulation::SimMath::Saturate(static_cast<__int128>(m_simTimeTicks) * m_timeScale / 24);
 }
 
+bool GameScene::RemoveActor(std::int64_t id)
+{
+    m_heldRideDespawns.erase(id);
+    return m_actors.erase(id) > 0;
+}
+
 } // namespace Kestrelmoor::Client::Scene

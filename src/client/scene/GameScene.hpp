@@ -34,6 +34,9 @@ public:
     // Removes every actor whose fade-out began at least 0.2 s ago, telling onRemoved each id.
     void PruneFaded(double now, const std::function<void(std::int64_t)>& onRemoved = {});
 
+    // Removes an actor at once (no fade); whether there was one.
+    bool RemoveActor(std::int64_t id);
+
     const ActorMap& Actors() const { return m_actors; }
     const ActorVisual* Find(std::int64_t id) const;
     // The frame moves an actor's locomotion state through this.

@@ -61,7 +61,8 @@ TEST(FirstStartPregenTest, PlanComesFromTheOptionsOrTheRememberedServers)
         std::string Log;
     };
     const std::vector<Case> cases = {
-        {{}, std::nullopt, ""},
+        // The title menu's backdrop: the server joined last.
+        {{}, Plan{42, 5, 6}, "[pregen] seed memory: beta.example:9000 -> seed 42 (last joined 2025-12-15 12:00:00Z)\n"},
         {{"--world-seed", "99"}, Plan{99, 8, 8}, ""},
         {{"--world-seed", "99", "--no-pregen"}, std::nullopt, ""},
         {{"--world-seed", "99", "--smoke", "10"}, std::nullopt, ""},
@@ -82,6 +83,7 @@ TEST(FirstStartPregenTest, PlanComesFromTheOptionsOrTheRememberedServers)
     // Nobody remembered: seed 1337 at the default spawn.
     TestFixtures::StateDirectory empty;
     EXPECT_EQ(Make({"--connect", "alpha.example"}).Pregen->ResolvePlan(), (Plan{1337, 8, 8}));
+    EXPECT_EQ(Make({}).Pregen->ResolvePlan(), (Plan{1337, 8, 8}));
 }
 
 TEST(FirstStartPregenTest, ACoveringMarkerSkipsAndAStaleOneIsDiscarded)

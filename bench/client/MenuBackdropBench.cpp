@@ -1,0 +1,117 @@
+// The title menu's share of each frame and each fixed step over the backdrop: the drifting camera,
+// one poll of the view gate planned for a chunk radius of 30 (a look-up per gate chunk), and the
+// menu's fixed step; and, once per backdrop, the background plan of seed 1337's invented transit.
+// Goal: the per-frame and per-step menu work within 0.1 ms.
+#include <benchmark/benchmark.h>
+
+#include <unordered_set>
+#include <vector>
+
+#include "client/app/AppAudio.hpp"
+#include "client/app/AppClock.hpp"
+#include "client/app/AppEnvironment.hpp"
+#include "client/app/AppMenu.hpp"
+#include "client/app/AppSettings.hpp"
+#include "client/app/AppState.hpp"
+#include "client/app/ClientOptions.hpp"
+#include "client/app/MenuBackdropShell.hpp"
+#include "client/app/WorldConstruction.hpp"
+#include "client/menu/MenuBackdrop.hpp"
+#include "client/menu/MenuVantage.hpp"
+#include "client/menu/MenuViewGate.hpp"
+#include "worldgen/generation/StandardWorld.hpp"
+
+using namespace Kestrelmoor::Client;
+
+namespace {
+
+const glm::vec3 BenchAnchor(128.0f, 29.0f, -1742.0f);
+
+void BM_MenuCameraPose(benchmark::State& state)
+{
+    const glm::vec3 vantage = BenchAnchor + glm::vec3(0, 92, 185);
+    float t = 0.0f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MenuVantage::CameraPose(BenchAnchor, vantage, t));
+        t += 1.0f / 60.0f;
+    }
+}
+BENCHMARK(BM_MenuCameraPose);
+
+// A renderer that has meshed half of everything.
+class BenchGateRenderer final : public IMenuGateRenderer {
+public:
+    std::int32_t HorizontalRadius() const override { return 30; }
+    std::int32_t UpLimit() const override { return 8; }
+    std::int32_t DownLimit() const override { return 8; }
+    bool IsMeshed(const Coord& c) const override { return m_meshed.contains(c) || ((c.X + c.Z) & 1) == 0; }
+    BiasFn Bias() const override { return {}; }
+    void SetBias(BiasFn) override {}
+
+private:
+    std::unordered_set<Coord> m_meshed;
+};
+
+void BM_MenuGatePollRadius30(benchmark::State& state)
+{
+    BenchGateRenderer renderer;
+    MenuViewGate gate;
+    MenuViewGate::Poll poll;
+    poll.Vantage = BenchAnchor + glm::vec3(0, 92, 185);
+    poll.LookTarget = BenchAnchor + glm::vec3(0, 24, 0);
+    poll.Anchor = BenchAnchor;
+    poll.GroundYAt = [](float, float) { return 29.0f; };
+    poll.Presentable = true;
+    // The first poll plans and logs; the frames after it only count.
+    gate.ViewReady(&renderer, poll);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gate.ViewReady(&renderer, poll));
+    state.counters["gate"] = static_cast<double>(gate.Near()->size() + gate.Far()->size());
+}
+BENCHMARK(BM_MenuGatePollRadius30);
+
+void BM_MenuFixedUpdate(benchmark::State& state)
+{
+    AppClock clock;
+    AppSettings settings(true);
+    AppAudio audio(settings);
+    ClientOptions options;
+    AppMenu menu(options, settings, audio, AppEnvironment::Process());
+    AppState app;
+    WorldConstruction construction(options, clock, app);
+    MenuBackdropShell backdrop(options, clock, app, menu, construction, {});
+    menu.SetPhase(MenuPhase::Title);
+    backdrop.MenuVantage = BenchAnchor + glm::vec3(0, 92, 185);
+    app.TransitClock.Anchor(100000, clock.Seconds());
+    for (auto _ : state) {
+        app.Scene.AdvanceSimTimeTicks(4);
+        backdrop.MenuFixedUpdate();
+    }
+}
+BENCHMARK(BM_MenuFixedUpdate);
+
+void BM_MenuBackdropPlanSeed1337(benchmark::State& state)
+{
+    const auto world = Kestrelmoor::WorldGen::Generation::StandardWorld::Compose(1337);
+    // Once outside the timing: the networks' memo tables warm as the client's would at the first
+    // backdrop; the figure is what a re-entered menu pays.
+    benchmark::DoNotOptimize(MenuBackdrop::Plan(*world.RailNetwork, *world.BusNetwork, 8, 8, 1337));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MenuBackdrop::Plan(*world.RailNetwork, *world.BusNetwork, 8, 8, 1337));
+}
+BENCHMARK(BM_MenuBackdropPlanSeed1337)->Unit(benchmark::kMillisecond);
+
+void BM_MenuBackdropPlanSeed1337Cold(benchmark::State& state)
+{
+    // A fresh world each time (composed and freed outside the timing): the first backdrop's cost.
+    std::vector<Kestrelmoor::WorldGen::Generation::StandardWorld::Parts> worlds;
+    for (auto _ : state) {
+        state.PauseTiming();
+        worlds.push_back(Kestrelmoor::WorldGen::Generation::StandardWorld::Compose(1337));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(MenuBackdrop::Plan(*worlds.back().RailNetwork, *worlds.back().BusNetwork, 8, 8, 1337));
+    }
+}
+BENCHMARK(BM_MenuBackdropPlanSeed1337Cold)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace

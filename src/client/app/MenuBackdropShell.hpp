@@ -1,0 +1,151 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "client/menu/MenuBackdrop.hpp"
+#include "client/menu/MenuViewGate.hpp"
+#include "client/menu/TodSweep.hpp"
+#include "client/state/ServerRecord.hpp"
+#include "protocol/Messages/WelcomeMsg.hpp"
+
+namespace Kestrelmoor::Client {
+
+namespace Rendering {
+class ChunkRenderManager;
+}
+namespace World {
+class GeneratedChunkSource;
+class TransitPredictor;
+} // namespace World
+namespace Scene {
+class GameScene;
+}
+
+struct AppState;
+struct ClientOptions;
+class AppClock;
+class AppMenu;
+class WorldConstruction;
+
+// The title menu's backdrop (`GameApp.EnterMenu` and what the menu does with the world behind
+// it): the backdrop world from the remembered server's seed, the vantage and its drift, the view
+// gate the boot curtain polls, the invented transit applied once its background plan is done,
+// the menu's share of each fixed step, and the time-of-day sweep of a join from the menu. Main
+// thread; only the plan runs on a thread of its own, and it reads nothing but the world's
+// networks, which it holds.
+class MenuBackdropShell {
+public:
+    // The seed and column of a backdrop without any remembered server.
+    static constexpr std::uint64_t FallbackSeed = 1337;
+    static constexpr float FallbackX = 8.0f;
+    static constexpr float FallbackZ = 8.0f;
+    static constexpr float SpawnHeight = 200.0f;
+    // A station overlook of a pregeneration marker is moved onto the plan's station only this
+    // long after the menu was entered.
+    static constexpr double ReanchorSeconds = 8.0;
+
+    // What the backdrop needs of the rest of the shell.
+    struct Services {
+        // Replaces the running options (the backdrop is an offline world).
+        std::function<void(const ClientOptions&)> ReplaceOptions;
+        // The generated source of a seed, as the shell makes it for an offline world.
+        std::function<std::shared_ptr<World::GeneratedChunkSource>(std::uint64_t seed)> GeneratedSource;
+        // `GameApp.GroundYAt`.
+        std::function<float(float x, float z)> GroundYAt;
+        std::function<Rendering::ChunkRenderManager*()> Chunks;
+        // Far-vista tiles not built within a radius in tiles of (x, z); 0 without the vista.
+        std::function<std::int32_t(double x, double z, std::int32_t radius)> PendingTiles;
+        std::function<bool()> WorldPresentable;
+        std::function<MenuViewGate::PipelineStats()> PipelineStats;
+        // An actor that leaves the scene is forgotten by the actor and vehicle renderers.
+        std::function<void(std::int64_t actorId)> ForgetActor;
+        std::function<void(const Protocol::Messages::WelcomeMsg&, double receivedAt)> ApplyWelcomeClock;
+        std::function<void(const Protocol::Messages::WelcomeMsg&)> ContinueWelcome;
+    };
+
+    MenuBackdropShell(const ClientOptions& options, const AppClock& clock, AppState& state, AppMenu& menu,
+                      WorldConstruction& construction, Services services);
+    ~MenuBackdropShell();
+    MenuBackdropShell(const MenuBackdropShell&) = delete;
+    MenuBackdropShell& operator=(const MenuBackdropShell&) = delete;
+
+    // `probeTimeKept`: KESTRELMOOR_MENU_PROBE is set (the time of day is kept then, as with
+    // --time-ticks).
+    void EnterMenu(bool probeTimeKept);
+    // Without a list, "servers.json" is read.
+    void BuildMenuBackdropWorld(std::optional<std::vector<ServerRecord>> records = std::nullopt);
+    void PlaceMenuVantage(const glm::vec3& focus, const std::optional<glm::vec3>& axis);
+    // The title camera now: (eye, look target).
+    std::pair<glm::vec3, glm::vec3> MenuCameraPose(double now) const;
+
+    // The view gate (boot curtain).
+    bool MenuBackdropViewReady();
+    std::vector<Core::Worlds::ChunkCoord> SnapshotUnreadyViewChunks() const;
+    void RestoreMenuGateBias();
+    // Polls the gate each frame while the backdrop is up, as the boot curtain does, until it is
+    // ready or 30 s have passed; then the gate's promotion is restored.
+    void PollGateForCurtain(bool backdropActive);
+    static constexpr double CurtainGiveUpSeconds = 30.0;
+    // When the gate first reported ready (clock seconds), if it has.
+    std::optional<double> GateReadyAt() const { return m_gateReadyAt; }
+
+    // Once per fixed step, after the transit clock advanced.
+    void MenuFixedUpdate();
+    // Puts the plan's vehicles into the predictor and the scene (once per backdrop build).
+    void ApplyMenuTransitPlan(const MenuTransitPlan& plan);
+    // First of every world build: the invented vehicles leave the scene.
+    void ClearMenuBackdropActors();
+
+    // The time-of-day sweep of a join from the title menu.
+    bool MenuTryBeginTodSweep(const Protocol::Messages::WelcomeMsg& welcome);
+    void MenuTodSweepFixedTick();
+    void MenuCancelTodSweep();
+    bool SweepPending() const { return m_pendingSweep.has_value(); }
+
+    // The vehicles' part of applying a plan, open for tests: the schedule goes to the predictor at
+    // `now` and each car with a pose at tick `t` gets an actor in the scene with one snapshot; the
+    // ids added are appended to `actorIds`.
+    static void PlaceUnits(const MenuTransitPlan& plan, World::TransitPredictor& predictor, Scene::GameScene& scene,
+                           double now, double t, std::vector<std::int64_t>& actorIds);
+
+    // The members the menu's design names.
+    double MenuEnteredAt = 0.0;
+    std::uint64_t MenuBackdropSeed = 0;
+    bool MenuStationOverlook = false;
+    glm::vec3 MenuAnchor{0.0f};
+    glm::vec3 MenuFocus{0.0f};
+    glm::vec3 MenuVantage{0.0f};
+    glm::vec3 MenuLookTarget{0.0f};
+    bool MenuTransitApplied = false;
+    std::vector<std::int64_t> MenuBackdropActorIds;
+
+private:
+    struct PlanTask;
+    void StartPlanTask(const std::shared_ptr<World::GeneratedChunkSource>& source);
+
+    const ClientOptions& m_options;
+    const AppClock& m_clock;
+    AppState& m_state;
+    AppMenu& m_menu;
+    WorldConstruction& m_construction;
+    Services m_services;
+    MenuViewGate m_gate;
+    std::shared_ptr<PlanTask> m_task;
+    std::optional<TodSweep> m_pendingSweep;
+    std::optional<Protocol::Messages::WelcomeMsg> m_pendingSweepWelcome;
+    double m_sweepStartedAt = 0.0;
+    double m_sweepWelcomeAt = 0.0;
+    double m_curtainSince = -1.0;
+    bool m_curtainLifted = false;
+    std::optional<double> m_gateReadyAt;
+};
+
+} // namespace Kestrelmoor::Client
