@@ -119,6 +119,57 @@ std::vector<DeckHump> RailNetworkGen::HumpsAgainst(const RouteGeom& geom, const 
     return humps;
 }
 
+// ---- Waypoints.
+
+RailNetworkGen::RoutePoints RailNetworkGen::WaypointsWithStops(const RouteGeom& geom) const
+{
+    const ProfilePtr profile = ProfileFor(geom);
+    const HumpList humps = HumpsFor(geom);
+    const StopList stops = StopsFor(geom);
+    return WaypointsOver(geom, *profile, *humps, *stops, ArcFor(geom));
+}
+
+RailNetworkGen::RoutePoints RailNetworkGen::WaypointsOver(const RouteGeom& geom, const RouteProfile& profile,
+                                                          std::span<const DeckHump> humps,
+                                                          std::span<const RouteStop> stops,
+                                                          const std::optional<RouteArc>& arc)
+{
+    RoutePoints out;
+    auto& points = out.first;
+    const StationHalf& f = geom.F;
+    const StationHalf& s = geom.S;
+    if (f.AnchorX == s.AnchorX || f.AnchorZ == s.AnchorZ) {
+        AppendSegment(points, geom, profile, humps, stops, 0, f.AnchorX, f.AnchorZ, s.AnchorX, s.AnchorZ);
+    } else if (arc) {
+        AppendSegment(points, geom, profile, humps, stops, 0, f.AnchorX, f.AnchorZ, arc->CenterX(), f.AnchorZ);
+        const std::int64_t y = profile.At(0, arc->CenterX()) + 1;
+        for (std::int32_t i = 0; i < 8; ++i) {
+            const auto [x, z] = arc->RadialPoint(i, arc->Radius);
+            points.emplace_back(x, y, z);
+        }
+        AppendSegment(points, geom, profile, humps, stops, 1, s.AnchorX, arc->CenterZ(), s.AnchorX, s.AnchorZ);
+    } else {
+        AppendSegment(points, geom, profile, humps, stops, 0, f.AnchorX, f.AnchorZ, s.AnchorX, f.AnchorZ);
+        AppendSegment(points, geom, profile, humps, stops, 1, s.AnchorX, f.AnchorZ, s.AnchorX, s.AnchorZ);
+    }
+    const std::int32_t last = geom.LegCount() - 1;
+    const std::int64_t endAlong = geom.Leg(last).AlongX ? s.AnchorX : s.AnchorZ;
+    points.emplace_back(s.AnchorX, RouteGeom::DeckTopAt(last, endAlong, profile, humps) + 1, s.AnchorZ);
+    const auto count = static_cast<std::int64_t>(points.size());
+    for (const RouteStop& stop : stops) {
+        const auto [x, z] = StopPoint(geom.Leg(stop.Leg), stop.Along);
+        for (std::int64_t j = 1; j <= count - 2; ++j) {
+            const auto& p = points[static_cast<std::size_t>(j)];
+            if (p.X == x && p.Z == z) {
+                out.second.push_back(static_cast<std::int32_t>(j));
+                break;
+            }
+        }
+    }
+    std::sort(out.second.begin(), out.second.end());
+    return out;
+}
+
 // ---- Bridges.
 
 RailNetworkGen::SpanList RailNetworkGen::BridgeSpansFor(const RouteGeom& geom) const

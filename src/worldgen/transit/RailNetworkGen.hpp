@@ -202,6 +202,14 @@ public:
                               std::span<const RouteStop> stops, std::int32_t leg, std::int64_t x0, std::int64_t z0,
                               std::int64_t x1, std::int64_t z1);
 
+    // The waypoints of a route from F to S (one above the deck top, humps included) and the
+    // ascending indices of its inner stops among them.
+    using RoutePoints = std::pair<std::vector<Core::Worlds::VoxelCoord>, std::vector<std::int32_t>>;
+    RoutePoints WaypointsWithStops(const RouteGeom& geom) const;
+    static RoutePoints WaypointsOver(const RouteGeom& geom, const RouteProfile& profile,
+                                     std::span<const DeckHump> humps, std::span<const RouteStop> stops,
+                                     const std::optional<RouteArc>& arc);
+
     // ---- Deck levels.
 
     std::int32_t TownLevelFor(std::int64_t tx, std::int64_t tz) const;

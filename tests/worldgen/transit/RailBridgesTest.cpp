@@ -311,3 +311,59 @@ TEST(RailBridgeTest, RunsNeverFormWithin1827OfAnEndAnchor)
 
 } // namespace
 } // namespace Kestrelmoor::WorldGen::Transit
+
+namespace Kestrelmoor::WorldGen::Transit {
+namespace {
+
+TEST(RailWaypointsTest, WaypointsRunFromFToSWithTheirInnerStops)
+{
+    using Core::Worlds::VoxelCoord;
+    // Straight: F at x = 0, S at x = 300, a stop at 128 and one beyond the route.
+    const RouteGeom straight =
+        BridgesRoute({{true, -104, 404, 0}}, BridgesHalf(0, 0, 0, true), BridgesHalf(1, 300, 0, true), {0, 0, 2});
+    const RouteProfile flat = LevelProfile(straight, 40);
+    const std::vector<RouteStop> stops{{0, 128, false, 0, false}, {0, 1000, false, 0, false}};
+    const auto [points, stopIdx] = RailNetworkGen::WaypointsOver(straight, flat, {}, stops, std::nullopt);
+    EXPECT_EQ(points, (std::vector<VoxelCoord>{
+                          {0, 41, 0}, {64, 41, 0}, {128, 41, 0}, {192, 41, 0}, {256, 41, 0}, {300, 41, 0}}));
+    EXPECT_EQ(stopIdx, (std::vector<std::int32_t>{2}));
+    // A stop on the end point is no inner stop; a hump raises the last waypoint.
+    const std::vector<DeckHump> humps{{0, 300, 60}};
+    const auto [endPoints, endStops] = RailNetworkGen::WaypointsOver(
+        straight, flat, humps, std::vector<RouteStop>{{0, 300, false, 0, false}}, std::nullopt);
+    EXPECT_TRUE(endStops.empty());
+    EXPECT_EQ(endPoints.back(), (VoxelCoord{300, 61, 0}));
+
+    // An L without an arc turns at (S.x, F.z); with one, eight arc points replace the corner.
+    const RouteGeom ell = BridgesRoute({{true, -104, 200, 0}, {false, 0, 304, 200}}, BridgesHalf(0, 0, 0, true),
+                                       BridgesHalf(1, 200, 200, false), {0, 0, 2});
+    const RouteProfile ellFlat = LevelProfile(ell, 40);
+    const auto [corner, none] = RailNetworkGen::WaypointsOver(ell, ellFlat, {}, {}, std::nullopt);
+    EXPECT_EQ(corner, (std::vector<VoxelCoord>{{0, 41, 0},
+                                               {64, 41, 0},
+                                               {128, 41, 0},
+                                               {192, 41, 0},
+                                               {200, 41, 0},
+                                               {200, 41, 64},
+                                               {200, 41, 128},
+                                               {200, 41, 192},
+                                               {200, 41, 200}}));
+    EXPECT_TRUE(none.empty());
+    RouteArc arc;
+    arc.CornerX = 200;
+    arc.CornerZ = 0;
+    arc.DirIn = 1;
+    arc.DirOut = 1;
+    arc.Radius = 40;
+    const auto [curved, curvedStops] = RailNetworkGen::WaypointsOver(ell, ellFlat, {}, {}, arc);
+    ASSERT_EQ(curved.size(), 3u + 8u + 4u + 1u);
+    for (std::int32_t i = 0; i < 8; ++i) {
+        const auto [x, z] = arc.RadialPoint(i, 40);
+        EXPECT_EQ(curved[3 + static_cast<std::size_t>(i)], (VoxelCoord{x, 41, z}));
+    }
+    EXPECT_EQ(curved[11], (VoxelCoord{200, 41, 40}));
+    EXPECT_EQ(curved.back(), (VoxelCoord{200, 41, 200}));
+}
+
+} // namespace
+} // namespace Kestrelmoor::WorldGen::Transit

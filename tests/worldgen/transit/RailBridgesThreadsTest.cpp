@@ -59,6 +59,18 @@ TEST(RailBridgesThreadsTest, EightThreadsGetTheHumpsAndSpansOneThreadComputes)
             EXPECT_GE(s.TowerA, s.A0 + 32) << s.ToString();
             EXPECT_LE(s.TowerB, s.A1 - 38) << s.ToString();
         }
+        const auto [points, stops] = one.WaypointsWithStops(*g);
+        ASSERT_GE(points.size(), 2u);
+        EXPECT_EQ(points.front().X, g->F.AnchorX);
+        EXPECT_EQ(points.front().Z, g->F.AnchorZ);
+        EXPECT_EQ(points.back().X, g->S.AnchorX);
+        EXPECT_EQ(points.back().Z, g->S.AnchorZ);
+        for (std::size_t i = 0; i < stops.size(); ++i) {
+            EXPECT_GE(stops[i], 1);
+            EXPECT_LE(stops[i], static_cast<std::int32_t>(points.size()) - 2);
+            if (i > 0)
+                EXPECT_LT(stops[i - 1], stops[i]) << "stops ascend";
+        }
         EXPECT_EQ(HumpBridgeText(one.ComputeHumps(*g), one.ComputeBridgeSpans(*g)), alone.back())
             << "the memo holds what a fresh computation gives";
     }
