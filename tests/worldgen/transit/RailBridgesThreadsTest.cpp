@@ -68,8 +68,9 @@ TEST(RailBridgesThreadsTest, EightThreadsGetTheHumpsAndSpansOneThreadComputes)
         for (std::size_t i = 0; i < stops.size(); ++i) {
             EXPECT_GE(stops[i], 1);
             EXPECT_LE(stops[i], static_cast<std::int32_t>(points.size()) - 2);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LT(stops[i - 1], stops[i]) << "stops ascend";
+            }
         }
         EXPECT_EQ(HumpBridgeText(one.ComputeHumps(*g), one.ComputeBridgeSpans(*g)), alone.back())
             << "the memo holds what a fresh computation gives";
