@@ -13,7 +13,9 @@ struct AppState;
 struct ClientOptions;
 class AppClock;
 class FrameProfiler;
+class LiftsAndDoors;
 class MainThreadWatchdog;
+class VehicleInterplay;
 class WorldBoot;
 class WorldConstruction;
 
@@ -76,6 +78,15 @@ public:
     using ProbeSlot = std::function<void(double stepTime, bool worldBuilt)>;
     void UseProbes(ProbeSlot probes) { m_probes = std::move(probes); }
 
+    // The vehicles and the lifts the player meets: each step sets the nearby-vehicle flags, runs
+    // the lifts and doors before the player moves, carries a rider, rides a predicted contact and
+    // settles contact after walking. Either may be null (nothing of it runs then).
+    void UseVehicles(VehicleInterplay* vehicles, LiftsAndDoors* lifts)
+    {
+        m_vehicles = vehicles;
+        m_lifts = lifts;
+    }
+
     // The travel prefetchers' slot, run in every step with a world once the loading gate has
     // queued what it misses, with the step's time and whether a vehicle is ridden.
     using TravelSlot = std::function<void(double stepTime, bool riding)>;
@@ -115,6 +126,8 @@ private:
     KeyQuery m_keys;
     InputSource m_input;
     ProbeSlot m_probes;
+    VehicleInterplay* m_vehicles = nullptr;
+    LiftsAndDoors* m_lifts = nullptr;
     TravelSlot m_travel;
     // The chunks the loading gate found missing this step (kept to reuse its storage).
     std::vector<Core::Worlds::ChunkCoord> m_missing;
