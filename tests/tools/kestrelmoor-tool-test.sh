@@ -578,11 +578,13 @@ expect_exit "rail-map without OUT" 2 "$tool" rail-map --seed 1 --x 0 --z 0 --siz
 rp1=$(digest_of "$tmp/rp-1")
 [ -n "$rp1" ] && [ "$rp1" = "$(digest_of "$tmp/rp-8")" ]; check "rail-profile: same digest with 1 and 8 threads" $?
 [ "$(xxhsum -H1 <"$tmp/rp-1.csv" | cut -d' ' -f1)" = "$rp1" ]; check "rail-profile: digest is xxhsum of the CSV" $?
-[ "$(head -n 1 "$tmp/rp-1.csv")" = "arc,leg,along,x,z,deck,ground,water,tunnel" ]; check "rail-profile: CSV header" $?
+[ "$(head -n 1 "$tmp/rp-1.csv")" = "arc,leg,along,x,z,deck,ground,water,tunnel,top,bridge" ]; check "rail-profile: CSV header" $?
 # Legs X:24:13244 and Z:-2116:5096 give 208 + 115 samples.
 [ "$(tail -n +2 "$tmp/rp-1.csv" | wc -l)" -eq 323 ]; check "rail-profile: a row per sample" $?
 [ "$(awk -F, 'NR > 1 && ($1 != 64 * (NR - 2) || ($9 == 1) != ($7 - $6 > 18) || $8 !~ /^-?[0-9]*$/) {bad++} END {print bad + 0}' "$tmp/rp-1.csv")" -eq 0 ]
 check "rail-profile: arc, water and tunnel columns as documented" $?
+[ "$(awk -F, 'NR > 1 && ($10 < $6 || ($11 != 0 && $11 != 1)) {bad++} END {print bad + 0}' "$tmp/rp-1.csv")" -eq 0 ]
+check "rail-profile: the top never lies under the deck, bridge is 0 or 1" $?
 [ "$(awk -F, 'NR > 2 && $2 == prevLeg && ($6 - prev > 4 || prev - $6 > 4) {bad++} {prev = $6; prevLeg = $2} END {print bad + 0}' "$tmp/rp-1.csv")" -eq 0 ]
 check "rail-profile: the deck climbs at most 4 per sample" $?
 read -r _ levelF levelS _ < <(grep '^levels ' "$tmp/rp-1")

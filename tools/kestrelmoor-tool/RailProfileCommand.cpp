@@ -1,11 +1,12 @@
 // Writes the deck profile of the rail geometry with the order X,Z,DIR (the full profile, or the
-// base profile with --base) as CSV with the header "arc,leg,along,x,z,deck,ground,water,tunnel"
-// and one row per sample in travel order: arc = 64 x the row's index, the sample's deck level,
-// the ground and water (empty where none) of the sample's column, and tunnel 1 where the ground
-// stands more than 18 above the deck. Prints "levels LEVELF LEVELS MAX", then "digest " + the
-// XXH64 of the CSV's bytes. With several threads the route and its earlier partners are built by
-// workers in shuffled orders, which must not change the profile. Honours
-// KESTRELMOOR_PROFILE_DEBUG as the client does. Exits 1 when the order names no geometry.
+// base profile with --base) as CSV with the header
+// "arc,leg,along,x,z,deck,ground,water,tunnel,top,bridge" and one row per sample in travel order:
+// arc = 64 x the row's index, the sample's deck level, the ground and water (empty where none) of
+// the sample's column, tunnel 1 where the ground stands more than 18 above the deck, the deck top
+// with the route's humps, and bridge 1 inside one of its bridge runs. Prints "levels LEVELF LEVELS MAX", then "digest "
+// + the XXH64 of the CSV's bytes. With several threads the route and its earlier partners are built by workers in
+// shuffled orders, which must not change the profile. Honours KESTRELMOOR_PROFILE_DEBUG as the client does. Exits 1
+// when the order names no geometry.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -151,7 +152,9 @@ int RunRailProfile(std::span<const std::string> args)
 
     DeckProfileWork layout(*geom, {}, std::nullopt, net.GroundForProfiles());
     layout.LaySamples();
-    std::string csv = "arc,leg,along,x,z,deck,ground,water,tunnel\n";
+    const RailNetworkGen::HumpList humps = net.HumpsFor(*geom);
+    const RailNetworkGen::SpanList spans = net.BridgeSpansFor(*geom);
+    std::string csv = "arc,leg,along,x,z,deck,ground,water,tunnel,top,bridge\n";
     for (std::size_t i = 0; i < layout.Samples.size(); ++i) {
         const auto& s = layout.Samples[i];
         const auto leg = static_cast<std::size_t>(s.Leg);
@@ -159,8 +162,12 @@ int RunRailProfile(std::span<const std::string> args)
             profile->Levels()[leg][static_cast<std::size_t>((s.Along >> 6) - profile->LegBase()[leg])];
         const auto column = world.Outdoor->SampleColumn(s.X, s.Z);
         const std::string water = column.HasWater() ? fmt::format("{}", column.WaterY) : "";
-        csv += fmt::format("{},{},{},{},{},{},{},{},{}\n", 64 * static_cast<std::int64_t>(i), s.Leg, s.Along, s.X, s.Z,
-                           deck, column.Ground, water, column.Ground - deck > RailProfileTunnelDepth ? 1 : 0);
+        const bool bridge = std::any_of(spans->begin(), spans->end(), [&s](const RailNetworkGen::BridgeSpan& b) {
+            return b.Leg == s.Leg && b.A0 <= s.Along && s.Along <= b.A1;
+        });
+        csv += fmt::format("{},{},{},{},{},{},{},{},{},{},{}\n", 64 * static_cast<std::int64_t>(i), s.Leg, s.Along, s.X,
+                           s.Z, deck, column.Ground, water, column.Ground - deck > RailProfileTunnelDepth ? 1 : 0,
+                           RouteGeom::DeckTopAt(s.Leg, s.Along, *profile, *humps), bridge ? 1 : 0);
     }
     std::FILE* file = std::fopen(o.Out.c_str(), "wb");
     if (file == nullptr) {

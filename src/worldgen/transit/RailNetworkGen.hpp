@@ -63,6 +63,21 @@ public:
     };
     using BoxList = std::shared_ptr<const std::vector<InterchangeBox>>;
     using ProfilePtr = std::shared_ptr<const RouteProfile>;
+    using HumpList = std::shared_ptr<const std::vector<DeckHump>>;
+    // One span of a bridge run on a leg: the run's first and last deck point A0..A1 (shared by
+    // every span of the run) and the two towers that carry this span.
+    struct BridgeSpan {
+        std::int32_t Leg = 0;
+        std::int64_t A0 = 0;
+        std::int64_t A1 = 0;
+        std::int64_t TowerA = 0;
+        std::int64_t TowerB = 0;
+
+        std::string ToString() const;
+
+        friend bool operator==(const BridgeSpan&, const BridgeSpan&) = default;
+    };
+    using SpanList = std::shared_ptr<const std::vector<BridgeSpan>>;
     // Receives the trace of one profile attempt (a header line and its sample lines).
     using ProfileTraceSink = std::function<void(const std::string& block)>;
     // What a full profile meets of other routes, in the order it meets them.
@@ -187,6 +202,14 @@ public:
                               std::span<const RouteStop> stops, std::int32_t leg, std::int64_t x0, std::int64_t z0,
                               std::int64_t x1, std::int64_t z1);
 
+    // The waypoints of a route from F to S (one above the deck top, humps included) and the
+    // ascending indices of its inner stops among them.
+    using RoutePoints = std::pair<std::vector<Core::Worlds::VoxelCoord>, std::vector<std::int32_t>>;
+    RoutePoints WaypointsWithStops(const RouteGeom& geom) const;
+    static RoutePoints WaypointsOver(const RouteGeom& geom, const RouteProfile& profile,
+                                     std::span<const DeckHump> humps, std::span<const RouteStop> stops,
+                                     const std::optional<RouteArc>& arc);
+
     // ---- Deck levels.
 
     std::int32_t TownLevelFor(std::int64_t tx, std::int64_t tz) const;
@@ -256,6 +279,30 @@ public:
     bool RoadRunsAlong(const RouteLeg& leg, std::int64_t x, std::int64_t z) const;
     // What profiles read of the world.
     const ProfileGround& GroundForProfiles() const { return m_profileGround; }
+
+    // ---- Humps and bridges.
+
+    // The humps of a route where it meets other routes' decks, in the order found; one shared
+    // empty list for a route without any.
+    HumpList HumpsFor(const RouteGeom& geom) const;
+    HumpList ComputeHumps(const RouteGeom& geom) const;
+    // The humps the route takes where its legs cross those of one other route, given both full
+    // profiles; earlier tells whether the other route precedes it.
+    static std::vector<DeckHump> HumpsAgainst(const RouteGeom& geom, const RouteProfile& mine, const RouteGeom& other,
+                                              const RouteProfile& theirs, bool earlier);
+    // The bridge spans of a route: leg by leg, runs in along order, spans from their first tower.
+    SpanList BridgeSpansFor(const RouteGeom& geom) const;
+    SpanList ComputeBridgeSpans(const RouteGeom& geom) const;
+    // The spans over a profile and ground, with the route's arc and stops keeping runs away.
+    static std::vector<BridgeSpan> BridgeSpansOver(const RouteGeom& geom, const RouteProfile& profile,
+                                                   const std::optional<RouteArc>& arc, std::span<const RouteStop> stops,
+                                                   const ProfileGround& ground);
+    // Whether the ground 64 before and after the run stands 24 or more above its lowest point.
+    static bool IsValleyRun(const RouteLeg& leg, std::int64_t start, std::int64_t end, const ProfileGround& ground);
+    // Turns one finished run start..end of leg l into spans of at most about 1280 between towers
+    // on the 32-voxel grid; a short run or one that is no valley adds nothing.
+    static void CloseRun(std::int64_t end, std::vector<BridgeSpan>& list, std::int32_t l, std::int64_t start,
+                         const RouteLeg& leg, const ProfileGround& ground);
 
     // ---- Area scans.
 
@@ -421,6 +468,8 @@ private:
     mutable Table<ProfilePtr> m_fullProfiles;
     mutable Table<ProfilePtr> m_baseProfiles;
     mutable Table<GeomList> m_earlierPartners;
+    mutable Table<HumpList> m_humps;
+    mutable Table<SpanList> m_bridgeSpans;
 
     ProfileGround m_profileGround;
     mutable std::optional<std::string> m_profileTraceOrder;
