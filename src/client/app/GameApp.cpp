@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "client/app/GroundHeight.hpp"
+#include "client/audio/AudioEngine.hpp"
 #include "client/app/VramBudget.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
@@ -116,9 +117,8 @@ GameApp::GameApp(ClientOptions options)
         .UpdateMeter = [this](std::int32_t frames) { m_probes.UpdateMeter(frames); },
         .HudSuppressed = [this] { return m_probes.HudSuppressed(); },
         .AfterCompose = [this](std::pair<int, int> size) { m_probes.ServeCaptures(m_captures, size); },
-        .FollowTarget = [this](double now, glm::vec3& position) {
-            return m_boot.Events().TryFollowTarget(now, position);
-        },
+        .FollowTarget = [this](double now,
+                               glm::vec3& position) { return m_boot.Events().TryFollowTarget(now, position); },
     });
     m_hud.DrawProbePanel = [this](HudBatch& hud, int width, int height, double now) {
         m_probes.DrawHud(hud, width, height, now);
@@ -131,6 +131,12 @@ GameApp::GameApp(ClientOptions options)
     });
     m_boot.Events().UseProbeStatus(&m_probes.Status());
     m_boot.Quests().UseReleaseMouse([this] { m_input.Camera().CaptureMouse(false); });
+    m_boot.Quests().UseSaveSelection(
+        [this](const Scene::QuestActiveSelection& selection) { m_settings.SaveQuestSelection(selection); });
+    m_boot.Quests().UseClick([this] {
+        if (Audio::AudioEngine* engine = m_audio.Engine())
+            engine->PlayOneShot("ui.click", glm::vec3(0.0f), glm::vec3(0.0f), 0);
+    });
     m_input.UsePanel(InputWiring::Panel{
         .KeyDown = [this](std::int32_t key) { return m_pregen.OnKeyDown(key) || m_probes.OnKeyDown(key); },
         .MouseDown = [this](std::int32_t button) { return m_probes.OnMouseDown(button); },

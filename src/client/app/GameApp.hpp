@@ -19,6 +19,7 @@
 #include "client/app/InputWiring.hpp"
 #include "client/app/JoinedServers.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/Plaques.hpp"
 #include "client/app/ProbeShell.hpp"
 #include "client/app/SmokeRun.hpp"
 #include "client/app/HudComposer.hpp"
@@ -114,6 +115,9 @@ public:
     void PickProbeReasonAndMaybeSkip(std::int32_t index) { m_probes.Stop().PickProbeReasonAndMaybeSkip(index); }
     void MaybeScriptedProbeStop() { m_probes.Stop().MaybeScriptedProbeStop(m_clock.Seconds()); }
 
+    // Reads the brass plaque nearest the feet out as a toast; false when none is within reach.
+    bool TryReadNearbyPlaque() { return m_plaques.TryReadNearbyPlaque(); }
+
     // Disposes the window; called by the main routine after the loop, also after an error.
     void Dispose();
 
@@ -167,6 +171,8 @@ private:
     // Wired at load; its handlers run from the window's event processing, and each fixed step
     // takes its movement input from it.
     InputWiring m_input;
+    // The dedication plaques near the player.
+    Plaques m_plaques{m_clock, m_state, m_worldConstruction, m_toasts};
     // The HUD's composition, drawn by the frame.
     HudComposer m_hud{m_options, m_state, m_worldConstruction, m_world, m_toasts, m_input};
 

@@ -122,6 +122,33 @@ void QuestFlow::SyncQuestWaypoint()
     }
 }
 
+void QuestFlow::QuestLogActivateSelected()
+{
+    const std::optional<Scene::QuestLogPanel::Row> row = m_state.QuestLog.SelectedRow();
+    if (!row)
+        return;
+    m_state.QuestSelection.Choice = row->IsNone ? Scene::QuestActiveSelection::NoQuest : row->QuestId;
+    if (m_saveSelection)
+        m_saveSelection(m_state.QuestSelection);
+    SyncQuestWaypoint();
+    m_state.QuestLog.Rebuild(m_state.Quests, m_state.QuestSelection);
+    if (m_click)
+        m_click();
+}
+
+void QuestFlow::QuestLogMouseDown(float x, float y)
+{
+    for (const QuestLogRenderer::RowRect& rect : m_state.QuestLogView.RowRects()) {
+        if (x < rect.X || x > rect.X + rect.W || y < rect.Y || y > rect.Y + rect.H)
+            continue;
+        if (rect.Index < 0 || static_cast<std::size_t>(rect.Index) >= m_state.QuestLog.Rows.size())
+            return;
+        m_state.QuestLog.Selected = rect.Index;
+        QuestLogActivateSelected();
+        return;
+    }
+}
+
 std::int64_t QuestFlow::QuestInteractTarget(double now) const
 {
     const Scene::QuestClientState::QuestInteraction interaction = m_state.Quests.Interaction();
