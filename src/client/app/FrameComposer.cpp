@@ -237,6 +237,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
                     [&] { walls->Draw(frame.ViewProjection, m_state.Border, frame.Eye, m_state.Player.Feet); });
         if (Rendering::WaypointBeaconRenderer* beacon = m_renderers.Beacon())
             DrawBeacon(*beacon, frame);
+        if (PathDebugShown && DrawPathDebug && PathDebugShown())
+            RunPass("the path overlay", [&] { DrawPathDebug(frame.ViewProjection, frame.Eye); });
     }
     {
         const auto section = m_profiler.Section(FrameProfiler::Hud);

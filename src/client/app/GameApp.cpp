@@ -96,8 +96,25 @@ GameApp::GameApp(ClientOptions options)
           [this](double x, double z) {
               return GroundHeight::GroundYAt(m_worldConstruction.Current().get(), m_state.Player.Feet.y, x, z);
           },
-          [this] { return m_clock.Seconds(); })
+          [this] { return m_clock.Seconds(); }),
+      m_pathDebug(m_options.PathDebug, m_state,
+                  PathDebugOverlay::Services{
+                      .Overlay = [this]() -> World::WalkGraphOverlay* {
+                          const BuiltWorld* world = m_worldConstruction.Current().get();
+                          return world != nullptr ? world->WalkGraph.get() : nullptr;
+                      },
+                      .Toast = [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
+                      .SimTicksNow = [this] { return m_boot.Events().SimTicksNow(m_clock.Seconds()); },
+                      .GroundYUnits = [this](const Simulation::FixedPos& p) { return m_boot.Events().GroundYUnits(p); },
+                      .GraphLines = [this] { return m_renderers.PathDebugLines(); },
+                      .JourneyLines = [this] { return m_renderers.JourneyLines(); },
+                  })
 {
+    m_input.CyclePathDebug = [this] { m_pathDebug.CyclePathDebug(); };
+    m_frame.PathDebugShown = [this] { return m_pathDebug.ShouldRender(); };
+    m_frame.DrawPathDebug = [this](const glm::mat4& viewProjection, const glm::vec3& eye) {
+        m_pathDebug.RenderPathDebug(viewProjection, eye);
+    };
     m_worldConstruction.UseCloseWindow([this] { m_window.Close(); });
     // The world time given on the command line starts the scene's clock.
     if (m_options.TimeTicks)

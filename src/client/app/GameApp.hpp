@@ -19,6 +19,7 @@
 #include "client/app/InputWiring.hpp"
 #include "client/app/JoinedServers.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/PathDebugOverlay.hpp"
 #include "client/app/Plaques.hpp"
 #include "client/app/ProbeShell.hpp"
 #include "client/app/SmokeRun.hpp"
@@ -117,6 +118,8 @@ public:
 
     // Reads the brass plaque nearest the feet out as a toast; false when none is within reach.
     bool TryReadNearbyPlaque() { return m_plaques.TryReadNearbyPlaque(); }
+    // The path-debug overlay's modes and drawing.
+    PathDebugOverlay& PathDebug() { return m_pathDebug; }
 
     // Disposes the window; called by the main routine after the loop, also after an error.
     void Dispose();
@@ -171,6 +174,8 @@ private:
     // Wired at load; its handlers run from the window's event processing, and each fixed step
     // takes its movement input from it.
     InputWiring m_input;
+    // The path-debug overlay (F8, --path-debug), drawn by the frame.
+    PathDebugOverlay m_pathDebug;
     // The dedication plaques near the player.
     Plaques m_plaques{m_clock, m_state, m_worldConstruction, m_toasts};
     // The HUD's composition, drawn by the frame.

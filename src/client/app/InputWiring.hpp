@@ -64,6 +64,8 @@ public:
         std::function<bool(std::int32_t button)> MouseDown;
     };
     void UsePanel(Panel panel) { m_panel = std::move(panel); }
+    // F8: the path-debug overlay's next mode.
+    std::function<void()> CyclePathDebug;
 
     // `GameApp.OnKeyDown`.
     void OnKeyDown(std::int32_t key);
