@@ -48,8 +48,7 @@ constexpr int KeyRightControl = 345;
 } // namespace
 
 FixedStep::FixedStep(const ClientOptions& options, const AppClock& clock, MainThreadWatchdog& watchdog,
-                     FrameProfiler& profiler, AppState& state, WorldConstruction& world, WorldBoot& boot,
-                     KeyQuery keys)
+                     FrameProfiler& profiler, AppState& state, WorldConstruction& world, WorldBoot& boot, KeyQuery keys)
     : m_options(options),
       m_clock(clock),
       m_watchdog(watchdog),
@@ -124,6 +123,8 @@ void FixedStep::FixedUpdate(float dt)
         return;
     ++m_state.FixedStepCounter;
     m_state.TransitClock.Advance(m_stepTime);
+    if (m_fade)
+        m_fade(m_stepTime);
 
     MoveInput input = m_input ? m_input(dt) : ReadKeys(m_keys);
     if (m_options.AutoFly)
@@ -218,8 +219,8 @@ void FixedStep::MovePlayer(const MoveInput& input, float dt)
 
     float waterSurface = -std::numeric_limits<float>::infinity();
     if (world->Generated && world->Generated->Outdoor()) {
-        const std::int32_t level = world->Generated->Outdoor()->WaterLevelAt(Core::SaturatingFloor<std::int64_t>(feet.x),
-                                                                             Core::SaturatingFloor<std::int64_t>(feet.z));
+        const std::int32_t level = world->Generated->Outdoor()->WaterLevelAt(
+            Core::SaturatingFloor<std::int64_t>(feet.x), Core::SaturatingFloor<std::int64_t>(feet.z));
         if (level != WorldGen::Outdoor::ColumnSample::NoWater)
             waterSurface = static_cast<float>(level) + 1.0f;
     }

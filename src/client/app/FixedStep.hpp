@@ -75,6 +75,8 @@ public:
     // whether a world is built (before the player moves).
     using ProbeSlot = std::function<void(double stepTime, bool worldBuilt)>;
     void UseProbes(ProbeSlot probes) { m_probes = std::move(probes); }
+    // The screen fade's step, each step with a world.
+    void UseScreenFade(std::function<void(double stepTime)> fade) { m_fade = std::move(fade); }
 
     // The player's share of a step with a world: the streaming focus on the feet, the loading
     // gate (missing chunks go to the prefetcher) and the player's movement for `input`.
@@ -110,6 +112,7 @@ private:
     KeyQuery m_keys;
     InputSource m_input;
     ProbeSlot m_probes;
+    std::function<void(double stepTime)> m_fade;
     // The chunks the loading gate found missing this step (kept to reuse its storage).
     std::vector<Core::Worlds::ChunkCoord> m_missing;
     double m_accumulator = 0.0;

@@ -136,6 +136,16 @@ public:
     };
     void UseMenu(MenuSlots menu) { m_menu = std::move(menu); }
 
+    // The join flight's share: its camera phases (with the tangent of half the horizontal field
+    // of view), whether a flight exists (the HUD waits for it to end), and the screen fade's
+    // darkness, drawn over everything but the boot overlays.
+    struct FlightSlots {
+        std::function<void(double now, float tanHalfFov, FrameCamera& camera)> Camera;
+        std::function<bool()> Exists;
+        std::function<float(double now)> FadeAlpha;
+    };
+    void UseFlight(FlightSlots flight) { m_flight = std::move(flight); }
+
     // What the frames before a world show: the network client of the current online boot (null
     // before one exists) and whether the title menu is up (Escape then returns to it).
     struct BootSlots {
@@ -206,6 +216,7 @@ private:
     // The open quest log in a batch of its own, rebuilt from the quest state first; drawn with
     // --no-hud and a hidden HUD too, but not on the stop screenshot's frame.
     void DrawQuestLog();
+    void DrawFade();
     void LogSoakLine(const Rendering::ChunkRenderManager& chunks);
     void SpinFor(double milliseconds) const;
 
@@ -226,6 +237,7 @@ private:
     ProbeSlots m_probes;
     HudSlots m_hud;
     MenuSlots m_menu;
+    FlightSlots m_flight;
     BootSlots m_boot;
     FrameCamera m_camera;
     RideLog m_rideLog;

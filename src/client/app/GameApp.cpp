@@ -111,6 +111,29 @@ GameApp::GameApp(ClientOptions options)
                   })
 {
     m_input.CyclePathDebug = [this] { m_pathDebug.CyclePathDebug(); };
+    m_boot.UseArrival(WorldBoot::Arrival{
+        .HoldForFade = [this](const Protocol::Messages::WelcomeMsg& w) { return m_joinFlight.HoldForFade(w); },
+        .AfterComplete = [this](const Protocol::Messages::WelcomeMsg& w) { m_joinFlight.MaybeBeginJoinFlight(w); },
+    });
+    m_joinFlight.UseServices(JoinFlightDriver::Services{
+        .MenuPhaseNow = [this] { return m_menu.Phase(); },
+        // The title menu's live camera comes with its backdrop world.
+        .MenuCameraPose = {},
+        .CompleteWelcome = [this](const Protocol::Messages::WelcomeMsg& w) { m_boot.CompleteWelcome(w); },
+        .Joined =
+            [this] {
+                const Net::GameClient* client = m_boot.Client();
+                return client != nullptr && client->State == Net::GameClientState::Joined;
+            },
+        .EnterGame = [this] { m_menu.SetPhase(MenuPhase::InGame); },
+    });
+    m_fixedStep.UseScreenFade([this](double stepTime) { m_joinFlight.ScreenFadeFixedUpdate(stepTime); });
+    m_frame.UseFlight(FrameComposer::FlightSlots{
+        .Camera = [this](double now, float tanHalfFov,
+                         FrameCamera& camera) { m_joinFlight.OnFrame(now, tanHalfFov, camera); },
+        .Exists = [this] { return m_joinFlight.FlightExists(); },
+        .FadeAlpha = [this](double now) { return m_joinFlight.FadeAlpha(now); },
+    });
     m_frame.PathDebugShown = [this] { return m_pathDebug.ShouldRender(); };
     m_frame.DrawPathDebug = [this](const glm::mat4& viewProjection, const glm::vec3& eye) {
         m_pathDebug.RenderPathDebug(viewProjection, eye);
@@ -155,7 +178,10 @@ GameApp::GameApp(ClientOptions options)
             engine->PlayOneShot("ui.click", glm::vec3(0.0f), glm::vec3(0.0f), 0);
     });
     m_input.UsePanel(InputWiring::Panel{
-        .KeyDown = [this](std::int32_t key) { return m_pregen.OnKeyDown(key) || m_probes.OnKeyDown(key); },
+        .KeyDown =
+            [this](std::int32_t key) {
+                return m_pregen.OnKeyDown(key) || m_joinFlight.OnKeyDown(key) || m_probes.OnKeyDown(key);
+            },
         .MouseDown = [this](std::int32_t button) { return m_probes.OnMouseDown(button); },
     });
     m_frame.UseBoot(FrameComposer::BootSlots{
@@ -244,6 +270,7 @@ void GameApp::OnClosing()
     // The prefetch thread, then the connection.
     m_worldConstruction.Dispose();
     m_boot.Dispose();
+    m_joinFlight.Dispose();
     // The window and its context go once the loop ends; GL objects are released before that.
     m_world.Release();
     m_menu.Release();
@@ -258,6 +285,7 @@ void GameApp::Dispose()
     m_watchdog.Stop();
     m_worldConstruction.Dispose();
     m_boot.Dispose();
+    m_joinFlight.Dispose();
     // After an error the loop leaves the window open with its context; the renderers go first.
     if (m_window.IsOpen()) {
         m_world.Release();

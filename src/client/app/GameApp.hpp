@@ -17,6 +17,7 @@
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/GameWindow.hpp"
 #include "client/app/InputWiring.hpp"
+#include "client/app/JoinFlightDriver.hpp"
 #include "client/app/JoinedServers.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/PathDebugOverlay.hpp"
@@ -118,6 +119,8 @@ public:
 
     // Reads the brass plaque nearest the feet out as a toast; false when none is within reach.
     bool TryReadNearbyPlaque() { return m_plaques.TryReadNearbyPlaque(); }
+    // The join flight and the far-spawn fade.
+    JoinFlightDriver& JoinFlightState() { return m_joinFlight; }
     // The path-debug overlay's modes and drawing.
     PathDebugOverlay& PathDebug() { return m_pathDebug; }
 
@@ -158,6 +161,9 @@ private:
     // (and at the latest when these members go).
     WorldConstruction m_worldConstruction;
     WorldBoot m_boot;
+    // The join flight or far-spawn fade after a welcome: armed by the welcome chain, flown by the
+    // frame, the fade stepped by the fixed step; its corridor task ends at closing.
+    JoinFlightDriver m_joinFlight{m_options, m_clock, Environment(), m_state, m_worldConstruction, &m_world, m_toasts};
     // First-start pregeneration: decided at load, polled each frame, cancelled at closing; the
     // world boot waits for it.
     FirstStartPregen m_pregen;

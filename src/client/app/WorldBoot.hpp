@@ -55,6 +55,15 @@ public:
     void UseLookup(AppEnvironment::Lookup lookup) { m_lookup = std::move(lookup); }
     void UseNetOptions(Net::GameClient::Options options) { m_netOptions = std::move(options); }
 
+    // How the player arrives: whether a welcome is held under a fade to black (its completion then
+    // comes later, when the screen is dark), and what follows a completed welcome (the join
+    // flight's arming). Without them every welcome completes at once.
+    struct Arrival {
+        std::function<bool(const Protocol::Messages::WelcomeMsg&)> HoldForFade;
+        std::function<void(const Protocol::Messages::WelcomeMsg&)> AfterComplete;
+    };
+    void UseArrival(Arrival arrival) { m_arrival = std::move(arrival); }
+
     void StartWorldBoot();
 
     // The welcome chain.
@@ -67,7 +76,10 @@ public:
     void RememberJoinedServer(const Protocol::Messages::WelcomeMsg& welcome);
 
     // An actor snapshot (`GameApp.ApplyRemoteSnapshot`, one of the world-event handlers).
-    void ApplyRemoteSnapshot(const Protocol::Messages::ActorSnapshotMsg& snapshot) { m_events.ApplyRemoteSnapshot(snapshot); }
+    void ApplyRemoteSnapshot(const Protocol::Messages::ActorSnapshotMsg& snapshot)
+    {
+        m_events.ApplyRemoteSnapshot(snapshot);
+    }
 
     // The world-event handlers this boot subscribes to every new network client.
     WorldEvents& Events() { return m_events; }
@@ -106,6 +118,7 @@ private:
     ChatAndTalk m_talk;
     QuestFlow m_quests;
     GeneratorFor m_generatorFor;
+    Arrival m_arrival;
     AppEnvironment::Lookup m_lookup = AppEnvironment::ProcessVariable;
     Net::GameClient::Options m_netOptions;
     std::unique_ptr<Net::GameClient> m_client;
