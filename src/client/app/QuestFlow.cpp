@@ -105,6 +105,11 @@ bool QuestFlow::QuestTrackerVisible() const
     return tracked && *tracked == quests.QuestId;
 }
 
+bool QuestFlow::WaypointOwned() const
+{
+    return m_state.QuestWaypointOwned;
+}
+
 void QuestFlow::SyncQuestWaypoint()
 {
     const Scene::QuestClientState& quests = m_state.Quests;
@@ -112,13 +117,13 @@ void QuestFlow::SyncQuestWaypoint()
     const std::optional<std::uint8_t> tracked = m_state.QuestSelection.Resolve(known);
     if (quests.Active() && tracked && *tracked == quests.QuestId && (quests.TargetX != 0 || quests.TargetZ != 0)) {
         m_state.Waypoint.Set(static_cast<double>(quests.TargetX), static_cast<double>(quests.TargetZ));
-        m_waypointOwned = true;
+        m_state.QuestWaypointOwned = true;
         return;
     }
     // A waypoint the player set by hand stays.
-    if (m_waypointOwned) {
+    if (m_state.QuestWaypointOwned) {
         m_state.Waypoint.Clear();
-        m_waypointOwned = false;
+        m_state.QuestWaypointOwned = false;
     }
 }
 

@@ -62,7 +62,7 @@ public:
     // Sets the map waypoint to the tracked quest's target, or clears a waypoint the quest set.
     void SyncQuestWaypoint();
     // Whether the quest flow set the current waypoint.
-    bool WaypointOwned() const { return m_waypointOwned; }
+    bool WaypointOwned() const;
 
     // The quest log's highlighted row becomes the tracked quest (the none row tracks nothing): it
     // is saved, the waypoint follows, the log is rebuilt and a click sounds. Nothing without a row.
@@ -85,7 +85,6 @@ private:
     std::function<void()> m_releaseMouse;
     std::function<void(const Scene::QuestActiveSelection&)> m_saveSelection;
     std::function<void()> m_click;
-    bool m_waypointOwned = false;
 };
 
 } // namespace Kestrelmoor::Client
