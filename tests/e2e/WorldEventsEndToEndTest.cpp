@@ -32,6 +32,17 @@ constexpr const char* EventsScript = R"(0 ChatMsg ActorId=0 Sender=server Text="
 0 NpcDetailsMsg ActorId=77 Name=Ada Line1="a baker" Greeting="Morning!" Ambient=False
 )";
 
+// Seed 4242, spawning at (8, 40, 8).
+TestServer::TestServerConfig EventsServer()
+{
+    TestServer::TestServerConfig config;
+    config.Seed = 4242;
+    config.SpawnX = 8;
+    config.SpawnY = 40;
+    config.SpawnZ = 8;
+    return config;
+}
+
 struct Seen {
     std::vector<std::string> Chat;
     std::vector<bool> System;
@@ -47,12 +58,7 @@ struct Seen {
 TEST(WorldEventsEndToEndTest, ScriptedEventsReachTheChatToastsAndPlayer)
 {
     TestFixtures::StateDirectory data;
-    TestServer::TestServerConfig config;
-    config.Seed = 4242;
-    config.SpawnX = 8;
-    config.SpawnY = 40;
-    config.SpawnZ = 8;
-    TestFixtures::ServedTestServer served(config);
+    TestFixtures::ServedTestServer served(EventsServer());
     auto script = TestServer::ParseScript(EventsScript);
     ASSERT_TRUE(std::holds_alternative<std::vector<TestServer::ScriptedMessage>>(script))
         << std::get<TestServer::ScriptError>(script).Message;
@@ -121,12 +127,7 @@ TEST(WorldEventsEndToEndTest, ScriptedEventsReachTheChatToastsAndPlayer)
 TEST(WorldEventsEndToEndTest, AGentleJoinFlightFliesFromTheStationOverlookToThePlayer)
 {
     TestFixtures::StateDirectory data;
-    TestServer::TestServerConfig config;
-    config.Seed = 4242;
-    config.SpawnX = 8;
-    config.SpawnY = 40;
-    config.SpawnZ = 8;
-    TestFixtures::ServedTestServer served(config);
+    TestFixtures::ServedTestServer served(EventsServer());
     served.Start();
     // The server was joined before, and its city pregenerated around a station 200 voxels east:
     // no pregeneration runs, and the marker covers the spawn.
