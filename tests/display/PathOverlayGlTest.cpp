@@ -4,6 +4,7 @@
 // voxels ahead are drawn as the frame draws them; what the wall hides is dimmed, the beacon shows
 // through it.
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,14 @@ Protocol::Messages::NpcMotionEntry OverlayWalker(std::int64_t id, std::int64_t x
 
 RgbImage DrawOverlayScene()
 {
+    // The renderers leave depth testing and culling on, as the frame wants them; the shared test
+    // context gets its own state back.
+    std::array<GLint, 4> viewport{};
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+    const GLboolean cull = glIsEnabled(GL_CULL_FACE);
+    GLint depthFunc = GL_LESS;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
     Kestrelmoor::Tests::DepthTarget target(OverlayWidth, OverlayHeight, 0.05f, 0.06f, 0.10f);
     EXPECT_TRUE(target.IsComplete());
     glViewport(0, 0, OverlayWidth, OverlayHeight);
@@ -101,6 +110,12 @@ RgbImage DrawOverlayScene()
     graph.Dispose();
     journeys.Dispose();
     beacon.Dispose();
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (!depthTest)
+        glDisable(GL_DEPTH_TEST);
+    if (!cull)
+        glDisable(GL_CULL_FACE);
+    glDepthFunc(static_cast<GLenum>(depthFunc));
     return image;
 }
 
