@@ -1,15 +1,18 @@
-// The building stamper: a 30-storey tower on 2 x 2 tiles (5 x 5 modules) stamped and copied into
-// every chunk its stamp box touches, reported per chunk touched, and the stamp time and model
-// bytes of one building of each archetype the city builds.
+// The building stamper: a 30-storey tower on 2 x 2 tiles (5 x 5 modules) and a monument arcology
+// (ribs, glass bands, grand stair, waterfall and dome, the worst case) stamped and copied into every
+// chunk their stamp box touches, reported per chunk touched, and the stamp time and model bytes of
+// one building of each archetype the city builds.
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "core/Worlds/ChunkCoord.hpp"
 #include "fixtures/PlacementFixture.hpp"
+#include "worldgen/structures/AtriumTowers.hpp"
 #include "worldgen/structures/BuildingInteriorPlan.hpp"
 #include "worldgen/structures/BuildingStamper.hpp"
 
@@ -54,15 +57,14 @@ PlacementRecipe Tower(std::uint8_t style)
 }
 
 // Stamp plus copies, divided over the chunks touched: the budget is 1 ms per chunk on one thread.
-void BM_TowerStampAndCopy(benchmark::State& state)
+void StampAndCopy(benchmark::State& state, const BuildingPlacement& p)
 {
-    const auto p = Tower(static_cast<std::uint8_t>(state.range(0))).Make();
-    const BuildingInteriorPlan interior{StandInStoreyPlans(*p), {}, {}};
+    const BuildingInteriorPlan interior{StandInStoreyPlans(p), {}, {}};
     double stampMs = 0, copyMs = 0;
     std::int64_t chunksTouched = 0, bytes = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        const BuildingModel model = BuildingStamper::Stamp(*p, interior, false, 0);
+        const BuildingModel model = BuildingStamper::Stamp(p, interior, false, 0);
         const auto t1 = std::chrono::steady_clock::now();
         const std::vector<ChunkCoord> chunks = TouchedChunks(model);
         for (const ChunkCoord& c : chunks) {
@@ -83,7 +85,44 @@ void BM_TowerStampAndCopy(benchmark::State& state)
     state.counters["chunks"] = static_cast<double>(chunksTouched);
     state.counters["model_bytes"] = static_cast<double>(bytes);
 }
+
+void BM_TowerStampAndCopy(benchmark::State& state)
+{
+    StampAndCopy(state, *Tower(static_cast<std::uint8_t>(state.range(0))).Make());
+}
 BENCHMARK(BM_TowerStampAndCopy)->ArgName("style")->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// The first seed from 55 whose 30-storey, 7 x 7-module arcology is a monument with a well, so every
+// arcology step runs.
+std::shared_ptr<const BuildingPlacement> MonumentArcology()
+{
+    PlacementRecipe r;
+    r.Archetype = BuildingArchetype::Arcology;
+    r.Style = 2;
+    r.Storeys = 30;
+    r.ModulesX = 7;
+    r.ModulesZ = 7;
+    r.TileW = 3;
+    r.TileD = 3;
+    for (r.Seed = 55; r.Seed < 55 + 400; ++r.Seed) {
+        auto p = r.Make();
+        if (BuildingStamper::IsMonumentArcology(*p) && AtriumTowers::TryGetWell(*p).Found)
+            return p;
+    }
+    return nullptr;
+}
+
+void BM_ArcologyStampAndCopy(benchmark::State& state)
+{
+    static const auto p = MonumentArcology();
+    if (!p) {
+        state.SkipWithError("no monument arcology among the seeds tried");
+        return;
+    }
+    state.SetLabel("seed " + std::to_string(p->Seed));
+    StampAndCopy(state, *p);
+}
+BENCHMARK(BM_ArcologyStampAndCopy)->Unit(benchmark::kMillisecond);
 
 struct ArchetypeCase {
     BuildingArchetype Archetype;

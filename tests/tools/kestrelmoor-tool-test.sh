@@ -809,7 +809,7 @@ box=-8,-1,-8,7,2,7
 "$tool" gen-chunks --seed 77 --box "$box" --threads 2 --shuffle 4 >"$tmp/gc-2" 2>/dev/null
 [ "$(wc -l <"$tmp/gc-1")" -eq 1025 ]; check "gen-chunks: 1,024 chunk lines and the digest" $?
 cmp -s "$tmp/gc-1" "$tmp/gc-8" && cmp -s "$tmp/gc-1" "$tmp/gc-2"; check "gen-chunks: same for threads and shuffles" $?
-[ "$(tail -1 "$tmp/gc-1")" = "digest 70007fc280860bab" ]; check "gen-chunks: golden digest" $?
+[ "$(tail -1 "$tmp/gc-1")" = "digest 49f41561a856e870" ]; check "gen-chunks: golden digest" $?
 [ "$(head -1 "$tmp/gc-1" | cut -d' ' -f1-3)" = "-8 -1 -8" ] && [ "$(sed -n 2p "$tmp/gc-1" | cut -d' ' -f1-3)" = "-8 -1 -7" ]
 check "gen-chunks: X, then Y, then Z order" $?
 [ "$(head -n -1 "$tmp/gc-1" | xxhsum -H1 | cut -d' ' -f1)" = "$(tail -1 "$tmp/gc-1" | cut -d' ' -f2)" ]

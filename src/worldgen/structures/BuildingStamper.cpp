@@ -534,20 +534,4 @@ void BuildingStamper::ApplyErosion(Canvas& c, std::int32_t danger)
         }
 }
 
-// Steps whose content is built with the entrance, signage, dressing, arcology and rail-hall work.
-void BuildingStamper::StampCoreSignage(Canvas&, const BuildingInteriorPlan&) {}
-void BuildingStamper::StampEntrances(Canvas&) {}
-void BuildingStamper::StampCivicSignBand(Canvas&) {}
-void BuildingStamper::StampLoadingDocks(Canvas&, const BuildingInteriorPlan&) {}
-void BuildingStamper::StampGuidePath(Canvas&) {}
-void BuildingStamper::StampCourtyard(Canvas&) {}
-void BuildingStamper::StampArcologyFeatures(Canvas&) {}
-void BuildingStamper::StampProps(Canvas&, const BuildingInteriorPlan&) {}
-void BuildingStamper::StampArcologyGrandStair(Canvas&, const ModuleRect&) {}
-void BuildingStamper::StampArcologyWaterfall(Canvas&, const ModuleRect&) {}
-void BuildingStamper::StampArcologyCrown(Canvas&) {}
-void BuildingStamper::StampStreetDressing(Canvas&, const BuildingInteriorPlan&) {}
-void BuildingStamper::StampFireEscape(Canvas&) {}
-void BuildingStamper::StampRailCutout(Canvas&, const RailCutout&) {}
-
 } // namespace Kestrelmoor::WorldGen::Structures

@@ -7,7 +7,11 @@
 #include "worldgen/structures/BuildingInteriorPlan.hpp"
 #include "worldgen/structures/BuildingModel.hpp"
 #include "worldgen/structures/BuildingPlacement.hpp"
+#include "worldgen/structures/FacadeSocket.hpp"
+#include "worldgen/structures/MassingVolume.hpp"
 #include "worldgen/structures/ModuleMask.hpp"
+#include "worldgen/structures/ModuleRect.hpp"
+#include "worldgen/structures/RailCutout.hpp"
 #include "worldgen/structures/StoreyPlan.hpp"
 #include "worldgen/wfc/Direction.hpp"
 
@@ -126,24 +130,43 @@ public:
     static void StampMansardSkirt(Canvas& canvas);
     static void StampSkirtRing(Canvas& canvas, std::int32_t d, std::int32_t ya, std::int32_t yb);
 
-private:
-    // Steps of the master order whose content comes with the entrance, signage, dressing, arcology
-    // and rail-hall work; they stay in the order, empty, so the order never has to move.
-    static void StampCoreSignage(Canvas& canvas, const BuildingInteriorPlan& interior);
+    // Entrances, docks, signage, guide paths, courtyards, furniture and street dressing.
+    using Entrance = BuildingPlacement::EntranceLayout;
     static void StampEntrances(Canvas& canvas);
-    static void StampCivicSignBand(Canvas& canvas);
+    static void StampDoorway(Canvas& canvas, const Entrance& doorway);
+    static void StampEntranceElaboration(Canvas& canvas, Wfc::Direction side, std::int32_t x, std::int32_t z,
+                                         std::int32_t first, std::int32_t width, std::int32_t elaboration);
     static void StampLoadingDocks(Canvas& canvas, const BuildingInteriorPlan& interior);
+    static void StampCivicSignBand(Canvas& canvas);
+    static void StampCoreSignage(Canvas& canvas, const BuildingInteriorPlan& interior);
     static void StampGuidePath(Canvas& canvas);
+    static void StampGuideSegment(Canvas& canvas, std::int32_t y, std::int32_t ax, std::int32_t az, std::int32_t bx,
+                                  std::int32_t bz);
+    static void SetGuide(Canvas& canvas, std::int32_t x, std::int32_t y, std::int32_t z);
     static void StampCourtyard(Canvas& canvas);
-    static void StampArcologyFeatures(Canvas& canvas);
+    // The same for a given courtyard and facade sockets.
+    static void StampCourtyard(Canvas& canvas, const ModuleMask& court, const std::vector<FacadeSocket>& sockets);
     static void StampProps(Canvas& canvas, const BuildingInteriorPlan& interior);
+    static void StampFireEscape(Canvas& canvas);
+    static void StampStreetDressing(Canvas& canvas, const BuildingInteriorPlan& interior);
+
+    // Arcology features.
+    static void StampArcologyFeatures(Canvas& canvas);
+    // The same for given volumes and facade sockets.
+    static void StampArcologyFeatures(Canvas& canvas, const std::vector<MassingVolume>& volumes,
+                                      const std::vector<FacadeSocket>& sockets);
     static void StampArcologyGrandStair(Canvas& canvas, const ModuleRect& well);
     static void StampArcologyWaterfall(Canvas& canvas, const ModuleRect& well);
     static void StampArcologyCrown(Canvas& canvas);
-    static void StampStreetDressing(Canvas& canvas, const BuildingInteriorPlan& interior);
-    static void StampFireEscape(Canvas& canvas);
+    // The crown over a given drum volume.
+    static void StampArcologyCrown(Canvas& canvas, const MassingVolume& drum);
+    // floor(sqrt(x)); 0 for x <= 0.
+    static std::int64_t Isqrt(std::int64_t x);
+
+    // The station hall of a rail line through the building.
     static void StampRailCutout(Canvas& canvas, const RailCutout& cutout);
 
+private:
     // The plan of storey s; a plan list shorter than the building is an index error.
     static const StoreyPlan& PlanOf(const BuildingInteriorPlan& interior, std::int32_t s);
 };

@@ -88,7 +88,8 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 // The suburban block of cell (-8, -32) was added with the gardens (hedges, gates, paths, sheds, garages and
 // their driveways). Re-recorded again when the structures stage began to stamp its buildings into the chunks
 // (every box with buildings: all but the bus stop's). The last box holds the whole stamp box of a 24-storey tower
-// of the spawn city, from its pad to the headroom over its roof.
+// of the spawn city, from its pad to the headroom over its roof. Re-recorded when buildings got their street doors,
+// door frames, canopies, sign bands, guide stripes, courtyards, fire escapes and arcology features.
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
@@ -98,12 +99,12 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
         bool TreesMoved;
     };
     const BoxCase boxes[] = {
-        {{-8, -1, -8}, {7, 2, 7}, "70007fc280860bab", false, true},
-        {{352, -1, 150}, {359, 1, 157}, "24e8781aae9bc866", false, true},
+        {{-8, -1, -8}, {7, 2, 7}, "49f41561a856e870", false, true},
+        {{352, -1, 150}, {359, 1, 157}, "73e67844667bafda", false, true},
         {{417, -1, 155}, {419, 1, 157}, "9f2de5733cbd7270", true, false},
-        {{-48, -1, -32}, {-37, 1, -21}, "82e8a44f73b84d85", true, true},
-        {{-64, 0, -256}, {-57, 1, -249}, "e9a1e17f52ad632c", false, true},
-        {{9, 0, 8}, {10, 15, 10}, "e9add25a6f31b03d", false, true},
+        {{-48, -1, -32}, {-37, 1, -21}, "cb01059bc3850d18", true, true},
+        {{-64, 0, -256}, {-57, 1, -249}, "59487a5973505105", false, true},
+        {{9, 0, 8}, {10, 15, 10}, "a9cdb2a55d2b1405", false, true},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
     const StandardWorld::Parts two = StandardWorld::Compose(Seed);

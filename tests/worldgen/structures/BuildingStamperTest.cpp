@@ -918,15 +918,15 @@ std::vector<GoldenCase> GoldenCases()
         r.AccentMaterial = M::BrickRed;
         return r;
     };
-    const char* towers[] = {"7d938a3bb6261cbe", "89b4e96ad9985d40", "1845297de55259c8",
-                            "141aa5fb0890af48", "4cac59430781663a", "9db62576146a2841"};
+    const char* towers[] = {"f30dc4c55c4942d9", "ae450bc610beeefa", "a94eb4de1e42725b",
+                            "683854106becdc36", "3bcc937049082cff", "3b5256f3a90811d1"};
     for (std::uint8_t s = 0; s < 6; ++s)
         cases.push_back({"tower", tower(s), towers[s]});
     PlacementRecipe house;
     house.Seed = 17;
     house.Archetype = BuildingArchetype::SmallHouse;
     house.Storeys = 2;
-    cases.push_back({"house", house, "112ac7fc8604e030"});
+    cases.push_back({"house", house, "9c29d19367cb0ebf"});
     PlacementRecipe terrace;
     terrace.Seed = 18;
     terrace.Archetype = BuildingArchetype::TerraceRow;
@@ -935,7 +935,7 @@ std::vector<GoldenCase> GoldenCases()
     terrace.ModulesZ = 1;
     terrace.TileW = 2;
     terrace.AccentMaterial = M::BrickRed;
-    cases.push_back({"terrace", terrace, "3091da17098cc2bf"});
+    cases.push_back({"terrace", terrace, "301919f336fc6921"});
     PlacementRecipe warehouse;
     warehouse.Seed = 19;
     warehouse.Archetype = BuildingArchetype::Warehouse;
@@ -944,7 +944,7 @@ std::vector<GoldenCase> GoldenCases()
     warehouse.ModulesZ = 4;
     warehouse.TileW = 2;
     warehouse.TileD = 2;
-    cases.push_back({"warehouse", warehouse, "9d68625ba36fb713"});
+    cases.push_back({"warehouse", warehouse, "c228b2c9db6ff373"});
     PlacementRecipe arcology;
     arcology.Seed = 20;
     arcology.Archetype = BuildingArchetype::Arcology;
@@ -954,7 +954,7 @@ std::vector<GoldenCase> GoldenCases()
     arcology.ModulesZ = 7;
     arcology.TileW = 3;
     arcology.TileD = 3;
-    cases.push_back({"arcology", arcology, "c7d587574405809c"});
+    cases.push_back({"arcology", arcology, "e2f95eeab66c355a"});
     return cases;
 }
 
