@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/build-env.sh
-targets=(kestrelmoor_core_tests kestrelmoor_worldgen_tests kestrelmoor_client_tests kestrelmoor_net_tests)
+targets=(kestrelmoor_platform_tests kestrelmoor_core_tests kestrelmoor_worldgen_tests kestrelmoor_client_tests kestrelmoor_net_tests)
 filter='*Concurrency*:*Threads*'
 
 tsan_build() {

@@ -1,6 +1,10 @@
 #include "platform/ProcessMemory.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -14,6 +18,69 @@ std::int64_t ProcessMemory::PhysicalMemoryBytes()
     if (pages <= 0 || pageSize <= 0)
         return 0;
     return static_cast<std::int64_t>(pages) * static_cast<std::int64_t>(pageSize);
+}
+
+std::int64_t ProcessMemory::AvailableMemoryBytes()
+{
+    const std::int64_t physical = PhysicalMemoryBytes();
+    const std::optional<std::int64_t> limit = CgroupMemoryLimitBytes();
+    if (!limit)
+        return physical;
+    return physical > 0 ? std::min(physical, *limit) : *limit;
+}
+
+namespace {
+
+// The number in a "memory.max" file; none for "max", a missing file or anything unreadable.
+std::optional<std::int64_t> ReadMemoryMax(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::string text;
+    if (!in || !std::getline(in, text))
+        return std::nullopt;
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc{} || at != end || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<std::int64_t> ProcessMemory::CgroupMemoryLimitBytes(const std::filesystem::path& procCgroupFile,
+                                                                  const std::filesystem::path& cgroupRoot)
+{
+    // The unified hierarchy's line is "0::/path/of/the/group".
+    std::ifstream in(procCgroupFile);
+    std::string line;
+    std::string group;
+    bool found = false;
+    while (in && std::getline(in, line))
+        if (line.rfind("0::", 0) == 0) {
+            group = line.substr(3);
+            found = true;
+            break;
+        }
+    if (!found)
+        return std::nullopt;
+    // A group's limit binds every group below it, so the lowest on the way up counts. The path is
+    // the kernel's, but ".." is refused all the same so the walk never leaves the hierarchy.
+    std::filesystem::path relative = std::filesystem::path(group).relative_path();
+    for (const auto& part : relative)
+        if (part == "..")
+            return std::nullopt;
+    std::optional<std::int64_t> lowest;
+    while (true) {
+        if (const auto limit = ReadMemoryMax(cgroupRoot / relative / "memory.max"))
+            lowest = lowest ? std::min(*lowest, *limit) : *limit;
+        if (relative.empty())
+            break;
+        relative = relative.parent_path();
+    }
+    return lowest;
 }
 
 std::int64_t ProcessMemory::HeapBytesInUse()

@@ -182,6 +182,22 @@ TEST(ClientEndToEndTest, ARideLoggedSmokeRunWritesTheHeaderAndARowPerFrameAndNoD
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "rl.div.csv"));
 }
 
+// A master budget of 16 GiB shares itself out at load, each share on its line, in this order.
+TEST(ClientEndToEndTest, AMasterMemoryBudgetLogsItsSplitAndEachShare)
+{
+    TestFixtures::TempDirectory dir;
+    const RunResult run = RunClient(dir.Path(), {"--memory-budget", "16", "--smoke", "2", "--window-size", "320,200"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    const std::string lines =
+        "[budget] master --memory-budget 16384 MB \xE2\x86\x92 cpu 4587 / vram 2621 / interiors 1966 / gen-resident "
+        "819 MB, view-distance \xE2\x89\xA4 20 (effective 20); vram charged at par for the host-RAM driver mirror\n"
+        "[budget] VRAM residency 2621 MB (--memory-budget 0.16 share; also its host-RAM mirror cost)\n"
+        "[budget] CPU retention 4587 MB (--memory-budget 0.28 share, floor 768 MB)\n"
+        "[budget] interiors 1966 MB (0.12 share, floor 512 MB), gen-resident 819 MB (0.05 share, floor 192 MB)\n";
+    EXPECT_NE(run.Out.find(lines), std::string::npos) << run.Out;
+    EXPECT_EQ(CountOf(run.Out, "[budget] "), 4) << run.Out;
+}
+
 TEST(ClientEndToEndTest, WipeCacheRemovesThePerSeedCachesAndThenStartsNormally)
 {
     TestFixtures::TempDirectory dir;

@@ -160,6 +160,12 @@ struct AppState {
     // The video memory the chunk meshes may keep resident (bytes): resolved once the GL context
     // exists, handed to the chunk renderer by every world build. 6 GiB until then.
     std::int64_t VramResidencyBytes = std::int64_t{6} << 30;
+    // The other retention budgets (bytes), resolved at load and changed by a live memory budget:
+    // the generated source's chunk cache (0 until resolved: the machine's default), the cached
+    // building interiors and the generation cache's resident part.
+    std::int64_t CpuRetentionBytes = 0;
+    std::int64_t InteriorsBudgetBytes = std::int64_t{2} << 30;
+    std::int64_t GenResidentBudgetBytes = std::int64_t{768} << 20;
 
     // Fog distances (voxels), set per world from the view distance.
     float FogStart = 2600.0f;

@@ -195,6 +195,8 @@ void FixedStep::MovePlayer(const MoveInput& input, float dt)
             prefetcher->Scheduler().TryEnqueue(chunk);
     if (world->Transit)
         world->Transit->EnsureFresh(feet);
+    if (m_travel)
+        m_travel(m_stepTime, m_state.RiddenVehicleId != 0);
 
     const bool flying = player.FlyMode != 0;
     const bool noclipFlying = player.NoClip && flying;

@@ -78,6 +78,11 @@ public:
     // The screen fade's step, each step with a world.
     void UseScreenFade(std::function<void(double stepTime)> fade) { m_fade = std::move(fade); }
 
+    // The travel prefetchers' slot, run in every step with a world once the loading gate has
+    // queued what it misses, with the step's time and whether a vehicle is ridden.
+    using TravelSlot = std::function<void(double stepTime, bool riding)>;
+    void UseTravel(TravelSlot travel) { m_travel = std::move(travel); }
+
     // The player's share of a step with a world: the streaming focus on the feet, the loading
     // gate (missing chunks go to the prefetcher) and the player's movement for `input`.
     void MovePlayer(const MoveInput& input, float dt);
@@ -113,6 +118,7 @@ private:
     InputSource m_input;
     ProbeSlot m_probes;
     std::function<void(double stepTime)> m_fade;
+    TravelSlot m_travel;
     // The chunks the loading gate found missing this step (kept to reuse its storage).
     std::vector<Core::Worlds::ChunkCoord> m_missing;
     double m_accumulator = 0.0;

@@ -616,7 +616,8 @@ void FrameComposer::SampleStatistics(double t)
         return;
     const BuiltWorld& world = *m_construction.Current();
     m_statistics.ReadHealth = FrameStatistics::ReadHealthOf(world);
-    m_housekeeping.Housekeep(t, *elapsed, m_state.Player.Feet, false, world.Generated.get(), chunks);
+    m_housekeeping.Housekeep(t, *elapsed, m_state.Player.Feet, false,
+                             {m_options.ViewDistance, m_state.InteriorsBudgetBytes}, world.Generated.get(), chunks);
     if (m_smokeRun.Active())
         Core::LogLine("sched", m_statistics.SchedulerLine(*chunks));
 }

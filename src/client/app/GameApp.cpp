@@ -4,9 +4,12 @@
 
 #include "client/app/GroundHeight.hpp"
 #include "client/audio/AudioEngine.hpp"
+#include "client/app/RetentionBudgets.hpp"
 #include "client/app/VramBudget.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/rendering/ChunkRenderManager.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "client/world/TransitPredictor.hpp"
 #include "core/Log.hpp"
 #include "net/GameClient.hpp"
 #include "platform/ProcessMemory.hpp"
@@ -151,6 +154,27 @@ GameApp::GameApp(ClientOptions options)
                                   ? FixedStep::ReadKeys([this](int key) { return m_window.IsKeyDown(key); })
                                   : m_input.SampleHeld(dt));
     });
+    m_fixedStep.UseTravel([this](double stepTime, bool riding) {
+        // Fast travel is not part of this client yet: it is never active.
+        m_travel.FixedStepTick(stepTime, riding, false);
+    });
+    m_travel.UseHorizontalRadius([this]() -> std::optional<std::int32_t> {
+        const Rendering::ChunkRenderManager* chunks = m_world.Chunks();
+        return chunks != nullptr ? std::optional(chunks->EffectiveHorizontalRadius()) : std::nullopt;
+    });
+    // The ridden vehicle where its schedule puts it at the synced clock.
+    m_travel.UseVehiclePose([this](std::int64_t vehicleId, double now, glm::vec3& position) {
+        const World::TransitPredictor* predictor = m_worldConstruction.Predictor();
+        if (vehicleId == 0 || predictor == nullptr || !m_state.TransitClock.IsSynced())
+            return false;
+        std::array<float, 3> at{};
+        float yaw = 0.0f;
+        float pitch = 0.0f;
+        if (!predictor->TryGetPose(vehicleId, m_state.TransitClock.TicksNow(now), at, yaw, pitch))
+            return false;
+        position = glm::vec3(at[0], at[1], at[2]);
+        return true;
+    });
     m_fixedStep.UseProbes([this](double stepTime, bool worldBuilt) { m_probes.FixedStepBegin(stepTime, worldBuilt); });
     m_frame.UseProbes(FrameComposer::ProbeSlots{
         .AfterStreaming = [this](const glm::dvec3& eye, std::int32_t frame) { m_probes.AfterStreaming(eye, frame); },
@@ -226,9 +250,8 @@ void GameApp::OnLoad()
     const auto [fbWidth, fbHeight] = m_window.FramebufferSize();
     m_renderers.Load(fbWidth, fbHeight, Environment().FxTiming);
     m_probes.OnLoad();
-    // The video memory the chunk meshes may keep, asked of the new context before any world.
-    m_state.VramResidencyBytes = VramBudget::ResolveResidency(m_options.VramBudgetMb, m_options.MemoryBudgetBytes(),
-                                                              VramBudget::Probes::CurrentContext());
+    // The retention budgets; the video memory is asked of the new context, before any world.
+    ResolveRetentionBudgets();
     LogHeapMemory("start");
     // A first start pregenerates the city around the spawn station before the world boots.
     if (!m_pregen.TryBeginPregen())
@@ -236,6 +259,18 @@ void GameApp::OnLoad()
     m_input.WireInput(m_window);
     m_window.CharacterTyped.push_back([this](std::uint32_t character) { m_probes.OnCharacter(character); });
     StartWatchdog();
+}
+
+void GameApp::ResolveRetentionBudgets()
+{
+    RetentionBudgets::Resolve(m_options, m_state, VramBudget::Probes::CurrentContext());
+}
+
+MemoryBudgetSplit GameApp::ApplyMemoryBudget(std::int64_t totalBytes)
+{
+    const BuiltWorld* world = m_worldConstruction.Current().get();
+    return RetentionBudgets::Apply(totalBytes, m_options, m_state, m_world.Chunks(),
+                                   world != nullptr ? world->Generated.get() : nullptr);
 }
 
 void GameApp::OnUpdate(double elapsedSeconds)

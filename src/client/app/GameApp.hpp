@@ -7,7 +7,9 @@
 #include "client/app/AppRenderers.hpp"
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/ClientMemoryBudget.hpp"
 #include "client/app/ClientOptions.hpp"
+#include "client/app/FastTravelPurge.hpp"
 #include "client/app/FirstStartPregen.hpp"
 #include "client/app/FixedStep.hpp"
 #include "client/app/FrameAudio.hpp"
@@ -26,6 +28,7 @@
 #include "client/app/SmokeRun.hpp"
 #include "client/app/HudComposer.hpp"
 #include "client/app/ToastQueue.hpp"
+#include "client/app/TravelPrefetch.hpp"
 #include "client/app/WorldBoot.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
@@ -123,6 +126,12 @@ public:
     JoinFlightDriver& JoinFlightState() { return m_joinFlight; }
     // The path-debug overlay's modes and drawing.
     PathDebugOverlay& PathDebug() { return m_pathDebug; }
+    // The retention budgets: resolved once at load; a new master budget from the options menu
+    // applies at once (its view-distance ceiling on the next launch).
+    void ResolveRetentionBudgets();
+    MemoryBudgetSplit ApplyMemoryBudget(std::int64_t totalBytes);
+    // Fast travel is allowed by the environment and switched on in the settings.
+    bool FastTravelEnabled() const { return FastTravelPurge::Enabled(Environment(), m_settings.Current()); }
 
     // Disposes the window; called by the main routine after the loop, also after an error.
     void Dispose();
@@ -164,6 +173,9 @@ private:
     // The join flight or far-spawn fade after a welcome: armed by the welcome chain, flown by the
     // frame, the fade stepped by the fixed step; its corridor task ends at closing.
     JoinFlightDriver m_joinFlight{m_options, m_clock, Environment(), m_state, m_worldConstruction, &m_world, m_toasts};
+    // Ride-ahead, arrival and corridor prefetch, run from the fixed step; its corridor scan is
+    // waited for when this member goes.
+    TravelPrefetch m_travel{m_options, m_state, m_worldConstruction};
     // First-start pregeneration: decided at load, polled each frame, cancelled at closing; the
     // world boot waits for it.
     FirstStartPregen m_pregen;

@@ -6,10 +6,13 @@
 
 #include <fmt/format.h>
 
+#include "client/app/ViewScaling.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "client/world/TruncateToInt64.hpp"
 #include "core/Log.hpp"
 #include "core/Worlds/GenChunkCache.hpp"
+#include "platform/BackgroundHeapRelease.hpp"
 #include "platform/ProcessMemory.hpp"
 
 namespace Kestrelmoor::Client {
@@ -23,22 +26,44 @@ double Mib(std::int64_t bytes)
 
 } // namespace
 
-MemoryHousekeeping::MemoryHousekeeping()
-    : MemoryHousekeeping(Memory{Platform::ProcessMemory::HeapBytesInUse, Platform::ProcessMemory::WorkingSetBytes,
-                                Platform::ProcessMemory::ReleaseUnusedHeap,
-                                [](std::string_view text) { Core::LogLine("mem", text); }})
-{}
+MemoryHousekeeping::MemoryHousekeeping() : m_release(std::make_unique<Platform::BackgroundHeapRelease>())
+{
+    Platform::BackgroundHeapRelease* release = m_release.get();
+    // A request while the previous release still runs is dropped: the next one asks again.
+    m_memory = Memory{Platform::ProcessMemory::HeapBytesInUse, Platform::ProcessMemory::WorkingSetBytes,
+                      [release] { release->Request(); }, [](std::string_view text) { Core::LogLine("mem", text); }};
+}
 
 MemoryHousekeeping::MemoryHousekeeping(Memory memory) : m_memory(std::move(memory)) {}
 
+MemoryHousekeeping::~MemoryHousekeeping() = default;
+
+std::int64_t MemoryHousekeeping::EvictionRadius(std::int32_t viewDistance)
+{
+    return static_cast<std::int64_t>(ViewScaling::PeakRadius(viewDistance) + 8) * 32;
+}
+
 void MemoryHousekeeping::Housekeep(double now, double elapsed, const glm::vec3& feet, bool fastTravelActive,
-                                   const World::GeneratedChunkSource* generated,
+                                   const Retention& retention, const World::GeneratedChunkSource* generated,
                                    const Rendering::ChunkRenderManager* chunks)
 {
     const float speed =
         elapsed > 0.0 ? std::hypot(feet.x - m_lastPosition.x, feet.z - m_lastPosition.z) / static_cast<float>(elapsed)
                       : 0.0f;
     m_lastPosition = feet;
+
+    if (generated != nullptr && now - m_lastEvictionAt >= EvictionIntervalSeconds) {
+        m_lastEvictionAt = now;
+        const std::int32_t evicted =
+            generated->EvictColdDerived(World::TruncateToInt64(feet.x), World::TruncateToInt64(feet.z),
+                                        EvictionRadius(retention.ViewDistance), retention.InteriorsBudgetBytes);
+        if (evicted > 0) {
+            const auto& structures = generated->Parts().Structures;
+            const std::int64_t retained = structures ? structures->RetainedInteriorBytes() : 0;
+            m_memory.Sink(
+                fmt::format("derived eviction: -{} zone entries, interiors now {:.0f} MB", evicted, Mib(retained)));
+        }
+    }
 
     if (!fastTravelActive && now - m_lastHeapReliefAt >= HeapReliefIntervalSeconds) {
         const std::int64_t heap = m_memory.HeapBytes();

@@ -18,9 +18,15 @@ std::int32_t ViewScaling::PeakRadius(std::int32_t viewDistance)
     return std::min(ClampedView(viewDistance) + 12, MaxRadius);
 }
 
+std::int64_t ViewScaling::DetectedPhysicalRamBytes()
+{
+    const std::int64_t bytes = Platform::ProcessMemory::AvailableMemoryBytes();
+    return bytes > 0 ? bytes : UnknownPhysicalRamBytes;
+}
+
 std::int64_t ViewScaling::DefaultCpuRetentionBytes()
 {
-    return DefaultCpuRetentionBytes(Platform::ProcessMemory::PhysicalMemoryBytes());
+    return DefaultCpuRetentionBytes(DetectedPhysicalRamBytes());
 }
 
 std::int64_t ViewScaling::DefaultCpuRetentionBytes(std::int64_t physicalBytes)

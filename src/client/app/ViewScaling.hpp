@@ -15,7 +15,12 @@ public:
     // clamp(view distance, 10, 32) + 12, at most 40.
     static std::int32_t PeakRadius(std::int32_t viewDistance);
 
-    // A quarter of the machine's physical memory, clamped to 2 GiB .. 4 GiB.
+    // The physical memory this process may use (the machine's, or its control group's lower
+    // limit); 8 GiB when the system does not say.
+    static std::int64_t DetectedPhysicalRamBytes();
+    static constexpr std::int64_t UnknownPhysicalRamBytes = 8ll << 30;
+
+    // A quarter of DetectedPhysicalRamBytes, clamped to 2 GiB .. 4 GiB.
     static std::int64_t DefaultCpuRetentionBytes();
     // The same for a machine of this many bytes (0 when unknown gives 2 GiB).
     static std::int64_t DefaultCpuRetentionBytes(std::int64_t physicalBytes);

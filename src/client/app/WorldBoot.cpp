@@ -86,12 +86,14 @@ void WorldBoot::StartWorldBoot()
 std::shared_ptr<World::GeneratedChunkSource> WorldBoot::GeneratedSource(std::uint64_t seed)
 {
     const std::int32_t radius = ViewScaling::PeakRadius(m_options.ViewDistance) + 8;
-    // A CPU budget of 0 takes the machine's default retention size.
-    const auto cache = m_environment.GenCacheOptions(World::GeneratedChunkSource::DiskCapBytes, GenResidentBudgetBytes);
+    // The retention budgets as resolved at load (a CPU budget of 0 takes the machine's default).
+    const std::int64_t cpu = m_state.CpuRetentionBytes;
+    const auto cache =
+        m_environment.GenCacheOptions(World::GeneratedChunkSource::DiskCapBytes, m_state.GenResidentBudgetBytes);
     // Without a generator of its own (tests plug one in) the source composes the standard world.
     if (!m_generatorFor)
-        return std::make_shared<World::GeneratedChunkSource>(seed, radius, SweepInterval, 0, cache);
-    return std::make_shared<World::GeneratedChunkSource>(seed, radius, SweepInterval, 0, cache, m_generatorFor(seed));
+        return std::make_shared<World::GeneratedChunkSource>(seed, radius, SweepInterval, cpu, cache);
+    return std::make_shared<World::GeneratedChunkSource>(seed, radius, SweepInterval, cpu, cache, m_generatorFor(seed));
 }
 
 void WorldBoot::BootOffline()

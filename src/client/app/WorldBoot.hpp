@@ -39,8 +39,6 @@ public:
     static constexpr float OfflineSpawnY = 20.0f;
     static constexpr float OfflineSpawnZ = 8.0f;
     static constexpr float AutoFlySpawnY = 140.0f;
-    // The generation cache's resident budget (the application's initial retention budget).
-    static constexpr std::int64_t GenResidentBudgetBytes = 768ll << 20;
 
     WorldBoot(const ClientOptions& options, const AppClock& clock, const AppEnvironment& environment, AppState& state,
               ToastQueue& toasts, WorldConstruction& construction);

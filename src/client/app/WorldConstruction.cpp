@@ -119,7 +119,7 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     if (m_prefetcher)
         m_prefetcher->Dispose();
     m_prefetcher.reset();
-    m_prefetcher = std::make_unique<World::ChunkPrefetcher>(world->Source);
+    m_prefetcher = std::make_shared<World::ChunkPrefetcher>(world->Source);
 
     // The lift barriers are added each fixed step by the lifts near the player; a new world has none.
     world->Barrier = std::make_shared<Physics::BarrierWorld>(world->Source);

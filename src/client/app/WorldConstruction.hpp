@@ -97,6 +97,8 @@ public:
     // The current world (none before the first build). Copy it to keep the world alive.
     const std::shared_ptr<const BuiltWorld>& Current() const { return m_world; }
     World::ChunkPrefetcher* Prefetcher() const { return m_prefetcher.get(); }
+    // The same, shared: a background task that queues keys holds it while it runs.
+    const std::shared_ptr<World::ChunkPrefetcher>& SharedPrefetcher() const { return m_prefetcher; }
     // The transit predictor of the current world: online (or behind the title menu) in a generated
     // world, else none.
     World::TransitPredictor* Predictor() const { return m_predictor.get(); }
@@ -127,7 +129,7 @@ private:
     World::SightFieldBuilder::OccluderSource m_occluders;
     std::function<void()> m_closeWindow;
     std::shared_ptr<const BuiltWorld> m_world;
-    std::unique_ptr<World::ChunkPrefetcher> m_prefetcher;
+    std::shared_ptr<World::ChunkPrefetcher> m_prefetcher;
     std::unique_ptr<World::TransitPredictor> m_predictor;
     WorldMaps m_maps;
     // The divergence rows go through a small buffer and are not flushed per row.

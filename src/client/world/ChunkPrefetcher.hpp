@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstdint>
@@ -63,7 +64,13 @@ public:
     }
     void SetProtectCentre(const Core::Worlds::ChunkCoord& centre);
 
-    // Protected keys never; otherwise more than 1 + 2 chunks from the focus, 72 + 2 while riding.
+    // The shell widens the idle reach to the band it queues around a walking player: keys within
+    // max(StaleRadius, 72 while riding, else 1) + 2 chunks of the focus stay fresh.
+    std::int32_t StaleRadius() const { return m_staleRadius.load(std::memory_order_relaxed); }
+    void SetStaleRadius(std::int32_t radius) { m_staleRadius.store(radius, std::memory_order_relaxed); }
+
+    // Protected keys never; otherwise more than max(StaleRadius, 1) + 2 chunks from the focus,
+    // max(StaleRadius, 72) + 2 while riding.
     bool IsStale(const Core::Worlds::ChunkCoord& key, const WorkFocus& focus) const
     {
         // The radius is read first with acquire, so a centre stored before it is seen with it.
@@ -75,7 +82,7 @@ public:
                 std::abs(static_cast<std::int64_t>(key.Z) - centre.Z) <= protect)
                 return false;
         }
-        const std::int32_t r = RideAhead() ? RideStaleRadius : IdleStaleRadius;
+        const std::int32_t r = std::max(StaleRadius(), RideAhead() ? RideStaleRadius : IdleStaleRadius);
         return WorkPriority::IsStaleChunk(key, focus, r, r, r, StaleMargin);
     }
 
@@ -89,6 +96,7 @@ private:
     std::shared_ptr<IChunkSource> m_source;
     ErrorSink m_errorSink;
     std::atomic<bool> m_rideAhead{false};
+    std::atomic<std::int32_t> m_staleRadius{0};
     std::atomic<std::int32_t> m_protectRadius{0};
     std::atomic<std::int32_t> m_protectX{0};
     std::atomic<std::int32_t> m_protectY{0};

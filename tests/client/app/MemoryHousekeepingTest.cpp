@@ -23,7 +23,7 @@ struct HousekeepingFixture {
                                      [this](std::string_view text) { Lines.emplace_back(text); }}};
 
     // One call with the player having moved `distance` voxels along x in the last second.
-    void Call(double now, float x) { Housekeeping.Housekeep(now, 1.0, {x, 10.0f, 0.0f}, false, nullptr, nullptr); }
+    void Call(double now, float x) { Housekeeping.Housekeep(now, 1.0, {x, 10.0f, 0.0f}, false, {}, nullptr, nullptr); }
 };
 
 TEST(MemoryHousekeepingTest, HeapReliefAsksWhenTheHeapHasGrownFarAndNotMoreThanOnceAMinute)
@@ -89,7 +89,7 @@ TEST(MemoryHousekeepingTest, FastTravelNeverAsksForRelief)
 {
     HousekeepingFixture f;
     f.Heap = 3 * GiB;
-    f.Housekeeping.Housekeep(60.0, 1.0, {0.0f, 0.0f, 0.0f}, true, nullptr, nullptr);
+    f.Housekeeping.Housekeep(60.0, 1.0, {0.0f, 0.0f, 0.0f}, true, {}, nullptr, nullptr);
     EXPECT_EQ(f.Releases, 0);
 }
 
@@ -106,7 +106,7 @@ TEST(MemoryHousekeepingTest, TheSummaryComesEveryFifteenSecondsWithTheSpeed)
     f.Call(29.0, 12.0f);
     EXPECT_EQ(f.Lines.size(), 1u);
     // 3 voxels in a second on the horizontal; height does not count.
-    f.Housekeeping.Housekeep(30.0, 1.0, {15.0f, 90.0f, 0.0f}, false, nullptr, nullptr);
+    f.Housekeeping.Housekeep(30.0, 1.0, {15.0f, 90.0f, 0.0f}, false, {}, nullptr, nullptr);
     ASSERT_EQ(f.Lines.size(), 2u);
     EXPECT_EQ(f.Lines[1], "ws 300 MB gcheap 700 MB speed 3 vox/s");
 }
@@ -119,9 +119,56 @@ TEST(MemoryHousekeepingTest, TheSummaryTellsTheCachesOfTheGeneratedWorld)
     f.Heap = 700 * MiB;
     const Core::Worlds::GenChunkCacheOptions noDisk{.Enabled = false, .DiskCap = 0, .ResidentCap = 0};
     const World::GeneratedChunkSource generated(77, 4, 256, 1024 * MiB, noDisk);
-    f.Housekeeping.Housekeep(15.0, 1.0, {0.0f, 0.0f, 0.0f}, false, &generated, nullptr);
+    f.Housekeeping.Housekeep(15.0, 1.0, {0.0f, 0.0f, 0.0f}, false, {20, 2 * GiB}, &generated, nullptr);
     ASSERT_EQ(f.Lines.size(), 1u);
     EXPECT_EQ(f.Lines[0], "ws 300 MB gcheap 700 MB cpuCache 0 (0/1024 MB) interiors 0 MB speed 0 vox/s");
+}
+
+TEST(MemoryHousekeepingTest, TheEvictionRadiusFollowsTheViewDistance)
+{
+    // (PeakRadius + 8) chunks: 20 gives (32 + 8) × 32.
+    EXPECT_EQ(MemoryHousekeeping::EvictionRadius(20), 1280);
+    EXPECT_EQ(MemoryHousekeeping::EvictionRadius(4), (22 + 8) * 32) << "clamped to 10";
+    EXPECT_EQ(MemoryHousekeeping::EvictionRadius(32), (40 + 8) * 32);
+}
+
+// Every 5 seconds the structures stage drops the zone cells beyond the radius from the player while
+// its interiors exceed the budget; a pass that drops nothing says nothing.
+TEST(MemoryHousekeepingTest, InteriorsFarFromThePlayerGoEveryFiveSecondsWithALine)
+{
+    HousekeepingFixture f;
+    const Core::Worlds::GenChunkCacheOptions noDisk{.Enabled = false, .DiskCap = 0, .ResidentCap = 0};
+    const World::GeneratedChunkSource generated(77, 4, 256, 1024 * MiB, noDisk);
+    const auto& structures = *generated.Parts().Structures;
+    const auto evictions = [&f] {
+        int count = 0;
+        for (const std::string& line : f.Lines)
+            count += line.rfind("derived eviction", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    // Plan-only cells retain no bytes, so only a budget below 0 lets them go.
+    structures.GetZoneEntry(0, 0);
+    structures.GetZoneEntry(40, 0);
+    const MemoryHousekeeping::Retention fits{20, 2 * GiB};
+    f.Housekeeping.Housekeep(10.0, 1.0, {100.0f, 10.0f, 100.0f}, false, fits, &generated, nullptr);
+    EXPECT_EQ(evictions(), 0) << "within the budget nothing goes and nothing is said";
+    EXPECT_EQ(structures.CachedZones().size(), 2u);
+
+    const MemoryHousekeeping::Retention over{20, -1};
+    f.Housekeeping.Housekeep(14.0, 1.0, {100.0f, 10.0f, 100.0f}, false, over, &generated, nullptr);
+    EXPECT_EQ(evictions(), 0) << "4 s after the last pass";
+    f.Housekeeping.Housekeep(15.0, 1.0, {100.0f, 10.0f, 100.0f}, false, over, &generated, nullptr);
+    ASSERT_EQ(evictions(), 1);
+    EXPECT_EQ(f.Lines[f.Lines.size() - 2], "derived eviction: -1 zone entries, interiors now 0 MB");
+    using Cell = WorldGen::Structures::StructurePopulator::KeepPoint;
+    EXPECT_EQ(structures.CachedZones(), (std::vector<Cell>{{0, 0}})) << "the player's own cell stays";
+
+    // Without a generated source nothing is asked, and the timer waits for one.
+    structures.GetZoneEntry(40, 0);
+    f.Housekeeping.Housekeep(30.0, 1.0, {100.0f, 10.0f, 100.0f}, false, over, nullptr, nullptr);
+    EXPECT_EQ(structures.CachedZones().size(), 2u);
+    f.Housekeeping.Housekeep(31.0, 1.0, {100.0f, 10.0f, 100.0f}, false, over, &generated, nullptr);
+    EXPECT_EQ(evictions(), 2);
 }
 
 } // namespace

@@ -87,8 +87,12 @@ TEST(ViewScalingTest, CpuRetentionIsAQuarterOfMemoryWithinTwoToFourGiB)
     EXPECT_EQ(ViewScaling::DefaultCpuRetentionBytes(4 * GiB), 2 * GiB);
     EXPECT_EQ(ViewScaling::DefaultCpuRetentionBytes(10 * GiB), 10 * GiB / 4);
     EXPECT_EQ(ViewScaling::DefaultCpuRetentionBytes(24 * GiB), 4 * GiB);
-    const std::int64_t machine = Platform::ProcessMemory::PhysicalMemoryBytes();
-    EXPECT_EQ(ViewScaling::DefaultCpuRetentionBytes(), ViewScaling::DefaultCpuRetentionBytes(machine));
+    // The machine's figure is what this process may use: its control group's limit when lower.
+    const std::int64_t available = Platform::ProcessMemory::AvailableMemoryBytes();
+    EXPECT_EQ(ViewScaling::DetectedPhysicalRamBytes(), available > 0 ? available : 8 * GiB);
+    EXPECT_LE(ViewScaling::DetectedPhysicalRamBytes(), Platform::ProcessMemory::PhysicalMemoryBytes());
+    EXPECT_EQ(ViewScaling::DefaultCpuRetentionBytes(),
+              ViewScaling::DefaultCpuRetentionBytes(ViewScaling::DetectedPhysicalRamBytes()));
 }
 
 } // namespace

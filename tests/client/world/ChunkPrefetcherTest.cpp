@@ -105,6 +105,14 @@ TEST(ChunkPrefetcherTest, KeysFarFromTheFocusAreStaleUnlessProtectedOrRiding)
     EXPECT_FALSE(p.Prefetcher.IsStale({74, -74, 74}, focus));
     EXPECT_TRUE(p.Prefetcher.IsStale({75, 0, 0}, focus));
     EXPECT_EQ(p.Prefetcher.Scheduler().Focus()->X, 0.0f);
+    // A stale radius wider than the mode's reach widens it; a narrower one changes nothing.
+    p.Prefetcher.SetStaleRadius(90);
+    EXPECT_FALSE(p.Prefetcher.IsStale({92, 0, 0}, focus));
+    EXPECT_TRUE(p.Prefetcher.IsStale({93, 0, 0}, focus));
+    p.Prefetcher.SetRideAhead(false);
+    EXPECT_FALSE(p.Prefetcher.IsStale({92, 0, 0}, focus)) << "on foot too";
+    p.Prefetcher.SetStaleRadius(0);
+    EXPECT_TRUE(p.Prefetcher.IsStale({4, 0, 0}, focus));
 }
 
 TEST(ChunkPrefetcherThreadsTest, FetchesQueuedChunksOnItsThreadAndSurvivesErrors)
