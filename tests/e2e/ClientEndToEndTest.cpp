@@ -905,5 +905,42 @@ TEST(ClientEndToEndTest, ANearBorderSideStandsAsARedWallAndAFarOneDoesNot)
     EXPECT_GT(redness(near), redness(far) + 20.0) << near.R << " " << far.R << " " << far.G << " " << far.B;
 }
 
+// A seeded city on the open map, from a pose beside its central station: the tiles (streets,
+// parks, water), the bus loops, the station's square and label, the legend and the scale bar.
+TEST(ClientEndToEndTest, TheOpenMapOfASeededCityShowsItsTilesTransitLegendAndScaleBar)
+{
+    TestFixtures::TempDirectory dir;
+    const RunResult run =
+        RunClient(dir.Path(), {"--world-seed", "42", "--open-map", "--pose", "528,120,-2100,0,-30", "--smoke", "150",
+                               "--window-size", "960,540", "--screenshot", "map.bmp"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    const Picture shot = Picture::Read(dir.Path() / "map.bmp");
+    ASSERT_EQ(shot.Width, 960);
+    ASSERT_EQ(shot.Height, 540);
+    const auto near = [](const Rgb& c, double r, double g, double b, double tolerance) {
+        return std::abs(c.R - r) <= tolerance && std::abs(c.G - g) <= tolerance && std::abs(c.B - b) <= tolerance;
+    };
+    // The legend's WATER swatch.
+    const Rgb& water = shot.At(18, 540 - 27);
+    EXPECT_TRUE(near(water, 0x2E, 0x7B, 0xD6, 2)) << water.R << " " << water.G << " " << water.B;
+    // Above the legend bar: bus lines, the rail station's square, parks and streets of the tiles.
+    long bus = 0, rail = 0, park = 0, street = 0;
+    for (int y = 60; y < 540 - 40; ++y)
+        for (int x = 0; x < 960; ++x) {
+            const Rgb& c = shot.At(x, y);
+            bus += near(c, 0.45 * 255, 0.95 * 255, 0.5 * 255, 20) ? 1 : 0;
+            rail += near(c, 255, 0.8 * 255, 0.25 * 255, 12) ? 1 : 0;
+            park += c.G > c.R + 40 && c.G > c.B + 40 ? 1 : 0;
+            street += c.R < 90 && std::abs(c.R - c.G) < 8 && std::abs(c.G - c.B) < 12 ? 1 : 0;
+        }
+    EXPECT_GT(bus, 200) << "bus lines";
+    EXPECT_GT(rail, 80) << "the station square";
+    EXPECT_GT(park, 2000) << "parks";
+    EXPECT_GT(street, 20000) << "streets";
+    // The scale bar of zoom 1 (200 m, 200 pixels) ends 12 pixels from the right edge, 56 above the bottom.
+    const Rgb& bar = shot.At(960 - 12 - 100, 540 - 34 - 22 + 1);
+    EXPECT_GT(bar.Luminance(), 200.0);
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client

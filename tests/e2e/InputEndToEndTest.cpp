@@ -273,5 +273,34 @@ TEST(InputEndToEndTest, F3TogglesTheDarkStatisticsBlockInTheCorner)
     EXPECT_GT(before[0] + before[1] + before[2], 150);
 }
 
+TEST(InputEndToEndTest, MOpensTheMapADragPansItAndEscapeClosesIt)
+{
+    TestFixtures::StateDirectory data;
+    double centreX = 0.0;
+    const auto map = [](GameApp& app) -> const MapOverlay* { return app.Map().Overlay(); };
+    std::vector<Step> plan = {
+        {"the world is built and the map made", "",
+         [&](GameApp& app) { return app.State().WorldBuilt && map(app) != nullptr; }},
+        {"the window has the keyboard and the pointer",
+         "search --sync --name '^Kestrelmoor$' windowfocus --sync mousemove --sync --window %1 240 135",
+         [](GameApp&) { return true; }},
+        {"M opens the map", "key m",
+         [&](GameApp& app) {
+             if (!app.Map().IsOpen())
+                 return false;
+             centreX = map(app)->View().CenterX;
+             return true;
+         }},
+        {"the left button starts a click", "mousedown 1", [](GameApp& app) { return app.Map().ClickPending(); }},
+        {"a drag pans the map", "mousemove_relative --sync 40 0",
+         [&](GameApp& app) { return map(app)->Detached && map(app)->View().CenterX < centreX - 1.0; }},
+        {"the release sets no waypoint", "mouseup 1",
+         [](GameApp& app) { return !app.Map().ClickPending() && !app.State().Waypoint.IsSet; }},
+        {"Escape closes the map", "key Escape", [](GameApp& app) { return !app.Map().IsOpen(); }},
+    };
+    const std::vector<std::string> reached = RunSteps(plan, 20000);
+    EXPECT_EQ(reached, NamesOf(plan));
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client

@@ -563,6 +563,9 @@ void FrameComposer::DrawHud(const FrameCamera::FrameView& frame)
                     m_hud.Compose(*hud, width, height, facts);
                 hud->End();
             });
+            // The map draws actors a tenth of a second in the past, as the other overlays sample them.
+            if (m_hud.Map)
+                RunPass("the map", [&, width = width, height = height] { m_hud.Map(*hud, width, height, m_now - 0.1); });
         }
         if (m_menu.DrawUi)
             RunPass("the menu", [&, width = width, height = height] { m_menu.DrawUi(*hud, width, height); });

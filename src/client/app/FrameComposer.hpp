@@ -121,6 +121,8 @@ public:
     struct HudSlots {
         std::function<void(HudBatch& hud, int width, int height, const HudFrame& frame)> Compose;
         std::function<void(HudRenderer& hud, int width, int height, double now)> ToggleConfirmation;
+        // The full-screen map after the HUD, in batches of its own, given the render time.
+        std::function<void(HudRenderer& hud, int width, int height, double renderTime)> Map;
     };
     void UseHud(HudSlots slots) { m_hud = std::move(slots); }
 

@@ -150,9 +150,25 @@ GameApp::GameApp(ClientOptions options)
     // While the probe feedback panel is open neither touch steering nor the gamepad moves the
     // player; a probe's movement input replaces the keyboard's.
     m_fixedStep.UseInput([this](float dt) {
-        return m_probes.Steer(m_probes.Stop().FeedbackOpen()
-                                  ? FixedStep::ReadKeys([this](int key) { return m_window.IsKeyDown(key); })
-                                  : m_input.SampleHeld(dt));
+        FixedStep::MoveInput input = m_probes.Steer(
+            m_probes.Stop().FeedbackOpen() ? FixedStep::ReadKeys([this](int key) { return m_window.IsKeyDown(key); })
+                                           : m_input.SampleHeld(dt));
+        // The open map takes the touch gestures and pans with the movement input.
+        std::span<const Platform::TouchPointers::TouchPoint> touches;
+        if (Platform::TouchPointers* touch = m_input.Touch())
+            touches = touch->Active();
+        const auto [width, height] = m_window.FramebufferSize();
+        m_map.FixedStep(input, dt, touches, static_cast<float>(width), static_cast<float>(height), m_clock.Seconds());
+        return input;
+    });
+    m_input.UseMap(&m_map);
+    m_map.UseDisownWaypoint([this] { m_boot.Quests().DisownWaypoint(); });
+    m_worldConstruction.UseMapsBuilt([this] {
+        const WorldMaps& maps = m_worldConstruction.Maps();
+        m_map.Rebuild(m_renderers.Hud() != nullptr && maps.TileSource()
+                          ? MapOverlay::CreateGl(maps.TileSource(), maps.DataLayer())
+                          : nullptr,
+                      m_options);
     });
     m_fixedStep.UseTravel([this](double stepTime, bool riding) {
         // Fast travel is not part of this client yet: it is never active.
@@ -192,6 +208,8 @@ GameApp::GameApp(ClientOptions options)
                           const HudFrame& frame) { m_hud.DrawHud(hud, width, height, frame); },
         .ToggleConfirmation = [this](HudRenderer& hud, int width, int height,
                                      double now) { m_hud.DrawHudToggleConfirmation(hud, width, height, now); },
+        .Map = [this](HudRenderer& hud, int width, int height,
+                      double renderTime) { m_map.Render(hud, width, height, renderTime); },
     });
     m_boot.Events().UseProbeStatus(&m_probes.Status());
     m_boot.Quests().UseReleaseMouse([this] { m_input.Camera().CaptureMouse(false); });
@@ -302,6 +320,8 @@ void GameApp::OnClosing()
     m_probes.OnClosing();
     m_watchdog.Stop();
     LogHeapMemory("exit");
+    // The map's tile builders and textures go while the context is current.
+    m_map.Dispose();
     // The prefetch thread, then the connection.
     m_worldConstruction.Dispose();
     m_boot.Dispose();
@@ -323,6 +343,7 @@ void GameApp::Dispose()
     m_joinFlight.Dispose();
     // After an error the loop leaves the window open with its context; the renderers go first.
     if (m_window.IsOpen()) {
+        m_map.Dispose();
         m_world.Release();
         m_menu.Release();
         m_frame.Release();

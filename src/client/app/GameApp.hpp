@@ -22,6 +22,7 @@
 #include "client/app/JoinFlightDriver.hpp"
 #include "client/app/JoinedServers.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/MapShell.hpp"
 #include "client/app/PathDebugOverlay.hpp"
 #include "client/app/Plaques.hpp"
 #include "client/app/ProbeShell.hpp"
@@ -108,6 +109,8 @@ public:
     // The input layer (keyboard, mouse, gamepad, touch) and the toasts it shows.
     InputWiring& Input() { return m_input; }
     const ToastQueue& Toasts() const { return m_toasts; }
+    // The full-screen map of the built world.
+    const MapShell& Map() const { return m_map; }
     // The probe runs: the status panel, its stop flow and the members probes drive the player by.
     ProbeShell& Probes() { return m_probes; }
     // The stop flow's operations by the names of the shell's design.
@@ -196,6 +199,9 @@ private:
     PathDebugOverlay m_pathDebug;
     // The dedication plaques near the player.
     Plaques m_plaques{m_clock, m_state, m_worldConstruction, m_toasts};
+    // The full-screen map of the built world: made by every world build, driven by the input.
+    MapShell m_map{m_state, m_input.God(), [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
+                   [this] { return m_clock.Seconds(); }};
     // The HUD's composition, drawn by the frame.
     HudComposer m_hud{m_options, m_state, m_worldConstruction, m_world, m_toasts, m_input};
 

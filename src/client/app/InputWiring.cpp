@@ -3,6 +3,7 @@
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/GameWindow.hpp"
+#include "client/app/MapShell.hpp"
 #include "client/input/GamepadMapping.hpp"
 #include "client/physics/PlayerController.hpp"
 #include "client/rendering/FxModes.hpp"
@@ -53,6 +54,7 @@ InputWiring::Window InputWiring::WindowOf(GameWindow& window)
     w.ToggleFullscreen = [&window] { window.ToggleFullscreen(); };
     w.ConnectedGamepads = [&window] { return window.ConnectedGamepads(); };
     w.NativeHandle = [&window] { return window.NativeHandle(); };
+    w.FramebufferSize = [&window] { return window.FramebufferSize(); };
     return w;
 }
 
@@ -101,8 +103,68 @@ void InputWiring::OnKeyDown(std::int32_t key)
     m_tracker.NoteKeyboardOrMouse();
     if (m_panel.KeyDown && m_panel.KeyDown(key))
         return;
+    if (key == KeyBindings::KeyM && m_map != nullptr && m_state.WorldBuilt && m_map->Overlay() != nullptr) {
+        m_map->Toggle();
+        if (m_map->IsOpen())
+            m_camera.CaptureMouse(false);
+        return;
+    }
+    if (MapOpen()) {
+        // Keys outside the map table do nothing while the map is open.
+        if (const std::optional<KeyBindings::Action> action = KeyBindings::MapAction(key))
+            DoMap(*action);
+        return;
+    }
     if (const std::optional<KeyBindings::Action> action = KeyBindings::WorldAction(key))
         Do(*action);
+}
+
+bool InputWiring::MapOpen() const
+{
+    return m_map != nullptr && m_map->IsOpen();
+}
+
+std::pair<float, float> InputWiring::FramebufferSize() const
+{
+    if (!m_window.FramebufferSize)
+        return {0.0f, 0.0f};
+    const auto [width, height] = m_window.FramebufferSize();
+    return {static_cast<float>(width), static_cast<float>(height)};
+}
+
+void InputWiring::DoMap(KeyBindings::Action action)
+{
+    using A = KeyBindings::Action;
+    const auto [width, height] = FramebufferSize();
+    const glm::vec2 cursor = m_window.CursorPosition ? m_window.CursorPosition() : glm::vec2(width / 2, height / 2);
+    switch (action) {
+    case A::MapZoomOut: m_map->ZoomStep(-1); break;
+    case A::MapZoomIn: m_map->ZoomStep(1); break;
+    case A::TeleportAtCursor: m_map->TeleportToScreen(cursor.x, cursor.y, width, height); break;
+    case A::WaypointAndTaxi: m_map->WaypointAndClose(cursor.x, cursor.y, width, height); break;
+    case A::CloseMap: m_map->Close(); break;
+    case A::RideInteract:
+    case A::ToggleMinimap:
+        // The ride's context verb and the minimap are not part of this client yet.
+        break;
+    default: Do(action); break;
+    }
+}
+
+bool InputWiring::MapGamepadButton(std::int32_t button)
+{
+    const auto [width, height] = FramebufferSize();
+    switch (button) {
+    case GamepadButton::A: m_map->SetWaypointAtScreen(width / 2, height / 2, width, height); return true;
+    case GamepadButton::B: m_map->Close(); return true;
+    case GamepadButton::Y: m_map->TeleportToScreen(width / 2, height / 2, width, height); return true;
+    case GamepadButton::LeftBumper: m_map->ZoomStep(-1); return true;
+    case GamepadButton::RightBumper: m_map->ZoomStep(1); return true;
+    case GamepadButton::Start: return false;
+    default:
+        // The d-pad's minimap toggle waits for the minimap; every other button does nothing here.
+        return true;
+    }
 }
 
 void InputWiring::Do(KeyBindings::Action action)
@@ -144,6 +206,13 @@ void InputWiring::OnMouseDown(std::int32_t button)
 {
     if (m_panel.MouseDown && m_panel.MouseDown(button))
         return;
+    if (MapOpen()) {
+        if (button == LeftButton)
+            m_map->OnLeftDown();
+        else if (button == RightButton)
+            m_map->OnRightDown();
+        return;
+    }
     if (button == RightButton) {
         m_camera.CaptureMouse(true);
     } else if (button == LeftButton) {
@@ -156,6 +225,10 @@ void InputWiring::OnMouseDown(std::int32_t button)
 
 void InputWiring::OnMouseUp(std::int32_t button)
 {
+    if (m_map != nullptr && button == LeftButton && m_map->ClickPending()) {
+        const auto [width, height] = FramebufferSize();
+        m_map->OnLeftUp(m_window.CursorPosition ? m_window.CursorPosition() : glm::vec2(0.0f), width, height);
+    }
     if (button == RightButton && !m_camera.FirstPerson())
         m_camera.CaptureMouse(false);
     else if (button == LeftButton)
@@ -164,6 +237,15 @@ void InputWiring::OnMouseUp(std::int32_t button)
 
 void InputWiring::OnMouseMove(glm::vec2 position)
 {
+    if (m_map != nullptr) {
+        m_map->OnMouseMove(position);
+        // The open map takes the pointer: the camera does not turn.
+        if (m_map->IsOpen()) {
+            m_camera.OnMouseMove(position, false);
+            m_tracker.NoteKeyboardOrMouse();
+            return;
+        }
+    }
     if (m_camera.OnMouseMove(position, true))
         m_tracker.NoteKeyboardOrMouse();
 }
@@ -173,6 +255,11 @@ void InputWiring::OnWheel(float delta)
     if (delta == 0.0f)
         return;
     m_tracker.NoteKeyboardOrMouse();
+    if (MapOpen()) {
+        const auto [width, height] = FramebufferSize();
+        m_map->OnWheel(delta, m_window.CursorPosition ? m_window.CursorPosition() : glm::vec2(0.0f), width, height);
+        return;
+    }
     m_camera.HandleCameraZoom(delta);
 }
 
@@ -187,6 +274,12 @@ void InputWiring::OnGamepadConnectionChanged(const GamepadDevice& pad, bool conn
 void InputWiring::OnGamepadButtonDown(std::int32_t button)
 {
     m_tracker.NoteGamepad();
+    if (button == GamepadButton::RightThumb && m_map != nullptr && m_state.WorldBuilt && m_map->Overlay() != nullptr) {
+        m_map->Toggle();
+        return;
+    }
+    if (MapOpen() && MapGamepadButton(button))
+        return;
     switch (button) {
     case GamepadButton::Back: m_camera.SetFirstPerson(!m_camera.FirstPerson()); break;
     case GamepadButton::Start: m_state.DebugOverlay = !m_state.DebugOverlay; break;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include <glm/vec2.hpp>
 
@@ -20,6 +21,7 @@ namespace Kestrelmoor::Client {
 struct AppState;
 struct ClientOptions;
 class GameWindow;
+class MapShell;
 
 namespace Physics {
 class PlayerController;
@@ -43,6 +45,8 @@ public:
         std::function<void()> ToggleFullscreen;
         std::function<std::vector<GamepadDevice>()> ConnectedGamepads;
         std::function<void*()> NativeHandle;
+        // The framebuffer's size in pixels (the map's screen points).
+        std::function<std::pair<int, int>()> FramebufferSize;
     };
     using ToastSink = std::function<void(std::string_view)>;
 
@@ -66,6 +70,8 @@ public:
     void UsePanel(Panel panel) { m_panel = std::move(panel); }
     // F8: the path-debug overlay's next mode.
     std::function<void()> CyclePathDebug;
+    // The full-screen map the keys, the mouse, the wheel and the gamepad drive while it is open.
+    void UseMap(MapShell* map) { m_map = map; }
 
     // `GameApp.OnKeyDown`.
     void OnKeyDown(std::int32_t key);
@@ -108,6 +114,12 @@ public:
 private:
     void Toast(std::string_view text) const;
     void Do(KeyBindings::Action action);
+    // A key of the map table, with the map open.
+    void DoMap(KeyBindings::Action action);
+    // A gamepad button with the map open; false for the buttons the map leaves to the game.
+    bool MapGamepadButton(std::int32_t button);
+    bool MapOpen() const;
+    std::pair<float, float> FramebufferSize() const;
 
     const ClientOptions& m_options;
     AppState& m_state;
@@ -123,6 +135,7 @@ private:
     bool m_sprintLatch = false;
     bool m_mouseTouch = false;
     Panel m_panel;
+    MapShell* m_map = nullptr;
 };
 
 } // namespace Kestrelmoor::Client

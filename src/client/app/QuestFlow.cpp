@@ -110,6 +110,11 @@ bool QuestFlow::WaypointOwned() const
     return m_state.QuestWaypointOwned;
 }
 
+void QuestFlow::DisownWaypoint()
+{
+    m_state.QuestWaypointOwned = false;
+}
+
 void QuestFlow::SyncQuestWaypoint()
 {
     const Scene::QuestClientState& quests = m_state.Quests;

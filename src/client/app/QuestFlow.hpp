@@ -63,6 +63,8 @@ public:
     void SyncQuestWaypoint();
     // Whether the quest flow set the current waypoint.
     bool WaypointOwned() const;
+    // The player placed a waypoint of their own: the quest no longer moves or clears it.
+    void DisownWaypoint();
 
     // The quest log's highlighted row becomes the tracked quest (the none row tracks nothing): it
     // is saved, the waypoint follows, the log is rebuilt and a click sounds. Nothing without a row.

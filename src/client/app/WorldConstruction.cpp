@@ -172,6 +172,9 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
         // One freight window lasts one world-clock day.
         m_predictor->FreightWindows = m_state.TimeScale;
     }
+    m_state.SpawnPoint = spawn;
+    if (m_mapsBuilt)
+        m_mapsBuilt();
 
     // The waypoint belonged to the old world; --waypoint puts one in the new.
     m_state.Waypoint.Clear();
@@ -179,7 +182,6 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     if (m_options.Waypoint)
         m_state.Waypoint.Set((*m_options.Waypoint)[0], (*m_options.Waypoint)[1]);
 
-    m_state.SpawnPoint = spawn;
     m_state.RiddenVehicleId = 0;
     m_state.ContactVehicleId = 0;
     // A start pose names the camera's angles (degrees) and puts it at the longest boom.

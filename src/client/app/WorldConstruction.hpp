@@ -85,6 +85,8 @@ public:
 
     // Closes the window once --print-doors has logged the doors (the run ends there).
     void UseCloseWindow(std::function<void()> closeWindow) { m_closeWindow = std::move(closeWindow); }
+    // Called once the maps' sources and the border of a new world are set (the full map is made there).
+    void UseMapsBuilt(std::function<void()> mapsBuilt) { m_mapsBuilt = std::move(mapsBuilt); }
 
     // Seam: the sight field's occluders in place of the buildings of the world (tests).
     void UseOccluders(World::SightFieldBuilder::OccluderSource occluders) { m_occluders = std::move(occluders); }
@@ -128,6 +130,7 @@ private:
     WorldView* m_view;
     World::SightFieldBuilder::OccluderSource m_occluders;
     std::function<void()> m_closeWindow;
+    std::function<void()> m_mapsBuilt;
     std::shared_ptr<const BuiltWorld> m_world;
     std::shared_ptr<World::ChunkPrefetcher> m_prefetcher;
     std::unique_ptr<World::TransitPredictor> m_predictor;

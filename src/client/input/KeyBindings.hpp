@@ -46,6 +46,8 @@ public:
 
     // GLFW key codes used by the tables and the handler.
     static constexpr std::int32_t KeySpace = 32;
+    // Toggles the full-screen map, before either table is asked.
+    static constexpr std::int32_t KeyM = 'M';
     static constexpr std::int32_t KeyMinus = 45;
     static constexpr std::int32_t KeyEqual = 61;
     static constexpr std::int32_t KeyLeftBracket = 91;
