@@ -278,11 +278,12 @@ TEST(ClientEndToEndTest, SmokeScreenshotsAtNoonAndMidnightShowDifferentSkies)
         EXPECT_NE(run->Out.find("[client] screenshot saved: "), std::string::npos) << run->Out;
     }
 
-    // The top third is sky; the bottom fifth lies below the horizon, on the ground of the world
-    // the run streams, which the noon sun lights and the night does not.
-    const Rgb noonSky = BandMean(dir.Path() / "noon.bmp", 0, 300);
+    // The top rows are sky (the pattern world's circling vehicles reach up to about the tenth row
+    // of a hundred); the bottom fifth lies below the horizon, on the ground of the world the run
+    // streams, which the noon sun lights and the night does not.
+    const Rgb noonSky = BandMean(dir.Path() / "noon.bmp", 0, 24);
     const Rgb noonLow = BandMean(dir.Path() / "noon.bmp", 720, 900);
-    const Rgb nightSky = BandMean(dir.Path() / "midnight.bmp", 0, 300);
+    const Rgb nightSky = BandMean(dir.Path() / "midnight.bmp", 0, 24);
     const Rgb nightLow = BandMean(dir.Path() / "midnight.bmp", 720, 900);
     // Noon: bright, blue over red.
     EXPECT_GT(noonSky.Luminance(), 120.0);
@@ -385,8 +386,11 @@ TEST(ClientEndToEndTest, AnOfflineSmokeRunDrawsTheWorldsTerrainUnderTheSkyAndThe
     EXPECT_LT(ground.B, sky.B - 40.0);
     // The second run, with every chunk built again, shows the same ground. The clouds above drift
     // with the clock, and the sun with the scene's clock, which counts the steps of each run: the
-    // shading and the shadow edges may shift a little, so only larger changes count.
-    EXPECT_LE(DifferingPixels(shot, dir.Path() / "second.bmp", 120, 10), 480 * 150 / 100);
+    // shading and the shadow edges may shift a little, so only larger changes count. The pattern
+    // world's person and three vehicles move with the clock as well, and a vehicle passing near
+    // the eye takes a large share of the picture with its shadow: up to a fifth of the ground may
+    // differ (without the ground's chunks most of it turns to sky).
+    EXPECT_LE(DifferingPixels(shot, dir.Path() / "second.bmp", 120, 10), 480 * 150 * 20 / 100);
 }
 
 // The pixels of one of our screenshots (uncompressed 32-bit bottom-up BMP), top row first.
@@ -621,11 +625,12 @@ TEST(ClientEndToEndTest, FrameLogPrintsTheReportAfterFiveSeconds)
          {"[framelog] === window ", "[framelog]   CYCLE      mean ", "[framelog]   inRender   mean ",
           "[framelog]   top        mean ", "[framelog]   camera     mean ", "[framelog]   worldUpd   mean ",
           "[framelog]   lights     mean ", "[framelog]   shadow     mean ", "[framelog]   sky        mean ",
-          "[framelog]   opaque     mean ", "[framelog]   water      mean ", "[framelog]   transp     mean ",
-          "[framelog]   hud        mean ", "[framelog]   unmarked   mean ",
-          "[framelog]   (render-side mean sum = ", "[framelog]   outside    mean ", "[framelog]   update     mean "})
+          "[framelog]   opaque     mean ", "[framelog]   actors     mean ", "[framelog]   vehicles   mean ",
+          "[framelog]   water      mean ", "[framelog]   transp     mean ", "[framelog]   hud        mean ",
+          "[framelog]   unmarked   mean ", "[framelog]   (render-side mean sum = ", "[framelog]   outside    mean ",
+          "[framelog]   update     mean "})
         EXPECT_NE(run.Out.find(line), std::string::npos) << line << "\n" << run.Out;
-    for (const char* absent : {"[framelog]   vista", "[framelog]   actors"})
+    for (const char* absent : {"[framelog]   vista"})
         EXPECT_EQ(run.Out.find(absent), std::string::npos) << absent << "\n" << run.Out;
 
     // Without the variable nothing is measured or printed.
@@ -683,8 +688,9 @@ TEST(ClientEndToEndTest, TheEffectsLevelChangesThePictureAndTheScreenshotShowsTh
         EXPECT_GT(sky[level].B, sky[level].R) << level;
     }
     // Full darkens the corners with the grade's vignette, which Low leaves out.
-    const Rgb lowCorner = BoxMean(dir.Path() / "low.bmp", 0, 160, 24, 20);
-    const Rgb fullCorner = BoxMean(dir.Path() / "full.bmp", 0, 160, 24, 20);
+    // (The bottom right: the pattern world's walking person passes through the bottom left.)
+    const Rgb lowCorner = BoxMean(dir.Path() / "low.bmp", 296, 160, 24, 20);
+    const Rgb fullCorner = BoxMean(dir.Path() / "full.bmp", 296, 160, 24, 20);
     EXPECT_LT(fullCorner.Luminance(), lowCorner.Luminance() * 0.99);
 }
 

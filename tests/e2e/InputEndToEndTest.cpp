@@ -136,16 +136,18 @@ TEST(InputEndToEndTest, KeysMoveThePlayerADragTurnsTheCameraAndFunctionKeysSwitc
          "search --sync --name '^Kestrelmoor$' windowfocus --sync mousemove --sync --window %1 240 135",
          [](GameApp&) { return true; }},
         {"W walks", "keydown w", [&](GameApp& app) { return player(app).IsWalking && begin(app); }},
-        {"for two seconds", "", [&](GameApp& app) { return speedAfter(app, 120, walkSpeed); }},
-        // The measurement starts once the key has surely arrived.
-        {"Shift sprints", "keydown shift",
+        // A second each way, so the walker stays clear of the pattern world's vehicles circling
+        // 40 voxels out.
+        {"for a second", "", [&](GameApp& app) { return speedAfter(app, 60, walkSpeed); }},
+        // The measurement starts once the keys have surely arrived.
+        {"Shift sprints back", "keyup w keydown s keydown shift",
          [&, since = -1](GameApp& app) mutable {
              if (since < 0)
                  since = steps(app);
              return steps(app) >= since + 10 && begin(app);
          }},
-        {"for two seconds more", "", [&](GameApp& app) { return speedAfter(app, 120, sprintSpeed); }},
-        {"letting go stops", "keyup shift keyup w",
+        {"for a second more", "", [&](GameApp& app) { return speedAfter(app, 60, sprintSpeed); }},
+        {"letting go stops", "keyup shift keyup s",
          [&](GameApp& app) { return !player(app).IsWalking && player(app).Grounded && begin(app); }},
         {"Space jumps", "keydown space",
          [&](GameApp& app) {
@@ -240,8 +242,16 @@ TEST(InputEndToEndTest, F3TogglesTheDarkStatisticsBlockInTheCorner)
              settled = standing ? settled + 1 : 0;
              return settled >= 30;
          }},
-        {"the window has the keyboard", "search --sync --name '^Kestrelmoor$' windowfocus --sync",
+        {"the window has the keyboard and the pointer",
+         "search --sync --name '^Kestrelmoor$' windowfocus --sync mousemove --sync --window %1 240 135",
          [](GameApp&) { return true; }},
+        // The camera looks up, so the corner shows sky above the pattern world's moving vehicles.
+        {"the right button captures the mouse", "mousedown 3",
+         [](GameApp& app) { return app.Input().Camera().MouseCaptured(); }},
+        {"a drag up raises the view", "mousemove_relative 0 -200",
+         [](GameApp& app) { return app.State().Camera.Pitch < 0.0f; }},
+        {"releasing gives the cursor back", "mouseup 3",
+         [](GameApp& app) { return !app.Input().Camera().MouseCaptured(); }},
         {"the corner without the block", "",
          after(2,
                [&](GameApp& app) {

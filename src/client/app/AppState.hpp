@@ -62,7 +62,10 @@ struct AppState {
 
     std::int64_t RiddenVehicleId = 0;
     Vec3 RideOffset{};
+    // The vehicle of a predicted contact ride (0 for none) and the feet in its frame (x across,
+    // y up, z along).
     std::int64_t ContactVehicleId = 0;
+    Vec3 ContactOffset{};
     std::int64_t RiddenLiftId = 0;
     Vec3 LiftOffset{};
     std::int32_t SelectedLiftFloor = 0;

@@ -110,6 +110,15 @@ void ChatAndTalk::SendTalkRequest(std::int64_t actorId, std::uint8_t quiet)
     m_send(request);
 }
 
+bool ChatAndTalk::CloseTalk()
+{
+    if (!m_state.Talk.CardOpen())
+        return false;
+    m_state.Talk.CloseCard();
+    m_talkTarget = 0;
+    return true;
+}
+
 double ChatAndTalk::AmbientWaitSeconds(std::int64_t actorId)
 {
     // The remainder taken non-negative: the server's generated actors have negative ids.

@@ -68,6 +68,10 @@ public:
 
     // The NPC whose talk card was opened last; 0 for none.
     std::int64_t TalkTarget() const { return m_talkTarget; }
+    // Drops the chatter timer of an actor that left the scene.
+    void ForgetActor(std::int64_t actorId) { m_nextSpeech.erase(actorId); }
+    // Closes an open talk card and forgets its partner; false when no card was open.
+    bool CloseTalk();
 
 private:
     double Now() const;

@@ -11,7 +11,9 @@
 #include "client/app/ClientOptions.hpp"
 #include "client/app/DevFeeds.hpp"
 #include "client/app/FrameProfiler.hpp"
+#include "client/app/LiftsAndDoors.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/VehicleInterplay.hpp"
 #include "client/app/WorldBoot.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/physics/BarrierWorld.hpp"
@@ -129,6 +131,8 @@ void FixedStep::FixedUpdate(float dt)
     MoveInput input = m_input ? m_input(dt) : ReadKeys(m_keys);
     if (m_options.AutoFly)
         input.Movement = {0.0f, 1.0f};
+    if (m_vehicles != nullptr)
+        m_vehicles->UpdateNearbyFlags();
     MovePlayer(input, dt);
     AdvanceSceneClock();
     // Offline, the pattern world stands in for the server's people and vehicles.
@@ -209,12 +213,28 @@ void FixedStep::MovePlayer(const MoveInput& input, float dt)
     m_state.LoadingOverlay =
         m_state.FrozenSince >= 0.0 && m_stepTime - m_state.FrozenSince >= LoadingOverlayDelaySeconds;
 
+    if (m_lifts != nullptr)
+        m_lifts->UpdateLiftsAndDoors(dt);
+
     // A start pose keeps the player where the world build put it.
     if (m_options.Pose)
         return;
-    // A rider is placed by what carries it; while that cannot be had here the rider is held. A
-    // walker whose ground is not loaded is held too, so it never falls through a missing chunk.
-    if (busy || (!resident && !noclipFlying && !flying)) {
+    const glm::vec2 move(input.Movement[0], input.Movement[1]);
+    // A rider is placed by what carries it; while that cannot be had here the rider is held.
+    if (m_state.RiddenVehicleId != 0 && m_vehicles != nullptr && m_vehicles->MoveVehicleRider(move, input.Sprint, dt))
+        return;
+    if (m_state.RiddenLiftId != 0 && m_lifts != nullptr && m_lifts->MoveLiftRider(move, input.Sprint, dt))
+        return;
+    if (busy) {
+        player.FreezeForLoading();
+        return;
+    }
+    if (m_state.ContactVehicleId != 0 && m_vehicles != nullptr) {
+        m_vehicles->PredictedRoofRideTick(dt, move, input.Sprint, input.Jump);
+        return;
+    }
+    // A walker whose ground is not loaded is held too, so it never falls through a missing chunk.
+    if (!resident && !noclipFlying && !flying) {
         player.FreezeForLoading();
         return;
     }
@@ -228,8 +248,10 @@ void FixedStep::MovePlayer(const MoveInput& input, float dt)
     }
     World::IChunkSource& collision =
         world->Barrier ? static_cast<World::IChunkSource&>(*world->Barrier) : *world->Source;
-    player.Update(collision, dt, glm::vec2(input.Movement[0], input.Movement[1]), camera.Yaw, input.Sprint, input.Jump,
-                  input.Descend, std::numeric_limits<float>::infinity(), waterSurface, -camera.Pitch);
+    player.Update(collision, dt, move, camera.Yaw, input.Sprint, input.Jump, input.Descend,
+                  std::numeric_limits<float>::infinity(), waterSurface, -camera.Pitch);
+    if (m_vehicles != nullptr)
+        m_vehicles->ResolveVehicleContact();
 
     // A walker stays inside the world's border; flying or passing through walls it may leave.
     if (player.FlyMode == 0 && !player.NoClip && m_state.Border.Radius > 0) {
@@ -260,6 +282,9 @@ void FixedStep::SendMoveIntent(bool moving, bool sprint)
         intent.Flags = static_cast<std::uint8_t>(16 | movement);
     } else if (m_state.RiddenLiftId != 0) {
         position = m_state.LiftOffset;
+        intent.Flags = static_cast<std::uint8_t>(16 | movement);
+    } else if (m_state.ContactVehicleId != 0) {
+        position = m_state.ContactOffset;
         intent.Flags = static_cast<std::uint8_t>(16 | movement);
     } else {
         // Airborne and flying are told only for a free player.

@@ -13,7 +13,9 @@ struct AppState;
 struct ClientOptions;
 class AppClock;
 class FrameProfiler;
+class LiftsAndDoors;
 class MainThreadWatchdog;
+class VehicleInterplay;
 class WorldBoot;
 class WorldConstruction;
 
@@ -78,6 +80,15 @@ public:
     // The screen fade's step, each step with a world.
     void UseScreenFade(std::function<void(double stepTime)> fade) { m_fade = std::move(fade); }
 
+    // The vehicles and the lifts the player meets: each step sets the nearby-vehicle flags, runs
+    // the lifts and doors before the player moves, carries a rider, rides a predicted contact and
+    // settles contact after walking. Either may be null (nothing of it runs then).
+    void UseVehicles(VehicleInterplay* vehicles, LiftsAndDoors* lifts)
+    {
+        m_vehicles = vehicles;
+        m_lifts = lifts;
+    }
+
     // The travel prefetchers' slot, run in every step with a world once the loading gate has
     // queued what it misses, with the step's time and whether a vehicle is ridden.
     using TravelSlot = std::function<void(double stepTime, bool riding)>;
@@ -118,6 +129,8 @@ private:
     InputSource m_input;
     ProbeSlot m_probes;
     std::function<void(double stepTime)> m_fade;
+    VehicleInterplay* m_vehicles = nullptr;
+    LiftsAndDoors* m_lifts = nullptr;
     TravelSlot m_travel;
     // The chunks the loading gate found missing this step (kept to reuse its storage).
     std::vector<Core::Worlds::ChunkCoord> m_missing;

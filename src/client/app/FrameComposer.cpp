@@ -22,6 +22,8 @@
 #include "client/app/GameWindow.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/PregenScreen.hpp"
+#include "client/app/ScenePasses.hpp"
+#include "client/app/VehiclePoses.hpp"
 #include "client/app/GroundHeight.hpp"
 #include "client/app/HudComposer.hpp"
 #include "client/app/SmokeRun.hpp"
@@ -94,6 +96,8 @@ FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock
               actors->Forget(actorId);
           if (Rendering::VehicleRenderer* vehicles = m_renderers.Vehicles())
               vehicles->ForgetAccent(static_cast<std::uint64_t>(actorId));
+          if (ForgetActor)
+              ForgetActor(actorId);
       })
 {}
 
@@ -167,7 +171,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
             vista->Update(eye, forward);
         }
         if (m_probes.AfterStreaming)
-            m_probes.AfterStreaming(eye, m_frameCounter);
+            m_probes.AfterStreaming(eye, m_frameCounter, *chunks, m_statistics.CurrentRates().Enqueued);
     }
 
     const std::int32_t hour = Rendering::LitWindows::HourOf(m_state.Scene.ClockTimeTicks());
@@ -204,14 +208,9 @@ void FrameComposer::OnRender(double elapsedSeconds)
                 m_menu.DrawLogo(frame.ViewProjection, eye, Rendering::SkyMath::SunDirection(day), day, fog.Color,
                                 fog.Start, fog.End);
             });
-        if (const std::optional<std::string> line = m_state.CarMotion.MaybeLogLine(m_now))
-            Core::LogVerbatimLine(*line);
-        // Actors whose fade-out has ended leave the scene, and their figures' and vehicles' colours
-        // go too.
-        m_state.Scene.PruneFaded(m_now, m_onPruned);
-        WriteRideLogRow(frame, elapsedSeconds);
     }
     DrawSmallProps(*chunks, frame, day);
+    DrawSceneActors(frame, day, elapsedSeconds);
     if (AfterOpaque)
         AfterOpaque(m_now, dt, frame.Eye, forward, day);
     DrawFlora(frame);
@@ -233,6 +232,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
         else
             RunPass("the transparent chunks",
                     [&] { chunks->RenderTransparent(Rendering::WaterMath::FacadeSheenEnabled(fx), !waterFx); });
+        if (Rendering::VehicleRenderer* vehicles = m_renderers.Vehicles())
+            RunPass("the vehicle glass", [&] { vehicles->DrawGlassPass(); });
         if (Rendering::BoundaryWallRenderer* walls = m_renderers.BoundaryWalls())
             RunPass("the boundary walls",
                     [&] { walls->Draw(frame.ViewProjection, m_state.Border, frame.Eye, m_state.Player.Feet); });
@@ -450,7 +451,13 @@ FrameCamera::FrameView FrameComposer::PlaceCamera(float dt)
     glm::vec3 followed(0.0f);
     if (m_options.FollowActorId && m_probes.FollowTarget && m_probes.FollowTarget(m_now, followed))
         followPoint = followed;
-    m_camera.BeginFrame(m_now, dt, attached, std::nullopt, followPoint, m_state.Player, m_state.Camera);
+    // The rider's target rides with the vehicle as it is drawn.
+    const std::optional<glm::vec3> vehicle = m_vehiclePoses != nullptr && m_state.RiddenVehicleId != 0
+                                                 ? m_vehiclePoses->VehicleRenderPosition(m_state.RiddenVehicleId, m_now)
+                                                 : std::nullopt;
+    m_camera.BeginFrame(m_now, dt, attached, vehicle, followPoint, m_state.Player, m_state.Camera);
+    if (m_probes.AfterCameraTarget)
+        m_probes.AfterCameraTarget(m_now);
     const auto [width, height] = m_window.FramebufferSize();
     if (m_flight.Camera)
         m_flight.Camera(m_now, Rendering::CameraFov::Compute(width, height, m_settings.EffectiveFovScale()).second,
@@ -510,6 +517,32 @@ void FrameComposer::DrawSmallProps(Rendering::ChunkRenderManager& chunks, const 
             [&] { props->Render(frame.ViewProjection, m_lighting, Rendering::SkyMath::Night(day)); });
 }
 
+void FrameComposer::DrawSceneActors(const FrameCamera::FrameView& frame, float day, double elapsedSeconds)
+{
+    if (m_scenePasses != nullptr) {
+        const auto section = m_profiler.Section(FrameProfiler::Actors);
+        RunPass("the people", [&] { m_scenePasses->DrawPeople(frame.ViewProjection, m_lighting, frame.Eye, m_now); });
+    }
+    const auto section = m_profiler.Section(FrameProfiler::Vehicles);
+    if (m_scenePasses != nullptr)
+        RunPass("the vehicles", [&] {
+            m_scenePasses->DrawVehicles(frame.ViewProjection, m_lighting, Rendering::SkyMath::Night(day), frame.Eye,
+                                        m_now);
+        });
+    if (const std::optional<std::string> line = m_state.CarMotion.MaybeLogLine(m_now))
+        Core::LogVerbatimLine(*line);
+    // Actors whose fade-out has ended leave the scene, and their figures' and vehicles' colours
+    // go too.
+    m_state.Scene.PruneFaded(m_now, m_onPruned);
+    WriteRideLogRow(frame, elapsedSeconds);
+    if (m_scenePasses != nullptr)
+        RunPass("the lifts and doors", [&] {
+            m_scenePasses->RenderLifts(frame.Eye);
+            m_scenePasses->RenderBuildingDoors(frame.Eye);
+            glUseProgram(0);
+        });
+}
+
 void FrameComposer::DrawFlora(const FrameCamera::FrameView& frame)
 {
     Rendering::UnderwaterFloraRenderer* flora = m_renderers.Flora();
@@ -534,6 +567,10 @@ void FrameComposer::DrawShadows(Rendering::ChunkRenderManager& chunks, const glm
             // The sun itself, never the moon, even when the lighting follows the moon.
             shadow->Begin(Rendering::SkyMath::SunDirection(dayFraction), eye);
             chunks.RenderShadowDepth(shadow->LightViewProj(), eye, ShadowRadius);
+            if (m_scenePasses != nullptr) {
+                m_scenePasses->RenderActorShadows(shadow->LightViewProj(), glm::vec3(eye), m_now);
+                m_scenePasses->RenderVehicleShadows(shadow->LightViewProj(), glm::vec3(eye), m_now);
+            }
             shadow->End(width, height);
         });
         m_lighting.ShadowMatrix = shadow->ShadowMatrix();

@@ -38,6 +38,8 @@ class HudBatch;
 class HudRenderer;
 class MainThreadWatchdog;
 class PregenRunner;
+class ScenePasses;
+class VehiclePoses;
 class SmokeRun;
 class WorldConstruction;
 class WorldView;
@@ -93,6 +95,8 @@ public:
     // Frees the splash logo's GL objects (context current).
     void Release();
 
+    // Told each actor the scene prunes after the renderers forgot it (the ambient chatter's timers).
+    std::function<void(std::int64_t actorId)> ForgetActor;
     // The render-side clocks, advanced first thing in every frame with the frame's time.
     std::function<void(double now)> AdvanceClocks;
     // The frame's sound, once per frame with a world after the opaque pass: the frame's time and
@@ -103,11 +107,16 @@ public:
     std::function<bool()> PathDebugShown;
     std::function<void(const glm::mat4& viewProjection, const glm::vec3& eye)> DrawPathDebug;
 
-    // The probes' share of a frame with a world: their slot after chunk streaming, the panel's
+    // The probes' share of a frame with a world: their slots after the camera's target is set and
+    // after chunk streaming (with the keys enqueued during the last whole second), the panel's
     // meter, their drawing at the end of the HUD pass, the frame that must show no 2-D overlay at
     // all (the stop screenshot's), and the captures they ask for once the frame is composed.
     struct ProbeSlots {
-        std::function<void(const glm::dvec3& eye, std::int32_t frameCounter)> AfterStreaming;
+        std::function<void(const glm::dvec3& eye, std::int32_t frameCounter,
+                           const Rendering::ChunkRenderManager& chunks, double enqueuedPerSecond)>
+            AfterStreaming;
+        // Right after the camera's smoothed follow target is set, with the frame's time.
+        std::function<void(double now)> AfterCameraTarget;
         std::function<void(std::int32_t frameCounter)> UpdateMeter;
         std::function<bool()> HudSuppressed;
         std::function<void(std::pair<int, int> framebufferSize)> AfterCompose;
@@ -158,6 +167,15 @@ public:
     };
     void UseBoot(BootSlots boot) { m_boot = std::move(boot); }
 
+    // The people, vehicles, lifts and doors of the frame (in the shadow pass and in the sections
+    // "actors" and "vehicles"), and the drawn poses of vehicles (the ridden one seats the camera's
+    // target). Without them the frame draws none of it.
+    void UseScene(ScenePasses* passes, const VehiclePoses* poses)
+    {
+        m_scenePasses = passes;
+        m_vehiclePoses = poses;
+    }
+
     // Where a light in `direction` (from the eye) lies on screen, in texture coordinates, and how
     // strongly its shafts may show: 1 anywhere on screen, falling to 0 at 0.35 screen widths beyond
     // an edge, and 0 at (0.5, 0.5) behind the eye. `viewProjection` is the camera-relative one.
@@ -200,6 +218,9 @@ private:
                    std::int32_t hour);
     void DrawShadows(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, float dayFraction);
     void DrawSmallProps(Rendering::ChunkRenderManager& chunks, const FrameCamera::FrameView& frame, float day);
+    // Sections "actors" and "vehicles": people, vehicles and parked cars, the faded actors' pruning,
+    // the ride log's row, lift cars and building doors.
+    void DrawSceneActors(const FrameCamera::FrameView& frame, float day, double elapsedSeconds);
     void DrawFlora(const FrameCamera::FrameView& frame);
     // The pulsing beacon over the map waypoint, standing on the ground there.
     void DrawBeacon(Rendering::WaypointBeaconRenderer& beacon, const FrameCamera::FrameView& frame);
@@ -241,6 +262,8 @@ private:
     MenuSlots m_menu;
     FlightSlots m_flight;
     BootSlots m_boot;
+    ScenePasses* m_scenePasses = nullptr;
+    const VehiclePoses* m_vehiclePoses = nullptr;
     FrameCamera m_camera;
     RideLog m_rideLog;
     // The first pregeneration frame's clock time (-1 before it), and the splash logo, made on

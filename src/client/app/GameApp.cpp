@@ -86,6 +86,43 @@ GameApp::GameApp(ClientOptions options)
                }),
       m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
                   [this](int key) { return m_window.IsKeyDown(key); }),
+      m_poses(m_state, [this] { return m_worldConstruction.Predictor(); }),
+      m_vehicles(m_options, m_state, m_poses,
+                 VehicleInterplay::Services{
+                     .Send = [this](const Protocol::INetMessage& message) { return SendToServer(message); },
+                     .HasClient = [this] { return m_boot.Client() != nullptr; },
+                     .Joined =
+                         [this] {
+                             const Net::GameClient* client = m_boot.Client();
+                             return client != nullptr && client->State == Net::GameClientState::Joined;
+                         },
+                     .Toast = [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
+                     .Now = [this] { return m_clock.Seconds(); },
+                     .StepTime = [this] { return m_fixedStep.StepTime(); },
+                     .NearestActor = [this](double now) { return m_boot.Talk().NearestActor(now); },
+                     .SendTalkRequest = [this](std::int64_t id) { m_boot.Talk().SendTalkRequest(id, 0); },
+                     .QuestInteractTarget = [this](double now) { return m_boot.Quests().QuestInteractTarget(now); },
+                     .SendQuestInteract = [this](std::int64_t id) { m_boot.Quests().SendQuestInteract(id); },
+                     .CloseTalk = [this] { return m_boot.Talk().CloseTalk(); },
+                     .ReadPlaque = [this] { return m_plaques.TryReadNearbyPlaque(); },
+                     .SendLiftCall = [this] { m_lifts.SendLiftCall(); },
+                 }),
+      m_lifts(m_options, m_state,
+              LiftsAndDoors::Services{
+                  .World = [this] { return m_worldConstruction.Current().get(); },
+                  .Send = [this](const Protocol::INetMessage& message) { return SendToServer(message); },
+                  .Toast = [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
+                  .SimTicks = [this] { return m_boot.Events().SimTicksNow(m_fixedStep.StepTime()); },
+                  .Now = [this] { return m_clock.Seconds(); },
+              }),
+      m_scenePasses(
+          m_state, m_poses, m_renderers,
+          ScenePasses::Inputs{
+              .World = [this] { return m_worldConstruction.Current().get(); },
+              .SimTicks = [this] { return m_boot.Events().SimTicksNow(m_fixedStep.StepTime()); },
+              .AvatarHidden =
+                  [this] { return m_state.FirstPerson || m_options.Pose.has_value() || m_menu.MenuBackdropActive(); },
+          }),
       m_frameClock(m_options.Online(), Environment().ClockLog, m_state, m_toasts),
       m_frame(m_options, m_clock, m_settings, m_window, m_watchdog, m_profiler, m_renderers, m_state,
               m_worldConstruction, m_lighting, m_world, m_smokeRun, m_captures),
@@ -170,6 +207,16 @@ GameApp::GameApp(ClientOptions options)
                           : nullptr,
                       m_options);
     });
+    m_fixedStep.UseVehicles(&m_vehicles, &m_lifts);
+    m_frame.UseScene(&m_scenePasses, &m_poses);
+    m_frame.ForgetActor = [this](std::int64_t id) { m_boot.Talk().ForgetActor(id); };
+    m_input.UseActions(InputWiring::Actions{
+        .ContextInteract = [this] { m_vehicles.SendContextInteract(); },
+        .Interact = [this](Protocol::Messages::InteractVerb verb) { m_vehicles.SendInteract(verb); },
+        .AdjustLiftFloor = [this](std::int32_t delta) { m_lifts.AdjustLiftFloor(delta); },
+        .CommitLiftFloor = [this] { m_lifts.CommitLiftFloor(); },
+        .HailTaxi = [this] { m_vehicles.SendTaxiHail(); },
+    });
     m_fixedStep.UseTravel([this](double stepTime, bool riding) {
         // Fast travel is not part of this client yet: it is never active.
         m_travel.FixedStepTick(stepTime, riding, false);
@@ -193,7 +240,10 @@ GameApp::GameApp(ClientOptions options)
     });
     m_fixedStep.UseProbes([this](double stepTime, bool worldBuilt) { m_probes.FixedStepBegin(stepTime, worldBuilt); });
     m_frame.UseProbes(FrameComposer::ProbeSlots{
-        .AfterStreaming = [this](const glm::dvec3& eye, std::int32_t frame) { m_probes.AfterStreaming(eye, frame); },
+        .AfterStreaming =
+            [this](const glm::dvec3& eye, std::int32_t frame, const Rendering::ChunkRenderManager& chunks,
+                   double enqueuedPerSecond) { m_probes.AfterStreaming(eye, frame, chunks, enqueuedPerSecond); },
+        .AfterCameraTarget = [this](double now) { m_probes.AfterCameraTarget(now); },
         .UpdateMeter = [this](std::int32_t frames) { m_probes.UpdateMeter(frames); },
         .HudSuppressed = [this] { return m_probes.HudSuppressed(); },
         .AfterCompose = [this](std::pair<int, int> size) { m_probes.ServeCaptures(m_captures, size); },
@@ -350,6 +400,15 @@ void GameApp::Dispose()
         m_renderers.Release();
     }
     m_window.Dispose();
+}
+
+bool GameApp::SendToServer(const Protocol::INetMessage& message)
+{
+    Net::GameClient* client = m_boot.Client();
+    if (client == nullptr)
+        return false;
+    client->Send(message);
+    return true;
 }
 
 void GameApp::StartWatchdog()

@@ -21,14 +21,18 @@
 #include "client/app/InputWiring.hpp"
 #include "client/app/JoinFlightDriver.hpp"
 #include "client/app/JoinedServers.hpp"
+#include "client/app/LiftsAndDoors.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/MapShell.hpp"
 #include "client/app/PathDebugOverlay.hpp"
 #include "client/app/Plaques.hpp"
 #include "client/app/ProbeShell.hpp"
+#include "client/app/ScenePasses.hpp"
 #include "client/app/SmokeRun.hpp"
 #include "client/app/HudComposer.hpp"
 #include "client/app/ToastQueue.hpp"
+#include "client/app/VehicleInterplay.hpp"
+#include "client/app/VehiclePoses.hpp"
 #include "client/app/TravelPrefetch.hpp"
 #include "client/app/WorldBoot.hpp"
 #include "client/app/WorldConstruction.hpp"
@@ -146,6 +150,8 @@ private:
     void OnFramebufferResize(int width, int height);
     void OnClosing();
     void StartWatchdog();
+    // Hands a message to the network client; false when there is none.
+    bool SendToServer(const Protocol::INetMessage& message);
 
     // Construction order. The clock starts first, before any other member.
     AppClock m_clock;
@@ -187,6 +193,13 @@ private:
     // The probe run begun at load, its panel and stop flow; it sets m_exitCode.
     ProbeShell m_probes;
     FixedStep m_fixedStep;
+    // Where the vehicles are drawn, how the player meets them (searches, interaction, contact
+    // rides), and the lifts and doors around the player.
+    VehiclePoses m_poses;
+    VehicleInterplay m_vehicles;
+    LiftsAndDoors m_lifts;
+    // The frame's people, vehicles, lifts and doors.
+    ScenePasses m_scenePasses;
     // The transit clock's share of each frame (it lives in the state).
     FrameClock m_frameClock;
     // The sound's share of each frame.

@@ -115,6 +115,22 @@ void InputWiring::OnKeyDown(std::int32_t key)
             DoMap(*action);
         return;
     }
+    // In a lift the panel's keys pick and commit a floor.
+    if (m_state.RiddenLiftId != 0) {
+        if (key == KeyBindings::KeyEnter || key == KeyBindings::KeyKeypadEnter) {
+            if (m_actions.CommitLiftFloor)
+                m_actions.CommitLiftFloor();
+            return;
+        }
+        const std::int32_t step = key == KeyBindings::KeyUp || key == KeyBindings::KeyKeypadAdd          ? 1
+                                  : key == KeyBindings::KeyDown || key == KeyBindings::KeyKeypadSubtract ? -1
+                                                                                                         : 0;
+        if (step != 0) {
+            if (m_actions.AdjustLiftFloor)
+                m_actions.AdjustLiftFloor(step);
+            return;
+        }
+    }
     if (const std::optional<KeyBindings::Action> action = KeyBindings::WorldAction(key))
         Do(*action);
 }
@@ -141,11 +157,19 @@ void InputWiring::DoMap(KeyBindings::Action action)
     case A::MapZoomOut: m_map->ZoomStep(-1); break;
     case A::MapZoomIn: m_map->ZoomStep(1); break;
     case A::TeleportAtCursor: m_map->TeleportToScreen(cursor.x, cursor.y, width, height); break;
-    case A::WaypointAndTaxi: m_map->WaypointAndClose(cursor.x, cursor.y, width, height); break;
+    case A::WaypointAndTaxi:
+        m_map->WaypointAndClose(cursor.x, cursor.y, width, height);
+        // To the waypoint just set.
+        if (m_actions.HailTaxi)
+            m_actions.HailTaxi();
+        break;
     case A::CloseMap: m_map->Close(); break;
     case A::RideInteract:
+        if ((m_state.RiddenVehicleId != 0 || m_state.RiddenLiftId != 0) && m_actions.ContextInteract)
+            m_actions.ContextInteract();
+        break;
     case A::ToggleMinimap:
-        // The ride's context verb and the minimap are not part of this client yet.
+        // The minimap is not part of this client yet.
         break;
     default: Do(action); break;
     }
@@ -194,6 +218,18 @@ void InputWiring::Do(KeyBindings::Action action)
     case A::CyclePathDebug:
         if (CyclePathDebug)
             CyclePathDebug();
+        break;
+    case A::ContextInteract:
+        if (m_actions.ContextInteract)
+            m_actions.ContextInteract();
+        break;
+    case A::Trade:
+        if (m_actions.Interact)
+            m_actions.Interact(Protocol::Messages::InteractVerb::Trade);
+        break;
+    case A::Steal:
+        if (m_actions.Interact)
+            m_actions.Interact(Protocol::Messages::InteractVerb::Steal);
         break;
     default:
         // The minimap, the full-screen map and interaction verbs are not part of this client yet:
@@ -255,6 +291,12 @@ void InputWiring::OnWheel(float delta)
     if (delta == 0.0f)
         return;
     m_tracker.NoteKeyboardOrMouse();
+    // In a lift the wheel picks the floor.
+    if (m_state.RiddenLiftId != 0) {
+        if (m_actions.AdjustLiftFloor)
+            m_actions.AdjustLiftFloor(delta > 0.0f ? 1 : -1);
+        return;
+    }
     if (MapOpen()) {
         const auto [width, height] = FramebufferSize();
         m_map->OnWheel(delta, m_window.CursorPosition ? m_window.CursorPosition() : glm::vec2(0.0f), width, height);
@@ -280,6 +322,26 @@ void InputWiring::OnGamepadButtonDown(std::int32_t button)
     }
     if (MapOpen() && MapGamepadButton(button))
         return;
+    if (m_state.RiddenLiftId != 0) {
+        const std::int32_t step = button == GamepadButton::DPadUp ? 1 : button == GamepadButton::DPadDown ? -1 : 0;
+        if (button == GamepadButton::A || step != 0) {
+            if (button == GamepadButton::A && m_actions.CommitLiftFloor)
+                m_actions.CommitLiftFloor();
+            else if (step != 0 && m_actions.AdjustLiftFloor)
+                m_actions.AdjustLiftFloor(step);
+            return;
+        }
+    }
+    if (const std::optional<Protocol::Messages::InteractVerb> verb = GamepadMapping::VerbFor(button)) {
+        if (m_actions.Interact)
+            m_actions.Interact(*verb);
+        return;
+    }
+    if (button == GamepadButton::RightBumper) {
+        if (m_actions.ContextInteract)
+            m_actions.ContextInteract();
+        return;
+    }
     switch (button) {
     case GamepadButton::Back: m_camera.SetFirstPerson(!m_camera.FirstPerson()); break;
     case GamepadButton::Start: m_state.DebugOverlay = !m_state.DebugOverlay; break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/Messages/InteractVerb.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +75,17 @@ public:
     // The full-screen map the keys, the mouse, the wheel and the gamepad drive while it is open.
     void UseMap(MapShell* map) { m_map = map; }
 
+    // What the interact keys and buttons and the lift panel's keys do (unset ones do nothing).
+    struct Actions {
+        std::function<void()> ContextInteract;
+        std::function<void(Protocol::Messages::InteractVerb verb)> Interact;
+        std::function<void(std::int32_t delta)> AdjustLiftFloor;
+        std::function<void()> CommitLiftFloor;
+        // A taxi to the map waypoint.
+        std::function<void()> HailTaxi;
+    };
+    void UseActions(Actions actions) { m_actions = std::move(actions); }
+
     // `GameApp.OnKeyDown`.
     void OnKeyDown(std::int32_t key);
     void OnMouseDown(std::int32_t button);
@@ -135,6 +148,7 @@ private:
     bool m_sprintLatch = false;
     bool m_mouseTouch = false;
     Panel m_panel;
+    Actions m_actions;
     MapShell* m_map = nullptr;
 };
 

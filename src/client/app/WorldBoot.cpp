@@ -1,5 +1,7 @@
 #include "client/app/WorldBoot.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
@@ -187,6 +189,12 @@ void WorldBoot::Subscribe(Net::GameClient& client)
         m_state.RiddenLiftId = m.LiftId;
         if (m.LiftId != 0) {
             m_state.LiftOffset = FromFixed(m.X, m.Y, m.Z);
+            // The panel starts at the floor the car stands at (the lowest while it travels).
+            const std::shared_ptr<const BuiltWorld>& world = m_construction.Current();
+            if (const auto* lift = world && world->Lifts ? world->Lifts->Find(m.LiftId) : nullptr) {
+                const auto sample = world->Lifts->SampleOf(*lift, m_events.SimTicksNow(m_clock.Seconds()));
+                m_state.SelectedLiftFloor = std::clamp(sample.Floor, 0, std::max(0, lift->Floors - 1));
+            }
             m_toasts.Push("in lift - up/down pick a floor, enter to go, walk out when doors open", m_clock.Seconds());
             Core::LogLine("lift", fmt::format("ENTERED lift 0x{:016X}", static_cast<std::uint64_t>(m.LiftId)));
             return;

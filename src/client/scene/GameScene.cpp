@@ -9,7 +9,7 @@ namespace Kestrelmoor::Client::Scene {
 ActorVisual& GameScene::GetOrAddActor(std::int64_t id, std::uint8_t kind)
 {
     m_heldRideDespawns.erase(id);
-    return m_actors.try_emplace(id, id, kind).first->second;
+    return m_actors.try_emplace(id, kind).first->second;
 }
 
 void GameScene::ApplySnapshot(double now, std::int64_t tick, std::span<const Protocol::Messages::ActorState> states)
@@ -57,6 +57,12 @@ void GameScene::PruneFaded(double now, const std::function<void(std::int64_t)>& 
 }
 
 const ActorVisual* GameScene::Find(std::int64_t id) const
+{
+    const auto it = m_actors.find(id);
+    return it == m_actors.end() ? nullptr : &it->second;
+}
+
+ActorVisual* GameScene::Find(std::int64_t id)
 {
     const auto it = m_actors.find(id);
     return it == m_actors.end() ? nullptr : &it->second;

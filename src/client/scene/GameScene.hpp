@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "client/scene/ActorTable.hpp"
 #include "client/scene/ActorVisual.hpp"
 #include "protocol/Messages/ActorState.hpp"
 
@@ -18,7 +18,8 @@ namespace Kestrelmoor::Client::Scene {
 // player rides is held until the ride ends. Main thread.
 class GameScene {
 public:
-    using ActorMap = std::unordered_map<std::int64_t, ActorVisual>;
+    // Enumerated in the order the actors were added.
+    using ActorMap = ActorTable;
 
     static constexpr std::int64_t NoonTicks = 432'000;
     static constexpr std::int64_t DefaultTimeScale = 24;
@@ -35,6 +36,8 @@ public:
 
     const ActorMap& Actors() const { return m_actors; }
     const ActorVisual* Find(std::int64_t id) const;
+    // The frame moves an actor's locomotion state through this.
+    ActorVisual* Find(std::int64_t id);
     bool IsRideDespawnHeld(std::int64_t id) const { return m_heldRideDespawns.contains(id); }
 
     std::int64_t SimTimeTicks() const { return m_simTimeTicks; }

@@ -6,6 +6,8 @@
 #include "core/RecordText.hpp"
 #include "worldgen/structures/BuildingInteriorPlan.hpp"
 #include "worldgen/structures/BuildingStamper.hpp"
+#include "worldgen/structures/FurnishingPlanner.hpp"
+#include "worldgen/structures/RoomPlanner.hpp"
 #include "worldgen/transit/BusStopPopulator.hpp"
 
 namespace Kestrelmoor::WorldGen::Generation {
@@ -48,7 +50,9 @@ StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
 std::shared_ptr<const Structures::BuildingModel>
 StandardWorld::BuildingStep(const Structures::BuildingPlacement& placement, std::int16_t dangerPermille)
 {
-    const Structures::BuildingInteriorPlan interior{Structures::StandInStoreyPlans(placement), {}, {}};
+    // Rooms and doors, then their furniture and tills, then the voxels.
+    const Structures::BuildingInteriorPlan interior =
+        Structures::FurnishingPlanner::Furnish(placement, Structures::RoomPlanner::Plan(placement));
     return std::make_shared<const Structures::BuildingModel>(
         Structures::BuildingStamper::Stamp(placement, interior, placement.Ruined, dangerPermille));
 }

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,11 +15,16 @@
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/FrameProfiler.hpp"
+#include "client/app/LiftsAndDoors.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/ToastQueue.hpp"
+#include "client/app/VehicleInterplay.hpp"
+#include "client/app/VehiclePoses.hpp"
 #include "client/app/WorldBoot.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/physics/VehicleHulls.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
+#include "simulation/VehicleInterior.hpp"
 #include "fixtures/SolidVoxelWorld.hpp"
 
 namespace Kestrelmoor::Client {
@@ -184,19 +191,29 @@ TEST(FixedStepTest, TheStepMovesThePlayerAlongTheCameraUnlessItsGroundIsMissingO
          },
          {0.5f, 0.0f, 0.5f - 160.0f},
          false},
-        {"a rider is held by what carries it", {}, [](PlayerStepFixture& f) { f.State.RiddenVehicleId = 5; },
-         {0.5f, 0.0f, 0.5f}, false},
+        {"a rider is held by what carries it",
+         {},
+         [](PlayerStepFixture& f) { f.State.RiddenVehicleId = 5; },
+         {0.5f, 0.0f, 0.5f},
+         false},
         {"a lift passenger too", {}, [](PlayerStepFixture& f) { f.State.RiddenLiftId = 9; }, {0.5f, 0.0f, 0.5f}, false},
-        {"a start pose keeps the player where the world put it", {"--pose", "0.5,0,0.5,0,30"}, {}, {0.5f, 0.0f, 0.5f},
+        {"a start pose keeps the player where the world put it",
+         {"--pose", "0.5,0,0.5,0,30"},
+         {},
+         {0.5f, 0.0f, 0.5f},
          false},
         {"a walker stops at the world's border",
          {},
-         [](PlayerStepFixture& f) { f.State.Border = {0, 0, 3}; },
+         [](PlayerStepFixture& f) {
+             f.State.Border = {0, 0, 3};
+         },
          {0.5f, 0.0f, -3.0f},
          false},
         {"a flyer may leave the border",
          {"--god"},
-         [](PlayerStepFixture& f) { f.State.Border = {0, 0, 3}; },
+         [](PlayerStepFixture& f) {
+             f.State.Border = {0, 0, 3};
+         },
          {0.5f, 0.0f, -7.5f},
          false},
     };
@@ -253,6 +270,78 @@ TEST(FixedStepTest, AJumpAndSprintFromTheInputReachThePlayer)
     sprinter.Run(30);
     // 28 voxels per second for half a second.
     EXPECT_NEAR(sprinter.Feet().z, 0.5f - 14.0f, 0.05f);
+}
+
+// The player's step with the vehicles and lifts wired in, and a bus standing at (0.5, 20, 0.5)
+// heading along z.
+struct RideStepFixture : PlayerStepFixture {
+    RideStepFixture() : PlayerStepFixture({})
+    {
+        Step.UseVehicles(&Vehicles, &Lifts);
+        State.Scene.GetOrAddActor(Bus, 3).PushSnapshot(Clock.Seconds(), 0, 128, 20 * 256, 128, 0, 0);
+    }
+    static constexpr std::int64_t Bus = 0x44;
+    VehiclePoses Poses{State, [] { return nullptr; }};
+    VehicleInterplay::Services Clocks()
+    {
+        VehicleInterplay::Services services;
+        services.Now = [this] { return Clock.Seconds(); };
+        services.StepTime = [this] { return Step.StepTime(); };
+        return services;
+    }
+    VehicleInterplay Vehicles{Options, State, Poses, Clocks()};
+    LiftsAndDoors Lifts{Options, State, LiftsAndDoors::Services{}};
+};
+
+TEST(FixedStepTest, ARiderIsCarriedInsideOrOnTheRoofAndAWalkerLandsOnARoof)
+{
+    const Simulation::VehicleInterior interior = *Simulation::VehicleInterior::ForKind(3);
+    const float floor = static_cast<float>(interior.FloorUnits) / 256.0f;
+    const float roof = static_cast<float>(interior.CeilingUnits + 256) / 256.0f;
+    struct Case {
+        const char* Name;
+        float SeatY;
+        float FeetY;
+    };
+    const Case cases[] = {
+        {"seated on the cabin floor", 0.0f, 20.0f + floor},
+        {"seated on the roof", roof, 20.0f + roof},
+    };
+    for (const Case& c : cases) {
+        RideStepFixture f;
+        f.Input = {};
+        f.State.RiddenVehicleId = RideStepFixture::Bus;
+        f.State.RideOffset = {1.0f, c.SeatY, -2.0f};
+        f.Run(3);
+        EXPECT_NEAR(f.Feet().x, 1.5f, 1e-4f) << c.Name;
+        EXPECT_NEAR(f.Feet().y, c.FeetY, 1e-4f) << c.Name;
+        EXPECT_NEAR(f.Feet().z, -1.5f, 1e-4f) << c.Name;
+        EXPECT_EQ(f.State.RiddenVehicleId, RideStepFixture::Bus) << c.Name;
+    }
+
+    // A ridden vehicle without a pose holds the rider.
+    RideStepFixture held;
+    held.State.RiddenVehicleId = 0x99;
+    held.Run(10);
+    EXPECT_EQ(held.Feet(), glm::vec3(0.5f, 0.0f, 0.5f));
+
+    // A walker who comes down on the roof rides it by prediction, attached with the roof offset.
+    float halfWidth = 0.0f;
+    float halfLength = 0.0f;
+    float height = 0.0f;
+    std::optional<Simulation::VehicleInterior> layout;
+    ASSERT_TRUE(Physics::VehicleHulls::TryGetDims(3, halfWidth, halfLength, height, layout));
+    RideStepFixture walker;
+    walker.Input = {};
+    walker.World->FloorTop = std::numeric_limits<std::int64_t>::min();
+    walker.State.Player.TeleportTo(glm::vec3(0.5f, 20.0f + height + 0.5f, 0.5f));
+    walker.Run(2);
+    EXPECT_EQ(walker.State.ContactVehicleId, RideStepFixture::Bus);
+    EXPECT_NEAR(walker.Feet().y, 20.0f + height, 1e-4f);
+    walker.Run(30);
+    EXPECT_EQ(walker.State.ContactVehicleId, RideStepFixture::Bus);
+    EXPECT_NEAR(walker.Feet().y, 20.0f + height, 1e-4f);
+    EXPECT_FLOAT_EQ(walker.State.ContactOffset[1], height);
 }
 
 } // namespace

@@ -147,5 +147,38 @@ TEST(GameSceneTest, WorldClockFromSimulationTicksAndTimeScale)
     EXPECT_EQ(fresh.SimTimeTicks(), max);
 }
 
+TEST(GameSceneTest, ActorsAreEnumeratedInTheOrderTheyCame)
+{
+    GameScene scene;
+    for (const std::int64_t id : {50, -3, 7, 1000, 2})
+        scene.GetOrAddActor(id, 0);
+    // Seen again, an actor keeps its place; one that left and came back goes to the end.
+    scene.GetOrAddActor(7, 0);
+    scene.BeginDespawn(-3, 0.0, 0);
+    scene.PruneFaded(1.0);
+    scene.GetOrAddActor(-3, 3);
+    std::vector<std::int64_t> order;
+    for (const auto& [id, actor] : scene.Actors()) {
+        EXPECT_EQ(actor.Id(), id);
+        order.push_back(id);
+    }
+    EXPECT_EQ(order, (std::vector<std::int64_t>{50, 7, 1000, 2, -3}));
+    EXPECT_EQ(scene.Find(-3)->Kind(), 3);
+    EXPECT_EQ(scene.Actors().find(99), scene.Actors().end());
+
+    // A copy finds its own actors, in the same order, after the original lost them.
+    GameScene copy;
+    copy = scene;
+    scene.BeginDespawn(7, 0.0, 0);
+    scene.PruneFaded(1.0);
+    ASSERT_NE(copy.Find(7), nullptr);
+    EXPECT_EQ(copy.Find(7)->Id(), 7);
+    std::vector<std::int64_t> copied;
+    for (const auto& entry : copy.Actors())
+        copied.push_back(entry.first);
+    EXPECT_EQ(copied, order);
+    EXPECT_EQ(scene.Find(7), nullptr);
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client::Scene

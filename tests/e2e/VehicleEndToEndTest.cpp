@@ -1,0 +1,155 @@
+// The client joined to the loopback test server, which keeps a bus standing under the spawn: the
+// player lands on its roof and rides it by prediction (claiming the contact), the interact key
+// asks to board it, and the server's ride state then seats the player in the drawn bus.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestServer.hpp"
+#include "client/app/ClientMain.hpp"
+#include "client/app/GameApp.hpp"
+#include "client/physics/VehicleHulls.hpp"
+#include "fixtures/ServedTestServer.hpp"
+#include "fixtures/StateDirectory.hpp"
+#include "protocol/Messages/ActorSnapshotMsg.hpp"
+#include "protocol/Messages/ContactRideMsg.hpp"
+#include "protocol/Messages/InteractMsg.hpp"
+#include "protocol/Messages/MoveIntentMsg.hpp"
+#include "protocol/Messages/RideStateMsg.hpp"
+
+namespace Kestrelmoor::Client {
+namespace {
+
+using namespace Protocol::Messages;
+
+constexpr std::int64_t BusId = 0x0B05000000000042;
+constexpr std::int64_t SpawnX = 8;
+constexpr std::int64_t SpawnY = 40;
+constexpr std::int64_t SpawnZ = 8;
+
+// Snapshots of the bus standing with its roof at the player's feet (the spawn's y + 1), ten a
+// second for a minute, and the ride state a few seconds in.
+std::vector<TestServer::ScriptedMessage> BusScript(float roof, std::chrono::milliseconds seatAt)
+{
+    std::vector<TestServer::ScriptedMessage> script;
+    const auto busY = static_cast<std::int64_t>((static_cast<float>(SpawnY + 1) - roof) * 256.0f);
+    for (std::int32_t i = 0; i < 600; ++i) {
+        auto snapshot = std::make_shared<ActorSnapshotMsg>();
+        snapshot->Tick = 24 * i;
+        ActorState bus;
+        bus.ActorId = BusId;
+        bus.X = SpawnX * 256 + 128;
+        bus.Y = busY;
+        bus.Z = SpawnZ * 256 + 128;
+        bus.Kind = 3;
+        snapshot->Actors.push_back(bus);
+        script.push_back({std::chrono::milliseconds(100 * i), snapshot});
+    }
+    auto seat = std::make_shared<RideStateMsg>();
+    seat->VehicleId = BusId;
+    script.push_back({seatAt, seat});
+    std::stable_sort(script.begin(), script.end(), [](const auto& a, const auto& b) { return a.Delay < b.Delay; });
+    return script;
+}
+
+struct Seen {
+    bool Pressed = false;
+    bool OnRoof = false;
+    std::optional<std::chrono::steady_clock::time_point> FirstWorldFrame;
+    std::chrono::steady_clock::time_point Closed;
+    std::int64_t Ridden = 0;
+    glm::vec3 Feet{0.0f};
+    std::optional<glm::vec3> Bus;
+};
+
+TEST(VehicleEndToEndTest, ABusUnderTheSpawnIsRiddenClaimedBoardedAndSeatedIn)
+{
+    float halfWidth = 0.0f;
+    float halfLength = 0.0f;
+    float roof = 0.0f;
+    std::optional<Simulation::VehicleInterior> interior;
+    ASSERT_TRUE(Physics::VehicleHulls::TryGetDims(3, halfWidth, halfLength, roof, interior));
+
+    TestFixtures::StateDirectory data;
+    TestServer::TestServerConfig config;
+    config.Seed = 4242;
+    config.SpawnX = SpawnX;
+    config.SpawnY = SpawnY;
+    config.SpawnZ = SpawnZ;
+    TestFixtures::ServedTestServer served(config, std::chrono::milliseconds(300));
+    served.Server().SetScript(BusScript(roof, std::chrono::milliseconds(6000)));
+    served.Start();
+
+    Seen seen;
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> args = {"--connect", served.Address(),  "--smoke", "300",  "--window-size",
+                                           "320,200",   "--view-distance", "8",       "--god"};
+    const int code = ClientMain::Run(args, [&](GameApp& app) {
+        app.Window().Render.push_back([&app, &seen](double) {
+            const AppState& state = app.State();
+            if (!state.WorldBuilt)
+                return;
+            if (!seen.FirstWorldFrame)
+                seen.FirstWorldFrame = std::chrono::steady_clock::now();
+            seen.OnRoof = seen.OnRoof || state.ContactVehicleId == BusId;
+            // The interact key, once the player stands on the bus.
+            if (!seen.Pressed && state.ContactVehicleId == BusId) {
+                seen.Pressed = true;
+                app.Input().OnKeyDown('E');
+            }
+        });
+        app.Window().Closing.push_back([&app, &seen] {
+            seen.Closed = std::chrono::steady_clock::now();
+            const AppState& state = app.State();
+            seen.Ridden = state.RiddenVehicleId;
+            seen.Feet = state.Player.Feet;
+            if (const Scene::ActorVisual* bus = state.Scene.Find(BusId))
+                seen.Bus = bus->SampleAt(app.ClockSeconds() - 0.1).Position;
+        });
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    served.Stop();
+    ASSERT_EQ(code, 0) << out;
+    ASSERT_TRUE(seen.FirstWorldFrame.has_value()) << out;
+
+    // On the roof the client claimed the contact and said so.
+    EXPECT_TRUE(seen.OnRoof) << out;
+    EXPECT_NE(out.find("[ride] roof contact with 0x0B05000000000042 kind 3"), std::string::npos) << out;
+    const std::vector<ContactRideMsg> contacts = served.Server().ReceivedOf<ContactRideMsg>();
+    std::size_t claims = 0;
+    for (const ContactRideMsg& c : contacts)
+        if (c.VehicleId == BusId) {
+            ++claims;
+            EXPECT_TRUE(c.Flag);
+        }
+    EXPECT_GE(claims, 1u);
+    // At most two claims a second over the whole time a world was shown.
+    const double seconds = std::chrono::duration<double>(seen.Closed - *seen.FirstWorldFrame).count();
+    EXPECT_LE(static_cast<double>(claims), 2.0 * seconds + 1.0) << claims << " claims in " << seconds << " s";
+
+    // The interact key asked to board the bus.
+    bool boarded = false;
+    for (const InteractMsg& m : served.Server().ReceivedOf<InteractMsg>())
+        boarded = boarded || (m.Verb == InteractVerb::Board && m.TargetId == BusId);
+    EXPECT_TRUE(seen.Pressed) << out;
+    EXPECT_TRUE(boarded) << out;
+
+    // The ride state seated the player in the bus as it is drawn, and movement went out attached.
+    EXPECT_NE(out.find("[ride] BOARDED vehicle 0x0B05000000000042"), std::string::npos) << out;
+    EXPECT_EQ(seen.Ridden, BusId) << out;
+    ASSERT_TRUE(seen.Bus.has_value());
+    EXPECT_LE(std::abs(seen.Feet.x - seen.Bus->x), halfWidth) << out;
+    EXPECT_LE(std::abs(seen.Feet.z - seen.Bus->z), halfLength) << out;
+    EXPECT_NEAR(seen.Feet.y, seen.Bus->y + static_cast<float>(interior->FloorUnits) / 256.0f, 1.5f) << out;
+    bool attached = false;
+    for (const MoveIntentMsg& m : served.Server().ReceivedOf<MoveIntentMsg>())
+        attached = attached || (m.Flags & 16) != 0;
+    EXPECT_TRUE(attached);
+}
+
+} // namespace
+} // namespace Kestrelmoor::Client
