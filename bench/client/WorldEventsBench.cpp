@@ -1,6 +1,8 @@
 // A full actor snapshot (128 actors, the wire's cap) filed into a scene of 1,000 actors by the
-// world-event handler, as the network poll of a fixed step does it.
+// world-event handler, as the network poll of a fixed step does it; and the plaque search.
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "client/app/ToastQueue.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldEvents.hpp"
+#include "client/app/Plaques.hpp"
+#include "client/world/IChunkSource.hpp"
 
 namespace {
 
@@ -53,5 +57,31 @@ void BM_ApplyRemoteSnapshotFullIntoThousandActors(benchmark::State& run)
     benchmark::DoNotOptimize(state.Scene.Actors().size());
 }
 BENCHMARK(BM_ApplyRemoteSnapshotFullIntoThousandActors);
+
+// Every chunk at hand and no plaque in reach: the whole 7 x 11 x 11 box is searched.
+class AllReadyPlaqueChunks : public Client::World::IChunkSource {
+public:
+    Core::Voxels::Chunk32Ptr TryGetChunk(const Core::Worlds::ChunkCoord& coord) override
+    {
+        auto& chunk = m_chunks[coord];
+        if (!chunk)
+            chunk = std::make_shared<Core::Voxels::Chunk32>(coord);
+        return chunk;
+    }
+    bool IsSolidAt(std::int64_t, std::int64_t, std::int64_t) override { return false; }
+
+private:
+    std::map<Core::Worlds::ChunkCoord, Core::Voxels::Chunk32Ptr> m_chunks;
+};
+
+void BM_PlaqueSearchWithoutAPlaque(benchmark::State& run)
+{
+    AllReadyPlaqueChunks chunks;
+    // Feet on a chunk corner, so the box spans eight chunks.
+    const glm::vec3 feet{32.5f, 64.5f, -0.5f};
+    for (auto _ : run)
+        benchmark::DoNotOptimize(Plaques::FindNearbyPlaque(chunks, feet));
+}
+BENCHMARK(BM_PlaqueSearchWithoutAPlaque);
 
 } // namespace

@@ -2,6 +2,7 @@
 // welcome: chat lines, a forced teleport, a god grant and its revocation, an implausible and a
 // plausible time change, the logo switch and the details of an NPC. The lines, toasts and state
 // they leave are read when the smoke run closes the window.
+#include <filesystem>
 #include <string>
 #include <variant>
 #include <vector>
@@ -12,7 +13,10 @@
 #include "TestServer.hpp"
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
+#include "client/app/JoinedServers.hpp"
+#include "client/state/UtcDateTime.hpp"
 #include "fixtures/ServedTestServer.hpp"
+#include "fixtures/SmallPregenWorld.hpp"
 #include "fixtures/StateDirectory.hpp"
 
 namespace Kestrelmoor::Client {
@@ -27,6 +31,17 @@ constexpr const char* EventsScript = R"(0 ChatMsg ActorId=0 Sender=server Text="
 0 LogoVisibilityMsg Visible=False
 0 NpcDetailsMsg ActorId=77 Name=Ada Line1="a baker" Greeting="Morning!" Ambient=False
 )";
+
+// Seed 4242, spawning at (8, 40, 8).
+TestServer::TestServerConfig EventsServer()
+{
+    TestServer::TestServerConfig config;
+    config.Seed = 4242;
+    config.SpawnX = 8;
+    config.SpawnY = 40;
+    config.SpawnZ = 8;
+    return config;
+}
 
 struct Seen {
     std::vector<std::string> Chat;
@@ -43,12 +58,7 @@ struct Seen {
 TEST(WorldEventsEndToEndTest, ScriptedEventsReachTheChatToastsAndPlayer)
 {
     TestFixtures::StateDirectory data;
-    TestServer::TestServerConfig config;
-    config.Seed = 4242;
-    config.SpawnX = 8;
-    config.SpawnY = 40;
-    config.SpawnZ = 8;
-    TestFixtures::ServedTestServer served(config);
+    TestFixtures::ServedTestServer served(EventsServer());
     auto script = TestServer::ParseScript(EventsScript);
     ASSERT_TRUE(std::holds_alternative<std::vector<TestServer::ScriptedMessage>>(script))
         << std::get<TestServer::ScriptError>(script).Message;
@@ -109,6 +119,53 @@ TEST(WorldEventsEndToEndTest, ScriptedEventsReachTheChatToastsAndPlayer)
     EXPECT_NE(out.find("[time] ignored implausible TimeChangeMsg (1000 -> 100000 over 150 ms)"), std::string::npos)
         << out;
     EXPECT_NE(out.find("[logo] admin forced world logo OFF"), std::string::npos) << out;
+}
+
+// A run that is not scripted joins a server whose spawn lies inside the city pregenerated for its
+// seed: the camera flies from the overlook of the pregeneration's station down to the player once
+// the world is drawn, and the half-way capture is saved beside the --screenshot path.
+TEST(WorldEventsEndToEndTest, AGentleJoinFlightFliesFromTheStationOverlookToThePlayer)
+{
+    TestFixtures::StateDirectory data;
+    TestFixtures::ServedTestServer served(EventsServer());
+    served.Start();
+    // The server was joined before, and its city pregenerated around a station 200 voxels east:
+    // no pregeneration runs, and the marker covers the spawn.
+    JoinedServers::Remember(data.Root() / "servers.json", JoinedServers::ServerKey("127.0.0.1", served.Server().Port()),
+                            4242, 8, 40, 8, UtcDateTime::Now());
+    TestFixtures::MarkerOf(4242, 0, 0, 3000, {208, 40, 8}).Write();
+    const std::filesystem::path shot = data.DataDir() / "shots" / "flight.bmp";
+
+    bool armed = false, launched = false, landed = false, midFlight = false;
+    int framesAfter = 0;
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> args = {"--connect",       served.Address(), "--window-size", "320,200",
+                                           "--view-distance", "10",             "--screenshot",  shot.string()};
+    const int code = ClientMain::Run(args, [&](GameApp& app) {
+        app.Window().Render.push_back([&](double) {
+            const JoinFlightDriver& flight = app.JoinFlightState();
+            armed = armed || flight.FlightExists();
+            launched = launched || flight.Launched();
+            midFlight = midFlight || flight.MidFlightReached();
+            if (armed && !flight.FlightExists())
+                landed = true;
+            // A few frames after landing, so the half-way capture has been written; the frame
+            // bound only ends a run that never arms or lands.
+            if ((landed && ++framesAfter > 3) || app.ClockSeconds() > 240.0)
+                app.Window().Close();
+        });
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    served.Stop();
+
+    ASSERT_EQ(code, 0) << out;
+    ASSERT_TRUE(armed) << out;
+    EXPECT_NE(out.find("[woosh] gentle flight armed ("), std::string::npos) << out;
+    EXPECT_TRUE(launched) << out;
+    EXPECT_NE(out.find("[woosh] launching ("), std::string::npos) << out;
+    EXPECT_TRUE(midFlight) << out;
+    EXPECT_TRUE(landed) << out;
+    EXPECT_NE(out.find("mid-flight capture saved: "), std::string::npos) << out;
 }
 
 } // namespace

@@ -27,7 +27,8 @@ float AppSettings::EffectiveFovScale() const
 {
     if (m_scripted)
         return 1.0f;
-    return std::clamp(static_cast<float>(m_current.FovScale), Rendering::CameraFov::MinScale, Rendering::CameraFov::MaxScale);
+    return std::clamp(static_cast<float>(m_current.FovScale), Rendering::CameraFov::MinScale,
+                      Rendering::CameraFov::MaxScale);
 }
 
 std::optional<std::pair<int, int>> AppSettings::SavedWindowSize() const
@@ -41,6 +42,13 @@ void AppSettings::Replace(const ClientSettings& settings)
 {
     m_current = settings;
     ClientSettingsStore::Save(FilePath(), m_current);
+}
+
+void AppSettings::SaveQuestSelection(const Scene::QuestActiveSelection& selection)
+{
+    ClientSettings settings = m_current;
+    settings.ActiveQuestId = selection.Choice;
+    Replace(settings);
 }
 
 void AppSettings::RememberWindowSize(std::pair<int, int> size)

@@ -40,6 +40,9 @@ public:
     // The tracked quest as the settings hold it (`ActiveQuestId`), read in scripted runs too.
     Scene::QuestActiveSelection QuestSelection() const { return Scene::QuestActiveSelection{m_current.ActiveQuestId}; }
 
+    // The quest log's pick becomes `ActiveQuestId` of a copy that is made current and saved.
+    void SaveQuestSelection(const Scene::QuestActiveSelection& selection);
+
     // Makes the settings current and saves them.
     void Replace(const ClientSettings& settings);
 

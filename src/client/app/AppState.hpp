@@ -56,8 +56,9 @@ struct AppState {
     std::uint16_t QueueSize = 0;
     double QueueStatusTime = -std::numeric_limits<double>::infinity();
     std::vector<Protocol::Messages::LandmarkPoisMsg::Entry> Landmarks;
-    // The one map waypoint: cleared by every world build.
+    // The one map waypoint: cleared by every world build, with the flag that the quest flow set it.
     WaypointState Waypoint;
+    bool QuestWaypointOwned = false;
 
     std::int64_t RiddenVehicleId = 0;
     Vec3 RideOffset{};

@@ -127,6 +127,8 @@ void FixedStep::FixedUpdate(float dt)
     m_state.TransitClock.Advance(m_stepTime);
     if (m_menu)
         m_menu();
+    if (m_fade)
+        m_fade(m_stepTime);
 
     MoveInput input = m_input ? m_input(dt) : ReadKeys(m_keys);
     if (m_options.AutoFly)

@@ -77,6 +77,8 @@ public:
     // whether a world is built (before the player moves).
     using ProbeSlot = std::function<void(double stepTime, bool worldBuilt)>;
     void UseProbes(ProbeSlot probes) { m_probes = std::move(probes); }
+    // The screen fade's step, each step with a world.
+    void UseScreenFade(std::function<void(double stepTime)> fade) { m_fade = std::move(fade); }
 
     // The vehicles and the lifts the player meets: each step sets the nearby-vehicle flags, runs
     // the lifts and doors before the player moves, carries a rider, rides a predicted contact and
@@ -129,6 +131,7 @@ private:
     KeyQuery m_keys;
     InputSource m_input;
     ProbeSlot m_probes;
+    std::function<void(double stepTime)> m_fade;
     VehicleInterplay* m_vehicles = nullptr;
     LiftsAndDoors* m_lifts = nullptr;
     TravelSlot m_travel;

@@ -30,6 +30,7 @@
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
 #include "client/boot/PregenRunner.hpp"
+#include "client/rendering/CameraFov.hpp"
 #include "client/rendering/FarVistaRenderer.hpp"
 #include "client/rendering/GlState.hpp"
 #include "client/rendering/GlStateSnapshot.hpp"
@@ -238,6 +239,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
                     [&] { walls->Draw(frame.ViewProjection, m_state.Border, frame.Eye, m_state.Player.Feet); });
         if (Rendering::WaypointBeaconRenderer* beacon = m_renderers.Beacon())
             DrawBeacon(*beacon, frame);
+        if (PathDebugShown && DrawPathDebug && PathDebugShown())
+            RunPass("the path overlay", [&] { DrawPathDebug(frame.ViewProjection, frame.Eye); });
     }
     {
         const auto section = m_profiler.Section(FrameProfiler::Hud);
@@ -253,6 +256,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
         LogSoakLine(*chunks);
         DrawHud(frame);
         DrawQuestLog();
+        DrawFade();
         TakeCaptures();
         if (m_probes.AfterCompose)
             m_probes.AfterCompose(m_window.FramebufferSize());
@@ -461,6 +465,9 @@ FrameCamera::FrameView FrameComposer::PlaceCamera(float dt)
         m_camera.HoldAtMenu(m_state.Camera, {eye, look});
     }
     const auto [width, height] = m_window.FramebufferSize();
+    if (m_flight.Camera)
+        m_flight.Camera(m_now, Rendering::CameraFov::Compute(width, height, m_settings.EffectiveFovScale()).second,
+                        m_camera);
     return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson, dt,
                                 m_state.Player, m_state.Camera, *m_construction.Current()->Source);
 }
@@ -588,8 +595,9 @@ void FrameComposer::DrawHud(const FrameCamera::FrameView& frame)
         return;
     const auto [width, height] = m_window.FramebufferSize();
     if (!m_options.NoHud && m_state.HudVisible) {
-        // Over the title menu's backdrop only the menu is drawn.
-        if (!m_menu.BackdropActive || !m_menu.BackdropActive()) {
+        // Over the title menu's backdrop only the menu is drawn, and a join flight flies without it.
+        const bool flying = m_flight.Exists && m_flight.Exists();
+        if ((!m_menu.BackdropActive || !m_menu.BackdropActive()) && !flying) {
             const HudFrame facts{m_now, frame.ViewProjection, frame.Eye, m_statistics.FrameRate(),
                                  m_statistics.CurrentRates()};
             RunPass("the HUD", [&, width = width, height = height] {
@@ -626,6 +634,20 @@ void FrameComposer::DrawQuestLog()
     RunPass("the quest log", [&, width = width, height = height] {
         hud->Begin(width, height);
         m_state.QuestLogView.Draw(*hud, width, height, m_state.QuestLog);
+        hud->End();
+    });
+}
+
+void FrameComposer::DrawFade()
+{
+    HudRenderer* hud = m_renderers.Hud();
+    const float alpha = m_flight.FadeAlpha ? m_flight.FadeAlpha(m_now) : 0.0f;
+    if (hud == nullptr || !(alpha > 0.0f))
+        return;
+    const auto [width, height] = m_window.FramebufferSize();
+    RunPass("the screen fade", [&, width = width, height = height] {
+        hud->Begin(width, height);
+        hud->Quad(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), {0.0f, 0.0f, 0.0f, alpha});
         hud->End();
     });
 }

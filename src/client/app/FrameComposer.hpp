@@ -102,6 +102,10 @@ public:
     // The frame's sound, once per frame with a world after the opaque pass: the frame's time and
     // length, the camera eye and forward direction, and the day fraction of the world clock.
     std::function<void(double now, float dt, const glm::vec3& eye, const glm::vec3& forward, float day)> AfterOpaque;
+    // The path-debug overlay, last in the transparent pass: whether it draws this frame, and its
+    // drawing with the frame's view-projection and eye.
+    std::function<bool()> PathDebugShown;
+    std::function<void(const glm::mat4& viewProjection, const glm::vec3& eye)> DrawPathDebug;
 
     // The probes' share of a frame with a world: their slots after the camera's target is set and
     // after chunk streaming (with the keys enqueued during the last whole second), the panel's
@@ -146,6 +150,16 @@ public:
         std::function<void()> AfterFrame;
     };
     void UseMenu(MenuSlots menu) { m_menu = std::move(menu); }
+
+    // The join flight's share: its camera phases (with the tangent of half the horizontal field
+    // of view), whether a flight exists (the HUD waits for it to end), and the screen fade's
+    // darkness, drawn over everything but the boot overlays.
+    struct FlightSlots {
+        std::function<void(double now, float tanHalfFov, FrameCamera& camera)> Camera;
+        std::function<bool()> Exists;
+        std::function<float(double now)> FadeAlpha;
+    };
+    void UseFlight(FlightSlots flight) { m_flight = std::move(flight); }
 
     // What the frames before a world show: the network client of the current online boot (null
     // before one exists) and whether the title menu is up (Escape then returns to it).
@@ -229,6 +243,7 @@ private:
     // The open quest log in a batch of its own, rebuilt from the quest state first; drawn with
     // --no-hud and a hidden HUD too, but not on the stop screenshot's frame.
     void DrawQuestLog();
+    void DrawFade();
     void LogSoakLine(const Rendering::ChunkRenderManager& chunks);
     void SpinFor(double milliseconds) const;
 
@@ -249,6 +264,7 @@ private:
     ProbeSlots m_probes;
     HudSlots m_hud;
     MenuSlots m_menu;
+    FlightSlots m_flight;
     BootSlots m_boot;
     ScenePasses* m_scenePasses = nullptr;
     const VehiclePoses* m_vehiclePoses = nullptr;

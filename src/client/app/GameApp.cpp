@@ -7,6 +7,7 @@
 #include "client/app/RetentionBudgets.hpp"
 #include "client/app/VramBudget.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/audio/AudioEngine.hpp"
 #include "client/rendering/ActorRenderer.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"
 #include "client/rendering/FarVistaRenderer.hpp"
@@ -151,6 +152,7 @@ GameApp::GameApp(ClientOptions options)
                      .QuestInteractTarget = [this](double now) { return m_boot.Quests().QuestInteractTarget(now); },
                      .SendQuestInteract = [this](std::int64_t id) { m_boot.Quests().SendQuestInteract(id); },
                      .CloseTalk = [this] { return m_boot.Talk().CloseTalk(); },
+                     .ReadPlaque = [this] { return m_plaques.TryReadNearbyPlaque(); },
                      .SendLiftCall = [this] { m_lifts.SendLiftCall(); },
                  }),
       m_lifts(m_options, m_state,
@@ -182,8 +184,48 @@ GameApp::GameApp(ClientOptions options)
           [this](double x, double z) {
               return GroundHeight::GroundYAt(m_worldConstruction.Current().get(), m_state.Player.Feet.y, x, z);
           },
-          [this] { return m_clock.Seconds(); })
+          [this] { return m_clock.Seconds(); }),
+      m_pathDebug(m_options.PathDebug, m_state,
+                  PathDebugOverlay::Services{
+                      .Overlay = [this]() -> World::WalkGraphOverlay* {
+                          const BuiltWorld* world = m_worldConstruction.Current().get();
+                          return world != nullptr ? world->WalkGraph.get() : nullptr;
+                      },
+                      .Toast = [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
+                      .SimTicksNow = [this] { return m_boot.Events().SimTicksNow(m_clock.Seconds()); },
+                      .GroundYUnits = [this](const Simulation::FixedPos& p) { return m_boot.Events().GroundYUnits(p); },
+                      .GraphLines = [this] { return m_renderers.PathDebugLines(); },
+                      .JourneyLines = [this] { return m_renderers.JourneyLines(); },
+                  })
 {
+    m_input.CyclePathDebug = [this] { m_pathDebug.CyclePathDebug(); };
+    m_boot.UseArrival(WorldBoot::Arrival{
+        .HoldForFade = [this](const Protocol::Messages::WelcomeMsg& w) { return m_joinFlight.HoldForFade(w); },
+        .AfterComplete = [this](const Protocol::Messages::WelcomeMsg& w) { m_joinFlight.MaybeBeginJoinFlight(w); },
+    });
+    m_joinFlight.UseServices(JoinFlightDriver::Services{
+        .MenuPhaseNow = [this] { return m_menu.Phase(); },
+        // The title menu's live camera comes with its backdrop world.
+        .MenuCameraPose = {},
+        .CompleteWelcome = [this](const Protocol::Messages::WelcomeMsg& w) { m_boot.CompleteWelcome(w); },
+        .Joined =
+            [this] {
+                const Net::GameClient* client = m_boot.Client();
+                return client != nullptr && client->State == Net::GameClientState::Joined;
+            },
+        .EnterGame = [this] { m_menu.SetPhase(MenuPhase::InGame); },
+    });
+    m_fixedStep.UseScreenFade([this](double stepTime) { m_joinFlight.ScreenFadeFixedUpdate(stepTime); });
+    m_frame.UseFlight(FrameComposer::FlightSlots{
+        .Camera = [this](double now, float tanHalfFov,
+                         FrameCamera& camera) { m_joinFlight.OnFrame(now, tanHalfFov, camera); },
+        .Exists = [this] { return m_joinFlight.FlightExists(); },
+        .FadeAlpha = [this](double now) { return m_joinFlight.FadeAlpha(now); },
+    });
+    m_frame.PathDebugShown = [this] { return m_pathDebug.ShouldRender(); };
+    m_frame.DrawPathDebug = [this](const glm::mat4& viewProjection, const glm::vec3& eye) {
+        m_pathDebug.RenderPathDebug(viewProjection, eye);
+    };
     m_worldConstruction.UseCloseWindow([this] { m_window.Close(); });
     m_worldConstruction.BeforeBuild = [this] { m_backdrop.ClearMenuBackdropActors(); };
     m_worldConstruction.BackdropActive = [this] { return m_menu.MenuBackdropActive(); };
@@ -275,8 +317,17 @@ GameApp::GameApp(ClientOptions options)
     });
     m_boot.Events().UseProbeStatus(&m_probes.Status());
     m_boot.Quests().UseReleaseMouse([this] { m_input.Camera().CaptureMouse(false); });
+    m_boot.Quests().UseSaveSelection(
+        [this](const Scene::QuestActiveSelection& selection) { m_settings.SaveQuestSelection(selection); });
+    m_boot.Quests().UseClick([this] {
+        if (Audio::AudioEngine* engine = m_audio.Engine())
+            engine->PlayOneShot("ui.click", glm::vec3(0.0f), glm::vec3(0.0f), 0);
+    });
     m_input.UsePanel(InputWiring::Panel{
-        .KeyDown = [this](std::int32_t key) { return m_pregen.OnKeyDown(key) || m_probes.OnKeyDown(key); },
+        .KeyDown =
+            [this](std::int32_t key) {
+                return m_pregen.OnKeyDown(key) || m_joinFlight.OnKeyDown(key) || m_probes.OnKeyDown(key);
+            },
         .MouseDown = [this](std::int32_t button) { return m_probes.OnMouseDown(button); },
     });
     m_frame.UseBoot(FrameComposer::BootSlots{
@@ -399,6 +450,7 @@ void GameApp::OnClosing()
     // The prefetch thread, then the connection.
     m_worldConstruction.Dispose();
     m_boot.Dispose();
+    m_joinFlight.Dispose();
     // The window and its context go once the loop ends; GL objects are released before that.
     m_world.Release();
     m_menu.Release();
@@ -413,6 +465,7 @@ void GameApp::Dispose()
     m_watchdog.Stop();
     m_worldConstruction.Dispose();
     m_boot.Dispose();
+    m_joinFlight.Dispose();
     // After an error the loop leaves the window open with its context; the renderers go first.
     if (m_window.IsOpen()) {
         m_map.Dispose();

@@ -19,11 +19,14 @@
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/GameWindow.hpp"
 #include "client/app/InputWiring.hpp"
+#include "client/app/JoinFlightDriver.hpp"
 #include "client/app/JoinedServers.hpp"
 #include "client/app/LiftsAndDoors.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/MapShell.hpp"
 #include "client/app/MenuBackdropShell.hpp"
+#include "client/app/PathDebugOverlay.hpp"
+#include "client/app/Plaques.hpp"
 #include "client/app/ProbeShell.hpp"
 #include "client/app/ScenePasses.hpp"
 #include "client/app/SmokeRun.hpp"
@@ -132,6 +135,12 @@ public:
     void PickProbeReasonAndMaybeSkip(std::int32_t index) { m_probes.Stop().PickProbeReasonAndMaybeSkip(index); }
     void MaybeScriptedProbeStop() { m_probes.Stop().MaybeScriptedProbeStop(m_clock.Seconds()); }
 
+    // Reads the brass plaque nearest the feet out as a toast; false when none is within reach.
+    bool TryReadNearbyPlaque() { return m_plaques.TryReadNearbyPlaque(); }
+    // The join flight and the far-spawn fade.
+    JoinFlightDriver& JoinFlightState() { return m_joinFlight; }
+    // The path-debug overlay's modes and drawing.
+    PathDebugOverlay& PathDebug() { return m_pathDebug; }
     // The retention budgets: resolved once at load; a new master budget from the options menu
     // applies at once (its view-distance ceiling on the next launch).
     void ResolveRetentionBudgets();
@@ -183,6 +192,9 @@ private:
     WorldBoot m_boot;
     // The title menu's backdrop; its background plan holds what it reads.
     MenuBackdropShell m_backdrop;
+    // The join flight or far-spawn fade after a welcome: armed by the welcome chain, flown by the
+    // frame, the fade stepped by the fixed step; its corridor task ends at closing.
+    JoinFlightDriver m_joinFlight{m_options, m_clock, Environment(), m_state, m_worldConstruction, &m_world, m_toasts};
     // Ride-ahead, arrival and corridor prefetch, run from the fixed step; its corridor scan is
     // waited for when this member goes.
     TravelPrefetch m_travel{m_options, m_state, m_worldConstruction};
@@ -209,6 +221,10 @@ private:
     // Wired at load; its handlers run from the window's event processing, and each fixed step
     // takes its movement input from it.
     InputWiring m_input;
+    // The path-debug overlay (F8, --path-debug), drawn by the frame.
+    PathDebugOverlay m_pathDebug;
+    // The dedication plaques near the player.
+    Plaques m_plaques{m_clock, m_state, m_worldConstruction, m_toasts};
     // The full-screen map of the built world: made by every world build, driven by the input.
     MapShell m_map{m_state, m_input.God(), [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
                    [this] { return m_clock.Seconds(); }};

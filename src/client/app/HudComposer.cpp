@@ -153,6 +153,7 @@ void HudComposer::DrawHud(HudBatch& hud, int width, int height, const HudFrame& 
     m_state.QuestHud.Draw(hud, width, height, m_state.Quests, now,
                           QuestTrackerVisible(m_state.Quests, m_state.QuestSelection));
     CurrencyHudRenderer::Draw(hud, width, height, m_state.Quests);
+    m_state.Chat.Draw(hud, width, height, now);
     if (DrawProbePanel)
         DrawProbePanel(hud, width, height, now);
     QuestOfferRenderer::Draw(hud, width, height, m_state.Quests);

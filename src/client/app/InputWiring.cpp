@@ -215,6 +215,10 @@ void InputWiring::Do(KeyBindings::Action action)
             m_window.ToggleFullscreen();
         break;
     case A::ToggleCameraCollision: m_camera.ToggleCameraCollision(); break;
+    case A::CyclePathDebug:
+        if (CyclePathDebug)
+            CyclePathDebug();
+        break;
     case A::ContextInteract:
         if (m_actions.ContextInteract)
             m_actions.ContextInteract();
@@ -228,8 +232,8 @@ void InputWiring::Do(KeyBindings::Action action)
             m_actions.Interact(Protocol::Messages::InteractVerb::Steal);
         break;
     default:
-        // The minimap, the full-screen map, interaction verbs and the path overlay are not part of
-        // this client yet: their keys do nothing.
+        // The minimap, the full-screen map and interaction verbs are not part of this client yet:
+        // their keys do nothing.
         break;
     }
 }

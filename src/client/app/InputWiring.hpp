@@ -70,6 +70,8 @@ public:
         std::function<bool(std::int32_t button)> MouseDown;
     };
     void UsePanel(Panel panel) { m_panel = std::move(panel); }
+    // F8: the path-debug overlay's next mode.
+    std::function<void()> CyclePathDebug;
     // The full-screen map the keys, the mouse, the wheel and the gamepad drive while it is open.
     void UseMap(MapShell* map) { m_map = map; }
 

@@ -105,6 +105,16 @@ bool QuestFlow::QuestTrackerVisible() const
     return tracked && *tracked == quests.QuestId;
 }
 
+bool QuestFlow::WaypointOwned() const
+{
+    return m_state.QuestWaypointOwned;
+}
+
+void QuestFlow::DisownWaypoint()
+{
+    m_state.QuestWaypointOwned = false;
+}
+
 void QuestFlow::SyncQuestWaypoint()
 {
     const Scene::QuestClientState& quests = m_state.Quests;
@@ -112,13 +122,40 @@ void QuestFlow::SyncQuestWaypoint()
     const std::optional<std::uint8_t> tracked = m_state.QuestSelection.Resolve(known);
     if (quests.Active() && tracked && *tracked == quests.QuestId && (quests.TargetX != 0 || quests.TargetZ != 0)) {
         m_state.Waypoint.Set(static_cast<double>(quests.TargetX), static_cast<double>(quests.TargetZ));
-        m_waypointOwned = true;
+        m_state.QuestWaypointOwned = true;
         return;
     }
     // A waypoint the player set by hand stays.
-    if (m_waypointOwned) {
+    if (m_state.QuestWaypointOwned) {
         m_state.Waypoint.Clear();
-        m_waypointOwned = false;
+        m_state.QuestWaypointOwned = false;
+    }
+}
+
+void QuestFlow::QuestLogActivateSelected()
+{
+    const std::optional<Scene::QuestLogPanel::Row> row = m_state.QuestLog.SelectedRow();
+    if (!row)
+        return;
+    m_state.QuestSelection.Choice = row->IsNone ? Scene::QuestActiveSelection::NoQuest : row->QuestId;
+    if (m_saveSelection)
+        m_saveSelection(m_state.QuestSelection);
+    SyncQuestWaypoint();
+    m_state.QuestLog.Rebuild(m_state.Quests, m_state.QuestSelection);
+    if (m_click)
+        m_click();
+}
+
+void QuestFlow::QuestLogMouseDown(float x, float y)
+{
+    for (const QuestLogRenderer::RowRect& rect : m_state.QuestLogView.RowRects()) {
+        if (x < rect.X || x > rect.X + rect.W || y < rect.Y || y > rect.Y + rect.H)
+            continue;
+        if (rect.Index < 0 || static_cast<std::size_t>(rect.Index) >= m_state.QuestLog.Rows.size())
+            return;
+        m_state.QuestLog.Selected = rect.Index;
+        QuestLogActivateSelected();
+        return;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "client/scene/QuestActiveSelection.hpp"
 #include "protocol/Messages/QuestOfferMsg.hpp"
 #include "protocol/Messages/QuestStateMsg.hpp"
 #include "protocol/Messages/QuestTurnInMsg.hpp"
@@ -40,6 +41,12 @@ public:
     // buttons be clicked (`CaptureMouse(false)`).
     void UseNow(std::function<double()> now) { m_now = std::move(now); }
     void UseReleaseMouse(std::function<void()> release) { m_releaseMouse = std::move(release); }
+    // The settings take an activated selection (saved at once), and the click an activation plays.
+    void UseSaveSelection(std::function<void(const Scene::QuestActiveSelection&)> save)
+    {
+        m_saveSelection = std::move(save);
+    }
+    void UseClick(std::function<void()> click) { m_click = std::move(click); }
 
     // The state, offer and turn-in handlers, on a new network client.
     void Subscribe(Net::GameClient& client);
@@ -55,9 +62,15 @@ public:
     // Sets the map waypoint to the tracked quest's target, or clears a waypoint the quest set.
     void SyncQuestWaypoint();
     // Whether the quest flow set the current waypoint.
-    bool WaypointOwned() const { return m_waypointOwned; }
+    bool WaypointOwned() const;
     // The player placed a waypoint of their own: the quest no longer moves or clears it.
-    void DisownWaypoint() { m_waypointOwned = false; }
+    void DisownWaypoint();
+
+    // The quest log's highlighted row becomes the tracked quest (the none row tracks nothing): it
+    // is saved, the waypoint follows, the log is rebuilt and a click sounds. Nothing without a row.
+    void QuestLogActivateSelected();
+    // A press at (x, y) framebuffer pixels on a row of the last drawn log selects and activates it.
+    void QuestLogMouseDown(float x, float y);
 
     // The quest's interaction actor when it is in the scene and within reach; 0 otherwise.
     std::int64_t QuestInteractTarget(double now) const;
@@ -72,7 +85,8 @@ private:
     MessageSink m_send;
     std::function<double()> m_now;
     std::function<void()> m_releaseMouse;
-    bool m_waypointOwned = false;
+    std::function<void(const Scene::QuestActiveSelection&)> m_saveSelection;
+    std::function<void()> m_click;
 };
 
 } // namespace Kestrelmoor::Client

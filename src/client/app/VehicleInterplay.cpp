@@ -201,6 +201,8 @@ void VehicleInterplay::SendContextInteract()
     }
     if (m_services.CloseTalk && m_services.CloseTalk())
         return;
+    if (m_services.ReadPlaque && m_services.ReadPlaque())
+        return;
     if (NearestVehicle()) {
         SendInteract(InteractVerb::Board);
         return;

@@ -47,6 +47,8 @@ public:
         std::function<std::int64_t(double now)> QuestInteractTarget;
         std::function<void(std::int64_t actorId)> SendQuestInteract;
         std::function<bool()> CloseTalk;
+        // Reads the brass plaque near the feet out (false when none is in reach).
+        std::function<bool()> ReadPlaque;
         // A car to the lift door the player stands at.
         std::function<void()> SendLiftCall;
     };

@@ -243,7 +243,9 @@ void WorldBoot::RememberJoinedServer(const WelcomeMsg& welcome)
 
 void WorldBoot::ContinueWelcome(const WelcomeMsg& welcome)
 {
-    // Every arrival is a near one until the join flight can tell a far spawn.
+    // A far arrival completes under the fade, once the screen is black.
+    if (m_arrival.HoldForFade && m_arrival.HoldForFade(welcome))
+        return;
     CompleteWelcome(welcome);
 }
 
@@ -262,6 +264,8 @@ void WorldBoot::CompleteWelcome(const WelcomeMsg& welcome)
     // The server's spawn heading turns the camera (the default elevation); 0 means none was given.
     if (welcome.SpawnYawMr != 0)
         m_state.Camera.SetLookAngles(static_cast<float>(welcome.SpawnYawMr) / 1000.0f, 0.45f);
+    if (m_arrival.AfterComplete)
+        m_arrival.AfterComplete(welcome);
     // Read now, after every welcome, so a login set for the next join applies. It is a credential:
     // sent to the server and nowhere else (no log line, no chat echo, no toast).
     const auto login = AppEnvironment::AdminLogin(m_lookup);

@@ -53,6 +53,15 @@ public:
     void UseLookup(AppEnvironment::Lookup lookup) { m_lookup = std::move(lookup); }
     void UseNetOptions(Net::GameClient::Options options) { m_netOptions = std::move(options); }
 
+    // How the player arrives: whether a welcome is held under a fade to black (its completion then
+    // comes later, when the screen is dark), and what follows a completed welcome (the join
+    // flight's arming). Without them every welcome completes at once.
+    struct Arrival {
+        std::function<bool(const Protocol::Messages::WelcomeMsg&)> HoldForFade;
+        std::function<void(const Protocol::Messages::WelcomeMsg&)> AfterComplete;
+    };
+    void UseArrival(Arrival arrival) { m_arrival = std::move(arrival); }
+
     void StartWorldBoot();
 
     // The welcome chain.
@@ -111,6 +120,7 @@ private:
     ChatAndTalk m_talk;
     QuestFlow m_quests;
     GeneratorFor m_generatorFor;
+    Arrival m_arrival;
     AppEnvironment::Lookup m_lookup = AppEnvironment::ProcessVariable;
     Net::GameClient::Options m_netOptions;
     std::unique_ptr<Net::GameClient> m_client;

@@ -96,5 +96,18 @@ TEST(AppSettingsTest, TheQuestSelectionIsTheStoredActiveQuest)
     }
 }
 
+TEST(AppSettingsTest, TheQuestLogsPickIsSavedAndReadBackAsTheTrackedQuest)
+{
+    StateDirectory dir;
+    StateDirectory::Write(dir.Root() / "settings.json", Saved);
+    AppSettings settings(false);
+    for (const std::int32_t choice : {3, Scene::QuestActiveSelection::NoQuest}) {
+        settings.SaveQuestSelection(Scene::QuestActiveSelection{choice});
+        const AppSettings reread(false);
+        EXPECT_EQ(reread.QuestSelection().Choice, choice);
+        EXPECT_EQ(reread.Current().ViewDistance, 24); // the rest of the file stays
+    }
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client

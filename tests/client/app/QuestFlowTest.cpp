@@ -8,6 +8,7 @@
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ToastQueue.hpp"
+#include "client/ui/HudBatchProbe.hpp"
 #include "protocol/Messages/InteractMsg.hpp"
 #include "protocol/Messages/QuestAcceptMsg.hpp"
 
@@ -21,6 +22,9 @@ struct QuestFixture {
     {
         Flow.UseNow([] { return 1.0; });
         Flow.UseReleaseMouse([this] { ++Released; });
+        Flow.UseSaveSelection(
+            [this](const Scene::QuestActiveSelection& s) { Saved.push_back(s.Choice.value_or(-99)); });
+        Flow.UseClick([this] { ++Clicks; });
         State.WorldBuilt = true;
     }
 
@@ -37,6 +41,8 @@ struct QuestFixture {
     AppState State;
     ToastQueue Toasts;
     int Released = 0;
+    int Clicks = 0;
+    std::vector<std::int32_t> Saved;
     std::vector<std::int64_t> Interacts;
     std::vector<std::uint8_t> Accepts;
     QuestFlow Flow{Clock, State, Toasts, [this](const Protocol::INetMessage& m) {
@@ -125,6 +131,54 @@ TEST(QuestFlowTest, CompletionToastsOnceAndOffersReleaseTheMouse)
     f.State.Quests.PendingOffer.reset();
     f.Flow.AcceptOffer();
     EXPECT_TRUE(f.Accepts.empty());
+}
+
+TEST(QuestFlowTest, TheQuestLogPicksByKeyOrPointerAndSavesThePick)
+{
+    QuestFixture f;
+    f.ActiveQuest();
+    f.Flow.SyncQuestWaypoint();
+    f.State.QuestLog.IsOpen = true;
+    f.State.QuestLog.Rebuild(f.State.Quests, f.State.QuestSelection);
+    // Quest 3 and the none row; at 1280 x 720 the rows span y 309..365 and 371..427, x 296..984.
+    Tests::TestBatch batch;
+    f.State.QuestLogView.Draw(batch, 1280, 720, f.State.QuestLog);
+    ASSERT_EQ(f.State.QuestLogView.RowRects().size(), 2u);
+
+    struct Press {
+        float X, Y;
+        std::vector<std::int32_t> Saved;
+    };
+    // Edges are inclusive; a point between or beside the rows picks nothing.
+    const Press misses[] = {{295.0f, 330.0f, {}}, {600.0f, 368.0f, {}}, {985.0f, 400.0f, {}}};
+    for (const Press& p : misses) {
+        f.Flow.QuestLogMouseDown(p.X, p.Y);
+        EXPECT_EQ(f.Saved, p.Saved) << p.X << "," << p.Y;
+    }
+    f.Flow.QuestLogMouseDown(984.0f, 427.0f);
+    EXPECT_EQ(f.Saved, (std::vector<std::int32_t>{Scene::QuestActiveSelection::NoQuest}));
+    EXPECT_EQ(f.State.QuestSelection.Choice, Scene::QuestActiveSelection::NoQuest);
+    EXPECT_FALSE(f.State.Waypoint.IsSet) << "the quest's waypoint goes with the none row";
+    EXPECT_TRUE(f.State.QuestLog.Rows[1].IsActive) << "the log was rebuilt";
+    EXPECT_EQ(f.Clicks, 1);
+
+    // A waypoint the player set survives choosing the none row again, by key this time.
+    f.State.Waypoint.Set(5.0, 6.0);
+    f.Flow.QuestLogActivateSelected();
+    EXPECT_TRUE(f.State.Waypoint.IsSet);
+    EXPECT_EQ(f.State.Waypoint.X, 5.0);
+
+    f.State.QuestLog.Move(-1);
+    f.Flow.QuestLogActivateSelected();
+    EXPECT_EQ(f.Saved.back(), 3);
+    EXPECT_EQ(f.State.Waypoint.X, 400.0);
+    EXPECT_TRUE(f.Flow.WaypointOwned());
+    EXPECT_EQ(f.Clicks, 3);
+
+    // Without a row (an empty log) nothing happens.
+    f.State.QuestLog.Rows.clear();
+    f.Flow.QuestLogActivateSelected();
+    EXPECT_EQ(f.Clicks, 3);
 }
 
 } // namespace

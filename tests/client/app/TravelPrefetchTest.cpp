@@ -58,6 +58,14 @@ struct TravelFixture {
         });
         Build();
     }
+    // The scan and the prefetch thread call back into the members below: both end before those go.
+    ~TravelFixture()
+    {
+        Travel.JoinCorridorScan();
+        Construction.Dispose();
+    }
+    TravelFixture(const TravelFixture&) = delete;
+    TravelFixture& operator=(const TravelFixture&) = delete;
 
     void Build()
     {

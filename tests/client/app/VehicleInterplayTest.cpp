@@ -108,6 +108,7 @@ struct InterplayRig {
     bool HasClient = true;
     bool Joined = true;
     bool TalkOpen = false;
+    bool PlaqueNear = false;
     std::int64_t QuestTarget = 0;
     std::optional<std::int64_t> Person;
     ClientOptions Options;
@@ -151,6 +152,12 @@ struct InterplayRig {
                     const bool was = TalkOpen;
                     TalkOpen = false;
                     return was;
+                },
+            .ReadPlaque =
+                [this] {
+                    if (PlaqueNear)
+                        SentText.push_back("plaque");
+                    return PlaqueNear;
                 },
             .SendLiftCall = [this] { SentText.push_back("lift call"); },
         }};
@@ -273,6 +280,7 @@ TEST(VehicleInterplayTest, TheInteractActionTakesTheFirstCaseThatApplies)
          {"taxi hailed - nearest station"}},
         {"a quest actor", [](InterplayRig& r) { r.QuestTarget = 12; }, {"quest 12"}, {}},
         {"an open talk card", [](InterplayRig& r) { r.TalkOpen = true; }, {}, {}},
+        {"a plaque", [](InterplayRig& r) { r.PlaqueNear = true; }, {"plaque"}, {}},
         {"a bus out of boarding reach",
          [](InterplayRig& r) {
              r.Place(32, 3, {30, 0, 0});

@@ -258,8 +258,10 @@ TEST(WorldBootTest, EachWorldGetsItsMapsAndAFreshWaypoint)
 
     BootFixture plain({"--world-seed", "7"});
     plain.State.Waypoint.Set(1.0, 2.0);
+    plain.State.QuestWaypointOwned = true;
     plain.Boot.StartWorldBoot();
     EXPECT_FALSE(plain.State.Waypoint.IsSet);
+    EXPECT_FALSE(plain.State.QuestWaypointOwned) << "the quest flow owns no waypoint of the new world";
     // A generated source without a composed world: no map data, stone tiles.
     EXPECT_EQ(plain.Construction.Maps().DataLayer(), nullptr);
     EXPECT_EQ(MapTileRasterizer::PixelAt(plain.Construction.Maps().TileSource()(4, 4), 10, 10),
