@@ -98,6 +98,8 @@ public:
     // The frame's sound, once per frame with a world after the opaque pass: the frame's time and
     // length, the camera eye and forward direction, and the day fraction of the world clock.
     std::function<void(double now, float dt, const glm::vec3& eye, const glm::vec3& forward, float day)> AfterOpaque;
+    // In the camera section once the chunk renderer has the frame's time (fast travel's frame).
+    std::function<void(float dt)> AfterFrameTime;
 
     // The probes' share of a frame with a world: their slot after chunk streaming, the panel's
     // meter, their drawing at the end of the HUD pass, the frame that must show no 2-D overlay at
