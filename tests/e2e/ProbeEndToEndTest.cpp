@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -269,5 +272,154 @@ TEST(ProbeEndToEndTest, TheSwimProbeFindsTheCoastDropsThePlayerIntoTheSeaAndJudg
     EXPECT_EQ(code, 3);
 }
 
+// The lines of a run's standard output that begin with the tag.
+std::vector<std::string> TaggedLines(const std::string& out, const std::string& tag)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(out);
+    for (std::string line; std::getline(stream, line);)
+        if (line.rfind(tag, 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// The share of pixels whose colour differs by more than 24 in some channel between two captures
+// of one size; -1 when either is missing or they differ in size.
+double ChangedShare(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    int wa = 0, ha = 0, wb = 0, hb = 0, channels = 0;
+    stbi_uc* pa = stbi_load(a.string().c_str(), &wa, &ha, &channels, 3);
+    stbi_uc* pb = stbi_load(b.string().c_str(), &wb, &hb, &channels, 3);
+    double share = -1.0;
+    if (pa != nullptr && pb != nullptr && wa == wb && ha == hb && wa > 0 && ha > 0) {
+        int changed = 0;
+        for (int i = 0; i < wa * ha; ++i)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(pa[i * 3 + c] - pb[i * 3 + c]) > 24) {
+                    ++changed;
+                    break;
+                }
+        share = static_cast<double>(changed) / (wa * ha);
+    }
+    stbi_image_free(pa);
+    stbi_image_free(pb);
+    return share;
+}
+
+// A seeded spin run of 1000 frames with the camera statistics on: the spin probe turns the camera
+// from frame 180 on, every spin at least 200 frames after the last, and prints what it measured
+// in one of its four forms; the camera statistics print their once-a-second line. Neither sets
+// an exit code, and the smoke run ends the run.
+TEST(ProbeEndToEndTest, TheSpinProbeTurnsTheCameraAndTheCameraStatisticsReportEverySecond)
+{
+    TestFixtures::StateDirectory data;
+    TestFixtures::ScopedEnv camprobe("KESTRELMOOR_CAMPROBE", "1");
+    const std::vector<std::string> args = {
+        "--spin-probe", "--smoke",       "1000",    "--world-seed", "7",  "--view-distance",
+        "10",           "--window-size", "320,180", "--fx",         "off"};
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run(args, {});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0);
+
+    const std::regex snap(
+        R"(\[spin\] snap frame (\d+) (pending \d+ target -?\d+,-?\d+,-?\d+|\xE2\x80\x94 all near-axis )"
+        R"(chunks already resident \(0-frame turn response: nothing to wait for\)))");
+    const std::regex integrated(R"(\[spin\] first-new-direction integration after (\d+) frame\(s\) \(staged \d+ )"
+                                R"(intDrop \d+\))");
+    const std::regex miss(R"(\[spin\] MISS: target not processed within 240 frames \(pending \d+ staged \d+\))");
+    std::vector<int> snapFrames;
+    for (const std::string& line : TaggedLines(out, "[spin] ")) {
+        std::smatch match;
+        if (std::regex_match(line, match, snap)) {
+            snapFrames.push_back(std::stoi(match[1]));
+        } else if (std::regex_match(line, match, integrated)) {
+            EXPECT_LT(std::stoi(match[1]), 240) << line;
+        } else {
+            EXPECT_TRUE(std::regex_match(line, miss)) << line;
+        }
+    }
+    ASSERT_FALSE(snapFrames.empty()) << out;
+    EXPECT_GE(snapFrames.front(), 180);
+    EXPECT_LE(snapFrames.front(), 540);
+    for (std::size_t i = 1; i < snapFrames.size(); ++i)
+        EXPECT_GE(snapFrames[i] - snapFrames[i - 1], 200);
+
+    const std::regex step(R"(\d+\.\d{3}/\d+\.\d{3}/\d+\.\d{3})");
+    const std::regex report(R"(\[camprobe\] target step min/mean/max (\S+) vox, body step (\S+) vox, )"
+                            R"(boom (\d+\.\d)-(\d+\.\d) vox, frames (\d+))");
+    const std::vector<std::string> reports = TaggedLines(out, "[camprobe] ");
+    EXPECT_FALSE(reports.empty()) << out;
+    for (const std::string& line : reports) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, report)) << line;
+        EXPECT_TRUE(std::regex_match(match[1].str(), step)) << line;
+        EXPECT_TRUE(std::regex_match(match[2].str(), step)) << line;
+        EXPECT_LE(std::stod(match[3]), std::stod(match[4])) << line;
+        EXPECT_GT(std::stoi(match[5]), 2) << line;
+    }
+}
+
+// A hop run in seed 7's world with one mesher thread, so that the queue hop A fills stays deep
+// for many frames even where software GL draws only a few a second: the spawn settles, hop A
+// fills the queue, hop B dumps it and the destination column meshes. The probe leaves the window
+// open after its pass; the test closes it then. The four captures show the spawn (hop A's frame)
+// and the new place (the pass).
+TEST(ProbeEndToEndTest, TheHopProbeSeesTheQueueDumpedAndTheDestinationColumnMeshed)
+{
+    TestFixtures::StateDirectory data;
+    TestFixtures::TempDirectory dir;
+    const std::vector<std::string> args = {"--hop-probe",
+                                           "--screenshot",
+                                           (dir.Path() / "h.bmp").string(),
+                                           "--world-seed",
+                                           "7",
+                                           "--view-distance",
+                                           "16",
+                                           "--gen-workers",
+                                           "1",
+                                           "--window-size",
+                                           "320,180",
+                                           "--fx",
+                                           "off",
+                                           "--no-hud"};
+    constexpr int HopFrameBudget = 6000;
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run(args, [&](GameApp& app) {
+        app.Window().Render.push_back([&, frames = 0](double) mutable {
+            if (app.Probes().Hop().Passed()) {
+                app.Window().Close();
+            } else if (app.State().WorldBuilt && ++frames > HopFrameBudget) {
+                ADD_FAILURE() << "the hop run did not end within " << HopFrameBudget << " frames";
+                app.Window().Close();
+            }
+        });
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0) << out;
+    const std::vector<std::string> lines = TaggedLines(out, "[hop] ");
+    const auto has = [&lines](const std::regex& pattern) {
+        for (const std::string& line : lines)
+            if (std::regex_match(line, pattern))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has(std::regex(R"(\[hop\] settled at frame \d+ \(enq/s \d+, visible \d+\) \xE2\x80\x94 hop A: )"
+                               R"(teleporting \+512 voxels X)")))
+        << out;
+    EXPECT_TRUE(has(std::regex(R"(\[hop\] hop B mid-fill at frame \d+ with q \d+ \xE2\x80\x94 teleporting \+512 )"
+                               R"(voxels Z; the queue must now be dumped)")))
+        << out;
+    EXPECT_TRUE(has(std::regex(R"(\[hop\] PASS: queue flushed \([1-9]\d* dumped\), destination column meshed )"
+                               R"(\d+ frames after hop B \(visible [1-9]\d*, enq/s \d+\))")))
+        << out;
+    for (int i = 0; i < 4; ++i) {
+        const std::filesystem::path capture = dir.Path() / fmt::format("h-hop{:02}.bmp", i);
+        EXPECT_TRUE(std::filesystem::exists(capture)) << capture;
+        EXPECT_NE(out.find("[hop] capture saved: " + capture.string()), std::string::npos) << out;
+    }
+    EXPECT_GT(ChangedShare(dir.Path() / "h-hop00.bmp", dir.Path() / "h-hop03.bmp"), 0.05)
+        << "the capture at the pass shows the spawn's view";
+}
 } // namespace
 } // namespace Kestrelmoor::Client

@@ -1,21 +1,6 @@
 #!/usr/bin/env bash
 # Checks kestrelmoor-tool from the outside: output of each subcommand, exit codes, usage lines.
-set -u
-tool="$1"
-listener="${2:-}" # the loopback transport server (tests/net/NetTestListener.cpp)
-testserver="${3:-}" # the loopback game server (tools/test-server)
-fail=0
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-check() { # description, condition result
-  if [ "$2" -eq 0 ]; then echo "ok   $1"; else echo "FAIL $1"; fail=1; fi
-}
-expect_exit() { # description, expected code, command...
-  local desc="$1" want="$2"; shift 2
-  "$@" >"$tmp/out" 2>"$tmp/err"; local got=$?
-  [ "$got" -eq "$want" ]; check "$desc (exit $got, want $want)" $?
-}
+source "$(dirname "$0")/tool-test-lib.sh" "$@"
 
 # reference: every value as listed, hex in upper case
 "$tool" reference >"$tmp/ref"
@@ -129,14 +114,6 @@ expect_exit "hash of a directory" 1 "$tool" hash "$tmp"
 terrain_palette="40,90,170 230,215,150 150,200,110 90,150,70 140,115,80 240,240,240 80,160,210"
 continent_palette="16,40,96 32,80,160 220,200,140 110,170,80 150,130,80 235,235,235"
 tier_map() { "$tool" tier-map --seed "$1" --tier "$2" --x -40 --z -24 --size 64 "${@:3}"; }
-digest_of() { sed -n 's/^digest \([0-9a-f]\{16\}\)$/\1/p' "$1"; }
-same_for_threads() { # label, output stems (OUT without .png) of 1 thread, of T threads, of another seed; T
-  local d1 dt dother; d1=$(digest_of "$2"); dt=$(digest_of "$3"); dother=$(digest_of "$4")
-  [ -n "$d1" ]; check "$1: prints digest and 16 hex digits" $?
-  [ -n "$d1" ] && [ "$d1" = "$dt" ]; check "$1: same digest with 1 and $5 threads" $?
-  cmp -s "$2.png" "$3.png"; check "$1: same PNG with 1 and $5 threads" $?
-  [ -n "$dother" ] && [ "$d1" != "$dother" ]; check "$1: another seed gives another digest" $?
-}
 kind_bytes() { # png palette: the kind of every pixel as \0NNN escapes; fails on a colour not in the palette
   convert "$1" -depth 8 rgb:- | od -An -v -tu1 | awk -v pal="$2" '
     BEGIN { n = split(pal, p, " "); for (i = 1; i <= n; i++) kind[p[i]] = i - 1 }
@@ -369,29 +346,6 @@ expect_exit "zone-map with an unknown option" 2 "$tool" zone-map --seed 1 --tier
 expect_exit "zone-map with a malformed z" 2 "$tool" zone-map --seed 1 --x 0 --z 0x10 --size 8 "$tmp/a.png"
 expect_exit "zone-map into a missing folder" 1 "$tool" zone-map --seed 1 --x 0 --z 0 --size 8 "$tmp/missing/a.png"
 
-# street-map: the digest does not depend on the thread count and does depend on the seed; the PNG
-# is one pixel per column of the square of zone cells the "cells" line names and shows asphalt,
-# sidewalk, road paint, open organic ground and outlined lots. Block (1, 0) of this seed is a city
-# whose organic streets fill 28 x 28 zone cells.
-street_map() { "$tool" street-map --seed "$1" --city "$2" "${@:3}"; }
-street_map 12648430 1,0 "$tmp/sm-1.png" >"$tmp/sm-1"; check "street-map: exit 0" $?
-street_map 12648430 1,0 --threads 8 "$tmp/sm-8.png" >"$tmp/sm-8"
-street_map 12648431 0,0 --threads 8 "$tmp/sm-other.png" >"$tmp/sm-other"
-same_for_threads street-map "$tmp/sm-1" "$tmp/sm-8" "$tmp/sm-other" 8
-grep -qxE 'cells 36,4 28x28 lots [0-9]+' "$tmp/sm-1"; check "street-map: the city's cells and lots are listed" $?
-[ "$(identify -format '%w %h' "$tmp/sm-1.png")" = "7168 7168" ]; check "street-map: one pixel per column" $?
-sm_colours=$(convert "$tmp/sm-1.png" -format %c histogram:info:- | grep -oE '\( *[0-9]+, *[0-9]+, *[0-9]+\)' | tr -d ' ()')
-for c in 70,70,70 200,200,200 250,250,250 150,190,120 255,120,0 50,50,60; do
-  grep -qxF "$c" <<<"$sm_colours"; check "street-map: the map shows colour $c" $?
-done
-expect_exit "street-map of a block without a city" 1 "$tool" street-map --seed 12648430 --city -1,0 "$tmp/a.png"
-grep -qF "street-map: city block -1,0 has no city" "$tmp/err"; check "street-map: the missing city is named" $?
-expect_exit "street-map without arguments" 2 "$tool" street-map
-grep -qxF 'usage: kestrelmoor-tool street-map --seed S --city X,Z [--threads T] OUT' "$tmp/err"
-check "street-map usage line" $?
-expect_exit "street-map with a malformed city" 2 "$tool" street-map --seed 1 --city 1 "$tmp/a.png"
-expect_exit "street-map with a city of three numbers" 2 "$tool" street-map --seed 1 --city 1,2,3 "$tmp/a.png"
-expect_exit "street-map with 0 threads" 2 "$tool" street-map --seed 1 --city 0,0 --threads 0 "$tmp/a.png"
 # bus-map: Karton (block 1, 0 of seed 77) runs two loops, the outer one with a spur out to its
 # station; the digest is the same for 1 and 8 threads and another for another seed's city; the PNG
 # shows the ground, both loops' colours and the stops.
@@ -598,6 +552,41 @@ check "rail-map usage line" $?
 expect_exit "rail-map with size 4097" 2 "$tool" rail-map --seed 1 --x 0 --z 0 --size 4097 --step 1 "$tmp/a.png"
 expect_exit "rail-map with step 0" 2 "$tool" rail-map --seed 1 --x 0 --z 0 --size 4 --step 0 "$tmp/a.png"
 expect_exit "rail-map without OUT" 2 "$tool" rail-map --seed 1 --x 0 --z 0 --size 4 --step 1
+
+# rail-profile: Margate's trunk east to Karton. The CSV has one row per sample, its digest is
+# xxhsum of the file and does not depend on the thread count; the end levels are the ones the
+# stations stand on in rail-map; the trace answers to the route's order only.
+"$tool" rail-profile --seed 77 --order 0,0,2 "$tmp/rp-1.csv" >"$tmp/rp-1"; check "rail-profile: exit 0" $?
+"$tool" rail-profile --seed 77 --order 0,0,2 --threads 8 "$tmp/rp-8.csv" >"$tmp/rp-8"
+rp1=$(digest_of "$tmp/rp-1")
+[ -n "$rp1" ] && [ "$rp1" = "$(digest_of "$tmp/rp-8")" ]; check "rail-profile: same digest with 1 and 8 threads" $?
+[ "$(xxhsum -H1 <"$tmp/rp-1.csv" | cut -d' ' -f1)" = "$rp1" ]; check "rail-profile: digest is xxhsum of the CSV" $?
+[ "$(head -n 1 "$tmp/rp-1.csv")" = "arc,leg,along,x,z,deck,ground,water,tunnel" ]; check "rail-profile: CSV header" $?
+# Legs X:24:13244 and Z:-2116:5096 give 208 + 115 samples.
+[ "$(tail -n +2 "$tmp/rp-1.csv" | wc -l)" -eq 323 ]; check "rail-profile: a row per sample" $?
+[ "$(awk -F, 'NR > 1 && ($1 != 64 * (NR - 2) || ($9 == 1) != ($7 - $6 > 18) || $8 !~ /^-?[0-9]*$/) {bad++} END {print bad + 0}' "$tmp/rp-1.csv")" -eq 0 ]
+check "rail-profile: arc, water and tunnel columns as documented" $?
+[ "$(awk -F, 'NR > 2 && $2 == prevLeg && ($6 - prev > 4 || prev - $6 > 4) {bad++} {prev = $6; prevLeg = $2} END {print bad + 0}' "$tmp/rp-1.csv")" -eq 0 ]
+check "rail-profile: the deck climbs at most 4 per sample" $?
+read -r _ levelF levelS _ < <(grep '^levels ' "$tmp/rp-1")
+grep -qxF "station 0 128 $levelF -2098 Margate Central" "$tmp/rm-1"; check "rail-profile: Margate's platform stands on LevelF" $?
+grep -qxF "station 65536 13226 $levelS 4992 Karton Central" "$tmp/rm-1"; check "rail-profile: Karton's platform stands on LevelS" $?
+"$tool" rail-profile --seed 77 --order 0,0,2 --base "$tmp/rp-b.csv" >"$tmp/rp-b"; check "rail-profile --base: exit 0" $?
+grep -qE '^levels -?[0-9]+ -?[0-9]+ -?[0-9]+$' "$tmp/rp-b"; check "rail-profile --base: levels line" $?
+KESTRELMOOR_PROFILE_DEBUG=0,0,2 "$tool" rail-profile --seed 77 --order 0,0,2 "$tmp/rp-t.csv" >"$tmp/rp-t"
+grep -q '^\[profile-debug\] order=(0,0,2) outer=0 adjF=0 adjS=0 hubF=' "$tmp/rp-t"; check "rail-profile: the traced route prints its header" $?
+[ "$(grep -c '^\[profile-debug\]   c=' "$tmp/rp-t")" -gt 0 ]; check "rail-profile: the traced route prints its samples" $?
+cmp -s "$tmp/rp-t.csv" "$tmp/rp-1.csv"; check "rail-profile: tracing changes nothing" $?
+KESTRELMOOR_PROFILE_DEBUG=0,0,3 "$tool" rail-profile --seed 77 --order 0,0,2 "$tmp/rp-n.csv" >"$tmp/rp-n"
+! grep -q 'profile-debug' "$tmp/rp-n"; check "rail-profile: another route's key prints no trace" $?
+expect_exit "rail-profile of an order naming no geometry" 1 "$tool" rail-profile --seed 77 --order 0,0,3 "$tmp/rp-x.csv"
+expect_exit "rail-profile of a block without a city edge" 1 "$tool" rail-profile --seed 77 --order 999,999,2 "$tmp/rp-x.csv"
+expect_exit "rail-profile without arguments" 2 "$tool" rail-profile
+grep -qxF 'usage: kestrelmoor-tool rail-profile --seed S --order X,Z,DIR [--base] [--threads T] OUT.csv' "$tmp/err"
+check "rail-profile usage line" $?
+expect_exit "rail-profile with a short order" 2 "$tool" rail-profile --seed 1 --order 1,2 "$tmp/rp-x.csv"
+expect_exit "rail-profile with --base twice" 2 "$tool" rail-profile --seed 1 --order 0,0,2 --base --base "$tmp/rp-x.csv"
+expect_exit "rail-profile with 65 threads" 2 "$tool" rail-profile --seed 1 --order 0,0,2 --threads 65 "$tmp/rp-x.csv"
 expect_exit "rail-map far out" 2 "$tool" rail-map --seed 1 --x 9223372036854775800 --z 0 --size 4 --step 1 "$tmp/a.png"
 expect_exit "rail-map into a missing folder" 1 "$tool" rail-map --seed 77 --x 0 --z 0 --size 4 --step 1 "$tmp/missing/a.png"
 
@@ -1083,5 +1072,4 @@ expect_exit "walk-graph without arguments" 2 "$tool" walk-graph
 grep -qxF 'usage: kestrelmoor-tool walk-graph --seed S --cell CX,CZ [--size N] [--threads T] OUT.svg' "$tmp/err"
 check "walk-graph usage line" $?
 
-[ "$fail" -eq 0 ] && echo "all tool checks passed"
-exit "$fail"
+finish tool

@@ -17,6 +17,7 @@ AppEnvironment AppEnvironment::Read(const Lookup& lookup)
     env.CamProbe = lookup("KESTRELMOOR_CAMPROBE") == "1";
     env.FastTravelAllowed = lookup("KESTRELMOOR_FASTTRAVEL") != "0";
     env.FrameLog = lookup("KESTRELMOOR_FRAMELOG") == "1";
+    env.ProfileDebug = lookup("KESTRELMOOR_PROFILE_DEBUG");
     env.FxTiming = Rendering::PostFxTiming::Parse(lookup("KESFX_TIMING"));
     if (const auto text = lookup("KESTRELMOOR_WOOSH_NEAR_MAX")) {
         float value = 0.0f;

@@ -11,10 +11,10 @@
 
 namespace Kestrelmoor::Client {
 
-// The client's one reader of its environment variables (KESTRELMOOR_*, and KESFX_TIMING). Most are settings read once per
-// process into this record (Process()); a variable that must be read anew at a given moment has
-// its own accessor here that reads it through the same lookup at that moment. Numbers are read
-// locale-free; a value that is unset or does not parse takes its default.
+// The client's one reader of its environment variables (KESTRELMOOR_*, and KESFX_TIMING). Most are settings read once
+// per process into this record (Process()); a variable that must be read anew at a given moment has its own accessor
+// here that reads it through the same lookup at that moment. Numbers are read locale-free; a value that is unset or
+// does not parse takes its default.
 struct AppEnvironment {
     std::optional<std::string> AboutProbe;   // KESTRELMOOR_ABOUT_PROBE, raw
     float WooshNearMax = 2000.0f;            // KESTRELMOOR_WOOSH_NEAR_MAX, voxels
@@ -28,6 +28,9 @@ struct AppEnvironment {
     bool GenCacheEnabled = true;             // unless KESTRELMOOR_GENCACHE is exactly "0"
     bool GenCacheVerify = false;             // KESTRELMOOR_GENCACHE_VERIFY is exactly "1"
     bool FrameLog = false;                   // KESTRELMOOR_FRAMELOG is exactly "1": the frame profiler
+    // KESTRELMOOR_PROFILE_DEBUG, raw: the rail route ("BlockX,BlockZ,Dir") whose deck profile
+    // builds print their trace.
+    std::optional<std::string> ProfileDebug;
     // KESFX_TIMING: "1" times each stage of the post-processing chain, "2" the chain as a whole.
     Rendering::PostFxTiming::Mode FxTiming = Rendering::PostFxTiming::Mode::Off;
 

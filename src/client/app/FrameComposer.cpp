@@ -168,7 +168,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
             vista->Update(eye, forward);
         }
         if (m_probes.AfterStreaming)
-            m_probes.AfterStreaming(eye, m_frameCounter);
+            m_probes.AfterStreaming(eye, m_frameCounter, *chunks, m_statistics.CurrentRates().Enqueued);
     }
 
     const std::int32_t hour = Rendering::LitWindows::HourOf(m_state.Scene.ClockTimeTicks());
@@ -449,6 +449,8 @@ FrameCamera::FrameView FrameComposer::PlaceCamera(float dt)
     if (m_options.FollowActorId && m_probes.FollowTarget && m_probes.FollowTarget(m_now, followed))
         followPoint = followed;
     m_camera.BeginFrame(m_now, dt, attached, std::nullopt, followPoint, m_state.Player, m_state.Camera);
+    if (m_probes.AfterCameraTarget)
+        m_probes.AfterCameraTarget(m_now);
     const auto [width, height] = m_window.FramebufferSize();
     return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson, dt,
                                 m_state.Player, m_state.Camera, *m_construction.Current()->Source);

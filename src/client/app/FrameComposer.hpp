@@ -101,11 +101,16 @@ public:
     // In the camera section once the chunk renderer has the frame's time (fast travel's frame).
     std::function<void(float dt)> AfterFrameTime;
 
-    // The probes' share of a frame with a world: their slot after chunk streaming, the panel's
+    // The probes' share of a frame with a world: their slots after the camera's target is set and
+    // after chunk streaming (with the keys enqueued during the last whole second), the panel's
     // meter, their drawing at the end of the HUD pass, the frame that must show no 2-D overlay at
     // all (the stop screenshot's), and the captures they ask for once the frame is composed.
     struct ProbeSlots {
-        std::function<void(const glm::dvec3& eye, std::int32_t frameCounter)> AfterStreaming;
+        std::function<void(const glm::dvec3& eye, std::int32_t frameCounter,
+                           const Rendering::ChunkRenderManager& chunks, double enqueuedPerSecond)>
+            AfterStreaming;
+        // Right after the camera's smoothed follow target is set, with the frame's time.
+        std::function<void(double now)> AfterCameraTarget;
         std::function<void(std::int32_t frameCounter)> UpdateMeter;
         std::function<bool()> HudSuppressed;
         std::function<void(std::pair<int, int> framebufferSize)> AfterCompose;

@@ -145,7 +145,10 @@ GameApp::GameApp(ClientOptions options)
     });
     m_fixedStep.UseProbes([this](double stepTime, bool worldBuilt) { m_probes.FixedStepBegin(stepTime, worldBuilt); });
     m_frame.UseProbes(FrameComposer::ProbeSlots{
-        .AfterStreaming = [this](const glm::dvec3& eye, std::int32_t frame) { m_probes.AfterStreaming(eye, frame); },
+        .AfterStreaming =
+            [this](const glm::dvec3& eye, std::int32_t frame, const Rendering::ChunkRenderManager& chunks,
+                   double enqueuedPerSecond) { m_probes.AfterStreaming(eye, frame, chunks, enqueuedPerSecond); },
+        .AfterCameraTarget = [this](double now) { m_probes.AfterCameraTarget(now); },
         .UpdateMeter = [this](std::int32_t frames) { m_probes.UpdateMeter(frames); },
         .HudSuppressed = [this] { return m_probes.HudSuppressed(); },
         .AfterCompose = [this](std::pair<int, int> size) { m_probes.ServeCaptures(m_captures, size); },

@@ -12,6 +12,7 @@
 #include "client/app/FrameCaptures.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/input/KeyBindings.hpp"
+#include "client/rendering/ChunkRenderManager.hpp"
 #include "client/ui/HudBatch.hpp"
 #include "client/ui/HudText.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
@@ -75,7 +76,10 @@ ProbeShell::ProbeShell(const ClientOptions& options, const AppClock& clock, cons
       m_services(std::move(services)),
       m_stop(*this, m_status, [] { return AppEnvironment::ProbeStopTest(); }),
       m_autoBoardDeadline(environment.AutoBoardDeadlineSeconds)
-{}
+{
+    if (environment.CamProbe)
+        m_cameraStatistics.emplace();
+}
 
 void ProbeShell::OnLoad()
 {
@@ -162,9 +166,63 @@ FixedStep::MoveInput ProbeShell::Steer(FixedStep::MoveInput held) const
     return held;
 }
 
-void ProbeShell::AfterStreaming(const glm::dvec3& /*eye*/, std::int32_t /*frameCounter*/)
+void ProbeShell::AfterStreaming(const glm::dvec3& eye, std::int32_t frameCounter,
+                                const Rendering::ChunkRenderManager& chunks, double enqueuedPerSecond)
 {
-    // The streaming probes (spin, hop) tick here with the eye once they exist.
+    if (!m_options.SpinProbe && !m_options.HopProbe)
+        return;
+    const ChunkStreaming streaming(chunks);
+    const glm::vec3 eyeAt(eye);
+    if (m_options.SpinProbe)
+        m_spin.Tick(frameCounter, eyeAt, m_state.Camera, streaming);
+    if (m_options.HopProbe) {
+        m_hop.Tick(*this, m_status, streaming, {frameCounter, eyeAt, enqueuedPerSecond});
+        if (m_hop.TakeCaptureRequest())
+            m_state.HopCaptureRequested = true;
+    }
+}
+
+void ProbeShell::AfterCameraTarget(double now)
+{
+    if (!m_cameraStatistics)
+        return;
+    const Rendering::OrbitCamera& camera = m_state.Camera;
+    m_cameraStatistics->Sample(now, camera.Target, m_state.Player.BodyCenter(), camera.BoomLength, camera.Distance);
+}
+
+std::int32_t ProbeShell::ChunkStreaming::Pending() const
+{
+    return m_chunks.PendingCount();
+}
+
+std::int32_t ProbeShell::ChunkStreaming::Staged() const
+{
+    return m_chunks.StagedCount();
+}
+
+std::int64_t ProbeShell::ChunkStreaming::IntegrationDropped() const
+{
+    return m_chunks.IntegrationDroppedTotal();
+}
+
+std::int32_t ProbeShell::ChunkStreaming::Visible() const
+{
+    return m_chunks.VisibleCount();
+}
+
+std::int32_t ProbeShell::ChunkStreaming::QueueDepth() const
+{
+    return m_chunks.SchedulerQueueDepth();
+}
+
+std::int64_t ProbeShell::ChunkStreaming::Flushed() const
+{
+    return m_chunks.SchedulerFlushedTotal();
+}
+
+bool ProbeShell::ChunkStreaming::IsProcessed(const Core::Worlds::ChunkCoord& coord) const
+{
+    return m_chunks.IsProcessed(coord);
 }
 
 void ProbeShell::UpdateMeter(std::int32_t framesRendered)

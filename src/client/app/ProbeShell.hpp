@@ -15,9 +15,13 @@
 #include <glm/vec3.hpp>
 
 #include "client/app/FixedStep.hpp"
+#include "client/probes/CameraStatistics.hpp"
+#include "client/probes/HopProbe.hpp"
 #include "client/probes/ProbeHost.hpp"
 #include "client/probes/ProbeStatus.hpp"
 #include "client/probes/ProbeStopFlow.hpp"
+#include "client/probes/SpinProbe.hpp"
+#include "client/probes/StreamingView.hpp"
 #include "client/probes/SwimProbe.hpp"
 #include "platform/TouchPointers.hpp"
 
@@ -26,6 +30,10 @@ class OutdoorWorld;
 }
 
 namespace Kestrelmoor::Client {
+
+namespace Rendering {
+class ChunkRenderManager;
+}
 
 struct AppEnvironment;
 struct AppState;
@@ -88,8 +96,13 @@ public:
     // movement, the held descend and jump add theirs.
     FixedStep::MoveInput Steer(FixedStep::MoveInput held) const;
 
-    // The frame's slot after chunk streaming (probes that watch the streamed view tick here).
-    void AfterStreaming(const glm::dvec3& eye, std::int32_t frameCounter);
+    // The frame's slot after chunk streaming: the spin and hop probes, with the keys enqueued
+    // during the last whole second. A hop capture asked for is served after the frame.
+    void AfterStreaming(const glm::dvec3& eye, std::int32_t frameCounter, const Rendering::ChunkRenderManager& chunks,
+                        double enqueuedPerSecond);
+    // The frame's slot right after the camera's smoothed follow target is set: the camera
+    // statistics, when switched on.
+    void AfterCameraTarget(double now);
     // The meter, set on every rendered frame while the panel is active.
     void UpdateMeter(std::int32_t framesRendered);
     // The frame that takes the stop screenshot draws no 2-D overlay at all.
@@ -114,6 +127,8 @@ public:
     void AddClosingResult(ClosingResult result) { m_closingResults.push_back(std::move(result)); }
 
     const Probes::SwimProbe& Swim() const { return m_swim; }
+    const Probes::SpinProbe& Spin() const { return m_spin; }
+    const Probes::HopProbe& Hop() const { return m_hop; }
 
     Probes::ProbeStatus& Status() { return m_status; }
     const Probes::ProbeStatus& Status() const { return m_status; }
@@ -165,6 +180,22 @@ private:
         ProbeShell& m_shell;
     };
 
+    // The chunk renderer's counters and table as the streaming probes read them.
+    class ChunkStreaming final : public Probes::StreamingView {
+    public:
+        explicit ChunkStreaming(const Rendering::ChunkRenderManager& chunks) : m_chunks(chunks) {}
+        std::int32_t Pending() const override;
+        std::int32_t Staged() const override;
+        std::int64_t IntegrationDropped() const override;
+        std::int32_t Visible() const override;
+        std::int32_t QueueDepth() const override;
+        std::int64_t Flushed() const override;
+        bool IsProcessed(const Core::Worlds::ChunkCoord& coord) const override;
+
+    private:
+        const Rendering::ChunkRenderManager& m_chunks;
+    };
+
     // One tick of the swim probe through the shell's drive members.
     void TickSwimProbe();
 
@@ -181,6 +212,10 @@ private:
     double m_autoBoardDeadline;
     Probes::SwimProbe m_swim;
     SwimBody m_swimBody{*this};
+    Probes::SpinProbe m_spin;
+    Probes::HopProbe m_hop;
+    // The camera statistics, only with KESTRELMOOR_CAMPROBE=1.
+    std::optional<Probes::CameraStatistics> m_cameraStatistics;
 };
 
 } // namespace Kestrelmoor::Client

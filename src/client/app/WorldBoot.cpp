@@ -43,12 +43,13 @@ WorldBoot::WorldBoot(const ClientOptions& options, const AppClock& clock, const 
       m_toasts(toasts),
       m_construction(construction),
       m_events(options, clock, environment, state, toasts, construction),
-      m_talk(options, clock, state, [this](const Protocol::INetMessage& message) {
-          if (!m_client)
-              return false;
-          m_client->Send(message);
-          return true;
-      }),
+      m_talk(options, clock, state,
+             [this](const Protocol::INetMessage& message) {
+                 if (!m_client)
+                     return false;
+                 m_client->Send(message);
+                 return true;
+             }),
       m_quests(clock, state, toasts, [this](const Protocol::INetMessage& message) {
           if (!m_client)
               return false;
@@ -90,8 +91,12 @@ std::shared_ptr<World::GeneratedChunkSource> WorldBoot::GeneratedSource(std::uin
     const auto cache =
         m_environment.GenCacheOptions(World::GeneratedChunkSource::DiskCapBytes, m_state.GenResidentBudgetBytes);
     // Without a generator of its own (tests plug one in) the source composes the standard world.
-    if (!m_generatorFor)
-        return std::make_shared<World::GeneratedChunkSource>(seed, radius, SweepInterval, cpu, cache);
+    if (!m_generatorFor) {
+        auto source = std::make_shared<World::GeneratedChunkSource>(seed, radius, SweepInterval, cpu, cache);
+        // World generation reads no environment of its own: the traced route comes from here.
+        source->Parts().RailNetwork->SetProfileTrace(m_environment.ProfileDebug);
+        return source;
+    }
     return std::make_shared<World::GeneratedChunkSource>(seed, radius, SweepInterval, cpu, cache, m_generatorFor(seed));
 }
 

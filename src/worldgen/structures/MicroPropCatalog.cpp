@@ -1,6 +1,7 @@
 #include "worldgen/structures/MicroPropCatalog.hpp"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,7 +93,7 @@ std::uint16_t MaterialIdNamed(std::string_view name)
 
 struct Tables {
     std::vector<MicroPropSpec> All;
-    std::vector<PropStamp> Stamps;
+    std::vector<std::shared_ptr<const PropStamp>> Stamps;
     // Position in All by material id, -1 for other materials.
     std::array<std::int8_t, Core::Voxels::MaterialRegistry::SlotCount> Index{};
 
@@ -107,7 +108,8 @@ struct Tables {
                 throw Core::InvalidOperationError("micro prop material " + std::to_string(material) + " listed twice");
             Index[material] = static_cast<std::int8_t>(All.size());
             All.push_back({material, std::string(row.Name), row.Theme, row.Interaction, row.Interest, row.Variants});
-            Stamps.emplace_back(std::string(row.Name), 1, 1, 1, std::vector<std::uint16_t>{material});
+            Stamps.push_back(
+                std::make_shared<const PropStamp>(std::string(row.Name), 1, 1, 1, std::vector<std::uint16_t>{material}));
         }
     }
 };
@@ -133,7 +135,7 @@ const MicroPropSpec* MicroPropCatalog::Find(std::uint16_t material)
     return &tables.All[static_cast<std::size_t>(tables.Index[material])];
 }
 
-const PropStamp& MicroPropCatalog::StampOf(std::uint16_t material)
+const std::shared_ptr<const PropStamp>& MicroPropCatalog::StampOf(std::uint16_t material)
 {
     const auto& tables = MicroPropCatalogDetail::TheTables();
     if (material >= tables.Index.size() || tables.Index[material] < 0)

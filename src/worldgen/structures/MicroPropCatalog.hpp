@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -59,7 +60,7 @@ public:
     // The prop of a material, or null for a material that is not one.
     static const MicroPropSpec* Find(std::uint16_t material);
     // The 1 x 1 x 1 stamp of a prop material, named as the prop; an IndexError for other materials.
-    static const PropStamp& StampOf(std::uint16_t material);
+    static const std::shared_ptr<const PropStamp>& StampOf(std::uint16_t material);
 
     // A stable model variant of the prop voxel at world (x, y, z): 0 for a material that is not a
     // prop or has one variant, else a hash of the position modulo the variant count.

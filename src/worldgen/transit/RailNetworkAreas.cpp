@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -164,6 +165,16 @@ const std::shared_ptr<const Streets::OrganicOverlay>& RailNetworkGen::OrganicTil
     auto overlay = m_outdoor->StreetPlanner().GetOverlay(key.A << AreaZoneShift, key.B << AreaZoneShift, 256);
     std::lock_guard lock(shard.Lock);
     return shard.Overlays.try_emplace(key, std::move(overlay)).first->second;
+}
+
+std::size_t RailNetworkGen::OrganicTileCount() const
+{
+    std::size_t count = 0;
+    for (OverlayShard& shard : m_overlays) {
+        std::lock_guard lock(shard.Lock);
+        count += shard.Overlays.size();
+    }
+    return count;
 }
 
 } // namespace Kestrelmoor::WorldGen::Transit

@@ -34,6 +34,9 @@ RailNetworkGen::RailNetworkGen(std::shared_ptr<const Outdoor::OutdoorWorld> outd
     if (!m_outdoor)
         throw std::invalid_argument("outdoor");
     m_lines = std::make_unique<const RailLines>(m_outdoor);
+    m_profileGround.Column = [this](std::int64_t x, std::int64_t z) { return m_outdoor->SampleColumn(x, z); };
+    m_profileGround.Field = [this](std::int64_t rx, std::int64_t rz) { return m_outdoor->Regions().Field(rx, rz); };
+    m_profileGround.Road = [this](std::int64_t x, std::int64_t z) { return RoadSurface(x, z); };
 }
 
 void RailNetworkGen::SetPlacementsOfZone(ZoneBuildings placements) const
@@ -117,8 +120,8 @@ std::optional<Simulation::RailStation> RailNetworkGen::StationOfHalf(const Route
                                                                      const std::string& suffix) const
 {
     const StationHalf& half = useF ? geom.F : geom.S;
-    // Until the deck profiles exist a station stands on its half's surveyed deck level.
-    const std::int32_t level = HalfLevelFor(half) + 1;
+    const ProfilePtr profile = ProfileFor(geom);
+    const std::int32_t level = useF ? profile->LevelF() : profile->LevelS();
     Simulation::RailStation station;
     station.Id = id;
     station.CityX = half.CityCenterX;

@@ -22,6 +22,7 @@
 #include "worldgen/streets/OrganicOverlay.hpp"
 #include "worldgen/structures/BuildingPlacement.hpp"
 #include "worldgen/transit/DeckHump.hpp"
+#include "worldgen/transit/DeckProfileBuild.hpp"
 #include "worldgen/transit/IRailNetwork.hpp"
 #include "worldgen/transit/RailHostStop.hpp"
 #include "worldgen/transit/RailLines.hpp"
@@ -61,6 +62,14 @@ public:
         friend bool operator==(const InterchangeBox&, const InterchangeBox&) = default;
     };
     using BoxList = std::shared_ptr<const std::vector<InterchangeBox>>;
+    using ProfilePtr = std::shared_ptr<const RouteProfile>;
+    // Receives the trace of one profile attempt (a header line and its sample lines).
+    using ProfileTraceSink = std::function<void(const std::string& block)>;
+    // What a full profile meets of other routes, in the order it meets them.
+    struct ProfileMeetings {
+        std::vector<ProfileCrossing> Crossings;
+        std::vector<ProfileParallel> Parallels;
+    };
     // What ConflictsWithEarlierStop is given for a stop that serves no crossing.
     static constexpr std::int64_t NoCrossing = std::numeric_limits<std::int64_t>::min();
 
@@ -132,6 +141,9 @@ public:
     void SetPlacementsOfZone(ZoneBuildings placements) const;
     void SetRailHostCandidatesOfZone(ZoneBuildings candidates) const;
     const ZoneBuildings& PlacementsOfZone() const { return m_placementsOfZone; }
+    // The route whose profile builds are traced: its order written "BlockX,BlockZ,Dir" (none:
+    // no trace). The blocks go to the sink, standard output when none is given. Set once.
+    void SetProfileTrace(std::optional<std::string> order, ProfileTraceSink sink = {}) const;
     const ZoneBuildings& RailHostCandidatesOfZone() const { return m_hostCandidatesOfZone; }
 
     // ---- Stations and routes.
@@ -213,6 +225,38 @@ public:
     std::optional<RouteArc> ArcFor(const RouteGeom& geom) const;
     static std::optional<RouteArc> ComputeArc(const RouteGeom& geom);
 
+    // ---- Deck profiles.
+
+    // The full profile: the route adapted to every route it meets. Earlier partners are built
+    // first, earliest first, without recursion; the stored profile is returned.
+    ProfilePtr ProfileFor(const RouteGeom& geom) const;
+    // The profile that ignores every other route.
+    ProfilePtr BaseProfileFor(const RouteGeom& geom) const;
+    // The earlier routes that the route meets, in the order the area scan gives them.
+    GeomList EarlierCrossingPartners(const RouteGeom& geom) const;
+    // The first of them without a stored full profile; null when all have one.
+    RouteGeomPtr FirstUncachedEarlierPartner(const RouteGeom& geom) const;
+    // Whether two legs meet: parallel within 27 with overlapping spans, or crossing with each
+    // reaching within 14 of the other's line.
+    static bool LegsMeet(const RouteLeg& g, const RouteLeg& k);
+    // The distance along the leg to the route's own end anchor on it; the largest value on a
+    // middle leg.
+    static std::int64_t OwnAnchorDist(const RouteGeom& geom, std::int32_t leg, std::int64_t along);
+    // Whether the point of the leg lies within 431 (Chebyshev) of an end anchor of each route at
+    // a station complex both share.
+    static bool SharedComplexThroatDiamond(const RouteGeom& geom, const RouteGeom& other, std::int32_t leg,
+                                           std::int64_t along);
+    ProfilePtr BuildProfile(const RouteGeom& geom, bool full) const;
+    // The crossings and parallel runs a full profile adapts to (earlier routes' full profiles
+    // and near later routes' base profiles are built here).
+    ProfileMeetings MeetingsOf(const RouteGeom& geom, std::int64_t anchorF, std::int64_t anchorS, std::int32_t hubF,
+                               std::int32_t hubS) const;
+    // A road crosses the track within 32 along it; a road runs along the track.
+    bool RoadCrossesNear(const RouteLeg& leg, std::int64_t x, std::int64_t z) const;
+    bool RoadRunsAlong(const RouteLeg& leg, std::int64_t x, std::int64_t z) const;
+    // What profiles read of the world.
+    const ProfileGround& GroundForProfiles() const { return m_profileGround; }
+
     // ---- Area scans.
 
     // The geometries whose bounds meet the inclusive rectangle: city edges, cross-country lines,
@@ -233,6 +277,8 @@ public:
     // The organic street overlay of the zone cell holding the column; cells without organic
     // streets share the one empty overlay. Entries are never dropped, so the reference stays.
     const std::shared_ptr<const Streets::OrganicOverlay>& OrganicTile(std::int64_t x, std::int64_t z) const;
+    // How many zone cells' overlays are stored.
+    std::size_t OrganicTileCount() const;
 
     // ---- Stops.
 
@@ -372,6 +418,14 @@ private:
     mutable Table<StopList> m_stops;
     mutable Table<HostSpecList> m_hostSpecs;
     mutable Table<BoxList> m_impliedBoxes;
+    mutable Table<ProfilePtr> m_fullProfiles;
+    mutable Table<ProfilePtr> m_baseProfiles;
+    mutable Table<GeomList> m_earlierPartners;
+
+    ProfileGround m_profileGround;
+    mutable std::optional<std::string> m_profileTraceOrder;
+    mutable ProfileTraceSink m_profileTraceSink;
+    mutable bool m_profileTraceSet = false;
 
     // The organic overlays by zone cell, in shards of their own so that the road-surface
     // question does not queue on the network's lock.

@@ -82,6 +82,13 @@ TEST(AppEnvironmentTest, TheFrameLogIsOnOnlyForExactlyOne)
         EXPECT_FALSE(ReadFrom({{"KESTRELMOOR_FRAMELOG", value}}).FrameLog) << '"' << value << '"';
 }
 
+TEST(AppEnvironmentTest, TheTracedRailRouteIsTakenRaw)
+{
+    EXPECT_EQ(ReadFrom({}).ProfileDebug, std::nullopt);
+    EXPECT_EQ(ReadFrom({{"KESTRELMOOR_PROFILE_DEBUG", "12,-3,2"}}).ProfileDebug, "12,-3,2");
+    EXPECT_EQ(ReadFrom({{"KESTRELMOOR_PROFILE_DEBUG", " 12,-3,2"}}).ProfileDebug, " 12,-3,2");
+}
+
 TEST(AppEnvironmentTest, PostProcessingTimingIsPerStageForOneAndWholeForTwo)
 {
     using Mode = Rendering::PostFxTiming::Mode;
@@ -144,9 +151,10 @@ namespace {
 TEST(AppEnvironmentProbeTest, SecondsAcceptSignsExponentsAndThousandsSeparators)
 {
     const std::vector<std::pair<std::string, std::optional<double>>> cases = {
-        {"30", 30.0},          {" 12.5 ", 12.5},     {"+1e2", 100.0},      {"-4", -4.0},
-        {"1,200", 1200.0},     {"1,234,567.5", 1234567.5}, {"", std::nullopt}, {"ten", std::nullopt},
-        {"1.5,0", std::nullopt}, {",5", std::nullopt}, {"5,", std::nullopt}};
+        {"30", 30.0},         {" 12.5 ", 12.5},      {"+1e2", 100.0},
+        {"-4", -4.0},         {"1,200", 1200.0},     {"1,234,567.5", 1234567.5},
+        {"", std::nullopt},   {"ten", std::nullopt}, {"1.5,0", std::nullopt},
+        {",5", std::nullopt}, {"5,", std::nullopt}};
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(AppEnvironment::ParseSeconds(text), expected) << text;
     // The deadline takes the same numbers; one not above 0 keeps 600 s.

@@ -103,9 +103,8 @@ struct TravelFixture {
     ClientOptions Options;
     AppClock Clock;
     AppState State;
-    WorldConstruction Construction{Options, Clock, State};
-    TravelPrefetch Travel{Options, State, Construction};
-
+    // What the generator, routes and pose callbacks read stands above the world, so that it
+    // outlives the prefetcher's workers, which the world joins when it goes.
     std::mutex Mutex;
     std::condition_variable Changed;
     std::set<ChunkCoord> Generated;
@@ -118,6 +117,9 @@ struct TravelFixture {
     glm::vec3 Pose{0.0f};
     std::optional<std::int32_t> Radius = 8;
     std::vector<std::array<float, 3>> Approach;
+
+    WorldConstruction Construction{Options, Clock, State};
+    TravelPrefetch Travel{Options, State, Construction};
 };
 
 TravelPrefetch::Route Line(std::vector<VoxelCoord> points, bool closed = false)

@@ -30,7 +30,7 @@ TEST(MicroPropCatalogTest, FiftyPropsOnTheirMaterialsInIdOrder)
         EXPECT_EQ(MaterialRegistry::Get(all[i].Material).Name, all[i].Name);
         EXPECT_TRUE(MaterialRegistry::IsMicroProp(all[i].Material)) << all[i].Name;
         EXPECT_EQ(MicroPropCatalog::Find(all[i].Material), &all[i]);
-        const PropStamp& stamp = MicroPropCatalog::StampOf(all[i].Material);
+        const PropStamp& stamp = *MicroPropCatalog::StampOf(all[i].Material);
         EXPECT_EQ(stamp.Name, all[i].Name);
         EXPECT_EQ(stamp.SizeX * stamp.SizeY * stamp.SizeZ, 1);
         EXPECT_EQ(stamp.At(0, 0, 0), all[i].Material);
