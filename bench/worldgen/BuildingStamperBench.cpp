@@ -15,6 +15,7 @@
 #include "worldgen/structures/AtriumTowers.hpp"
 #include "worldgen/structures/BuildingInteriorPlan.hpp"
 #include "worldgen/structures/BuildingStamper.hpp"
+#include "worldgen/structures/RoomPlanner.hpp"
 
 using namespace Kestrelmoor::WorldGen::Structures;
 using Kestrelmoor::Core::Voxels::Chunk32;
@@ -56,13 +57,15 @@ PlacementRecipe Tower(std::uint8_t style)
     return r;
 }
 
-// Stamp plus copies, divided over the chunks touched: the budget is 1 ms per chunk on one thread.
+// The building step's chain (room plans, stamp) plus the copies, divided over the chunks touched:
+// the budget is 1 ms per chunk on one thread.
 void StampAndCopy(benchmark::State& state, const BuildingPlacement& p)
 {
-    const BuildingInteriorPlan interior{StandInStoreyPlans(p), {}, {}};
-    double stampMs = 0, copyMs = 0;
+    double planMs = 0, stampMs = 0, copyMs = 0;
     std::int64_t chunksTouched = 0, bytes = 0;
     for (auto _ : state) {
+        const auto tp = std::chrono::steady_clock::now();
+        const BuildingInteriorPlan interior{RoomPlanner::Plan(p), {}, {}};
         const auto t0 = std::chrono::steady_clock::now();
         const BuildingModel model = BuildingStamper::Stamp(p, interior, false, 0);
         const auto t1 = std::chrono::steady_clock::now();
@@ -73,15 +76,17 @@ void StampAndCopy(benchmark::State& state, const BuildingPlacement& p)
             benchmark::DoNotOptimize(chunk.Voxels.data());
         }
         const auto t2 = std::chrono::steady_clock::now();
+        planMs += std::chrono::duration<double, std::milli>(t0 - tp).count();
         stampMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
         copyMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
         chunksTouched = static_cast<std::int64_t>(chunks.size());
         bytes = 2 * static_cast<std::int64_t>(model.Voxels.size());
     }
     const auto n = static_cast<double>(state.iterations());
+    state.counters["plan_ms"] = planMs / n;
     state.counters["stamp_ms"] = stampMs / n;
     state.counters["copy_ms_per_chunk"] = copyMs / n / static_cast<double>(chunksTouched);
-    state.counters["ms_per_chunk_touched"] = (stampMs + copyMs) / n / static_cast<double>(chunksTouched);
+    state.counters["ms_per_chunk_touched"] = (planMs + stampMs + copyMs) / n / static_cast<double>(chunksTouched);
     state.counters["chunks"] = static_cast<double>(chunksTouched);
     state.counters["model_bytes"] = static_cast<double>(bytes);
 }
@@ -150,7 +155,7 @@ void BM_StampArchetype(benchmark::State& state)
     r.TileW = k.Tiles;
     r.TileD = k.Tiles;
     const auto p = r.Make();
-    const BuildingInteriorPlan interior{StandInStoreyPlans(*p), {}, {}};
+    const BuildingInteriorPlan interior{RoomPlanner::Plan(*p), {}, {}};
     std::int64_t bytes = 0;
     for (auto _ : state) {
         const BuildingModel model = BuildingStamper::Stamp(*p, interior, false, 0);

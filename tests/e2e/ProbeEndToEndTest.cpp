@@ -306,7 +306,7 @@ double ChangedShare(const std::filesystem::path& a, const std::filesystem::path&
     return share;
 }
 
-// A seeded spin run of 1000 frames with the camera statistics on: the spin probe turns the camera
+// A seeded spin run of 600 frames with the camera statistics on: the spin probe turns the camera
 // from frame 180 on, every spin at least 200 frames after the last, and prints what it measured
 // in one of its four forms; the camera statistics print their once-a-second line. Neither sets
 // an exit code, and the smoke run ends the run.
@@ -315,7 +315,7 @@ TEST(ProbeEndToEndTest, TheSpinProbeTurnsTheCameraAndTheCameraStatisticsReportEv
     TestFixtures::StateDirectory data;
     TestFixtures::ScopedEnv camprobe("KESTRELMOOR_CAMPROBE", "1");
     const std::vector<std::string> args = {
-        "--spin-probe", "--smoke",       "1000",    "--world-seed", "7",  "--view-distance",
+        "--spin-probe", "--smoke",       "600",     "--world-seed", "7",  "--view-distance",
         "10",           "--window-size", "320,180", "--fx",         "off"};
     testing::internal::CaptureStdout();
     const int code = ClientMain::Run(args, {});

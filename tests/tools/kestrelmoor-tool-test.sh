@@ -620,6 +620,33 @@ for bad in "storeys=4" "archetype=Tower,storeys=4" "archetype=Shop,storeys=256" 
   expect_exit "massing --placement $bad" 2 "$tool" massing --seed 1 --placement "$bad"
 done
 
+# rooms: per storey its programme, entry and core rooms, its type grid, rooms and doors, then a
+# digest that is xxhsum of those lines; golden digests for a tower, a house, a mega mall and a school
+rooms() { "$tool" rooms --seed "$1" --placement "$2"; }
+rooms 44 "archetype=ApartmentTower,style=2,storeys=30,tiles=2x2,modules=5x5" >"$tmp/rm-tower"; check "rooms: exit 0" $?
+[ "$(grep -c '^storey [0-9]* program [A-Za-z]* entry [0-9]* core -\?[0-9]*$' "$tmp/rm-tower")" -eq 30 ]
+check "rooms: one storey line per storey" $?
+[ "$(grep -c '^types [0-9A-V]\{5\}\(/[0-9A-V]\{5\}\)\{4\}$' "$tmp/rm-tower")" -eq 30 ]; check "rooms: 5 rows of 5 base-32 types" $?
+grep -qE '^room 0 [A-Za-z]+ tag -?[0-9]+ cells [0-9]+(,[0-9]+)*$' "$tmp/rm-tower"; check "rooms: room lines" $?
+grep -qE '^door DoorLayout \{ RoomA = [0-9]+, RoomB = [0-9]+, X = [0-9]+, Z = [0-9]+, AlongZ = (True|False), Width = [0-9]+ \}$' "$tmp/rm-tower"
+check "rooms: door lines in the record form" $?
+grep -qxF 'storey 0 program Standard entry 1 core 0' <(rooms 44 "archetype=SmallHouse,storeys=2"); check "rooms: the house is entered at its hall" $?
+head -n -1 "$tmp/rm-tower" | xxhsum -H1 | cut -d' ' -f1 >"$tmp/rm-sum"
+[ "$(cat "$tmp/rm-sum")" = "$(digest_of "$tmp/rm-tower")" ]; check "rooms: digest is xxhsum of the lines" $?
+for golden in "archetype=ApartmentTower,style=2,storeys=30,tiles=2x2,modules=5x5:c13c32c8e6251b32" \
+              "archetype=SmallHouse,storeys=2:d41bf0cdff1313d6" "archetype=Mall,storeys=3,tiles=4x3:492ec50bffd26f94" \
+              "archetype=School,storeys=2,tiles=2x2:1363df901328e447"; do
+  [ "$(rooms 44 "${golden%:*}" | tail -1)" = "digest ${golden##*:}" ]; check "rooms ${golden%:*}: golden digest" $?
+done
+rooms 45 "archetype=ApartmentTower,style=2,storeys=30,tiles=2x2,modules=5x5" | cmp -s - "$tmp/rm-tower"
+[ $? -ne 0 ]; check "rooms: another seed gives other rooms" $?
+expect_exit "rooms of a mega mall three modules deep" 1 "$tool" rooms --seed 1 --placement "archetype=Mall,storeys=3,tiles=3x1"
+grep -q '^rooms: ' "$tmp/err"; check "rooms: the refusal is named" $?
+expect_exit "rooms without --placement" 2 "$tool" rooms --seed 1
+grep -qxF 'usage: kestrelmoor-tool rooms --seed S --placement archetype=NAME,storeys=N[,style=0-5][,tiles=WxD][,modules=WxD][,entrance=SIDE][,street=0|1][,ruined=0|1]' "$tmp/err"
+check "rooms usage line" $?
+expect_exit "rooms --placement with an unknown key" 2 "$tool" rooms --seed 1 --placement "archetype=Shop,storeys=4,height=3"
+
 # synth: mono 16-bit WAV at 22,050 Hz of the stated length, the digest agreeing with xxhsum over the
 # sample bytes, the same bytes for a seed and others for another seed, and a small golden list.
 synth_digest() { grep -o '^digest [0-9a-f]\{16\}$' "$1" | cut -d' ' -f2; }
@@ -798,7 +825,7 @@ box=-8,-1,-8,7,2,7
 "$tool" gen-chunks --seed 77 --box "$box" --threads 2 --shuffle 4 >"$tmp/gc-2" 2>/dev/null
 [ "$(wc -l <"$tmp/gc-1")" -eq 1025 ]; check "gen-chunks: 1,024 chunk lines and the digest" $?
 cmp -s "$tmp/gc-1" "$tmp/gc-8" && cmp -s "$tmp/gc-1" "$tmp/gc-2"; check "gen-chunks: same for threads and shuffles" $?
-[ "$(tail -1 "$tmp/gc-1")" = "digest 49f41561a856e870" ]; check "gen-chunks: golden digest" $?
+[ "$(tail -1 "$tmp/gc-1")" = "digest 3bf2a4b253d2c4f3" ]; check "gen-chunks: golden digest" $?
 [ "$(head -1 "$tmp/gc-1" | cut -d' ' -f1-3)" = "-8 -1 -8" ] && [ "$(sed -n 2p "$tmp/gc-1" | cut -d' ' -f1-3)" = "-8 -1 -7" ]
 check "gen-chunks: X, then Y, then Z order" $?
 [ "$(head -n -1 "$tmp/gc-1" | xxhsum -H1 | cut -d' ' -f1)" = "$(tail -1 "$tmp/gc-1" | cut -d' ' -f2)" ]

@@ -15,8 +15,8 @@ std::optional<ChunkBox> ChunkBox::Parse(const std::string& text, std::int64_t ma
         const bool last = i + 1 == v.size();
         if (last != (comma == std::string::npos))
             return std::nullopt;
-        const auto n = Core::NumberText::ParseInteger<std::int32_t>(
-            text.substr(start, last ? std::string::npos : comma - start));
+        const auto n =
+            Core::NumberText::ParseInteger<std::int32_t>(text.substr(start, last ? std::string::npos : comma - start));
         if (!n)
             return std::nullopt;
         v[i] = *n;
@@ -42,7 +42,8 @@ std::vector<Core::Worlds::ChunkCoord> ChunkBox::Chunks() const
     for (std::int64_t x = Min.X; x <= Max.X; ++x)
         for (std::int64_t y = Min.Y; y <= Max.Y; ++y)
             for (std::int64_t z = Min.Z; z <= Max.Z; ++z)
-                chunks.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)});
+                chunks.push_back(
+                    {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(z)});
     return chunks;
 }
 

@@ -128,8 +128,7 @@ int RunGenChunks(std::span<const std::string> args)
                 checksums[order[k]] = chunk->ComputeChecksum();
                 done.fetch_add(1);
             }
-        }
-        catch (...) {
+        } catch (...) {
             std::lock_guard guard(lock);
             if (!failure)
                 failure = std::current_exception();
@@ -146,17 +145,16 @@ int RunGenChunks(std::span<const std::string> args)
         std::unique_lock guard(lock);
         while (!finished.wait_for(guard, std::chrono::seconds(1), [&] { return next.load() >= order.size(); }))
             std::fprintf(stderr, "gen-chunks: %zu of %zu chunks, %lld s\n", done.load(), chunks.size(),
-                         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
-                                                    std::chrono::steady_clock::now() - start)
-                                                    .count()));
+                         static_cast<long long>(
+                             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+                                 .count()));
     }
     for (auto& w : workers)
         w.join();
     if (failure) {
         try {
             std::rethrow_exception(failure);
-        }
-        catch (const std::exception& e) {
+        } catch (const std::exception& e) {
             std::fprintf(stderr, "kestrelmoor-tool gen-chunks: %s\n", e.what());
         }
         return ExitBadInput;

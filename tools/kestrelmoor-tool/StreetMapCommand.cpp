@@ -120,7 +120,7 @@ int RunStreetMap(std::span<const std::string> args)
         for (std::size_t dz = 0; dz < CellSize; ++dz)
             for (std::size_t dx = 0; dx < CellSize; ++dx)
                 codes[(z0 + dz) * side + x0 + dx] = overlay->At(zx * CellSize + static_cast<std::int64_t>(dx),
-                                                                 zz * CellSize + static_cast<std::int64_t>(dz));
+                                                                zz * CellSize + static_cast<std::int64_t>(dz));
         lots[k] = planner.GetLots(zx, zz);
     });
 

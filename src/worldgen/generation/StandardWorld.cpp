@@ -5,6 +5,7 @@
 
 #include "core/RecordText.hpp"
 #include "worldgen/structures/BuildingInteriorPlan.hpp"
+#include "worldgen/structures/RoomPlanner.hpp"
 #include "worldgen/structures/BuildingStamper.hpp"
 #include "worldgen/transit/BusStopPopulator.hpp"
 
@@ -48,7 +49,8 @@ StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
 std::shared_ptr<const Structures::BuildingModel>
 StandardWorld::BuildingStep(const Structures::BuildingPlacement& placement, std::int16_t dangerPermille)
 {
-    const Structures::BuildingInteriorPlan interior{Structures::StandInStoreyPlans(placement), {}, {}};
+    // Furnishing is not part of the step yet: the interior holds the rooms and doors, no furniture or tills.
+    const Structures::BuildingInteriorPlan interior{Structures::RoomPlanner::Plan(placement), {}, {}};
     return std::make_shared<const Structures::BuildingModel>(
         Structures::BuildingStamper::Stamp(placement, interior, placement.Ruined, dangerPermille));
 }

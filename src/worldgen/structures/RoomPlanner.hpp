@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "worldgen/structures/GridPoint.hpp"
+#include "worldgen/structures/ModuleMask.hpp"
 #include "worldgen/structures/RoomType.hpp"
+#include "worldgen/structures/StoreyPlan.hpp"
+#include "worldgen/structures/StoreyProgramKind.hpp"
 #include "worldgen/wfc/Direction.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
@@ -129,6 +132,52 @@ public:
     static void FillTerraceUpper(Layout& layout, const BuildingPlacement& placement);
     // Shop fronts in the two rows at the street; without stock the whole storey is shop floor.
     static void FillShop(Layout& layout, const BuildingPlacement& placement, bool withStock);
+
+    // Offices, atria, gardens, sky lobbies and arcology podiums; h is the storey's layout seed.
+    static void FillOfficeFloor(Layout& layout, const BuildingPlacement& placement, StoreyProgramKind programme,
+                                bool hasCore, std::int32_t coreX, std::int32_t coreZ);
+    static void FillOpenPlanOffice(Layout& layout, const BuildingPlacement& placement);
+    static void FillSegregatedOffice(Layout& layout);
+    static void FillExecutiveOffice(Layout& layout, const BuildingPlacement& placement, bool hasCore,
+                                    std::int32_t coreX, std::int32_t coreZ);
+    static void FillAtriumStorey(Layout& layout, std::int32_t wellX, std::int32_t wellZ, std::int32_t wellW,
+                                 std::int32_t wellD, std::int32_t coreZ, bool court, std::uint64_t h, bool arcology);
+    static void FillGardenStorey(Layout& layout, std::int32_t coreZ);
+    static void FillSkyLobbyStorey(Layout& layout, std::int32_t coreZ);
+    // The first storey above the arcology's podium; 0 without a podium volume.
+    static std::int32_t ArcologyPodiumTop(const BuildingPlacement& placement);
+    static void FillArcologyPodium(Layout& layout, std::uint64_t h);
+
+    // Malls, schools, libraries, warehouses and civic halls.
+    static void FillMall(Layout& layout, const BuildingPlacement& placement, bool ground);
+    static void FillMegaMall(Layout& layout, const BuildingPlacement& placement, bool ground);
+    static void FillSchool(Layout& layout, const BuildingPlacement& placement, bool ground);
+    static void FillLibrary(Layout& layout, const BuildingPlacement& placement, bool ground);
+    static void FillWarehouse(Layout& layout, const BuildingPlacement& placement);
+    static void FillCivicGround(Layout& layout, const BuildingPlacement& placement);
+
+    // Rooms and doors. Finalize turns a filled layout into the storey's plan over the whole footprint:
+    // core doors, rooms flooded from cells of equal type and number, wall doors, and the further
+    // doors that make every room reachable from the entry room. coreX, coreZ are layout
+    // coordinates; minX, minZ place the layout on the footprint (modules).
+    static StoreyPlan Finalize(const BuildingPlacement& placement, Layout& layout, std::int32_t storey, bool ground,
+                               bool hasCore, std::int32_t coreX, std::int32_t coreZ, std::int32_t minX,
+                               std::int32_t minZ, StoreyProgramKind programme);
+    static std::vector<DoorLayout> BuildDoors(const BuildingPlacement& placement, const Layout& layout,
+                                              std::span<const std::int32_t> roomOf, std::span<const RoomInfo> rooms,
+                                              std::int32_t width, std::int32_t depth, std::int32_t entryRoom,
+                                              std::int32_t minX, std::int32_t minZ, bool ground);
+    // One room per 4-connected group of room cells: the entry room first, then for every other group
+    // in order of discovery its first core room, else its first room.
+    static std::vector<std::int32_t> ComponentRoots(std::span<const std::int32_t> roomOf,
+                                                    std::span<const RoomInfo> rooms, std::int32_t width,
+                                                    std::int32_t depth, std::int32_t entryRoom);
+
+    // Storey planning: one plan per storey, ground first, a pure function of the placement. Storeys
+    // of equal flavour, ground flag, programme and mask share one plan within a call.
+    static std::vector<StoreyPlan> Plan(const BuildingPlacement& placement);
+    static StoreyPlan PlanBand(const BuildingPlacement& placement, std::int32_t storey, const ModuleMask& mask,
+                               bool ground, StoreyProgramKind programme, std::int32_t flavour);
 };
 
 } // namespace Kestrelmoor::WorldGen::Structures

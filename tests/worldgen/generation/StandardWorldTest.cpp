@@ -89,7 +89,8 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 // their driveways). Re-recorded again when the structures stage began to stamp its buildings into the chunks
 // (every box with buildings: all but the bus stop's). The last box holds the whole stamp box of a 24-storey tower
 // of the spawn city, from its pad to the headroom over its roof. Re-recorded when buildings got their street doors,
-// door frames, canopies, sign bands, guide stripes, courtyards, fire escapes and arcology features.
+// door frames, canopies, sign bands, guide stripes, courtyards, fire escapes and arcology features, and when
+// they got their planned rooms and doors in place of one open hall per storey (the same boxes).
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
@@ -99,12 +100,12 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
         bool TreesMoved;
     };
     const BoxCase boxes[] = {
-        {{-8, -1, -8}, {7, 2, 7}, "49f41561a856e870", false, true},
-        {{352, -1, 150}, {359, 1, 157}, "73e67844667bafda", false, true},
+        {{-8, -1, -8}, {7, 2, 7}, "3bf2a4b253d2c4f3", false, true},
+        {{352, -1, 150}, {359, 1, 157}, "3926d82dfde10ec3", false, true},
         {{417, -1, 155}, {419, 1, 157}, "9f2de5733cbd7270", true, false},
-        {{-48, -1, -32}, {-37, 1, -21}, "cb01059bc3850d18", true, true},
-        {{-64, 0, -256}, {-57, 1, -249}, "59487a5973505105", false, true},
-        {{9, 0, 8}, {10, 15, 10}, "a9cdb2a55d2b1405", false, true},
+        {{-48, -1, -32}, {-37, 1, -21}, "7858f5ad3357bbef", true, true},
+        {{-64, 0, -256}, {-57, 1, -249}, "0097c3b2bbfd3667", false, true},
+        {{9, 0, 8}, {10, 15, 10}, "2427d69a8fb42384", false, true},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
     const StandardWorld::Parts two = StandardWorld::Compose(Seed);

@@ -21,6 +21,7 @@
 #include "worldgen/structures/LiftLayout.hpp"
 #include "worldgen/structures/MallEscalators.hpp"
 #include "worldgen/structures/PropStamp.hpp"
+#include "worldgen/structures/RoomPlanner.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
 namespace {
@@ -56,9 +57,29 @@ StoreyPlan HandPlan(std::int32_t storey, std::int32_t w, std::int32_t d, const s
                       StoreyProgramKind::Standard);
 }
 
-BuildingInteriorPlan StandIn(const BuildingPlacement& p)
+// A fixture for the facade tests: every storey one open hall over its modules, Void elsewhere, so
+// that every module counts as habitable and gets its windows.
+BuildingInteriorPlan OpenHalls(const BuildingPlacement& p)
 {
-    return {StandInStoreyPlans(p), {}, {}};
+    BuildingInteriorPlan interior;
+    for (std::int32_t s = 0; s < p.Storeys; ++s) {
+        const ModuleMask mask = p.Massing.StoreyMask(s);
+        std::vector<RoomType> types;
+        std::vector<std::int32_t> rooms;
+        for (std::int32_t z = 0; z < p.ModulesZ; ++z)
+            for (std::int32_t x = 0; x < p.ModulesX; ++x) {
+                types.push_back(mask.Get(x, z) ? RoomType::Hall : RoomType::Void);
+                rooms.push_back(mask.Get(x, z) ? 0 : -1);
+            }
+        interior.StoreyPlans.push_back(HandPlan(s, p.ModulesX, p.ModulesZ, types, rooms));
+    }
+    return interior;
+}
+
+// The rooms and doors the room planner gives the building, unfurnished.
+BuildingInteriorPlan Rooms(const BuildingPlacement& p)
+{
+    return {RoomPlanner::Plan(p), {}, {}};
 }
 
 // Reads the model in building-local coordinates.
@@ -85,7 +106,7 @@ TEST(BuildingStamperTest, OneStoreyBuildingHasNoStairsButARoof)
     PlacementRecipe recipe;
     recipe.Storeys = 1;
     const auto one = recipe.Make();
-    const BuildingModel model = BuildingStamper::Stamp(*one, StandIn(*one), false, 0);
+    const BuildingModel model = BuildingStamper::Stamp(*one, Rooms(*one), false, 0);
     EXPECT_EQ(model.Bounds, one->StampBounds());
     EXPECT_EQ(model.Clear, one->Bounds);
     EXPECT_EQ(CountOf(model, M::StairStone), 0);
@@ -98,7 +119,7 @@ TEST(BuildingStamperTest, OneStoreyBuildingHasNoStairsButARoof)
     // Two storeys get their stair.
     recipe.Storeys = 2;
     const auto two = recipe.Make();
-    EXPECT_GT(CountOf(BuildingStamper::Stamp(*two, StandIn(*two), false, 0), M::StairStone), 0);
+    EXPECT_GT(CountOf(BuildingStamper::Stamp(*two, Rooms(*two), false, 0), M::StairStone), 0);
 }
 
 TEST(BuildingStamperTest, TrimFallsBackToDarkWoodWhenAccentIsTheFacade)
@@ -113,7 +134,7 @@ TEST(BuildingStamperTest, TrimFallsBackToDarkWoodWhenAccentIsTheFacade)
         recipe.AccentMaterial = c.Accent;
         const auto p = recipe.Make();
         EXPECT_EQ(Canvas(*p, false).Trim, c.Trim);
-        const BuildingModel model = BuildingStamper::Stamp(*p, StandIn(*p), false, 0);
+        const BuildingModel model = BuildingStamper::Stamp(*p, Rooms(*p), false, 0);
         // The string course on the top layer of the wall, the wall below it, the parapet above.
         const std::int32_t top = p->FloorY + p->StoreyHeight - 1;
         EXPECT_EQ(At(model, *p, 10, top, 0), c.Trim);
@@ -270,7 +291,7 @@ TEST(BuildingStamperTest, CurtainWallAboveTheGroundStoreyOfStyleTwo)
     recipe.Style = 2;
     recipe.Storeys = 3;
     const auto p = recipe.Make();
-    const BuildingModel model = BuildingStamper::Stamp(*p, StandIn(*p), false, 0);
+    const BuildingModel model = BuildingStamper::Stamp(*p, OpenHalls(*p), false, 0);
     const std::int32_t g0 = p->FloorY, g1 = p->FloorY + p->StoreyHeight;
     // Storey 0: punched windows 9..14 from y0 + 4 to y0 + 11.
     EXPECT_EQ(At(model, *p, 9, g0 + 4, 0), M::Glass);
@@ -304,7 +325,7 @@ TEST(BuildingStamperTest, TerraceRowHousesAlternateColours)
     recipe.FacadeMaterial = M::BrickRed;
     recipe.AccentMaterial = M::PlasterWhite;
     const auto p = recipe.Make();
-    const BuildingModel model = BuildingStamper::Stamp(*p, StandIn(*p), false, 0);
+    const BuildingModel model = BuildingStamper::Stamp(*p, OpenHalls(*p), false, 0);
     const std::int32_t y = p->FloorY + 1, top = p->FloorY + p->StoreyHeight - 1;
     struct Case {
         std::int32_t X;
@@ -831,18 +852,15 @@ TEST(BuildingStamperTest, StoreyPlansAndPropsCheckTheirSizes)
     PlacementRecipe recipe;
     recipe.Storeys = 3;
     const auto p = recipe.Make();
-    const auto plans = StandInStoreyPlans(*p);
+    // Every planned storey covers the building's whole module grid, whatever its own modules.
+    const auto plans = RoomPlanner::Plan(*p);
     ASSERT_EQ(plans.size(), 3u);
     for (const StoreyPlan& plan : plans) {
         EXPECT_EQ(plan.Width, 2);
         EXPECT_EQ(plan.Depth, 2);
         EXPECT_EQ(plan.Offset, 0);
-        EXPECT_TRUE(plan.Doors.empty());
-        EXPECT_EQ(plan.Program, StoreyProgramKind::Standard);
-        ASSERT_EQ(plan.Rooms.size(), 1u);
-        EXPECT_EQ(plan.Rooms[0].Type, RoomType::Hall);
-        EXPECT_EQ(plan.Rooms[0].Cells, (std::vector<std::int32_t>{0, 1, 2, 3}));
-        EXPECT_TRUE(plan.CoreRooms.empty());
+        EXPECT_EQ(plan.Types.size(), 4u);
+        EXPECT_FALSE(plan.Rooms.empty());
     }
     // Void outside the storey's modules.
     PlacementRecipe setback;
@@ -918,15 +936,15 @@ std::vector<GoldenCase> GoldenCases()
         r.AccentMaterial = M::BrickRed;
         return r;
     };
-    const char* towers[] = {"f30dc4c55c4942d9", "ae450bc610beeefa", "a94eb4de1e42725b",
-                            "683854106becdc36", "3bcc937049082cff", "3b5256f3a90811d1"};
+    const char* towers[] = {"2bae5b68cf2c1e98", "46b8668f0cafa8a0", "ea8bc2909c29c1dd",
+                            "4e64f79ab0b4787a", "151c63f2eda67ef5", "74a95f0e68109f96"};
     for (std::uint8_t s = 0; s < 6; ++s)
         cases.push_back({"tower", tower(s), towers[s]});
     PlacementRecipe house;
     house.Seed = 17;
     house.Archetype = BuildingArchetype::SmallHouse;
     house.Storeys = 2;
-    cases.push_back({"house", house, "9c29d19367cb0ebf"});
+    cases.push_back({"house", house, "6150b51af610fab5"});
     PlacementRecipe terrace;
     terrace.Seed = 18;
     terrace.Archetype = BuildingArchetype::TerraceRow;
@@ -935,7 +953,7 @@ std::vector<GoldenCase> GoldenCases()
     terrace.ModulesZ = 1;
     terrace.TileW = 2;
     terrace.AccentMaterial = M::BrickRed;
-    cases.push_back({"terrace", terrace, "301919f336fc6921"});
+    cases.push_back({"terrace", terrace, "6423a8f857741779"});
     PlacementRecipe warehouse;
     warehouse.Seed = 19;
     warehouse.Archetype = BuildingArchetype::Warehouse;
@@ -944,7 +962,7 @@ std::vector<GoldenCase> GoldenCases()
     warehouse.ModulesZ = 4;
     warehouse.TileW = 2;
     warehouse.TileD = 2;
-    cases.push_back({"warehouse", warehouse, "c228b2c9db6ff373"});
+    cases.push_back({"warehouse", warehouse, "149fdcc6b7fbf41b"});
     PlacementRecipe arcology;
     arcology.Seed = 20;
     arcology.Archetype = BuildingArchetype::Arcology;
@@ -954,13 +972,14 @@ std::vector<GoldenCase> GoldenCases()
     arcology.ModulesZ = 7;
     arcology.TileW = 3;
     arcology.TileD = 3;
-    cases.push_back({"arcology", arcology, "e2f95eeab66c355a"});
+    cases.push_back({"arcology", arcology, "2194cf211221efde"});
     return cases;
 }
 
 // The voxels of a tower in every style, a house, a terrace row, a warehouse and an arcology are
-// fixed: re-record a digest only when that building is meant to change. Eight threads stamping at
-// once build the same models.
+// fixed: re-record a digest only when that building is meant to change (last when the buildings got
+// their planned rooms and doors, on top of their entrances, signage and arcology features). Eight
+// threads stamping at once build the same models.
 TEST(BuildingStamperThreadsTest, GoldenModelsFromOneAndEightThreads)
 {
     const std::vector<GoldenCase> cases = GoldenCases();
@@ -969,7 +988,7 @@ TEST(BuildingStamperThreadsTest, GoldenModelsFromOneAndEightThreads)
         placements.push_back(k.Recipe.Make());
     const auto digestOf = [&](std::size_t i) {
         const BuildingPlacement& p = *placements[i];
-        return ModelDigest(BuildingStamper::Stamp(p, StandIn(p), p.Ruined, 300));
+        return ModelDigest(BuildingStamper::Stamp(p, Rooms(p), p.Ruined, 300));
     };
     const auto one = TestFixtures::AskSplitAcrossThreads<std::string>(cases.size(), 1, 0, digestOf);
     const auto eight = TestFixtures::AskSplitAcrossThreads<std::string>(cases.size(), 8, 5, digestOf);

@@ -15,33 +15,10 @@ namespace {
 
 using Layout = RoomPlanner::Layout;
 using TestFixtures::LayoutFromPicture;
+using TestFixtures::LayoutTypeRows;
+using TestFixtures::MakeGridPlacement;
 using TestFixtures::PlacementRecipe;
 using Wfc::Direction;
-
-std::shared_ptr<const BuildingPlacement> Small(BuildingArchetype archetype, std::int32_t modulesX,
-                                               std::int32_t modulesZ, Direction side, std::uint8_t storeys = 2)
-{
-    PlacementRecipe recipe;
-    recipe.Archetype = archetype;
-    recipe.ModulesX = modulesX;
-    recipe.ModulesZ = modulesZ;
-    recipe.EntranceSide = side;
-    recipe.Storeys = storeys;
-    return recipe.Make();
-}
-
-// The type letters of a layout's text form, rows joined by '/'.
-std::string Types(const Layout& layout)
-{
-    std::string text;
-    for (std::int32_t z = 0; z < layout.Depth; ++z) {
-        if (z > 0)
-            text.push_back('/');
-        for (std::int32_t x = 0; x < layout.Width; ++x)
-            text.push_back(Layout::TypeLetter(layout.TypeAt(x, z)));
-    }
-    return text;
-}
 
 TEST(HouseStoreysTest, DistanceFromSideCountsFromTheStreet)
 {
@@ -82,12 +59,12 @@ TEST(HouseStoreysTest, HouseGroundStoreyCorners)
         {3, 3, Direction::West, 2, true, "#LL/HLL/KLL"},
     };
     for (const Case& c : cases) {
-        const auto house = Small(BuildingArchetype::SmallHouse, c.ModulesX, c.ModulesZ, c.Side);
+        const auto house = MakeGridPlacement(BuildingArchetype::SmallHouse, c.ModulesX, c.ModulesZ, c.Side);
         Layout layout(c.ModulesX, c.ModulesZ);
         if (c.Core)
             layout.Paint(0, 0, RoomType::Core, -1);
         RoomPlanner::FillHouseGround(layout, *house, c.Core, c.H);
-        EXPECT_EQ(Types(layout), c.Types) << c.ModulesX << "x" << c.ModulesZ << " H " << c.H;
+        EXPECT_EQ(LayoutTypeRows(layout), c.Types) << c.ModulesX << "x" << c.ModulesZ << " H " << c.H;
         for (std::int32_t i = 0; i < c.ModulesX * c.ModulesZ; ++i) {
             const auto type = static_cast<RoomType>(layout.Types[static_cast<std::size_t>(i)]);
             EXPECT_EQ(layout.Rooms[static_cast<std::size_t>(i)], type == RoomType::Bedroom ? 0 : -1);
@@ -135,29 +112,29 @@ TEST(HouseStoreysTest, PubKitchenAtTheBack)
         {{"#X", "X."}, Direction::North, "#X/XS"},
     };
     for (const Case& c : cases) {
-        const auto pub = Small(BuildingArchetype::CornerPub, 2, 2, c.Side);
+        const auto pub = MakeGridPlacement(BuildingArchetype::CornerPub, 2, 2, c.Side);
         Layout layout = LayoutFromPicture(c.Picture);
         RoomPlanner::FillPubGround(layout, *pub);
-        EXPECT_EQ(Types(layout), c.Types);
+        EXPECT_EQ(LayoutTypeRows(layout), c.Types);
         EXPECT_EQ(layout.Rooms, std::vector<std::int32_t>(layout.Rooms.size(), -1));
     }
 }
 
 TEST(HouseStoreysTest, TerraceGroundAndUpperStoreys)
 {
-    const auto south = Small(BuildingArchetype::TerraceRow, 5, 2, Direction::South);
+    const auto south = MakeGridPlacement(BuildingArchetype::TerraceRow, 5, 2, Direction::South);
     Layout ground(5, 2);
     ground.Paint(1, 0, RoomType::Core, -1);
     RoomPlanner::FillTerraceGround(ground, *south, 0);
     EXPECT_EQ(ground.ToString(), "types\nK#KWK\nLLLLL\nrooms\n0 . 1 2 3\n4 5 6 7 8\ndoors\n");
     Layout flipped(5, 2);
     RoomPlanner::FillTerraceGround(flipped, *south, 1);
-    EXPECT_EQ(Types(flipped), "WKWKW/LLLLL");
+    EXPECT_EQ(LayoutTypeRows(flipped), "WKWKW/LLLLL");
 
-    const auto east = Small(BuildingArchetype::TerraceRow, 2, 3, Direction::East);
+    const auto east = MakeGridPlacement(BuildingArchetype::TerraceRow, 2, 3, Direction::East);
     Layout side(2, 3);
     RoomPlanner::FillTerraceGround(side, *east, 0);
-    EXPECT_EQ(Types(side), "KL/KL/KL");
+    EXPECT_EQ(LayoutTypeRows(side), "KL/KL/KL");
 
     // The core of a 5 x 2 row stands in row 0: the landing is that row, the bathroom behind it.
     Layout upper(5, 2);
@@ -165,10 +142,10 @@ TEST(HouseStoreysTest, TerraceGroundAndUpperStoreys)
     RoomPlanner::FillTerraceUpper(upper, *south);
     EXPECT_EQ(upper.ToString(), "types\n-#---\nBWBBB\nrooms\n. . . . .\n0 . 1 2 3\ndoors\n");
     // A deeper row keeps its core in a middle row; the bathroom goes to the front row.
-    const auto deep = Small(BuildingArchetype::TerraceRow, 4, 4, Direction::South);
+    const auto deep = MakeGridPlacement(BuildingArchetype::TerraceRow, 4, 4, Direction::South);
     Layout deepUpper(4, 4);
     RoomPlanner::FillTerraceUpper(deepUpper, *deep);
-    EXPECT_EQ(Types(deepUpper), "BWBB/----/BBBB/BBBB");
+    EXPECT_EQ(LayoutTypeRows(deepUpper), "BWBB/----/BBBB/BBBB");
 }
 
 TEST(HouseStoreysTest, ShopFrontsAndStockRooms)
@@ -185,10 +162,10 @@ TEST(HouseStoreysTest, ShopFrontsAndStockRooms)
         {3, 1, Direction::West, false, "SSS"},
     };
     for (const Case& c : cases) {
-        const auto shop = Small(BuildingArchetype::Shop, c.Width, c.Depth, c.Side);
+        const auto shop = MakeGridPlacement(BuildingArchetype::Shop, c.Width, c.Depth, c.Side);
         Layout layout(c.Width, c.Depth);
         RoomPlanner::FillShop(layout, *shop, c.WithStock);
-        EXPECT_EQ(Types(layout), c.Types);
+        EXPECT_EQ(LayoutTypeRows(layout), c.Types);
     }
 }
 
