@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/app/FastTravelState.hpp"
 #include "client/app/HudToggleMessage.hpp"
 #include "client/map/MapBorder.hpp"
 #include "client/map/WaypointState.hpp"
@@ -174,6 +175,9 @@ struct AppState {
     float FogStart = 2600.0f;
     float FogEnd = 4200.0f;
     float FarFog = 6000.0f;
+
+    // Fast travel: its phase, fade and flags (reset by every world build).
+    FastTravelState FastTravel;
 };
 
 } // namespace Kestrelmoor::Client

@@ -117,6 +117,8 @@ public:
     static MoveInput ReadKeys(const KeyQuery& keys);
 
     double Accumulator() const { return m_accumulator; }
+    // The chunks the loading gate found missing around the player in the last step.
+    std::int32_t MissingChunks() const { return static_cast<std::int32_t>(m_missing.size()); }
     // The application clock at the start of the last step (0 before the first).
     double StepTime() const { return m_stepTime; }
 

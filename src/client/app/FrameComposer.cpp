@@ -156,6 +156,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
         forward = -m_state.Camera.BoomDirection();
         m_lastFrameMs = elapsedSeconds * 1000.0;
         chunks->FeedFrameTime(m_lastFrameMs);
+        if (AfterFrameTime)
+            AfterFrameTime(dt);
         chunks->FeedNowSeconds(m_now);
     }
     const glm::dvec3 eye(frame.Eye);
@@ -608,7 +610,8 @@ void FrameComposer::DrawHud(const FrameCamera::FrameView& frame)
             });
             // The map draws actors a tenth of a second in the past, as the other overlays sample them.
             if (m_hud.Map)
-                RunPass("the map", [&, width = width, height = height] { m_hud.Map(*hud, width, height, m_now - 0.1); });
+                RunPass("the map",
+                        [&, width = width, height = height] { m_hud.Map(*hud, width, height, m_now - 0.1); });
         }
         if (m_menu.DrawUi)
             RunPass("the menu", [&, width = width, height = height] { m_menu.DrawUi(*hud, width, height); });
@@ -662,7 +665,7 @@ void FrameComposer::SampleStatistics(double t)
         return;
     const BuiltWorld& world = *m_construction.Current();
     m_statistics.ReadHealth = FrameStatistics::ReadHealthOf(world);
-    m_housekeeping.Housekeep(t, *elapsed, m_state.Player.Feet, false,
+    m_housekeeping.Housekeep(t, *elapsed, m_state.Player.Feet, m_state.FastTravel.FastTravelActive,
                              {m_options.ViewDistance, m_state.InteriorsBudgetBytes}, world.Generated.get(), chunks);
     if (m_smokeRun.Active())
         Core::LogLine("sched", m_statistics.SchedulerLine(*chunks));

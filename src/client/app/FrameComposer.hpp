@@ -106,6 +106,8 @@ public:
     // drawing with the frame's view-projection and eye.
     std::function<bool()> PathDebugShown;
     std::function<void(const glm::mat4& viewProjection, const glm::vec3& eye)> DrawPathDebug;
+    // In the camera section once the chunk renderer has the frame's time (fast travel's frame).
+    std::function<void(float dt)> AfterFrameTime;
 
     // The probes' share of a frame with a world: their slots after the camera's target is set and
     // after chunk streaming (with the keys enqueued during the last whole second), the panel's

@@ -12,6 +12,7 @@
 #include "client/rendering/ChunkRenderManager.hpp"
 #include "client/rendering/FarVistaRenderer.hpp"
 #include "client/rendering/VehicleRenderer.hpp"
+#include "client/ui/HudRenderer.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "client/world/TransitPredictor.hpp"
@@ -272,25 +273,16 @@ GameApp::GameApp(ClientOptions options)
         .HailTaxi = [this] { m_vehicles.SendTaxiHail(); },
     });
     m_fixedStep.UseTravel([this](double stepTime, bool riding) {
-        // Fast travel is not part of this client yet: it is never active.
-        m_travel.FixedStepTick(stepTime, riding, false);
+        m_fastTravel.Tick(riding, stepTime);
+        m_travel.FixedStepTick(stepTime, riding, m_state.FastTravel.FastTravelActive);
     });
+    m_frame.AfterFrameTime = [this](float dt) { m_fastTravel.Update(dt, m_clock.Seconds()); };
     m_travel.UseHorizontalRadius([this]() -> std::optional<std::int32_t> {
         const Rendering::ChunkRenderManager* chunks = m_world.Chunks();
         return chunks != nullptr ? std::optional(chunks->EffectiveHorizontalRadius()) : std::nullopt;
     });
-    // The ridden vehicle where its schedule puts it at the synced clock.
     m_travel.UseVehiclePose([this](std::int64_t vehicleId, double now, glm::vec3& position) {
-        const World::TransitPredictor* predictor = m_worldConstruction.Predictor();
-        if (vehicleId == 0 || predictor == nullptr || !m_state.TransitClock.IsSynced())
-            return false;
-        std::array<float, 3> at{};
-        float yaw = 0.0f;
-        float pitch = 0.0f;
-        if (!predictor->TryGetPose(vehicleId, m_state.TransitClock.TicksNow(now), at, yaw, pitch))
-            return false;
-        position = glm::vec3(at[0], at[1], at[2]);
-        return true;
+        return RiddenVehiclePose(vehicleId, now, position);
     });
     m_fixedStep.UseProbes([this](double stepTime, bool worldBuilt) { m_probes.FixedStepBegin(stepTime, worldBuilt); });
     m_frame.UseProbes(FrameComposer::ProbeSlots{
@@ -312,8 +304,15 @@ GameApp::GameApp(ClientOptions options)
                           const HudFrame& frame) { m_hud.DrawHud(hud, width, height, frame); },
         .ToggleConfirmation = [this](HudRenderer& hud, int width, int height,
                                      double now) { m_hud.DrawHudToggleConfirmation(hud, width, height, now); },
-        .Map = [this](HudRenderer& hud, int width, int height,
-                      double renderTime) { m_map.Render(hud, width, height, renderTime); },
+        .Map =
+            [this](HudRenderer& hud, int width, int height, double renderTime) {
+                m_map.Render(hud, width, height, renderTime);
+                if (m_state.FastTravel.FastTravelActive || m_state.FastTravel.TravelFade > 0.0f) {
+                    hud.Begin(width, height);
+                    m_fastTravel.DrawOverlay(hud, width, height, m_clock.Seconds());
+                    hud.End();
+                }
+            },
     });
     m_boot.Events().UseProbeStatus(&m_probes.Status());
     m_boot.Quests().UseReleaseMouse([this] { m_input.Camera().CaptureMouse(false); });
@@ -489,6 +488,75 @@ bool GameApp::SendToServer(const Protocol::INetMessage& message)
 void GameApp::StartWatchdog()
 {
     m_watchdog.Start();
+}
+
+bool GameApp::RiddenVehiclePose(std::int64_t vehicleId, double now, glm::vec3& position)
+{
+    const World::TransitPredictor* predictor = m_worldConstruction.Predictor();
+    if (vehicleId == 0 || predictor == nullptr || !m_state.TransitClock.IsSynced())
+        return false;
+    std::array<float, 3> at{};
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    if (!predictor->TryGetPose(vehicleId, m_state.TransitClock.TicksNow(now), at, yaw, pitch))
+        return false;
+    position = glm::vec3(at[0], at[1], at[2]);
+    return true;
+}
+
+FastTravel::Hooks GameApp::FastTravelHooks()
+{
+    return FastTravel::Hooks{
+        .Enabled = [this] { return FastTravelEnabled(); },
+        .MapExists = [this] { return m_map.Overlay() != nullptr; },
+        .MapOpen = [this] { return m_map.IsOpen(); },
+        .OpenMap = [this] { m_map.Open(); },
+        .CloseMap = [this] { m_map.Close(); },
+        .ReleaseMouse = [this] { m_input.Camera().CaptureMouse(false); },
+        .VehiclePose = [this](std::int64_t vehicleId, double now,
+                              glm::vec3& position) { return RiddenVehiclePose(vehicleId, now, position); },
+        .ClockSynced = [this] { return m_state.TransitClock.IsSynced(); },
+        .PredictorPresent = [this] { return m_worldConstruction.Predictor() != nullptr; },
+        .RiddenMotion =
+            [this](std::int64_t vehicleId, double now, FastTravel::TrainMotion& motion) {
+                const World::TransitPredictor* predictor = m_worldConstruction.Predictor();
+                bool crossCountry = false;
+                return predictor != nullptr &&
+                       predictor->TryGetRiddenTrainMotion(vehicleId, m_state.TransitClock.TicksNow(now), motion.Speed,
+                                                          motion.Accelerating, motion.TicksUntilDock, crossCountry);
+            },
+        .Streaming =
+            [this] {
+                const FrameStatistics& statistics = m_frame.Statistics();
+                return FastTravel::Pipeline{m_fixedStep.MissingChunks(), m_frame.LastFrameMs(),
+                                            statistics.CurrentRates().Dequeued, statistics.CurrentRates().MeshCompleted,
+                                            statistics.ReadHealth};
+            },
+        .ColdFraction =
+            [this](const glm::vec3& position, const glm::vec3& direction) {
+                return m_travel.CorridorColdFraction(position, direction);
+            },
+        .ArrivalPrefetch = [this](bool riding, double dockSeconds,
+                                  double now) { m_travel.ArrivalPrefetchTick(riding, dockSeconds, now); },
+        .ArrivalPrefetchActive = [this] { return m_travel.ArrivalPrefetchActive(); },
+        .Suspend =
+            [this](bool suspended) {
+                if (Rendering::ChunkRenderManager* chunks = m_world.Chunks())
+                    chunks->Suspended = suspended;
+            },
+        .FlushPrefetch =
+            [this] {
+                if (World::ChunkPrefetcher* prefetcher = m_worldConstruction.Prefetcher())
+                    prefetcher->Scheduler().FlushPending();
+            },
+        .Purge =
+            [this](bool compact) {
+                const std::shared_ptr<const BuiltWorld>& world = m_worldConstruction.Current();
+                m_fastTravelPurge.Purge(compact, m_state.Player.Feet, Rendering::ChunkRenderManager::ResumeRing,
+                                        world ? world->Generated.get() : nullptr);
+            },
+        .Sink = {},
+    };
 }
 
 } // namespace Kestrelmoor::Client

@@ -9,6 +9,7 @@
 #include "client/app/AppState.hpp"
 #include "client/app/ClientMemoryBudget.hpp"
 #include "client/app/ClientOptions.hpp"
+#include "client/app/FastTravel.hpp"
 #include "client/app/FastTravelPurge.hpp"
 #include "client/app/FirstStartPregen.hpp"
 #include "client/app/FixedStep.hpp"
@@ -163,6 +164,10 @@ private:
     // After load or a finished pregeneration: the title menu, or the world at once. A start that
     // names a server connects at once: joining from the title menu is not part of this client yet.
     void EnterMenuOrBootWorld();
+    // What fast travel drives: the map, the chunk renderer, the prefetchers and the purge.
+    FastTravel::Hooks FastTravelHooks();
+    // The ridden vehicle where its schedule puts it at the synced clock.
+    bool RiddenVehiclePose(std::int64_t vehicleId, double now, glm::vec3& position);
 
     // Construction order. The clock starts first, before any other member.
     AppClock m_clock;
@@ -228,6 +233,9 @@ private:
     // The full-screen map of the built world: made by every world build, driven by the input.
     MapShell m_map{m_state, m_input.God(), [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
                    [this] { return m_clock.Seconds(); }};
+    // Fast travel: fed by the fixed step, sequenced by the frame, wired in the constructor.
+    FastTravelPurge m_fastTravelPurge;
+    FastTravel m_fastTravel{m_state, FastTravelHooks()};
     // The HUD's composition, drawn by the frame.
     HudComposer m_hud{m_options, m_state, m_worldConstruction, m_world, m_toasts, m_input};
 

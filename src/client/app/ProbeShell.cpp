@@ -341,8 +341,7 @@ std::uint64_t ProbeShell::RidingLiftId() const
 
 std::string ProbeShell::FastTravelPhase() const
 {
-    // Fast travel is not part of this client yet: its phase is always "Off".
-    return "Off";
+    return std::string(FastTravelPhaseName(m_state.FastTravel.TravelPhase));
 }
 
 bool ProbeShell::Send(const Protocol::INetMessage& message)

@@ -113,25 +113,8 @@ TravelPrefetch::RouteQuery TravelPrefetch::RoutesOf(const BuiltWorld& world) con
 
 void TravelPrefetch::FixedStepTick(double now, bool riding, bool fastTravelActive)
 {
-    ArrivalPrefetchTick(riding, PredictedDockSeconds(riding, now), now);
     RideAheadPrefetch(riding && !fastTravelActive, now);
     CorridorPrefetchTick(riding);
-}
-
-double TravelPrefetch::PredictedDockSeconds(bool riding, double now) const
-{
-    const World::TransitPredictor* predictor = m_construction.Predictor();
-    if (!riding || predictor == nullptr || !m_state.TransitClock.IsSynced())
-        return -1.0;
-    float speed = 0.0f;
-    bool accelerating = false;
-    std::int64_t ticks = -1;
-    bool crossCountry = false;
-    if (!predictor->TryGetRiddenTrainMotion(m_state.RiddenVehicleId, m_state.TransitClock.TicksNow(now), speed,
-                                            accelerating, ticks, crossCountry) ||
-        ticks < 0)
-        return -1.0;
-    return static_cast<double>(ticks) / 240.0;
 }
 
 void TravelPrefetch::RideAheadPrefetch(bool active, double now)

@@ -89,8 +89,8 @@ public:
     // Seam: the approach corridor in place of the transit predictor's (tests).
     void UseApproachCorridor(ApproachCorridor corridor) { m_approach = std::move(corridor); }
 
-    // The fixed step's share: arrival prefetch (with the ridden train's predicted dock time),
-    // ride-ahead (while riding and fast travel is not active) and the corridor.
+    // The fixed step's share after fast travel's tick (which runs arrival prefetch): ride-ahead
+    // (while riding and fast travel is not active) and the corridor.
     void FixedStepTick(double now, bool riding, bool fastTravelActive);
 
     // `GameApp.RideAheadPrefetch`: every fixed step; active = a transit vehicle is ridden and fast
@@ -104,9 +104,6 @@ public:
     // `GameApp.CorridorPrefetchTick`: a new scan once the player on foot is 128 voxels from the
     // last centre, unless one still runs.
     void CorridorPrefetchTick(bool riding);
-
-    // The seconds until the ridden train docks as the predictor sees it, or -1.
-    double PredictedDockSeconds(bool riding, double now) const;
 
     // What a world build resets: the corridor's centre (a running scan finishes on its own).
     void ResetForWorld();

@@ -186,6 +186,7 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
 
     m_state.RiddenVehicleId = 0;
     m_state.ContactVehicleId = 0;
+    m_state.FastTravel.ResetForWorld();
     // A start pose names the camera's angles (degrees) and puts it at the longest boom.
     if (m_options.Pose) {
         constexpr float degrees = std::numbers::pi_v<float> / 180.0f;
