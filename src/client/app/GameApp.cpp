@@ -492,16 +492,9 @@ void GameApp::StartWatchdog()
 
 bool GameApp::RiddenVehiclePose(std::int64_t vehicleId, double now, glm::vec3& position)
 {
-    const World::TransitPredictor* predictor = m_worldConstruction.Predictor();
-    if (vehicleId == 0 || predictor == nullptr || !m_state.TransitClock.IsSynced())
-        return false;
-    std::array<float, 3> at{};
+    // Where the vehicle is drawn, so that prefetch looks ahead of what the rider sees.
     float yaw = 0.0f;
-    float pitch = 0.0f;
-    if (!predictor->TryGetPose(vehicleId, m_state.TransitClock.TicksNow(now), at, yaw, pitch))
-        return false;
-    position = glm::vec3(at[0], at[1], at[2]);
-    return true;
+    return m_poses.TryGetVehiclePose(vehicleId, now, position, yaw);
 }
 
 FastTravel::Hooks GameApp::FastTravelHooks()

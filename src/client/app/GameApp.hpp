@@ -166,7 +166,7 @@ private:
     void EnterMenuOrBootWorld();
     // What fast travel drives: the map, the chunk renderer, the prefetchers and the purge.
     FastTravel::Hooks FastTravelHooks();
-    // The ridden vehicle where its schedule puts it at the synced clock.
+    // The ridden vehicle where the frame draws it; false when the scene does not hold it.
     bool RiddenVehiclePose(std::int64_t vehicleId, double now, glm::vec3& position);
 
     // Construction order. The clock starts first, before any other member.
