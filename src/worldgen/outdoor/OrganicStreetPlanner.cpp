@@ -19,7 +19,7 @@ using Core::WrappingSub;
 using Streets::CityStreetPlan;
 using Structures::MegaSites;
 
-constexpr std::int64_t CellSize = 256;
+constexpr std::int64_t ZoneCellVoxels = 256;
 
 // Where the square grid's road on an edge of an owned cell enters: the edge bit, the neighbour
 // across it, the entry point (offsets in voxels from the cell corner) and the inward direction.
@@ -136,8 +136,8 @@ OrganicVerdict OrganicStreetPlanner::ComputeVerdict(std::int64_t zx, std::int64_
             return {};
     }
     RiverSample river;
-    if (Rivers->TrySample(WrappingAdd(WrappingMul(zx, CellSize), 128), WrappingAdd(WrappingMul(zz, CellSize), 128),
-                          RiverClearance, river))
+    if (Rivers->TrySample(WrappingAdd(WrappingMul(zx, ZoneCellVoxels), 128),
+                          WrappingAdd(WrappingMul(zz, ZoneCellVoxels), 128), RiverClearance, river))
         return {};
     return {cone.BlockX, cone.BlockZ, true};
 }
@@ -188,8 +188,8 @@ std::shared_ptr<const CityStreetPlan> OrganicStreetPlanner::BuildPlan(std::int64
                 const std::int64_t nx = WrappingAdd(zx, edge.NeighbourDx), nz = WrappingAdd(zz, edge.NeighbourDz);
                 if (Verdict(nx, nz).Organic || Zones->GetZone(nx, nz).Kind == Tiers::ZoneKind::Water)
                     continue;
-                mouths.push_back({WrappingAdd(WrappingMul(zx, CellSize), edge.X),
-                                  WrappingAdd(WrappingMul(zz, CellSize), edge.Z), edge.Dx, edge.Dz});
+                mouths.push_back({WrappingAdd(WrappingMul(zx, ZoneCellVoxels), edge.X),
+                                  WrappingAdd(WrappingMul(zz, ZoneCellVoxels), edge.Z), edge.Dx, edge.Dz});
             }
         }
     const auto build = [&] {
