@@ -90,7 +90,8 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 // (every box with buildings: all but the bus stop's). The last box holds the whole stamp box of a 24-storey tower
 // of the spawn city, from its pad to the headroom over its roof. Re-recorded when buildings got their street doors,
 // door frames, canopies, sign bands, guide stripes, courtyards, fire escapes and arcology features, and when
-// they got their planned rooms and doors in place of one open hall per storey (the same boxes).
+// they got their planned rooms and doors in place of one open hall per storey (the same boxes), and when the
+// furnished rooms got their small props on counters, desks, shelves and tables (the same boxes).
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
@@ -100,12 +101,12 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
         bool TreesMoved;
     };
     const BoxCase boxes[] = {
-        {{-8, -1, -8}, {7, 2, 7}, "960ea32ea75f1aaa", false, true},
-        {{352, -1, 150}, {359, 1, 157}, "2641e0942f133670", false, true},
+        {{-8, -1, -8}, {7, 2, 7}, "86fedc9cdc813b7f", false, true},
+        {{352, -1, 150}, {359, 1, 157}, "8ec814bfd608406c", false, true},
         {{417, -1, 155}, {419, 1, 157}, "9f2de5733cbd7270", true, false},
-        {{-48, -1, -32}, {-37, 1, -21}, "5e43d0edc0357348", true, true},
-        {{-64, 0, -256}, {-57, 1, -249}, "fe1509d37e53b31c", false, true},
-        {{9, 0, 8}, {10, 15, 10}, "894df9ec5ce3e17d", false, true},
+        {{-48, -1, -32}, {-37, 1, -21}, "f7eaff51c0f37f67", true, true},
+        {{-64, 0, -256}, {-57, 1, -249}, "c763e4e40fec0e91", false, true},
+        {{9, 0, 8}, {10, 15, 10}, "8c42f27d94b8c259", false, true},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
     const StandardWorld::Parts two = StandardWorld::Compose(Seed);

@@ -79,7 +79,7 @@ BuildingInteriorPlan OpenHalls(const BuildingPlacement& p)
 // The rooms and doors the room planner gives the building, unfurnished.
 BuildingInteriorPlan Rooms(const BuildingPlacement& p)
 {
-    return {RoomPlanner::Plan(p), {}, {}};
+    return {RoomPlanner::Plan(p), {}, {}, {}};
 }
 
 // Reads the model in building-local coordinates.
@@ -875,7 +875,7 @@ TEST(BuildingStamperTest, StoreyPlansAndPropsCheckTheirSizes)
                  Core::ArgumentError);
     // A plan smaller than the building's grid cannot be stamped.
     BuildingInteriorPlan small{
-        {HandPlan(0, 1, 1, {RoomType::Hall}, {0}), HandPlan(1, 1, 1, {RoomType::Hall}, {0})}, {}, {}};
+        {HandPlan(0, 1, 1, {RoomType::Hall}, {0}), HandPlan(1, 1, 1, {RoomType::Hall}, {0})}, {}, {}, {}};
     EXPECT_THROW(BuildingStamper::Stamp(*q, small, false, 0), Core::IndexError);
     EXPECT_THROW(BuildingStamper::Stamp(*q, BuildingInteriorPlan{}, false, 0), Core::IndexError);
     try {
