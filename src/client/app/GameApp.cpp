@@ -147,6 +147,10 @@ GameApp::GameApp(ClientOptions options)
                            return nullptr;
                        return world->Generated->Outdoor();
                    },
+                   .VehiclePose = [this](std::int64_t id, double time, glm::vec3& position,
+                                         float& yaw) { return m_poses.TryGetVehiclePose(id, time, position, yaw); },
+                   .SendTaxiHail = [this] { m_vehicles.SendTaxiHail(); },
+                   .ContactOnRoof = [this] { return !m_vehicles.ContactOnInteriorFloor(); },
                }),
       m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
                   [this](int key) { return m_window.IsKeyDown(key); }),
