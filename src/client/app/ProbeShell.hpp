@@ -17,10 +17,12 @@
 #include "client/app/FixedStep.hpp"
 #include "client/probes/CameraStatistics.hpp"
 #include "client/probes/HopProbe.hpp"
+#include "client/probes/LiftProbe.hpp"
 #include "client/probes/ProbeHost.hpp"
 #include "client/probes/ProbeStatus.hpp"
 #include "client/probes/ProbeStopFlow.hpp"
 #include "client/probes/SpinProbe.hpp"
+#include "client/probes/StairsProbe.hpp"
 #include "client/probes/StreamingView.hpp"
 #include "client/probes/SwimProbe.hpp"
 #include "platform/TouchPointers.hpp"
@@ -28,11 +30,20 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 class OutdoorWorld;
 }
+namespace Kestrelmoor::WorldGen::Structures {
+class StructurePopulator;
+}
 
 namespace Kestrelmoor::Client {
 
 namespace Rendering {
 class ChunkRenderManager;
+}
+namespace Scene {
+class LiftWorld;
+}
+namespace World {
+class IChunkSource;
 }
 
 struct AppEnvironment;
@@ -64,6 +75,15 @@ public:
         std::function<std::vector<Platform::TouchPointers::TouchPoint>()> TouchContacts;
         // The current world's outdoor generator; null while there is none.
         std::function<std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld>()> Outdoor;
+        // The current world's structures stage; null while there is none.
+        std::function<std::shared_ptr<const WorldGen::Structures::StructurePopulator>()> Structures;
+        // The verified world when there is one, else the chunk source; null without a world.
+        std::function<std::shared_ptr<World::IChunkSource>()> SolidWorld;
+        // The lifts of the current world; null while there are none.
+        std::function<Scene::LiftWorld*()> Lifts;
+        // `GameApp.SimTicksNow` and `GameApp.CommitLiftFloor`.
+        std::function<double()> SimTicksNow;
+        std::function<void()> CommitLiftFloor;
     };
 
     // The arguments of the run begun at load.
@@ -120,13 +140,18 @@ public:
     bool OnMouseDown(int button);
     bool OnCharacter(std::uint32_t character);
 
-    // At window close: the result lines of the probes that report there, and exit code 3 for an
-    // auto-board, auto-lift or auto-stairs run that did not finish while the code is still 0.
-    void OnClosing();
+    // At window close: the result lines of the probes that report there (with the counts of the
+    // lift and stairs captures taken), and exit code 3 for an auto-board, auto-lift or auto-stairs
+    // run that did not finish while the code is still 0.
+    void OnClosing(const FrameCaptures& captures);
     // A probe's result at close (auto-board, auto-lift, auto-stairs register theirs).
     void AddClosingResult(ClosingResult result) { m_closingResults.push_back(std::move(result)); }
 
     const Probes::SwimProbe& Swim() const { return m_swim; }
+    const Probes::StairsProbe& Stairs() const { return m_stairs; }
+    const Probes::LiftProbe& LiftRide() const { return m_lift; }
+    // The stairs probe is walking: its captures run.
+    bool StairWalkRunning() const;
     const Probes::SpinProbe& Spin() const { return m_spin; }
     const Probes::HopProbe& Hop() const { return m_hop; }
 
@@ -196,8 +221,51 @@ private:
         const Rendering::ChunkRenderManager& m_chunks;
     };
 
-    // One tick of the swim probe through the shell's drive members.
+    // The stairs probe's view of the player and the world.
+    class StairsBody final : public Probes::StairsProbe::Body {
+    public:
+        explicit StairsBody(ProbeShell& shell) : m_shell(shell) {}
+        Probes::StairsProbe::RouteFinder Routes() const override;
+        Probes::StairsProbe::SolidQuery World() const override;
+        bool Flying() const override;
+        void SetFlying(bool on) override;
+        bool SidewaysBlocked() const override;
+        bool ClockSynced() const override;
+        bool LoadingFreeze() const override { return m_shell.LoadingFreeze(); }
+        std::optional<double> GotoAt() const override { return std::nullopt; }
+
+    private:
+        ProbeShell& m_shell;
+    };
+
+    // The lift probe's view of the player, the lifts and the lift panel.
+    class LiftBody final : public Probes::LiftProbe::Body {
+    public:
+        explicit LiftBody(ProbeShell& shell) : m_shell(shell) {}
+        bool LiftsReady() const override;
+        std::vector<Probes::LiftProbe::Lift> LiftsNear(std::int64_t x, std::int64_t z,
+                                                       std::int64_t radius) const override;
+        Simulation::LiftSample SampleOf(const Probes::LiftProbe::Lift& lift) const override;
+        bool Flying() const override;
+        void SetFlying(bool on) override;
+        bool ClockSynced() const override;
+        bool LoadingFreeze() const override { return m_shell.LoadingFreeze(); }
+        std::optional<double> GotoAt() const override { return std::nullopt; }
+        void SetPanelFloor(std::int32_t floor) override;
+        void CommitLiftFloor() override;
+        glm::vec2 RiderLocal() const override;
+        void SetRiderLocal(glm::vec2 local) override;
+
+    private:
+        ProbeShell& m_shell;
+    };
+
+    // One tick of a probe through the shell's drive members.
+    void AutoLiftTick();
+    void AutoStairsTick();
     void TickSwimProbe();
+    // Fly mode 1 when walking; or walking physics with noclip off.
+    void SetFlying(bool on);
 
     const ClientOptions& m_options;
     const AppClock& m_clock;
@@ -212,6 +280,10 @@ private:
     double m_autoBoardDeadline;
     Probes::SwimProbe m_swim;
     SwimBody m_swimBody{*this};
+    Probes::StairsProbe m_stairs;
+    StairsBody m_stairsBody{*this};
+    Probes::LiftProbe m_lift;
+    LiftBody m_liftBody{*this};
     Probes::SpinProbe m_spin;
     Probes::HopProbe m_hop;
     // The camera statistics, only with KESTRELMOOR_CAMPROBE=1.

@@ -9,6 +9,7 @@
 #include "client/app/AppEnvironment.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
+#include "client/app/FrameCaptures.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
@@ -156,9 +157,16 @@ TEST_F(ShellFixture, RunsThatReportAtCloseAndDidNotFinishExitThreeWhileTheCodeIs
         int CodeAfter;
     };
     const std::vector<Case> cases = {
-        {{"--auto-board"}, 0, std::nullopt, 3},  {{"--auto-lift"}, 0, false, 3},
-        {{"--auto-stairs"}, 0, true, 0},         {{"--auto-stairs"}, 4, false, 4},
-        {{"--smoke", "10"}, 0, std::nullopt, 0}, {{"--auto-roof"}, 0, std::nullopt, 0},
+        {{"--auto-board"}, 0, std::nullopt, 3},
+        {{"--auto-board"}, 0, true, 0},
+        {{"--auto-board"}, 0, false, 3},
+        {{"--auto-lift"}, 0, std::nullopt, 3},
+        {{"--auto-stairs"}, 0, std::nullopt, 3},
+        {{"--auto-stairs"}, 4, std::nullopt, 4},
+        // The stairs probe never walked, so the run fails although the board result passed.
+        {{"--auto-board", "--auto-stairs"}, 0, true, 3},
+        {{"--smoke", "10"}, 0, std::nullopt, 0},
+        {{"--auto-roof"}, 0, std::nullopt, 0},
     };
     for (const Case& c : cases) {
         ExitCode = c.CodeBefore;
@@ -170,7 +178,8 @@ TEST_F(ShellFixture, RunsThatReportAtCloseAndDidNotFinishExitThreeWhileTheCodeIs
                 ++reported;
                 return passed;
             });
-        shell.OnClosing();
+        const FrameCaptures captures(options);
+        shell.OnClosing(captures);
         EXPECT_EQ(ExitCode, c.CodeAfter) << c.Args.front();
         EXPECT_EQ(reported, c.Passed ? 1 : 0);
     }
