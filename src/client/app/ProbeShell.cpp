@@ -12,11 +12,13 @@
 #include "client/app/FrameCaptures.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/input/KeyBindings.hpp"
+#include "client/probes/ProbeSteering.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"
 #include "client/scene/LiftWorld.hpp"
 #include "client/ui/HudBatch.hpp"
 #include "client/ui/HudText.hpp"
 #include "client/world/IChunkSource.hpp"
+#include "core/Log.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/structures/StructurePopulator.hpp"
 
@@ -108,6 +110,7 @@ void ProbeShell::FixedStepBegin(double stepTime, bool worldBuilt)
             if (m_seenTouches.insert(touch.Id).second)
                 m_stop.OnTouch(width, height, touch.X, touch.Y);
     }
+    GotoOnce(stepTime);
     // The probes tick here, in the order auto-board, auto-lift, auto-stairs, swim, auto-taxi,
     // auto-roof, each clearing its movement input first. A probe that asked for the close gets it.
     if (m_options.AutoLift && m_options.Online() && !m_options.Pose)
@@ -118,6 +121,20 @@ void ProbeShell::FixedStepBegin(double stepTime, bool worldBuilt)
         TickSwimProbe();
     if (stepTime > ProbeCloseAt)
         CloseWindow();
+}
+
+void ProbeShell::GotoOnce(double stepTime)
+{
+    if (!m_options.Goto || !m_options.Online() || m_gotoAt || !Joined())
+        return;
+    m_gotoAt = stepTime;
+    const auto& [x, y, z] = *m_options.Goto;
+    const glm::vec3 point(x, y, z);
+    Probes::ProbeSteering::SendTeleportRequest(*this, point);
+    SetFlying(true);
+    TeleportPlayer(point);
+    Core::LogLine("client", "--goto teleport to (" + Probes::WholeNumber(x) + "," + Probes::WholeNumber(y) + "," +
+                                Probes::WholeNumber(z) + ") sent");
 }
 
 void ProbeShell::AutoLiftTick()

@@ -110,7 +110,8 @@ public:
     void OnLoad();
 
     // The fixed step's slot after the network poll: the panel's time, then with a world the
-    // scripted stop, the touch points the panel takes, the probes in their order and the close time.
+    // scripted stop, the touch points the panel takes, the --goto teleport, the probes in their
+    // order and the close time.
     void FixedStepBegin(double stepTime, bool worldBuilt);
     // The step's movement input with the probes' share: a non-zero ProbeMoveInput replaces the
     // movement, the held descend and jump add theirs.
@@ -171,6 +172,8 @@ public:
     bool ProbeShotRequested() const;
     // The player is held because its surroundings are not resident (the loading gate's verdict).
     bool LoadingFreeze() const;
+    // With --goto: the clock time of the one teleport there (made once joined), none before it.
+    std::optional<double> GotoAt() const { return m_gotoAt; }
 
     // ProbeHost.
     double Now() const override;
@@ -232,7 +235,7 @@ private:
         bool SidewaysBlocked() const override;
         bool ClockSynced() const override;
         bool LoadingFreeze() const override { return m_shell.LoadingFreeze(); }
-        std::optional<double> GotoAt() const override { return std::nullopt; }
+        std::optional<double> GotoAt() const override { return m_shell.m_gotoAt; }
 
     private:
         ProbeShell& m_shell;
@@ -250,7 +253,7 @@ private:
         void SetFlying(bool on) override;
         bool ClockSynced() const override;
         bool LoadingFreeze() const override { return m_shell.LoadingFreeze(); }
-        std::optional<double> GotoAt() const override { return std::nullopt; }
+        std::optional<double> GotoAt() const override { return m_shell.m_gotoAt; }
         void SetPanelFloor(std::int32_t floor) override;
         void CommitLiftFloor() override;
         glm::vec2 RiderLocal() const override;
@@ -260,6 +263,8 @@ private:
         ProbeShell& m_shell;
     };
 
+    // Once joined with --goto: the teleport there (fly mode on), by request and locally.
+    void GotoOnce(double stepTime);
     // One tick of a probe through the shell's drive members.
     void AutoLiftTick();
     void AutoStairsTick();
@@ -277,6 +282,7 @@ private:
     std::vector<ClosingResult> m_closingResults;
     // Touch ids the panel has looked at (each new contact once).
     std::set<std::int32_t> m_seenTouches;
+    std::optional<double> m_gotoAt;
     double m_autoBoardDeadline;
     Probes::SwimProbe m_swim;
     SwimBody m_swimBody{*this};
