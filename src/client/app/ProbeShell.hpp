@@ -145,7 +145,8 @@ public:
     // lift and stairs captures taken), and exit code 3 for an auto-board, auto-lift or auto-stairs
     // run that did not finish while the code is still 0.
     void OnClosing(const FrameCaptures& captures);
-    // A probe's result at close (auto-board, auto-lift, auto-stairs register theirs).
+    // A probe's result at close, written before the lift and stairs results (the auto-board probe
+    // registers its own).
     void AddClosingResult(ClosingResult result) { m_closingResults.push_back(std::move(result)); }
 
     const Probes::SwimProbe& Swim() const { return m_swim; }
