@@ -119,6 +119,13 @@ void ProbeShell::FixedStepBegin(double stepTime, bool worldBuilt)
         AutoStairsTick();
     if (m_options.AutoSwim)
         TickSwimProbe();
+    // The vehicle probes need the server's vehicles, so they run online only, and not with a pose
+    // (which pins the player).
+    const bool onlineRun = m_options.Online() && !m_options.Pose;
+    if (m_options.AutoTaxi && onlineRun)
+        TickVehicleProbe(m_taxi);
+    if (m_options.AutoRoof && onlineRun)
+        TickVehicleProbe(m_roof);
     if (stepTime > ProbeCloseAt)
         CloseWindow();
 }
@@ -131,7 +138,7 @@ void ProbeShell::GotoOnce(double stepTime)
     const auto& [x, y, z] = *m_options.Goto;
     const glm::vec3 point(x, y, z);
     Probes::ProbeSteering::SendTeleportRequest(*this, point);
-    SetFlying(true);
+    SwitchFlying(m_state.Player, true);
     TeleportPlayer(point);
     Core::LogLine("client", "--goto teleport to (" + Probes::WholeNumber(x) + "," + Probes::WholeNumber(y) + "," +
                                 Probes::WholeNumber(z) + ") sent");
@@ -162,18 +169,6 @@ bool ProbeShell::StairWalkRunning() const
     return m_options.AutoStairs && m_stairs.Walking();
 }
 
-void ProbeShell::SetFlying(bool on)
-{
-    Physics::PlayerController& player = m_state.Player;
-    if (on) {
-        if (player.FlyMode == 0)
-            player.FlyMode = 1;
-        return;
-    }
-    player.FlyMode = 0;
-    player.NoClip = false;
-}
-
 Probes::StairsProbe::RouteFinder ProbeShell::StairsBody::Routes() const
 {
     std::shared_ptr<const WorldGen::Structures::StructurePopulator> structures =
@@ -201,7 +196,7 @@ bool ProbeShell::StairsBody::Flying() const
 
 void ProbeShell::StairsBody::SetFlying(bool on)
 {
-    m_shell.SetFlying(on);
+    SwitchFlying(m_shell.m_state.Player, on);
 }
 
 bool ProbeShell::StairsBody::SidewaysBlocked() const
@@ -245,7 +240,7 @@ bool ProbeShell::LiftBody::Flying() const
 
 void ProbeShell::LiftBody::SetFlying(bool on)
 {
-    m_shell.SetFlying(on);
+    SwitchFlying(m_shell.m_state.Player, on);
 }
 
 bool ProbeShell::LiftBody::ClockSynced() const
@@ -287,6 +282,71 @@ void ProbeShell::TickSwimProbe()
         RequestProbeShot();
 }
 
+template <class Probe>
+void ProbeShell::TickVehicleProbe(Probe& probe)
+{
+    Probes::VehicleProbeDrive drive{ProbeMoveInput, ProbeDescendHeld, ProbeCloseAt, false};
+    probe.Tick(*this, m_status, m_vehicleBody, drive);
+    ProbeMoveInput = drive.MoveInput;
+    ProbeDescendHeld = drive.DescendHeld;
+    ProbeCloseAt = drive.CloseAt;
+    if (drive.ShotRequested)
+        RequestProbeShot();
+}
+
+std::vector<Probes::VehicleProbeBody::Sighting> ProbeShell::VehicleBody::ActorsOfKind(std::uint8_t kind,
+                                                                                      double now) const
+{
+    std::vector<Sighting> found;
+    for (const auto& [id, actor] : m_shell.m_state.Scene.Actors())
+        if (actor.Kind() == kind)
+            found.push_back({id, now - actor.LastTime(), actor.SampleAt(now - SampleDelay).Position});
+    return found;
+}
+
+bool ProbeShell::VehicleBody::TryGetVehiclePose(std::int64_t id, double time, glm::vec3& position, float& yaw) const
+{
+    return m_shell.m_services.VehiclePose && m_shell.m_services.VehiclePose(id, time, position, yaw);
+}
+
+float ProbeShell::VehicleBody::CarSpeed(std::int64_t id) const
+{
+    return m_shell.m_state.CarMotion.SpeedOf(id);
+}
+
+std::int64_t ProbeShell::VehicleBody::RoofRideVehicleId() const
+{
+    const std::int64_t contact = m_shell.m_state.ContactVehicleId;
+    return contact != 0 && m_shell.m_services.ContactOnRoof && m_shell.m_services.ContactOnRoof() ? contact : 0;
+}
+
+glm::vec3 ProbeShell::VehicleBody::RiderLocal() const
+{
+    const AppState::Vec3& offset = m_shell.m_state.RideOffset;
+    return {offset[0], offset[1], offset[2]};
+}
+
+bool ProbeShell::VehicleBody::Grounded() const
+{
+    return m_shell.m_state.Player.Grounded;
+}
+
+bool ProbeShell::VehicleBody::Flying() const
+{
+    return m_shell.m_state.Player.FlyMode != 0;
+}
+
+void ProbeShell::VehicleBody::SetFlying(bool on)
+{
+    SwitchFlying(m_shell.m_state.Player, on);
+}
+
+void ProbeShell::VehicleBody::SendTaxiHail()
+{
+    if (m_shell.m_services.SendTaxiHail)
+        m_shell.m_services.SendTaxiHail();
+}
+
 Probes::SwimProbe::Body::Reading ProbeShell::SwimBody::Read() const
 {
     const Physics::PlayerController& player = m_shell.m_state.Player;
@@ -294,9 +354,20 @@ Probes::SwimProbe::Body::Reading ProbeShell::SwimBody::Read() const
             player.Grounded, player.Climbing(),    player.FlyMode != 0};
 }
 
+void ProbeShell::SwitchFlying(Physics::PlayerController& player, bool on)
+{
+    if (on) {
+        if (player.FlyMode == 0)
+            player.FlyMode = 1;
+        return;
+    }
+    player.FlyMode = 0;
+    player.NoClip = false;
+}
+
 void ProbeShell::SwimBody::SetFlying(bool on)
 {
-    m_shell.SetFlying(on);
+    SwitchFlying(m_shell.m_state.Player, on);
 }
 
 Probes::SwimProbe::ColumnSampler ProbeShell::SwimBody::Columns() const

@@ -16,11 +16,6 @@ namespace Kestrelmoor::Client::Probes {
 
 namespace LiftProbeDetail {
 
-const char* TrueFalse(bool value)
-{
-    return value ? "True" : "False";
-}
-
 std::string Hex(std::uint64_t id)
 {
     return fmt::format("{:016X}", id);
@@ -73,13 +68,7 @@ void LiftProbe::Tick(ProbeHost& host, ProbeStatus& status, Body& body, Drive& dr
 {
     using namespace LiftProbeDetail;
     const double now = host.Now();
-    drive.MoveInput = {0.0f, 0.0f};
-    if (now > drive.CloseAt) {
-        host.CloseWindow();
-        return;
-    }
-    // After the verdict the probe only waits for the window to close.
-    if (m_verdict.Stated())
+    if (!m_verdict.TickGoesOn(host, drive.MoveInput, drive.CloseAt))
         return;
     const bool riding = host.RidingLiftId() != 0;
     if (!m_done && now > Budget) {

@@ -60,11 +60,6 @@ std::string Whole(const glm::vec3& p)
     return WholeNumber(p.x) + "," + WholeNumber(p.y) + "," + WholeNumber(p.z);
 }
 
-const char* Flag(bool value)
-{
-    return value ? "True" : "False";
-}
-
 // The lobby's standing rules over the model's ground floor (footprint-local cells).
 class LobbyFloor {
 public:
@@ -377,20 +372,13 @@ void StairsProbe::Stop(ProbeHost& host, ProbeVerdict::Kind kind, const std::stri
 void StairsProbe::Tick(ProbeHost& host, ProbeStatus& status, Body& body, Drive& drive)
 {
     const double now = host.Now();
-    drive.MoveInput = {0.0f, 0.0f};
-    if (now > drive.CloseAt) {
-        host.CloseWindow();
-        return;
-    }
-    // After the verdict the probe only waits for the window to close.
-    if (m_verdict.Stated())
+    if (!m_verdict.TickGoesOn(host, drive.MoveInput, drive.CloseAt))
         return;
     m_mode = host.Options().AutoStairsMode;
     if (!m_complete && now > Budget) {
         Stop(host, ProbeVerdict::Kind::Fail,
              fmt::format("route incomplete within {} s (placed={}, waypoint {}/{}, headContacts={})",
-                         WholeNumber(Budget), StairsProbeDetail::Flag(m_placed), m_waypoint, RouteSize(),
-                         m_headContacts),
+                         WholeNumber(Budget), TrueFalse(m_placed), m_waypoint, RouteSize(), m_headContacts),
              3);
         return;
     }
