@@ -308,6 +308,7 @@ void FrameComposer::TakeCaptures()
         inputs.SimTicks = m_state.Scene.SimTimeTicks();
     inputs.RidingLift = m_state.RiddenLiftId != 0;
     inputs.RidingVehicle = m_state.RiddenVehicleId != 0;
+    inputs.StairWalkRunning = m_probes.StairWalkRunning && m_probes.StairWalkRunning();
     FrameCaptures::Requests requests{m_state.ApproachCaptureRequested, m_state.HopCaptureRequested,
                                      m_state.MidFlightCaptureRequested, m_state.ScreenshotRequested};
     const bool done = m_captures.Take(inputs, requests, m_window.FramebufferSize());

@@ -128,6 +128,8 @@ public:
         std::function<void(std::pair<int, int> framebufferSize)> AfterCompose;
         // The follow camera's target at the frame's time (`GameApp.TryFollowTarget`).
         std::function<bool(double now, glm::vec3& position)> FollowTarget;
+        // The stairs probe walks: its captures are due.
+        std::function<bool()> StairWalkRunning;
     };
     void UseProbes(ProbeSlots probes) { m_probes = std::move(probes); }
 

@@ -15,6 +15,9 @@
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "client/world/TransitPredictor.hpp"
+#include "client/world/VerifiedWorld.hpp"
+#include "client/scene/LiftWorld.hpp"
+#include "worldgen/structures/StructurePopulator.hpp"
 #include "core/Log.hpp"
 #include "net/GameClient.hpp"
 #include "platform/ProcessMemory.hpp"
@@ -147,6 +150,24 @@ GameApp::GameApp(ClientOptions options)
                            return nullptr;
                        return world->Generated->Outdoor();
                    },
+                   .Structures = [this]() -> std::shared_ptr<const WorldGen::Structures::StructurePopulator> {
+                       const BuiltWorld* world = m_worldConstruction.Current().get();
+                       if (world == nullptr || !world->Generated)
+                           return nullptr;
+                       return world->Generated->Parts().Structures;
+                   },
+                   .SolidWorld = [this]() -> std::shared_ptr<World::IChunkSource> {
+                       const BuiltWorld* world = m_worldConstruction.Current().get();
+                       if (world == nullptr)
+                           return nullptr;
+                       return world->Verified ? world->Verified : world->Source;
+                   },
+                   .Lifts = [this]() -> Scene::LiftWorld* {
+                       const BuiltWorld* world = m_worldConstruction.Current().get();
+                       return world != nullptr ? world->Lifts.get() : nullptr;
+                   },
+                   .SimTicksNow = [this] { return m_boot.Events().SimTicksNow(m_fixedStep.StepTime()); },
+                   .CommitLiftFloor = [this] { m_lifts.CommitLiftFloor(); },
                    .VehiclePose = [this](std::int64_t id, double time, glm::vec3& position,
                                          float& yaw) { return m_poses.TryGetVehiclePose(id, time, position, yaw); },
                    .SendTaxiHail = [this] { m_vehicles.SendTaxiHail(); },
@@ -319,6 +340,7 @@ GameApp::GameApp(ClientOptions options)
         .AfterCompose = [this](std::pair<int, int> size) { m_probes.ServeCaptures(m_captures, size); },
         .FollowTarget = [this](double now,
                                glm::vec3& position) { return m_boot.Events().TryFollowTarget(now, position); },
+        .StairWalkRunning = [this] { return m_probes.StairWalkRunning(); },
     });
     m_hud.DrawProbePanel = [this](HudBatch& hud, int width, int height, double now) {
         m_probes.DrawHud(hud, width, height, now);
@@ -471,7 +493,7 @@ void GameApp::OnClosing()
 {
     m_settings.RememberWindowSize(m_window.Size());
     m_pregen.OnClosing();
-    m_probes.OnClosing();
+    m_probes.OnClosing(m_captures);
     m_watchdog.Stop();
     LogHeapMemory("exit");
     // The map's tile builders and textures go while the context is current.
