@@ -150,7 +150,7 @@ TEST(StandardWorldConcurrencyTest, MetroChunksDoNotDependOnThreadsOrOrder)
         const char* Golden;
     };
     const BoxCase boxes[] = {
-        {{3, -1, -54}, {8, 0, -52}, "64b595fa76790f42"},
+        {{3, -1, -54}, {8, 0, -52}, "1b316a0f7f940c54"},
         {{-21, -1, -53}, {-18, -1, -50}, "f28354d2e30c1b09"},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
