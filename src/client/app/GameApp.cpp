@@ -84,13 +84,7 @@ GameApp::GameApp(ClientOptions options)
                              }
                              return stats;
                          },
-                     .ForgetActor =
-                         [this](std::int64_t actorId) {
-                             if (Rendering::ActorRenderer* actors = m_renderers.Actors())
-                                 actors->Forget(actorId);
-                             if (Rendering::VehicleRenderer* vehicles = m_renderers.Vehicles())
-                                 vehicles->ForgetAccent(static_cast<std::uint64_t>(actorId));
-                         },
+                     .ForgetActor = [this](std::int64_t actorId) { ForgetActorInRenderers(actorId); },
                      .ApplyWelcomeClock = [this](const Protocol::Messages::WelcomeMsg& welcome,
                                                  double receivedAt) { m_boot.ApplyWelcomeClock(welcome, receivedAt); },
                      .ContinueWelcome =
@@ -197,7 +191,50 @@ GameApp::GameApp(ClientOptions options)
                       .GroundYUnits = [this](const Simulation::FixedPos& p) { return m_boot.Events().GroundYUnits(p); },
                       .GraphLines = [this] { return m_renderers.PathDebugLines(); },
                       .JourneyLines = [this] { return m_renderers.JourneyLines(); },
-                  })
+                  }),
+      m_menuInput(m_options, m_state, m_menu, m_settings, m_audio,
+                  MenuInput::Services{
+                      .IsKeyDown = [this](int key) { return m_window.IsKeyDown(key); },
+                      .LeftStick = [this]() -> std::optional<glm::vec2> {
+                          const std::optional<GamepadDevice>& pad = m_input.Gamepads().Attached();
+                          return pad ? std::optional(pad->State.Sticks[0]) : std::nullopt;
+                      },
+                      .NoteGamepad = [this] { m_input.NoteGamepad(); },
+                      .MapOpen = [this] { return m_map.IsOpen(); },
+                      .ProbePanelOpen = [this] { return m_probes.Stop().FeedbackOpen(); },
+                      .JoinFlightExists = [this] { return m_joinFlight.FlightExists(); },
+                      .MouseCaptured = [this] { return m_input.Camera().MouseCaptured(); },
+                      .ReleaseMouse = [this] { m_input.Camera().CaptureMouse(false); },
+                      .Queued =
+                          [this] {
+                              const Net::GameClient* client = m_boot.Client();
+                              return client != nullptr && client->State == Net::GameClientState::Queued;
+                          },
+                      .BeginConnect = [this] { m_connect.MenuBeginConnect(); },
+                      .ConnectFailed = [this](std::string_view message) { m_connect.MenuConnectFailed(message); },
+                      .ReturnToMenu = [this] { m_connect.ReturnToMenu(std::nullopt); },
+                      .CloseWindow = [this] { m_window.Close(); },
+                      .ReplaceOptions = [this](const ClientOptions& options) { m_options = options; },
+                      .ApplyMemoryBudget = [this](std::int64_t bytes) { ApplyMemoryBudget(bytes); },
+                      .AdjustLiftFloor = [this](std::int32_t delta) { m_lifts.AdjustLiftFloor(delta); },
+                  }),
+      m_connect(m_options, m_state, m_menu, m_joinFlight,
+                ConnectFlow::Services{
+                    .Now = [this] { return m_clock.Seconds(); },
+                    .ReplaceOptions = [this](const ClientOptions& options) { m_options = options; },
+                    .StartWorldBoot = [this] { m_boot.StartWorldBoot(); },
+                    .Client = [this] { return m_boot.Client(); },
+                    .EndClient = [this] { m_boot.EndClient(); },
+                    .SweepPending = [this] { return m_backdrop.SweepPending(); },
+                    .CancelTodSweep = [this] { m_backdrop.MenuCancelTodSweep(); },
+                    .ForgetActor = [this](std::int64_t actorId) { ForgetActorInRenderers(actorId); },
+                    .ReleaseMouse = [this] { m_input.Camera().CaptureMouse(false); },
+                    .RebuildBackdrop =
+                        [this] {
+                            m_backdrop.MenuEnteredAt = m_clock.Seconds();
+                            m_backdrop.BuildMenuBackdropWorld();
+                        },
+                })
 {
     m_input.CyclePathDebug = [this] { m_pathDebug.CyclePathDebug(); };
     m_boot.UseArrival(WorldBoot::Arrival{
@@ -215,6 +252,8 @@ GameApp::GameApp(ClientOptions options)
                 return client != nullptr && client->State == Net::GameClientState::Joined;
             },
         .EnterGame = [this] { m_menu.SetPhase(MenuPhase::InGame); },
+        .ReturnPending = [this] { return m_connect.ReturnPending; },
+        .ReturnToMenuNow = [this] { m_connect.ReturnToMenuNow(); },
     });
     m_fixedStep.UseScreenFade([this](double stepTime) { m_joinFlight.ScreenFadeFixedUpdate(stepTime); });
     m_frame.UseFlight(FrameComposer::FlightSlots{
@@ -233,7 +272,13 @@ GameApp::GameApp(ClientOptions options)
     m_boot.TryBeginSweep = [this](const Protocol::Messages::WelcomeMsg& welcome) {
         return m_backdrop.MenuTryBeginTodSweep(welcome);
     };
-    m_fixedStep.UseMenu([this] { m_backdrop.MenuFixedUpdate(); });
+    m_fixedStep.UseMenu([this] {
+        // A step the time-of-day sweep holds watches no connection.
+        const bool sweeping = m_backdrop.SweepPending();
+        m_backdrop.MenuFixedUpdate();
+        m_connect.MenuFixedStep(sweeping);
+    });
+    m_fixedStep.UseHeldInput([this](float dt) { m_menuInput.PollRepeatInput(dt); });
     // The world time given on the command line starts the scene's clock.
     if (m_options.TimeTicks)
         m_state.Scene.SetSimTimeTicks(*m_options.TimeTicks);
@@ -325,9 +370,16 @@ GameApp::GameApp(ClientOptions options)
     m_input.UsePanel(InputWiring::Panel{
         .KeyDown =
             [this](std::int32_t key) {
-                return m_pregen.OnKeyDown(key) || m_joinFlight.OnKeyDown(key) || m_probes.OnKeyDown(key);
+                return m_pregen.OnKeyDown(key) || m_joinFlight.OnKeyDown(key) || m_menuInput.HandleMenuKey(key) ||
+                       m_probes.OnKeyDown(key);
             },
-        .MouseDown = [this](std::int32_t button) { return m_probes.OnMouseDown(button); },
+        .MouseDown =
+            [this](std::int32_t button) {
+                const auto [x, y] = m_window.CursorPosition();
+                return m_menuInput.MenuMouseDown(static_cast<float>(x), static_cast<float>(y), button) ||
+                       m_probes.OnMouseDown(button);
+            },
+        .GamepadButton = [this](std::int32_t button) { return m_menuInput.MenuGamepadButton(button); },
     });
     m_frame.UseBoot(FrameComposer::BootSlots{
         .Client = [this]() -> const Net::GameClient* { return m_boot.Client(); },
@@ -380,16 +432,29 @@ void GameApp::OnLoad()
     if (!m_pregen.TryBeginPregen())
         EnterMenuOrBootWorld();
     m_input.WireInput(m_window);
-    m_window.CharacterTyped.push_back([this](std::uint32_t character) { m_probes.OnCharacter(character); });
+    m_window.CharacterTyped.push_back([this](std::uint32_t character) {
+        // The menu takes every character while it shows, unless the probe's note is being typed.
+        if (!m_probes.Stop().FeedbackOpen() && m_menuInput.MenuTypeChar(static_cast<char32_t>(character)))
+            return;
+        m_probes.OnCharacter(character);
+    });
     StartWatchdog();
 }
 
 void GameApp::EnterMenuOrBootWorld()
 {
-    if (UseMainMenu() && !m_options.Online())
+    if (UseMainMenu())
         EnterMenu();
     else
         m_boot.StartWorldBoot();
+}
+
+void GameApp::ForgetActorInRenderers(std::int64_t actorId)
+{
+    if (Rendering::ActorRenderer* actors = m_renderers.Actors())
+        actors->Forget(actorId);
+    if (Rendering::VehicleRenderer* vehicles = m_renderers.Vehicles())
+        vehicles->ForgetAccent(static_cast<std::uint64_t>(actorId));
 }
 
 bool GameApp::WorldPresentable()
@@ -424,7 +489,7 @@ void GameApp::OnRender(double elapsedSeconds)
     // The smoothed mouse look moves the camera before the frame places it.
     m_input.AdvanceLookStabiliser(static_cast<float>(elapsedSeconds));
     if (m_pregen.PollFinished()) {
-        if (UseMainMenu() && !m_options.Online())
+        if (UseMainMenu())
             Core::LogLine("bootreveal", "generation done - HUD fades, logo holds; menu composes behind the splash");
         EnterMenuOrBootWorld();
     }
