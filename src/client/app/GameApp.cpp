@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "client/app/GroundHeight.hpp"
+#include "client/app/HudComposition.hpp"
 #include "client/app/JoinFlightLaunch.hpp"
 #include "client/app/RetentionBudgets.hpp"
 #include "client/app/VramBudget.hpp"
@@ -349,6 +350,17 @@ GameApp::GameApp(ClientOptions options)
                           const HudFrame& frame) { m_hud.DrawHud(hud, width, height, frame); },
         .ToggleConfirmation = [this](HudRenderer& hud, int width, int height,
                                      double now) { m_hud.DrawHudToggleConfirmation(hud, width, height, now); },
+        .GamepadPromptBar =
+            [this](HudRenderer& hud, int width, int height) {
+                if (!m_input.Tracker().GamepadActive())
+                    return;
+                const std::vector<GamepadPrompt> prompts = m_menuInput.BuildGamepadPrompts();
+                if (prompts.empty())
+                    return;
+                hud.Begin(width, height);
+                HudComposition::DrawGamepadPromptBar(hud, width, height, prompts);
+                hud.End();
+            },
         .Map =
             [this](HudRenderer& hud, int width, int height, double renderTime) {
                 m_map.Render(hud, width, height, renderTime);
