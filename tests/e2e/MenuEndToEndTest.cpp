@@ -121,10 +121,11 @@ std::filesystem::path TitleMenuShot(const TestFixtures::StateDirectory& data, co
     return shot;
 }
 
-double MeanLuminance(const std::filesystem::path& bmp)
+// One number ImageMagick reports of a picture: `operations` on it, then the `format` of the result.
+double PictureFigure(const std::filesystem::path& bmp, const std::string& operations, const std::string& format)
 {
     std::string text;
-    const std::string command = "convert '" + bmp.string() + "' -colorspace Gray -format '%[fx:255*mean]' info: 2>&1";
+    const std::string command = "convert '" + bmp.string() + "' " + operations + " -format '" + format + "' info: 2>&1";
     if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[128];
         while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
@@ -132,28 +133,23 @@ double MeanLuminance(const std::filesystem::path& bmp)
         ::pclose(pipe);
     }
     std::istringstream in(text);
-    double mean = -1.0;
-    in >> mean;
-    return mean;
+    double figure = -1.0;
+    in >> figure;
+    return figure;
+}
+
+double MeanLuminance(const std::filesystem::path& bmp)
+{
+    return PictureFigure(bmp, "-colorspace Gray", "%[fx:255*mean]");
 }
 
 // The share of a box's pixels in the status line's red (strong red, little green and blue).
 double RedShare(const std::filesystem::path& bmp, int x, int y, int w, int h)
 {
-    std::string text;
-    const std::string command = "convert '" + bmp.string() + "' -crop " + std::to_string(w) + "x" + std::to_string(h) +
-                                "+" + std::to_string(x) + "+" + std::to_string(y) +
-                                " -fx '(r>0.8 && g<0.6 && b<0.5)' -format '%[fx:mean]' info: 2>&1";
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[128];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            text += buffer;
-        ::pclose(pipe);
-    }
-    std::istringstream in(text);
-    double share = -1.0;
-    in >> share;
-    return share;
+    return PictureFigure(bmp,
+                         "-crop " + std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
+                             std::to_string(y) + " -fx '(r>0.8 && g<0.6 && b<0.5)'",
+                         "%[fx:mean]");
 }
 
 TEST(MenuEndToEndTest, TheTitleMenuByDayIsBrighterThanAtNight)

@@ -52,6 +52,13 @@ struct ConnectRig {
         Flight.ScreenFadeFixedUpdate(now);
     }
     std::vector<std::string> TakeCalls() { return std::exchange(Calls, {}); }
+    // PLAY to a server that has joined the client.
+    void PlayJoined()
+    {
+        Menu.Model().HostText = "127.0.0.1:8783";
+        Flow.MenuBeginConnect();
+        Client->State = Net::GameClientState::Joined;
+    }
 
     TestFixtures::StateDirectory Dir;
     ClientOptions Options;
@@ -164,9 +171,7 @@ TEST(ConnectFlowTest, EveryStateOfTheClientEndsTheAttemptAsItsTableSays)
 TEST(ConnectFlowTest, AJoinedClientHandsOverUnlessTheFadeHoldsItsWelcomeAndTheSweepHoldsTheWatch)
 {
     ConnectRig rig;
-    rig.Menu.Model().HostText = "127.0.0.1:8783";
-    rig.Flow.MenuBeginConnect();
-    rig.Client->State = Net::GameClientState::Joined;
+    rig.PlayJoined();
     // A step of the time-of-day sweep watches nothing.
     rig.Sweeping = true;
     rig.Step(101.0);
@@ -197,9 +202,7 @@ Protocol::Messages::WelcomeMsg FarWelcome(ConnectRig& rig)
 TEST(ConnectFlowTest, TheFarSpawnFadeHoldsTheHandOverAndAFailureClearsIt)
 {
     ConnectRig rig;
-    rig.Menu.Model().HostText = "127.0.0.1:8783";
-    rig.Flow.MenuBeginConnect();
-    rig.Client->State = Net::GameClientState::Joined;
+    rig.PlayJoined();
     ASSERT_TRUE(rig.Flight.HoldForFade(FarWelcome(rig)));
     rig.Step(100.1);
     EXPECT_EQ(rig.Menu.Phase(), MenuPhase::Connecting) << "the welcome waits for black";
@@ -214,9 +217,7 @@ TEST(ConnectFlowTest, TheFarSpawnFadeHoldsTheHandOverAndAFailureClearsIt)
 TEST(ConnectFlowTest, ReturningFadesOutOnceDropsTheOnlineStateAtBlackAndFadesInOverTheNewBackdrop)
 {
     ConnectRig rig;
-    rig.Menu.Model().HostText = "127.0.0.1:8783";
-    rig.Flow.MenuBeginConnect();
-    rig.Client->State = Net::GameClientState::Joined;
+    rig.PlayJoined();
     rig.Step(100.1);
     ASSERT_EQ(rig.Menu.Phase(), MenuPhase::InGame);
     rig.State.Scene.GetOrAddActor(7, 0);
@@ -264,9 +265,7 @@ TEST(ConnectFlowTest, ReturningFadesOutOnceDropsTheOnlineStateAtBlackAndFadesInO
 TEST(ConnectFlowTest, ALostConnectionReturnsWithItsReasonKeptOnEveryPage)
 {
     ConnectRig rig;
-    rig.Menu.Model().HostText = "127.0.0.1:8783";
-    rig.Flow.MenuBeginConnect();
-    rig.Client->State = Net::GameClientState::Joined;
+    rig.PlayJoined();
     rig.Step(100.1);
     rig.Menu.SetPhase(MenuPhase::Paused);
     rig.Menu.Model().Show(MenuScreen::Pause);
@@ -291,9 +290,7 @@ TEST(ConnectFlowTest, ALostConnectionReturnsWithItsReasonKeptOnEveryPage)
 TEST(ConnectFlowTest, AReturnWhileTheScreenIsBlackRebuildsTheMenuAtOnce)
 {
     ConnectRig rig;
-    rig.Menu.Model().HostText = "127.0.0.1:8783";
-    rig.Flow.MenuBeginConnect();
-    rig.Client->State = Net::GameClientState::Joined;
+    rig.PlayJoined();
     // A far spawn's fade reaches black and completes the welcome; the world is not presentable,
     // so black holds.
     ASSERT_TRUE(rig.Flight.HoldForFade(FarWelcome(rig)));
