@@ -29,17 +29,18 @@ namespace Kestrelmoor::Client {
 
 namespace {
 
-using K = KeyBindings;
+using MenuKeys = KeyBindings;
 
-constexpr int KeyA = 'A';
-constexpr int KeyD = 'D';
-constexpr int KeyE = 'E';
-constexpr int KeyS = 'S';
-constexpr int KeyW = 'W';
+// GLFW key codes of the letters the menu reads.
+constexpr int MenuKeyA = 'A';
+constexpr int MenuKeyD = 'D';
+constexpr int MenuKeyE = 'E';
+constexpr int MenuKeyS = 'S';
+constexpr int MenuKeyW = 'W';
 
-bool IsEnter(std::int32_t key)
+bool IsMenuEnter(std::int32_t key)
 {
-    return key == K::KeyEnter || key == K::KeyKeypadEnter;
+    return key == MenuKeys::KeyEnter || key == MenuKeys::KeyKeypadEnter;
 }
 
 // The pages whose rows adjust with left and right, and the pages with a way back.
@@ -75,18 +76,18 @@ bool MenuInput::HandleMenuKey(std::int32_t key)
     case MenuPhase::None: return false;
     case MenuPhase::Title:
         // The screenshot, full-screen and camera-collision keys stay the shell's.
-        if (key == K::KeyF10 || key == K::KeyF11 || key == K::KeyF12)
+        if (key == MenuKeys::KeyF10 || key == MenuKeys::KeyF11 || key == MenuKeys::KeyF12)
             return false;
         HandleMenuNavKey(key);
         return true;
     case MenuPhase::Connecting:
-        if (key == K::KeyEscape && m_services.ConnectFailed) {
+        if (key == MenuKeys::KeyEscape && m_services.ConnectFailed) {
             const bool queued = m_services.Queued && m_services.Queued();
             m_services.ConnectFailed(queued ? "LEFT THE QUEUE" : "CONNECTION CANCELLED");
         }
         return true;
     case MenuPhase::InGame: {
-        if (key != K::KeyEscape)
+        if (key != MenuKeys::KeyEscape)
             return false;
         const auto holds = [](const std::function<bool()>& query) { return query && query(); };
         // Whatever else is open takes the Escape; with the mouse captured the shell releases it.
@@ -100,7 +101,7 @@ bool MenuInput::HandleMenuKey(std::int32_t key)
         return true;
     }
     case MenuPhase::Paused:
-        if (key == K::KeyEscape) {
+        if (key == MenuKeys::KeyEscape) {
             if (model.Screen == MenuScreen::Options)
                 model.Show(MenuScreen::Pause);
             else
@@ -117,22 +118,22 @@ void MenuInput::HandleMenuNavKey(std::int32_t key)
 {
     MenuModel& model = m_menu.Model();
     if (model.EditingHost) {
-        if (key == K::KeyEscape) {
+        if (key == MenuKeys::KeyEscape) {
             model.EditingHost = false;
-        } else if (IsEnter(key)) {
+        } else if (IsMenuEnter(key)) {
             model.EditingHost = false;
             if (m_services.BeginConnect)
                 m_services.BeginConnect();
-        } else if (key == K::KeyBackspace) {
+        } else if (key == MenuKeys::KeyBackspace) {
             model.BackspaceHost();
         }
         return;
     }
-    if (key == K::KeySpace || key == KeyE || IsEnter(key)) {
+    if (key == MenuKeys::KeySpace || key == MenuKeyE || IsMenuEnter(key)) {
         MenuActivateSelected();
         return;
     }
-    if (key == K::KeyEscape && model.Screen != MenuScreen::Main && model.Screen != MenuScreen::Pause &&
+    if (key == MenuKeys::KeyEscape && model.Screen != MenuScreen::Main && model.Screen != MenuScreen::Pause &&
         model.Screen != MenuScreen::None)
         MenuBack();
 }
@@ -179,8 +180,8 @@ void MenuInput::PollRepeatInput(float dt)
         return;
     }
     if (m_state.RiddenLiftId != 0 && !m_menu.MenuOverlayVisible()) {
-        const bool up = KeyHeld({K::KeyUp, KeyW, K::KeyKeypadAdd}) || stickUp;
-        const bool down = KeyHeld({K::KeyDown, KeyS, K::KeyKeypadSubtract}) || stickDown;
+        const bool up = KeyHeld({MenuKeys::KeyUp, MenuKeyW, MenuKeys::KeyKeypadAdd}) || stickUp;
+        const bool down = KeyHeld({MenuKeys::KeyDown, MenuKeyS, MenuKeys::KeyKeypadSubtract}) || stickDown;
         if (RepeatUp.Tick(up, dt) && m_services.AdjustLiftFloor)
             m_services.AdjustLiftFloor(1);
         if (RepeatDown.Tick(down, dt) && m_services.AdjustLiftFloor)
@@ -193,13 +194,13 @@ void MenuInput::PollRepeatInput(float dt)
         return;
     }
     MenuModel& model = m_menu.Model();
-    if (RepeatUp.Tick(KeyHeld({K::KeyUp, KeyW}) || stickUp, dt))
+    if (RepeatUp.Tick(KeyHeld({MenuKeys::KeyUp, MenuKeyW}) || stickUp, dt))
         model.MoveSelection(-1);
-    if (RepeatDown.Tick(KeyHeld({K::KeyDown, KeyS}) || stickDown, dt))
+    if (RepeatDown.Tick(KeyHeld({MenuKeys::KeyDown, MenuKeyS}) || stickDown, dt))
         model.MoveSelection(1);
-    if (RepeatLeft.Tick(KeyHeld({K::KeyLeft, KeyA}) || stickLeft, dt))
+    if (RepeatLeft.Tick(KeyHeld({MenuKeys::KeyLeft, MenuKeyA}) || stickLeft, dt))
         MenuAdjustSelected(-1);
-    if (RepeatRight.Tick(KeyHeld({K::KeyRight, KeyD}) || stickRight, dt))
+    if (RepeatRight.Tick(KeyHeld({MenuKeys::KeyRight, MenuKeyD}) || stickRight, dt))
         MenuAdjustSelected(1);
 }
 
