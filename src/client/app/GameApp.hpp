@@ -7,6 +7,7 @@
 #include "client/app/AppRenderers.hpp"
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/BootReveal.hpp"
 #include "client/app/ClientMemoryBudget.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/ConnectFlow.hpp"
@@ -111,6 +112,9 @@ public:
     void ReturnToMenu(std::optional<std::string> reason = std::nullopt) { m_connect.ReturnToMenu(std::move(reason)); }
     // Enough of the world is drawn to be shown.
     bool WorldPresentable();
+    // The boot curtain over the title menu; while it hides the menu, keys and clicks do nothing.
+    const BootReveal& Reveal() const { return m_reveal; }
+    bool BootSplashHidingMenu() const { return m_reveal.HidingMenu(); }
 
     // The process exit code: 0 unless a probe or the closing callback set another.
     int ExitCode() const { return m_exitCode; }
@@ -174,6 +178,8 @@ private:
     void EnterMenuOrBootWorld();
     // An actor that leaves the scene is forgotten by the actor and vehicle renderers.
     void ForgetActorInRenderers(std::int64_t actorId);
+    // Whether that start opens the title menu (a server named on the command line is PLAY's).
+    bool TitleMenuFollows() const { return UseMainMenu(); }
     // What fast travel drives: the map, the chunk renderer, the prefetchers and the purge.
     FastTravel::Hooks FastTravelHooks();
     // The ridden vehicle where the frame draws it; false when the scene does not hold it.
@@ -218,6 +224,9 @@ private:
     FirstStartPregen m_pregen;
     SmokeRun m_smokeRun;
     FrameCaptures m_captures;
+    // The curtain over the title menu after a warm launch or a pregeneration; drawn by the frame,
+    // it asks the backdrop's view gate when to lift.
+    BootReveal m_reveal;
     // The probe run begun at load, its panel and stop flow; it sets m_exitCode.
     ProbeShell m_probes;
     FixedStep m_fixedStep;
