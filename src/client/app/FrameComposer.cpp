@@ -627,6 +627,8 @@ void FrameComposer::DrawHud(const FrameCamera::FrameView& frame)
     if (m_hud.ToggleConfirmation)
         RunPass("the HUD toggle",
                 [&, width = width, height = height] { m_hud.ToggleConfirmation(*hud, width, height, m_now); });
+    if (m_hud.GamepadPromptBar)
+        RunPass("the prompt bar", [&, width = width, height = height] { m_hud.GamepadPromptBar(*hud, width, height); });
 }
 
 void FrameComposer::DrawQuestLog()
