@@ -1,12 +1,14 @@
 // The walk graph and its overlay in a city centre (seed 77, the city of block (0, 0), whose zone
 // entries are planned beforehand as the structures stage has them once chunks were generated):
 // one cold tile (a fresh source, so its street layers are cold too) with its buildings' storeys
-// planned again, the buildings of that cell alone, the nine-tile batch from cached tiles, and the
-// batch after the focus has entered the next cell east (three new tiles).
+// planned again, at the centre and at the nearby cell with the most storeys; the centre cell's
+// buildings alone; the nine-tile batch from cached tiles; and the batch after the focus has
+// entered the next cell east (three new tiles).
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 
@@ -61,9 +63,28 @@ Client::World::WalkGraphOverlay::TileSource TilesOf(const WalkGraphSource& sourc
     return [&source](std::int64_t cx, std::int64_t cz) { return source.GetTile(cx, cz); };
 }
 
-void BM_WalkGraphColdTile(benchmark::State& state)
+// The cell within two of the centre whose standing buildings have the most storeys in all, and that
+// number.
+std::pair<CentreCell, std::int64_t> Densest()
 {
-    const CentreCell c = Centre();
+    static const auto densest = [] {
+        const CentreCell c = Centre();
+        std::pair<CentreCell, std::int64_t> best{c, -1};
+        for (std::int64_t dz = -2; dz <= 2; ++dz)
+            for (std::int64_t dx = -2; dx <= 2; ++dx) {
+                std::int64_t storeys = 0;
+                for (const auto& p : WalkBenchWorld().Structures->GetZoneEntry(c.Cx + dx, c.Cz + dz)->Plan->Placements)
+                    storeys += p->Ruined ? 0 : p->Storeys;
+                if (storeys > best.second)
+                    best = {{c.Cx + dx, c.Cz + dz}, storeys};
+            }
+        return best;
+    }();
+    return densest;
+}
+
+void ColdTileOf(benchmark::State& state, CentreCell c)
+{
     NewSource()->GetTile(c.Cx, c.Cz); // the generators' own memos warm, as in a running client
     for (auto _ : state) {
         state.PauseTiming();
@@ -75,7 +96,20 @@ void BM_WalkGraphColdTile(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+void BM_WalkGraphColdTile(benchmark::State& state)
+{
+    ColdTileOf(state, Centre());
+}
 BENCHMARK(BM_WalkGraphColdTile)->Unit(benchmark::kMillisecond);
+
+void BM_WalkGraphColdDenseTile(benchmark::State& state)
+{
+    const auto [cell, storeys] = Densest();
+    ColdTileOf(state, cell);
+    state.counters["storeys"] = static_cast<double>(storeys);
+}
+BENCHMARK(BM_WalkGraphColdDenseTile)->Unit(benchmark::kMillisecond);
 
 // The corridors, stairs, lifts and escalators of the centre cell's standing buildings, over the
 // cell's cached street layers.
