@@ -276,6 +276,23 @@ TEST(WalkGraphBuildingsTest, AStoreyWithoutACoreCutsTheStairsAndTheLift)
     EXPECT_TRUE(NodesOf(noGround, PathNodeKind::LiftLanding).empty()) << "the lift needs the core flag";
 }
 
+TEST(WalkGraphBuildingsTest, LiftStopsOnlyOnTheStoreysItServes)
+{
+    // A four-storey tower's lift serves storeys 0 to 3; given the six cored storeys of a taller one
+    // on the same grid, the upper two get landings and stairs but no lift stop.
+    const auto p = Make(BuildingArchetype::ApartmentTower, 2, 2, 1, 4, Direction::South);
+    ASSERT_EQ(BuildingGeometry::LiftServedStoreys(*p), 4);
+    const auto taller = Make(BuildingArchetype::ApartmentTower, 2, 2, 1, 6, Direction::South);
+    const std::vector<StoreyPlan> plans = RoomPlanner::Plan(*taller);
+    Sink sink;
+    WalkGraphSource::EmitBuilding(sink, Flat, {}, *p, plans, 0);
+    using Pairs = std::set<std::pair<std::int32_t, std::int32_t>>;
+    EXPECT_EQ(StoreysOf(sink, *p, PathNodeKind::StairLanding), (std::set<std::int32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(StoreyPairs(sink, *p, PathEdgeKind::Stair, 10).size(), 5u);
+    EXPECT_EQ(StoreysOf(sink, *p, PathNodeKind::LiftLanding), (std::set<std::int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(StoreyPairs(sink, *p, PathEdgeKind::Lift, 5), (Pairs{{0, 1}, {1, 2}, {2, 3}}));
+}
+
 TEST(WalkGraphBuildingsTest, GuidePathFromTheEntranceToTheLanding)
 {
     struct Case {
