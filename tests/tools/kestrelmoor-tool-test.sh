@@ -1111,9 +1111,11 @@ cmp -s "$tmp/wg-1.svg" "$tmp/wg-8.svg"; check "walk-graph: same picture with 1 a
 [ "$(grep -E '^tile -?[0-9]+ -?[0-9]+ nodes [0-9]+ edges [0-9]+$' "$tmp/wg-1" | cut -d' ' -f2,3 | tr '\n' ' ')" = \
   "$(for z in -3 -2 -1 0 1 2; do for x in -3 -2 -1 0 1 2; do printf '%s %s ' "$x" "$z"; done; done)" ]
 check "walk-graph: 36 tile lines in row order" $?
-for colour in '#59d966' '#ffe633' '#ff8c1a' '#f23359'; do
+# Streets, crossings, approaches and waiting chains, then the buildings' corridors, stairs and lifts.
+for colour in '#59d966' '#ffe633' '#ff8c1a' '#f23359' '#5999ff' '#ff4de6' '#a659ff'; do
   grep -qF "stroke=\"$colour\"" "$tmp/wg-1.svg"; check "walk-graph: edges in $colour" $?
 done
+[ "$wg1" = "487e221e9e22f015" ]; check "walk-graph: golden digest" $?
 "$tool" walk-graph --seed 77 --cell 0,0 "$tmp/wg-d.svg" | grep -c '^tile ' | grep -qx 9; check "walk-graph: 3 x 3 by default" $?
 expect_exit "walk-graph with size 17" 2 "$tool" walk-graph --seed 1 --cell 0,0 --size 17 "$tmp/a.svg"
 expect_exit "walk-graph without OUT" 2 "$tool" walk-graph --seed 1 --cell 0,0
