@@ -817,9 +817,21 @@ if [ -n "$testserver" ]; then
   srv=$!
   for _ in $(seq 1 600); do grep -q '^port=' "$tmp/srv" && break; sleep 0.1; done
   port=$(sed -n 's/^port=//p' "$tmp/srv")
-  "$tool" net-connect "127.0.0.1:$port" --hello Ada --seconds 5 >"$tmp/every"
-  wait "$srv"
-  for type in $(grep -o '^[0-9]* [A-Za-z]*Msg' "$fixtures/every-server-message.script" | cut -d' ' -f2); do
+  # Listen until every message type of the script has arrived (a loaded machine may take a while),
+  # not for a fixed few seconds, then end the listening tool.
+  types=$(grep -o '^[0-9]* [A-Za-z]*Msg' "$fixtures/every-server-message.script" | cut -d' ' -f2)
+  "$tool" net-connect "127.0.0.1:$port" --hello Ada --seconds 120 >"$tmp/every" &
+  every_pid=$!
+  for _ in $(seq 1 1200); do
+    missing=0
+    for type in $types; do grep -q "^message $type {" "$tmp/every" 2>/dev/null || { missing=1; break; }; done
+    [ "$missing" -eq 0 ] && break
+    kill -0 "$every_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$every_pid" "$srv" 2>/dev/null
+  wait "$every_pid" "$srv" 2>/dev/null
+  for type in $types; do
     grep -q "^message $type {" "$tmp/every"; check "every server message: $type arrives" $?
   done
   grep -qF "Actors = [ActorState { ActorId = 5, X = 2560, Y = -256, Z = 7680, YawMr = 3141, Anim = 129, Kind = 1, IsVendor = True }, ActorState { ActorId = 6" "$tmp/every"
