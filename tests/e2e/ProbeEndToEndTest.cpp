@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -883,6 +884,9 @@ TEST(ProbeEndToEndTest, TheMenuFlowProbeWalksTheFrontEndIntoTheLoopbackServerAnd
         << lines.front();
     EXPECT_EQ(lines.back(), "[menuprobe] MENU PROBE PASS - full flow verified "
                             "(menu/options/connect/woosh-or-fade/in-game/pause/fade-return)");
+    // Seen, not asserted: which way into the world this server's spawn gave.
+    for (const std::string& line : lines)
+        std::fprintf(stderr, "%s\n", line.c_str());
     for (const char* name :
          {"menu-1-hero", "menu-2-options", "menu-3-connect", "menu-5-ingame", "menu-6-pause", "menu-8-returned"}) {
         const std::filesystem::path shot = dir / (std::string(name) + ".bmp");
