@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include "client/app/AppEnvironment.hpp"
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
 #include "fixtures/ScopedEnv.hpp"
@@ -802,6 +803,16 @@ TEST(ProbeEndToEndTest, TheLiftProbeRidesTheTallestLiftToTheTopAndWalksOut)
 // the first start short. Each ends the run by itself (its budget is 420 s from the start).
 const std::vector<std::string> FrontEndProbeArgs = {"--no-pregen", "--window-size", "320,180", "--view-distance", "8"};
 
+// The switches are read once per process, so a front-end run needs a process of its own (CTest
+// runs each case alone); without its switch the title menu would never close.
+bool FrontEndSwitchSeen(std::optional<std::string> AppEnvironment::*member)
+{
+    const bool seen = (AppEnvironment::Process().*member).has_value();
+    if (!seen)
+        ADD_FAILURE() << "the environment was read before this test set its switch: run it alone";
+    return seen;
+}
+
 // Distinct colours of a 24-bit reading of a BMP of the given size; -1 when it is not one.
 int DistinctColours(const std::filesystem::path& bmp, int expectedWidth, int expectedHeight)
 {
@@ -823,6 +834,7 @@ TEST(ProbeEndToEndTest, TheMenuShotCapturesTheTitleMenuOverItsBackdropAndCloses)
     TestFixtures::StateDirectory data;
     const std::filesystem::path shot = data.DataDir() / "shots" / "menu.bmp";
     TestFixtures::ScopedEnv menuShot("KESTRELMOOR_MENU_SHOT", shot.string().c_str());
+    ASSERT_TRUE(FrontEndSwitchSeen(&AppEnvironment::MenuShot));
     testing::internal::CaptureStdout();
     const int code = ClientMain::Run(FrontEndProbeArgs, {});
     const std::string out = testing::internal::GetCapturedStdout();
@@ -842,6 +854,7 @@ TEST(ProbeEndToEndTest, TheAboutProbeShootsTheCreditsAndSoaksTheBackdropAudio)
     TestFixtures::StateDirectory data;
     const std::filesystem::path dir = data.DataDir() / "about";
     TestFixtures::ScopedEnv about("KESTRELMOOR_ABOUT_PROBE", dir.string().c_str());
+    ASSERT_TRUE(FrontEndSwitchSeen(&AppEnvironment::AboutProbe));
     testing::internal::CaptureStdout();
     const int code = ClientMain::Run(FrontEndProbeArgs, {});
     const std::string out = testing::internal::GetCapturedStdout();
@@ -871,6 +884,7 @@ TEST(ProbeEndToEndTest, TheMenuFlowProbeWalksTheFrontEndIntoTheLoopbackServerAnd
     const std::filesystem::path dir = data.DataDir() / "flow";
     TestFixtures::ScopedEnv probe("KESTRELMOOR_MENU_PROBE", dir.string().c_str());
     TestFixtures::ScopedEnv target("KESTRELMOOR_MENU_PROBE_TARGET", served.Address().c_str());
+    ASSERT_TRUE(FrontEndSwitchSeen(&AppEnvironment::MenuProbe));
     testing::internal::CaptureStdout();
     const int code = ClientMain::Run(FrontEndProbeArgs, {});
     const std::string out = testing::internal::GetCapturedStdout();
