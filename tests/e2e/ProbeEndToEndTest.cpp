@@ -3,12 +3,15 @@
 // keyboard in the panel opened at start. Each run must end by itself with exit code 4, the report
 // and the UI-free screenshot in the artefact directory. Input goes in through xdotool like a
 // player's; every wait is for a condition checked once a frame, never for wall-clock time.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include "client/app/AppEnvironment.hpp"
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
 #include "fixtures/ScopedEnv.hpp"
@@ -794,6 +798,115 @@ TEST(ProbeEndToEndTest, TheLiftProbeRidesTheTallestLiftToTheTopAndWalksOut)
     EXPECT_NE(out.find("[autolift] result: PASS ("), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "l-l00.bmp"));
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "l.bmp"));
+}
+// The front-end probes run the title menu, so no seed and no automation option; --no-pregen keeps
+// the first start short. Each ends the run by itself (its budget is 420 s from the start).
+const std::vector<std::string> FrontEndProbeArgs = {"--no-pregen", "--window-size", "320,180", "--view-distance", "8"};
+
+// The switches are read once per process, so a front-end run needs a process of its own (CTest
+// runs each case alone); without its switch the title menu would never close.
+bool FrontEndSwitchSeen(std::optional<std::string> AppEnvironment::*member)
+{
+    const bool seen = (AppEnvironment::Process().*member).has_value();
+    if (!seen)
+        ADD_FAILURE() << "the environment was read before this test set its switch: run it alone";
+    return seen;
+}
+
+// Distinct colours of a 24-bit reading of a BMP of the given size; -1 when it is not one.
+int DistinctColours(const std::filesystem::path& bmp, int expectedWidth, int expectedHeight)
+{
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* data = stbi_load(bmp.string().c_str(), &width, &height, &channels, 3);
+    if (data == nullptr || width != expectedWidth || height != expectedHeight) {
+        stbi_image_free(data);
+        return -1;
+    }
+    std::set<int> colours;
+    for (int i = 0; i < width * height; ++i)
+        colours.insert((data[i * 3] << 16) | (data[i * 3 + 1] << 8) | data[i * 3 + 2]);
+    stbi_image_free(data);
+    return static_cast<int>(colours.size());
+}
+
+TEST(ProbeEndToEndTest, TheMenuShotCapturesTheTitleMenuOverItsBackdropAndCloses)
+{
+    TestFixtures::StateDirectory data;
+    const std::filesystem::path shot = data.DataDir() / "shots" / "menu.bmp";
+    TestFixtures::ScopedEnv menuShot("KESTRELMOOR_MENU_SHOT", shot.string().c_str());
+    ASSERT_TRUE(FrontEndSwitchSeen(&AppEnvironment::MenuShot));
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run(FrontEndProbeArgs, {});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0) << out;
+    const std::vector<std::string> lines = TaggedLines(out, "[menushot] ");
+    ASSERT_EQ(lines.size(), 1u) << out;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\[menushot\] hero menu captured at \d\d:\d\d -> )" +
+                                                      std::regex_replace(shot.string(), std::regex(R"([.])"), R"(\.)") +
+                                                      " - closing")))
+        << lines[0];
+    // The menu panel over a drawn city, not a blank frame.
+    EXPECT_GT(DistinctColours(shot, 320, 180), 200) << shot;
+}
+
+TEST(ProbeEndToEndTest, TheAboutProbeShootsTheCreditsAndSoaksTheBackdropAudio)
+{
+    TestFixtures::StateDirectory data;
+    const std::filesystem::path dir = data.DataDir() / "about";
+    TestFixtures::ScopedEnv about("KESTRELMOOR_ABOUT_PROBE", dir.string().c_str());
+    ASSERT_TRUE(FrontEndSwitchSeen(&AppEnvironment::AboutProbe));
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run(FrontEndProbeArgs, {});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0) << out;
+    const std::vector<std::string> lines = TaggedLines(out, "[aboutprobe] ");
+    ASSERT_EQ(lines.size(), 4u) << out;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\[aboutprobe\] about screen open \(screen=About, )"
+                                                      R"(audio (OpenAL|SILENT backend), credit lines=[1-9]\d*\))")))
+        << lines[0];
+    EXPECT_EQ(lines[1], "[aboutprobe] capture: " + (dir / "about-credits.bmp").string());
+    EXPECT_EQ(lines[2], "[aboutprobe] audio soak: watching backdrop transit for 100s");
+    EXPECT_EQ(lines[3], "[aboutprobe] ABOUT PROBE PASS - credits screen rendered from the sound manifest + audio "
+                        "hooks soaked (see [audio] lines)");
+    EXPECT_GT(DistinctColours(dir / "about-credits.bmp", 320, 180), 20);
+}
+
+TEST(ProbeEndToEndTest, TheMenuFlowProbeWalksTheFrontEndIntoTheLoopbackServerAndBack)
+{
+    TestFixtures::StateDirectory data;
+    TestServer::TestServerConfig config;
+    config.Seed = 4242;
+    config.SpawnX = 8;
+    config.SpawnY = 40;
+    config.SpawnZ = 8;
+    TestFixtures::ServedTestServer served(config);
+    served.Start();
+    const std::filesystem::path dir = data.DataDir() / "flow";
+    TestFixtures::ScopedEnv probe("KESTRELMOOR_MENU_PROBE", dir.string().c_str());
+    TestFixtures::ScopedEnv target("KESTRELMOOR_MENU_PROBE_TARGET", served.Address().c_str());
+    ASSERT_TRUE(FrontEndSwitchSeen(&AppEnvironment::MenuProbe));
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run(FrontEndProbeArgs, {});
+    const std::string out = testing::internal::GetCapturedStdout();
+    served.Stop();
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("[menu] connecting to " + served.Address() + "\n"), std::string::npos) << out;
+    const std::vector<std::string> lines = TaggedLines(out, "[menuprobe] ");
+    ASSERT_FALSE(lines.empty()) << out;
+    EXPECT_TRUE(std::regex_match(lines.front(), std::regex(R"(\[menuprobe\] hero menu up: \d+ backdrop hulls, )"
+                                                           R"(\d+ meshes, predictor \d+ vehicles)")))
+        << lines.front();
+    EXPECT_EQ(lines.back(), "[menuprobe] MENU PROBE PASS - full flow verified "
+                            "(menu/options/connect/woosh-or-fade/in-game/pause/fade-return)");
+    // Seen, not asserted: which way into the world this server's spawn gave.
+    for (const std::string& line : lines)
+        std::fprintf(stderr, "%s\n", line.c_str());
+    for (const char* name :
+         {"menu-1-hero", "menu-2-options", "menu-3-connect", "menu-5-ingame", "menu-6-pause", "menu-8-returned"}) {
+        const std::filesystem::path shot = dir / (std::string(name) + ".bmp");
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "[menuprobe] capture: " + shot.string()), lines.end()) << name;
+        EXPECT_GT(DistinctColours(shot, 320, 180), 20) << name;
+    }
 }
 } // namespace
 } // namespace Kestrelmoor::Client

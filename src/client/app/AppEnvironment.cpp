@@ -82,6 +82,11 @@ std::optional<double> AppEnvironment::ParseSeconds(std::string_view text)
     return value;
 }
 
+std::optional<std::string> AppEnvironment::MenuProbeTarget(const Lookup& lookup)
+{
+    return lookup("KESTRELMOOR_MENU_PROBE_TARGET");
+}
+
 std::optional<std::string> AppEnvironment::DataDir(const Lookup& lookup)
 {
     return lookup("KESTRELMOOR_DATA_DIR");

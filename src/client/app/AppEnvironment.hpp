@@ -50,6 +50,9 @@ struct AppEnvironment {
     // thousands separators (",") in the whole part. None when the text is not such a number.
     static std::optional<double> ParseSeconds(std::string_view text);
 
+    // KESTRELMOOR_MENU_PROBE_TARGET, raw, as it is now: the menu-flow probe reads it when it
+    // connects.
+    static std::optional<std::string> MenuProbeTarget(const Lookup& lookup = ProcessVariable);
     // KESTRELMOOR_DATA_DIR, raw, as it is now: the state directory follows it on every call.
     static std::optional<std::string> DataDir(const Lookup& lookup = ProcessVariable);
     // KESTRELMOOR_ADMIN_LOGIN, raw, as it is now (read after every welcome). A credential: callers

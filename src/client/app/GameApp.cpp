@@ -275,7 +275,21 @@ GameApp::GameApp(ClientOptions options)
                             m_backdrop.MenuEnteredAt = m_clock.Seconds();
                             m_backdrop.BuildMenuBackdropWorld();
                         },
-                })
+                }),
+      m_frontEndProbes(Environment(), FrontEndProbeShell::Parts{
+                                          .Clock = m_clock,
+                                          .State = m_state,
+                                          .Menu = m_menu,
+                                          .MenuControls = m_menuInput,
+                                          .Connect = m_connect,
+                                          .Flight = m_joinFlight,
+                                          .Backdrop = m_backdrop,
+                                          .Construction = m_worldConstruction,
+                                          .World = m_world,
+                                          .Audio = m_audio,
+                                          .ExitCode = m_exitCode,
+                                          .CloseWindow = [this] { m_window.Close(); },
+                                      })
 {
     m_input.CyclePathDebug = [this] { m_pathDebug.CyclePathDebug(); };
     m_boot.UseArrival(WorldBoot::Arrival{
@@ -560,6 +574,10 @@ void GameApp::OnRender(double elapsedSeconds)
     }
     m_boot.Talk().AmbientSpeechTick(m_clock.Seconds());
     m_frame.OnRender(elapsedSeconds);
+    // After the frame is drawn, so that their screenshots hold it.
+    MenuShotTick();
+    MenuProbeTick();
+    AboutProbeTick();
 }
 
 void GameApp::OnFramebufferResize(int width, int height)

@@ -20,6 +20,7 @@
 #include "client/app/FrameCaptures.hpp"
 #include "client/app/FrameComposer.hpp"
 #include "client/app/FrameProfiler.hpp"
+#include "client/app/FrontEndProbeShell.hpp"
 #include "client/app/GameWindow.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/app/JoinFlightDriver.hpp"
@@ -138,6 +139,11 @@ public:
     const MapShell& Map() const { return m_map; }
     // The probe runs: the status panel, its stop flow and the members probes drive the player by.
     ProbeShell& Probes() { return m_probes; }
+    // The menu shot, menu-flow and about probes (each does nothing unless its variable is set).
+    const FrontEndProbeShell& FrontEndProbes() const { return m_frontEndProbes; }
+    void MenuShotTick() { m_frontEndProbes.MenuShotTick(m_window.FramebufferSize()); }
+    void MenuProbeTick() { m_frontEndProbes.MenuProbeTick(m_window.FramebufferSize()); }
+    void AboutProbeTick() { m_frontEndProbes.AboutProbeTick(m_window.FramebufferSize()); }
     // The stop flow's operations by the names of the shell's design.
     std::filesystem::path ProbeArtifactDir() const { return Probes::ProbeStopFlow::ProbeArtifactDir(m_options); }
     static std::optional<std::int32_t> ReasonFromKey(std::int32_t key)
@@ -261,6 +267,8 @@ private:
     // The menu's input and the connect flow; the input handlers and the fixed step call them.
     MenuInput m_menuInput;
     ConnectFlow m_connect;
+    // The menu shot, menu-flow and about probes, ticked after each rendered frame.
+    FrontEndProbeShell m_frontEndProbes;
 
     int m_exitCode = 0;
 };
