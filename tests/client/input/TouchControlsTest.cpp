@@ -231,9 +231,9 @@ TEST(TouchControlsTest, TapsOfEveryButton)
         bool TouchControls::*Tap;
     };
     const Case cases[] = {
-        {"MAP", &TouchControls::MapTapped},         {"MINI", &TouchControls::MinimapTapped},
-        {"EXIT", &TouchControls::ContextTapped},    {"UP", &TouchControls::LiftUpTapped},
-        {"DN", &TouchControls::LiftDownTapped},     {"GO", &TouchControls::LiftGoTapped},
+        {"MAP", &TouchControls::MapTapped},      {"MINI", &TouchControls::MinimapTapped},
+        {"EXIT", &TouchControls::ContextTapped}, {"UP", &TouchControls::LiftUpTapped},
+        {"DN", &TouchControls::LiftDownTapped},  {"GO", &TouchControls::LiftGoTapped},
     };
     for (const Case& c : cases) {
         TouchControls controls;
