@@ -26,6 +26,7 @@
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/MapShell.hpp"
 #include "client/app/MenuBackdropShell.hpp"
+#include "client/app/MinimapShell.hpp"
 #include "client/app/PathDebugOverlay.hpp"
 #include "client/app/Plaques.hpp"
 #include "client/app/ProbeShell.hpp"
@@ -233,6 +234,8 @@ private:
     // The full-screen map of the built world: made by every world build, driven by the input.
     MapShell m_map{m_state, m_input.God(), [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
                    [this] { return m_clock.Seconds(); }};
+    // The minimap of the built world: made by every world build beside the map, driven by the input.
+    MinimapShell m_minimap{m_state};
     // Fast travel: fed by the fixed step, sequenced by the frame, wired in the constructor.
     FastTravelPurge m_fastTravelPurge;
     FastTravel m_fastTravel{m_state, FastTravelHooks()};

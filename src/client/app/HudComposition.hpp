@@ -15,6 +15,8 @@
 
 namespace Kestrelmoor::Client {
 
+class TouchControls;
+
 class ToastQueue;
 
 // The pieces of the in-game HUD that the shell itself draws (crosshair, compass, god badge,
@@ -144,6 +146,10 @@ public:
     static void DrawToggleConfirmation(HudBatch& hud, int width, int height, HudToggleMessage& message, double now);
     // The confirmation's opacity at `now`.
     static float ToggleAlpha(double expiresAt, double now);
+
+    // The touch controls as their last update left them: the move and look sticks with their
+    // knobs, then every button with its label.
+    static void DrawTouchUi(HudBatch& hud, const TouchControls& controls);
 };
 
 } // namespace Kestrelmoor::Client
