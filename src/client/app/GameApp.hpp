@@ -125,6 +125,8 @@ public:
     const ToastQueue& Toasts() const { return m_toasts; }
     // The full-screen map of the built world.
     const MapShell& Map() const { return m_map; }
+    // The minimap of the built world.
+    const MinimapShell& Minimap() const { return m_minimap; }
     // The probe runs: the status panel, its stop flow and the members probes drive the player by.
     ProbeShell& Probes() { return m_probes; }
     // The stop flow's operations by the names of the shell's design.
