@@ -174,6 +174,37 @@ TEST(MinimapTest, PolylinesBecomeClippedScreenSegments)
     EXPECT_TRUE(MinimapTransitGeometry::ClippedPanelSegments(far, true, frame).empty());
 }
 
+TEST(MinimapTest, CullingFarSegmentsKeepsEveryClippedPiece)
+{
+    // A long wandering polyline, most of it far from the disc: the segments the minimap keeps are
+    // exactly those the disc clip keeps of every segment.
+    MinimapView view;
+    view.SetZoomIndex(2);
+    const MinimapTransitGeometry::Frame frame{&view, 37.0, -12.0, Panel.X, Panel.Y, Panel.Size, Centre, Radius};
+    std::vector<VoxelCoord> points;
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    std::int64_t x = -3000, z = 40;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        x += static_cast<std::int64_t>((state >> 33) % 61) - 28;
+        z += static_cast<std::int64_t>((state >> 17) % 41) - 20;
+        points.emplace_back(x, 0, z);
+    }
+    std::vector<Segment> expected;
+    const auto screen = [&](const VoxelCoord& p) {
+        return view.WorldToPanel(static_cast<double>(p.X), static_cast<double>(p.Z), 37.0, -12.0, Panel.Size) +
+               glm::vec2(Panel.X, Panel.Y);
+    };
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const VoxelCoord& next = points[(i + 1) % points.size()];
+        if (const auto cut = MinimapTransitGeometry::ClipSegmentToDisc(screen(points[i]), screen(next), Centre, Radius))
+            expected.push_back(*cut);
+    }
+    ASSERT_GT(expected.size(), 10u);
+    ASSERT_LT(expected.size(), points.size() / 4);
+    EXPECT_EQ(MinimapTransitGeometry::ClippedPanelSegments(points, true, frame), expected);
+}
+
 TEST(MinimapTest, LinesByZoomAndTheScaleLabel)
 {
     auto snapshot = std::make_shared<MapDataLayer::Snapshot>();
