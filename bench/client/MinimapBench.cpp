@@ -23,8 +23,11 @@ constexpr std::uint64_t MinimapBenchSeed = 1337;
 Client::MapDataLayer& MinimapBenchLayer()
 {
     static const auto parts = WorldGen::Generation::StandardWorld::Compose(MinimapBenchSeed);
-    static Client::MapDataLayer layer(Client::MapDataLayer::Sources{
-        .Rail = parts.RailNetwork, .Bus = parts.BusNetwork, .Themes = parts.Themes, .Towns = parts.Outdoor});
+    static Client::MapDataLayer layer(Client::MapDataLayer::Sources{.Rail = parts.RailNetwork,
+                                                                    .Bus = parts.BusNetwork,
+                                                                    .Metro = parts.MetroNetwork,
+                                                                    .Themes = parts.Themes,
+                                                                    .Towns = parts.Outdoor});
     return layer;
 }
 
@@ -87,6 +90,7 @@ void BM_MinimapFrame(benchmark::State& state)
     state.counters["vertices"] = static_cast<double>(batch.VertexCount());
     state.counters["rail"] = static_cast<double>(snapshot->RailLines.size());
     state.counters["bus"] = static_cast<double>(snapshot->BusLines.size());
+    state.counters["metro"] = static_cast<double>(snapshot->SubwayLines.size());
     minimap.Dispose();
 }
 BENCHMARK(BM_MinimapFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
