@@ -9,6 +9,9 @@ PKGS=(
   # window, GL loading, maths, audio, images, compression, hashing, JSON, formatting, threads, UUIDs
   libglfw3-dev libepoxy-dev libglm-dev libopenal-dev libstb-dev zlib1g-dev libxxhash-dev
   rapidjson-dev libfmt-dev libtbb-dev uuid-dev
+  # touch contacts: an X connection of the client's own selecting XInput 2.2 touch events on the
+  # window, found through GLFW's native-access header (which includes the RandR header)
+  libx11-dev libxi-dev libxrandr-dev
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # headless runs and checks: virtual display, software GL, input injection, screenshots, audio, hashes

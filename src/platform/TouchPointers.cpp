@@ -1,21 +1,34 @@
 #include "platform/TouchPointers.hpp"
 
+#include <cstdint>
+
+#include "platform/X11TouchSource.hpp"
+
 namespace Kestrelmoor::Platform {
+
+TouchPointers::TouchPointers() = default;
+
+TouchPointers::~TouchPointers() = default;
 
 bool TouchPointers::TryAttach(void* nativeWindow)
 {
-    if (nativeWindow == nullptr || m_attached)
+    if (nativeWindow == nullptr || m_source != nullptr)
         return false;
-    // X11 windows get touch only through the X Input extension's events, which reach the
-    // windowing library's own event loop and never this hook: there is nothing to install.
-    return false;
+    m_source = X11TouchSource::Open(static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(nativeWindow)));
+    return m_source != nullptr;
 }
 
 void TouchPointers::Dispose()
 {
-    m_attached = false;
+    m_source.reset();
     m_contacts.clear();
     m_active.clear();
+}
+
+void TouchPointers::Pump()
+{
+    if (m_source != nullptr)
+        m_source->Pump(*this);
 }
 
 bool TouchPointers::PointerDown(std::int32_t id, PointerType type, float x, float y)

@@ -951,5 +951,32 @@ TEST(ClientEndToEndTest, TheOpenMapOfASeededCityShowsItsTilesTransitLegendAndSca
     EXPECT_GT(bar.Luminance(), 200.0);
 }
 
+// A seeded city from a fixed pose facing south: the minimap's disc at the bottom right with the
+// white player arrow at its centre pointing down the screen, and the dark dial of the world clock
+// left of it.
+TEST(ClientEndToEndTest, ASeededCityRunShowsTheMinimapAndTheClockAtTheBottomRight)
+{
+    TestFixtures::TempDirectory dir;
+    const RunResult run =
+        RunClient(dir.Path(), {"--world-seed", "7", "--pose", SeededPose, "--smoke", "90", "--window-size", "480,270",
+                               "--view-distance", "6", "--fx", "off", "--screenshot", "minimap.bmp"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    const Picture shot = Picture::Read(dir.Path() / "minimap.bmp");
+    ASSERT_EQ(shot.Width, 480);
+    ASSERT_EQ(shot.Height, 270);
+    // The disc's centre is 136 pixels from the right and bottom edges; the arrow's white body
+    // covers it and reaches 9 pixels south, while 6 pixels north lies behind the arrow.
+    for (const auto& [x, y] : {std::pair{480 - 136, 270 - 136}, std::pair{480 - 136, 270 - 136 + 6}}) {
+        const Rgb& arrow = shot.At(x, y);
+        EXPECT_GT(arrow.R, 235.0) << x << "," << y;
+        EXPECT_GT(arrow.G, 235.0) << x << "," << y;
+        EXPECT_GT(arrow.B, 235.0) << x << "," << y;
+    }
+    EXPECT_LT(shot.At(480 - 136, 270 - 136 - 8).Luminance(), 235.0);
+    // The clock's dial: 0.42 of the panel wide, 14 pixels left of it, its centre level with the disc's.
+    const int dialX = static_cast<int>(480 - 256 - 14 - 0.42 * 240 / 2);
+    EXPECT_LT(shot.At(dialX - 25, 270 - 136).Luminance(), 60.0);
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client

@@ -322,5 +322,28 @@ TEST(InputEndToEndTest, MOpensTheMapADragPansItAndEscapeClosesIt)
     EXPECT_EQ(reached, NamesOf(plan));
 }
 
+TEST(InputEndToEndTest, NHidesTheMinimapAndMinusWidensIt)
+{
+    TestFixtures::StateDirectory data;
+    const auto minimap = [](GameApp& app) { return app.Minimap().Renderer(); };
+    std::vector<Step> plan = {
+        {"the world is built and the minimap shown at its middle zoom", "",
+         [&](GameApp& app) {
+             return app.State().WorldBuilt && minimap(app) != nullptr && app.Minimap().Visible() &&
+                    minimap(app)->ScaleLabel() == "120M ACROSS";
+         }},
+        {"the window has the keyboard and the pointer",
+         "search --sync --name '^Kestrelmoor$' windowfocus --sync mousemove --sync --window %1 240 135",
+         [](GameApp&) { return true; }},
+        {"N hides the minimap", "key n", [](GameApp& app) { return !app.Minimap().Visible(); }},
+        {"N shows it again", "key n", [](GameApp& app) { return app.Minimap().Visible(); }},
+        {"minus zooms it out", "key minus", [&](GameApp& app) { return minimap(app)->ScaleLabel() == "240M ACROSS"; }},
+        {"the right bracket zooms back in", "key bracketright",
+         [&](GameApp& app) { return minimap(app)->ScaleLabel() == "120M ACROSS"; }},
+    };
+    const std::vector<std::string> reached = RunSteps(plan, 20000);
+    EXPECT_EQ(reached, NamesOf(plan));
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client

@@ -342,18 +342,19 @@ GameApp::GameApp(ClientOptions options)
     // While the probe feedback panel is open neither touch steering nor the gamepad moves the
     // player; a probe's movement input replaces the keyboard's.
     m_fixedStep.UseInput([this](float dt) {
-        FixedStep::MoveInput input = m_probes.Steer(
-            m_probes.Stop().FeedbackOpen() ? FixedStep::ReadKeys([this](int key) { return m_window.IsKeyDown(key); })
-                                           : m_input.SampleHeld(dt));
-        // The open map takes the touch gestures and pans with the movement input.
-        std::span<const Platform::TouchPointers::TouchPoint> touches;
-        if (Platform::TouchPointers* touch = m_input.Touch())
-            touches = touch->Active();
+        const bool feedbackOpen = m_probes.Stop().FeedbackOpen();
+        FixedStep::MoveInput input =
+            m_probes.Steer(feedbackOpen ? FixedStep::ReadKeys([this](int key) { return m_window.IsKeyDown(key); })
+                                        : m_input.SampleHeld(dt));
+        // The open map takes the touch interface's contacts and pans with the movement input.
+        const std::span<const Platform::TouchPointers::TouchPoint> touches =
+            feedbackOpen ? std::span<const Platform::TouchPointers::TouchPoint>{} : m_input.TouchContacts();
         const auto [width, height] = m_window.FramebufferSize();
         m_map.FixedStep(input, dt, touches, static_cast<float>(width), static_cast<float>(height), m_clock.Seconds());
         return input;
     });
     m_input.UseMap(&m_map);
+    m_input.UseMinimap(&m_minimap);
     m_map.UseDisownWaypoint([this] { m_boot.Quests().DisownWaypoint(); });
     m_worldConstruction.UseMapsBuilt([this] {
         const WorldMaps& maps = m_worldConstruction.Maps();
@@ -361,6 +362,10 @@ GameApp::GameApp(ClientOptions options)
                           ? MapOverlay::CreateGl(maps.TileSource(), maps.DataLayer())
                           : nullptr,
                       m_options);
+        m_minimap.Rebuild(m_renderers.Hud() != nullptr && maps.TileSource()
+                              ? MinimapRenderer::CreateGl(maps.TileSource(), maps.DataLayer())
+                              : nullptr,
+                          m_options);
     });
     m_fixedStep.UseVehicles(&m_vehicles, &m_lifts);
     m_frame.UseScene(&m_scenePasses, &m_poses);
@@ -376,6 +381,8 @@ GameApp::GameApp(ClientOptions options)
         .AdjustLiftFloor = [this](std::int32_t delta) { m_lifts.AdjustLiftFloor(delta); },
         .CommitLiftFloor = [this] { m_lifts.CommitLiftFloor(); },
         .HailTaxi = [this] { m_vehicles.SendTaxiHail(); },
+        .BoardableNearby = [this] { return m_vehicles.BoardableNearby(); },
+        .TaxiNearby = [this] { return m_vehicles.TaxiNearby(); },
     });
     m_fixedStep.UseTravel([this](double stepTime, bool riding) {
         m_fastTravel.Tick(riding, stepTime);
@@ -424,6 +431,8 @@ GameApp::GameApp(ClientOptions options)
             },
         .Map =
             [this](HudRenderer& hud, int width, int height, double renderTime) {
+                if (!m_map.IsOpen())
+                    m_minimap.Render(hud, width, height, renderTime, m_input.TouchUiActive());
                 m_map.Render(hud, width, height, renderTime);
                 if (m_state.FastTravel.FastTravelActive || m_state.FastTravel.TravelFade > 0.0f) {
                     hud.Begin(width, height);
@@ -592,8 +601,10 @@ void GameApp::OnClosing()
     m_probes.OnClosing(m_captures);
     m_watchdog.Stop();
     LogHeapMemory("exit");
-    // The map's tile builders and textures go while the context is current.
+    // The touch connection, then the maps' tile builders and textures while the context is current.
+    m_input.DisposeTouch();
     m_map.Dispose();
+    m_minimap.Dispose();
     // The prefetch thread, then the connection.
     m_worldConstruction.Dispose();
     m_boot.Dispose();
@@ -616,6 +627,7 @@ void GameApp::Dispose()
     // After an error the loop leaves the window open with its context; the renderers go first.
     if (m_window.IsOpen()) {
         m_map.Dispose();
+        m_minimap.Dispose();
         m_world.Release();
         m_menu.Release();
         m_frame.Release();

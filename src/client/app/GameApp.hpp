@@ -30,6 +30,7 @@
 #include "client/app/MapShell.hpp"
 #include "client/app/MenuBackdropShell.hpp"
 #include "client/app/MenuInput.hpp"
+#include "client/app/MinimapShell.hpp"
 #include "client/app/PathDebugOverlay.hpp"
 #include "client/app/Plaques.hpp"
 #include "client/app/ProbeShell.hpp"
@@ -137,6 +138,8 @@ public:
     const ToastQueue& Toasts() const { return m_toasts; }
     // The full-screen map of the built world.
     const MapShell& Map() const { return m_map; }
+    // The minimap of the built world.
+    const MinimapShell& Minimap() const { return m_minimap; }
     // The probe runs: the status panel, its stop flow and the members probes drive the player by.
     ProbeShell& Probes() { return m_probes; }
     // The menu shot, menu-flow and about probes (each does nothing unless its variable is set).
@@ -258,6 +261,8 @@ private:
     // The full-screen map of the built world: made by every world build, driven by the input.
     MapShell m_map{m_state, m_input.God(), [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
                    [this] { return m_clock.Seconds(); }};
+    // The minimap of the built world: made by every world build beside the map, driven by the input.
+    MinimapShell m_minimap{m_state};
     // Fast travel: fed by the fixed step, sequenced by the frame, wired in the constructor.
     FastTravelPurge m_fastTravelPurge;
     FastTravel m_fastTravel{m_state, FastTravelHooks()};

@@ -128,7 +128,8 @@ void GameWindow::Open()
         Owner(w)->m_pendingInput.push_back({InputEvent::Character, static_cast<int>(character)});
     });
     glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int) {
-        Owner(w)->m_pendingInput.push_back({action == GLFW_PRESS ? InputEvent::ButtonDown : InputEvent::ButtonUp, button});
+        Owner(w)->m_pendingInput.push_back(
+            {action == GLFW_PRESS ? InputEvent::ButtonDown : InputEvent::ButtonUp, button});
     });
     glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
         Owner(w)->m_pendingInput.push_back({InputEvent::Move, 0, static_cast<float>(x), static_cast<float>(y)});
@@ -283,11 +284,6 @@ std::vector<GamepadDevice> GameWindow::ConnectedGamepads() const
         if (std::optional<GamepadDevice> pad = ReadGamepad(id))
             pads.push_back(std::move(*pad));
     return pads;
-}
-
-void* GameWindow::NativeHandle() const
-{
-    return m_window.get();
 }
 
 void GameWindow::Close()

@@ -84,7 +84,8 @@ public:
 
     // The connected joysticks that have a gamepad mapping, by id, with their current states.
     std::vector<GamepadDevice> ConnectedGamepads() const;
-    // The window as an opaque native handle for platform hooks; null while not open.
+    // The window as the system knows it, for platform hooks: the X11 window's id as a
+    // pointer-sized value; null while not open or when the window is not an X11 window.
     void* NativeHandle() const;
 
     // Destroys the window if the loop left it (an error ended it) and releases GLFW before the

@@ -158,6 +158,8 @@ void HudComposer::DrawHud(HudBatch& hud, int width, int height, const HudFrame& 
     m_state.Chat.Draw(hud, width, height, now);
     if (DrawProbePanel)
         DrawProbePanel(hud, width, height, now);
+    if (m_input.TouchUiActive())
+        HudComposition::DrawTouchUi(hud, m_input.Controls());
     QuestOfferRenderer::Draw(hud, width, height, m_state.Quests);
     QuestTurnInRenderer::Draw(hud, width, height, m_state.Quests);
 }

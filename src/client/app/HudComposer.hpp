@@ -40,7 +40,8 @@ struct HudFrame {
 // compass with the waypoint, god badge, loading notice, statistics block (F3), the path-debug
 // legend, toasts, the lift
 // panel or the action prompts, speech bubbles and the talk card, quest marks, tracker and
-// inventory, balance, the probe panel, and the quest offer and hand-in dialogs. Also the HUD
+// inventory, balance, the probe panel, the touch controls while the touch interface is active,
+// and the quest offer and hand-in dialogs. Also the HUD
 // toggle's confirmation in a batch of its own. Main thread.
 class HudComposer {
 public:

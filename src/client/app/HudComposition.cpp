@@ -8,6 +8,7 @@
 #include <glm/vec4.hpp>
 
 #include "client/app/ToastQueue.hpp"
+#include "client/input/TouchControls.hpp"
 #include "client/map/WaypointState.hpp"
 #include "client/map/WorldClockMath.hpp"
 #include "client/scene/QuestClientState.hpp"
@@ -304,6 +305,29 @@ void HudComposition::DrawToggleConfirmation(HudBatch& hud, int width, int height
     const float y = 0.18f * static_cast<float>(height);
     hud.Quad(x - 14.0f, y - 10.0f, w + 28.0f, 34.0f, {0.0f, 0.0f, 0.0f, 0.55f * a});
     hud.Text(x, y, text, 2.5f, {1.0f, 1.0f, 1.0f, a});
+}
+
+void HudComposition::DrawTouchUi(HudBatch& hud, const TouchControls& controls)
+{
+    constexpr glm::vec4 base{1.0f, 1.0f, 1.0f, 0.14f};
+    constexpr glm::vec4 active{1.0f, 0.95f, 0.6f, 0.75f};
+    constexpr glm::vec4 knob{1.0f, 1.0f, 1.0f, 0.45f};
+    const float r = controls.Unit();
+    const auto stick = [&](glm::vec2 centre, glm::vec2 deflection, bool touched) {
+        hud.Quad(centre.x - r, centre.y - r, 2.0f * r, 2.0f * r, base);
+        const glm::vec2 k = centre + deflection * 0.7f * r;
+        hud.Quad(k.x - 0.32f * r, k.y - 0.32f * r, 0.64f * r, 0.64f * r, touched ? active : knob);
+    };
+    // The move vector has y up; on screen the knob follows the finger.
+    stick(controls.StickCenter, {controls.MoveVector.x, -controls.MoveVector.y}, controls.StickActive);
+    stick(controls.LookCenter, controls.LookVector, controls.LookActive);
+    for (const TouchControls::Button& button : controls.Buttons()) {
+        const glm::vec2 c = button.Center;
+        hud.Quad(c.x - button.Radius, c.y - button.Radius, 2.0f * button.Radius, 2.0f * button.Radius,
+                 button.Pressed ? active : base);
+        hud.Text(c.x - static_cast<float>(HudText::Length(button.Label)) * 6.0f, c.y - 7.0f, button.Label, 2.0f,
+                 {1.0f, 1.0f, 1.0f, 0.9f});
+    }
 }
 
 } // namespace Kestrelmoor::Client

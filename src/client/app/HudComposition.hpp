@@ -17,6 +17,8 @@
 
 namespace Kestrelmoor::Client {
 
+class TouchControls;
+
 class ToastQueue;
 
 // The pieces of the in-game HUD that the shell itself draws (crosshair, compass, god badge,
@@ -148,6 +150,10 @@ public:
     static void DrawGamepadPromptBar(HudBatch& hud, int width, int height, std::span<const GamepadPrompt> prompts);
     // The confirmation's opacity at `now`.
     static float ToggleAlpha(double expiresAt, double now);
+
+    // The touch controls as their last update left them: the move and look sticks with their
+    // knobs, then every button with its label.
+    static void DrawTouchUi(HudBatch& hud, const TouchControls& controls);
 };
 
 } // namespace Kestrelmoor::Client

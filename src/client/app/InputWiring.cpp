@@ -4,6 +4,7 @@
 #include "client/app/ClientOptions.hpp"
 #include "client/app/GameWindow.hpp"
 #include "client/app/MapShell.hpp"
+#include "client/app/MinimapShell.hpp"
 #include "client/input/GamepadMapping.hpp"
 #include "client/physics/PlayerController.hpp"
 #include "client/rendering/FxModes.hpp"
@@ -86,6 +87,13 @@ void InputWiring::AttachDevices()
     }
 }
 
+void InputWiring::DisposeTouch()
+{
+    if (m_touch != nullptr)
+        m_touch->Dispose();
+    m_touch.reset();
+}
+
 void InputWiring::Toast(std::string_view text) const
 {
     if (m_toast)
@@ -164,9 +172,7 @@ void InputWiring::DoMap(KeyBindings::Action action)
         if ((m_state.RiddenVehicleId != 0 || m_state.RiddenLiftId != 0) && m_actions.ContextInteract)
             m_actions.ContextInteract();
         break;
-    case A::ToggleMinimap:
-        // The minimap is not part of this client yet.
-        break;
+    case A::ToggleMinimap: ToggleMinimap(); break;
     default: Do(action); break;
     }
 }
@@ -181,8 +187,9 @@ bool InputWiring::MapGamepadButton(std::int32_t button)
     case GamepadButton::LeftBumper: m_map->ZoomStep(-1); return true;
     case GamepadButton::RightBumper: m_map->ZoomStep(1); return true;
     case GamepadButton::Start: return false;
+    case GamepadButton::DPadUp: ToggleMinimap(); return true;
     default:
-        // The d-pad's minimap toggle waits for the minimap; every other button does nothing here.
+        // Every other button does nothing here.
         return true;
     }
 }
@@ -219,6 +226,9 @@ void InputWiring::Do(KeyBindings::Action action)
         if (m_actions.ContextInteract)
             m_actions.ContextInteract();
         break;
+    case A::ToggleMinimap: ToggleMinimap(); break;
+    case A::MinimapZoomOut: ZoomMinimap(-1); break;
+    case A::MinimapZoomIn: ZoomMinimap(1); break;
     case A::Trade:
         if (m_actions.Interact)
             m_actions.Interact(Protocol::Messages::InteractVerb::Trade);
@@ -228,8 +238,7 @@ void InputWiring::Do(KeyBindings::Action action)
             m_actions.Interact(Protocol::Messages::InteractVerb::Steal);
         break;
     default:
-        // The minimap, the full-screen map and interaction verbs are not part of this client yet:
-        // their keys do nothing.
+        // The map table's own actions never reach the world table.
         break;
     }
 }
@@ -298,7 +307,25 @@ void InputWiring::OnWheel(float delta)
         m_map->OnWheel(delta, m_window.CursorPosition ? m_window.CursorPosition() : glm::vec2(0.0f), width, height);
         return;
     }
+    if (m_minimap != nullptr) {
+        const auto [width, height] = FramebufferSize();
+        const glm::vec2 pointer = m_window.CursorPosition ? m_window.CursorPosition() : glm::vec2(-1.0f);
+        if (m_minimap->WheelOverPanel(delta, pointer, width, height, TouchUiActive()))
+            return;
+    }
     m_camera.HandleCameraZoom(delta);
+}
+
+void InputWiring::ToggleMinimap()
+{
+    if (m_minimap != nullptr && m_state.WorldBuilt)
+        m_minimap->Toggle();
+}
+
+void InputWiring::ZoomMinimap(std::int32_t step)
+{
+    if (m_minimap != nullptr)
+        m_minimap->ZoomStep(step);
 }
 
 void InputWiring::OnGamepadConnectionChanged(const GamepadDevice& pad, bool connected)
@@ -344,14 +371,56 @@ void InputWiring::OnGamepadButtonDown(std::int32_t button)
     case GamepadButton::Back: m_camera.SetFirstPerson(!m_camera.FirstPerson()); break;
     case GamepadButton::Start: m_state.DebugOverlay = !m_state.DebugOverlay; break;
     case GamepadButton::LeftThumb: m_sprintLatch = !m_sprintLatch; break;
-    default:
-        // Interaction verbs, the map and the minimap are not part of this client yet.
-        break;
+    case GamepadButton::DPadUp: ToggleMinimap(); break;
+    case GamepadButton::DPadRight: ZoomMinimap(1); break;
+    case GamepadButton::DPadLeft: ZoomMinimap(-1); break;
+    default: break;
     }
+}
+
+void InputWiring::TouchStep(float dt, FixedStep::MoveInput& input)
+{
+    if (!TouchUiActive()) {
+        m_touchStep.Idle();
+        return;
+    }
+    std::span<const Platform::TouchPointers::TouchPoint> hook;
+    if (m_touch != nullptr)
+        hook = m_touch->Active();
+    std::optional<glm::vec2> mouse;
+    if (m_mouseTouch && m_window.CursorPosition)
+        mouse = m_window.CursorPosition();
+    const TouchUiStep::Situation situation{
+        .Online = m_options.Online(),
+        .RidingVehicle = m_state.RiddenVehicleId != 0,
+        .InLift = m_state.RiddenLiftId != 0,
+        .BoardableNearby = m_actions.BoardableNearby && m_actions.BoardableNearby(),
+        .LiftCallNear = m_state.LiftCallFlag,
+        .TaxiNearby = m_actions.TaxiNearby && m_actions.TaxiNearby(),
+    };
+    const TouchUiStep::Hooks hooks{
+        .MapOpen = [this] { return MapOpen(); },
+        .ToggleMap =
+            [this] {
+                if (m_map != nullptr && m_map->Overlay() != nullptr)
+                    m_map->Toggle();
+            },
+        .ToggleMinimap = [this] { ToggleMinimap(); },
+        .AdjustLiftFloor = m_actions.AdjustLiftFloor,
+        .CommitLiftFloor = m_actions.CommitLiftFloor,
+        .ContextInteract = m_actions.ContextInteract,
+        .Interact = m_actions.Interact,
+        .Turn = [this](float deltaYaw, float deltaPitch) { m_camera.Turn(deltaYaw, deltaPitch); },
+    };
+    const auto [width, height] = FramebufferSize();
+    m_touchStep.Step(hook, mouse, situation, width, height, dt, input, hooks);
 }
 
 void InputWiring::PollGamepads()
 {
+    // The touch connection's events are taken with the gamepads', before the steps.
+    if (m_touch != nullptr)
+        m_touch->Pump();
     if (!m_gamepads.HasGamepad() || !m_window.ConnectedGamepads)
         return;
     for (const std::int32_t button : m_gamepads.Poll(m_window.ConnectedGamepads()))
@@ -364,6 +433,7 @@ FixedStep::MoveInput InputWiring::SampleHeld(float dt)
 
     if (m_touch != nullptr && !m_touch->Active().empty())
         m_tracker.NoteTouch();
+    TouchStep(dt, input);
 
     const std::optional<GamepadDevice>& pad = m_gamepads.Attached();
     if (!pad)

@@ -13,6 +13,7 @@
 #include "client/app/CameraControls.hpp"
 #include "client/app/FixedStep.hpp"
 #include "client/app/GodMode.hpp"
+#include "client/app/TouchUiStep.hpp"
 #include "client/input/GamepadAttachment.hpp"
 #include "client/input/InputSourceTracker.hpp"
 #include "client/input/KeyBindings.hpp"
@@ -24,6 +25,7 @@ struct AppState;
 struct ClientOptions;
 class GameWindow;
 class MapShell;
+class MinimapShell;
 
 namespace Physics {
 class PlayerController;
@@ -76,6 +78,8 @@ public:
     std::function<void()> CyclePathDebug;
     // The full-screen map the keys, the mouse, the wheel and the gamepad drive while it is open.
     void UseMap(MapShell* map) { m_map = map; }
+    // The minimap the keys, the d-pad, the wheel over its panel and the touch button drive.
+    void UseMinimap(MinimapShell* minimap) { m_minimap = minimap; }
 
     // What the interact keys and buttons and the lift panel's keys do (unset ones do nothing).
     struct Actions {
@@ -85,6 +89,9 @@ public:
         std::function<void()> CommitLiftFloor;
         // A taxi to the map waypoint.
         std::function<void()> HailTaxi;
+        // What the touch controls' context button reads: a vehicle to board, a taxi near.
+        std::function<bool()> BoardableNearby;
+        std::function<bool()> TaxiNearby;
     };
     void UseActions(Actions actions) { m_actions = std::move(actions); }
 
@@ -100,8 +107,8 @@ public:
     // `GameApp.OnGamepadButtonDown` for the attached gamepad.
     void OnGamepadButtonDown(std::int32_t button);
 
-    // Reads the gamepads' newest states and raises the attached pad's button presses; once per
-    // update, before its fixed steps.
+    // Takes the touch events that arrived, reads the gamepads' newest states and raises the
+    // attached pad's button presses; once per update, before its fixed steps.
     void PollGamepads();
 
     // One fixed step's movement input (the fixed step's input source): the held keys, then the
@@ -121,8 +128,13 @@ public:
     void NoteGamepad() { m_tracker.NoteGamepad(); }
     const GamepadAttachment& Gamepads() const { return m_gamepads; }
     Platform::TouchPointers* Touch() { return m_touch.get(); }
+    // Closing: the touch hook goes (its connection is closed); nothing when there is none.
+    void DisposeTouch();
     bool SprintLatch() const { return m_sprintLatch; }
     bool MouseTouch() const { return m_mouseTouch; }
+    // The touch controls and this step's contacts (none while the touch interface is inactive).
+    const TouchControls& Controls() const { return m_touchStep.Controls(); }
+    std::span<const Platform::TouchPointers::TouchPoint> TouchContacts() const { return m_touchStep.Contacts(); }
 
     // GLFW mouse buttons.
     static constexpr std::int32_t LeftButton = 0;
@@ -135,6 +147,10 @@ private:
     void DoMap(KeyBindings::Action action);
     // A gamepad button with the map open; false for the buttons the map leaves to the game.
     bool MapGamepadButton(std::int32_t button);
+    // The touch interface's share of a step.
+    void TouchStep(float dt, FixedStep::MoveInput& input);
+    void ToggleMinimap();
+    void ZoomMinimap(std::int32_t step);
     bool MapOpen() const;
     std::pair<float, float> FramebufferSize() const;
 
@@ -154,6 +170,8 @@ private:
     Panel m_panel;
     Actions m_actions;
     MapShell* m_map = nullptr;
+    MinimapShell* m_minimap = nullptr;
+    TouchUiStep m_touchStep;
 };
 
 } // namespace Kestrelmoor::Client

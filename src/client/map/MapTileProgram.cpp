@@ -35,8 +35,7 @@ void main()
 }
 )GLSL";
 
-// Two triangles of the unit square.
-constexpr std::array<float, 12> UnitQuad{0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+constexpr std::array<float, 12> UnitSquare{0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
 
 } // namespace
 
@@ -47,10 +46,15 @@ MapTileProgram::MapTileProgram()
 {
     glBindVertexArray(m_vertexArray.Get());
     glBindBuffer(GL_ARRAY_BUFFER, m_buffer.Get());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(UnitQuad)), UnitQuad.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(UnitSquare)), UnitSquare.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
     glBindVertexArray(0);
+}
+
+std::span<const float> MapTileProgram::UnitQuad()
+{
+    return UnitSquare;
 }
 
 void MapTileProgram::Begin(float width, float height)

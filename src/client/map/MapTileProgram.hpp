@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "client/map/MapOverlay.hpp"
 #include "client/rendering/GlHandle.hpp"
@@ -22,6 +23,9 @@ public:
     void End() override;
     // Deletes the vertex array, the buffer and the program; safe twice.
     void Dispose() override;
+
+    // Two triangles of the unit square, the quad every tile is drawn from.
+    static std::span<const float> UnitQuad();
 
 private:
     Rendering::ShaderProgram m_program;

@@ -1,7 +1,6 @@
 #include "client/map/WorldClockRenderer.hpp"
 
 #include <cmath>
-#include <numbers>
 #include <string>
 
 #include <glm/vec4.hpp>
@@ -11,16 +10,6 @@
 namespace Kestrelmoor::Client {
 
 namespace {
-
-void DrawClockDisc(HudBatch& hud, glm::vec2 centre, float radius, const glm::vec4& color)
-{
-    constexpr float step = 2.0f * std::numbers::pi_v<float> / WorldClockRenderer::DiscSegments;
-    for (int k = 0; k < WorldClockRenderer::DiscSegments; ++k) {
-        const float a0 = step * static_cast<float>(k), a1 = step * static_cast<float>(k + 1);
-        hud.Triangle(centre, centre + radius * glm::vec2(std::cos(a0), std::sin(a0)),
-                     centre + radius * glm::vec2(std::cos(a1), std::sin(a1)), color);
-    }
-}
 
 glm::vec2 HandTip(glm::vec2 centre, float angle, float length)
 {
@@ -44,8 +33,8 @@ void WorldClockRenderer::Render(HudBatch& hud, int, int, float panelX, float pan
     const float g = panelY + (panelSize - f) / 2.0f;
     const glm::vec2 c = DialCentre(panelX, panelY, panelSize);
 
-    DrawClockDisc(hud, c, h + 2.0f, {0.9f, 0.9f, 0.9f, 0.4f});
-    DrawClockDisc(hud, c, h, {0.07f, 0.08f, 0.11f, 0.92f});
+    hud.DiscFan(c, h + 2.0f, DiscSegments, {0.9f, 0.9f, 0.9f, 0.4f});
+    hud.DiscFan(c, h, DiscSegments, {0.07f, 0.08f, 0.11f, 0.92f});
     hud.Quad(c.x - 1.0f, g + 3.0f, 2.0f, 5.0f, {1.0f, 1.0f, 1.0f, 0.6f});
 
     const glm::vec4 hands{1.0f, 1.0f, 0.92f, 0.95f};

@@ -1,6 +1,7 @@
 #include "client/ui/HudBatch.hpp"
 
 #include <cmath>
+#include <numbers>
 
 #include "client/ui/BitmapFont5x7.hpp"
 #include "client/ui/HudText.hpp"
@@ -27,6 +28,20 @@ void HudBatch::Triangle(glm::vec2 a, glm::vec2 b, glm::vec2 c, const glm::vec4& 
     PushVertex(a.x, a.y, SolidU, SolidV, color);
     PushVertex(b.x, b.y, SolidU, SolidV, color);
     PushVertex(c.x, c.y, SolidU, SolidV, color);
+}
+
+void HudBatch::DiscFan(glm::vec2 centre, float radius, int segments, const glm::vec4& color)
+{
+    if (segments <= 0)
+        return;
+    const float step = 2.0f * std::numbers::pi_v<float> / static_cast<float>(segments);
+    glm::vec2 previous = centre + glm::vec2(radius, 0.0f);
+    for (int i = 1; i <= segments; ++i) {
+        const float angle = step * static_cast<float>(i);
+        const glm::vec2 next = centre + radius * glm::vec2(std::cos(angle), std::sin(angle));
+        Triangle(centre, previous, next, color);
+        previous = next;
+    }
 }
 
 void HudBatch::Line(float x0, float y0, float x1, float y1, float thickness, const glm::vec4& color)

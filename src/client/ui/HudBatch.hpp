@@ -26,6 +26,9 @@ public:
     // Solid band of the given thickness centred on the segment, square ends flush with the end
     // points; nothing for a segment shorter than 0.001 pixel.
     void Line(float x0, float y0, float x1, float y1, float thickness, const glm::vec4& color);
+    // A filled disc as a fan of `segments` triangles (centre, previous rim point, next rim point),
+    // the rim starting at centre + (radius, 0) and turning towards +y.
+    void DiscFan(glm::vec2 centre, float radius, int segments, const glm::vec4& color);
     // UTF-8 text in the 5x7 font, walked as UTF-16 code units, the first glyph's top-left corner at
     // (x, y). At scale s a glyph box is round(5s) x round(7s) pixels, every code unit (space
     // included) advances 6s and a line feed moves down 9s. Codes without a glyph draw the blank

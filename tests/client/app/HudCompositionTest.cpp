@@ -1,5 +1,7 @@
 #include "client/app/HudComposition.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "client/app/ToastQueue.hpp"
+#include "client/input/TouchControls.hpp"
 #include "client/ui/HudBatchProbe.hpp"
 
 namespace Kestrelmoor::Client {
@@ -443,6 +446,46 @@ TEST(HudCompositionTest, TheToggleConfirmationFadesOverItsLastHalfSecond)
         EXPECT_EQ(runs[0].X, 500.0f - 10.0f * 15.0f / 2.0f);
         EXPECT_NEAR(QuadsOf(batch)[0].Color.a, 0.55f * c.Alpha, 1e-5f) << c.Now;
     }
+}
+
+TEST(HudCompositionTest, TheTouchControlsShowTheirSticksKnobsAndButtons)
+{
+    const glm::vec4 base{1.0f, 1.0f, 1.0f, 0.14f};
+    const glm::vec4 active{1.0f, 0.95f, 0.6f, 0.75f};
+    const glm::vec4 knob{1.0f, 1.0f, 1.0f, 0.45f};
+    TouchControls controls;
+    controls.Update({}, 1600.0f, 900.0f);
+    const glm::vec2 jump = controls.Buttons().front().Center;
+    // The stick dragged one unit up and JUMP held.
+    std::vector<TouchControls::TouchPoint> contacts{{1, 200.0f, 700.0f}, {2, jump.x, jump.y}};
+    controls.Update(contacts, 1600.0f, 900.0f);
+    contacts[0].Y = 610.0f;
+    controls.Update(contacts, 1600.0f, 900.0f);
+
+    TestBatch batch;
+    HudComposition::DrawTouchUi(batch, controls);
+    const std::vector<BatchQuad> quads = QuadsOf(batch);
+    const auto has = [&](float x, float y, float w, const glm::vec4& color) {
+        for (const BatchQuad& q : quads)
+            if (q.IsSolid() && std::abs(q.X - x) < 1e-3f && std::abs(q.Y - y) < 1e-3f && std::abs(q.W - w) < 1e-3f &&
+                q.Color == color)
+                return true;
+        return false;
+    };
+    // u = 90: the stick's square of side 2u round its origin, its knob 0.7u up the screen, lit.
+    EXPECT_TRUE(has(110.0f, 610.0f, 180.0f, base));
+    EXPECT_TRUE(has(200.0f - 28.8f, 700.0f - 63.0f - 28.8f, 57.6f, active));
+    // The look area untouched: its knob at rest in the middle of its default place.
+    EXPECT_TRUE(has(1456.0f - 28.8f, 756.0f - 28.8f, 57.6f, knob));
+    // JUMP pressed (radius 51.03), the verb buttons not, each with its label.
+    EXPECT_TRUE(has(1456.0f - 51.03f, 585.0f - 51.03f, 102.06f, active));
+    EXPECT_TRUE(has(1327.48f - 37.8f, 569.88f - 37.8f, 75.6f, base));
+    // The labels as words (MAP and MINI share a row, so the reader joins them into one run).
+    std::string words = " ";
+    for (const std::string& run : TextsOf(batch, 2.0f))
+        words += run + " ";
+    for (const char* label : {"JUMP", "E", "B", "F", "MAP", "MINI"})
+        EXPECT_NE(words.find(std::string(" ") + label + " "), std::string::npos) << label << " in" << words;
 }
 
 TEST(HudCompositionTest, TheGamepadPromptBarIsCentred40PixelsAboveTheBottomAndAbsentWithoutPrompts)

@@ -315,6 +315,8 @@ TEST(InputWiringTest, ThePanelTakesGamepadButtonsFirstAndInALiftOnlyEnterActsOnA
         .AdjustLiftFloor = [&](std::int32_t delta) { lift.push_back("adjust " + std::to_string(delta)); },
         .CommitLiftFloor = [&] { lift.push_back("commit"); },
         .HailTaxi = {},
+        .BoardableNearby = {},
+        .TaxiNearby = {},
     });
     f.State.RiddenLiftId = 5;
     for (const std::int32_t key : {KeyBindings::KeyUp, KeyBindings::KeyDown, KeyBindings::KeyKeypadAdd,
