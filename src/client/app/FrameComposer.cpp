@@ -683,7 +683,9 @@ void FrameComposer::DrawBootRevealOverlay(double now)
     HudRenderer* hud = m_renderers.Hud();
     if (!look || hud == nullptr)
         return;
-    const auto [width, height] = size;
+    // Plain copies, not a structured binding: the lambdas below capture them.
+    const int width = size.first;
+    const int height = size.second;
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
     RunPass("the boot curtain", [&] {
