@@ -15,10 +15,16 @@ namespace Kestrelmoor::WorldGen::Generation {
 StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
 {
     auto outdoor = std::make_shared<const Outdoor::OutdoorWorld>(seed);
-    // Every building takes the default city theme. The rail and metro networks join as clearance
-    // sources, and the stage's host cut-outs are bound, once they exist.
-    auto structures = std::make_shared<Structures::StructurePopulator>(seed, outdoor, nullptr);
+    std::shared_ptr<const Transit::RailNetworkGen> railNetwork(outdoor, &outdoor->RailGeometry());
+    // Every building takes the default city theme and keeps clear of the rail decks and stations
+    // (the metro joins as the second clearance source once it exists); host buildings get their
+    // station halls from the rail network.
+    auto structures = std::make_shared<Structures::StructurePopulator>(
+        seed, outdoor, nullptr, Structures::StructurePopulator::ClearanceList{railNetwork});
     structures->SetInteriorStep(&StandardWorld::BuildingStep);
+    structures->SetHostCutoutOf([network = railNetwork.get()](const Structures::BuildingPlacement& placement) {
+        return network->HostCutoutFor(placement);
+    });
     auto themes = std::make_shared<const Tiers::CityThemeProvider>(outdoor);
     auto busNetwork = std::make_shared<const Transit::BusNetworkGen>(outdoor);
     // After the terrain stage come the stages in their order: structures, then the bus stops.
@@ -27,7 +33,6 @@ StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
     auto pipeline = std::make_shared<const Outdoor::WorldPipeline>(outdoor, std::move(stages));
     // Trees keep off the buildings' footprints and entrances.
     pipeline->Terrain().SetFootprintQuery(structures);
-    std::shared_ptr<const Transit::RailNetworkGen> railNetwork(outdoor, &outdoor->RailGeometry());
     // The structures stage owns the world that owns the network: the network holds the stage
     // weakly, and a stage gone answers no buildings.
     const std::weak_ptr<const Structures::StructurePopulator> stage = structures;
