@@ -66,11 +66,12 @@ const Transit::RailNetworkGen& WarmRoutesNetwork()
     return Outdoor::SharedOutdoorWorld(RoutesBenchSeed)->RailGeometry();
 }
 
-// A 48 x 72 footprint beside the trunk east of Margate: a RoutesIntersecting and memo reads.
+// A 48 x 72 footprint over the trunk east of Margate (its deck at z -2116): a RoutesIntersecting
+// and memo reads.
 void BM_RailMaxStructureTopWarm(benchmark::State& state)
 {
     const auto& net = WarmRoutesNetwork();
-    constexpr std::int64_t x = 5200, z = -2400;
+    constexpr std::int64_t x = 5200, z = -2150;
     state.counters["top"] = net.MaxStructureTop(x, z, x + 47, z + 71);
     state.counters["routes"] = static_cast<double>(net.RoutesIntersecting(x, z, x + 47, z + 71).size());
     for (auto _ : state)

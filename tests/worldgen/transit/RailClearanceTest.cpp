@@ -192,6 +192,29 @@ TEST(RailClearanceTest, AHostDeckMustRunLevelThroughTheBuildingAndMeetAFlankStor
     }
 }
 
+TEST(RailClearanceTest, StationHallsAreCutOnlyWhereTheNetworkHostsAStationThatResolves)
+{
+    const auto parts = Generation::StandardWorld::Compose(ClearanceSeed);
+    const RailNetworkGen& net = *parts.RailNetwork;
+    const RailNetworkGen bare(parts.Outdoor);
+    std::size_t asked = 0;
+    // Zone cells round the spawn city until some large buildings were asked about.
+    for (std::int64_t k = 0; k < 40 * 40 && asked < 6; ++k)
+        for (const auto& p : parts.Structures->GetZoneEntry(k % 40 - 20, k / 40 - 20)->Plan->Placements) {
+            EXPECT_EQ(bare.HostCutoutFor(*p), nullptr) << "no candidate source, no hall";
+            if (p->TileW < 3 || p->TileD < 3 || p->Ruined)
+                continue;
+            ++asked;
+            const auto cut = net.HostCutoutFor(*p);
+            // The stage asked the same question when it planned the cell.
+            EXPECT_EQ(cut != nullptr, p->Cutout != nullptr);
+            if (cut && p->Cutout) {
+                EXPECT_EQ(*cut, *p->Cutout);
+            }
+        }
+    EXPECT_GT(asked, 0u);
+}
+
 // ---- The surface-cut probe.
 
 TEST(RailClearanceTest, TheProbeFindsDecksOneToEighteenBelowTheGround)
