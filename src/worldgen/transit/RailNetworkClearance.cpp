@@ -52,35 +52,50 @@ std::int32_t RailNetworkGen::MaxStructureTop(std::int64_t minX, std::int64_t min
     std::int32_t result = Unconstrained;
     for (const RouteGeomPtr& gp : RoutesIntersecting(minX, minZ, maxX, maxZ)) {
         const RouteGeom& g = *gp;
+        // Settled before the route's profile and stops are asked for.
         if (ClearStationArea(g.F).Meets(q) || ClearStationArea(g.S).Meets(q))
             return Forbidden;
         const ProfilePtr profile = ProfileFor(g);
         const StopList stops = StopsFor(g);
-        for (const RouteStop& s : *stops) {
-            // A station inside a building that really hosts it leaves the building standing.
+        const std::int32_t top = RouteClearance(g, *profile, *stops, ArcFor(g), q, [&](const RouteStop& s) {
             RailHostSpec spec;
-            if (s.Host && TryGetHostSpec(g, s.Leg, s.Along, spec) && HostResolve(g, spec).Ok)
-                continue;
-            if (StopBox(g.Leg(s.Leg), s.Along).Meets(q))
-                return Forbidden;
-        }
-        for (std::int32_t i = 0; i < g.LegCount(); ++i) {
-            const RouteLeg& l = g.Leg(i);
-            const std::int64_t acrossLo = l.AlongX ? minZ : minX, acrossHi = l.AlongX ? maxZ : maxX;
-            if (l.Cross + ClearBandAbove < acrossLo || l.Cross - ClearBandBelow > acrossHi)
-                continue;
-            const std::int64_t lo = std::max(l.AlongX ? minX : minZ, l.A0 - ClearBandAlong);
-            const std::int64_t hi = std::min(l.AlongX ? maxX : maxZ, l.A1 + ClearBandAlong);
-            if (lo > hi)
-                continue;
-            result = std::min(result, profile->MinOver(i, lo, hi) - ClearUnderDeck);
-        }
-        if (const auto arc = ArcFor(g)) {
-            RailRect b = arc->Bounds();
-            b = {b.MinX - ClearArcGrow, b.MinZ - ClearArcGrow, b.MaxX + ClearArcGrow, b.MaxZ + ClearArcGrow};
-            if (b.Meets(q))
-                result = std::min(result, profile->At(0, arc->CenterX()) - ClearUnderDeck);
-        }
+            return s.Host && TryGetHostSpec(g, s.Leg, s.Along, spec) && HostResolve(g, spec).Ok;
+        });
+        if (top == Forbidden)
+            return Forbidden;
+        result = std::min(result, top);
+    }
+    return result;
+}
+
+std::int32_t RailNetworkGen::RouteClearance(const RouteGeom& g, const RouteProfile& profile,
+                                            std::span<const RouteStop> stops, const std::optional<RouteArc>& arc,
+                                            const RailRect& q, const std::function<bool(const RouteStop&)>& hosted)
+{
+    if (ClearStationArea(g.F).Meets(q) || ClearStationArea(g.S).Meets(q))
+        return Forbidden;
+    // A station inside a building that really hosts it leaves the building standing.
+    for (const RouteStop& s : stops)
+        if (StopBox(g.Leg(s.Leg), s.Along).Meets(q) && !hosted(s))
+            return Forbidden;
+    std::int32_t result = Unconstrained;
+    for (std::int32_t i = 0; i < g.LegCount(); ++i) {
+        const RouteLeg& l = g.Leg(i);
+        const std::int64_t acrossLo = l.AlongX ? q.MinZ : q.MinX, acrossHi = l.AlongX ? q.MaxZ : q.MaxX;
+        if (l.Cross + ClearBandAbove < acrossLo || l.Cross - ClearBandBelow > acrossHi)
+            continue;
+        const std::int64_t lo = std::max(l.AlongX ? q.MinX : q.MinZ, l.A0 - ClearBandAlong);
+        const std::int64_t hi = std::min(l.AlongX ? q.MaxX : q.MaxZ, l.A1 + ClearBandAlong);
+        if (lo > hi)
+            continue;
+        result = std::min(result, profile.MinOver(i, lo, hi) - ClearUnderDeck);
+    }
+    if (arc) {
+        const RailRect b = arc->Bounds();
+        const RailRect grown{b.MinX - ClearArcGrow, b.MinZ - ClearArcGrow, b.MaxX + ClearArcGrow,
+                             b.MaxZ + ClearArcGrow};
+        if (grown.Meets(q))
+            result = std::min(result, profile.At(0, arc->CenterX()) - ClearUnderDeck);
     }
     return result;
 }

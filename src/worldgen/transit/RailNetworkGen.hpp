@@ -444,6 +444,12 @@ public:
     // rectangle (arcs by their start level); Unconstrained away from track.
     std::int32_t MaxStructureTop(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
                                  std::int64_t maxZ) const override;
+    // What one route allows over the rectangle q: Forbidden on its station areas and on its stop
+    // boxes unless the stop is hosted in a building that resolves, else 4 below its lowest deck
+    // over q (an arc by its start level).
+    static std::int32_t RouteClearance(const RouteGeom& geom, const RouteProfile& profile,
+                                       std::span<const RouteStop> stops, const std::optional<RouteArc>& arc,
+                                       const RailRect& q, const std::function<bool(const RouteStop&)>& hosted);
     // Whether a rail deck runs 1 to 18 below the ground at a column.
     using SurfaceCut = std::function<bool(std::int64_t x, std::int64_t z)>;
     using SurfaceCutPtr = std::shared_ptr<const SurfaceCut>;

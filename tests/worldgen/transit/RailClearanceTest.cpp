@@ -135,6 +135,66 @@ TEST(RailClearanceTest, NothingStandsOnStationsAndBuildingsKeepBelowTheDeck)
     EXPECT_EQ(net.MaxStructureTop(far, far, far + 100, far + 100), IStructureClearance::Unconstrained);
 }
 
+TEST(RailClearanceTest, OneRouteForbidsItsStationsAndUnhostedStopsAndKeepsBuildingsUnderItsDeck)
+{
+    // Along X at z = 0 from 0 to 4000, stations at 104 and 3896; the deck at 100 dips to 80 at 2048.
+    const RouteGeomPtr g =
+        ClearanceRoute({{true, 0, 4000, 0}}, ClearanceHalf(104, 0, true), ClearanceHalf(3896, 0, true));
+    std::vector<std::int32_t> levels(64, 100);
+    levels[32] = 80;
+    const auto profile = ClearanceProfile({levels});
+    std::vector<RouteStop> stops(2);
+    stops[0].Along = 1000;
+    stops[1].Along = 3000;
+    stops[1].Host = true;
+    constexpr std::int32_t Free = IStructureClearance::Unconstrained, None = IStructureClearance::Forbidden;
+    struct Case {
+        std::string Name;
+        RailRect Q;
+        bool HostResolves;
+        std::int32_t Top;
+    };
+    const std::vector<Case> cases{
+        {"the station's anchor", {104, 0, 104, 0}, true, None},
+        {"the station area's far corner", {323, 49, 330, 60}, true, None},
+        {"just past the station area", {324, 49, 330, 60}, true, Free},
+        {"the stop box's corner", {1106, 49, 1110, 60}, true, None},
+        {"just past the stop box", {1107, 49, 1110, 60}, true, Free},
+        {"a hosted stop whose building resolves", {3000, 30, 3010, 40}, true, Free},
+        {"over the deck at the hosted stop", {3000, -3, 3010, 3}, true, 96},
+        {"a hosted stop whose building does not resolve", {3000, 30, 3010, 40}, false, None},
+        {"over the dip", {2000, -3, 2100, 3}, true, 76},
+        {"15 south of the centre line", {1500, 15, 1510, 30}, true, 96},
+        {"16 south", {1500, 16, 1510, 30}, true, Free},
+        {"16 north", {1500, -30, 1510, -16}, true, 96},
+        {"17 north", {1500, -30, 1510, -17}, true, Free},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto hosted = [&](const RouteStop& s) { return s.Host && c.HostResolves; };
+        EXPECT_EQ(RailNetworkGen::RouteClearance(*g, *profile, stops, std::nullopt, c.Q, hosted), c.Top);
+    }
+    // An arc keeps buildings under the deck where it leaves leg 0, over its bounds grown by 2.
+    RouteArc arc;
+    arc.CornerX = 1000;
+    arc.CornerZ = 0;
+    arc.DirIn = 1;
+    arc.DirOut = 1;
+    arc.Radius = 64;
+    const RouteGeomPtr ell = ClearanceRoute({{true, 0, 1000, 0}, {false, 0, 1000, 1000}}, ClearanceHalf(104, 0, true),
+                                            ClearanceHalf(1000, 896, false));
+    std::vector<std::int32_t> leg0(17, 100);
+    leg0[14] = 60;
+    const auto lProfile = ClearanceProfile({leg0, std::vector<std::int32_t>(17, 100)});
+    const RailRect b = arc.Bounds();
+    const auto never = [](const RouteStop&) { return false; };
+    const RailRect beside{b.MaxX + 2, b.MaxZ + 2, b.MaxX + 2, b.MaxZ + 2};
+    EXPECT_EQ(RailNetworkGen::RouteClearance(*ell, *lProfile, {}, arc, beside, never),
+              lProfile->At(0, arc.CenterX()) - 4);
+    const RailRect past{b.MaxX + 3, b.MaxZ + 3, b.MaxX + 3, b.MaxZ + 3};
+    EXPECT_EQ(RailNetworkGen::RouteClearance(*ell, *lProfile, {}, arc, past, never), Free);
+}
+
 // ---- Host resolution.
 
 TEST(RailClearanceTest, AHostDeckMustRunLevelThroughTheBuildingAndMeetAFlankStorey)
