@@ -65,7 +65,7 @@ void StampAndCopy(benchmark::State& state, const BuildingPlacement& p)
     std::int64_t chunksTouched = 0, bytes = 0;
     for (auto _ : state) {
         const auto tp = std::chrono::steady_clock::now();
-        const BuildingInteriorPlan interior{RoomPlanner::Plan(p), {}, {}};
+        const BuildingInteriorPlan interior{RoomPlanner::Plan(p), {}, {}, {}};
         const auto t0 = std::chrono::steady_clock::now();
         const BuildingModel model = BuildingStamper::Stamp(p, interior, false, 0);
         const auto t1 = std::chrono::steady_clock::now();
@@ -155,7 +155,7 @@ void BM_StampArchetype(benchmark::State& state)
     r.TileW = k.Tiles;
     r.TileD = k.Tiles;
     const auto p = r.Make();
-    const BuildingInteriorPlan interior{RoomPlanner::Plan(*p), {}, {}};
+    const BuildingInteriorPlan interior{RoomPlanner::Plan(*p), {}, {}, {}};
     std::int64_t bytes = 0;
     for (auto _ : state) {
         const BuildingModel model = BuildingStamper::Stamp(*p, interior, false, 0);

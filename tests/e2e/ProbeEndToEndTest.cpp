@@ -21,7 +21,13 @@
 #include "fixtures/ServedTestServer.hpp"
 #include "fixtures/StateDirectory.hpp"
 #include "fixtures/TempDirectory.hpp"
+#include "protocol/Messages/ActorSnapshotMsg.hpp"
+#include "protocol/Messages/ContactRideMsg.hpp"
+#include "protocol/Messages/RideStateMsg.hpp"
+#include "protocol/Messages/TaxiHailMsg.hpp"
 #include "protocol/Messages/TeleportRequestMsg.hpp"
+#include "worldgen/generation/StandardWorld.hpp"
+#include "worldgen/outdoor/OutdoorWorld.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
@@ -270,6 +276,197 @@ TEST(ProbeEndToEndTest, TheSwimProbeFindsTheCoastDropsThePlayerIntoTheSeaAndJudg
               std::string::npos)
         << err;
     EXPECT_EQ(code, 3);
+}
+
+// The auto-roof probe joined to the loopback server, which drives one bus north to south along
+// the avenue east of seed 4242's spawn at 2 voxels a second and confirms the first roof contact the
+// client claims with a ride state, as a server does. The probe walks the player into the bus's
+// side (the hull holds it), lowers it onto the roof, is carried 20 voxels, walks off the edge and
+// lands: a pass, exit code 0.
+TEST(ProbeEndToEndTest, TheRoofProbeIsHeldByTheHullRidesTheRoofAndStepsOff)
+{
+    using namespace Protocol::Messages;
+    constexpr std::int64_t BusId = 0x0B05000000000077;
+    constexpr std::int64_t Seed = 4242;
+    // The avenue's western lane (x 104 to 154 is road) and where the bus starts along it.
+    constexpr float LaneX = 120.5f;
+    constexpr float StartZ = -40.0f;
+    constexpr float Speed = 2.0f;
+    const auto outdoor = WorldGen::Generation::StandardWorld::Compose(Seed).Outdoor;
+    const std::int64_t road = outdoor->SampleColumn(120, 8).Ground + 1;
+
+    TestFixtures::StateDirectory data;
+    TestServer::TestServerConfig config;
+    config.Seed = Seed;
+    config.SpawnX = 8;
+    config.SpawnY = 12;
+    config.SpawnZ = 8;
+    TestFixtures::ServedTestServer served(config, std::chrono::milliseconds(300));
+    std::vector<TestServer::ScriptedMessage> script;
+    for (std::int32_t i = 0; i < 3000; ++i) {
+        auto snapshot = std::make_shared<ActorSnapshotMsg>();
+        snapshot->Tick = 24 * i;
+        ActorState bus;
+        bus.ActorId = BusId;
+        bus.X = static_cast<std::int64_t>(LaneX * 256.0f);
+        bus.Y = road * 256;
+        bus.Z = static_cast<std::int64_t>((StartZ + Speed * 0.1f * static_cast<float>(i)) * 256.0f);
+        bus.Kind = 3;
+        snapshot->Actors.push_back(bus);
+        script.push_back({std::chrono::milliseconds(100 * i), snapshot});
+    }
+    served.Server().SetScript(std::move(script));
+    std::size_t looked = 0;
+    bool confirmed = false;
+    served.OnPumped([&](TestServer::TestServer& server) {
+        // The server's side of the roof ride: the first claim on the bus is confirmed.
+        for (; looked < server.Received.size(); ++looked) {
+            const auto* claim = dynamic_cast<const ContactRideMsg*>(server.Received[looked].get());
+            if (confirmed || claim == nullptr || claim->VehicleId != BusId || !claim->Flag)
+                continue;
+            confirmed = true;
+            RideStateMsg ride;
+            ride.VehicleId = BusId;
+            ride.X = claim->LocalX;
+            ride.Y = claim->LocalY;
+            ride.Z = claim->LocalZ;
+            server.Broadcast(ride);
+        }
+    });
+    served.Start();
+    // The phase screenshots go to a directory of the test's own.
+    TestFixtures::TempDirectory dir;
+    const std::vector<std::string> args = {
+        "--connect", served.Address(), "--auto-roof",  "--view-distance",
+        "6",         "--window-size",  "320,180",      "--fx",
+        "off",       "--no-hud",       "--screenshot", (dir.Path() / "r.bmp").string()};
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run(args, [](GameApp&) {});
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    served.Stop();
+
+    EXPECT_EQ(code, 0) << out << err;
+    EXPECT_TRUE(confirmed);
+    std::size_t at = 0;
+    for (const std::string line : {"[autoroof] bus acquired 0x0B05000000000077", "[autoroof] hull BLOCKS (lateral ",
+                                   "[autoroof] LANDED - contact parenting engaged (predicted)", "[autoroof] DRAGGED ",
+                                   "[autoroof] stepped off - falling",
+                                   "[autoroof] PASS - blocked by hull, rode the roof, carried, stepped off"}) {
+        const std::size_t found = out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << out << err;
+        at = found;
+    }
+    // The one placement the server was told of lies beside the bus, on its +x side.
+    const auto requests = served.Server().ReceivedOf<TeleportRequestMsg>();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_GT(requests[0].X, static_cast<std::int64_t>((LaneX + 6.0f) * 256.0f));
+    EXPECT_EQ(requests[0].Code, 8);
+}
+
+// The auto-taxi probe joined to the loopback server, which keeps a cab standing at the kerb 22
+// voxels east of seed 4242's spawn and plays the taxi service: the hail is noted, the player's
+// first claim on the cab is confirmed with a ride state, and three seconds into the ride the
+// player is set down beside the cab. The probe hails, walks in, rides and passes: exit code 0.
+TEST(ProbeEndToEndTest, TheTaxiProbeHailsWalksIntoTheCabRidesAndIsDroppedOff)
+{
+    using namespace Protocol::Messages;
+    constexpr std::int64_t CabId = 0x0C08000000000031;
+    constexpr std::int64_t Seed = 4242;
+    const auto outdoor = WorldGen::Generation::StandardWorld::Compose(Seed).Outdoor;
+    const std::int64_t kerb = outdoor->SampleColumn(30, 8).Ground + 1;
+
+    TestFixtures::StateDirectory data;
+    TestServer::TestServerConfig config;
+    config.Seed = Seed;
+    config.SpawnX = 8;
+    config.SpawnY = 12;
+    config.SpawnZ = 8;
+    TestFixtures::ServedTestServer served(config, std::chrono::milliseconds(300));
+    std::vector<TestServer::ScriptedMessage> script;
+    for (std::int32_t i = 0; i < 3000; ++i) {
+        auto snapshot = std::make_shared<ActorSnapshotMsg>();
+        snapshot->Tick = 24 * i;
+        ActorState cab;
+        cab.ActorId = CabId;
+        cab.X = 30 * 256 + 128;
+        cab.Y = kerb * 256;
+        cab.Z = 8 * 256 + 128;
+        cab.Kind = 8;
+        snapshot->Actors.push_back(cab);
+        script.push_back({std::chrono::milliseconds(100 * i), snapshot});
+    }
+    served.Server().SetScript(std::move(script));
+    std::size_t looked = 0;
+    bool hailed = false;
+    std::optional<std::chrono::steady_clock::time_point> rideStarted;
+    bool droppedOff = false;
+    served.OnPumped([&](TestServer::TestServer& server) {
+        for (; looked < server.Received.size(); ++looked) {
+            const Protocol::INetMessage* message = server.Received[looked].get();
+            hailed = hailed || dynamic_cast<const TaxiHailMsg*>(message) != nullptr;
+            const auto* claim = dynamic_cast<const ContactRideMsg*>(message);
+            // A cab is boarded through its floor: the claim is not a roof claim.
+            if (!hailed || rideStarted || claim == nullptr || claim->VehicleId != CabId)
+                continue;
+            rideStarted = std::chrono::steady_clock::now();
+            RideStateMsg ride;
+            ride.VehicleId = CabId;
+            ride.X = claim->LocalX;
+            ride.Y = claim->LocalY;
+            ride.Z = claim->LocalZ;
+            server.Broadcast(ride);
+        }
+        if (rideStarted && !droppedOff && std::chrono::steady_clock::now() - *rideStarted > std::chrono::seconds(3)) {
+            droppedOff = true;
+            RideStateMsg off;
+            off.X = 30 * 256 + 128;
+            off.Y = kerb * 256;
+            off.Z = 12 * 256 + 128;
+            server.Broadcast(off);
+        }
+    });
+    served.Start();
+    TestFixtures::TempDirectory dir;
+    const std::vector<std::string> args = {"--connect",
+                                           served.Address(),
+                                           "--auto-taxi",
+                                           "--waypoint",
+                                           "200,8",
+                                           "--view-distance",
+                                           "6",
+                                           "--window-size",
+                                           "320,180",
+                                           "--fx",
+                                           "off",
+                                           "--no-hud",
+                                           "--screenshot",
+                                           (dir.Path() / "t.bmp").string()};
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run(args, [](GameApp&) {});
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    served.Stop();
+
+    EXPECT_EQ(code, 0) << out << err;
+    EXPECT_TRUE(hailed);
+    EXPECT_TRUE(droppedOff);
+    std::size_t at = 0;
+    for (const std::string line : {"[autotaxi] walking to cab 0x0C08000000000031 at <30.5, ",
+                                   "[autotaxi] aboard the cab - RideStateMsg confirms the walk-in",
+                                   "[autotaxi] PASS - hailed, walked in, rode, dropped at the kerb"}) {
+        const std::size_t found = out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << out << err;
+        at = found;
+    }
+    // The hail names the waypoint.
+    const auto hails = served.Server().ReceivedOf<TaxiHailMsg>();
+    ASSERT_FALSE(hails.empty());
+    EXPECT_TRUE(hails[0].HasDestination);
+    EXPECT_EQ(hails[0].DestX, 200);
+    EXPECT_EQ(hails[0].DestZ, 8);
 }
 
 // The lines of a run's standard output that begin with the tag.

@@ -849,7 +849,8 @@ expect_exit "column with an extra argument" 2 "$tool" column --seed 1 --x 0 --z 
 grep -qxF 'usage: kestrelmoor-tool column --seed S --x X --z Z' "$tmp/err"; check "column usage line" $?
 
 # gen-chunks: the same lines for 1 and 8 threads and two shuffles; the golden digest of the box
-# around the spawn (re-recorded when the structures stage began to stamp buildings into chunks);
+# around the spawn (re-recorded when the structures stage began to stamp buildings into chunks and
+# when furnished rooms got their small props);
 # through a cache the second run is served from the disk with the same lines
 box=-8,-1,-8,7,2,7
 "$tool" gen-chunks --seed 77 --box "$box" >"$tmp/gc-1" 2>/dev/null; check "gen-chunks: exit 0" $?
@@ -857,7 +858,7 @@ box=-8,-1,-8,7,2,7
 "$tool" gen-chunks --seed 77 --box "$box" --threads 2 --shuffle 4 >"$tmp/gc-2" 2>/dev/null
 [ "$(wc -l <"$tmp/gc-1")" -eq 1025 ]; check "gen-chunks: 1,024 chunk lines and the digest" $?
 cmp -s "$tmp/gc-1" "$tmp/gc-8" && cmp -s "$tmp/gc-1" "$tmp/gc-2"; check "gen-chunks: same for threads and shuffles" $?
-[ "$(tail -1 "$tmp/gc-1")" = "digest 960ea32ea75f1aaa" ]; check "gen-chunks: golden digest" $?
+[ "$(tail -1 "$tmp/gc-1")" = "digest 86fedc9cdc813b7f" ]; check "gen-chunks: golden digest" $?
 [ "$(head -1 "$tmp/gc-1" | cut -d' ' -f1-3)" = "-8 -1 -8" ] && [ "$(sed -n 2p "$tmp/gc-1" | cut -d' ' -f1-3)" = "-8 -1 -7" ]
 check "gen-chunks: X, then Y, then Z order" $?
 [ "$(head -n -1 "$tmp/gc-1" | xxhsum -H1 | cut -d' ' -f1)" = "$(tail -1 "$tmp/gc-1" | cut -d' ' -f2)" ]

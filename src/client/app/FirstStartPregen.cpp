@@ -60,6 +60,7 @@ std::optional<FirstStartPregen::Plan> FirstStartPregen::ResolvePlan() const
 
 bool FirstStartPregen::TryBeginPregen()
 {
+    m_warm = false;
     const std::optional<Plan> plan = ResolvePlan();
     if (!plan)
         return false;
@@ -68,6 +69,7 @@ bool FirstStartPregen::TryBeginPregen()
         marker && marker->Covers(plan->SpawnX, plan->SpawnZ, 0)) {
         Core::LogLine("pregen", fmt::format("marker present for seed {} (center ({},{}) r={}) - skipping pregen",
                                             plan->Seed, marker->CenterX, marker->CenterZ, marker->RadiusVoxels));
+        m_warm = true;
         return false;
     }
     const std::int32_t radius = m_options.PregenRadiusVoxels.value_or(DefaultRadiusVoxels);
@@ -88,6 +90,8 @@ bool FirstStartPregen::PollFinished()
 {
     if (!m_runner || !m_runner->Finished())
         return false;
+    m_last = {m_runner->Seed(), m_runner->Done(), m_runner->Total(), std::string(m_runner->Phase()),
+              m_runner->ElapsedSeconds()};
     m_runner.reset();
     return true;
 }

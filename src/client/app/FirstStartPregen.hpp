@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "client/app/PregenScreen.hpp"
 #include "client/boot/PregenRunner.hpp"
 
 namespace Kestrelmoor::Client {
@@ -51,12 +52,16 @@ public:
     // Called at load: starts the runner unless nothing is to be pregenerated or the seed's marker
     // already covers the spawn; whether it started one.
     bool TryBeginPregen();
+    // The last TryBeginPregen found the seed's marker covering the spawn (a warm start).
+    bool WarmStart() const { return m_warm; }
 
     // A runner that has not finished yet (the splash is drawn from it), or null.
     const PregenRunner* Running() const;
     // Once per rendered frame: true exactly once, on the first frame after the runner finished;
     // the runner is dropped then and the shell goes on to the world.
     bool PollFinished();
+    // The finished run's last progress, kept when PollFinished dropped it.
+    const PregenScreen::Progress& LastProgress() const { return m_last; }
     // The key-down handler's first look: while a runner runs, Escape skips it and every key is
     // taken; otherwise nothing is taken.
     bool OnKeyDown(std::int32_t key);
@@ -67,6 +72,8 @@ private:
     const ClientOptions& m_options;
     PregenRunner::TargetFactory m_factory;
     std::unique_ptr<PregenRunner> m_runner;
+    bool m_warm = false;
+    PregenScreen::Progress m_last;
 };
 
 } // namespace Kestrelmoor::Client

@@ -14,6 +14,7 @@
 #include "client/app/AppRenderers.hpp"
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/BootReveal.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/ConnectingScreen.hpp"
 #include "client/app/FrameCaptures.hpp"
@@ -41,6 +42,7 @@
 #include "client/rendering/UnderwaterFloraRenderer.hpp"
 #include "client/rendering/WaterMath.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "client/ui/LoadingThrobber.hpp"
 #include "client/ui/PregenSplash.hpp"
 #include "client/world/TransitPredictor.hpp"
 #include "core/IntMath.hpp"
@@ -259,11 +261,10 @@ void FrameComposer::OnRender(double elapsedSeconds)
         DrawHud(frame);
         DrawQuestLog();
         DrawFade();
+        DrawBootRevealOverlay(m_clock.Seconds());
         TakeCaptures();
         if (m_probes.AfterCompose)
             m_probes.AfterCompose(m_window.FramebufferSize());
-        if (m_menu.AfterFrame)
-            m_menu.AfterFrame();
     }
     m_profiler.EndFrame();
 }
@@ -277,6 +278,10 @@ void FrameComposer::WriteRideLogRow(const FrameCamera::FrameView& frame, double 
     RideLog::Frame row;
     row.T = m_now;
     row.DtMs = elapsedSeconds * 1000.0;
+    if (const std::optional<std::pair<double, glm::vec3>> seated = LastSeatedStep ? LastSeatedStep() : std::nullopt) {
+        row.SeatedStepTime = seated->first;
+        row.SeatedVehiclePosition = seated->second;
+    }
     row.OffsetTicks = clock.OffsetTicks();
     row.TargetOffsetTicks = clock.TargetOffsetTicks();
     row.Beacons = m_state.SnapshotCounter;
@@ -384,6 +389,8 @@ void FrameComposer::DrawBeforeWorld(const glm::vec3& horizon)
     }
     Rendering::GlState::ClearColorAndDepth(horizon);
     DrawConnectingHud();
+    // The curtain covers the frames until the title menu's world is built, too.
+    DrawBootRevealOverlay(m_clock.Seconds());
 }
 
 void FrameComposer::Release()
@@ -416,7 +423,7 @@ void FrameComposer::DrawPregenHud(const PregenRunner& runner)
     if (hud == nullptr)
         return;
     const auto [width, height] = m_window.FramebufferSize();
-    const PregenScreen::Progress progress{runner.Seed(), runner.Done(), runner.Total(), runner.Phase(),
+    const PregenScreen::Progress progress{runner.Seed(), runner.Done(), runner.Total(), std::string(runner.Phase()),
                                           runner.ElapsedSeconds()};
     RunPass("the pregeneration progress", [&, width = width, height = height] {
         hud->Begin(width, height);
@@ -653,6 +660,51 @@ void FrameComposer::DrawFade()
         hud->Quad(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), {0.0f, 0.0f, 0.0f, alpha});
         hud->End();
     });
+}
+
+void FrameComposer::DrawBootRevealOverlay(double now)
+{
+    if (m_reveal == nullptr)
+        return;
+    const std::pair<int, int> size = m_window.FramebufferSize();
+    const auto save = [&](const std::string& tag) {
+        if (m_options.ScreenshotPath)
+            m_captures.SaveShot(size, FrameCaptures::NumberedShot(*m_options.ScreenshotPath, tag));
+    };
+    if (m_reveal->CurrentPhase() == BootReveal::Phase::None) {
+        if (m_reveal->AfterRevealDue(now).MenuShot)
+            save("menu");
+        return;
+    }
+    const std::optional<BootReveal::Look> look = m_reveal->Frame(now);
+    HudRenderer* hud = m_renderers.Hud();
+    if (!look || hud == nullptr)
+        return;
+    const auto [width, height] = size;
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    RunPass("the boot curtain", [&] {
+        hud->Begin(width, height);
+        hud->Quad(0.0f, 0.0f, w, h, glm::vec4(SplashBackground, look->Overlay));
+        if (look->ProgressAlpha > 0.003f) {
+            PregenScreen::Draw(*hud, width, height, m_reveal->LastPregen(), look->ProgressAlpha, now);
+        }
+        hud->End();
+    });
+    if (!m_splashLogo)
+        m_splashLogo.emplace();
+    const float logoWidth = std::min(820.0f, 0.55f * w);
+    const float logoY = look->LogoHeight * h;
+    RunPass("the splash logo", [&] { m_splashLogo->Draw(width, height, logoY, logoWidth, look->LogoAlpha); });
+    if (look->ThrobberAlpha > 0.01f)
+        RunPass("the curtain's throbber", [&] {
+            hud->Begin(width, height);
+            LoadingThrobber::Draw(*hud, 0.5f * w, logoY + m_splashLogo->HeightForWidth(logoWidth) / 2.0f + 46.0f, now,
+                                  look->ThrobberAlpha, 22.0f);
+            hud->End();
+        });
+    if (look->Capture)
+        save(*look->Capture);
 }
 
 void FrameComposer::SampleStatistics(double t)

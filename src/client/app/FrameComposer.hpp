@@ -31,6 +31,7 @@ struct ClientOptions;
 class AppClock;
 class AppRenderers;
 class AppSettings;
+class BootReveal;
 class FrameCaptures;
 class FrameProfiler;
 class GameWindow;
@@ -106,6 +107,9 @@ public:
     // drawing with the frame's view-projection and eye.
     std::function<bool()> PathDebugShown;
     std::function<void(const glm::mat4& viewProjection, const glm::vec3& eye)> DrawPathDebug;
+    // The last fixed step that seated the player in the ridden vehicle: its step time and the
+    // vehicle position it used (the ride log's updAgeMs and attachGapVox); none before the first.
+    std::function<std::optional<std::pair<double, glm::vec3>>()> LastSeatedStep;
     // In the camera section once the chunk renderer has the frame's time (fast travel's frame).
     std::function<void(float dt)> AfterFrameTime;
 
@@ -148,8 +152,6 @@ public:
         std::function<void(HudRenderer& hud, int width, int height)> DrawUi;
         // The title camera at the frame's time (eye, look target), used while BackdropActive.
         std::function<std::pair<glm::vec3, glm::vec3>(double now)> CameraPose;
-        // Once per frame with a world, after the frame is composed.
-        std::function<void()> AfterFrame;
     };
     void UseMenu(MenuSlots menu) { m_menu = std::move(menu); }
 
@@ -172,6 +174,10 @@ public:
         std::function<const PregenRunner*()> Pregen;
     };
     void UseBoot(BootSlots boot) { m_boot = std::move(boot); }
+
+    // The boot curtain over the title menu, drawn last of the 2-D overlays (also before a world
+    // exists and while the stop screenshot keeps the other overlays off).
+    void UseReveal(BootReveal* reveal) { m_reveal = reveal; }
 
     // The people, vehicles, lifts and doors of the frame (in the shadow pass and in the sections
     // "actors" and "vehicles"), and the drawn poses of vehicles (the ridden one seats the camera's
@@ -246,6 +252,10 @@ private:
     // --no-hud and a hidden HUD too, but not on the stop screenshot's frame.
     void DrawQuestLog();
     void DrawFade();
+    // `GameApp.DrawBootRevealOverlay`: the curtain's background, the fading progress display, the
+    // logo and the throbber, and its captures; once it is gone, the menu's capture and the
+    // post-reveal report.
+    void DrawBootRevealOverlay(double now);
     void LogSoakLine(const Rendering::ChunkRenderManager& chunks);
     void SpinFor(double milliseconds) const;
 
@@ -268,6 +278,7 @@ private:
     MenuSlots m_menu;
     FlightSlots m_flight;
     BootSlots m_boot;
+    BootReveal* m_reveal = nullptr;
     ScenePasses* m_scenePasses = nullptr;
     const VehiclePoses* m_vehiclePoses = nullptr;
     FrameCamera m_camera;

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "client/app/GroundHeight.hpp"
-#include "client/app/JoinFlightLaunch.hpp"
 #include "client/app/RetentionBudgets.hpp"
 #include "client/app/VramBudget.hpp"
 #include "client/app/WorldConstruction.hpp"
@@ -99,6 +98,22 @@ GameApp::GameApp(ClientOptions options)
       m_pregen(m_options, Environment()),
       m_smokeRun(m_options),
       m_captures(m_options),
+      m_reveal(m_options.ScreenshotPath.has_value(),
+               BootReveal::Services{
+                   .ViewReady = [this] { return m_backdrop.MenuBackdropViewReady(); },
+                   .RestoreGateBias = [this] { m_backdrop.RestoreMenuGateBias(); },
+                   .SnapshotUnready = [this] { return m_backdrop.SnapshotUnreadyViewChunks(); },
+                   .FarTilesReady =
+                       [this] {
+                           const Rendering::FarVistaRenderer* vista = m_world.Vista();
+                           return vista != nullptr ? vista->ResidentCount() : 0;
+                       },
+                   .HasMesh =
+                       [this](const Core::Worlds::ChunkCoord& coord) {
+                           const Rendering::ChunkRenderManager* chunks = m_world.Chunks();
+                           return chunks != nullptr && chunks->IsProcessed(coord);
+                       },
+               }),
       m_probes(m_options, m_clock, Environment(), m_state, m_exitCode,
                ProbeShell::Services{
                    .CloseWindow = [this] { m_window.Close(); },
@@ -132,6 +147,10 @@ GameApp::GameApp(ClientOptions options)
                            return nullptr;
                        return world->Generated->Outdoor();
                    },
+                   .VehiclePose = [this](std::int64_t id, double time, glm::vec3& position,
+                                         float& yaw) { return m_poses.TryGetVehiclePose(id, time, position, yaw); },
+                   .SendTaxiHail = [this] { m_vehicles.SendTaxiHail(); },
+                   .ContactOnRoof = [this] { return !m_vehicles.ContactOnInteriorFloor(); },
                }),
       m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
                   [this](int key) { return m_window.IsKeyDown(key); }),
@@ -264,6 +283,11 @@ GameApp::GameApp(ClientOptions options)
     });
     m_fixedStep.UseVehicles(&m_vehicles, &m_lifts);
     m_frame.UseScene(&m_scenePasses, &m_poses);
+    m_frame.LastSeatedStep = [this]() -> std::optional<std::pair<double, glm::vec3>> {
+        if (const std::optional<double> at = m_vehicles.LastRideUpdateTime())
+            return std::pair{*at, m_vehicles.LastRideVehiclePosition()};
+        return std::nullopt;
+    };
     m_frame.ForgetActor = [this](std::int64_t id) { m_boot.Talk().ForgetActor(id); };
     m_input.UseActions(InputWiring::Actions{
         .ContextInteract = [this] { m_vehicles.SendContextInteract(); },
@@ -299,6 +323,7 @@ GameApp::GameApp(ClientOptions options)
     m_hud.DrawProbePanel = [this](HudBatch& hud, int width, int height, double now) {
         m_probes.DrawHud(hud, width, height, now);
     };
+    m_hud.DrawPathLegend = [this](HudBatch& hud, int width) { m_pathDebug.DrawPathLegend(hud, width); };
     m_frame.UseHud(FrameComposer::HudSlots{
         .Compose = [this](HudBatch& hud, int width, int height,
                           const HudFrame& frame) { m_hud.DrawHud(hud, width, height, frame); },
@@ -325,9 +350,10 @@ GameApp::GameApp(ClientOptions options)
     m_input.UsePanel(InputWiring::Panel{
         .KeyDown =
             [this](std::int32_t key) {
-                return m_pregen.OnKeyDown(key) || m_joinFlight.OnKeyDown(key) || m_probes.OnKeyDown(key);
+                return m_pregen.OnKeyDown(key) || BootSplashHidingMenu() || m_joinFlight.OnKeyDown(key) ||
+                       m_probes.OnKeyDown(key);
             },
-        .MouseDown = [this](std::int32_t button) { return m_probes.OnMouseDown(button); },
+        .MouseDown = [this](std::int32_t button) { return BootSplashHidingMenu() || m_probes.OnMouseDown(button); },
     });
     m_frame.UseBoot(FrameComposer::BootSlots{
         .Client = [this]() -> const Net::GameClient* { return m_boot.Client(); },
@@ -349,8 +375,8 @@ GameApp::GameApp(ClientOptions options)
                                   m_clock.Seconds());
             },
         .CameraPose = [this](double now) { return m_backdrop.MenuCameraPose(now); },
-        .AfterFrame = [this] { m_backdrop.PollGateForCurtain(m_menu.MenuBackdropActive()); },
     });
+    m_frame.UseReveal(&m_reveal);
     m_frame.AdvanceClocks = [this](double now) { m_frameClock.OnFrame(now); };
     m_frame.AfterOpaque = [this](double now, float dt, const glm::vec3& eye, const glm::vec3& forward, float day) {
         m_frameAudio.OnFrame({now, dt, eye, forward, day, m_menu.MenuBackdropActive()});
@@ -377,8 +403,14 @@ void GameApp::OnLoad()
     ResolveRetentionBudgets();
     LogHeapMemory("start");
     // A first start pregenerates the city around the spawn station before the world boots.
-    if (!m_pregen.TryBeginPregen())
+    if (m_pregen.TryBeginPregen()) {
+        Core::LogLine("pregen", "boot deferred until pregeneration finishes (ESC skips)");
+    } else {
+        // The menu probe watches the menu itself, without the curtain.
+        if (m_pregen.WarmStart() && TitleMenuFollows() && !Environment().MenuProbe)
+            m_reveal.BeginWarmLaunch();
         EnterMenuOrBootWorld();
+    }
     m_input.WireInput(m_window);
     m_window.CharacterTyped.push_back([this](std::uint32_t character) { m_probes.OnCharacter(character); });
     StartWatchdog();
@@ -386,7 +418,7 @@ void GameApp::OnLoad()
 
 void GameApp::EnterMenuOrBootWorld()
 {
-    if (UseMainMenu() && !m_options.Online())
+    if (TitleMenuFollows())
         EnterMenu();
     else
         m_boot.StartWorldBoot();
@@ -394,10 +426,8 @@ void GameApp::EnterMenuOrBootWorld()
 
 bool GameApp::WorldPresentable()
 {
-    const Rendering::ChunkRenderManager* chunks = m_world.Chunks();
-    const Rendering::FarVistaRenderer* vista = m_world.Vista();
-    return (chunks != nullptr && chunks->MeshedCount() >= JoinFlightLaunch::PresentableMeshedChunks) ||
-           (vista != nullptr && vista->VisibleCount() >= JoinFlightLaunch::PresentableVistaTiles);
+    // The join flight counts what the built world's renderers draw.
+    return m_joinFlight.WorldPresentable();
 }
 
 void GameApp::ResolveRetentionBudgets()
@@ -424,8 +454,8 @@ void GameApp::OnRender(double elapsedSeconds)
     // The smoothed mouse look moves the camera before the frame places it.
     m_input.AdvanceLookStabiliser(static_cast<float>(elapsedSeconds));
     if (m_pregen.PollFinished()) {
-        if (UseMainMenu() && !m_options.Online())
-            Core::LogLine("bootreveal", "generation done - HUD fades, logo holds; menu composes behind the splash");
+        if (TitleMenuFollows())
+            m_reveal.BeginAfterPregen(m_pregen.LastProgress());
         EnterMenuOrBootWorld();
     }
     m_boot.Talk().AmbientSpeechTick(m_clock.Seconds());

@@ -7,6 +7,7 @@
 #include "client/app/AppRenderers.hpp"
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/BootReveal.hpp"
 #include "client/app/ClientMemoryBudget.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/FastTravel.hpp"
@@ -103,6 +104,9 @@ public:
     void EnterMenu() { m_backdrop.EnterMenu(Environment().MenuProbe.has_value()); }
     // Enough of the world is drawn to be shown.
     bool WorldPresentable();
+    // The boot curtain over the title menu; while it hides the menu, keys and clicks do nothing.
+    const BootReveal& Reveal() const { return m_reveal; }
+    bool BootSplashHidingMenu() const { return m_reveal.HidingMenu(); }
 
     // The process exit code: 0 unless a probe or the closing callback set another.
     int ExitCode() const { return m_exitCode; }
@@ -164,6 +168,8 @@ private:
     // After load or a finished pregeneration: the title menu, or the world at once. A start that
     // names a server connects at once: joining from the title menu is not part of this client yet.
     void EnterMenuOrBootWorld();
+    // Whether that start opens the title menu.
+    bool TitleMenuFollows() const { return UseMainMenu() && !m_options.Online(); }
     // What fast travel drives: the map, the chunk renderer, the prefetchers and the purge.
     FastTravel::Hooks FastTravelHooks();
     // The ridden vehicle where the frame draws it; false when the scene does not hold it.
@@ -208,6 +214,9 @@ private:
     FirstStartPregen m_pregen;
     SmokeRun m_smokeRun;
     FrameCaptures m_captures;
+    // The curtain over the title menu after a warm launch or a pregeneration; drawn by the frame,
+    // it asks the backdrop's view gate when to lift.
+    BootReveal m_reveal;
     // The probe run begun at load, its panel and stop flow; it sets m_exitCode.
     ProbeShell m_probes;
     FixedStep m_fixedStep;

@@ -137,6 +137,8 @@ void HudComposer::DrawHud(HudBatch& hud, int width, int height, const HudFrame& 
         HudComposition::DrawLoadingNotice(hud, width, height);
     if (m_state.DebugOverlay)
         HudComposition::DrawDebugBlock(hud, HudComposition::DebugLines(DebugFactsNow(frame)));
+    if (DrawPathLegend)
+        DrawPathLegend(hud, width);
     HudComposition::DrawToasts(hud, height, m_toasts, now);
     if (m_state.RiddenLiftId != 0) {
         if (const std::optional<HudComposition::LiftPanelInput> panel = LiftPanelNow(now))

@@ -37,7 +37,8 @@ struct HudFrame {
 };
 
 // `GameApp.DrawHud`: the whole in-game HUD in the caller's one batch, bottom to top: crosshair,
-// compass with the waypoint, god badge, loading notice, statistics block (F3), toasts, the lift
+// compass with the waypoint, god badge, loading notice, statistics block (F3), the path-debug
+// legend, toasts, the lift
 // panel or the action prompts, speech bubbles and the talk card, quest marks, tracker and
 // inventory, balance, the probe panel, and the quest offer and hand-in dialogs. Also the HUD
 // toggle's confirmation in a batch of its own. Main thread.
@@ -48,6 +49,8 @@ public:
 
     // Draws the probes' panel (the probe run owns it) in its place in the order.
     std::function<void(HudBatch& hud, int width, int height, double now)> DrawProbePanel;
+    // Draws the path-debug view's legend (the overlay owns its mode and graph) after the statistics.
+    std::function<void(HudBatch& hud, int width)> DrawPathLegend;
 
     void DrawHud(HudBatch& hud, int width, int height, const HudFrame& frame);
     // Nothing without a toggle message; drops an expired one.

@@ -209,7 +209,7 @@ std::pair<std::int32_t, std::int32_t> JoinFlightDriver::PresentableCounts() cons
 bool JoinFlightDriver::WorldPresentable() const
 {
     const auto [meshed, vista] = PresentableCounts();
-    return meshed >= JoinFlightLaunch::PresentableMeshedChunks || vista >= JoinFlightLaunch::PresentableVistaTiles;
+    return JoinFlightLaunch::Presentable(meshed, vista);
 }
 
 void JoinFlightDriver::ApplyFlightCorridorHeights()

@@ -9,8 +9,7 @@ namespace Kestrelmoor::Client {
 JoinFlightLaunch::Decision JoinFlightLaunch::Decide(std::int32_t meshed, std::int32_t vista, double ready,
                                                     double waitedSeconds)
 {
-    const bool presentable = meshed >= PresentableMeshedChunks || vista >= PresentableVistaTiles;
-    if (presentable && (ready >= ReadyFraction || waitedSeconds >= ReadyWaitSeconds))
+    if (Presentable(meshed, vista) && (ready >= ReadyFraction || waitedSeconds >= ReadyWaitSeconds))
         return Decision::Launch;
     if (waitedSeconds >= GiveUpSeconds)
         return Decision::GiveUp;

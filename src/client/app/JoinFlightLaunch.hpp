@@ -19,6 +19,13 @@ public:
 
     enum class Decision { Wait, Launch, GiveUp };
 
+    // `GameApp.WorldPresentable`: enough of the world is drawn to be shown (`meshed` chunks or
+    // visible `vista` tiles).
+    static bool Presentable(std::int32_t meshed, std::int32_t vista)
+    {
+        return meshed >= PresentableMeshedChunks || vista >= PresentableVistaTiles;
+    }
+
     // `meshed` chunks and visible `vista` tiles drawn, the `ready` fraction of the destination that
     // is generated, and the seconds since the flight was armed.
     static Decision Decide(std::int32_t meshed, std::int32_t vista, double ready, double waitedSeconds);

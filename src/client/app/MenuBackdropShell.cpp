@@ -131,9 +131,6 @@ void MenuBackdropShell::BuildMenuBackdropWorld(std::optional<std::vector<ServerR
     MenuBackdropSeed = seed;
     m_state.WorldSeed = static_cast<std::int64_t>(seed);
     m_gate.Reset();
-    m_curtainSince = -1.0;
-    m_curtainLifted = false;
-    m_gateReadyAt.reset();
 
     std::shared_ptr<World::GeneratedChunkSource> source =
         m_services.GeneratedSource ? m_services.GeneratedSource(seed) : nullptr;
@@ -256,22 +253,6 @@ void MenuBackdropShell::RestoreMenuGateBias()
     if (chunks != nullptr)
         renderer.emplace(*chunks);
     m_gate.RestoreBias(renderer ? &*renderer : nullptr);
-}
-
-void MenuBackdropShell::PollGateForCurtain(bool backdropActive)
-{
-    if (m_curtainLifted || !backdropActive || !m_state.WorldBuilt)
-        return;
-    const double now = m_clock.Seconds();
-    if (m_curtainSince < 0.0)
-        m_curtainSince = now;
-    const bool ready = MenuBackdropViewReady();
-    if (ready)
-        m_gateReadyAt = now;
-    if (ready || now - m_curtainSince >= CurtainGiveUpSeconds) {
-        m_curtainLifted = true;
-        RestoreMenuGateBias();
-    }
 }
 
 void MenuBackdropShell::MenuFixedUpdate()

@@ -86,16 +86,10 @@ public:
     // The title camera now: (eye, look target).
     std::pair<glm::vec3, glm::vec3> MenuCameraPose(double now) const;
 
-    // The view gate (boot curtain).
+    // The view gate, asked by the boot curtain.
     bool MenuBackdropViewReady();
     std::vector<Core::Worlds::ChunkCoord> SnapshotUnreadyViewChunks() const;
     void RestoreMenuGateBias();
-    // Polls the gate each frame while the backdrop is up, as the boot curtain does, until it is
-    // ready or 30 s have passed; then the gate's promotion is restored.
-    void PollGateForCurtain(bool backdropActive);
-    static constexpr double CurtainGiveUpSeconds = 30.0;
-    // When the gate first reported ready (clock seconds), if it has.
-    std::optional<double> GateReadyAt() const { return m_gateReadyAt; }
 
     // Once per fixed step, after the transit clock advanced.
     void MenuFixedUpdate();
@@ -143,9 +137,6 @@ private:
     std::optional<Protocol::Messages::WelcomeMsg> m_pendingSweepWelcome;
     double m_sweepStartedAt = 0.0;
     double m_sweepWelcomeAt = 0.0;
-    double m_curtainSince = -1.0;
-    bool m_curtainLifted = false;
-    std::optional<double> m_gateReadyAt;
 };
 
 } // namespace Kestrelmoor::Client

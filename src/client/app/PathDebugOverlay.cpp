@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include <fmt/format.h>
 
 #include "client/app/AppState.hpp"
 #include "client/rendering/PathGraphLineRenderer.hpp"
 #include "client/scene/GameScene.hpp"
+#include "client/ui/HudBatch.hpp"
 #include "client/world/NpcMotionPredictor.hpp"
 
 namespace Kestrelmoor::Client {
@@ -114,6 +118,51 @@ void PathDebugOverlay::AppendJourneyVertex(std::vector<float>& out, const Simula
     out.push_back(colour.r);
     out.push_back(colour.g);
     out.push_back(colour.b);
+}
+
+void PathDebugOverlay::DrawPathLegend(HudBatch& hud, int width) const
+{
+    if (m_mode <= 0)
+        return;
+    const World::WalkGraphOverlay* overlay = Overlay();
+    const World::WalkGraphOverlay::BatchPtr batch = overlay != nullptr ? overlay->Latest() : nullptr;
+    DrawPathLegend(hud, width, m_mode, batch.get());
+}
+
+void PathDebugOverlay::DrawPathLegend(HudBatch& hud, int width, std::int32_t mode,
+                                      const World::WalkGraphOverlay::Batch* batch)
+{
+    const float w = static_cast<float>(width);
+    const bool journeys = mode == 2;
+    std::int32_t kinds = 0;
+    if (batch != nullptr)
+        for (const std::int32_t count : batch->CountByKind)
+            kinds += count > 0 ? 1 : 0;
+    constexpr float Row = 16.0f;
+    constexpr float Scale = 1.5f;
+    const float rows = static_cast<float>(kinds + 1 + (journeys ? 1 : 0));
+    hud.Quad(w - 212.0f, 34.0f, 210.0f, rows * Row + 12.0f, {0.0f, 0.0f, 0.0f, 0.5f});
+    hud.Text(w - 206.0f, 40.0f, journeys ? "NPC PATHS: GRAPH + JOURNEYS" : "NPC PATHS: GRAPH", Scale,
+             {1.0f, 1.0f, 0.85f, 1.0f});
+    float y = 56.0f;
+    const glm::vec4 textColour{1.0f, 1.0f, 1.0f, 0.9f};
+    if (batch != nullptr)
+        for (std::size_t kind = 0; kind < batch->CountByKind.size(); ++kind) {
+            const std::int32_t count = batch->CountByKind[kind];
+            if (count <= 0)
+                continue;
+            const World::WalkGraphOverlay::Rgb colour =
+                World::WalkGraphOverlay::Palette(static_cast<std::uint8_t>(kind));
+            hud.Quad(w - 206.0f, y + 1.0f, 11.0f, 11.0f, {colour.R, colour.G, colour.B, 1.0f});
+            hud.Text(w - 190.0f, y,
+                     fmt::format("{} {}", World::WalkGraphOverlay::KindLabel(static_cast<std::uint8_t>(kind)), count),
+                     Scale, textColour);
+            y += Row;
+        }
+    if (journeys) {
+        hud.Quad(w - 206.0f, y + 1.0f, 11.0f, 11.0f, glm::vec4(JourneyColour, 1.0f));
+        hud.Text(w - 190.0f, y, "JOURNEY (LIVE NPC)", Scale, textColour);
+    }
 }
 
 } // namespace Kestrelmoor::Client

@@ -24,6 +24,7 @@ class GameScene;
 }
 
 struct AppState;
+class HudBatch;
 
 // The path-debug overlay: the walk graph around the player and, in mode 2, the journeys the
 // non-player characters are walking, drawn as lines over the scene (dimmed where hidden). Modes:
@@ -83,6 +84,13 @@ public:
                                     const std::function<std::int64_t(const Simulation::FixedPos&)>& groundYUnits);
 
     const std::vector<float>& JourneyFloats() const { return m_journeyVerts; }
+
+    // The HUD's legend of the lines, top right, while the mode is above 0: per edge kind that the
+    // latest graph batch holds, its colour and label with the count, and in mode 2 the journeys'
+    // row. Without a batch only the title (and the journeys' row).
+    void DrawPathLegend(HudBatch& hud, int width) const;
+    static void DrawPathLegend(HudBatch& hud, int width, std::int32_t mode,
+                               const World::WalkGraphOverlay::Batch* batch);
 
 private:
     const AppState& m_state;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 namespace Kestrelmoor::Client {
 
@@ -18,7 +18,8 @@ public:
         std::int64_t Done = 0;
         // Negative: unknown yet (the label says what is under way).
         std::int64_t Total = -1;
-        std::string_view Label;
+        // Owned: a finished run's values are kept for the display's fading out after it.
+        std::string Label;
         double ElapsedSeconds = 0.0;
     };
 

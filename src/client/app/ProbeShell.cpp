@@ -109,6 +109,13 @@ void ProbeShell::FixedStepBegin(double stepTime, bool worldBuilt)
     // auto-roof, each clearing its movement input first. A probe that asked for the close gets it.
     if (m_options.AutoSwim)
         TickSwimProbe();
+    // The vehicle probes need the server's vehicles, so they run online only, and not with a pose
+    // (which pins the player).
+    const bool onlineRun = m_options.Online() && !m_options.Pose;
+    if (m_options.AutoTaxi && onlineRun)
+        TickVehicleProbe(m_taxi);
+    if (m_options.AutoRoof && onlineRun)
+        TickVehicleProbe(m_roof);
     if (stepTime > ProbeCloseAt)
         CloseWindow();
 }
@@ -124,6 +131,71 @@ void ProbeShell::TickSwimProbe()
         RequestProbeShot();
 }
 
+template <class Probe>
+void ProbeShell::TickVehicleProbe(Probe& probe)
+{
+    Probes::VehicleProbeDrive drive{ProbeMoveInput, ProbeDescendHeld, ProbeCloseAt, false};
+    probe.Tick(*this, m_status, m_vehicleBody, drive);
+    ProbeMoveInput = drive.MoveInput;
+    ProbeDescendHeld = drive.DescendHeld;
+    ProbeCloseAt = drive.CloseAt;
+    if (drive.ShotRequested)
+        RequestProbeShot();
+}
+
+std::vector<Probes::VehicleProbeBody::Sighting> ProbeShell::VehicleBody::ActorsOfKind(std::uint8_t kind,
+                                                                                      double now) const
+{
+    std::vector<Sighting> found;
+    for (const auto& [id, actor] : m_shell.m_state.Scene.Actors())
+        if (actor.Kind() == kind)
+            found.push_back({id, now - actor.LastTime(), actor.SampleAt(now - SampleDelay).Position});
+    return found;
+}
+
+bool ProbeShell::VehicleBody::TryGetVehiclePose(std::int64_t id, double time, glm::vec3& position, float& yaw) const
+{
+    return m_shell.m_services.VehiclePose && m_shell.m_services.VehiclePose(id, time, position, yaw);
+}
+
+float ProbeShell::VehicleBody::CarSpeed(std::int64_t id) const
+{
+    return m_shell.m_state.CarMotion.SpeedOf(id);
+}
+
+std::int64_t ProbeShell::VehicleBody::RoofRideVehicleId() const
+{
+    const std::int64_t contact = m_shell.m_state.ContactVehicleId;
+    return contact != 0 && m_shell.m_services.ContactOnRoof && m_shell.m_services.ContactOnRoof() ? contact : 0;
+}
+
+glm::vec3 ProbeShell::VehicleBody::RiderLocal() const
+{
+    const AppState::Vec3& offset = m_shell.m_state.RideOffset;
+    return {offset[0], offset[1], offset[2]};
+}
+
+bool ProbeShell::VehicleBody::Grounded() const
+{
+    return m_shell.m_state.Player.Grounded;
+}
+
+bool ProbeShell::VehicleBody::Flying() const
+{
+    return m_shell.m_state.Player.FlyMode != 0;
+}
+
+void ProbeShell::VehicleBody::SetFlying(bool on)
+{
+    SwitchFlying(m_shell.m_state.Player, on);
+}
+
+void ProbeShell::VehicleBody::SendTaxiHail()
+{
+    if (m_shell.m_services.SendTaxiHail)
+        m_shell.m_services.SendTaxiHail();
+}
+
 Probes::SwimProbe::Body::Reading ProbeShell::SwimBody::Read() const
 {
     const Physics::PlayerController& player = m_shell.m_state.Player;
@@ -131,9 +203,8 @@ Probes::SwimProbe::Body::Reading ProbeShell::SwimBody::Read() const
             player.Grounded, player.Climbing(),    player.FlyMode != 0};
 }
 
-void ProbeShell::SwimBody::SetFlying(bool on)
+void ProbeShell::SwitchFlying(Physics::PlayerController& player, bool on)
 {
-    Physics::PlayerController& player = m_shell.m_state.Player;
     if (on) {
         if (player.FlyMode == 0)
             player.FlyMode = 1;
@@ -141,6 +212,11 @@ void ProbeShell::SwimBody::SetFlying(bool on)
     }
     player.FlyMode = 0;
     player.NoClip = false;
+}
+
+void ProbeShell::SwimBody::SetFlying(bool on)
+{
+    SwitchFlying(m_shell.m_state.Player, on);
 }
 
 Probes::SwimProbe::ColumnSampler ProbeShell::SwimBody::Columns() const

@@ -20,9 +20,12 @@
 #include "client/probes/ProbeHost.hpp"
 #include "client/probes/ProbeStatus.hpp"
 #include "client/probes/ProbeStopFlow.hpp"
+#include "client/probes/RoofProbe.hpp"
 #include "client/probes/SpinProbe.hpp"
 #include "client/probes/StreamingView.hpp"
 #include "client/probes/SwimProbe.hpp"
+#include "client/probes/TaxiProbe.hpp"
+#include "client/probes/VehicleProbeBody.hpp"
 #include "platform/TouchPointers.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
@@ -31,6 +34,9 @@ class OutdoorWorld;
 
 namespace Kestrelmoor::Client {
 
+namespace Physics {
+class PlayerController;
+}
 namespace Rendering {
 class ChunkRenderManager;
 }
@@ -64,6 +70,12 @@ public:
         std::function<std::vector<Platform::TouchPointers::TouchPoint>()> TouchContacts;
         // The current world's outdoor generator; null while there is none.
         std::function<std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld>()> Outdoor;
+        // The drawn pose of a vehicle of the scene at an application time; false when it has none.
+        std::function<bool(std::int64_t id, double time, glm::vec3& position, float& yaw)> VehiclePose;
+        // A taxi hail to the waypoint, else the nearest station.
+        std::function<void()> SendTaxiHail;
+        // The predicted contact ride stands on the vehicle's roof (not on its cabin floor).
+        std::function<bool()> ContactOnRoof;
     };
 
     // The arguments of the run begun at load.
@@ -129,6 +141,8 @@ public:
     const Probes::SwimProbe& Swim() const { return m_swim; }
     const Probes::SpinProbe& Spin() const { return m_spin; }
     const Probes::HopProbe& Hop() const { return m_hop; }
+    const Probes::RoofProbe& Roof() const { return m_roof; }
+    const Probes::TaxiProbe& Taxi() const { return m_taxi; }
 
     Probes::ProbeStatus& Status() { return m_status; }
     const Probes::ProbeStatus& Status() const { return m_status; }
@@ -180,6 +194,24 @@ private:
         ProbeShell& m_shell;
     };
 
+    // The scene's vehicles and the player as the vehicle probes see them.
+    class VehicleBody final : public Probes::VehicleProbeBody {
+    public:
+        explicit VehicleBody(ProbeShell& shell) : m_shell(shell) {}
+        std::vector<Sighting> ActorsOfKind(std::uint8_t kind, double now) const override;
+        bool TryGetVehiclePose(std::int64_t id, double time, glm::vec3& position, float& yaw) const override;
+        float CarSpeed(std::int64_t id) const override;
+        std::int64_t RoofRideVehicleId() const override;
+        glm::vec3 RiderLocal() const override;
+        bool Grounded() const override;
+        bool Flying() const override;
+        void SetFlying(bool on) override;
+        void SendTaxiHail() override;
+
+    private:
+        ProbeShell& m_shell;
+    };
+
     // The chunk renderer's counters and table as the streaming probes read them.
     class ChunkStreaming final : public Probes::StreamingView {
     public:
@@ -196,8 +228,13 @@ private:
         const Rendering::ChunkRenderManager& m_chunks;
     };
 
+    // Probes' fly switch: on keeps a fly mode already set, off walks again with noclip off.
+    static void SwitchFlying(Physics::PlayerController& player, bool on);
     // One tick of the swim probe through the shell's drive members.
     void TickSwimProbe();
+    // One tick of a vehicle probe through the shell's drive members.
+    template <class Probe>
+    void TickVehicleProbe(Probe& probe);
 
     const ClientOptions& m_options;
     const AppClock& m_clock;
@@ -214,6 +251,9 @@ private:
     SwimBody m_swimBody{*this};
     Probes::SpinProbe m_spin;
     Probes::HopProbe m_hop;
+    Probes::TaxiProbe m_taxi;
+    Probes::RoofProbe m_roof;
+    VehicleBody m_vehicleBody{*this};
     // The camera statistics, only with KESTRELMOOR_CAMPROBE=1.
     std::optional<Probes::CameraStatistics> m_cameraStatistics;
 };

@@ -110,8 +110,8 @@ public:
     double NextClaimTime() const { return m_nextClaimTime; }
     double ReclaimBlockedUntil() const { return m_reclaimBlockedUntil; }
     std::int64_t LastReleasedVehicleId() const { return m_lastReleasedId; }
-    // The step time and vehicle position of the last seated-ride update.
-    double LastRideUpdateTime() const { return m_lastRideTime; }
+    // The step time and vehicle position of the last seated-ride update; none before the first.
+    std::optional<double> LastRideUpdateTime() const { return m_lastRideTime; }
     const glm::vec3& LastRideVehiclePosition() const { return m_lastRidePosition; }
 
     // Whole voxels for the wire, toward zero, saturating (NaN as 0).
@@ -137,7 +137,7 @@ private:
     std::vector<Physics::HullPose> m_hulls;
     bool m_boardableNearby = false;
     bool m_taxiNearby = false;
-    double m_lastRideTime = 0.0;
+    std::optional<double> m_lastRideTime;
     glm::vec3 m_lastRidePosition{0.0f};
 };
 

@@ -52,14 +52,15 @@ StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
                  std::move(themes),   std::move(busNetwork), std::move(railNetwork)};
 }
 
-std::shared_ptr<const Structures::BuildingModel>
+Structures::StructurePopulator::BuiltInterior
 StandardWorld::BuildingStep(const Structures::BuildingPlacement& placement, std::int16_t dangerPermille)
 {
-    // Rooms and doors, then their furniture and tills, then the voxels.
-    const Structures::BuildingInteriorPlan interior =
+    // Rooms and doors, then their furniture, small props and tills, then the voxels.
+    Structures::BuildingInteriorPlan interior =
         Structures::FurnishingPlanner::Furnish(placement, Structures::RoomPlanner::Plan(placement));
-    return std::make_shared<const Structures::BuildingModel>(
+    auto model = std::make_shared<const Structures::BuildingModel>(
         Structures::BuildingStamper::Stamp(placement, interior, placement.Ruined, dangerPermille));
+    return {std::move(model), std::move(interior.MicroProps)};
 }
 
 std::string StandardWorld::Parts::ToString() const

@@ -35,11 +35,11 @@ public:
 
     static Parts Compose(std::uint64_t seed);
 
-    // The structures stage's building step: stand-in storey plans without furniture until the
-    // room and furnishing planners exist, then the stamp with the placement's ruin flag and the
-    // cell's danger.
-    static std::shared_ptr<const Structures::BuildingModel> BuildingStep(const Structures::BuildingPlacement& placement,
-                                                                         std::int16_t dangerPermille);
+    // The structures stage's building step: the storey plans, their furniture and small props,
+    // then the stamp with the placement's ruin flag and the cell's danger; the small props also go
+    // to the building's summary.
+    static Structures::StructurePopulator::BuiltInterior BuildingStep(const Structures::BuildingPlacement& placement,
+                                                                      std::int16_t dangerPermille);
 };
 
 } // namespace Kestrelmoor::WorldGen::Generation

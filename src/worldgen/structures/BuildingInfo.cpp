@@ -7,6 +7,7 @@ namespace Kestrelmoor::WorldGen::Structures {
 std::string BuildingInfo::ToString() const
 {
     return Core::RecordText("BuildingInfo")
+        .Field("MicroProps", MicroProps.size())
         .Field("Seed", Seed)
         .Field("Archetype", Structures::ToString(Archetype))
         .Field("Storeys", static_cast<int>(Storeys))

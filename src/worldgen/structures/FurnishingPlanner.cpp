@@ -12,6 +12,7 @@
 #include "worldgen/structures/BuildingGeometry.hpp"
 #include "worldgen/structures/BuildingPlacement.hpp"
 #include "worldgen/structures/MicroPropCatalog.hpp"
+#include "worldgen/structures/MicroPropPlanner.hpp"
 #include "worldgen/structures/PropLibrary.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
@@ -198,9 +199,9 @@ bool Fits(const PropStamp& stamp, GridPoint at, const std::vector<std::uint8_t>&
 
 BuildingInteriorPlan FurnishingPlanner::Furnish(const BuildingPlacement& placement, std::vector<StoreyPlan> storeyPlans)
 {
-    BuildingInteriorPlan interior{std::move(storeyPlans), {}, {}};
+    BuildingInteriorPlan interior{std::move(storeyPlans), {}, {}, {}};
     for (const StoreyPlan& plan : interior.StoreyPlans)
-        FurnishStorey(placement, plan, interior.Furniture, interior.Tills);
+        FurnishStorey(placement, plan, interior.Furniture, interior.Tills, &interior.MicroProps);
     return interior;
 }
 
@@ -249,7 +250,8 @@ std::vector<std::uint8_t> FurnishingPlanner::Occupancy(const BuildingPlacement& 
 
 void FurnishingPlanner::FurnishStorey(const BuildingPlacement& placement, const StoreyPlan& plan,
                                       std::vector<PropPlacement>& furniture,
-                                      std::vector<Core::Worlds::VoxelCoord>& tills)
+                                      std::vector<Core::Worlds::VoxelCoord>& tills,
+                                      std::vector<PropPlacement>* microProps)
 {
     using namespace FurnishingPlannerDetail;
     const std::int32_t w = placement.Width, s = plan.Storey;
@@ -260,6 +262,7 @@ void FurnishingPlanner::FurnishStorey(const BuildingPlacement& placement, const 
     for (const RoomInfo& room : plan.Rooms) {
         if (IsUnfurnished(room.Type))
             continue;
+        const auto first = static_cast<std::int32_t>(furniture.size());
         PlaceCeilingLight(placement, plan, room, floorY, furniture);
         Core::Determinism::DeterministicRng random(Core::Determinism::SeedDerivation::Derive(
             static_cast<std::uint64_t>(placement.Seed), "furnish",
@@ -282,6 +285,10 @@ void FurnishingPlanner::FurnishStorey(const BuildingPlacement& placement, const 
                     TryPlace(rule, random, slots.Wall, slots.Centre, occupancy, plan, room.Id, placement, floorY, w,
                              furniture, nullptr, false);
         }
+        const auto end = static_cast<std::int32_t>(furniture.size());
+        MicroPropPlanner::Dress(placement, plan, room, premium, floorY, furniture, first, end);
+        if (microProps != nullptr)
+            microProps->insert(microProps->end(), furniture.begin() + end, furniture.end());
     }
 }
 

@@ -43,12 +43,15 @@ public:
         std::vector<GridPoint> Centre;
     };
 
-    // Furnishes every storey plan in order into one furniture list and one till list; the plans
-    // are kept unchanged.
+    // Furnishes every storey plan in order into one furniture list and one till list, each room's
+    // pieces followed by its small props; the plans are kept unchanged.
     static BuildingInteriorPlan Furnish(const BuildingPlacement& placement, std::vector<StoreyPlan> storeyPlans);
 
+    // Furnishes and dresses the rooms of one storey; microProps, when given, also receives a copy
+    // of every small prop added to furniture.
     static void FurnishStorey(const BuildingPlacement& placement, const StoreyPlan& plan,
-                              std::vector<PropPlacement>& furniture, std::vector<Core::Worlds::VoxelCoord>& tills);
+                              std::vector<PropPlacement>& furniture, std::vector<Core::Worlds::VoxelCoord>& tills,
+                              std::vector<PropPlacement>* microProps = nullptr);
 
     // The occupancy of one storey before furnishing, one byte per footprint column (index
     // x + Width * z, 1 blocked): module lines, the far outer wall lines and columns outside the

@@ -94,23 +94,20 @@ std::uint16_t MaterialIdNamed(std::string_view name)
 struct Tables {
     std::vector<MicroPropSpec> All;
     std::vector<std::shared_ptr<const PropStamp>> Stamps;
-    // Position in All by material id, -1 for other materials.
-    std::array<std::int8_t, Core::Voxels::MaterialRegistry::SlotCount> Index{};
+    // Position in All by material id.
+    MicroPropCatalog::IndexTable Index{};
 
     Tables()
     {
-        Index.fill(-1);
         All.reserve(Rows.size());
         Stamps.reserve(Rows.size());
         for (const Row& row : Rows) {
             const std::uint16_t material = MaterialIdNamed(row.Name);
-            if (Index[material] >= 0)
-                throw Core::InvalidOperationError("micro prop material " + std::to_string(material) + " listed twice");
-            Index[material] = static_cast<std::int8_t>(All.size());
             All.push_back({material, std::string(row.Name), row.Theme, row.Interaction, row.Interest, row.Variants});
-            Stamps.push_back(
-                std::make_shared<const PropStamp>(std::string(row.Name), 1, 1, 1, std::vector<std::uint16_t>{material}));
+            Stamps.push_back(std::make_shared<const PropStamp>(std::string(row.Name), 1, 1, 1,
+                                                               std::vector<std::uint16_t>{material}));
         }
+        Index = MicroPropCatalog::BuildIndex(All);
     }
 };
 
@@ -121,6 +118,23 @@ const Tables& TheTables()
 }
 
 } // namespace MicroPropCatalogDetail
+
+MicroPropCatalog::IndexTable MicroPropCatalog::BuildIndex(std::span<const MicroPropSpec> props)
+{
+    IndexTable index;
+    index.fill(-1);
+    if (props.size() > 127)
+        throw Core::ArgumentError("Too many props for the index.", "props");
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        const std::uint16_t material = props[i].Material;
+        if (material >= index.size())
+            throw Core::IndexError("micro prop material " + std::to_string(material) + " is not a material id");
+        if (index[material] >= 0)
+            throw Core::InvalidOperationError("micro prop material " + std::to_string(material) + " listed twice");
+        index[material] = static_cast<std::int8_t>(i);
+    }
+    return index;
+}
 
 std::span<const MicroPropSpec> MicroPropCatalog::All()
 {

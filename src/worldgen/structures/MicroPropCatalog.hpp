@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 
+#include "core/Voxels/MaterialRegistry.hpp"
 #include "worldgen/structures/PropStamp.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
@@ -54,6 +56,11 @@ struct MicroPropSpec {
 class MicroPropCatalog {
 public:
     static constexpr std::size_t Count = 50;
+    // Position in a prop list by material id, -1 for a material that is not in the list.
+    using IndexTable = std::array<std::int8_t, Core::Voxels::MaterialRegistry::SlotCount>;
+
+    // The index of a prop list; a material listed twice is an InvalidOperationError naming it.
+    static IndexTable BuildIndex(std::span<const MicroPropSpec> props);
 
     // Every prop in catalogue order (the order of their material ids).
     static std::span<const MicroPropSpec> All();

@@ -172,9 +172,12 @@ StructurePopulator::ResolveInterior(const ZoneEntry& entry, std::int32_t index) 
         return entry.m_interiors[slot];
     const BuildingPlacement& p = *entry.Plan->Placements[slot];
     auto built = std::make_shared<ResolvedBuilding>();
+    BuiltInterior interior;
     if (m_interiorStep)
-        built->Model = m_interiorStep(p, entry.Plan->Zone.DangerPermille);
-    built->Info = {p.Seed, p.Archetype, p.Storeys, p.Ruined, p.StampBounds(), p.EntranceVoxel()};
+        interior = m_interiorStep(p, entry.Plan->Zone.DangerPermille);
+    built->Model = std::move(interior.Model);
+    built->Info = {
+        std::move(interior.MicroProps), p.Seed, p.Archetype, p.Storeys, p.Ruined, p.StampBounds(), p.EntranceVoxel()};
     // An entry evicted while a chunk still held it keeps nothing: its bytes would never be taken
     // off the total again.
     if (entry.m_removed)

@@ -20,6 +20,7 @@
 #include "worldgen/structures/Neighborhoods.hpp"
 #include "worldgen/structures/ParkingLots.hpp"
 #include "worldgen/structures/PlacementRules.hpp"
+#include "worldgen/structures/PropStamp.hpp"
 #include "worldgen/structures/ZoneParcelPlan.hpp"
 #include "worldgen/streets/OrganicOverlay.hpp"
 #include "worldgen/tiers/ICityThemeProvider.hpp"
@@ -44,11 +45,22 @@ class StructurePopulator final : public Generation::IChunkPopulator, public Gene
 public:
     using ClearanceList = PlacementRules::ClearanceList;
     using HostCutout = PlacementRules::HostCutout;
+    // What the interior step makes of a placement: its voxel model and the small props of its
+    // furnished interior. A bare model converts to one without small props.
+    struct BuiltInterior {
+        BuiltInterior() = default;
+        BuiltInterior(std::shared_ptr<const BuildingModel> model, std::vector<PropPlacement> microProps = {})
+            : Model(std::move(model)),
+              MicroProps(std::move(microProps))
+        {}
+
+        std::shared_ptr<const BuildingModel> Model;
+        std::vector<PropPlacement> MicroProps;
+    };
     // Builds the voxel model of a placement with the danger of its zone cell (room plan,
     // furnishing, stamp). Runs under the stage's lock and must not call back into the stage; a
     // step that throws stores nothing and the error reaches the caller.
-    using InteriorStep =
-        std::function<std::shared_ptr<const BuildingModel>(const BuildingPlacement&, std::int16_t dangerPermille)>;
+    using InteriorStep = std::function<BuiltInterior(const BuildingPlacement&, std::int16_t dangerPermille)>;
     using KeepPoint = std::pair<std::int64_t, std::int64_t>;
     using PlacementList = std::shared_ptr<const std::vector<ZoneParcelPlan::PlacementPtr>>;
 

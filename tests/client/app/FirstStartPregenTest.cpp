@@ -97,6 +97,7 @@ TEST(FirstStartPregenTest, ACoveringMarkerSkipsAndAStaleOneIsDiscarded)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "[pregen] marker present for seed 99 (center (500,8) r=1024) - skipping pregen\n");
     EXPECT_EQ(s.Pregen->Running(), nullptr);
+    EXPECT_TRUE(s.Pregen->WarmStart());
 
     // Written by another generator version: the seed's cache goes, and the start pregenerates.
     marker.GenVersion = 32;
@@ -106,6 +107,7 @@ TEST(FirstStartPregenTest, ACoveringMarkerSkipsAndAStaleOneIsDiscarded)
     s.Pregen->UseTarget(SmallPregenWorld::Factory(world));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(s.Pregen->TryBeginPregen());
+    EXPECT_FALSE(s.Pregen->WarmStart());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[pregen] seed 99 cache was gen v32 (now v33) - discarded, will re-pregenerate the city\n"
                        "[pregen] first start for seed 99: pre-generating 2000 vox (500 m) around the spawn station\n"),
@@ -142,8 +144,18 @@ TEST(FirstStartPregenTest, EscapeSkipsOtherKeysAreTakenAndTheFinishedRunnerIsDro
     EXPECT_NE(out.find("[pregen] skipped/incomplete - no marker; next launch resumes\n"), std::string::npos);
     EXPECT_NE(out.find("chunks on 2 workers..."), std::string::npos);
     EXPECT_EQ(s.Pregen->Running(), nullptr);
+    const std::int64_t done = runner->Done();
+    const std::int64_t total = runner->Total();
+    const std::string phase(runner->Phase());
     EXPECT_TRUE(s.Pregen->PollFinished());
     EXPECT_FALSE(s.Pregen->PollFinished());
+    // The boot curtain fades the run's last progress out.
+    const PregenScreen::Progress& last = s.Pregen->LastProgress();
+    EXPECT_EQ(last.Seed, 99u);
+    EXPECT_EQ(last.Done, done);
+    EXPECT_EQ(last.Total, total);
+    EXPECT_EQ(last.Label, phase);
+    EXPECT_GT(last.ElapsedSeconds, 0.0);
     // Without a runner keys go on to the rest of the shell.
     EXPECT_FALSE(s.Pregen->OnKeyDown(KeyEscape));
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppState.hpp"
+#include "client/ui/HudBatchProbe.hpp"
 #include "protocol/Messages/NpcMotionMsg.hpp"
 #include "worldgen/paths/PathGraph.hpp"
 
@@ -141,6 +142,74 @@ TEST(PathDebugOverlayTest, AJourneyOfNPointsGivesNMinusOneLegsLiftedOffItsPoints
     PathDebugOverlay::JourneyVertices(state.Scene, state.NpcPredictor, 0, {1000.0f, 0.0f, 0.0f}, eye, ground, points,
                                       out);
     EXPECT_TRUE(out.empty()) << "every journey starts too far away";
+}
+
+// The legend at 1600 pixels wide: its box 212 from the right edge, one 16-pixel row per edge kind
+// present, the journeys' row last in mode 2.
+TEST(PathDebugOverlayTest, TheLegendListsTheKindsPresentWithTheirColoursAndInModeTwoTheJourneys)
+{
+    World::WalkGraphOverlay::Batch batch;
+    batch.CountByKind[0] = 5;
+    batch.CountByKind[3] = 2;
+    const std::string first = std::string(World::WalkGraphOverlay::KindLabel(0)) + " 5";
+    const std::string second = std::string(World::WalkGraphOverlay::KindLabel(3)) + " 2";
+    struct Case {
+        std::int32_t Mode;
+        const World::WalkGraphOverlay::Batch* Graph;
+        float BoxHeight;
+        std::vector<std::string> Texts;
+        // The swatches' y and colour, top down.
+        std::vector<std::pair<float, glm::vec4>> Swatches;
+    };
+    const auto palette = [](std::uint8_t kind) {
+        const World::WalkGraphOverlay::Rgb c = World::WalkGraphOverlay::Palette(kind);
+        return glm::vec4(c.R, c.G, c.B, 1.0f);
+    };
+    const glm::vec4 journey(0.15f, 0.95f, 1.0f, 1.0f);
+    const std::vector<Case> cases = {
+        {1, &batch, 60.0f, {"NPC PATHS: GRAPH", first, second}, {{57.0f, palette(0)}, {73.0f, palette(3)}}},
+        {2,
+         &batch,
+         76.0f,
+         {"NPC PATHS: GRAPH + JOURNEYS", first, second, "JOURNEY (LIVE NPC)"},
+         {{57.0f, palette(0)}, {73.0f, palette(3)}, {89.0f, journey}}},
+        // No graph batch yet: the title, and the journeys' row right under it.
+        {2, nullptr, 44.0f, {"NPC PATHS: GRAPH + JOURNEYS", "JOURNEY (LIVE NPC)"}, {{57.0f, journey}}},
+        {1, nullptr, 28.0f, {"NPC PATHS: GRAPH"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Texts.front() + (c.Graph != nullptr ? " with a graph" : " without a graph"));
+        Tests::TestBatch hud;
+        PathDebugOverlay::DrawPathLegend(hud, 1600, c.Mode, c.Graph);
+        std::vector<Tests::BatchQuad> solid;
+        for (const Tests::BatchQuad& quad : Tests::QuadsOf(hud))
+            if (quad.IsSolid())
+                solid.push_back(quad);
+        ASSERT_EQ(solid.size(), 1 + c.Swatches.size());
+        EXPECT_FLOAT_EQ(solid[0].X, 1388.0f);
+        EXPECT_FLOAT_EQ(solid[0].Y, 34.0f);
+        EXPECT_FLOAT_EQ(solid[0].W, 210.0f);
+        EXPECT_FLOAT_EQ(solid[0].H, c.BoxHeight);
+        EXPECT_EQ(solid[0].Color, glm::vec4(0.0f, 0.0f, 0.0f, 0.5f));
+        for (std::size_t i = 0; i < c.Swatches.size(); ++i) {
+            EXPECT_FLOAT_EQ(solid[i + 1].X, 1394.0f);
+            EXPECT_FLOAT_EQ(solid[i + 1].Y, c.Swatches[i].first);
+            EXPECT_FLOAT_EQ(solid[i + 1].W, 11.0f);
+            EXPECT_EQ(solid[i + 1].Color, c.Swatches[i].second);
+        }
+        const std::vector<Tests::TextRun> runs = Tests::TextRunsOf(hud, 1.5f);
+        ASSERT_EQ(runs.size(), c.Texts.size());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].Text, c.Texts[i]);
+            EXPECT_FLOAT_EQ(runs[i].X, i == 0 ? 1394.0f : 1410.0f);
+            EXPECT_FLOAT_EQ(runs[i].Y, i == 0 ? 40.0f : 56.0f + 16.0f * static_cast<float>(i - 1));
+        }
+    }
+    // With the view off the overlay draws no legend.
+    PathFixture off(true, 0);
+    Tests::TestBatch hud;
+    off.Overlay->DrawPathLegend(hud, 1600);
+    EXPECT_EQ(hud.VertexCount(), 0u);
 }
 
 } // namespace

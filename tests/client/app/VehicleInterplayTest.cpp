@@ -479,6 +479,25 @@ TEST(VehicleInterplayTest, AVehicleThatLeavesEndsTheRideSilently)
     EXPECT_EQ(old.Contacts.size(), 1u);
 }
 
+TEST(VehicleInterplayTest, TheSeatedStepRemembersItsTimeAndTheVehiclePositionItUsed)
+{
+    InterplayRig rig;
+    constexpr std::int64_t Bus = 0x44;
+    rig.State.RiddenVehicleId = Bus;
+    // No vehicle in the scene: the rider is held and nothing is remembered.
+    EXPECT_FALSE(rig.Interplay.MoveVehicleRider({0, 0}, false, 1.0f / 60.0f));
+    EXPECT_FALSE(rig.Interplay.LastRideUpdateTime());
+    rig.Place(Bus, 3, {40, 20, -8});
+    rig.Step = 12.5;
+    ASSERT_TRUE(rig.Interplay.MoveVehicleRider({0, 0}, false, 1.0f / 60.0f));
+    glm::vec3 drawn(0.0f);
+    float yaw = 0.0f;
+    ASSERT_TRUE(rig.Poses.TryGetVehiclePose(Bus, 12.5, drawn, yaw));
+    EXPECT_EQ(rig.Interplay.LastRideUpdateTime(), std::optional<double>(12.5));
+    EXPECT_EQ(rig.Interplay.LastRideVehiclePosition(), drawn);
+    EXPECT_NEAR(drawn.x, 40.0f, 1e-3f);
+}
+
 TEST(VehicleInterplayTest, HullsOfStandingCarsHaveOpenDoors)
 {
     InterplayRig rig;

@@ -10,6 +10,9 @@
 #include "core/Determinism/Checksum.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "fixtures/ConcurrentAsk.hpp"
+#include "fixtures/ModelDigest.hpp"
+#include "worldgen/structures/BuildingPlacement.hpp"
+#include "worldgen/structures/PropStamp.hpp"
 #include "worldgen/transit/BusStopPopulator.hpp"
 
 namespace Kestrelmoor::WorldGen::Generation {
@@ -90,7 +93,8 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 // (every box with buildings: all but the bus stop's). The last box holds the whole stamp box of a 24-storey tower
 // of the spawn city, from its pad to the headroom over its roof. Re-recorded when buildings got their street doors,
 // door frames, canopies, sign bands, guide stripes, courtyards, fire escapes and arcology features, and when
-// they got their planned rooms and doors in place of one open hall per storey (the same boxes).
+// they got their planned rooms and doors in place of one open hall per storey (the same boxes), and when the
+// furnished rooms got their small props on counters, desks, shelves and tables (the same boxes).
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
@@ -100,12 +104,12 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
         bool TreesMoved;
     };
     const BoxCase boxes[] = {
-        {{-8, -1, -8}, {7, 2, 7}, "960ea32ea75f1aaa", false, true},
-        {{352, -1, 150}, {359, 1, 157}, "2641e0942f133670", false, true},
+        {{-8, -1, -8}, {7, 2, 7}, "86fedc9cdc813b7f", false, true},
+        {{352, -1, 150}, {359, 1, 157}, "8ec814bfd608406c", false, true},
         {{417, -1, 155}, {419, 1, 157}, "9f2de5733cbd7270", true, false},
-        {{-48, -1, -32}, {-37, 1, -21}, "5e43d0edc0357348", true, true},
-        {{-64, 0, -256}, {-57, 1, -249}, "fe1509d37e53b31c", false, true},
-        {{9, 0, 8}, {10, 15, 10}, "894df9ec5ce3e17d", false, true},
+        {{-48, -1, -32}, {-37, 1, -21}, "f7eaff51c0f37f67", true, true},
+        {{-64, 0, -256}, {-57, 1, -249}, "c763e4e40fec0e91", false, true},
+        {{9, 0, 8}, {10, 15, 10}, "8c42f27d94b8c259", false, true},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
     const StandardWorld::Parts two = StandardWorld::Compose(Seed);
@@ -142,6 +146,69 @@ TEST(StandardWorldTest, BuildingsReachTheChunks)
     EXPECT_GT(stairs, 0);
     EXPECT_GT(cage, 0);
     EXPECT_GT(walls, 0);
+}
+
+// What the building step made of one building, as far as the tests compare it.
+struct FurnishedBuilding {
+    std::string Digest;
+    std::vector<Structures::PropPlacement> MicroProps;
+
+    friend bool operator==(const FurnishedBuilding&, const FurnishedBuilding&) = default;
+};
+
+// Four buildings of the spawn's world through the whole building step (rooms, furniture, small props,
+// stamp): the 24-storey tower at (296, 290), a house at (-2552, -8632), the mall at (-4600, -508) and a
+// four-storey shop with offices above at (-760, -1016). Two compositions, one thread and eight racing ones
+// build the same models and summaries; every small prop of the summary stands in the model at its place;
+// the golden model digests guard the whole (re-record one only when that building is meant to change).
+TEST(StandardWorldConcurrencyTest, FurnishedBuildingsDoNotDependOnCompositionOrThreads)
+{
+    namespace M = Core::Voxels::MaterialIds;
+    struct BuildingCase {
+        const char* Name;
+        std::int64_t ZoneX, ZoneZ;
+        std::int32_t Index;
+        Structures::BuildingArchetype Archetype;
+        std::uint16_t Prop; // a small prop the building holds somewhere
+        const char* Golden;
+    };
+    const BuildingCase cases[] = {
+        {"tower", 1, 1, 0, Structures::BuildingArchetype::ApartmentTower, M::MicroKettle, "cd18b8358053e4b2"},
+        {"house", -10, -34, 1, Structures::BuildingArchetype::SmallHouse, M::MicroKettle, "e8bdb158cc8afab7"},
+        {"mall", -18, -2, 3, Structures::BuildingArchetype::Mall, M::MicroProduceCrate, "03e831d8ae04bad3"},
+        {"office block", -3, -4, 0, Structures::BuildingArchetype::Shop, M::MicroKeyboard, "d2f5ad3290e7e3ed"},
+    };
+    const auto resolve = [&](const StandardWorld::Parts& parts, std::size_t i) {
+        const BuildingCase& c = cases[i];
+        const auto entry = parts.Structures->GetZoneEntry(c.ZoneX, c.ZoneZ);
+        const auto built = parts.Structures->ResolveInterior(*entry, c.Index);
+        return FurnishedBuilding{TestFixtures::ModelDigest(*built->Model), built->Info.MicroProps};
+    };
+    const StandardWorld::Parts one = StandardWorld::Compose(Seed);
+    const StandardWorld::Parts two = StandardWorld::Compose(Seed);
+    const auto alone = TestFixtures::AskSplitAcrossThreads<FurnishedBuilding>(
+        std::size(cases), 1, 0, [&](std::size_t i) { return resolve(one, i); });
+    const auto racing = TestFixtures::AskFromRacingThreads<FurnishedBuilding>(
+        std::size(cases), 8, [&](std::size_t i) { return resolve(two, i); });
+    for (const auto& answers : racing)
+        EXPECT_EQ(answers, alone);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const BuildingCase& c = cases[i];
+        const auto entry = one.Structures->GetZoneEntry(c.ZoneX, c.ZoneZ);
+        const Structures::BuildingPlacement& p = *entry->Plan->Placements[static_cast<std::size_t>(c.Index)];
+        ASSERT_EQ(p.Archetype, c.Archetype) << c.Name;
+        const auto built = one.Structures->ResolveInterior(*entry, c.Index);
+        EXPECT_EQ(alone[i].Digest, c.Golden) << c.Name;
+        ASSERT_FALSE(built->Info.MicroProps.empty()) << c.Name;
+        bool holds = false;
+        for (const Structures::PropPlacement& prop : built->Info.MicroProps) {
+            const std::uint16_t m = prop.Stamp->At(0, 0, 0);
+            holds = holds || m == c.Prop;
+            EXPECT_EQ(built->Model->GetWorld(p.OriginX + prop.X, prop.Y, p.OriginZ + prop.Z), m)
+                << c.Name << " " << prop.ToString();
+        }
+        EXPECT_TRUE(holds) << c.Name << " holds no " << c.Prop;
+    }
 }
 
 // A later stage overwrites what the terrain stage wrote, and every stage sees the chunk.

@@ -390,14 +390,14 @@ TEST(BuildingStamperArcologyTest, RailHallLeavingTheMarginFailsTheStamp)
     cutout->DeckTop = r.GroundY + 8;
     r.Cutout = cutout;
     const auto fits = r.Make();
-    const BuildingModel model = BuildingStamper::Stamp(*fits, {RoomPlanner::Plan(*fits), {}, {}}, false, 0);
+    const BuildingModel model = BuildingStamper::Stamp(*fits, {RoomPlanner::Plan(*fits), {}, {}, {}}, false, 0);
     EXPECT_EQ(model.GetWorld(8, cutout->CeilingY(), 36 + 7), M::TunnelLight);
     // Eleven voxels in from the north wall: the hall reaches 26 - 11 = 15 past it, beyond the margin.
     auto off = std::make_shared<RailCutout>(*cutout);
     off->Cross = 11;
     r.Cutout = off;
     const auto wide = r.Make();
-    EXPECT_THROW(BuildingStamper::Stamp(*wide, {RoomPlanner::Plan(*wide), {}, {}}, false, 0), Core::IndexError);
+    EXPECT_THROW(BuildingStamper::Stamp(*wide, {RoomPlanner::Plan(*wide), {}, {}, {}}, false, 0), Core::IndexError);
 }
 
 } // namespace

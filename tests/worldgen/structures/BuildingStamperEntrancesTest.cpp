@@ -140,7 +140,10 @@ TEST(BuildingStamperEntrancesTest, EmptySignPoolSignsInBlue)
         BuildingStamper::StampEntranceElaboration(c, Direction::South, 30, p->Depth - 1, 30, 5, 1);
         EXPECT_EQ(c.Get(30, p->FloorY + 12, p->Depth - 1), expected);
         const BuildingInteriorPlan interior{
-            {TypedPlan(0, 4, 1, {RoomType::Shopfront, RoomType::Shopfront, RoomType::Hall, RoomType::Hall})}, {}, {}};
+            {TypedPlan(0, 4, 1, {RoomType::Shopfront, RoomType::Shopfront, RoomType::Hall, RoomType::Hall})},
+            {},
+            {},
+            {}};
         BuildingStamper::StampStreetDressing(c, interior);
         EXPECT_EQ(c.Get(11, p->FloorY + 13, p->Depth), expected) << "the blade sign of module 0";
     }
@@ -160,7 +163,7 @@ TEST(BuildingStamperEntrancesTest, LoadingDocksOnePerPlantFloorModuleOfTheBackRo
     std::vector<RoomType> types(24, RoomType::PlantFloor);
     for (const std::int32_t mx : {2, 4})
         types[static_cast<std::size_t>(mx)] = RoomType::StockRoom;
-    const BuildingInteriorPlan interior{{TypedPlan(0, 6, 4, types)}, {}, {}};
+    const BuildingInteriorPlan interior{{TypedPlan(0, 6, 4, types)}, {}, {}, {}};
     Canvas c(*p, false);
     BuildingStamper::StampLoadingDocks(c, interior);
     const std::int32_t fy = p->FloorY;
@@ -231,7 +234,10 @@ TEST(BuildingStamperEntrancesTest, CoreDoorsGetSignedFramesOnTheirStorey)
     const std::vector<RoomType> types{RoomType::Hall, RoomType::Core, RoomType::Hall, RoomType::Hall};
     const DoorLayout intoCore{0, 1, 24, 8, true, 5}, elsewhere{2, 3, 30, 48, false, 5};
     const BuildingInteriorPlan interior{
-        {TypedPlan(0, 2, 2, types, {elsewhere}, {}), TypedPlan(1, 2, 2, types, {intoCore, elsewhere}, {1})}, {}, {}};
+        {TypedPlan(0, 2, 2, types, {elsewhere}, {}), TypedPlan(1, 2, 2, types, {intoCore, elsewhere}, {1})},
+        {},
+        {},
+        {}};
     Canvas c(*p, false);
     BuildingStamper::StampCoreSignage(c, interior);
     const std::int32_t y0 = c.Y0(1);
@@ -367,7 +373,7 @@ TEST(BuildingStamperEntrancesTest, FurnitureOverwritesWallsCellByCell)
     // Cells x fastest, then z, then y; 0 leaves the voxel as it is.
     const auto stamp = std::make_shared<const PropStamp>(
         "test", 2, 2, 2, std::vector<std::uint16_t>{M::Metal, M::Stone, 0, M::Glass, M::WoodDark, 0, M::Hedge, 0});
-    const BuildingInteriorPlan interior{{}, {PropPlacement{stamp, 0, fy + 1, 1}}, {}};
+    const BuildingInteriorPlan interior{{}, {PropPlacement{stamp, 0, fy + 1, 1}}, {}, {}};
     BuildingStamper::StampProps(c, interior);
     EXPECT_EQ(c.Get(0, fy + 1, 1), M::Metal) << "the wall is overwritten";
     EXPECT_EQ(c.Get(1, fy + 1, 1), M::Stone);
@@ -377,7 +383,7 @@ TEST(BuildingStamperEntrancesTest, FurnitureOverwritesWallsCellByCell)
     EXPECT_EQ(c.Get(1, fy + 2, 1), 0);
     EXPECT_EQ(c.Get(0, fy + 2, 2), M::Hedge);
     // Furniture outside the model aborts the stamp.
-    const BuildingInteriorPlan outside{{}, {PropPlacement{stamp, -5, fy, 0}}, {}};
+    const BuildingInteriorPlan outside{{}, {PropPlacement{stamp, -5, fy, 0}}, {}, {}};
     EXPECT_THROW(BuildingStamper::StampProps(c, outside), Core::IndexError);
 }
 
@@ -448,7 +454,7 @@ TEST(BuildingStamperEntrancesTest, AwningsAndBladeSignsAlongTheStreet)
     ASSERT_EQ(p->EntranceModule().X, 2);
     // Module 0 a shop, 1 void, 2 the entrance's hall, 3 a shop unit.
     const BuildingInteriorPlan interior{
-        {TypedPlan(0, 4, 1, {RoomType::Shopfront, RoomType::Void, RoomType::Hall, RoomType::ShopUnit})}, {}, {}};
+        {TypedPlan(0, 4, 1, {RoomType::Shopfront, RoomType::Void, RoomType::Hall, RoomType::ShopUnit})}, {}, {}, {}};
     Canvas c(*p, false);
     BuildingStamper::StampStreetDressing(c, interior);
     const std::int32_t fy = p->FloorY, z = p->Depth - 1;

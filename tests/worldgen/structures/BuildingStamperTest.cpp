@@ -3,19 +3,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
-#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "core/Determinism/Checksum.hpp"
 #include "core/Determinism/SeedDerivation.hpp"
 #include "core/Errors.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "fixtures/ConcurrentAsk.hpp"
+#include "fixtures/ModelDigest.hpp"
 #include "fixtures/PlacementFixture.hpp"
 #include "worldgen/structures/BuildingInteriorPlan.hpp"
 #include "worldgen/structures/LiftLayout.hpp"
@@ -79,7 +77,7 @@ BuildingInteriorPlan OpenHalls(const BuildingPlacement& p)
 // The rooms and doors the room planner gives the building, unfurnished.
 BuildingInteriorPlan Rooms(const BuildingPlacement& p)
 {
-    return {RoomPlanner::Plan(p), {}, {}};
+    return {RoomPlanner::Plan(p), {}, {}, {}};
 }
 
 // Reads the model in building-local coordinates.
@@ -875,7 +873,7 @@ TEST(BuildingStamperTest, StoreyPlansAndPropsCheckTheirSizes)
                  Core::ArgumentError);
     // A plan smaller than the building's grid cannot be stamped.
     BuildingInteriorPlan small{
-        {HandPlan(0, 1, 1, {RoomType::Hall}, {0}), HandPlan(1, 1, 1, {RoomType::Hall}, {0})}, {}, {}};
+        {HandPlan(0, 1, 1, {RoomType::Hall}, {0}), HandPlan(1, 1, 1, {RoomType::Hall}, {0})}, {}, {}, {}};
     EXPECT_THROW(BuildingStamper::Stamp(*q, small, false, 0), Core::IndexError);
     EXPECT_THROW(BuildingStamper::Stamp(*q, BuildingInteriorPlan{}, false, 0), Core::IndexError);
     try {
@@ -903,17 +901,7 @@ TEST(BuildingStamperTest, WritesOutsideTheModelAbortTheStamp)
     EXPECT_EQ(c.Get(-4, p->FloorY, 0), 0);
 }
 
-// The XXH64 of a model's voxels, 16-bit little-endian.
-std::string ModelDigest(const BuildingModel& model)
-{
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(model.Voxels.size() * 2);
-    for (const std::uint16_t v : model.Voxels) {
-        bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(v >> 8));
-    }
-    return fmt::format("{:016x}", Core::Determinism::Checksum::Hash(std::span<const std::uint8_t>(bytes)));
-}
+using TestFixtures::ModelDigest;
 
 struct GoldenCase {
     const char* Name;

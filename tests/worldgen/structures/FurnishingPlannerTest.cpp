@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -35,10 +36,26 @@ std::vector<StoreyPlan> OneRoomPerStorey(const BuildingPlacement& p, RoomType ty
     return plans;
 }
 
+// The pieces of the furniture list that are not small props on furniture. The small props stand
+// in the list in the order of their own list, so one walk tells them apart.
+std::vector<PropPlacement> FloorPieces(const BuildingInteriorPlan& interior)
+{
+    std::vector<PropPlacement> pieces;
+    std::size_t next = 0;
+    for (const PropPlacement& piece : interior.Furniture) {
+        if (next < interior.MicroProps.size() && piece == interior.MicroProps[next])
+            ++next;
+        else
+            pieces.push_back(piece);
+    }
+    EXPECT_EQ(next, interior.MicroProps.size()) << "every small prop is in the furniture list, in order";
+    return pieces;
+}
+
 std::multiset<std::string> Names(const BuildingInteriorPlan& interior)
 {
     std::multiset<std::string> names;
-    for (const PropPlacement& piece : interior.Furniture)
+    for (const PropPlacement& piece : FloorPieces(interior))
         names.insert(piece.Stamp->Name);
     return names;
 }
@@ -61,7 +78,8 @@ TEST(FurnishingPlannerTest, ABathroomOnAPlainAndOnAPenthouseStorey)
     EXPECT_TRUE(plain.Tills.empty());
 
     // The light hangs under the ceiling in the middle of the room's first module; the pieces stand
-    // on the floor. A recorded layout guards against a silent change of the draws.
+    // on the floor, the room's small props follow them. A recorded layout guards against a silent
+    // change of the draws.
     const PropPlacement& light = plain.Furniture.front();
     EXPECT_EQ(light.Stamp, PropLibrary::CeilingLight());
     EXPECT_EQ(std::tie(light.X, light.Y, light.Z), std::make_tuple(12, p->FloorY + p->StoreyHeight - 1, 12));
@@ -73,7 +91,13 @@ TEST(FurnishingPlannerTest, ABathroomOnAPlainAndOnAPenthouseStorey)
                         "PropPlacement { Stamp = toilet, X = 8, Y = 12, Z = 1 }",
                         "PropPlacement { Stamp = bathtub, X = 11, Y = 12, Z = 12 }",
                         "PropPlacement { Stamp = sink, X = 1, Y = 12, Z = 11 }",
+                        "PropPlacement { Stamp = micro_shampoo, X = 11, Y = 13, Z = 12 }",
+                        "PropPlacement { Stamp = micro_shampoo, X = 12, Y = 13, Z = 12 }",
+                        "PropPlacement { Stamp = micro_shampoo, X = 13, Y = 13, Z = 12 }",
+                        "PropPlacement { Stamp = micro_shampoo, X = 11, Y = 13, Z = 13 }",
+                        "PropPlacement { Stamp = micro_toothbrushes, X = 1, Y = 14, Z = 11 }",
                     }));
+    EXPECT_EQ(plain.MicroProps, std::vector<PropPlacement>(plain.Furniture.begin() + 4, plain.Furniture.end()));
 }
 
 TEST(FurnishingPlannerTest, AnOptionalPieceRollsOneOf1001Outcomes)
@@ -337,7 +361,7 @@ void ExpectSoundFurniture(const BuildingPlacement& p, const std::vector<StoreyPl
     for (const StoreyPlan& plan : plans)
         reserved.push_back(FurnishingPlanner::Occupancy(p, plan));
     std::set<std::tuple<std::int32_t, std::int32_t, std::int32_t>> taken;
-    for (const PropPlacement& piece : interior.Furniture) {
+    for (const PropPlacement& piece : FloorPieces(interior)) {
         if (piece.Stamp == PropLibrary::CeilingLight())
             continue;
         const std::int32_t s = (piece.Y - 1 - p.FloorY) / p.StoreyHeight;
@@ -356,6 +380,23 @@ void ExpectSoundFurniture(const BuildingPlacement& p, const std::vector<StoreyPl
                 roomsUnder.insert(plan.RoomAt(x / 24, z / 24));
             }
         EXPECT_EQ(roomsUnder.size(), 1u) << piece.ToString();
+    }
+    // Each small prop stands in an empty cell right on top of a piece, under the ceiling layer.
+    std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::uint16_t> solid;
+    for (const PropPlacement& piece : FloorPieces(interior))
+        for (std::int32_t y = 0; y < piece.Stamp->SizeY; ++y)
+            for (std::int32_t z = 0; z < piece.Stamp->SizeZ; ++z)
+                for (std::int32_t x = 0; x < piece.Stamp->SizeX; ++x)
+                    if (const std::uint16_t m = piece.Stamp->At(x, y, z); m != 0)
+                        solid[{piece.X + x, piece.Y + y, piece.Z + z}] = m;
+    std::set<std::tuple<std::int32_t, std::int32_t, std::int32_t>> props;
+    for (const PropPlacement& prop : interior.MicroProps) {
+        EXPECT_EQ(prop.Stamp->SizeX * prop.Stamp->SizeY * prop.Stamp->SizeZ, 1) << prop.ToString();
+        EXPECT_TRUE(props.insert({prop.X, prop.Y, prop.Z}).second) << "two props in one cell: " << prop.ToString();
+        EXPECT_FALSE(solid.contains({prop.X, prop.Y, prop.Z})) << "inside a piece: " << prop.ToString();
+        EXPECT_TRUE(solid.contains({prop.X, prop.Y - 1, prop.Z})) << "on nothing: " << prop.ToString();
+        const std::int32_t s = (prop.Y - 1 - p.FloorY) / p.StoreyHeight;
+        EXPECT_LT(prop.Y - (p.FloorY + s * p.StoreyHeight + 1), p.StoreyHeight - 1) << prop.ToString();
     }
 }
 

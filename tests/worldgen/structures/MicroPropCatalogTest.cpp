@@ -114,6 +114,23 @@ TEST(MicroPropCatalogTest, VariantOfHashesThePositionModuloTheVariantCount)
     EXPECT_EQ(crate, (std::set<std::int32_t>{0, 1, 2, 3}));
 }
 
+TEST(MicroPropCatalogTest, TheIndexRefusesAMaterialListedTwice)
+{
+    const auto all = MicroPropCatalog::All();
+    const MicroPropCatalog::IndexTable index = MicroPropCatalog::BuildIndex(all);
+    EXPECT_EQ(index[192], 0);
+    EXPECT_EQ(index[241], 49);
+    EXPECT_EQ(index[5], -1);
+    std::vector<MicroPropSpec> twice(all.begin(), all.begin() + 3);
+    twice.push_back(all[1]);
+    Kestrelmoor::TestFixtures::ExpectError<Kestrelmoor::Core::InvalidOperationError>(
+        [&] { MicroPropCatalog::BuildIndex(twice); }, "micro prop material 193 listed twice");
+    std::vector<MicroPropSpec> outside{all[0]};
+    outside[0].Material = MaterialRegistry::SlotCount;
+    EXPECT_THROW(MicroPropCatalog::BuildIndex(outside), IndexError);
+    EXPECT_EQ(MicroPropCatalog::BuildIndex({})[192], -1);
+}
+
 TEST(MicroPropCatalogTest, PropStampRefusesAPayloadOfTheWrongSize)
 {
     Kestrelmoor::TestFixtures::ExpectError<ArgumentError>(

@@ -25,6 +25,7 @@
 #include "fixtures/SharedOutdoorWorld.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/structures/MegaSites.hpp"
+#include "worldgen/structures/MicroPropCatalog.hpp"
 #include "worldgen/structures/OrganicCellPlan.hpp"
 #include "worldgen/structures/ParkingLots.hpp"
 #include "core/Voxels/MaterialIds.hpp"
@@ -117,6 +118,18 @@ TEST(StructurePopulatorTest, ModelsRetainTwoBytesPerVoxel)
     EXPECT_THROW(bound.ResolveInterior(*e, static_cast<std::int32_t>(e->Plan->Placements.size())),
                  Core::ArgumentOutOfRangeError);
     EXPECT_THROW(bound.ResolveInterior(*e, -1), Core::ArgumentOutOfRangeError);
+    EXPECT_TRUE(first->Info.MicroProps.empty()) << "a bare model has no small props";
+    EXPECT_TRUE(unbound->Info.MicroProps.empty());
+
+    // The step's small props reach the summary.
+    StructurePopulator dressed(3, TownOf({{2, 2}}), nullptr);
+    const PropPlacement mug{MicroPropCatalog::StampOf(Core::Voxels::MaterialIds::MicroMug), 4, 20, 5};
+    dressed.SetInteriorStep([&mug](const BuildingPlacement& p, std::int16_t danger) {
+        return StructurePopulator::BuiltInterior{BoxModel(p, danger), {mug}};
+    });
+    const auto withProps = dressed.ResolveInterior(*dressed.GetZoneEntry(2, 2), 0);
+    EXPECT_EQ(withProps->Info.MicroProps, std::vector<PropPlacement>{mug});
+    EXPECT_EQ(dressed.RetainedInteriorBytes(), 2000);
 }
 
 // Budget 0 leaves only the cells within the limit (radius / 256 + 1 cells of a keep point); a
