@@ -58,8 +58,8 @@ std::int32_t RailNetworkGen::MaxStructureTop(std::int64_t minX, std::int64_t min
         const ProfilePtr profile = ProfileFor(g);
         const StopList stops = StopsFor(g);
         const std::int32_t top = RouteClearance(g, *profile, *stops, ArcFor(g), q, [&](const RouteStop& s) {
-            RailHostSpec spec;
-            return s.Host && TryGetHostSpec(g, s.Leg, s.Along, spec) && HostResolve(g, spec).Ok;
+            RailHostSpec host;
+            return s.Host && TryGetHostSpec(g, s.Leg, s.Along, host) && HostResolve(g, host).Ok;
         });
         if (top == Forbidden)
             return Forbidden;
@@ -102,31 +102,31 @@ std::int32_t RailNetworkGen::RouteClearance(const RouteGeom& g, const RouteProfi
 
 // ---- Stations inside buildings.
 
-RailNetworkGen::HostResolution RailNetworkGen::HostResolve(const RouteGeom& geom, const RailHostSpec& spec) const
+RailNetworkGen::HostResolution RailNetworkGen::HostResolve(const RouteGeom& geom, const RailHostSpec& host) const
 {
     Key key = OrderKey(geom.Order);
-    key.D = spec.Anchor;
-    key.E = spec.Leg;
-    return Memoised(m_hostResolutions, key, [&] { return ComputeHostResolve(geom, spec); });
+    key.D = host.Anchor;
+    key.E = host.Leg;
+    return Memoised(m_hostResolutions, key, [&] { return ComputeHostResolve(geom, host); });
 }
 
-RailNetworkGen::HostResolution RailNetworkGen::ComputeHostResolve(const RouteGeom& geom, const RailHostSpec& spec) const
+RailNetworkGen::HostResolution RailNetworkGen::ComputeHostResolve(const RouteGeom& geom, const RailHostSpec& host) const
 {
     if (EdgeCulled(geom))
         return {};
     const ProfilePtr profile = ProfileFor(geom);
     const HumpList humps = HumpsFor(geom);
-    return HostResolveOver(spec, *profile, *humps);
+    return HostResolveOver(host, *profile, *humps);
 }
 
-RailNetworkGen::HostResolution RailNetworkGen::HostResolveOver(const RailHostSpec& spec, const RouteProfile& profile,
+RailNetworkGen::HostResolution RailNetworkGen::HostResolveOver(const RailHostSpec& host, const RouteProfile& profile,
                                                                std::span<const DeckHump> humps)
 {
-    const std::int32_t b = profile.At(spec.Leg, spec.Anchor);
-    for (std::int64_t p = spec.AlongMin - HostLevelSpare; p <= spec.AlongMax + HostLevelSpare; ++p)
-        if (RouteGeom::DeckTopAt(spec.Leg, p, profile, humps) != b)
+    const std::int32_t b = profile.At(host.Leg, host.Anchor);
+    for (std::int64_t p = host.AlongMin - HostLevelSpare; p <= host.AlongMax + HostLevelSpare; ++p)
+        if (RouteGeom::DeckTopAt(host.Leg, p, profile, humps) != b)
             return {};
-    const std::int32_t f = HostFlankStorey(b, spec.Slab0Y, spec.StoreyHeight, spec.Storeys);
+    const std::int32_t f = HostFlankStorey(b, host.Slab0Y, host.StoreyHeight, host.Storeys);
     if (f < 0)
         return {};
     return {b, f, true};
@@ -139,15 +139,15 @@ RailNetworkGen::HostCutoutFor(const Structures::BuildingPlacement& placement) co
         return nullptr;
     const std::int64_t x0 = placement.OriginX, z0 = placement.OriginZ;
     for (const RouteGeomPtr& g : RoutesIntersecting(x0, z0, x0 + placement.Width, z0 + placement.Depth)) {
-        const HostSpecList specs = HostSpecsFor(*g);
-        for (const RailHostSpec& spec : *specs) {
-            if (spec.OriginX != x0 || spec.OriginZ != z0)
+        const HostSpecList hosts = HostSpecsFor(*g);
+        for (const RailHostSpec& host : *hosts) {
+            if (host.OriginX != x0 || host.OriginZ != z0)
                 continue;
-            const HostResolution r = HostResolve(*g, spec);
+            const HostResolution r = HostResolve(*g, host);
             if (!r.Ok)
                 return nullptr;
             return std::make_shared<const Structures::RailCutout>(
-                Structures::RailCutout{spec.AlongX, spec.Cross, spec.Anchor, r.DeckTop, r.FlankStorey});
+                Structures::RailCutout{host.AlongX, host.Cross, host.Anchor, r.DeckTop, r.FlankStorey});
         }
     }
     return nullptr;

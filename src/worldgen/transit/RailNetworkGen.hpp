@@ -496,11 +496,11 @@ public:
         friend bool operator==(const HostResolution&, const HostResolution&) = default;
     };
     // Memoised by (anchor, leg, route order).
-    HostResolution HostResolve(const RouteGeom& geom, const RailHostSpec& spec) const;
-    HostResolution ComputeHostResolve(const RouteGeom& geom, const RailHostSpec& spec) const;
+    HostResolution HostResolve(const RouteGeom& geom, const RailHostSpec& host) const;
+    HostResolution ComputeHostResolve(const RouteGeom& geom, const RailHostSpec& host) const;
     // The deck at the anchor must hold from 2 before the building to 2 past it, and meet the
     // floor of a storey that may flank a station.
-    static HostResolution HostResolveOver(const RailHostSpec& spec, const RouteProfile& profile,
+    static HostResolution HostResolveOver(const RailHostSpec& host, const RouteProfile& profile,
                                           std::span<const DeckHump> humps);
     // The station hall through a building of the structures stage; none without a candidate
     // source, for a building that hosts no stop, or when the deck does not run level through it.

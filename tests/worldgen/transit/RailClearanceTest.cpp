@@ -200,14 +200,14 @@ TEST(RailClearanceTest, OneRouteForbidsItsStationsAndUnhostedStopsAndKeepsBuildi
 TEST(RailClearanceTest, AHostDeckMustRunLevelThroughTheBuildingAndMeetAFlankStorey)
 {
     // A leg along X with samples every 64; the building spans along 200 ... 335.
-    RailHostSpec spec;
-    spec.Leg = 0;
-    spec.Anchor = 268;
-    spec.AlongMin = 200;
-    spec.AlongMax = 335;
-    spec.Slab0Y = 41;
-    spec.StoreyHeight = 20;
-    spec.Storeys = 8;
+    RailHostSpec host;
+    host.Leg = 0;
+    host.Anchor = 268;
+    host.AlongMin = 200;
+    host.AlongMax = 335;
+    host.Slab0Y = 41;
+    host.StoreyHeight = 20;
+    host.Storeys = 8;
     const std::vector<std::int32_t> flat(12, 100);
     struct Case {
         std::string Name;
@@ -238,7 +238,7 @@ TEST(RailClearanceTest, AHostDeckMustRunLevelThroughTheBuildingAndMeetAFlankStor
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        RailHostSpec s = spec;
+        RailHostSpec s = host;
         s.Slab0Y = c.Slab0Y;
         const auto profile = ClearanceProfile({c.Levels});
         const auto r = RailNetworkGen::HostResolveOver(s, *profile, c.Humps);
