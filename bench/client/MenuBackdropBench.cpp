@@ -1,6 +1,7 @@
 // The title menu's share of each frame and each fixed step over the backdrop: the drifting camera,
 // one poll of the view gate planned for a chunk radius of 30 (a look-up per gate chunk), and the
-// menu's fixed step; and, once per backdrop, the background plan of seed 1337's invented transit.
+// menu's fixed step with its held-key polling and the watch of a connection; and, once per
+// backdrop, the background plan of seed 1337's invented transit.
 // Goal: the per-frame and per-step menu work within 0.1 ms.
 #include <benchmark/benchmark.h>
 
@@ -14,11 +15,17 @@
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
+#include "client/app/ConnectFlow.hpp"
+#include "client/app/JoinFlightDriver.hpp"
+#include "client/app/MenuInput.hpp"
+#include "client/app/ToastQueue.hpp"
 #include "client/app/MenuBackdropShell.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/menu/MenuBackdrop.hpp"
 #include "client/menu/MenuVantage.hpp"
 #include "client/menu/MenuViewGate.hpp"
+#include "client/input/KeyBindings.hpp"
+#include "net/GameClient.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
 
 using namespace Kestrelmoor::Client;
@@ -89,6 +96,50 @@ void BM_MenuFixedUpdate(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MenuFixedUpdate);
+
+// Down held on the main page: the four repeats ticked, the selection moved every 0.062 s.
+void BM_MenuPollRepeatInput(benchmark::State& state)
+{
+    AppSettings settings(true);
+    AppAudio audio(settings);
+    ClientOptions options;
+    AppMenu menu(options, settings, audio, AppEnvironment::Process());
+    AppState app;
+    MenuInput::Services services;
+    services.IsKeyDown = [](int key) { return key == KeyBindings::KeyDown; };
+    MenuInput input(options, app, menu, settings, audio, std::move(services));
+    menu.SetPhase(MenuPhase::Title);
+    for (auto _ : state)
+        input.PollRepeatInput(1.0f / 60.0f);
+    benchmark::DoNotOptimize(menu.Model().Selected);
+}
+BENCHMARK(BM_MenuPollRepeatInput);
+
+// The connecting phase's step while the client is still connecting (within its time-out).
+void BM_MenuWatchConnectState(benchmark::State& state)
+{
+    AppClock clock;
+    AppSettings settings(true);
+    AppAudio audio(settings);
+    ClientOptions options;
+    AppEnvironment environment;
+    AppMenu menu(options, settings, audio, environment);
+    AppState app;
+    ToastQueue toasts;
+    WorldConstruction construction(options, clock, app);
+    JoinFlightDriver flight(options, clock, environment, app, construction, nullptr, toasts);
+    Kestrelmoor::Net::GameClient client("bench", {});
+    client.State = Kestrelmoor::Net::GameClientState::Connecting;
+    ConnectFlow::Services services;
+    services.Now = [] { return 1.0; };
+    services.Client = [&client] { return &client; };
+    ConnectFlow connect(options, app, menu, flight, std::move(services));
+    menu.SetPhase(MenuPhase::Connecting);
+    for (auto _ : state)
+        connect.MenuFixedStep(false);
+    benchmark::DoNotOptimize(menu.Phase());
+}
+BENCHMARK(BM_MenuWatchConnectState);
 
 void BM_MenuBackdropPlanSeed1337(benchmark::State& state)
 {

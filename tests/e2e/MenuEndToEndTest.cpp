@@ -3,7 +3,9 @@
 // buses (and trains, where the network routes them) to life; the same on every run. A warm launch
 // (the seed's city already pregenerated) shows the boot curtain, which waits on the view gate and
 // dissolves into the menu, leaving its pictures beside the screenshot path. The day and night
-// pictures of the title menu are taken with F10 through xdotool.
+// pictures of the title menu are taken with F10 through xdotool. Keys typed through xdotool walk
+// the pages, change a setting, join a loopback test server with PLAY and return from the game to
+// the title menu.
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -19,8 +21,14 @@
 
 #include <gtest/gtest.h>
 
+#include "TestServer.hpp"
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
+#include "client/state/ClientSettingsStore.hpp"
+#include "client/state/ServerSeedMemory.hpp"
+#include "client/world/DevPatternWorld.hpp"
+#include "client/world/GeneratedChunkSource.hpp"
+#include "fixtures/ServedTestServer.hpp"
 #include "fixtures/SmallPregenWorld.hpp"
 #include "fixtures/StateDirectory.hpp"
 
@@ -183,10 +191,11 @@ std::filesystem::path TitleMenuShot(const TestFixtures::StateDirectory& data, co
     return shot;
 }
 
-double MeanLuminance(const std::filesystem::path& bmp)
+// One number ImageMagick reports of a picture: `operations` on it, then the `format` of the result.
+double PictureFigure(const std::filesystem::path& bmp, const std::string& operations, const std::string& format)
 {
     std::string text;
-    const std::string command = "convert '" + bmp.string() + "' -colorspace Gray -format '%[fx:255*mean]' info: 2>&1";
+    const std::string command = "convert '" + bmp.string() + "' " + operations + " -format '" + format + "' info: 2>&1";
     if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[128];
         while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
@@ -194,9 +203,23 @@ double MeanLuminance(const std::filesystem::path& bmp)
         ::pclose(pipe);
     }
     std::istringstream in(text);
-    double mean = -1.0;
-    in >> mean;
-    return mean;
+    double figure = -1.0;
+    in >> figure;
+    return figure;
+}
+
+double MeanLuminance(const std::filesystem::path& bmp)
+{
+    return PictureFigure(bmp, "-colorspace Gray", "%[fx:255*mean]");
+}
+
+// The share of a box's pixels in the status line's red (strong red, little green and blue).
+double RedShare(const std::filesystem::path& bmp, int x, int y, int w, int h)
+{
+    return PictureFigure(bmp,
+                         "-crop " + std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
+                             std::to_string(y) + " -fx '(r>0.8 && g<0.6 && b<0.5)'",
+                         "%[fx:mean]");
 }
 
 TEST(MenuEndToEndTest, TheTitleMenuByDayIsBrighterThanAtNight)
@@ -208,6 +231,212 @@ TEST(MenuEndToEndTest, TheTitleMenuByDayIsBrighterThanAtNight)
     const double nightLuminance = MeanLuminance(night);
     EXPECT_GT(dayLuminance, 0.0);
     EXPECT_GT(dayLuminance, nightLuminance + 20.0) << day << " " << night;
+}
+
+bool SendKeys(const std::string& args)
+{
+    return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// One step of a scripted run: what to send when it begins, and what ends it (checked each frame).
+struct MenuStep {
+    std::string Name;
+    std::string Keys;
+    std::function<bool(GameApp&)> Done;
+};
+
+// A key the fixed step polls (its repeat fires once it is seen held): pressed, held until its
+// repeat has fired, released and waited for, again and again until `goal` holds. A press held
+// over a slow frame may fire twice; the goal, not a count of presses, ends the step.
+std::function<bool(GameApp&)> TapUntil(std::string key, std::function<const KeyRepeat&(GameApp&)> repeat,
+                                       std::function<bool(GameApp&)> goal)
+{
+    return [key, repeat, goal, stage = 0](GameApp& app) mutable {
+        if (stage == 0) {
+            if (goal(app))
+                return true;
+            if (!SendKeys("keydown " + key)) {
+                ADD_FAILURE() << "keydown " << key;
+                return true;
+            }
+            stage = 1;
+        } else if (stage == 1 && repeat(app).Held) {
+            SendKeys("keyup " + key);
+            stage = 2;
+        } else if (stage == 2 && !repeat(app).Held) {
+            stage = 0;
+        }
+        return false;
+    };
+}
+
+const KeyRepeat& DownRepeat(GameApp& app)
+{
+    return app.MenuControls().RepeatDown;
+}
+
+const KeyRepeat& RightRepeat(GameApp& app)
+{
+    return app.MenuControls().RepeatRight;
+}
+
+std::function<bool(GameApp&)> RowSelected(std::string id)
+{
+    return [id](GameApp& app) { return app.Menu().Model().SelectedId() == id; };
+}
+
+// Runs the steps in order from the frame callback with the pattern world's generator plugged in
+// (it streams at once); returns the names of the steps reached. A run that stops progressing ends
+// after `budgetSeconds` of the application clock.
+std::vector<std::string> RunMenuSteps(const std::vector<std::string>& args, std::vector<MenuStep>& steps,
+                                      std::string& out, double budgetSeconds = 150.0)
+{
+    std::vector<std::string> reached;
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run(args, [&](GameApp& app) {
+        app.Boot().UseGenerator([](std::uint64_t) -> World::GeneratedChunkSource::Generator {
+            auto pattern = std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed);
+            return [pattern](const Core::Worlds::ChunkCoord& c) { return pattern->TryGetChunk(c); };
+        });
+        app.Window().Render.push_back([&, index = std::size_t{0}, sent = false](double) mutable {
+            if (index >= steps.size() || app.ClockSeconds() > budgetSeconds) {
+                app.Window().Close();
+                return;
+            }
+            MenuStep& step = steps[index];
+            if (!sent) {
+                sent = true;
+                if (!step.Keys.empty() && !SendKeys(step.Keys)) {
+                    ADD_FAILURE() << "xdotool " << step.Keys;
+                    app.Window().Close();
+                    return;
+                }
+            }
+            if (step.Done(app)) {
+                reached.push_back(step.Name);
+                ++index;
+                sent = false;
+            }
+        });
+    });
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0) << out;
+    return reached;
+}
+
+std::vector<std::string> StepNames(const std::vector<MenuStep>& steps)
+{
+    std::vector<std::string> names;
+    for (const MenuStep& step : steps)
+        names.push_back(step.Name);
+    return names;
+}
+
+bool TitleMenuUp(GameApp& app)
+{
+    return app.State().WorldBuilt && app.Menu().Phase() == MenuPhase::Title &&
+           app.Menu().Model().Screen == MenuScreen::Main;
+}
+
+TEST(MenuEndToEndTest, KeysWalkToTheOptionsFlipFastTravelInTheSettingsAndEscapeReturnsToTheMainPage)
+{
+    TestFixtures::StateDirectory data;
+    const std::filesystem::path settings = data.Root() / "settings.json";
+    std::vector<MenuStep> steps = {
+        {"the title menu", "", TitleMenuUp},
+        {"Down Down", "", TapUntil("Down", DownRepeat, RowSelected("options"))},
+        {"Return opens the options", "key Return",
+         [](GameApp& app) { return app.Menu().Model().Screen == MenuScreen::Options; }},
+        {"Down Down", "", TapUntil("Down", DownRepeat, RowSelected("fast-travel"))},
+        {"Right flips fast travel in the file", "",
+         TapUntil("Right", RightRepeat,
+                  [&](GameApp&) {
+                      return std::filesystem::exists(settings) && ClientSettingsStore::Load(settings).FastTravel;
+                  })},
+        {"Escape returns to the main page", "key Escape",
+         [](GameApp& app) { return app.Menu().Model().Screen == MenuScreen::Main; }},
+    };
+    std::string out;
+    const std::vector<std::string> reached =
+        RunMenuSteps({"--no-pregen", "--window-size", "480,270", "--view-distance", "10"}, steps, out);
+    EXPECT_EQ(reached, StepNames(steps)) << out;
+    EXPECT_TRUE(ClientSettingsStore::Load(settings).FastTravel);
+}
+
+TEST(MenuEndToEndTest, PlayJoinsTheServerEscapePausesAndReturnToMenuFadesBackWithTheServerRemembered)
+{
+    TestFixtures::StateDirectory data;
+    TestServer::TestServerConfig config;
+    config.Seed = 4242;
+    config.SpawnX = 8;
+    config.SpawnY = 40;
+    config.SpawnZ = 8;
+    TestFixtures::ServedTestServer served(config);
+    served.Start();
+    std::vector<MenuStep> steps = {
+        {"the title menu", "", TitleMenuUp},
+        {"Return (PLAY) reaches the game", "key Return",
+         [](GameApp& app) { return app.Menu().Phase() == MenuPhase::InGame; }},
+        {"Escape pauses", "key Escape", [](GameApp& app) { return app.Menu().Phase() == MenuPhase::Paused; }},
+        {"to RETURN TO MENU", "", TapUntil("Down", DownRepeat, RowSelected("return-to-menu"))},
+        {"Return fades back to the title menu", "key Return",
+         [](GameApp& app) { return app.Menu().Phase() == MenuPhase::Title && !app.JoinFlightState().Fade().Active(); }},
+    };
+    std::string out;
+    std::uint64_t backdropSeed = 0;
+    steps.push_back({"the new backdrop", "", [&](GameApp& app) {
+                         backdropSeed = app.Backdrop().MenuBackdropSeed;
+                         return !app.Options().Online();
+                     }});
+    const std::vector<std::string> reached = RunMenuSteps(
+        {"--connect", served.Address(), "--no-pregen", "--window-size", "480,270", "--view-distance", "10"}, steps,
+        out);
+    served.Stop();
+    EXPECT_EQ(reached, StepNames(steps)) << out;
+    EXPECT_NE(out.find("[menu] connecting to " + served.Address() + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[menu] session active - handing over to the game\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[menu] returning to menu (user request) - fading out\n"), std::string::npos) << out;
+    // The server just left is remembered, and its seed grows the new backdrop.
+    const std::vector<ServerRecord> records = ServerSeedMemory::Load(data.Root() / "servers.json");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].HostPort, served.Address());
+    EXPECT_EQ(records[0].Seed, 4242u);
+    EXPECT_EQ(backdropSeed, 4242u);
+}
+
+TEST(MenuEndToEndTest, PlayToAPortNobodyAnswersShowsTheServerUnreachable)
+{
+    TestFixtures::StateDirectory data;
+    // A port that was just free: nobody answers there.
+    std::uint16_t port = 0;
+    {
+        TestServer::TestServer probe(TestServer::TestServerConfig{});
+        port = probe.Port();
+    }
+    ASSERT_NE(port, 0);
+    const std::filesystem::path shot = data.DataDir() / "unreachable.bmp";
+    std::vector<MenuStep> steps = {
+        {"the title menu", "", TitleMenuUp},
+        {"Return (PLAY) connects", "key Return",
+         [](GameApp& app) { return app.Menu().Phase() == MenuPhase::Connecting; }},
+        {"the attempt fails", "",
+         [](GameApp& app) {
+             return app.Menu().Phase() == MenuPhase::Title &&
+                    app.Menu().Model().Status == "CONNECTION FAILED - SERVER UNREACHABLE";
+         }},
+        {"F10 takes the picture", "key F10", [&](GameApp&) { return std::filesystem::exists(shot); }},
+    };
+    std::string out;
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const std::vector<std::string> reached =
+        RunMenuSteps({"--connect", address, "--no-pregen", "--window-size", "960,800", "--view-distance", "10",
+                      "--screenshot", shot.string()},
+                     steps, out);
+    EXPECT_EQ(reached, StepNames(steps)) << out;
+    EXPECT_NE(out.find("[menu] back to menu: CONNECTION FAILED - SERVER UNREACHABLE\n"), std::string::npos) << out;
+    // The line is drawn in its red under the panel: 38 characters of scale 2, centred, 14 pixels
+    // below the panel's bottom (the panel of six rows is 360 high and sits at 320 of 800).
+    EXPECT_GT(RedShare(shot, 480 - 228, 694, 456, 14), 0.1) << shot;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // keyboard in the panel opened at start. Each run must end by itself with exit code 4, the report
 // and the UI-free screenshot in the artefact directory. Input goes in through xdotool like a
 // player's; every wait is for a condition checked once a frame, never for wall-clock time.
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -21,11 +23,16 @@
 #include "fixtures/ServedTestServer.hpp"
 #include "fixtures/StateDirectory.hpp"
 #include "fixtures/TempDirectory.hpp"
+#include "client/scene/LiftWorld.hpp"
 #include "protocol/Messages/ActorSnapshotMsg.hpp"
 #include "protocol/Messages/ContactRideMsg.hpp"
+#include "protocol/Messages/InteractMsg.hpp"
+#include "protocol/Messages/LiftRideMsg.hpp"
+#include "protocol/Messages/LiftStateMsg.hpp"
 #include "protocol/Messages/RideStateMsg.hpp"
 #include "protocol/Messages/TaxiHailMsg.hpp"
 #include "protocol/Messages/TeleportRequestMsg.hpp"
+#include "simulation/LiftKinematics.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 
@@ -617,6 +624,176 @@ TEST(ProbeEndToEndTest, TheHopProbeSeesTheQueueDumpedAndTheDestinationColumnMesh
     }
     EXPECT_GT(ChangedShare(dir.Path() / "h-hop00.bmp", dir.Path() / "h-hop03.bmp"), 0.05)
         << "the capture at the pass shows the spawn's view";
+}
+
+// A walking probe's run kept cheap for a two-core machine: a small window, a short view, no
+// post-processing and no HUD, with its artefacts beside `shot`.
+std::vector<std::string> CheapWalkingRun(std::vector<std::string> probe, const std::filesystem::path& shot)
+{
+    for (const char* arg :
+         {"--view-distance", "6", "--window-size", "320,180", "--fx", "off", "--no-hud", "--screenshot"})
+        probe.emplace_back(arg);
+    probe.push_back(shot.string());
+    return probe;
+}
+
+// An offline stairs run in seed 7's world from the spawn at (8, 8): the nearest tower of six
+// storeys or more is the 21-storey apartment tower at (8, -336), one zone north. The probe walks its
+// core stair down from storey 5 (or up to it), crosses the lobby and leaves by the main door, or
+// the reverse, with no head contact; it saves a walking capture every 2 s and closes 3 s after the
+// pass with exit code 0.
+void ExpectStairsRunPasses(const std::string& mode)
+{
+    TestFixtures::StateDirectory data;
+    TestFixtures::TempDirectory dir;
+    const std::vector<std::string> args =
+        CheapWalkingRun({"--world-seed", "7", "--auto-stairs", mode}, dir.Path() / "s.bmp");
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run(args, {});
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_NE(out.find("[autostairs] tower: ApartmentTower 21 storeys at (8,-336), core (0,1) mouth East\n"),
+              std::string::npos)
+        << out;
+    const std::string top = "(29.5,110.0,-293.5)";
+    const std::string outside = "(43.5,10.0,-339.5)";
+    const bool ascend = mode == "ascend";
+    EXPECT_NE(out.find("[autostairs] route built: 143 waypoints, start " + (ascend ? outside : top) + ", end " +
+                       (ascend ? top : outside) + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(
+        out.find("[autostairs] PASS - walked the full " + mode + " route (143 waypoints) with 0 head-voxel contacts\n"),
+        std::string::npos)
+        << out << err;
+    EXPECT_EQ(err.find("HEAD CONTACT"), std::string::npos) << err;
+    // Every walking capture is on disk and counted in the result line.
+    int captures = 0;
+    while (std::filesystem::exists(dir.Path() / fmt::format("s-s{:02}.bmp", captures)))
+        ++captures;
+    EXPECT_GE(captures, 2);
+    EXPECT_LE(captures, 40);
+    EXPECT_NE(out.find(fmt::format("[autostairs] result: PASS - {} complete, 0 head contacts ({} captures)\n", mode,
+                                   captures)),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("[client] stairs capture saved: " + (dir.Path() / "s-s00.bmp").string()), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "s.bmp"));
+}
+
+TEST(ProbeEndToEndTest, TheStairsProbeWalksDownTheCoreStairOfTheNearestTowerAndOut)
+{
+    ExpectStairsRunPasses("descend");
+}
+
+TEST(ProbeEndToEndTest, TheStairsProbeWalksInAndUpTheCoreStairOfTheNearestTower)
+{
+    ExpectStairsRunPasses("ascend");
+}
+
+// The lift run joined to the loopback server in seed 7's world, spawned at (3000, -400), where the
+// tallest lifted tower within 768 voxels has 18 floors. The test plays the server's lift, pumping
+// the server from the client's own frames: when the player stands in the car it sends the lift
+// ride; its clock ticks on in an empty actor snapshot every frame; the floor request starts a
+// trip whose departure lies back in time, so that the car travels its last 5 s instead of 40; when
+// the rider has stepped out of the door at the top it ends the ride with the player on the landing. The probe passes
+// there, with lift captures.
+TEST(ProbeEndToEndTest, TheLiftProbeRidesTheTallestLiftToTheTopAndWalksOut)
+{
+    using namespace Protocol::Messages;
+    TestFixtures::StateDirectory data;
+    TestFixtures::TempDirectory dir;
+    TestServer::TestServerConfig config;
+    config.Seed = 7;
+    config.SpawnX = 3000;
+    config.SpawnY = 40;
+    config.SpawnZ = -400;
+    TestServer::TestServer server(config);
+    const std::vector<std::string> args = CheapWalkingRun(
+        {"--connect", "127.0.0.1:" + std::to_string(server.Port()), "--auto-lift"}, dir.Path() / "l.bmp");
+    std::size_t seen = 0;
+    std::optional<double> clockFrom;
+    bool entered = false;
+    bool released = false;
+    int trips = 0;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run(args, [&](GameApp& app) {
+        app.Window().Update.push_back([&](double) {
+            server.Pump(std::chrono::milliseconds(0));
+            // The server's clock runs on: a snapshot a frame stamped with its tick (240 a second
+            // from the join), the beacon the client's transit clock follows.
+            if (app.State().WorldBuilt && app.State().TransitClock.IsSynced()) {
+                if (!clockFrom)
+                    clockFrom = app.ClockSeconds();
+                ActorSnapshotMsg beacon;
+                beacon.Tick = static_cast<std::int32_t>((app.ClockSeconds() - *clockFrom) * 240.0);
+                server.Broadcast(beacon);
+            }
+            const std::optional<WorldGen::Structures::LiftLayout>& lift = app.Probes().LiftRide().Target();
+            if (!lift)
+                return;
+            const AppState& state = app.State();
+            const glm::vec3 feet = state.Player.Feet;
+            const double tick = app.Boot().Events().SimTicksNow(app.ClockSeconds());
+            // The client asks for a floor: the car departs, as if 5 s before its arrival there.
+            for (; seen < server.Received.size(); ++seen) {
+                const auto* interact = dynamic_cast<const InteractMsg*>(server.Received[seen].get());
+                if (interact == nullptr || interact->Verb != InteractVerb::CallLift ||
+                    interact->TargetId != static_cast<std::int64_t>(lift->LiftId))
+                    continue;
+                const auto to = static_cast<std::int32_t>(interact->Y);
+                const std::int64_t travel = Simulation::LiftKinematics::TravelTicks(0, to, lift->StoreyHeight);
+                LiftStateMsg trip;
+                trip.Entries.push_back({static_cast<std::int64_t>(lift->LiftId), 0, static_cast<std::uint8_t>(to),
+                                        static_cast<std::int64_t>(std::floor(tick)) -
+                                            Simulation::LiftKinematics::CloseTicks - travel + 5 * 240});
+                server.Broadcast(trip);
+                ++trips;
+            }
+            // In the car at the ground floor: the ride begins where the player stands.
+            const bool inCar = feet.x >= static_cast<float>(lift->MinX) &&
+                               feet.x < static_cast<float>(lift->MaxX + 1) &&
+                               feet.z >= static_cast<float>(lift->MinZ) && feet.z < static_cast<float>(lift->MaxZ + 1);
+            if (!entered && state.RiddenLiftId == 0 && inCar &&
+                std::abs(feet.y - static_cast<float>(lift->BaseY)) < 2.0f) {
+                LiftRideMsg ride;
+                ride.LiftId = static_cast<std::int64_t>(lift->LiftId);
+                ride.X = FixedStep::ToWireUnits(feet.x - static_cast<float>(lift->MinX));
+                ride.Z = FixedStep::ToWireUnits(feet.z - static_cast<float>(lift->MinZ));
+                server.Broadcast(ride);
+                entered = true;
+            }
+            // Out through the door at the top: the ride ends on the landing.
+            const float outside = lift->OutZ < 0 ? -1.0f : static_cast<float>(lift->MaxZ - lift->MinZ + 2);
+            const bool stepped =
+                lift->DoorAlongX && (lift->OutZ < 0 ? state.LiftOffset[2] < outside : state.LiftOffset[2] > outside);
+            if (entered && !released && state.RiddenLiftId != 0 && stepped) {
+                LiftRideMsg leave;
+                leave.X = FixedStep::ToWireUnits(feet.x);
+                leave.Y = FixedStep::ToWireUnits(static_cast<double>(lift->CarFloorTopY(lift->Floors - 1) - 1));
+                leave.Z = FixedStep::ToWireUnits(feet.z);
+                server.Broadcast(leave);
+                released = true;
+            }
+        });
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_TRUE(entered);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(trips, 1);
+    const std::regex found(R"(\[autolift\] tower found: lift 0x[0-9A-F]{16}, 18 floors, landing at \(-?\d+,9,-?\d+\))");
+    EXPECT_TRUE(std::regex_search(out, found)) << out;
+    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\[autolift\] PASS - rode lift 0x[0-9A-F]{16} to floor 17 and )"
+                                                  R"(walked out at y 349\n)")))
+        << out << err;
+    EXPECT_NE(out.find("[autolift] result: PASS ("), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "l-l00.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "l.bmp"));
 }
 } // namespace
 } // namespace Kestrelmoor::Client

@@ -30,6 +30,7 @@ constexpr std::int64_t BusId = 0x0B05000000000042;
 constexpr std::int64_t SpawnX = 8;
 constexpr std::int64_t SpawnY = 40;
 constexpr std::int64_t SpawnZ = 8;
+constexpr int RunFrameBudget = 5000;
 
 // Snapshots of the bus standing with its roof at the player's feet (the spawn's y + 1), ten a
 // second for a minute, and the ride state a few seconds in.
@@ -86,13 +87,21 @@ TEST(VehicleEndToEndTest, ABusUnderTheSpawnIsRiddenClaimedBoardedAndSeatedIn)
 
     Seen seen;
     testing::internal::CaptureStdout();
-    const std::vector<std::string> args = {"--connect", served.Address(),  "--smoke", "300",  "--window-size",
-                                           "320,200",   "--view-distance", "8",       "--god"};
+    // The run ends a second of frames after the player is seated (or at a frame budget far beyond
+    // that), however fast the machine renders.
+    const std::vector<std::string> args = {"--connect", served.Address(), "--window-size", "320,200", "--view-distance",
+                                           "8",         "--god"};
     const int code = ClientMain::Run(args, [&](GameApp& app) {
-        app.Window().Render.push_back([&app, &seen](double) {
+        app.Window().Render.push_back([&app, &seen, seatedFrames = 0, frames = 0](double) mutable {
             const AppState& state = app.State();
             if (!state.WorldBuilt)
                 return;
+            if (state.RiddenVehicleId == BusId)
+                ++seatedFrames;
+            if (seatedFrames > 60 || ++frames > RunFrameBudget) {
+                app.Window().Close();
+                return;
+            }
             if (!seen.FirstWorldFrame)
                 seen.FirstWorldFrame = std::chrono::steady_clock::now();
             seen.OnRoof = seen.OnRoof || state.ContactVehicleId == BusId;

@@ -121,9 +121,10 @@ TEST(WorldEventsEndToEndTest, ScriptedEventsReachTheChatToastsAndPlayer)
     EXPECT_NE(out.find("[logo] admin forced world logo OFF"), std::string::npos) << out;
 }
 
-// A run that is not scripted joins a server whose spawn lies inside the city pregenerated for its
-// seed: the camera flies from the overlook of the pregeneration's station down to the player once
-// the world is drawn, and the half-way capture is saved beside the --screenshot path.
+// A run that is not scripted opens the title menu, and PLAY joins a server whose spawn lies inside
+// the city pregenerated for its seed: the camera flies from the overlook of the pregeneration's
+// station down to the player once the world is drawn, and the half-way capture is saved beside
+// the --screenshot path.
 TEST(WorldEventsEndToEndTest, AGentleJoinFlightFliesFromTheStationOverlookToThePlayer)
 {
     TestFixtures::StateDirectory data;
@@ -136,13 +137,18 @@ TEST(WorldEventsEndToEndTest, AGentleJoinFlightFliesFromTheStationOverlookToTheP
     TestFixtures::MarkerOf(4242, 0, 0, 3000, {208, 40, 8}).Write();
     const std::filesystem::path shot = data.DataDir() / "shots" / "flight.bmp";
 
-    bool armed = false, launched = false, landed = false, midFlight = false;
+    bool played = false, armed = false, launched = false, landed = false, midFlight = false;
     int framesAfter = 0;
     testing::internal::CaptureStdout();
-    const std::vector<std::string> args = {"--connect",       served.Address(), "--window-size", "320,200",
-                                           "--view-distance", "10",             "--screenshot",  shot.string()};
+    const std::vector<std::string> args = {"--connect", served.Address(), "--window-size", "320,200", "--view-distance",
+                                           "10",        "--screenshot",   shot.string()};
     const int code = ClientMain::Run(args, [&](GameApp& app) {
         app.Window().Render.push_back([&](double) {
+            // PLAY, once the title menu shows over its backdrop.
+            if (!played && app.State().WorldBuilt && app.Menu().Phase() == MenuPhase::Title) {
+                played = true;
+                app.MenuBeginConnect();
+            }
             const JoinFlightDriver& flight = app.JoinFlightState();
             armed = armed || flight.FlightExists();
             launched = launched || flight.Launched();
@@ -159,6 +165,9 @@ TEST(WorldEventsEndToEndTest, AGentleJoinFlightFliesFromTheStationOverlookToTheP
     served.Stop();
 
     ASSERT_EQ(code, 0) << out;
+    ASSERT_TRUE(played) << out;
+    EXPECT_NE(out.find("[menu] session active - handing over to the game (join woosh armed)"), std::string::npos)
+        << out;
     ASSERT_TRUE(armed) << out;
     EXPECT_NE(out.find("[woosh] gentle flight armed ("), std::string::npos) << out;
     EXPECT_TRUE(launched) << out;

@@ -535,7 +535,7 @@ expect_exit "rail-lines beyond the block range" 2 "$tool" rail-lines --seed 1 --
 
 # rail-map: 6 x 6 blocks around the spawn city at 64 voxels a pixel; the lines and the picture do
 # not depend on the thread count, the digest is xxhsum of the lines, and the trunk from Margate
-# to Karton and their stations are listed.
+# to Karton, their stations and Margate's metro loop (the last line) are listed.
 rail_map() { "$tool" rail-map --seed "$1" --x -24576 --z -24576 --size 768 --step 64 "${@:2}"; }
 rail_map 77 "$tmp/rm-1.png" >"$tmp/rm-1"; check "rail-map: exit 0" $?
 rail_map 77 --threads 8 "$tmp/rm-8.png" >"$tmp/rm-8"
@@ -549,13 +549,16 @@ check "rail-map: another seed gives another digest" $?
 head -n -1 "$tmp/rm-1" >"$tmp/rm-lines"
 [ "$(xxhsum -H1 <"$tmp/rm-lines" | cut -d' ' -f1)" = "$rm1" ]; check "rail-map: digest is xxhsum of the lines" $?
 for want in "geom 0,0,2 line 2 Trunk legs X:24:13244:-2116;Z:-2116:5096:13244 F 128,-2116,1 S 13244,4992,-1 arc 128" \
-            "station 0 128 29 -2098 Margate Central" "station 65536 13226 50 4992 Karton Central"; do
+            "station 0 128 29 -2098 Margate Central" "station 65536 13226 50 4992 Karton Central" \
+            "metro 0 tunnel -27 stations 192,-1664,8;896,-320,8;192,896,8;-640,-320,8 Margate Metro"; do
   grep -qxF "$want" "$tmp/rm-1"; check "rail-map: $want" $?
 done
-rm_re='^(geom -?[0-9]+,-?[0-9]+,[2-7] line [0-9]+ (Trunk|Branch|Orbital|CrossCountry|TownBranch) legs [XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+(;[XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+)? F -?[0-9]+,-?[0-9]+,-?1 S -?[0-9]+,-?[0-9]+,-?1 arc [0-9]+|stop [01] -?[0-9]+ -?[0-9]+ [IH-]|station [0-9]+ -?[0-9]+ -?[0-9]+ -?[0-9]+ [A-Z][a-z]+ (Station|Central|Circle)|route -?[0-9]+ (Trunk|Branch|Orbital|CrossCountry|TownBranch) -?[0-9]+ -?[0-9]+ circular (True|False) stops ([0-9]+(;[0-9]+)*)?|wp -?[0-9]+,-?[0-9]+,-?[0-9]+(;-?[0-9]+,-?[0-9]+,-?[0-9]+)+)$'
+rm_re='^(geom -?[0-9]+,-?[0-9]+,[2-7] line [0-9]+ (Trunk|Branch|Orbital|CrossCountry|TownBranch) legs [XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+(;[XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+)? F -?[0-9]+,-?[0-9]+,-?1 S -?[0-9]+,-?[0-9]+,-?1 arc [0-9]+|stop [01] -?[0-9]+ -?[0-9]+ [IH-]|station [0-9]+ -?[0-9]+ -?[0-9]+ -?[0-9]+ [A-Z][a-z]+ (Station|Central|Circle)|route -?[0-9]+ (Trunk|Branch|Orbital|CrossCountry|TownBranch) -?[0-9]+ -?[0-9]+ circular (True|False) stops ([0-9]+(;[0-9]+)*)?|wp -?[0-9]+,-?[0-9]+,-?[0-9]+(;-?[0-9]+,-?[0-9]+,-?[0-9]+)+|metro [0-9]+ tunnel -?[0-9]+ stations (-?[0-9]+,-?[0-9]+,[0-9]+;){3}-?[0-9]+,-?[0-9]+,[0-9]+ [A-Z][a-z]+ Metro)$'
 [ "$(grep -cvE "$rm_re" "$tmp/rm-lines")" -eq 0 ]; check "rail-map: every line has the documented form" $?
 [ "$(grep '^geom ' "$tmp/rm-lines" | awk '{split($2, o, ","); print o[2], o[1], o[3]}' | sort -c -n -k1,1 -k2,2 -k3,3 2>&1)" = "" ]
 check "rail-map: geometries in RouteOrder" $?
+[ "$(awk '/^metro /{m = 1; next} m {bad++} END {print bad + 0}' "$tmp/rm-lines")" -eq 0 ]; check "rail-map: the metro lines come last" $?
+[ "$(grep '^metro ' "$tmp/rm-lines" | awk '{print $2}' | sort -c -n 2>&1)" = "" ]; check "rail-map: metro lines by id" $?
 # Stops follow their geometry's line: an interchange 96 before the crossing it serves, every other
 # stop with CROSSALONG 0; Margate's trunk along Z stops 96 before the line crossing it at z 6656.
 [ "$(awk '/^stop /{if (prev !~ /^(geom|stop) /) bad++; if (($5 == "I") != ($4 != 0)) bad++; if ($5 == "I" && $4 - $3 != 96 && $3 - $4 != 96) bad++} {prev = $0} END {print bad + 0}' "$tmp/rm-lines")" -eq 0 ]
@@ -573,7 +576,7 @@ grep -A1 -xF "route 2 Trunk 0 65544 circular False stops 321" "$tmp/rm-lines" | 
 check "rail-map: the trunk starts at Margate's platform level" $?
 [ "$(identify -format '%w %h' "$tmp/rm-1.png")" = "768 768" ]; check "rail-map: one pixel per 64 voxels" $?
 rm_colours=$(convert "$tmp/rm-1.png" -format %c histogram:info:- | sed -n 's/^ *[0-9]*: (\([0-9,]*\)).*/\1/p')
-for c in 255,255,255 20,20,20 230,40,40 40,90,200; do
+for c in 255,255,255 20,20,20 230,40,40 40,90,200 255,128,64; do
   grep -qxF "$c" <<<"$rm_colours"; check "rail-map: the map shows colour $c" $?
 done
 expect_exit "rail-map without arguments" 2 "$tool" rail-map
@@ -1121,9 +1124,11 @@ cmp -s "$tmp/wg-1.svg" "$tmp/wg-8.svg"; check "walk-graph: same picture with 1 a
 [ "$(grep -E '^tile -?[0-9]+ -?[0-9]+ nodes [0-9]+ edges [0-9]+$' "$tmp/wg-1" | cut -d' ' -f2,3 | tr '\n' ' ')" = \
   "$(for z in -3 -2 -1 0 1 2; do for x in -3 -2 -1 0 1 2; do printf '%s %s ' "$x" "$z"; done; done)" ]
 check "walk-graph: 36 tile lines in row order" $?
-for colour in '#59d966' '#ffe633' '#ff8c1a' '#f23359'; do
+# Streets, crossings, approaches and waiting chains, then the buildings' corridors, stairs and lifts.
+for colour in '#59d966' '#ffe633' '#ff8c1a' '#f23359' '#5999ff' '#ff4de6' '#a659ff'; do
   grep -qF "stroke=\"$colour\"" "$tmp/wg-1.svg"; check "walk-graph: edges in $colour" $?
 done
+[ "$wg1" = "487e221e9e22f015" ]; check "walk-graph: golden digest" $?
 "$tool" walk-graph --seed 77 --cell 0,0 "$tmp/wg-d.svg" | grep -c '^tile ' | grep -qx 9; check "walk-graph: 3 x 3 by default" $?
 expect_exit "walk-graph with size 17" 2 "$tool" walk-graph --seed 1 --cell 0,0 --size 17 "$tmp/a.svg"
 expect_exit "walk-graph without OUT" 2 "$tool" walk-graph --seed 1 --cell 0,0

@@ -6,10 +6,12 @@
 // arc R" (R 0 without an arc) and after it one "stop LEG ALONG CROSSALONG FLAGS" per stop in plan
 // order (FLAGS I an interchange, H a station inside a building, - neither), then "station ID X Y Z NAME" for every city
 // station within half the side of the square's centre, then per route meeting the square, by id, "route ID KIND A B
-// circular True|False stops I;I;..." and "wp X,Y,Z;X,Y,Z;..." (every waypoint), then "digest " + the XXH64 of those
-// lines (each with its newline). The routes are drawn over the geometry: their waypoint polylines in the line's
-// colour, a dark dot at each waypoint (at steps of 16 or less) and a white square at each stop. With several threads
-// the tiles of the picture are drawn by workers in a shuffled order, which must change neither a pixel nor a line.
+// circular True|False stops I;I;..." and "wp X,Y,Z;X,Y,Z;..." (every waypoint), then, by line id, "metro ID tunnel Y
+// stations X,Z,STREETY;... NAME" for every metro loop meeting the square (drawn under the rail: its tube, station
+// halls and kiosks), then "digest " + the XXH64 of those lines (each with its newline). The routes are drawn over
+// the geometry: their waypoint polylines in the line's colour, a dark dot at each waypoint (at steps of 16 or less)
+// and a white square at each stop. With several threads the tiles of the picture are drawn by workers in a shuffled
+// order, which must change neither a pixel nor a line.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -27,7 +29,9 @@
 #include "core/IntMath.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/transit/BusLoops.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
+#include "worldgen/transit/SubwayNetworkGen.hpp"
 
 namespace Kestrelmoor::Tool {
 
@@ -44,6 +48,10 @@ using WorldGen::Transit::RouteGeom;
 using WorldGen::Transit::RouteGeomPtr;
 using WorldGen::Transit::RouteStop;
 using WorldGen::Transit::StationHalf;
+using WorldGen::Transit::SubwayGeom;
+using WorldGen::Transit::SubwayGeomPtr;
+using WorldGen::Transit::SubwayNetworkGen;
+using WorldGen::Transit::SubwayStation;
 
 constexpr std::int64_t RailMapMaxSize = 4096;
 constexpr std::int64_t RailMapMaxStep = 4096;
@@ -62,6 +70,11 @@ constexpr Rgb RailMapWater{40, 90, 200};
 constexpr Rgb RailMapOutline{20, 20, 20};
 constexpr Rgb RailMapPlatform{255, 255, 255};
 // By the line's colour index 0 ... 5.
+constexpr Rgb RailMapMetroTube{255, 128, 64};
+constexpr Rgb RailMapMetroHall{255, 200, 150};
+constexpr Rgb RailMapMetroKiosk{150, 50, 0};
+// The tube's half-width, wall to wall.
+constexpr std::int64_t RailMapTubeHalf = 8;
 constexpr std::array<Rgb, 6> RailMapLineColours{
     {{230, 40, 40}, {255, 140, 0}, {240, 210, 0}, {30, 170, 60}, {0, 170, 230}, {190, 60, 220}}};
 
@@ -224,6 +237,49 @@ void DrawRoutes(std::vector<std::uint8_t>& pixels, const std::vector<Simulation:
     }
 }
 
+// The metro under the rail at one pixel (the voxel square [x, x + step) x [z, z + step)): the tube
+// along its legs and round its corners, then the station halls, then the kiosks on top.
+std::optional<Rgb> MetroAt(const std::vector<SubwayGeomPtr>& geoms, std::int64_t x, std::int64_t z, std::int64_t step)
+{
+    const std::int64_t cx = x + step / 2, cz = z + step / 2;
+    const std::int64_t reach = std::max(step / 2, RailMapTubeHalf);
+    const RailRect pixel{x, z, x + step - 1, z + step - 1};
+    std::optional<Rgb> colour;
+    for (const SubwayGeomPtr& g : geoms) {
+        for (const SubwayGeom::Leg& leg : g->Legs()) {
+            const std::int64_t u = leg.AlongX ? cx : cz, v = leg.AlongX ? cz : cx;
+            if (std::abs(v - leg.Cross) <= reach && u >= leg.A0 && u <= leg.A1)
+                colour = RailMapMetroTube;
+        }
+        for (const auto& arc : g->CornerArcs()) {
+            const std::int64_t dx = cx - arc.CenterX(), dz = cz - arc.CenterZ();
+            if (arc.InSector(cx, cz) &&
+                std::abs(WorldGen::Transit::RouteArc::ISqrt(dx * dx + dz * dz) - arc.Radius) <= reach)
+                colour = RailMapMetroTube;
+        }
+        for (const SubwayStation& s : *g->Stations) {
+            const auto [x0, z0] = s.Column(-65, 8);
+            const auto [x1, z1] = s.Column(64, 25);
+            if (pixel.Meets({std::min(x0, x1), std::min(z0, z1), std::max(x0, x1), std::max(z0, z1)}))
+                colour = RailMapMetroHall;
+        }
+        for (const SubwayStation& s : *g->Stations)
+            if (pixel.Meets(SubwayNetworkGen::KioskRect(s)))
+                colour = RailMapMetroKiosk;
+    }
+    return colour;
+}
+
+// "metro ID tunnel Y stations X,Z,STREETY;... NAME".
+std::string MetroLine(const SubwayGeom& g)
+{
+    std::string stations;
+    for (const SubwayStation& s : *g.Stations)
+        stations += fmt::format("{}{},{},{}", stations.empty() ? "" : ";", s.AnchorX, s.AnchorZ, s.StreetY);
+    const auto line = SubwayNetworkGen::BuildLine(g);
+    return fmt::format("metro {} tunnel {} stations {} {}\n", line->Id, g.TunnelY, stations, line->Name);
+}
+
 } // namespace
 
 int RunRailMap(std::span<const std::string> args)
@@ -236,6 +292,7 @@ int RunRailMap(std::span<const std::string> args)
     const auto parts = WorldGen::Generation::StandardWorld::Compose(o.Seed);
     const WorldGen::Outdoor::OutdoorWorld& world = *parts.Outdoor;
     const RailNetworkGen& net = *parts.RailNetwork;
+    const SubwayNetworkGen& metro = *parts.MetroNetwork;
 
     const auto n = static_cast<std::size_t>(o.Size);
     const std::int64_t side = o.Size * o.Step;
@@ -256,6 +313,8 @@ int RunRailMap(std::span<const std::string> args)
         for (RouteGeomPtr& g :
              net.RoutesIntersecting(originOf(o.X, i0), originOf(o.Z, j0), originOf(o.X, i1) - 1, originOf(o.Z, j1) - 1))
             routes.push_back({g, net.StopsFor(*g)});
+        const std::vector<SubwayGeomPtr> loops =
+            metro.GeomsIntersecting(originOf(o.X, i0), originOf(o.Z, j0), originOf(o.X, i1) - 1, originOf(o.Z, j1) - 1);
         for (std::size_t j = j0; j < j1; ++j) {
             for (std::size_t i = i0; i < i1; ++i) {
                 const std::size_t k = j * n + i;
@@ -264,6 +323,8 @@ int RunRailMap(std::span<const std::string> args)
                             ? RailMapWater
                             : ShadeHeight(s.Ground, i > 0 ? ground[k - 1].Ground : s.Ground,
                                           j > 0 ? ground[k - n].Ground : s.Ground, o.Step);
+                if (const auto under = MetroAt(loops, originOf(o.X, i), originOf(o.Z, j), o.Step))
+                    c = *under;
                 if (const auto overlay = OverlayAt(net, routes, originOf(o.X, i), originOf(o.Z, j), o.Step))
                     c = *overlay;
                 std::copy(c.begin(), c.end(), pixels.begin() + static_cast<std::ptrdiff_t>(k * 3));
@@ -285,6 +346,13 @@ int RunRailMap(std::span<const std::string> args)
         text += fmt::format("station {} {} {} {} {}\n", s.Id, s.Platform.X, s.Platform.Y, s.Platform.Z, s.Name);
     for (const Simulation::RailRoute& r : routes)
         text += RouteLines(r);
+    auto loops = metro.GeomsIntersecting(o.X, o.Z, o.X + side - 1, o.Z + side - 1);
+    std::sort(loops.begin(), loops.end(), [](const SubwayGeomPtr& a, const SubwayGeomPtr& b) {
+        return WorldGen::Transit::BusLoops::EncodeLineId(a->BlockX, a->BlockZ, 0) <
+               WorldGen::Transit::BusLoops::EncodeLineId(b->BlockX, b->BlockZ, 0);
+    });
+    for (const SubwayGeomPtr& g : loops)
+        text += MetroLine(*g);
     fmt::print("{}", text);
     PrintDigest(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     return ExitOk;

@@ -65,22 +65,38 @@ void AppMenu::DrawMenuUi(HudRenderer& hud, int width, int height, glm::vec2 curs
         return;
     }
     const std::vector<MenuRow> rows = MenuRows();
-    std::optional<std::string> name;
-    if (Identity)
-        name = Identity->Name.value_or("");
     m_drawing.Draw(hud,
                    MenuDrawing::Frame{.Width = width,
                                       .Height = height,
                                       .Phase = m_phase,
                                       .Model = m_model,
                                       .Rows = rows,
-                                      .IdentityName = std::move(name),
+                                      .IdentityName = IdentityName(),
                                       .Cursor = cursor},
                    [this]() -> SplashLogoRenderer& {
                        if (!m_aboutLogo)
                            m_aboutLogo.emplace();
                        return *m_aboutLogo;
                    });
+}
+
+std::optional<std::string> AppMenu::IdentityName() const
+{
+    if (!Identity)
+        return std::nullopt;
+    return Identity->Name.value_or("");
+}
+
+void AppMenu::FillMenuUi(HudBatch& hud, int width, int height, glm::vec2 cursor)
+{
+    const std::vector<MenuRow> rows = MenuRows();
+    m_drawing.Fill(hud, MenuDrawing::Frame{.Width = width,
+                                           .Height = height,
+                                           .Phase = m_phase,
+                                           .Model = m_model,
+                                           .Rows = rows,
+                                           .IdentityName = IdentityName(),
+                                           .Cursor = cursor});
 }
 
 void AppMenu::DrawMenuLogo(const glm::mat4& viewProjection, const glm::dvec3& eye, const glm::vec3& sunDirection,

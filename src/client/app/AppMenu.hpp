@@ -28,6 +28,7 @@ struct AppEnvironment;
 struct ClientOptions;
 class AppAudio;
 class AppSettings;
+class HudBatch;
 class HudRenderer;
 
 // The front end's share of the application: the menu phase with the flags derived from it, the
@@ -75,6 +76,9 @@ public:
     // the connection waits in the server's queue, the queue screen stands in for the menu.
     void DrawMenuUi(HudRenderer& hud, int width, int height, glm::vec2 cursor, const Net::GameClient* client,
                     const QueueScreen::Status& queue, double now);
+    // The panel of the phase appended to an open batch, as DrawMenuUi lays it out (the hit
+    // rectangles and the hover selection follow it); for a caller that draws the batch itself.
+    void FillMenuUi(HudBatch& hud, int width, int height, glm::vec2 cursor);
     // The voxel sign in the opaque pass; `eye` is the camera's position, the matrix camera-relative.
     void DrawMenuLogo(const glm::mat4& viewProjection, const glm::dvec3& eye, const glm::vec3& sunDirection,
                       float dayFraction, const glm::vec3& fogColor, float fogStart, float fogEnd, double now);
@@ -84,6 +88,8 @@ public:
     void Release();
 
 private:
+    std::optional<std::string> IdentityName() const;
+
     const ClientOptions& m_options;
     const AppSettings& m_settings;
     AppAudio& m_audio;

@@ -129,6 +129,8 @@ void FixedStep::FixedUpdate(float dt)
         m_menu();
     if (m_fade)
         m_fade(m_stepTime);
+    if (m_held)
+        m_held(dt);
 
     MoveInput input = m_input ? m_input(dt) : ReadKeys(m_keys);
     if (m_options.AutoFly)

@@ -79,6 +79,9 @@ public:
     void UseProbes(ProbeSlot probes) { m_probes = std::move(probes); }
     // The screen fade's step, each step with a world.
     void UseScreenFade(std::function<void(double stepTime)> fade) { m_fade = std::move(fade); }
+    // The held keys with auto-repeat (menu, lift panel, quest log), each step with a world right
+    // after the screen fade, with the step's length.
+    void UseHeldInput(std::function<void(float dt)> held) { m_held = std::move(held); }
 
     // The vehicles and the lifts the player meets: each step sets the nearby-vehicle flags, runs
     // the lifts and doors before the player moves, carries a rider, rides a predicted contact and
@@ -134,6 +137,7 @@ private:
     InputSource m_input;
     ProbeSlot m_probes;
     std::function<void(double stepTime)> m_fade;
+    std::function<void(float dt)> m_held;
     VehicleInterplay* m_vehicles = nullptr;
     LiftsAndDoors* m_lifts = nullptr;
     TravelSlot m_travel;

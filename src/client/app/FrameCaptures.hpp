@@ -81,6 +81,10 @@ public:
     // error. A file that cannot be written is reported there too; the stop goes on.
     void SaveStopShot(std::pair<int, int> framebufferSize, const std::filesystem::path& path);
 
+    // The lift and stairs captures saved so far (for the probes' result lines at close).
+    std::int32_t LiftCaptures() const { return m_liftNumber; }
+    std::int32_t StairsCaptures() const { return m_stairsNumber; }
+
     // A capture beside `screenshotPath`: its directory ("." without one) and stem + suffix.
     static std::filesystem::path CapturePath(const std::string& screenshotPath, const std::string& suffix);
     // `GameApp.NumberedShot`: the capture tagged `tag` ("pregen", "woosh", the boot reveal's).

@@ -308,6 +308,7 @@ void FrameComposer::TakeCaptures()
         inputs.SimTicks = m_state.Scene.SimTimeTicks();
     inputs.RidingLift = m_state.RiddenLiftId != 0;
     inputs.RidingVehicle = m_state.RiddenVehicleId != 0;
+    inputs.StairWalkRunning = m_probes.StairWalkRunning && m_probes.StairWalkRunning();
     FrameCaptures::Requests requests{m_state.ApproachCaptureRequested, m_state.HopCaptureRequested,
                                      m_state.MidFlightCaptureRequested, m_state.ScreenshotRequested};
     const bool done = m_captures.Take(inputs, requests, m_window.FramebufferSize());
@@ -626,6 +627,8 @@ void FrameComposer::DrawHud(const FrameCamera::FrameView& frame)
     if (m_hud.ToggleConfirmation)
         RunPass("the HUD toggle",
                 [&, width = width, height = height] { m_hud.ToggleConfirmation(*hud, width, height, m_now); });
+    if (m_hud.GamepadPromptBar)
+        RunPass("the prompt bar", [&, width = width, height = height] { m_hud.GamepadPromptBar(*hud, width, height); });
 }
 
 void FrameComposer::DrawQuestLog()

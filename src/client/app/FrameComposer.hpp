@@ -128,6 +128,8 @@ public:
         std::function<void(std::pair<int, int> framebufferSize)> AfterCompose;
         // The follow camera's target at the frame's time (`GameApp.TryFollowTarget`).
         std::function<bool(double now, glm::vec3& position)> FollowTarget;
+        // The stairs probe walks: its captures are due.
+        std::function<bool()> StairWalkRunning;
     };
     void UseProbes(ProbeSlots probes) { m_probes = std::move(probes); }
 
@@ -136,6 +138,9 @@ public:
     struct HudSlots {
         std::function<void(HudBatch& hud, int width, int height, const HudFrame& frame)> Compose;
         std::function<void(HudRenderer& hud, int width, int height, double now)> ToggleConfirmation;
+        // The gamepad's prompt bar, last, in a batch of its own (nothing unless the gamepad was
+        // the last input).
+        std::function<void(HudRenderer& hud, int width, int height)> GamepadPromptBar;
         // The full-screen map after the HUD, in batches of its own, given the render time.
         std::function<void(HudRenderer& hud, int width, int height, double renderTime)> Map;
     };

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "client/app/GroundHeight.hpp"
+#include "client/app/HudComposition.hpp"
 #include "client/app/RetentionBudgets.hpp"
 #include "client/app/VramBudget.hpp"
 #include "client/app/WorldConstruction.hpp"
@@ -15,6 +16,9 @@
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "client/world/TransitPredictor.hpp"
+#include "client/world/VerifiedWorld.hpp"
+#include "client/scene/LiftWorld.hpp"
+#include "worldgen/structures/StructurePopulator.hpp"
 #include "core/Log.hpp"
 #include "net/GameClient.hpp"
 #include "platform/ProcessMemory.hpp"
@@ -83,13 +87,7 @@ GameApp::GameApp(ClientOptions options)
                              }
                              return stats;
                          },
-                     .ForgetActor =
-                         [this](std::int64_t actorId) {
-                             if (Rendering::ActorRenderer* actors = m_renderers.Actors())
-                                 actors->Forget(actorId);
-                             if (Rendering::VehicleRenderer* vehicles = m_renderers.Vehicles())
-                                 vehicles->ForgetAccent(static_cast<std::uint64_t>(actorId));
-                         },
+                     .ForgetActor = [this](std::int64_t actorId) { ForgetActorInRenderers(actorId); },
                      .ApplyWelcomeClock = [this](const Protocol::Messages::WelcomeMsg& welcome,
                                                  double receivedAt) { m_boot.ApplyWelcomeClock(welcome, receivedAt); },
                      .ContinueWelcome =
@@ -147,6 +145,24 @@ GameApp::GameApp(ClientOptions options)
                            return nullptr;
                        return world->Generated->Outdoor();
                    },
+                   .Structures = [this]() -> std::shared_ptr<const WorldGen::Structures::StructurePopulator> {
+                       const BuiltWorld* world = m_worldConstruction.Current().get();
+                       if (world == nullptr || !world->Generated)
+                           return nullptr;
+                       return world->Generated->Parts().Structures;
+                   },
+                   .SolidWorld = [this]() -> std::shared_ptr<World::IChunkSource> {
+                       const BuiltWorld* world = m_worldConstruction.Current().get();
+                       if (world == nullptr)
+                           return nullptr;
+                       return world->Verified ? world->Verified : world->Source;
+                   },
+                   .Lifts = [this]() -> Scene::LiftWorld* {
+                       const BuiltWorld* world = m_worldConstruction.Current().get();
+                       return world != nullptr ? world->Lifts.get() : nullptr;
+                   },
+                   .SimTicksNow = [this] { return m_boot.Events().SimTicksNow(m_fixedStep.StepTime()); },
+                   .CommitLiftFloor = [this] { m_lifts.CommitLiftFloor(); },
                    .VehiclePose = [this](std::int64_t id, double time, glm::vec3& position,
                                          float& yaw) { return m_poses.TryGetVehiclePose(id, time, position, yaw); },
                    .SendTaxiHail = [this] { m_vehicles.SendTaxiHail(); },
@@ -216,7 +232,50 @@ GameApp::GameApp(ClientOptions options)
                       .GroundYUnits = [this](const Simulation::FixedPos& p) { return m_boot.Events().GroundYUnits(p); },
                       .GraphLines = [this] { return m_renderers.PathDebugLines(); },
                       .JourneyLines = [this] { return m_renderers.JourneyLines(); },
-                  })
+                  }),
+      m_menuInput(m_options, m_state, m_menu, m_settings, m_audio,
+                  MenuInput::Services{
+                      .IsKeyDown = [this](int key) { return m_window.IsKeyDown(key); },
+                      .LeftStick = [this]() -> std::optional<glm::vec2> {
+                          const std::optional<GamepadDevice>& pad = m_input.Gamepads().Attached();
+                          return pad ? std::optional(pad->State.Sticks[0]) : std::nullopt;
+                      },
+                      .NoteGamepad = [this] { m_input.NoteGamepad(); },
+                      .MapOpen = [this] { return m_map.IsOpen(); },
+                      .ProbePanelOpen = [this] { return m_probes.Stop().FeedbackOpen(); },
+                      .JoinFlightExists = [this] { return m_joinFlight.FlightExists(); },
+                      .MouseCaptured = [this] { return m_input.Camera().MouseCaptured(); },
+                      .ReleaseMouse = [this] { m_input.Camera().CaptureMouse(false); },
+                      .Queued =
+                          [this] {
+                              const Net::GameClient* client = m_boot.Client();
+                              return client != nullptr && client->State == Net::GameClientState::Queued;
+                          },
+                      .BeginConnect = [this] { m_connect.MenuBeginConnect(); },
+                      .ConnectFailed = [this](std::string_view message) { m_connect.MenuConnectFailed(message); },
+                      .ReturnToMenu = [this] { m_connect.ReturnToMenu(std::nullopt); },
+                      .CloseWindow = [this] { m_window.Close(); },
+                      .ReplaceOptions = [this](const ClientOptions& options) { m_options = options; },
+                      .ApplyMemoryBudget = [this](std::int64_t bytes) { ApplyMemoryBudget(bytes); },
+                      .AdjustLiftFloor = [this](std::int32_t delta) { m_lifts.AdjustLiftFloor(delta); },
+                  }),
+      m_connect(m_options, m_state, m_menu, m_joinFlight,
+                ConnectFlow::Services{
+                    .Now = [this] { return m_clock.Seconds(); },
+                    .ReplaceOptions = [this](const ClientOptions& options) { m_options = options; },
+                    .StartWorldBoot = [this] { m_boot.StartWorldBoot(); },
+                    .Client = [this] { return m_boot.Client(); },
+                    .EndClient = [this] { m_boot.EndClient(); },
+                    .SweepPending = [this] { return m_backdrop.SweepPending(); },
+                    .CancelTodSweep = [this] { m_backdrop.MenuCancelTodSweep(); },
+                    .ForgetActor = [this](std::int64_t actorId) { ForgetActorInRenderers(actorId); },
+                    .ReleaseMouse = [this] { m_input.Camera().CaptureMouse(false); },
+                    .RebuildBackdrop =
+                        [this] {
+                            m_backdrop.MenuEnteredAt = m_clock.Seconds();
+                            m_backdrop.BuildMenuBackdropWorld();
+                        },
+                })
 {
     m_input.CyclePathDebug = [this] { m_pathDebug.CyclePathDebug(); };
     m_boot.UseArrival(WorldBoot::Arrival{
@@ -234,6 +293,8 @@ GameApp::GameApp(ClientOptions options)
                 return client != nullptr && client->State == Net::GameClientState::Joined;
             },
         .EnterGame = [this] { m_menu.SetPhase(MenuPhase::InGame); },
+        .ReturnPending = [this] { return m_connect.ReturnPending; },
+        .ReturnToMenuNow = [this] { m_connect.ReturnToMenuNow(); },
     });
     m_fixedStep.UseScreenFade([this](double stepTime) { m_joinFlight.ScreenFadeFixedUpdate(stepTime); });
     m_frame.UseFlight(FrameComposer::FlightSlots{
@@ -252,7 +313,13 @@ GameApp::GameApp(ClientOptions options)
     m_boot.TryBeginSweep = [this](const Protocol::Messages::WelcomeMsg& welcome) {
         return m_backdrop.MenuTryBeginTodSweep(welcome);
     };
-    m_fixedStep.UseMenu([this] { m_backdrop.MenuFixedUpdate(); });
+    m_fixedStep.UseMenu([this] {
+        // A step the time-of-day sweep holds watches no connection.
+        const bool sweeping = m_backdrop.SweepPending();
+        m_backdrop.MenuFixedUpdate();
+        m_connect.MenuFixedStep(sweeping);
+    });
+    m_fixedStep.UseHeldInput([this](float dt) { m_menuInput.PollRepeatInput(dt); });
     // The world time given on the command line starts the scene's clock.
     if (m_options.TimeTicks)
         m_state.Scene.SetSimTimeTicks(*m_options.TimeTicks);
@@ -319,6 +386,7 @@ GameApp::GameApp(ClientOptions options)
         .AfterCompose = [this](std::pair<int, int> size) { m_probes.ServeCaptures(m_captures, size); },
         .FollowTarget = [this](double now,
                                glm::vec3& position) { return m_boot.Events().TryFollowTarget(now, position); },
+        .StairWalkRunning = [this] { return m_probes.StairWalkRunning(); },
     });
     m_hud.DrawProbePanel = [this](HudBatch& hud, int width, int height, double now) {
         m_probes.DrawHud(hud, width, height, now);
@@ -329,6 +397,17 @@ GameApp::GameApp(ClientOptions options)
                           const HudFrame& frame) { m_hud.DrawHud(hud, width, height, frame); },
         .ToggleConfirmation = [this](HudRenderer& hud, int width, int height,
                                      double now) { m_hud.DrawHudToggleConfirmation(hud, width, height, now); },
+        .GamepadPromptBar =
+            [this](HudRenderer& hud, int width, int height) {
+                if (!m_input.Tracker().GamepadActive())
+                    return;
+                const std::vector<GamepadPrompt> prompts = m_menuInput.BuildGamepadPrompts();
+                if (prompts.empty())
+                    return;
+                hud.Begin(width, height);
+                HudComposition::DrawGamepadPromptBar(hud, width, height, prompts);
+                hud.End();
+            },
         .Map =
             [this](HudRenderer& hud, int width, int height, double renderTime) {
                 m_map.Render(hud, width, height, renderTime);
@@ -351,9 +430,17 @@ GameApp::GameApp(ClientOptions options)
         .KeyDown =
             [this](std::int32_t key) {
                 return m_pregen.OnKeyDown(key) || BootSplashHidingMenu() || m_joinFlight.OnKeyDown(key) ||
-                       m_probes.OnKeyDown(key);
+                       m_menuInput.HandleMenuKey(key) || m_probes.OnKeyDown(key);
             },
-        .MouseDown = [this](std::int32_t button) { return BootSplashHidingMenu() || m_probes.OnMouseDown(button); },
+        .MouseDown =
+            [this](std::int32_t button) {
+                const auto [x, y] = m_window.CursorPosition();
+                return BootSplashHidingMenu() ||
+                       m_menuInput.MenuMouseDown(static_cast<float>(x), static_cast<float>(y), button) ||
+                       m_probes.OnMouseDown(button);
+            },
+        .GamepadButton =
+            [this](std::int32_t button) { return BootSplashHidingMenu() || m_menuInput.MenuGamepadButton(button); },
     });
     m_frame.UseBoot(FrameComposer::BootSlots{
         .Client = [this]() -> const Net::GameClient* { return m_boot.Client(); },
@@ -412,7 +499,12 @@ void GameApp::OnLoad()
         EnterMenuOrBootWorld();
     }
     m_input.WireInput(m_window);
-    m_window.CharacterTyped.push_back([this](std::uint32_t character) { m_probes.OnCharacter(character); });
+    m_window.CharacterTyped.push_back([this](std::uint32_t character) {
+        // The menu takes every character while it shows, unless the probe's note is being typed.
+        if (!m_probes.Stop().FeedbackOpen() && m_menuInput.MenuTypeChar(static_cast<char32_t>(character)))
+            return;
+        m_probes.OnCharacter(character);
+    });
     StartWatchdog();
 }
 
@@ -422,6 +514,14 @@ void GameApp::EnterMenuOrBootWorld()
         EnterMenu();
     else
         m_boot.StartWorldBoot();
+}
+
+void GameApp::ForgetActorInRenderers(std::int64_t actorId)
+{
+    if (Rendering::ActorRenderer* actors = m_renderers.Actors())
+        actors->Forget(actorId);
+    if (Rendering::VehicleRenderer* vehicles = m_renderers.Vehicles())
+        vehicles->ForgetAccent(static_cast<std::uint64_t>(actorId));
 }
 
 bool GameApp::WorldPresentable()
@@ -471,7 +571,7 @@ void GameApp::OnClosing()
 {
     m_settings.RememberWindowSize(m_window.Size());
     m_pregen.OnClosing();
-    m_probes.OnClosing();
+    m_probes.OnClosing(m_captures);
     m_watchdog.Stop();
     LogHeapMemory("exit");
     // The map's tile builders and textures go while the context is current.

@@ -10,6 +10,7 @@
 #include "client/app/BootReveal.hpp"
 #include "client/app/ClientMemoryBudget.hpp"
 #include "client/app/ClientOptions.hpp"
+#include "client/app/ConnectFlow.hpp"
 #include "client/app/FastTravel.hpp"
 #include "client/app/FastTravelPurge.hpp"
 #include "client/app/FirstStartPregen.hpp"
@@ -27,6 +28,7 @@
 #include "client/app/MainThreadWatchdog.hpp"
 #include "client/app/MapShell.hpp"
 #include "client/app/MenuBackdropShell.hpp"
+#include "client/app/MenuInput.hpp"
 #include "client/app/PathDebugOverlay.hpp"
 #include "client/app/Plaques.hpp"
 #include "client/app/ProbeShell.hpp"
@@ -102,6 +104,12 @@ public:
     // `GameApp.EnterMenu`; the time of day is rolled unless KESTRELMOOR_MENU_PROBE or --time-ticks
     // keeps it.
     void EnterMenu() { m_backdrop.EnterMenu(Environment().MenuProbe.has_value()); }
+    // The menu's input and actions (keys, characters, clicks, held keys, gamepad buttons).
+    MenuInput& MenuControls() { return m_menuInput; }
+    // The way from the title menu into a game and back.
+    ConnectFlow& Connect() { return m_connect; }
+    void MenuBeginConnect() { m_connect.MenuBeginConnect(); }
+    void ReturnToMenu(std::optional<std::string> reason = std::nullopt) { m_connect.ReturnToMenu(std::move(reason)); }
     // Enough of the world is drawn to be shown.
     bool WorldPresentable();
     // The boot curtain over the title menu; while it hides the menu, keys and clicks do nothing.
@@ -165,11 +173,13 @@ private:
     void StartWatchdog();
     // Hands a message to the network client; false when there is none.
     bool SendToServer(const Protocol::INetMessage& message);
-    // After load or a finished pregeneration: the title menu, or the world at once. A start that
-    // names a server connects at once: joining from the title menu is not part of this client yet.
+    // After load or a finished pregeneration: the title menu (a named server is PLAY's), or the
+    // world at once.
     void EnterMenuOrBootWorld();
-    // Whether that start opens the title menu.
-    bool TitleMenuFollows() const { return UseMainMenu() && !m_options.Online(); }
+    // An actor that leaves the scene is forgotten by the actor and vehicle renderers.
+    void ForgetActorInRenderers(std::int64_t actorId);
+    // Whether that start opens the title menu (a server named on the command line is PLAY's).
+    bool TitleMenuFollows() const { return UseMainMenu(); }
     // What fast travel drives: the map, the chunk renderer, the prefetchers and the purge.
     FastTravel::Hooks FastTravelHooks();
     // The ridden vehicle where the frame draws it; false when the scene does not hold it.
@@ -247,6 +257,10 @@ private:
     FastTravel m_fastTravel{m_state, FastTravelHooks()};
     // The HUD's composition, drawn by the frame.
     HudComposer m_hud{m_options, m_state, m_worldConstruction, m_world, m_toasts, m_input};
+
+    // The menu's input and the connect flow; the input handlers and the fixed step call them.
+    MenuInput m_menuInput;
+    ConnectFlow m_connect;
 
     int m_exitCode = 0;
 };

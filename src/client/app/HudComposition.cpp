@@ -12,6 +12,7 @@
 #include "client/map/WorldClockMath.hpp"
 #include "client/scene/QuestClientState.hpp"
 #include "client/ui/CompassMath.hpp"
+#include "client/ui/HudGlyphs.hpp"
 #include "client/ui/HudText.hpp"
 #include "core/IntMath.hpp"
 
@@ -285,8 +286,12 @@ float HudComposition::ToggleAlpha(double expiresAt, double now)
     return static_cast<float>(std::clamp((expiresAt - now) * 2.0, 0.0, 1.0));
 }
 
-void HudComposition::DrawToggleConfirmation(HudBatch& hud, int width, int height, HudToggleMessage& message,
-                                            double now)
+void HudComposition::DrawGamepadPromptBar(HudBatch& hud, int width, int height, std::span<const GamepadPrompt> prompts)
+{
+    HudGlyphs::DrawCenteredBar(hud, static_cast<float>(width), static_cast<float>(height) - 40.0f, 2.0f, prompts);
+}
+
+void HudComposition::DrawToggleConfirmation(HudBatch& hud, int width, int height, HudToggleMessage& message, double now)
 {
     if (!message.ShownAt(now)) {
         message.Text.clear();

@@ -5,12 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
+#include "client/input/GamepadPrompt.hpp"
 #include "client/ui/HudBatch.hpp"
 
 namespace Kestrelmoor::Client {
@@ -142,6 +144,8 @@ public:
 
     // Drops the message once it has expired; otherwise draws it, fading over its last half second.
     static void DrawToggleConfirmation(HudBatch& hud, int width, int height, HudToggleMessage& message, double now);
+    // The gamepad's hints centred 40 pixels above the bottom edge at scale 2; nothing without any.
+    static void DrawGamepadPromptBar(HudBatch& hud, int width, int height, std::span<const GamepadPrompt> prompts);
     // The confirmation's opacity at `now`.
     static float ToggleAlpha(double expiresAt, double now);
 };

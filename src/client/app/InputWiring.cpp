@@ -115,21 +115,17 @@ void InputWiring::OnKeyDown(std::int32_t key)
             DoMap(*action);
         return;
     }
-    // In a lift the panel's keys pick and commit a floor.
+    // In a lift Enter commits the floor; the floor keys do nothing here, as the held-key polling
+    // of each fixed step picks the floor with them (with auto-repeat).
     if (m_state.RiddenLiftId != 0) {
         if (key == KeyBindings::KeyEnter || key == KeyBindings::KeyKeypadEnter) {
             if (m_actions.CommitLiftFloor)
                 m_actions.CommitLiftFloor();
             return;
         }
-        const std::int32_t step = key == KeyBindings::KeyUp || key == KeyBindings::KeyKeypadAdd          ? 1
-                                  : key == KeyBindings::KeyDown || key == KeyBindings::KeyKeypadSubtract ? -1
-                                                                                                         : 0;
-        if (step != 0) {
-            if (m_actions.AdjustLiftFloor)
-                m_actions.AdjustLiftFloor(step);
+        if (key == KeyBindings::KeyUp || key == KeyBindings::KeyKeypadAdd || key == KeyBindings::KeyDown ||
+            key == KeyBindings::KeyKeypadSubtract)
             return;
-        }
     }
     if (const std::optional<KeyBindings::Action> action = KeyBindings::WorldAction(key))
         Do(*action);
@@ -316,6 +312,8 @@ void InputWiring::OnGamepadConnectionChanged(const GamepadDevice& pad, bool conn
 void InputWiring::OnGamepadButtonDown(std::int32_t button)
 {
     m_tracker.NoteGamepad();
+    if (m_panel.GamepadButton && m_panel.GamepadButton(button))
+        return;
     if (button == GamepadButton::RightThumb && m_map != nullptr && m_state.WorldBuilt && m_map->Overlay() != nullptr) {
         m_map->Toggle();
         return;

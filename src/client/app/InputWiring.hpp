@@ -68,6 +68,8 @@ public:
     struct Panel {
         std::function<bool(std::int32_t key)> KeyDown;
         std::function<bool(std::int32_t button)> MouseDown;
+        // A gamepad button, once the gamepad is marked as the input in use (the menu).
+        std::function<bool(std::int32_t button)> GamepadButton;
     };
     void UsePanel(Panel panel) { m_panel = std::move(panel); }
     // F8: the path-debug overlay's next mode.
@@ -115,6 +117,8 @@ public:
     CameraControls& Camera() { return m_camera; }
     GodMode& God() { return m_god; }
     const InputSourceTracker& Tracker() const { return m_tracker; }
+    // The gamepad was used (a stick pushed in the menu's polling).
+    void NoteGamepad() { m_tracker.NoteGamepad(); }
     const GamepadAttachment& Gamepads() const { return m_gamepads; }
     Platform::TouchPointers* Touch() { return m_touch.get(); }
     bool SprintLatch() const { return m_sprintLatch; }

@@ -331,8 +331,11 @@ void JoinFlightDriver::ScreenFadeFixedUpdate(double now)
     if (m_purpose == JoinFade)
         ready = !m_heldWelcome && Phase() != MenuPhase::Connecting && WorldPresentable();
     else if (m_purpose == ReturnToMenuFade)
-        ready = WorldPresentable();
+        ready = !ReturnPending() && WorldPresentable();
     const std::int32_t event = m_fade.Tick(now, ready);
+    if (event == ScreenFade::ReachedBlack && m_purpose == ReturnToMenuFade && ReturnPending() &&
+        m_services.ReturnToMenuNow)
+        m_services.ReturnToMenuNow();
     if (event == ScreenFade::ReachedBlack && m_purpose == JoinFade && m_heldWelcome) {
         const Protocol::Messages::WelcomeMsg welcome = *m_heldWelcome;
         m_heldWelcome.reset();
@@ -346,6 +349,28 @@ void JoinFlightDriver::ScreenFadeFixedUpdate(double now)
     }
     if (event == ScreenFade::FadeFinished)
         m_purpose = NoFade;
+}
+
+bool JoinFlightDriver::ReturnPending() const
+{
+    return m_services.ReturnPending && m_services.ReturnPending();
+}
+
+bool JoinFlightDriver::BeginReturnFade()
+{
+    m_purpose = ReturnToMenuFade;
+    if (m_fade.CurrentState() == ScreenFade::HoldingBlack)
+        return true;
+    m_fade.BeginOut(Now(), ReturnFadeOutSeconds, ReturnFadeInSeconds, ReturnFadeHoldSeconds);
+    return false;
+}
+
+void JoinFlightDriver::CancelJoinFade()
+{
+    if (m_purpose != JoinFade)
+        return;
+    m_fade.Reset();
+    m_purpose = NoFade;
 }
 
 bool JoinFlightDriver::OnKeyDown(std::int32_t key)

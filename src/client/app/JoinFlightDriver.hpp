@@ -47,6 +47,10 @@ public:
     static constexpr float FadeOutSeconds = 0.5f;
     static constexpr float FadeInSeconds = 0.8f;
     static constexpr double FadeHoldSeconds = 25.0;
+    // The return to the title menu's fade: out, in, and the longest black hold (seconds).
+    static constexpr float ReturnFadeOutSeconds = 0.4f;
+    static constexpr float ReturnFadeInSeconds = 0.7f;
+    static constexpr double ReturnFadeHoldSeconds = 12.0;
 
     enum FadePurpose : std::int32_t { NoFade = 0, JoinFade = 1, ReturnToMenuFade = 2 };
 
@@ -66,6 +70,9 @@ public:
         std::function<bool()> Joined;
         // Hands the session over from the connecting menu to the game.
         std::function<void()> EnterGame;
+        // A return to the title menu waits for black, and what performs it there.
+        std::function<bool()> ReturnPending;
+        std::function<void()> ReturnToMenuNow;
     };
 
     JoinFlightDriver(const ClientOptions& options, const AppClock& clock, const AppEnvironment& environment,
@@ -117,6 +124,15 @@ public:
     const ScreenFade& Fade() const { return m_fade; }
     std::int32_t Purpose() const { return m_purpose; }
     bool HoldingWelcome() const { return m_heldWelcome.has_value(); }
+
+    // The connect flow's share. The fade of a return to the title menu begins (its purpose set);
+    // a screen already held black is left as it is, and true tells the caller to return at once.
+    bool BeginReturnFade();
+    // An abandoned join: the held welcome goes, and a join's fade is set back to idle.
+    void DropHeldWelcome() { m_heldWelcome.reset(); }
+    void CancelJoinFade();
+    // Leaving the game drops the flight, armed or running.
+    void DropJoinFlight() { DropFlight(); }
     // The fade's darkness now, 0 when idle.
     float FadeAlpha(double now) const { return m_fade.Active() ? m_fade.Alpha(now) : 0.0f; }
 
@@ -140,6 +156,7 @@ private:
     void ReapCorridorTasks(bool wait);
     std::pair<std::int32_t, std::int32_t> PresentableCounts() const;
     MenuPhase Phase() const;
+    bool ReturnPending() const;
 
     const ClientOptions& m_options;
     const AppClock& m_clock;

@@ -12,10 +12,15 @@
 #include "client/app/FrameCaptures.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/input/KeyBindings.hpp"
+#include "client/probes/ProbeSteering.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"
+#include "client/scene/LiftWorld.hpp"
 #include "client/ui/HudBatch.hpp"
 #include "client/ui/HudText.hpp"
+#include "client/world/IChunkSource.hpp"
+#include "core/Log.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/structures/StructurePopulator.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -105,8 +110,13 @@ void ProbeShell::FixedStepBegin(double stepTime, bool worldBuilt)
             if (m_seenTouches.insert(touch.Id).second)
                 m_stop.OnTouch(width, height, touch.X, touch.Y);
     }
+    GotoOnce(stepTime);
     // The probes tick here, in the order auto-board, auto-lift, auto-stairs, swim, auto-taxi,
     // auto-roof, each clearing its movement input first. A probe that asked for the close gets it.
+    if (m_options.AutoLift && m_options.Online() && !m_options.Pose)
+        AutoLiftTick();
+    if (m_options.AutoStairs)
+        AutoStairsTick();
     if (m_options.AutoSwim)
         TickSwimProbe();
     // The vehicle probes need the server's vehicles, so they run online only, and not with a pose
@@ -118,6 +128,147 @@ void ProbeShell::FixedStepBegin(double stepTime, bool worldBuilt)
         TickVehicleProbe(m_roof);
     if (stepTime > ProbeCloseAt)
         CloseWindow();
+}
+
+void ProbeShell::GotoOnce(double stepTime)
+{
+    if (!m_options.Goto || !m_options.Online() || m_gotoAt || !Joined())
+        return;
+    m_gotoAt = stepTime;
+    const auto& [x, y, z] = *m_options.Goto;
+    const glm::vec3 point(x, y, z);
+    Probes::ProbeSteering::SendTeleportRequest(*this, point);
+    SwitchFlying(m_state.Player, true);
+    TeleportPlayer(point);
+    Core::LogLine("client", "--goto teleport to (" + Probes::WholeNumber(x) + "," + Probes::WholeNumber(y) + "," +
+                                Probes::WholeNumber(z) + ") sent");
+}
+
+void ProbeShell::AutoLiftTick()
+{
+    Probes::LiftProbe::Drive drive{ProbeMoveInput, ProbeCloseAt, false};
+    m_lift.Tick(*this, m_status, m_liftBody, drive);
+    ProbeMoveInput = drive.MoveInput;
+    ProbeCloseAt = drive.CloseAt;
+    if (drive.ShotRequested)
+        RequestProbeShot();
+}
+
+void ProbeShell::AutoStairsTick()
+{
+    Probes::StairsProbe::Drive drive{ProbeMoveInput, ProbeCloseAt, false};
+    m_stairs.Tick(*this, m_status, m_stairsBody, drive);
+    ProbeMoveInput = drive.MoveInput;
+    ProbeCloseAt = drive.CloseAt;
+    if (drive.ShotRequested)
+        RequestProbeShot();
+}
+
+bool ProbeShell::StairWalkRunning() const
+{
+    return m_options.AutoStairs && m_stairs.Walking();
+}
+
+Probes::StairsProbe::RouteFinder ProbeShell::StairsBody::Routes() const
+{
+    std::shared_ptr<const WorldGen::Structures::StructurePopulator> structures =
+        m_shell.m_services.Structures ? m_shell.m_services.Structures() : nullptr;
+    if (!structures)
+        return {};
+    return [structures](float x, float z, std::string& reason) {
+        return Probes::StairsProbe::FindStairsRoute(*structures, x, z, reason);
+    };
+}
+
+Probes::StairsProbe::SolidQuery ProbeShell::StairsBody::World() const
+{
+    std::shared_ptr<World::IChunkSource> world =
+        m_shell.m_services.SolidWorld ? m_shell.m_services.SolidWorld() : nullptr;
+    if (!world)
+        return {};
+    return [world](std::int64_t x, std::int64_t y, std::int64_t z) { return world->IsSolidAt(x, y, z); };
+}
+
+bool ProbeShell::StairsBody::Flying() const
+{
+    return m_shell.m_state.Player.FlyMode != 0;
+}
+
+void ProbeShell::StairsBody::SetFlying(bool on)
+{
+    SwitchFlying(m_shell.m_state.Player, on);
+}
+
+bool ProbeShell::StairsBody::SidewaysBlocked() const
+{
+    return m_shell.m_state.Player.WallContact;
+}
+
+bool ProbeShell::StairsBody::ClockSynced() const
+{
+    return m_shell.m_state.TransitClock.IsSynced();
+}
+
+bool ProbeShell::LiftBody::LiftsReady() const
+{
+    return m_shell.m_services.Structures && m_shell.m_services.Structures() != nullptr && m_shell.m_services.Lifts &&
+           m_shell.m_services.Lifts() != nullptr;
+}
+
+std::vector<Probes::LiftProbe::Lift> ProbeShell::LiftBody::LiftsNear(std::int64_t x, std::int64_t z,
+                                                                     std::int64_t radius) const
+{
+    std::shared_ptr<const WorldGen::Structures::StructurePopulator> structures =
+        m_shell.m_services.Structures ? m_shell.m_services.Structures() : nullptr;
+    if (!structures)
+        return {};
+    return WorldGen::Structures::LiftRegistry::LiftsNear(*structures, x, z, radius);
+}
+
+Simulation::LiftSample ProbeShell::LiftBody::SampleOf(const Probes::LiftProbe::Lift& lift) const
+{
+    const Scene::LiftWorld* lifts = m_shell.m_services.Lifts ? m_shell.m_services.Lifts() : nullptr;
+    if (lifts == nullptr)
+        return {};
+    return lifts->SampleOf(lift, m_shell.m_services.SimTicksNow ? m_shell.m_services.SimTicksNow() : 0.0);
+}
+
+bool ProbeShell::LiftBody::Flying() const
+{
+    return m_shell.m_state.Player.FlyMode != 0;
+}
+
+void ProbeShell::LiftBody::SetFlying(bool on)
+{
+    SwitchFlying(m_shell.m_state.Player, on);
+}
+
+bool ProbeShell::LiftBody::ClockSynced() const
+{
+    return m_shell.m_state.TransitClock.IsSynced();
+}
+
+void ProbeShell::LiftBody::SetPanelFloor(std::int32_t floor)
+{
+    m_shell.m_state.SelectedLiftFloor = floor;
+}
+
+void ProbeShell::LiftBody::CommitLiftFloor()
+{
+    if (m_shell.m_services.CommitLiftFloor)
+        m_shell.m_services.CommitLiftFloor();
+}
+
+glm::vec2 ProbeShell::LiftBody::RiderLocal() const
+{
+    const AppState::Vec3& offset = m_shell.m_state.LiftOffset;
+    return {offset[0], offset[2]};
+}
+
+void ProbeShell::LiftBody::SetRiderLocal(glm::vec2 local)
+{
+    m_shell.m_state.LiftOffset[0] = local.x;
+    m_shell.m_state.LiftOffset[2] = local.y;
 }
 
 void ProbeShell::TickSwimProbe()
@@ -349,11 +500,17 @@ bool ProbeShell::OnCharacter(std::uint32_t character)
     return m_stop.OnCharacter(static_cast<char32_t>(character));
 }
 
-void ProbeShell::OnClosing()
+void ProbeShell::OnClosing(const FrameCaptures& captures)
 {
-    bool passed = !m_closingResults.empty();
+    // In the order auto-board, auto-lift, auto-stairs.
+    std::vector<bool> results;
     for (const ClosingResult& result : m_closingResults)
-        passed = result() && passed;
+        results.push_back(result());
+    if (m_options.AutoLift)
+        results.push_back(m_lift.ReportAtClose(captures.LiftCaptures()));
+    if (m_options.AutoStairs)
+        results.push_back(m_stairs.ReportAtClose(captures.StairsCaptures()));
+    const bool passed = !results.empty() && std::all_of(results.begin(), results.end(), [](bool ok) { return ok; });
     const bool reportsAtClose = m_options.AutoBoard || m_options.AutoLift || m_options.AutoStairs;
     if (reportsAtClose && !passed && m_exitCode == 0)
         m_exitCode = 3;

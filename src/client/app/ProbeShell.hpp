@@ -17,11 +17,13 @@
 #include "client/app/FixedStep.hpp"
 #include "client/probes/CameraStatistics.hpp"
 #include "client/probes/HopProbe.hpp"
+#include "client/probes/LiftProbe.hpp"
 #include "client/probes/ProbeHost.hpp"
 #include "client/probes/ProbeStatus.hpp"
 #include "client/probes/ProbeStopFlow.hpp"
 #include "client/probes/RoofProbe.hpp"
 #include "client/probes/SpinProbe.hpp"
+#include "client/probes/StairsProbe.hpp"
 #include "client/probes/StreamingView.hpp"
 #include "client/probes/SwimProbe.hpp"
 #include "client/probes/TaxiProbe.hpp"
@@ -31,6 +33,9 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 class OutdoorWorld;
 }
+namespace Kestrelmoor::WorldGen::Structures {
+class StructurePopulator;
+}
 
 namespace Kestrelmoor::Client {
 
@@ -39,6 +44,12 @@ class PlayerController;
 }
 namespace Rendering {
 class ChunkRenderManager;
+}
+namespace Scene {
+class LiftWorld;
+}
+namespace World {
+class IChunkSource;
 }
 
 struct AppEnvironment;
@@ -70,6 +81,15 @@ public:
         std::function<std::vector<Platform::TouchPointers::TouchPoint>()> TouchContacts;
         // The current world's outdoor generator; null while there is none.
         std::function<std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld>()> Outdoor;
+        // The current world's structures stage; null while there is none.
+        std::function<std::shared_ptr<const WorldGen::Structures::StructurePopulator>()> Structures;
+        // The verified world when there is one, else the chunk source; null without a world.
+        std::function<std::shared_ptr<World::IChunkSource>()> SolidWorld;
+        // The lifts of the current world; null while there are none.
+        std::function<Scene::LiftWorld*()> Lifts;
+        // `GameApp.SimTicksNow` and `GameApp.CommitLiftFloor`.
+        std::function<double()> SimTicksNow;
+        std::function<void()> CommitLiftFloor;
         // The drawn pose of a vehicle of the scene at an application time; false when it has none.
         std::function<bool(std::int64_t id, double time, glm::vec3& position, float& yaw)> VehiclePose;
         // A taxi hail to the waypoint, else the nearest station.
@@ -102,7 +122,8 @@ public:
     void OnLoad();
 
     // The fixed step's slot after the network poll: the panel's time, then with a world the
-    // scripted stop, the touch points the panel takes, the probes in their order and the close time.
+    // scripted stop, the touch points the panel takes, the --goto teleport, the probes in their
+    // order and the close time.
     void FixedStepBegin(double stepTime, bool worldBuilt);
     // The step's movement input with the probes' share: a non-zero ProbeMoveInput replaces the
     // movement, the held descend and jump add theirs.
@@ -132,13 +153,19 @@ public:
     bool OnMouseDown(int button);
     bool OnCharacter(std::uint32_t character);
 
-    // At window close: the result lines of the probes that report there, and exit code 3 for an
-    // auto-board, auto-lift or auto-stairs run that did not finish while the code is still 0.
-    void OnClosing();
-    // A probe's result at close (auto-board, auto-lift, auto-stairs register theirs).
+    // At window close: the result lines of the probes that report there (with the counts of the
+    // lift and stairs captures taken), and exit code 3 for an auto-board, auto-lift or auto-stairs
+    // run that did not finish while the code is still 0.
+    void OnClosing(const FrameCaptures& captures);
+    // A probe's result at close, written before the lift and stairs results (the auto-board probe
+    // registers its own).
     void AddClosingResult(ClosingResult result) { m_closingResults.push_back(std::move(result)); }
 
     const Probes::SwimProbe& Swim() const { return m_swim; }
+    const Probes::StairsProbe& Stairs() const { return m_stairs; }
+    const Probes::LiftProbe& LiftRide() const { return m_lift; }
+    // The stairs probe is walking: its captures run.
+    bool StairWalkRunning() const;
     const Probes::SpinProbe& Spin() const { return m_spin; }
     const Probes::HopProbe& Hop() const { return m_hop; }
     const Probes::RoofProbe& Roof() const { return m_roof; }
@@ -160,6 +187,8 @@ public:
     bool ProbeShotRequested() const;
     // The player is held because its surroundings are not resident (the loading gate's verdict).
     bool LoadingFreeze() const;
+    // With --goto: the clock time of the one teleport there (made once joined), none before it.
+    std::optional<double> GotoAt() const { return m_gotoAt; }
 
     // ProbeHost.
     double Now() const override;
@@ -228,6 +257,50 @@ private:
         const Rendering::ChunkRenderManager& m_chunks;
     };
 
+    // The stairs probe's view of the player and the world.
+    class StairsBody final : public Probes::StairsProbe::Body {
+    public:
+        explicit StairsBody(ProbeShell& shell) : m_shell(shell) {}
+        Probes::StairsProbe::RouteFinder Routes() const override;
+        Probes::StairsProbe::SolidQuery World() const override;
+        bool Flying() const override;
+        void SetFlying(bool on) override;
+        bool SidewaysBlocked() const override;
+        bool ClockSynced() const override;
+        bool LoadingFreeze() const override { return m_shell.LoadingFreeze(); }
+        std::optional<double> GotoAt() const override { return m_shell.m_gotoAt; }
+
+    private:
+        ProbeShell& m_shell;
+    };
+
+    // The lift probe's view of the player, the lifts and the lift panel.
+    class LiftBody final : public Probes::LiftProbe::Body {
+    public:
+        explicit LiftBody(ProbeShell& shell) : m_shell(shell) {}
+        bool LiftsReady() const override;
+        std::vector<Probes::LiftProbe::Lift> LiftsNear(std::int64_t x, std::int64_t z,
+                                                       std::int64_t radius) const override;
+        Simulation::LiftSample SampleOf(const Probes::LiftProbe::Lift& lift) const override;
+        bool Flying() const override;
+        void SetFlying(bool on) override;
+        bool ClockSynced() const override;
+        bool LoadingFreeze() const override { return m_shell.LoadingFreeze(); }
+        std::optional<double> GotoAt() const override { return m_shell.m_gotoAt; }
+        void SetPanelFloor(std::int32_t floor) override;
+        void CommitLiftFloor() override;
+        glm::vec2 RiderLocal() const override;
+        void SetRiderLocal(glm::vec2 local) override;
+
+    private:
+        ProbeShell& m_shell;
+    };
+
+    // Once joined with --goto: the teleport there (fly mode on), by request and locally.
+    void GotoOnce(double stepTime);
+    // One tick of the lift or stairs probe through the shell's drive members.
+    void AutoLiftTick();
+    void AutoStairsTick();
     // Probes' fly switch: on keeps a fly mode already set, off walks again with noclip off.
     static void SwitchFlying(Physics::PlayerController& player, bool on);
     // One tick of the swim probe through the shell's drive members.
@@ -246,9 +319,14 @@ private:
     std::vector<ClosingResult> m_closingResults;
     // Touch ids the panel has looked at (each new contact once).
     std::set<std::int32_t> m_seenTouches;
+    std::optional<double> m_gotoAt;
     double m_autoBoardDeadline;
     Probes::SwimProbe m_swim;
     SwimBody m_swimBody{*this};
+    Probes::StairsProbe m_stairs;
+    StairsBody m_stairsBody{*this};
+    Probes::LiftProbe m_lift;
+    LiftBody m_liftBody{*this};
     Probes::SpinProbe m_spin;
     Probes::HopProbe m_hop;
     Probes::TaxiProbe m_taxi;

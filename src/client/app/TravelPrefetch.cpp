@@ -48,20 +48,24 @@ std::vector<World::RoutePolyline> PolylinesOf(const std::vector<TravelPrefetch::
 
 } // namespace
 
-TravelPrefetch::RouteQuery TravelPrefetch::NetworkRoutes(std::shared_ptr<const WorldGen::Transit::IRailNetwork> rail,
-                                                         std::shared_ptr<const WorldGen::Transit::ITransitNetwork> bus)
+TravelPrefetch::RouteQuery
+TravelPrefetch::NetworkRoutes(std::shared_ptr<const WorldGen::Transit::IRailNetwork> rail,
+                              std::shared_ptr<const WorldGen::Transit::ITransitNetwork> bus,
+                              std::shared_ptr<const WorldGen::Transit::ITransitNetwork> metro)
 {
-    return [rail = std::move(rail), bus = std::move(bus)](std::int64_t x, std::int64_t z, std::int64_t radius) {
+    return [rail = std::move(rail), bus = std::move(bus), metro = std::move(metro)](std::int64_t x, std::int64_t z,
+                                                                                    std::int64_t radius) {
         std::vector<Route> routes;
         if (rail)
             for (const Simulation::RailStation& station : rail->StationsNear(x, z, radius))
                 if (const WorldGen::Transit::RailRouteList list = rail->RoutesFrom(station.Id))
                     for (const Simulation::RailRoute& route : *list)
                         routes.push_back({route.Waypoints, false});
-        if (bus)
-            for (const WorldGen::Transit::TransitLinePtr& line : bus->LinesNear(x, z, radius))
-                if (line)
-                    routes.push_back({line->Waypoints, true});
+        for (const auto* loops : {bus.get(), metro.get()})
+            if (loops)
+                for (const WorldGen::Transit::TransitLinePtr& line : loops->LinesNear(x, z, radius))
+                    if (line)
+                        routes.push_back({line->Waypoints, true});
         return routes;
     };
 }
@@ -107,8 +111,7 @@ TravelPrefetch::RouteQuery TravelPrefetch::RoutesOf(const BuiltWorld& world) con
     if (!world.Generated)
         return {};
     const auto& parts = world.Generated->Parts();
-    // The metro network is not part of the composed world yet; its lines join the candidates then.
-    return NetworkRoutes(parts.RailNetwork, parts.BusNetwork);
+    return NetworkRoutes(parts.RailNetwork, parts.BusNetwork, parts.MetroNetwork);
 }
 
 void TravelPrefetch::FixedStepTick(double now, bool riding, bool fastTravelActive)

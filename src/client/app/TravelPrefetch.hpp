@@ -71,10 +71,11 @@ public:
     using ApproachCorridor =
         std::function<bool(std::int64_t vehicleId, double tick, std::vector<std::array<float, 3>>& points)>;
 
-    // For every rail station within the radius, every route from it (open); every bus line
-    // within the radius (closed). The query holds the networks; either may be absent.
+    // For every rail station within the radius, every route from it (open); every bus and metro
+    // line within the radius (closed). The query holds the networks; any may be absent.
     static RouteQuery NetworkRoutes(std::shared_ptr<const WorldGen::Transit::IRailNetwork> rail,
-                                    std::shared_ptr<const WorldGen::Transit::ITransitNetwork> bus);
+                                    std::shared_ptr<const WorldGen::Transit::ITransitNetwork> bus,
+                                    std::shared_ptr<const WorldGen::Transit::ITransitNetwork> metro);
 
     TravelPrefetch(const ClientOptions& options, AppState& state, WorldConstruction& construction);
     ~TravelPrefetch();

@@ -284,6 +284,14 @@ void WorldBoot::SendChat(std::string_view text)
     m_client->Send(chat);
 }
 
+void WorldBoot::EndClient()
+{
+    if (!m_client)
+        return;
+    m_client->Dispose();
+    m_client.reset();
+}
+
 void WorldBoot::Dispose()
 {
     if (m_client)

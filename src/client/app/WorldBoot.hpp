@@ -99,6 +99,10 @@ public:
     // The network client of the current online boot, or null.
     Net::GameClient* Client() { return m_client.get(); }
 
+    // Disconnects every peer, stops the transport with disconnect messages sent and forgets the
+    // client (leaving a game or an abandoned connect).
+    void EndClient();
+
     // Ends the connection and stops its transport (closing).
     void Dispose();
 

@@ -136,10 +136,10 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     m_state.RiddenLiftId = 0;
     m_state.LiftCallFlag = false;
 
-    // The metro network is not part of the composed world yet: the index lists no metro stops.
     if (world->Generated && world->Generated->Outdoor())
         world->Transit = std::make_shared<World::TransitIndex>(world->Generated->Parts().RailNetwork,
-                                                               world->Generated->Parts().BusNetwork, nullptr);
+                                                               world->Generated->Parts().BusNetwork,
+                                                               world->Generated->Parts().MetroNetwork);
     // A generated source over a bare generator composes no world, so it has no walk graph either.
     if (world->Generated && world->Generated->Parts().Outdoor && world->Generated->Parts().Structures)
         world->WalkGraph = std::make_shared<World::WalkGraphOverlay>(world->Generated->Parts());
@@ -260,13 +260,15 @@ void WorldConstruction::SetUpPredictor(const BuiltWorld& world)
     // The old world's predictor goes, and its file is complete.
     CloseDivergenceFile();
     m_predictor.reset();
-    // Online, generated worlds predict their transit (the rail and metro networks are not part of
-    // the composed world yet: their vehicles register nothing).
+    // Online, generated worlds predict their transit (the rail network's routes are not composed
+    // yet: trains register nothing).
     if (world.Generated && m_options.Online())
-        m_predictor = std::make_unique<World::TransitPredictor>(nullptr, world.Generated->Parts().BusNetwork, nullptr);
+        m_predictor = std::make_unique<World::TransitPredictor>(nullptr, world.Generated->Parts().BusNetwork,
+                                                                world.Generated->Parts().MetroNetwork);
     else if (world.Generated && BackdropActive && BackdropActive())
         m_predictor = std::make_unique<World::TransitPredictor>(world.Generated->Parts().RailNetwork,
-                                                                world.Generated->Parts().BusNetwork, nullptr);
+                                                                world.Generated->Parts().BusNetwork,
+                                                                world.Generated->Parts().MetroNetwork);
     if (m_predictor && m_options.RideLog) {
         const std::filesystem::path path = DivergencePath(*m_options.RideLog);
         m_divergence = OpenBufferedLog(path, m_divergenceBuffer, "t,actor,kind,tick,dxUnits,dyUnits,dzUnits,voxels",

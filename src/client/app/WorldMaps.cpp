@@ -16,9 +16,9 @@ void WorldMaps::Rebuild(const std::shared_ptr<const BuiltWorld>& world)
     if (world->Generated && world->Generated->Parts().Outdoor && world->Generated->Parts().Structures) {
         const auto& parts = world->Generated->Parts();
         m_tileSource = MapTileSources::ForStandardWorld(parts);
-        // The metro network is not part of the composed world yet; the layer draws what it has.
         m_dataLayer = std::make_unique<MapDataLayer>(MapDataLayer::Sources{.Rail = parts.RailNetwork,
                                                                            .Bus = parts.BusNetwork,
+                                                                           .Metro = parts.MetroNetwork,
                                                                            .Themes = parts.Themes,
                                                                            .Towns = parts.Outdoor,
                                                                            .Zones = parts.Outdoor,

@@ -23,6 +23,8 @@ public:
     // The darkness at `now`, 0 to 1.
     float Alpha(double now) const;
     bool Active() const { return m_state != Idle; }
+    // Back to idle at once (an abandoned fade leaves no darkness behind).
+    void Reset() { m_state = Idle; }
     std::int32_t CurrentState() const { return m_state; }
 
 private:

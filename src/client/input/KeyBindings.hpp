@@ -55,6 +55,8 @@ public:
     static constexpr std::int32_t KeyEscape = 256;
     static constexpr std::int32_t KeyEnter = 257;
     static constexpr std::int32_t KeyBackspace = 259;
+    static constexpr std::int32_t KeyRight = 262;
+    static constexpr std::int32_t KeyLeft = 263;
     static constexpr std::int32_t KeyDown = 264;
     static constexpr std::int32_t KeyUp = 265;
     static constexpr std::int32_t KeyF2 = 291;

@@ -30,6 +30,11 @@ std::string WholeNumber(double value)
     return fmt::format("{:.0f}", std::round(value) + 0.0);
 }
 
+const char* TrueFalse(bool value)
+{
+    return value ? "True" : "False";
+}
+
 std::string Decimals(double value, int places)
 {
     const double scale = std::pow(10.0, places);

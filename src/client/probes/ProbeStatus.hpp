@@ -152,6 +152,8 @@ std::string WholeNumber(double value);
 std::string Decimals(double value, int places);
 // Whole number with thousands grouped by commas ("#,0"), rounded half away from zero.
 std::string GroupedWhole(double value);
+// A flag as the probes' lines write it: "True" or "False".
+const char* TrueFalse(bool value);
 
 } // namespace Probes
 } // namespace Kestrelmoor::Client

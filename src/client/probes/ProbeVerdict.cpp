@@ -32,4 +32,14 @@ bool ProbeVerdict::State(ProbeHost& host, std::string_view tag, Kind kind, std::
     return true;
 }
 
+bool ProbeVerdict::TickGoesOn(ProbeHost& host, std::array<float, 2>& moveInput, double closeAt) const
+{
+    moveInput = {0.0f, 0.0f};
+    if (host.Now() > closeAt) {
+        host.CloseWindow();
+        return false;
+    }
+    return !m_stated;
+}
+
 } // namespace Kestrelmoor::Client::Probes

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ public:
     bool State(ProbeHost& host, std::string_view tag, Kind kind, std::string_view what, int exitCode, Stream stream);
 
     bool Stated() const { return m_stated; }
+    // How a walking probe's tick starts: its movement input cleared, the window closed once the
+    // clock has passed `closeAt` (the tick ends there), and nothing more after the verdict.
+    // Whether the tick goes on.
+    bool TickGoesOn(ProbeHost& host, std::array<float, 2>& moveInput, double closeAt) const;
     // The line written, "" before the verdict.
     const std::string& Line() const { return m_line; }
 

@@ -54,12 +54,7 @@ void RoofProbe::Enter(std::int32_t phase, double now)
 void RoofProbe::Tick(ProbeHost& host, ProbeStatus& status, VehicleProbeBody& body, VehicleProbeDrive& drive)
 {
     const double now = host.Now();
-    drive.MoveInput = {0.0f, 0.0f};
-    if (now > drive.CloseAt) {
-        host.CloseWindow();
-        return;
-    }
-    if (m_verdict.Stated())
+    if (!m_verdict.TickGoesOn(host, drive.MoveInput, drive.CloseAt))
         return;
     if (!m_started) {
         m_started = true;

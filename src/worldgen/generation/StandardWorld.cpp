@@ -9,6 +9,7 @@
 #include "worldgen/structures/FurnishingPlanner.hpp"
 #include "worldgen/structures/RoomPlanner.hpp"
 #include "worldgen/transit/BusStopPopulator.hpp"
+#include "worldgen/transit/SubwayPopulator.hpp"
 
 namespace Kestrelmoor::WorldGen::Generation {
 
@@ -16,20 +17,22 @@ StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
 {
     auto outdoor = std::make_shared<const Outdoor::OutdoorWorld>(seed);
     std::shared_ptr<const Transit::RailNetworkGen> railNetwork(outdoor, &outdoor->RailGeometry());
-    // Every building takes the default city theme and keeps clear of the rail decks and stations
-    // (the metro joins as the second clearance source once it exists); host buildings get their
-    // station halls from the rail network.
+    // Every building takes the default city theme and keeps clear of the rail decks and stations,
+    // then of the metro's kiosks; host buildings get their station halls from the rail network.
+    auto metroNetwork = std::make_shared<const Transit::SubwayNetworkGen>(outdoor);
     auto structures = std::make_shared<Structures::StructurePopulator>(
-        seed, outdoor, nullptr, Structures::StructurePopulator::ClearanceList{railNetwork});
+        seed, outdoor, nullptr, Structures::StructurePopulator::ClearanceList{railNetwork, metroNetwork});
     structures->SetInteriorStep(&StandardWorld::BuildingStep);
     structures->SetHostCutoutOf([network = railNetwork.get()](const Structures::BuildingPlacement& placement) {
         return network->HostCutoutFor(placement);
     });
     auto themes = std::make_shared<const Tiers::CityThemeProvider>(outdoor);
     auto busNetwork = std::make_shared<const Transit::BusNetworkGen>(outdoor);
-    // After the terrain stage come the stages in their order: structures, then the bus stops.
+    // After the terrain stage come the stages in their order: structures, the bus stops, and the
+    // metro last, carving its tubes, halls and kiosks through whatever stands there.
     std::vector<Outdoor::WorldPipeline::Stage> stages{structures,
-                                                      std::make_shared<const Transit::BusStopPopulator>(busNetwork)};
+                                                      std::make_shared<const Transit::BusStopPopulator>(busNetwork),
+                                                      std::make_shared<const Transit::SubwayPopulator>(metroNetwork)};
     auto pipeline = std::make_shared<const Outdoor::WorldPipeline>(outdoor, std::move(stages));
     // Trees keep off the buildings' footprints and entrances.
     pipeline->Terrain().SetFootprintQuery(structures);
@@ -48,8 +51,8 @@ StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
         const auto s = stage.lock();
         return s ? s->GetRailHostCandidates(zx, zz) : nullptr;
     });
-    return Parts{std::move(pipeline), std::move(outdoor),    std::move(structures),
-                 std::move(themes),   std::move(busNetwork), std::move(railNetwork)};
+    return Parts{std::move(pipeline),   std::move(outdoor),     std::move(structures),  std::move(themes),
+                 std::move(busNetwork), std::move(railNetwork), std::move(metroNetwork)};
 }
 
 Structures::StructurePopulator::BuiltInterior
@@ -73,6 +76,7 @@ std::string StandardWorld::Parts::ToString() const
         .Field("Themes", name(Themes, "CityThemeProvider"))
         .Field("BusNetwork", name(BusNetwork, "BusNetworkGen"))
         .Field("RailNetwork", name(RailNetwork, "RailNetworkGen"))
+        .Field("MetroNetwork", name(MetroNetwork, "SubwayNetworkGen"))
         .Str();
 }
 

@@ -10,6 +10,7 @@
 #include "worldgen/tiers/CityThemeProvider.hpp"
 #include "worldgen/transit/BusNetworkGen.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
+#include "worldgen/transit/SubwayNetworkGen.hpp"
 
 namespace Kestrelmoor::WorldGen::Generation {
 
@@ -26,6 +27,7 @@ public:
         std::shared_ptr<const Transit::BusNetworkGen> BusNetwork;
         // The outdoor world's rail network; holding it keeps the world alive.
         std::shared_ptr<const Transit::RailNetworkGen> RailNetwork;
+        std::shared_ptr<const Transit::SubwayNetworkGen> MetroNetwork;
 
         std::string ToString() const;
 

@@ -14,7 +14,9 @@
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/outdoor/ParkPlan.hpp"
 #include "worldgen/outdoor/ParkPlanner.hpp"
+#include "worldgen/structures/BuildingPlacement.hpp"
 #include "worldgen/structures/StructurePopulator.hpp"
+#include "worldgen/structures/ZoneParcelPlan.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
 #include "worldgen/transit/ITransitNetwork.hpp"
 #include "worldgen/transit/IRailNetwork.hpp"
@@ -583,6 +585,11 @@ PathGraphTilePtr WalkGraphSource::BuildTile(std::int64_t cx, std::int64_t cz) co
     for (std::int64_t dz = -1, i = 0; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx, ++i)
             near[static_cast<std::size_t>(i)] = dx == 0 && dz == 0 ? own : GetStreetLayer(cx + dx, cz + dz);
+
+    if (const auto entry = m_structures->GetZoneEntry(cx, cz); entry && entry->Plan)
+        for (const auto& placement : entry->Plan->Placements)
+            if (placement && !placement->Ruined)
+                EmitBuilding(sink, m_ground, near, *placement);
 
     const std::int64_t x0 = cx * CellSize;
     const std::int64_t z0 = cz * CellSize;

@@ -14,6 +14,9 @@
 
 #include "worldgen/paths/PathGraph.hpp"
 #include "worldgen/streets/CityStreetPlan.hpp"
+#include "worldgen/structures/GridPoint.hpp"
+#include "worldgen/structures/RoomType.hpp"
+#include "worldgen/wfc/Direction.hpp"
 
 namespace Kestrelmoor::Simulation {
 struct RailStation;
@@ -27,6 +30,8 @@ struct ParkPlan;
 } // namespace Kestrelmoor::WorldGen::Outdoor
 
 namespace Kestrelmoor::WorldGen::Structures {
+class BuildingPlacement;
+class StoreyPlan;
 class StructurePopulator;
 } // namespace Kestrelmoor::WorldGen::Structures
 
@@ -154,6 +159,29 @@ public:
     // y < 0 stands each slot on the ground.
     static void EmitWaitZone(GraphSink& sink, const GroundFn& ground, const PathNode& centre, std::int64_t ax,
                              std::int64_t az, std::int32_t count, std::int64_t spacing, std::int32_t y);
+    // Rooms the indoor corridors run through, and the rooms they lead to.
+    static bool IsCirculation(Structures::RoomType type);
+    static bool IsTenant(Structures::RoomType type);
+
+    // Escalator ends a storey's corridors reached, by (cell index, storey).
+    using EscalatorEnds = std::map<std::pair<std::int32_t, std::int32_t>, PathPoint>;
+
+    // A building's entrances and their approaches, its core's landings, stairs and lift, a mall's
+    // escalators and every storey's corridors to the unit doors, from its storey plans. The caller
+    // skips ruined buildings.
+    static void EmitBuilding(GraphSink& sink, const GroundFn& ground, std::span<const StreetLayerPtr> layers,
+                             const Structures::BuildingPlacement& placement);
+    // The same over given storey plans (one per storey, ground first) and escalator run count.
+    static void EmitBuilding(GraphSink& sink, const GroundFn& ground, std::span<const StreetLayerPtr> layers,
+                             const Structures::BuildingPlacement& placement,
+                             std::span<const Structures::StoreyPlan> storeys, std::size_t escalatorRuns);
+    // One storey's corridors from the start node through the circulation rooms to every unit door
+    // and escalator target reached; targets are module cells of the storey.
+    static void EmitStoreyCorridors(GraphSink& sink, const Structures::BuildingPlacement& placement,
+                                    const Structures::StoreyPlan& plan, std::int32_t storey, const PathPoint& start,
+                                    bool hasCore, Wfc::Direction face, std::span<const Structures::GridPoint> targets,
+                                    EscalatorEnds& ends);
+
     // The direction of the track at the platform; (1, 0) when no route passes.
     std::pair<std::int64_t, std::int64_t> PlatformAxis(const Simulation::RailStation& station) const;
 

@@ -9,6 +9,7 @@
 #include "worldgen/tiers/RegionKind.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
 #include "worldgen/transit/BusLoops.hpp"
+#include "worldgen/transit/NearBlocks.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
 
@@ -54,14 +55,8 @@ std::vector<TransitLinePtr> BusNetworkGen::LinesNear(std::int64_t x, std::int64_
 {
     // Wide arithmetic: the radius is the caller's and may be anything.
     const __int128 d = static_cast<__int128>(radius) + NearReach;
-    const auto range = [d](std::int64_t v) {
-        const std::int64_t home = v >> BlockShift;
-        const __int128 lo = std::max<__int128>((static_cast<__int128>(v) - d) >> BlockShift, home - NearBlockLimit);
-        const __int128 hi = std::min<__int128>((static_cast<__int128>(v) + d) >> BlockShift, home + NearBlockLimit);
-        return std::pair{static_cast<std::int64_t>(lo), static_cast<std::int64_t>(hi)};
-    };
-    const auto [bz0, bz1] = range(z);
-    const auto [bx0, bx1] = range(x);
+    const auto [bz0, bz1] = NearBlocks::Around(z, d, NearBlockLimit);
+    const auto [bx0, bx1] = NearBlocks::Around(x, d, NearBlockLimit);
     std::vector<TransitLinePtr> near;
     for (std::int64_t bz = bz0; bz <= bz1; ++bz)
         for (std::int64_t bx = bx0; bx <= bx1; ++bx) {

@@ -233,6 +233,29 @@ TEST(FixedStepTest, TheStepMovesThePlayerAlongTheCameraUnlessItsGroundIsMissingO
     }
 }
 
+TEST(FixedStepTest, WithAWorldTheMenuTheFadeAndTheHeldKeysRunInThatOrderBeforeTheInputIsRead)
+{
+    std::vector<std::string> order;
+    FixedStepFixture bare;
+    bare.Step.UseHeldInput([&](float) { order.push_back("held"); });
+    bare.Step.FixedUpdate(FixedStep::Step);
+    EXPECT_TRUE(order.empty()) << "before the first world the step only polls";
+
+    PlayerStepFixture f({});
+    f.Step.UseMenu([&] { order.push_back("menu"); });
+    f.Step.UseScreenFade([&](double) { order.push_back("fade"); });
+    f.Step.UseHeldInput([&](float dt) {
+        EXPECT_EQ(dt, FixedStep::Step);
+        order.push_back("held");
+    });
+    f.Step.UseInput([&](float) {
+        order.push_back("input");
+        return FixedStep::MoveInput{};
+    });
+    f.Run(2);
+    EXPECT_EQ(order, (std::vector<std::string>{"menu", "fade", "held", "input", "menu", "fade", "held", "input"}));
+}
+
 TEST(FixedStepTest, AHeldWalkerAsksThePrefetcherForItsMissingChunksAndFallsOnlyOnceTheyAreThere)
 {
     PlayerStepFixture f({});

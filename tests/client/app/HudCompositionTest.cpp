@@ -445,5 +445,26 @@ TEST(HudCompositionTest, TheToggleConfirmationFadesOverItsLastHalfSecond)
     }
 }
 
+TEST(HudCompositionTest, TheGamepadPromptBarIsCentred40PixelsAboveTheBottomAndAbsentWithoutPrompts)
+{
+    TestBatch empty;
+    HudComposition::DrawGamepadPromptBar(empty, 1000, 600, {});
+    EXPECT_EQ(empty.VertexCount(), 0u);
+
+    const std::vector<GamepadPrompt> prompts = {{GamepadGlyph::DPadUpDown, "NAVIGATE"}, {GamepadGlyph::A, "SELECT"}};
+    TestBatch batch;
+    HudComposition::DrawGamepadPromptBar(batch, 1000, 600, prompts);
+    const std::vector<BatchQuad> quads = QuadsOf(batch);
+    ASSERT_FALSE(quads.empty());
+    // The shade behind the row: centred across the screen, around the row 40 pixels above the bottom.
+    const BatchQuad& shade = quads.front();
+    EXPECT_NEAR(shade.X + shade.W / 2.0f, 500.0f, 0.5f);
+    EXPECT_LE(shade.Y, 560.0f);
+    EXPECT_GT(shade.Y + shade.H, 560.0f + 14.0f);
+    const std::vector<std::string> texts = TextsOf(batch, 2.0f);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "NAVIGATE"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "SELECT"), texts.end());
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client

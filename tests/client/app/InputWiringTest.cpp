@@ -283,5 +283,45 @@ TEST(InputWiringTest, AScriptedRunStartsWithTheStatisticsBlockAndTheGivenFxLevel
     EXPECT_EQ(f.State.FxLevel, Rendering::FxMode::Low);
 }
 
+TEST(InputWiringTest, ThePanelTakesGamepadButtonsFirstAndInALiftOnlyEnterActsOnAPress)
+{
+    Fixture f;
+    f.Plug(0, "pad");
+    std::vector<std::int32_t> taken;
+    f.Input.UsePanel(InputWiring::Panel{
+        .KeyDown = {},
+        .MouseDown = {},
+        .GamepadButton =
+            [&](std::int32_t button) {
+                taken.push_back(button);
+                return button == GamepadButton::Start;
+            },
+    });
+    // Start is the panel's (the statistics block stays off); Back goes on to the game.
+    f.PadState(0).Buttons[GamepadButton::Start] = true;
+    f.Input.PollGamepads();
+    EXPECT_FALSE(f.State.DebugOverlay);
+    EXPECT_TRUE(f.Input.Tracker().GamepadActive()) << "marked before the panel is asked";
+    f.PadState(0).Buttons[GamepadButton::Back] = true;
+    f.Input.PollGamepads();
+    EXPECT_TRUE(f.Input.Camera().FirstPerson());
+    EXPECT_EQ(taken, (std::vector<std::int32_t>{GamepadButton::Start, GamepadButton::Back}));
+
+    // In a lift the floor keys do nothing as presses (the held-key polling moves the floor).
+    std::vector<std::string> lift;
+    f.Input.UseActions(InputWiring::Actions{
+        .ContextInteract = {},
+        .Interact = {},
+        .AdjustLiftFloor = [&](std::int32_t delta) { lift.push_back("adjust " + std::to_string(delta)); },
+        .CommitLiftFloor = [&] { lift.push_back("commit"); },
+        .HailTaxi = {},
+    });
+    f.State.RiddenLiftId = 5;
+    for (const std::int32_t key : {KeyBindings::KeyUp, KeyBindings::KeyDown, KeyBindings::KeyKeypadAdd,
+                                   KeyBindings::KeyKeypadSubtract, KeyBindings::KeyEnter})
+        f.Input.OnKeyDown(key);
+    EXPECT_EQ(lift, std::vector<std::string>{"commit"});
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client

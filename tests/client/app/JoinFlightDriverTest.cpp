@@ -48,6 +48,8 @@ struct FlightFixture {
             .CompleteWelcome = [this](const Protocol::Messages::WelcomeMsg& w) { Completed.push_back(w.SpawnX); },
             .Joined = [] { return true; },
             .EnterGame = [this] { ++EnteredGame; },
+            .ReturnPending = {},
+            .ReturnToMenuNow = {},
         });
         State.Player.TeleportTo({1600.0f, 61.0f, 0.0f});
     }

@@ -9,6 +9,10 @@
 #include "client/app/AppEnvironment.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ClientOptions.hpp"
+#include "client/app/FrameCaptures.hpp"
+#include "client/scene/LiftWorld.hpp"
+#include "protocol/INetMessage.hpp"
+#include "worldgen/generation/StandardWorld.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
@@ -156,9 +160,16 @@ TEST_F(ShellFixture, RunsThatReportAtCloseAndDidNotFinishExitThreeWhileTheCodeIs
         int CodeAfter;
     };
     const std::vector<Case> cases = {
-        {{"--auto-board"}, 0, std::nullopt, 3},  {{"--auto-lift"}, 0, false, 3},
-        {{"--auto-stairs"}, 0, true, 0},         {{"--auto-stairs"}, 4, false, 4},
-        {{"--smoke", "10"}, 0, std::nullopt, 0}, {{"--auto-roof"}, 0, std::nullopt, 0},
+        {{"--auto-board"}, 0, std::nullopt, 3},
+        {{"--auto-board"}, 0, true, 0},
+        {{"--auto-board"}, 0, false, 3},
+        {{"--auto-lift"}, 0, std::nullopt, 3},
+        {{"--auto-stairs"}, 0, std::nullopt, 3},
+        {{"--auto-stairs"}, 4, std::nullopt, 4},
+        // The stairs probe never walked, so the run fails although the board result passed.
+        {{"--auto-board", "--auto-stairs"}, 0, true, 3},
+        {{"--smoke", "10"}, 0, std::nullopt, 0},
+        {{"--auto-roof"}, 0, std::nullopt, 0},
     };
     for (const Case& c : cases) {
         ExitCode = c.CodeBefore;
@@ -170,9 +181,76 @@ TEST_F(ShellFixture, RunsThatReportAtCloseAndDidNotFinishExitThreeWhileTheCodeIs
                 ++reported;
                 return passed;
             });
-        shell.OnClosing();
+        const FrameCaptures captures(options);
+        shell.OnClosing(captures);
         EXPECT_EQ(ExitCode, c.CodeAfter) << c.Args.front();
         EXPECT_EQ(reported, c.Passed ? 1 : 0);
+    }
+}
+
+TEST_F(ShellFixture, TheGotoTeleportIsMadeOnceJoinedWithAWorld)
+{
+    const ClientOptions options = Parsed({"--connect", "127.0.0.1", "--goto", "100.5,60,-20.25"});
+    ProbeShell shell = Make(options);
+    bool joined = false;
+    std::vector<std::string> sent;
+    ProbeShell::Services services;
+    services.Joined = [&joined] { return joined; };
+    services.Send = [&sent](const Protocol::INetMessage& message) {
+        sent.push_back(message.ToString());
+        return true;
+    };
+    ProbeShell online(options, Clock, Environment, State, ExitCode, services);
+    online.FixedStepBegin(1.0, true);
+    joined = true;
+    online.FixedStepBegin(1.5, false); // no world yet
+    EXPECT_FALSE(online.GotoAt());
+    testing::internal::CaptureStdout();
+    online.FixedStepBegin(2.0, true);
+    online.FixedStepBegin(2.5, true);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "[client] --goto teleport to (101,60,-20) sent\n");
+    EXPECT_EQ(online.GotoAt(), 2.0);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("X = 25728, Y = 15360, Z = -5184, Code = 8"), std::string::npos) << sent[0];
+    EXPECT_EQ(State.Player.Feet, glm::vec3(100.5f, 60.0f, -20.25f));
+    EXPECT_EQ(State.Player.FlyMode, 1);
+    // Offline the option does nothing.
+    shell.FixedStepBegin(3.0, true);
+    EXPECT_FALSE(shell.GotoAt());
+}
+
+TEST_F(ShellFixture, TheLiftProbeTicksOnlyOnlineWithoutAStartPoseTheStairsProbeAlsoOffline)
+{
+    const WorldGen::Generation::StandardWorld::Parts parts = WorldGen::Generation::StandardWorld::Compose(7);
+    Scene::LiftWorld lifts(parts.Structures);
+    State.TransitClock.Anchor(0, 0.0);
+    struct Case {
+        std::vector<std::string> Args;
+        bool Placed; // the probe teleported the player to its start
+    };
+    const std::vector<Case> cases = {
+        {{"--connect", "127.0.0.1", "--auto-lift"}, true},
+        {{"--connect", "127.0.0.1", "--auto-lift", "--pose", "8,20,8,0,0"}, false},
+        {{"--world-seed", "7", "--auto-lift"}, false},
+        {{"--world-seed", "7", "--auto-stairs"}, true},
+    };
+    for (const Case& c : cases) {
+        const ClientOptions options = Parsed(c.Args);
+        ProbeShell::Services services;
+        services.Joined = [] { return true; };
+        services.Structures = [&parts] { return parts.Structures; };
+        services.Lifts = [&lifts] { return &lifts; };
+        services.SimTicksNow = [] { return 0.0; };
+        ProbeShell shell(options, Clock, Environment, State, ExitCode, services);
+        const glm::vec3 start{8.0f, 20.0f, 8.0f};
+        State.Player.Feet = start;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        shell.FixedStepBegin(1.0, true);
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(State.Player.Feet != start, c.Placed) << c.Args.back() << err;
     }
 }
 

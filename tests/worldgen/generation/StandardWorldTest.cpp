@@ -14,6 +14,7 @@
 #include "worldgen/structures/BuildingPlacement.hpp"
 #include "worldgen/structures/PropStamp.hpp"
 #include "worldgen/transit/BusStopPopulator.hpp"
+#include "worldgen/transit/SubwayPopulator.hpp"
 
 namespace Kestrelmoor::WorldGen::Generation {
 namespace {
@@ -54,7 +55,7 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 {
     const StandardWorld::Parts parts = StandardWorld::Compose(Seed);
     ASSERT_TRUE(parts.Pipeline && parts.Outdoor && parts.Structures && parts.Themes && parts.BusNetwork &&
-                parts.RailNetwork);
+                parts.RailNetwork && parts.MetroNetwork);
     EXPECT_EQ(&parts.Pipeline->Outdoor(), parts.Outdoor.get());
     EXPECT_EQ(parts.Outdoor->Seed(), Seed);
     EXPECT_EQ(parts, parts);
@@ -64,17 +65,25 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
     EXPECT_EQ(&parts.RailNetwork->Outdoor(), parts.Outdoor.get());
     EXPECT_EQ(parts.ToString(), "Parts { Pipeline = WorldPipeline, Outdoor = OutdoorWorld, "
                                 "Structures = StructurePopulator, Themes = CityThemeProvider, "
-                                "BusNetwork = BusNetworkGen, RailNetwork = RailNetworkGen }");
+                                "BusNetwork = BusNetworkGen, RailNetwork = RailNetworkGen, "
+                                "MetroNetwork = SubwayNetworkGen }");
     EXPECT_EQ(parts.Structures->Seed(), Seed);
     // The terrain stage, which asks the structures stage where trees may stand, the structures,
-    // then the bus stops.
-    ASSERT_EQ(parts.Pipeline->Stages().size(), 3u);
+    // the bus stops and the metro last; the structures stage keeps off the metro's kiosks.
+    ASSERT_EQ(parts.Pipeline->Stages().size(), 4u);
     EXPECT_EQ(parts.Pipeline->Stages()[0].get(), &parts.Pipeline->Terrain());
     EXPECT_EQ(parts.Pipeline->Terrain().FootprintQuery(), parts.Structures.get());
     EXPECT_EQ(parts.Pipeline->Stages()[1].get(), parts.Structures.get());
     const auto* busStops = dynamic_cast<const Transit::BusStopPopulator*>(parts.Pipeline->Stages()[2].get());
     ASSERT_NE(busStops, nullptr);
     EXPECT_EQ(&busStops->Network(), parts.BusNetwork.get());
+    const auto* metro = dynamic_cast<const Transit::SubwayPopulator*>(parts.Pipeline->Stages()[3].get());
+    ASSERT_NE(metro, nullptr);
+    EXPECT_EQ(&metro->Network(), parts.MetroNetwork.get());
+    EXPECT_EQ(&parts.MetroNetwork->Outdoor(), parts.Outdoor.get());
+    const auto& clearances = parts.Structures->Rules().Clearances();
+    ASSERT_EQ(clearances.size(), 1u);
+    EXPECT_EQ(clearances[0].get(), static_cast<const Transit::IStructureClearance*>(parts.MetroNetwork.get()));
 }
 
 // The 16 x 4 x 16 chunks around the origin (the spawn city), a box in the city of Karton, the
@@ -127,6 +136,40 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
         const Outdoor::WorldPipeline treesAnywhere(one.Outdoor, {one.Structures});
         EXPECT_EQ(Checksums(treesAnywhere, chunks, 8, 15) != Checksums(withoutStops, chunks, 8, 16), box.TreesMoved);
     }
+}
+
+// The spawn city's metro: the chunks around its north station (hall, passage, shaft, stairs and
+// kiosk, from the tube's floor at -27 to over the street at 8) and around its north-west corner
+// come out the same from one thread in order and from eight threads in two shuffled orders, from
+// two compositions; without the metro stage they come out otherwise, and the golden digests
+// (those kestrelmoor-tool gen-chunks prints for these boxes) guard the whole.
+TEST(StandardWorldConcurrencyTest, MetroChunksDoNotDependOnThreadsOrOrder)
+{
+    struct BoxCase {
+        ChunkCoord Min, Max;
+        const char* Golden;
+    };
+    const BoxCase boxes[] = {
+        {{3, -1, -54}, {8, 0, -52}, "1b316a0f7f940c54"},
+        {{-21, -1, -53}, {-18, -1, -50}, "f28354d2e30c1b09"},
+    };
+    const StandardWorld::Parts one = StandardWorld::Compose(Seed);
+    const StandardWorld::Parts two = StandardWorld::Compose(Seed);
+    const Outdoor::WorldPipeline withoutMetro(one.Outdoor, {one.Structures, one.Pipeline->Stages()[2]});
+    withoutMetro.Terrain().SetFootprintQuery(one.Structures);
+    for (const BoxCase& box : boxes) {
+        const auto chunks = Box(box.Min, box.Max);
+        const auto inOrder = Checksums(*one.Pipeline, chunks, 1, 0);
+        EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 21), inOrder);
+        EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 22), inOrder);
+        EXPECT_NE(Checksums(withoutMetro, chunks, 8, 23), inOrder);
+        EXPECT_EQ(Digest(chunks, inOrder), box.Golden);
+    }
+    // The station's kiosk stands at the street: its canopy 13 over the street at 8.
+    const auto kiosk = one.Pipeline->GenerateChunk({6, 0, -54});
+    const auto [x, z] = (*one.MetroNetwork->GeomFor(0, 0)->Stations)[0].Column(30, 35);
+    EXPECT_EQ(kiosk->Get(static_cast<int>(x - 192), 21, static_cast<int>(z + 1728)),
+              Core::Voxels::MaterialIds::StationCanopy);
 }
 
 // The structures stage stamps its buildings into the chunks: half-way up the spawn city's 24-storey

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +13,9 @@
 #include "worldgen/generation/StandardWorld.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/paths/WalkGraphSource.hpp"
+#include "worldgen/structures/BuildingPlacement.hpp"
+#include "worldgen/structures/StructurePopulator.hpp"
+#include "worldgen/structures/ZoneParcelPlan.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
 
 namespace Kestrelmoor::WorldGen::Paths {
@@ -223,6 +227,72 @@ TEST(WalkGraphSourceTest, BusStopsInTheCellGetApproachesAndWaitingSlots)
             slotZ.push_back(n.Z - z0);
     std::sort(slotZ.begin(), slotZ.end());
     EXPECT_EQ(slotZ, (std::vector<std::int64_t>{34, 36, 38, 42, 44, 46}));
+}
+
+// The standing buildings' entrances and indoor nodes, and none of a ruined building's.
+std::size_t BuildingNodesAtDoors(const PathGraphTile& tile, const Structures::ZoneParcelPlan& plan, bool ruined)
+{
+    std::size_t found = 0;
+    for (const auto& p : plan.Placements) {
+        if (p->Ruined != ruined)
+            continue;
+        const auto door = p->EntranceVoxel();
+        const PathNode entrance{door.X, p->GroundY + 2, door.Z, PathNodeKind::Entrance};
+        found += std::count(tile.Nodes.begin(), tile.Nodes.end(), entrance) == 1 ? 1u : 0u;
+    }
+    return found;
+}
+
+bool IsIndoor(PathNodeKind kind)
+{
+    return kind == PathNodeKind::Entrance || kind == PathNodeKind::StairLanding || kind == PathNodeKind::LiftLanding ||
+           kind == PathNodeKind::UnitDoor;
+}
+
+TEST(WalkGraphSourceTest, BuildingsComeAfterTheStreetsAndBeforeTheStops)
+{
+    const auto [cx, cz] = Crossroads();
+    const std::int64_t x0 = cx * 256, z0 = cz * 256;
+    auto bus = std::make_shared<TestFixtures::FixtureLoopNetwork>();
+    bus->Add(LineWithStops(1, {{x0 + 90, 70, z0 + 40}}));
+    const WalkGraphSource source(World().Outdoor, World().Structures, bus, nullptr);
+    const auto tile = source.GetTile(cx, cz);
+    const auto entry = World().Structures->GetZoneEntry(cx, cz);
+    ASSERT_FALSE(entry->Plan->Placements.empty());
+    EXPECT_EQ(BuildingNodesAtDoors(*tile, *entry->Plan, false), entry->Plan->Placements.size());
+
+    // The cell's own street layer first, then the buildings, then the stop.
+    const auto layer = source.GetStreetLayer(cx, cz);
+    ASSERT_GE(tile->Nodes.size(), layer->Nodes.size());
+    EXPECT_TRUE(std::equal(layer->Nodes.begin(), layer->Nodes.end(), tile->Nodes.begin()));
+    const auto stop = std::find_if(tile->Nodes.begin(), tile->Nodes.end(),
+                                   [](const PathNode& n) { return n.Kind == PathNodeKind::Stop; });
+    ASSERT_NE(stop, tile->Nodes.end());
+    const auto lastIndoor =
+        std::find_if(tile->Nodes.rbegin(), tile->Nodes.rend(), [](const PathNode& n) { return IsIndoor(n.Kind); });
+    ASSERT_NE(lastIndoor, tile->Nodes.rend());
+    EXPECT_LE(lastIndoor.base() - tile->Nodes.begin(), stop - tile->Nodes.begin()); // base(): one past it
+    EXPECT_TRUE(std::none_of(tile->Nodes.begin(),
+                             tile->Nodes.begin() + static_cast<std::ptrdiff_t>(layer->Nodes.size()),
+                             [](const PathNode& n) { return IsIndoor(n.Kind); }));
+    const auto stairs = std::count_if(tile->Edges.begin(), tile->Edges.end(),
+                                      [](const PathEdge& e) { return e.Kind() == PathEdgeKind::Stair; });
+    EXPECT_GT(stairs, 0) << "a city crossroads has buildings of more than one storey";
+}
+
+TEST(WalkGraphSourceTest, RuinedBuildingsAddNothing)
+{
+    const auto& zones = World().Outdoor->Zones();
+    const auto cell = FindCell(-60, -60, 120, [&](std::int64_t cx, std::int64_t cz) {
+        return zones.GetZone(cx, cz).Kind == Tiers::ZoneKind::Ruins &&
+               !World().Structures->GetZoneEntry(cx, cz)->Plan->Placements.empty();
+    });
+    ASSERT_TRUE(cell.has_value());
+    const auto tile = Source().GetTile(cell->first, cell->second);
+    const auto entry = World().Structures->GetZoneEntry(cell->first, cell->second);
+    EXPECT_EQ(BuildingNodesAtDoors(*tile, *entry->Plan, true), 0u);
+    EXPECT_TRUE(
+        std::none_of(tile->Nodes.begin(), tile->Nodes.end(), [](const PathNode& n) { return IsIndoor(n.Kind); }));
 }
 
 TEST(WalkGraphSourceTest, PlatformsLineUpAlongTheTrack)

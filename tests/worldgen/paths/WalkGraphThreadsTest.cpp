@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -47,19 +48,39 @@ std::vector<std::uint8_t> Flatten(const PathGraphTile& tile)
     return out;
 }
 
-std::vector<std::vector<std::uint8_t>> InOrderOnOneThread()
+struct Reference {
+    std::vector<std::vector<std::uint8_t>> Tiles;
+    std::set<PathNodeKind> NodeKinds;
+    std::set<PathEdgeKind> EdgeKinds;
+};
+
+Reference InOrderOnOneThread()
 {
     const StandardWorld::Parts world = StandardWorld::Compose(ThreadsSeed);
     const WalkGraphSource source(world.Outdoor, world.Structures, world.BusNetwork, world.RailNetwork);
-    std::vector<std::vector<std::uint8_t>> tiles;
-    for (std::int64_t k = 0; k < Side * Side; ++k)
-        tiles.push_back(Flatten(*source.GetTile(X0 + k % Side, Z0 + k / Side)));
-    return tiles;
+    Reference out;
+    for (std::int64_t k = 0; k < Side * Side; ++k) {
+        const PathGraphTilePtr tile = source.GetTile(X0 + k % Side, Z0 + k / Side);
+        out.Tiles.push_back(Flatten(*tile));
+        for (const PathNode& n : tile->Nodes)
+            out.NodeKinds.insert(n.Kind);
+        for (const PathEdge& e : tile->Edges)
+            out.EdgeKinds.insert(e.Kind());
+    }
+    return out;
 }
 
 TEST(WalkGraphThreadsTest, TilesAreTheSameForAnyThreadCountAndOrder)
 {
-    const auto reference = InOrderOnOneThread();
+    const Reference one = InOrderOnOneThread();
+    const auto& reference = one.Tiles;
+    // The square holds the buildings' part of the graph too, so the comparisons cover it.
+    for (const PathNodeKind kind : {PathNodeKind::Entrance, PathNodeKind::StairLanding, PathNodeKind::LiftLanding,
+                                    PathNodeKind::UnitDoor, PathNodeKind::Stop})
+        EXPECT_TRUE(one.NodeKinds.contains(kind)) << ToString(kind);
+    for (const PathEdgeKind kind :
+         {PathEdgeKind::Approach, PathEdgeKind::Corridor, PathEdgeKind::Stair, PathEdgeKind::Lift})
+        EXPECT_TRUE(one.EdgeKinds.contains(kind)) << ToString(kind);
     const auto n = static_cast<std::size_t>(Side * Side);
     {
         // Fresh world and source: eight threads split the cells in a shuffled order.
