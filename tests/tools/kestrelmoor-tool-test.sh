@@ -448,7 +448,11 @@ head -n -1 "$tmp/mb" >"$tmp/mb-lines"
 [ "$(xxhsum -H1 <"$tmp/mb-lines" | cut -d' ' -f1)" = "$(digest_of "$tmp/mb")" ]; check "menu-backdrop: digest is xxhsum of the lines" $?
 grep -qE '^unit MenuTransitUnit \{ Entry = TransitScheduleEntry \{ VehicleId = -?[0-9]+, Kind = 3, .*HoldStartedTicks = -1 \}, Cars = 1, CrossCountry = False \}$' "$tmp/mb-lines"
 check "menu-backdrop: bus units in their record form" $?
-[ "$(grep -c '^unit ' "$tmp/mb-lines")" -le 8 ]; check "menu-backdrop: at most 8 buses without rail routes" $?
+[ "$(grep -c '^unit .*Kind = 3,' "$tmp/mb-lines")" -le 8 ]; check "menu-backdrop: at most 8 buses" $?
+grep -qE '^unit MenuTransitUnit \{ Entry = TransitScheduleEntry \{ VehicleId = -?[0-9]+, Kind = 2, .*\}, Cars = 2, CrossCountry = False \}$' "$tmp/mb-lines"
+check "menu-backdrop: trains on the rail routes near the point" $?
+[ "$(grep '^unit ' "$tmp/mb-lines" | grep -m1 -n 'Kind = 3,' | cut -d: -f1)" -gt "$(grep '^unit ' "$tmp/mb-lines" | grep -c 'Kind = 2,')" ]
+check "menu-backdrop: trains before buses" $?
 tail -n 1 "$tmp/mb-lines" | grep -qxE 'plan found 1 platform -?[0-9]+,-?[0-9]+,-?[0-9]+ axis -?[0-9.e-]+,-?[0-9.e-]+'
 check "menu-backdrop: the station seed 1337 has near its spawn" $?
 "$tool" menu-backdrop --seed 1337 --x 8 --z 8 | cmp -s - "$tmp/mb"; check "menu-backdrop: the same plan every run" $?
@@ -549,7 +553,7 @@ for want in "geom 0,0,2 line 2 Trunk legs X:24:13244:-2116;Z:-2116:5096:13244 F 
             "metro 0 tunnel -27 stations 192,-1664,8;896,-320,8;192,896,8;-640,-320,8 Margate Metro"; do
   grep -qxF "$want" "$tmp/rm-1"; check "rail-map: $want" $?
 done
-rm_re='^(geom -?[0-9]+,-?[0-9]+,[2-7] line [0-9]+ (Trunk|Branch|Orbital|CrossCountry|TownBranch) legs [XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+(;[XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+)? F -?[0-9]+,-?[0-9]+,-?1 S -?[0-9]+,-?[0-9]+,-?1 arc [0-9]+|stop [01] -?[0-9]+ -?[0-9]+ [IH-]|station [0-9]+ -?[0-9]+ -?[0-9]+ -?[0-9]+ [A-Z][a-z]+ (Station|Central|Circle)|metro [0-9]+ tunnel -?[0-9]+ stations (-?[0-9]+,-?[0-9]+,[0-9]+;){3}-?[0-9]+,-?[0-9]+,[0-9]+ [A-Z][a-z]+ Metro)$'
+rm_re='^(geom -?[0-9]+,-?[0-9]+,[2-7] line [0-9]+ (Trunk|Branch|Orbital|CrossCountry|TownBranch) legs [XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+(;[XZ]:-?[0-9]+:-?[0-9]+:-?[0-9]+)? F -?[0-9]+,-?[0-9]+,-?1 S -?[0-9]+,-?[0-9]+,-?1 arc [0-9]+|stop [01] -?[0-9]+ -?[0-9]+ [IH-]|station [0-9]+ -?[0-9]+ -?[0-9]+ -?[0-9]+ [A-Z][a-z]+ (Station|Central|Circle)|route -?[0-9]+ (Trunk|Branch|Orbital|CrossCountry|TownBranch) -?[0-9]+ -?[0-9]+ circular (True|False) stops ([0-9]+(;[0-9]+)*)?|wp -?[0-9]+,-?[0-9]+,-?[0-9]+(;-?[0-9]+,-?[0-9]+,-?[0-9]+)+|metro [0-9]+ tunnel -?[0-9]+ stations (-?[0-9]+,-?[0-9]+,[0-9]+;){3}-?[0-9]+,-?[0-9]+,[0-9]+ [A-Z][a-z]+ Metro)$'
 [ "$(grep -cvE "$rm_re" "$tmp/rm-lines")" -eq 0 ]; check "rail-map: every line has the documented form" $?
 [ "$(grep '^geom ' "$tmp/rm-lines" | awk '{split($2, o, ","); print o[2], o[1], o[3]}' | sort -c -n -k1,1 -k2,2 -k3,3 2>&1)" = "" ]
 check "rail-map: geometries in RouteOrder" $?
@@ -561,6 +565,15 @@ check "rail-map: geometries in RouteOrder" $?
 check "rail-map: stops under their geometry, interchanges 96 before the crossing" $?
 [ "$(grep -A1 -xF 'geom 0,0,4 line 4 Trunk legs X:24:1496:-2060;Z:-2060:12776:1496 F 128,-2060,1 S 1496,12672,-1 arc 128' "$tmp/rm-lines" | tail -n 1)" = "stop 1 6560 6656 I" ]
 check "rail-map: the trunk's interchange stop" $?
+# Routes follow the stations, by id, each with its waypoints on the next line; Margate's first
+# trunk runs over Karton (a stop where its two edges join) to the city south of it.
+[ "$(awk '/^station /{if (routes) bad++} /^route /{routes++; if (prev ~ /^(geom|stop) /) bad++} /^wp /{if (prev !~ /^route /) bad++} {prev = $0} END {print bad + 0, routes + 0}' "$tmp/rm-lines")" = "0 $(grep -c '^wp ' "$tmp/rm-lines")" ]
+check "rail-map: route lines after the stations, each followed by its waypoints" $?
+[ "$(grep '^route ' "$tmp/rm-lines" | awk '{print $2}' | sort -c -n 2>&1)" = "" ]; check "rail-map: routes by id" $?
+[ "$(grep -c '^route ' "$tmp/rm-lines")" -gt 20 ]; check "rail-map: the square's routes are listed" $?
+grep -qxF "route 2 Trunk 0 65544 circular False stops 321" "$tmp/rm-lines"; check "rail-map: the trunk over Karton" $?
+grep -A1 -xF "route 2 Trunk 0 65544 circular False stops 321" "$tmp/rm-lines" | tail -n 1 | grep -q '^wp 128,29,-2116;192,29,-2116;'
+check "rail-map: the trunk starts at Margate's platform level" $?
 [ "$(identify -format '%w %h' "$tmp/rm-1.png")" = "768 768" ]; check "rail-map: one pixel per 64 voxels" $?
 rm_colours=$(convert "$tmp/rm-1.png" -format %c histogram:info:- | sed -n 's/^ *[0-9]*: (\([0-9,]*\)).*/\1/p')
 for c in 255,255,255 20,20,20 230,40,40 40,90,200 255,128,64; do

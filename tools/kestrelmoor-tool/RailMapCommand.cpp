@@ -5,10 +5,13 @@
 // in RouteOrder, "geom BX,BZ,DIR line ID KIND legs X|Z:A0:A1:CROSS;... F AX,AZ,SIDE S AX,AZ,SIDE
 // arc R" (R 0 without an arc) and after it one "stop LEG ALONG CROSSALONG FLAGS" per stop in plan
 // order (FLAGS I an interchange, H a station inside a building, - neither), then "station ID X Y Z NAME" for every city
-// station within half the side of the square's centre, then, by line id, "metro ID tunnel Y stations X,Z,STREETY;...
-// NAME" for every metro loop meeting the square (drawn under the rail: its tube, station halls and kiosks), then
-// "digest " + the XXH64 of those lines (each with its newline). With several threads the tiles of the picture are drawn
-// by workers in a shuffled order, which must change neither a pixel nor a line.
+// station within half the side of the square's centre, then per route meeting the square, by id, "route ID KIND A B
+// circular True|False stops I;I;..." and "wp X,Y,Z;X,Y,Z;..." (every waypoint), then, by line id, "metro ID tunnel Y
+// stations X,Z,STREETY;... NAME" for every metro loop meeting the square (drawn under the rail: its tube, station
+// halls and kiosks), then "digest " + the XXH64 of those lines (each with its newline). The routes are drawn over
+// the geometry: their waypoint polylines in the line's colour, a dark dot at each waypoint (at steps of 16 or less)
+// and a white square at each stop. With several threads the tiles of the picture are drawn by workers in a shuffled
+// order, which must change neither a pixel nor a line.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -23,6 +26,7 @@
 #include "GridImage.hpp"
 #include "ToolCommand.hpp"
 #include "ToolOptions.hpp"
+#include "core/IntMath.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/transit/BusLoops.hpp"
@@ -183,6 +187,56 @@ std::optional<Rgb> OverlayAt(const RailNetworkGen& net, const std::vector<RailMa
     return colour;
 }
 
+// "route ID KIND A B circular True|False stops I;..." and "wp X,Y,Z;...".
+std::string RouteLines(const Simulation::RailRoute& r)
+{
+    std::string stops, points;
+    for (const std::int32_t i : *r.Stops)
+        stops += fmt::format("{}{}", stops.empty() ? "" : ";", i);
+    for (const auto& p : *r.Waypoints)
+        points += fmt::format("{}{},{},{}", points.empty() ? "" : ";", p.X, p.Y, p.Z);
+    return fmt::format("route {} {} {} {} circular {} stops {}\nwp {}\n", r.Id, Simulation::EnumName(r.Kind),
+                       r.StationA, r.StationB, r.Circular ? "True" : "False", stops, points);
+}
+
+constexpr Rgb RailMapWaypoint{20, 20, 20};
+constexpr std::int64_t RailMapDotStep = 16;
+
+// The routes' polylines, waypoints and stops over the picture, in id order so that a later route
+// draws over an earlier one.
+void DrawRoutes(std::vector<std::uint8_t>& pixels, const std::vector<Simulation::RailRoute>& routes,
+                const RailMapOptions& o)
+{
+    const auto n = static_cast<std::int64_t>(o.Size);
+    const auto put = [&](std::int64_t x, std::int64_t z, const Rgb& c) {
+        const std::int64_t i = Core::FloorDiv(x - o.X, o.Step), j = Core::FloorDiv(z - o.Z, o.Step);
+        if (i < 0 || j < 0 || i >= n || j >= n)
+            return;
+        std::copy(c.begin(), c.end(), pixels.begin() + static_cast<std::ptrdiff_t>((j * n + i) * 3));
+    };
+    for (const Simulation::RailRoute& r : routes) {
+        const auto& wp = *r.Waypoints;
+        const Rgb line = RailMapLineColours[static_cast<std::size_t>(r.ColorIndex % 6)];
+        for (std::size_t k = 1; k < wp.size(); ++k) {
+            const std::int64_t dx = wp[k].X - wp[k - 1].X, dz = wp[k].Z - wp[k - 1].Z;
+            // One point per half pixel along the segment.
+            const std::int64_t steps = std::max<std::int64_t>(1, 2 * std::max(std::abs(dx), std::abs(dz)) / o.Step);
+            for (std::int64_t t = 0; t <= steps; ++t)
+                put(wp[k - 1].X + dx * t / steps, wp[k - 1].Z + dz * t / steps, line);
+        }
+        // Waypoints stand 64 apart at most: dots only where the picture can tell them apart.
+        if (o.Step <= RailMapDotStep)
+            for (const auto& p : wp)
+                put(p.X, p.Z, RailMapWaypoint);
+        for (const std::int32_t s : *r.Stops) {
+            const auto& p = wp[static_cast<std::size_t>(s)];
+            for (std::int64_t dz = -1; dz <= 1; ++dz)
+                for (std::int64_t dx = -1; dx <= 1; ++dx)
+                    put(p.X + dx * o.Step, p.Z + dz * o.Step, RailMapPlatform);
+        }
+    }
+}
+
 // The metro under the rail at one pixel (the voxel square [x, x + step) x [z, z + step)): the tube
 // along its legs and round its corners, then the station halls, then the kiosks on top.
 std::optional<Rgb> MetroAt(const std::vector<SubwayGeomPtr>& geoms, std::int64_t x, std::int64_t z, std::int64_t step)
@@ -277,6 +331,8 @@ int RunRailMap(std::span<const std::string> args)
             }
         }
     });
+    const std::vector<Simulation::RailRoute> routes = net.RoutesInBox(o.X, o.Z, o.X + side - 1, o.Z + side - 1);
+    DrawRoutes(pixels, routes, o);
     if (!WritePng("rail-map", o.Out, static_cast<int>(o.Size), pixels))
         return ExitBadInput;
 
@@ -288,6 +344,8 @@ int RunRailMap(std::span<const std::string> args)
         text += GeomLine(net, *g);
     for (const auto& s : net.StationsNear(o.X + side / 2, o.Z + side / 2, side / 2))
         text += fmt::format("station {} {} {} {} {}\n", s.Id, s.Platform.X, s.Platform.Y, s.Platform.Z, s.Name);
+    for (const Simulation::RailRoute& r : routes)
+        text += RouteLines(r);
     auto loops = metro.GeomsIntersecting(o.X, o.Z, o.X + side - 1, o.Z + side - 1);
     std::sort(loops.begin(), loops.end(), [](const SubwayGeomPtr& a, const SubwayGeomPtr& b) {
         return WorldGen::Transit::BusLoops::EncodeLineId(a->BlockX, a->BlockZ, 0) <

@@ -18,6 +18,7 @@
 #include "core/IntMath.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "platform/ThreadName.hpp"
+#include "worldgen/transit/RailNetworkGen.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/structures/StructurePopulator.hpp"
 
@@ -106,9 +107,16 @@ FarTileMesh FarVistaRenderer::BuildTile(const WorldGen::Outdoor::OutdoorWorld& o
             const WorldGen::Structures::VoxelBox& b = shell.Bounds;
             shells.push_back({b.MinX, b.MinY, b.MinZ, b.MaxX, b.MaxY, b.MaxZ, shell.ColorMaterial});
         }
-    return FarTileMesher::Build(tileX, tileZ,
-                                [&outdoor](std::int64_t x, std::int64_t z) { return outdoor.GroundHeight(x, z); },
-                                ground, shells, {});
+    // Rail decks in shallow cuttings keep the coarse ground from covering them: the probe looks
+    // 16 voxels beyond the tile.
+    const std::int64_t x0 = tileX * 256, z0 = tileZ * 256;
+    const WorldGen::Transit::RailNetworkGen::SurfaceCutPtr cut =
+        outdoor.RailGeometry().SurfaceCutProbe(x0 - 16, z0 - 16, x0 + 255 + 16, z0 + 255 + 16);
+    const FarTileMesher::RailCutFn railCut =
+        cut == WorldGen::Transit::RailNetworkGen::NoSurfaceCut() ? FarTileMesher::RailCutFn{} : *cut;
+    return FarTileMesher::Build(
+        tileX, tileZ, [&outdoor](std::int64_t x, std::int64_t z) { return outdoor.GroundHeight(x, z); }, ground, shells,
+        railCut);
 }
 
 void FarVistaRenderer::RunBuilder(std::int32_t index)

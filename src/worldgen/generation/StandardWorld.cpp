@@ -16,12 +16,16 @@ namespace Kestrelmoor::WorldGen::Generation {
 StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
 {
     auto outdoor = std::make_shared<const Outdoor::OutdoorWorld>(seed);
-    // Every building takes the default city theme and keeps off the metro's kiosks. The rail
-    // network joins the clearance sources, ahead of the metro, once it answers clearance queries.
+    std::shared_ptr<const Transit::RailNetworkGen> railNetwork(outdoor, &outdoor->RailGeometry());
+    // Every building takes the default city theme and keeps clear of the rail decks and stations,
+    // then of the metro's kiosks; host buildings get their station halls from the rail network.
     auto metroNetwork = std::make_shared<const Transit::SubwayNetworkGen>(outdoor);
     auto structures = std::make_shared<Structures::StructurePopulator>(
-        seed, outdoor, nullptr, Structures::StructurePopulator::ClearanceList{metroNetwork});
+        seed, outdoor, nullptr, Structures::StructurePopulator::ClearanceList{railNetwork, metroNetwork});
     structures->SetInteriorStep(&StandardWorld::BuildingStep);
+    structures->SetHostCutoutOf([network = railNetwork.get()](const Structures::BuildingPlacement& placement) {
+        return network->HostCutoutFor(placement);
+    });
     auto themes = std::make_shared<const Tiers::CityThemeProvider>(outdoor);
     auto busNetwork = std::make_shared<const Transit::BusNetworkGen>(outdoor);
     // After the terrain stage come the stages in their order: structures, the bus stops, and the
@@ -32,7 +36,6 @@ StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
     auto pipeline = std::make_shared<const Outdoor::WorldPipeline>(outdoor, std::move(stages));
     // Trees keep off the buildings' footprints and entrances.
     pipeline->Terrain().SetFootprintQuery(structures);
-    std::shared_ptr<const Transit::RailNetworkGen> railNetwork(outdoor, &outdoor->RailGeometry());
     // The structures stage owns the world that owns the network: the network holds the stage
     // weakly, and a stage gone answers no buildings.
     const std::weak_ptr<const Structures::StructurePopulator> stage = structures;

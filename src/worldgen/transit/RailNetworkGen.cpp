@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <limits>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "worldgen/outdoor/CityGrid.hpp"
@@ -26,6 +28,8 @@ std::size_t RailNetworkGen::KeyHash::operator()(const Key& k) const noexcept
     std::uint64_t h = static_cast<std::uint64_t>(k.A) * 0x9E3779B97F4A7C15ull;
     h ^= static_cast<std::uint64_t>(k.B) + 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
     h ^= static_cast<std::uint64_t>(k.C) + 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+    h ^= static_cast<std::uint64_t>(k.D) + 0x27D4EB2F165667C5ull + (h << 6) + (h >> 2);
+    h ^= static_cast<std::uint64_t>(k.E) + 0x85EBCA77C2B2AE63ull + (h << 6) + (h >> 2);
     return static_cast<std::size_t>(h);
 }
 
@@ -94,16 +98,82 @@ std::optional<Simulation::RailStation> RailNetworkGen::StationById(std::int32_t 
     return std::nullopt;
 }
 
-RailRouteList RailNetworkGen::RoutesFrom(std::int32_t) const
+RailRouteList RailNetworkGen::RoutesFrom(std::int32_t stationId) const
 {
     static const RailRouteList none = std::make_shared<const std::vector<Simulation::RailRoute>>();
-    return none;
+    return Memoised(m_routesFrom, {stationId, 0, 0}, [&]() -> RailRouteList {
+        const auto decoded = Outdoor::CityGrid::DecodeId(stationId);
+        RailRouteList routes = none;
+        const RailLines::EntryList entries = m_lines->LinesAtCity(decoded.BlockX, decoded.BlockZ);
+        for (const RailLines::LineEntry& entry : *entries)
+            if (entry.Slot == decoded.Slot) {
+                routes = ComposeAny(*entry.Line);
+                break;
+            }
+        if (decoded.Slot != 7)
+            return routes;
+        // A halt also serves its own branch and the branches of the towns hanging off it.
+        std::vector<Simulation::RailRoute> list(routes->begin(), routes->end());
+        const auto append = [&](std::int64_t tx, std::int64_t tz) {
+            if (const RailLinePtr branch = m_lines->TownBranchLine(tx, tz)) {
+                const RailRouteList more = ComposeAny(*branch);
+                list.insert(list.end(), more->begin(), more->end());
+            }
+        };
+        append(decoded.BlockX, decoded.BlockZ);
+        const RailLines::PointList children = m_lines->TownChildren(decoded.BlockX, decoded.BlockZ);
+        for (const PlanPoint& child : *children)
+            append(child.X, child.Z);
+        if (list.size() > routes->size())
+            return std::make_shared<const std::vector<Simulation::RailRoute>>(std::move(list));
+        return routes;
+    });
 }
 
-std::vector<Simulation::RailRoute> RailNetworkGen::RoutesInBox(std::int64_t, std::int64_t, std::int64_t,
-                                                               std::int64_t) const
+std::vector<Simulation::RailRoute> RailNetworkGen::RoutesInBox(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
+                                                               std::int64_t maxZ) const
 {
-    return {};
+    const RailRect box{minX, minZ, maxX, maxZ};
+    std::unordered_set<std::int32_t> seen;
+    std::vector<Simulation::RailRoute> found;
+    for (const RouteGeomPtr& g : RoutesIntersecting(minX, minZ, maxX, maxZ)) {
+        const RailLinePtr line = LineForGeom(*g);
+        if (!line)
+            continue;
+        const RailRouteList routes = ComposeAny(*line);
+        for (const Simulation::RailRoute& r : *routes) {
+            // A route is weighed once, whether it meets the box or not.
+            if (!r.Waypoints || r.Waypoints->size() < 2 || !seen.insert(r.Id).second)
+                continue;
+            if (RouteBounds(r).Meets(box))
+                found.push_back(r);
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Simulation::RailRoute& a, const Simulation::RailRoute& b) { return a.Id < b.Id; });
+    return found;
+}
+
+RailRect RailNetworkGen::RouteBounds(const Simulation::RailRoute& route) const
+{
+    constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t Smallest = std::numeric_limits<std::int64_t>::min();
+    if (!route.Waypoints)
+        return {Largest, Largest, Smallest, Smallest};
+    {
+        std::lock_guard lock(m_lock);
+        if (const auto it = m_routeBounds.find(route.Waypoints); it != m_routeBounds.end())
+            return it->second;
+    }
+    RailRect b{Largest, Largest, Smallest, Smallest};
+    for (const Core::Worlds::VoxelCoord& p : *route.Waypoints) {
+        b.MinX = std::min(b.MinX, p.X);
+        b.MinZ = std::min(b.MinZ, p.Z);
+        b.MaxX = std::max(b.MaxX, p.X);
+        b.MaxZ = std::max(b.MaxZ, p.Z);
+    }
+    std::lock_guard lock(m_lock);
+    return m_routeBounds.try_emplace(route.Waypoints, b).first->second;
 }
 
 RailLinePtr RailNetworkGen::LineForGeom(const RouteGeom& geom) const
@@ -148,8 +218,9 @@ std::optional<Simulation::RailStation> RailNetworkGen::BuildStation(std::int64_t
         if (!candidate || *candidate < 0 || *candidate >= n)
             continue;
         geom = GeomForLineEdge(line, *candidate);
-        if (geom)
+        if (geom && !EdgeCulled(*geom))
             break;
+        geom = nullptr;
     }
     if (!geom)
         return std::nullopt;

@@ -21,9 +21,11 @@
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/streets/OrganicOverlay.hpp"
 #include "worldgen/structures/BuildingPlacement.hpp"
+#include "worldgen/structures/RailCutout.hpp"
 #include "worldgen/transit/DeckHump.hpp"
 #include "worldgen/transit/DeckProfileBuild.hpp"
 #include "worldgen/transit/IRailNetwork.hpp"
+#include "worldgen/transit/IStructureClearance.hpp"
 #include "worldgen/transit/RailHostStop.hpp"
 #include "worldgen/transit/RailLines.hpp"
 #include "worldgen/transit/RailRect.hpp"
@@ -37,14 +39,15 @@ namespace Kestrelmoor::WorldGen::Transit {
 // The rail network of one generated world: it owns the line plan and the memo tables of every
 // rail computation and answers the station queries, the geometry of every line edge, the deck
 // levels of hubs, halts and stops, the corner arcs and the area scans. Shared by every generator,
-// the client and the map, from any thread.
+// the client and the map, from any thread. It is also a clearance source of the structures stage:
+// buildings and trees keep below its decks and off its stations.
 //
 // One plain lock guards all memo tables; nothing is computed while it is held (computations call
 // other memoised operations and the line plan, which has its own lock). A value is computed
 // outside the lock and stored under it only when the key is still absent, and the stored value is
 // what every caller gets: geometries are compared by the identity of their leg arrays, so two
 // racing callers must end up with the very same object.
-class RailNetworkGen final : public IRailNetwork {
+class RailNetworkGen final : public IRailNetwork, public IStructureClearance {
 public:
     using LegList = std::shared_ptr<const std::vector<RouteLeg>>;
     using GeomList = std::shared_ptr<const std::vector<RouteGeomPtr>>;
@@ -166,11 +169,15 @@ public:
     std::vector<Simulation::RailStation> StationsNear(std::int64_t x, std::int64_t z,
                                                       std::int64_t radius) const override;
     std::optional<Simulation::RailStation> StationById(std::int32_t id) const override;
-    // Routes are composed from the line edges; until composition exists the network knows of no
-    // route: the empty list.
+    // The routes of the station's line (for a town halt also those of its own branch and of the
+    // branches hanging off it); one shared empty array when the id names no line.
     RailRouteList RoutesFrom(std::int32_t stationId) const override;
     std::vector<Simulation::RailRoute> RoutesInBox(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
                                                    std::int64_t maxZ) const override;
+    // The rectangle of a route's waypoints, without margin; (largest, largest, smallest, smallest)
+    // for a route without any. Memoised by the waypoint array itself: route ids keep only 13 bits
+    // of each coordinate, so two routes far apart can share one.
+    RailRect RouteBounds(const Simulation::RailRoute& route) const;
     // The line a geometry belongs to; null when none.
     RailLinePtr LineForGeom(const RouteGeom& geom) const;
     std::optional<Simulation::RailStation> BuildStation(std::int64_t bx, std::int64_t bz, const RailLine& line,
@@ -180,6 +187,50 @@ public:
     static Core::Worlds::VoxelCoord PlatformCenter(const StationHalf& half, std::int32_t level, bool atF);
     // The slot of the line in the city's line list; 0 when the city does not list it.
     std::int32_t SlotAt(std::int64_t bx, std::int64_t bz, const RailLine& line) const;
+
+    // ---- Route composition.
+
+    // The train services of a line: for city lines one per run of present, kept edges that meet
+    // at equal levels; one at most for a cross-country line or a town branch. Memoised by the
+    // line's kind and first two cities (line ids repeat every 8192 blocks).
+    RailRouteList ComposeAny(const RailLine& line) const;
+    RailRouteList ComposeLine(const RailLine& line) const;
+    RailRouteList ComposeTownBranch(const RailLine& line) const;
+    RailRouteList ComposeCrossCountry(const RailLine& line) const;
+    // One route from a run of edges of a line (their geometries and directions by edge index);
+    // closed: the run is the whole circle.
+    Simulation::RailRoute FlushSegment(const RailLine& line, std::span<const RouteGeomPtr> geoms,
+                                       const std::vector<bool>& forward, std::span<const std::int32_t> run,
+                                       bool closed) const;
+    // The edge is dropped from service: at one of its ends it meets the neighbouring edge of its
+    // line at another level, and that edge is earlier.
+    bool EdgeCulled(const RouteGeom& geom) const;
+    bool CulledAt(const RouteGeom& geom, bool atF) const;
+    // Trains end at that end of the edge.
+    bool IsServiceTerminus(const RouteGeom& geom, bool atF) const;
+    bool ComputeServiceTerminus(const RouteGeom& geom, bool atF) const;
+    // The neighbouring edge of the same city line at one end, and whether its F end touches.
+    struct Adjacent {
+        RouteGeomPtr Geom;
+        bool AtF = false;
+    };
+    Adjacent AdjacentEdge(const RouteGeom& geom, bool atF) const;
+    // The deck level of a geometry at one end.
+    std::int32_t EndLevel(const RouteGeom& geom, bool atF) const;
+    // One end of an edge as the end-of-service rules see it: whether the line plan ends the line
+    // there, the edge's order and level there, and the neighbouring edge's (none: no neighbour).
+    struct EndMeeting {
+        bool Terminus = false;
+        RouteOrder Order;
+        std::int32_t Level = 0;
+        std::optional<std::pair<RouteOrder, std::int32_t>> Neighbour;
+    };
+    EndMeeting MeetingAt(const RouteGeom& geom, bool atF, const Adjacent& adjacent) const;
+    // Of two edges meeting at a city at different levels, the later one is dropped.
+    static bool CulledAtEnd(const EndMeeting& end);
+    // Trains end there when the line does, when no neighbour continues at the same level, or
+    // (none returned) when the neighbour is dropped.
+    static std::optional<bool> TerminusAtEnd(const EndMeeting& end);
 
     // ---- Geometry.
 
@@ -387,6 +438,36 @@ public:
     static std::pair<std::int64_t, std::int64_t> StopPoint(const RouteLeg& leg, std::int64_t along);
     static RailRect StopBox(const RouteLeg& leg, std::int64_t along);
 
+    // ---- Structure clearance and the surface-cut probe.
+
+    // Forbidden over a station or an unhosted stop; else 4 below the lowest deck over the
+    // rectangle (arcs by their start level); Unconstrained away from track.
+    std::int32_t MaxStructureTop(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
+                                 std::int64_t maxZ) const override;
+    // What one route allows over the rectangle q: Forbidden on its station areas and on its stop
+    // boxes unless the stop is hosted in a building that resolves, else 4 below its lowest deck
+    // over q (an arc by its start level).
+    static std::int32_t RouteClearance(const RouteGeom& geom, const RouteProfile& profile,
+                                       std::span<const RouteStop> stops, const std::optional<RouteArc>& arc,
+                                       const RailRect& q, const std::function<bool(const RouteStop&)>& hosted);
+    // Whether a rail deck runs 1 to 18 below the ground at a column.
+    using SurfaceCut = std::function<bool(std::int64_t x, std::int64_t z)>;
+    using SurfaceCutPtr = std::shared_ptr<const SurfaceCut>;
+    // The predicate over the routes near a rectangle, gathered once; NoSurfaceCut() where there
+    // are none.
+    SurfaceCutPtr SurfaceCutProbe(std::int64_t minX, std::int64_t minZ, std::int64_t maxX, std::int64_t maxZ) const;
+    static const SurfaceCutPtr& NoSurfaceCut();
+    // What the probe holds of one route.
+    struct CutEntry {
+        RouteGeomPtr Geom;
+        ProfilePtr Profile;
+        HumpList Humps;
+        std::optional<RouteArc> Arc;
+    };
+    // The probe's answer over its entries with the ground a column sampler gives.
+    static bool DeckJustBelow(std::span<const CutEntry> entries, std::int64_t x, std::int64_t z,
+                              const std::function<std::int32_t(std::int64_t, std::int64_t)>& ground);
+
     // ---- Stations inside buildings.
 
     // At most two buildings across the route's legs that take a station; none without a
@@ -406,6 +487,24 @@ public:
                                         std::int32_t storeys);
     bool HostFootprintClearOfOtherRoutes(const RouteGeom& geom, std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
                                          std::int64_t maxZ) const;
+    // Whether the finished deck really runs level through a host building.
+    struct HostResolution {
+        std::int32_t DeckTop = 0;
+        std::int32_t FlankStorey = -1;
+        bool Ok = false;
+
+        friend bool operator==(const HostResolution&, const HostResolution&) = default;
+    };
+    // Memoised by (anchor, leg, route order).
+    HostResolution HostResolve(const RouteGeom& geom, const RailHostSpec& host) const;
+    HostResolution ComputeHostResolve(const RouteGeom& geom, const RailHostSpec& host) const;
+    // The deck at the anchor must hold from 2 before the building to 2 past it, and meet the
+    // floor of a storey that may flank a station.
+    static HostResolution HostResolveOver(const RailHostSpec& host, const RouteProfile& profile,
+                                          std::span<const DeckHump> humps);
+    // The station hall through a building of the structures stage; none without a candidate
+    // source, for a building that hosts no stop, or when the deck does not run level through it.
+    std::shared_ptr<const Structures::RailCutout> HostCutoutFor(const Structures::BuildingPlacement& placement) const;
 
     const RailLines& Lines() const { return *m_lines; }
     const Outdoor::OutdoorWorld& Outdoor() const { return *m_outdoor; }
@@ -415,6 +514,8 @@ private:
         std::int64_t A = 0;
         std::int64_t B = 0;
         std::int64_t C = 0;
+        std::int64_t D = 0;
+        std::int64_t E = 0;
 
         friend bool operator==(const Key&, const Key&) = default;
     };
@@ -470,6 +571,13 @@ private:
     mutable Table<GeomList> m_earlierPartners;
     mutable Table<HumpList> m_humps;
     mutable Table<SpanList> m_bridgeSpans;
+    mutable Table<RailRouteList> m_routesFrom;
+    mutable Table<RailRouteList> m_composed;
+    mutable Table<bool> m_culled;
+    mutable Table<bool> m_termini;
+    mutable Table<HostResolution> m_hostResolutions;
+    // Route bounds by waypoint array; holding the array keeps its address from being reused.
+    mutable std::unordered_map<std::shared_ptr<const std::vector<Core::Worlds::VoxelCoord>>, RailRect> m_routeBounds;
 
     ProfileGround m_profileGround;
     mutable std::optional<std::string> m_profileTraceOrder;

@@ -84,8 +84,9 @@ TEST(FlightCorridorTest, SampleHeightsOfAComposedCityClearEveryBuildingUnderTheL
 {
     const auto parts = WorldGen::Generation::StandardWorld::Compose(1337);
     ASSERT_NE(parts.Structures, nullptr);
-    // Across the city around a station of this seed, at negative Z.
-    const glm::vec3 from(-300, 120, -1600), to(500, 60, -1900);
+    // Across the city south of this seed's stations at negative Z (nothing stands on the stations
+    // themselves).
+    const glm::vec3 from(-300, 120, -1480), to(500, 60, -1500);
     const std::vector<float> ground(FlightCorridor::LineSamples, 0.0f);
     const std::vector<float> heights = FlightCorridor::SampleHeights(*parts.Structures, from, to, ground);
     ASSERT_EQ(heights.size(), ground.size());

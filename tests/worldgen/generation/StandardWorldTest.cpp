@@ -82,8 +82,10 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
     EXPECT_EQ(&metro->Network(), parts.MetroNetwork.get());
     EXPECT_EQ(&parts.MetroNetwork->Outdoor(), parts.Outdoor.get());
     const auto& clearances = parts.Structures->Rules().Clearances();
-    ASSERT_EQ(clearances.size(), 1u);
-    EXPECT_EQ(clearances[0].get(), static_cast<const Transit::IStructureClearance*>(parts.MetroNetwork.get()));
+    // The rail network first, then the metro.
+    ASSERT_EQ(clearances.size(), 2u);
+    EXPECT_EQ(clearances[0].get(), static_cast<const Transit::IStructureClearance*>(parts.RailNetwork.get()));
+    EXPECT_EQ(clearances[1].get(), static_cast<const Transit::IStructureClearance*>(parts.MetroNetwork.get()));
 }
 
 // The 16 x 4 x 16 chunks around the origin (the spawn city), a box in the city of Karton, the
@@ -150,7 +152,7 @@ TEST(StandardWorldConcurrencyTest, MetroChunksDoNotDependOnThreadsOrOrder)
         const char* Golden;
     };
     const BoxCase boxes[] = {
-        {{3, -1, -54}, {8, 0, -52}, "1b316a0f7f940c54"},
+        {{3, -1, -54}, {8, 0, -52}, "1ccdea71d8f7932b"},
         {{-21, -1, -53}, {-18, -1, -50}, "f28354d2e30c1b09"},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);

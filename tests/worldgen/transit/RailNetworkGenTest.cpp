@@ -298,16 +298,46 @@ TEST(RailNetworkGenTest, StationsNearNeverScansBeyondThirtyTwoBlocks)
     EXPECT_GE(farthest, RailNetworkGen::NearBlocks - 2) << "the scan does reach that far";
 }
 
-TEST(RailNetworkGenTest, RoutesAreNotComposedYet)
+TEST(RailNetworkGenTest, AStationServesTheRoutesOfItsLineAndAHaltThoseOfTheBranchesAtIt)
 {
     const RailNetworkGen& net = Network();
     const auto stations = net.StationsNear(0, 0, 8192);
     ASSERT_FALSE(stations.empty());
-    const RailRouteList routes = net.RoutesFrom(stations.front().Id);
-    ASSERT_TRUE(routes);
-    EXPECT_TRUE(routes->empty());
-    EXPECT_EQ(net.RoutesFrom(12345), routes) << "the same empty array";
-    EXPECT_TRUE(net.RoutesInBox(-8192, -8192, 8192, 8192).empty());
+    for (const auto& s : stations) {
+        const auto id = CityGrid::DecodeId(s.Id);
+        RailLinePtr line;
+        for (const auto& e : *net.Lines().LinesAtCity(id.BlockX, id.BlockZ))
+            if (!line && e.Slot == id.Slot)
+                line = e.Line;
+        ASSERT_TRUE(line);
+        EXPECT_EQ(net.RoutesFrom(s.Id), net.ComposeAny(*line)) << "the very array composed for the line";
+    }
+    // A halt: its own branch, then the branches of the towns hanging off it.
+    std::size_t halts = 0;
+    for (const RouteGeomPtr& g : SquareBranches()) {
+        // A branch's order names its town.
+        const PlanPoint town{g->Order.BlockX, g->Order.BlockZ};
+        const std::int32_t halt = CityGrid::EncodeId(town.X, town.Z, 7);
+        const RailRouteList from = net.RoutesFrom(halt);
+        // Read as a city block, the coordinates may list a line in slot 7: its routes come first.
+        std::vector<Simulation::RailRoute> expected;
+        for (const auto& e : *net.Lines().LinesAtCity(town.X, town.Z))
+            if (expected.empty() && e.Slot == 7)
+                expected = *net.ComposeAny(*e.Line);
+        const std::size_t cityRoutes = expected.size();
+        const RailLinePtr own = net.Lines().TownBranchLine(town.X, town.Z);
+        ASSERT_TRUE(own);
+        expected.insert(expected.end(), net.ComposeAny(*own)->begin(), net.ComposeAny(*own)->end());
+        for (const PlanPoint& c : *net.Lines().TownChildren(town.X, town.Z))
+            if (const RailLinePtr branch = net.Lines().TownBranchLine(c.X, c.Z))
+                expected.insert(expected.end(), net.ComposeAny(*branch)->begin(), net.ComposeAny(*branch)->end());
+        EXPECT_EQ(*from, expected) << "halt " << halt;
+        for (std::size_t k = cityRoutes + 1; k < from->size(); ++k)
+            EXPECT_EQ((*from)[k].StationA, halt) << "a child branch starts at this halt";
+        EXPECT_EQ((*from)[cityRoutes].StationB, halt) << "its own branch ends here";
+        ++halts;
+    }
+    EXPECT_GT(halts, 3u);
 }
 
 TEST(RailNetworkGenTest, HubAndStopLevels)
