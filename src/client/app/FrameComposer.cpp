@@ -255,7 +255,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
             // Not a checked pass: it moves the frame from the scene target to the window.
             postFx->Composite(fx, parameters);
         }
-        SampleStatistics(m_clock.Seconds());
+        SampleStatistics(m_clock.Seconds(), eye, forward);
         m_world.LogNearRingOnce(eye, m_clock.Seconds(), m_frameCounter);
         LogSoakLine(*chunks);
         DrawHud(frame);
@@ -712,7 +712,7 @@ void FrameComposer::DrawBootRevealOverlay(double now)
         save(*look->Capture);
 }
 
-void FrameComposer::SampleStatistics(double t)
+void FrameComposer::SampleStatistics(double t, const glm::dvec3& eye, const glm::vec3& forward)
 {
     Rendering::ChunkRenderManager* chunks = m_world.Chunks();
     if (chunks == nullptr)
@@ -724,8 +724,15 @@ void FrameComposer::SampleStatistics(double t)
     m_statistics.ReadHealth = FrameStatistics::ReadHealthOf(world);
     m_housekeeping.Housekeep(t, *elapsed, m_state.Player.Feet, m_state.FastTravel.FastTravelActive,
                              {m_options.ViewDistance, m_state.InteriorsBudgetBytes}, world.Generated.get(), chunks);
-    if (m_smokeRun.Active())
-        Core::LogLine("sched", m_statistics.SchedulerLine(*chunks));
+    if (!m_smokeRun.Active())
+        return;
+    const World::SightFieldBuilder* sight = m_world.SightFieldBuilder();
+    const World::SightFieldPtr field = sight != nullptr ? sight->Current() : nullptr;
+    const FrameStatistics::ViewBox box{Rendering::ChunkRenderManager::EyeChunk(eye), chunks->EffectiveHorizontalRadius(),
+                                       chunks->VerticalRadiusUp(), chunks->EffectiveVerticalRadiusDown(), forward};
+    const std::string visibleSet = FrameStatistics::VisibleSetTerm(
+        field.get(), box, [chunks](const Core::Worlds::ChunkCoord& chunk) { return chunks->IsProcessed(chunk); });
+    Core::LogLine("sched", m_statistics.SchedulerLine(*chunks, visibleSet));
 }
 
 void FrameComposer::LogSoakLine(const Rendering::ChunkRenderManager& chunks)

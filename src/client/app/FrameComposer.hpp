@@ -249,7 +249,7 @@ private:
     // The numbered series and the final screenshot, last in the frame; the last tick capture
     // closes the window.
     void TakeCaptures();
-    void SampleStatistics(double t);
+    void SampleStatistics(double t, const glm::dvec3& eye, const glm::vec3& forward);
     // The 2-D overlays over the finished 3-D frame (the HUD and the menu are skipped with --no-hud
     // and while the player hides the HUD; nothing is drawn on the stop screenshot's frame).
     void DrawHud(const FrameCamera::FrameView& frame);

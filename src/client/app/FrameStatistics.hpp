@@ -1,8 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+
+#include <glm/vec3.hpp>
+
+#include "core/Worlds/ChunkCoord.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -10,6 +15,9 @@ struct BuiltWorld;
 
 namespace Rendering {
 class ChunkRenderManager;
+}
+namespace World {
+class SightField;
 }
 
 // The frame's running figures: the smoothed frame rate, fed every frame, and the once-a-second
@@ -52,8 +60,23 @@ public:
     static double ReadHealthOf(const BuiltWorld& world);
     double ReadHealth = 0.0;
 
-    // The smoke run's scheduler line, with this sample's rates.
-    std::string SchedulerLine(Rendering::ChunkRenderManager& chunks) const;
+    // The box of chunks the visible-set term looks over: the eye's chunk, the streaming radii and
+    // the camera's forward direction.
+    struct ViewBox {
+        Core::Worlds::ChunkCoord Eye;
+        std::int32_t Radius = 0;
+        std::int32_t Up = 0;
+        std::int32_t Down = 0;
+        glm::vec3 Forward{0.0f};
+    };
+    // " visSet k/n": of the chunks of the box not behind the eye (forward . offset >= 0; a forward
+    // of squared length 1e-6 or less looks north, +z) that the sight field does not demote, n in
+    // all and k of them processed. Empty without a sight field.
+    static std::string VisibleSetTerm(const World::SightField* field, const ViewBox& box,
+                                      const std::function<bool(const Core::Worlds::ChunkCoord&)>& processed);
+
+    // The smoke run's scheduler line, with this sample's rates and the visible-set term.
+    std::string SchedulerLine(Rendering::ChunkRenderManager& chunks, const std::string& visibleSet) const;
 
 private:
     float m_frameRate = 0.0f;

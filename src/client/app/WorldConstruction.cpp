@@ -260,12 +260,8 @@ void WorldConstruction::SetUpPredictor(const BuiltWorld& world)
     // The old world's predictor goes, and its file is complete.
     CloseDivergenceFile();
     m_predictor.reset();
-    // Online, generated worlds predict their transit (the rail network's routes are not composed
-    // yet: trains register nothing).
-    if (world.Generated && m_options.Online())
-        m_predictor = std::make_unique<World::TransitPredictor>(nullptr, world.Generated->Parts().BusNetwork,
-                                                                world.Generated->Parts().MetroNetwork);
-    else if (world.Generated && BackdropActive && BackdropActive())
+    // Generated worlds predict their transit online and behind the title menu: rail, bus and metro.
+    if (world.Generated && (m_options.Online() || (BackdropActive && BackdropActive())))
         m_predictor = std::make_unique<World::TransitPredictor>(world.Generated->Parts().RailNetwork,
                                                                 world.Generated->Parts().BusNetwork,
                                                                 world.Generated->Parts().MetroNetwork);
