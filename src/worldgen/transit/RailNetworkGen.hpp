@@ -438,6 +438,60 @@ public:
     static std::pair<std::int64_t, std::int64_t> StopPoint(const RouteLeg& leg, std::int64_t along);
     static RailRect StopBox(const RouteLeg& leg, std::int64_t along);
 
+    // ---- Station complexes: the rows of parallel platforms of the lines at a city, or of the
+    // branches at a town, one slot per line (a half's Site.Dir).
+
+    // One end of a geometry at a complex, and whether it is the geometry's F end.
+    struct ComplexMember {
+        bool AtF = false;
+        StationHalf Half;
+
+        friend bool operator==(const ComplexMember&, const ComplexMember&) = default;
+    };
+    // The end of g at the complex (x, z) of that kind, F before S; none when neither lies there.
+    static std::optional<ComplexMember> HalfAtComplex(const RouteGeom& g, std::int64_t x, std::int64_t z, bool town);
+    // Whether the row has a slot beyond the half's in direction dir (> 0: higher slots, else lower).
+    bool HubGroupBeyond(const StationHalf& h, std::int32_t dir) const;
+    static bool SlotBeyond(std::int32_t slot, std::int32_t count, std::int32_t dir);
+    // The member in the next slot towards dir whose route really ends at the complex.
+    std::optional<ComplexMember> TerminalNeighborRaw(const StationHalf& h, std::int32_t dir) const;
+    // TerminalNeighborRaw, kept only when the member's own neighbour back towards -dir is h.
+    std::optional<ComplexMember> TerminalNeighbor(const StationHalf& h, std::int32_t dir) const;
+    // The same slot of the same complex.
+    static bool SameComplexSlot(const StationHalf& a, const StationHalf& b);
+    // Whether every line at the city arrives at the hub level + 1 (true for a city without lines).
+    bool HubGroupsLevel(std::int64_t bx, std::int64_t bz) const;
+    // The edges of a line that can end at its city k: k, then the one before it (the last edge on
+    // a circle, none otherwise); only those within the line.
+    static std::vector<std::int32_t> EdgesAtCity(const RailLine& line, std::int32_t k);
+    using CulledTest = std::function<bool(const RouteGeom&)>;
+    using TerminusTest = std::function<bool(const RouteGeom&, bool atF)>;
+    // The first candidate that is present, kept in service, has an end at the complex and ends its
+    // service there.
+    static std::optional<ComplexMember> FirstTerminatingMember(std::span<const RouteGeomPtr> candidates,
+                                                               std::int64_t x, std::int64_t z, bool town,
+                                                               const CulledTest& culled, const TerminusTest& terminus);
+    // The town whose link takes ladder slot `target` at town (x, z): the town itself by its own
+    // parent link, else the first child in order whose link has that slot; none.
+    using LadderSlotOf = std::function<std::int32_t(std::int64_t ox, std::int64_t oz)>;
+    static std::optional<PlanPoint> TownAtLadderSlot(std::int64_t x, std::int64_t z, std::int32_t target,
+                                                     std::span<const PlanPoint> children, const LadderSlotOf& slotOf);
+    // One line's usable edges at the hub arrive at these levels: none usable, or one off target,
+    // fails the hub.
+    static bool ArrivalsAtLevel(std::span<const std::int32_t> levels, std::int32_t target);
+
+    // The other route's stop at the crossing an interchange stop serves, and its platform level.
+    struct InterchangeMatch {
+        bool Found = false;
+        RouteGeomPtr Geom;
+        std::int32_t Level = 0;
+        RouteStop Stop;
+    };
+    // Nothing found: all parts zero.
+    InterchangeMatch InterchangePartner(const RouteGeom& geom, const RouteStop& stop) const;
+    // Whether leg `theirs` of another route runs across leg `mine` at mine's crossAlong.
+    static bool CrossesAtStop(const RouteLeg& mine, std::int64_t crossAlong, const RouteLeg& theirs);
+
     // ---- Structure clearance and the surface-cut probe.
 
     // Forbidden over a station or an unhosted stop; else 4 below the lowest deck over the

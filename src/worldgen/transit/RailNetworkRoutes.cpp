@@ -189,12 +189,8 @@ RailNetworkGen::Adjacent RailNetworkGen::AdjacentEdge(const RouteGeom& geom, boo
     const std::int32_t k = line->CityIndexOf(city.X, city.Z);
     if (k < 0)
         return {};
-    const std::int32_t n = line->EdgeCount();
-    const std::int32_t before = line->Circular ? ((k - 1) % n + n) % n : k - 1;
     Adjacent result;
-    for (const std::int32_t t : {k, before}) {
-        if (t < 0 || t >= n)
-            continue;
+    for (const std::int32_t t : EdgesAtCity(*line, k)) {
         const auto [a, b] = line->Edge(t);
         const RailLines::EdgeKeyValue key = RailLines::EdgeKey(a.X, a.Z, b.X, b.Z);
         if (key.X != o.BlockX || key.Z != o.BlockZ || key.AlongX != (o.Dir == 2))
