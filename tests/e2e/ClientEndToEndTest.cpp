@@ -194,8 +194,9 @@ TEST(ClientEndToEndTest, TheRideLogsRowsGoOnAcrossAWorldRebuild)
     TestFixtures::StateDirectory data;
     TestFixtures::TempDirectory dir;
     const std::filesystem::path rideLog = dir.Path() / "rl.csv";
-    const std::vector<std::string> args = {"--ride-log",    rideLog.string(), "--smoke",      "40",
-                                           "--window-size", "320,200",        "--screenshot", (dir.Path() / "s.bmp").string()};
+    const std::vector<std::string> args = {
+        "--ride-log",    rideLog.string(), "--smoke",      "40",
+        "--window-size", "320,200",        "--screenshot", (dir.Path() / "s.bmp").string()};
     std::shared_ptr<const BuiltWorld> first;
     bool rebuilt = false;
     testing::internal::CaptureStdout();
@@ -204,8 +205,7 @@ TEST(ClientEndToEndTest, TheRideLogsRowsGoOnAcrossAWorldRebuild)
             if (!app.State().WorldBuilt || ++frames != 15)
                 return;
             first = app.Construction().Current();
-            app.Construction().BuildWorld(std::make_shared<World::DevPatternWorld>(77), {32.0f, 40.0f, 32.0f},
-                                          nullptr);
+            app.Construction().BuildWorld(std::make_shared<World::DevPatternWorld>(77), {32.0f, 40.0f, 32.0f}, nullptr);
             rebuilt = app.Construction().Current() != first;
         });
     });
