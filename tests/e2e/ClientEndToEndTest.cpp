@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -25,6 +26,9 @@
 #include "TestServer.hpp"
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
+#include "client/app/RideLog.hpp"
+#include "client/app/WorldConstruction.hpp"
+#include "client/world/DevPatternWorld.hpp"
 #include "core/LittleEndian.hpp"
 #include "fixtures/ServedTestServer.hpp"
 #include "fixtures/StateDirectory.hpp"
@@ -180,6 +184,52 @@ TEST(ClientEndToEndTest, ARideLoggedSmokeRunWritesTheHeaderAndARowPerFrameAndNoD
         EXPECT_EQ(columns[3], "-1.00") << lines[i];
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "rl.div.csv"));
+}
+
+// The ride log belongs to the frame, not to the world: a world built anew in the middle of the
+// run (here a pattern world of another seed after 15 frames) leaves the file open, and the rows
+// go on from where they were, under the one header.
+TEST(ClientEndToEndTest, TheRideLogsRowsGoOnAcrossAWorldRebuild)
+{
+    TestFixtures::StateDirectory data;
+    TestFixtures::TempDirectory dir;
+    const std::filesystem::path rideLog = dir.Path() / "rl.csv";
+    const std::vector<std::string> args = {
+        "--ride-log",    rideLog.string(), "--smoke",      "40",
+        "--window-size", "320,200",        "--screenshot", (dir.Path() / "s.bmp").string()};
+    std::shared_ptr<const BuiltWorld> first;
+    bool rebuilt = false;
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run(args, [&](GameApp& app) {
+        app.Window().Render.push_back([&app, &first, &rebuilt, frames = 0](double) mutable {
+            if (!app.State().WorldBuilt || ++frames != 15)
+                return;
+            first = app.Construction().Current();
+            app.Construction().BuildWorld(std::make_shared<World::DevPatternWorld>(77), {32.0f, 40.0f, 32.0f}, nullptr);
+            rebuilt = app.Construction().Current() != first;
+        });
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(code, 0) << out;
+    ASSERT_NE(first, nullptr) << out;
+    EXPECT_TRUE(rebuilt);
+    std::istringstream text(ReadText(rideLog));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], RideLog::Header);
+    // Frames 1 to 39 are drawn, before and after the rebuild alike.
+    ASSERT_EQ(lines.size(), 40u);
+    double previousT = -1.0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::size_t comma = lines[i].find(',');
+        ASSERT_NE(comma, std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].substr(0, comma), std::to_string(i - 1)) << lines[i];
+        const double t = std::stod(lines[i].substr(comma + 1));
+        EXPECT_GT(t, previousT) << lines[i];
+        previousT = t;
+    }
 }
 
 // A master budget of 16 GiB shares itself out at load, each share on its line, in this order.
