@@ -52,3 +52,27 @@ function(kestrelmoor_matching_test_sources out)
   endif()
   set(${out} ${kept} PARENT_SCOPE)
 endfunction()
+
+# kestrelmoor_precompile_common(TARGET HEADERS...): precompiles, for the target's sources, the
+# standard and library headers nearly every test and benchmark source parses (nine tenths of a test
+# source's preprocessed text), plus the given framework headers. The libraries never use it, so the
+# release tree still finds a source that misses an include; the ThreadSanitizer tree turns it off
+# for the tests it compiles. With the compiler cache, scripts/build-env.sh sets the sloppiness the
+# cache needs to accept precompiled headers.
+function(kestrelmoor_precompile_common target)
+  if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE
+    ${ARGN}
+    <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <filesystem> <fstream>
+    <functional> <limits> <map> <memory> <mutex> <optional> <set> <span> <string> <string_view>
+    <thread> <unordered_map> <unordered_set> <utility> <vector> <fmt/format.h>)
+  # GCC 12 reads the precompiled standard headers back without their system-header status, and its
+  # optimiser then reports bounds and string-length warnings inside libstdc++'s inline code for
+  # ordinary sources. The test and benchmark sources go without those warnings; the libraries,
+  # compiled without the precompiled header, keep them.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
+endfunction()

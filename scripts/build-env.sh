@@ -5,6 +5,8 @@
 # almost nothing. Set here rather than in a ccache config file, which a clean machine does not have.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
 export CCACHE_NOHASHDIR=1
+# Objects compiled with a precompiled header (the test and benchmark executables') are cached too.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 
 # ci_stage NAME COMMAND...: runs COMMAND and prints "[ci] stage NAME <seconds> s" when it ends,
 # whether it passed or not, so every log shows where the time goes. Returns COMMAND's status.

@@ -21,7 +21,7 @@ tsan_build() {
     -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
     -DKESTRELMOOR_UNITY_LIBRARIES=ON -DKESTRELMOOR_TEST_SOURCES_MATCHING='Concurrency|Threads' \
-    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
+    -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
   cmake --build build-tsan --target "${targets[@]}"
 }
 
