@@ -487,27 +487,27 @@ TEST(ProbeEndToEndTest, TheTaxiProbeHailsWalksIntoTheCabRidesAndIsDroppedOff)
     EXPECT_EQ(hails[0].DestZ, 8);
 }
 
-// The loopback server's side of the bus line nearest seed 4242's spawn: the line's whole fleet
+// The loopback server's side of one loop line (a bus or a metro line): the line's whole fleet
 // scheduled as the server spreads it over the loop (vehicle k a k-th of the period ahead), and
-// snapshots of every bus ten a second, posed by a transit predictor of the seed's own networks at
-// the snapshot's tick, so that what the client predicts and what the server reports agree.
-struct BusService {
+// snapshots of every vehicle ten a second, posed by a transit predictor of the seed's own networks
+// at the snapshot's tick, so that what the client predicts and what the server reports agree.
+struct LoopService {
     Protocol::Messages::TransitScheduleMsg Schedule;
     std::vector<std::int64_t> Fleet;
     std::vector<TestServer::ScriptedMessage> Script;
 };
 
-BusService ServeBusLine(const WorldGen::Generation::StandardWorld::Parts& parts,
-                        const Simulation::TransitLine& line, std::int32_t seconds)
+LoopService ServeLoopLine(const WorldGen::Generation::StandardWorld::Parts& parts, const Simulation::TransitLine& line,
+                          const Simulation::VehicleProfile& profile, std::int32_t seconds)
 {
     using namespace Protocol::Messages;
-    BusService service;
-    const Simulation::LoopKinematics loop(line, Simulation::VehicleProfile::Bus);
+    LoopService service;
+    const Simulation::LoopKinematics loop(line, profile);
     service.Schedule.Reset = true;
     for (std::int32_t k = 0; k < loop.FleetUnits(); ++k) {
         TransitScheduleEntry entry;
-        entry.VehicleId = 0x0B05000000000100 + k;
-        entry.Kind = 3;
+        entry.VehicleId = (std::int64_t{profile.Kind} << 56) + 0x100 + k;
+        entry.Kind = profile.Kind;
         entry.LineId = line.Id;
         entry.PhaseOffsetTicks = loop.CycleTicks() * k / loop.FleetUnits();
         entry.HoldStartedTicks = -1;
@@ -526,14 +526,14 @@ BusService ServeBusLine(const WorldGen::Generation::StandardWorld::Parts& parts,
             float pitch = 0.0f;
             if (!predictor.TryGetPose(id, static_cast<double>(snapshot->Tick), at, yaw, pitch))
                 continue;
-            ActorState bus;
-            bus.ActorId = id;
-            bus.X = static_cast<std::int64_t>(std::lround(at[0] * 256.0f));
-            bus.Y = static_cast<std::int64_t>(std::lround(at[1] * 256.0f));
-            bus.Z = static_cast<std::int64_t>(std::lround(at[2] * 256.0f));
-            bus.YawMr = World::TransitBoarding::ToYawMr(yaw);
-            bus.Kind = 3;
-            snapshot->Actors.push_back(bus);
+            ActorState vehicle;
+            vehicle.ActorId = id;
+            vehicle.X = static_cast<std::int64_t>(std::lround(at[0] * 256.0f));
+            vehicle.Y = static_cast<std::int64_t>(std::lround(at[1] * 256.0f));
+            vehicle.Z = static_cast<std::int64_t>(std::lround(at[2] * 256.0f));
+            vehicle.YawMr = World::TransitBoarding::ToYawMr(yaw);
+            vehicle.Kind = profile.Kind;
+            snapshot->Actors.push_back(vehicle);
         }
         service.Script.push_back({std::chrono::milliseconds(100 * i), snapshot});
     }
@@ -542,8 +542,8 @@ BusService ServeBusLine(const WorldGen::Generation::StandardWorld::Parts& parts,
 
 // The auto-board probe in bus mode joined to the loopback server, which runs the fleet of the bus
 // line whose stop is nearest seed 4242's spawn and plays the server's side of boarding: the
-// player's first claim on the floor of one of its buses is confirmed with a ride state, and the
-// release when the rider walks out through the doors is answered with the ride's end. The probe
+// player's first claim on the cabin floor of one of its buses is confirmed with a ride state, and
+// the release when the rider walks out through the doors is answered with the ride's end. The probe
 // places the player at the stop, walks aboard through a door bay, rides to a stop at least 200
 // voxels on, walks off and passes: exit code 0, with its approach and ride captures.
 TEST(ProbeEndToEndTest, TheBoardProbeWalksOntoABusRidesItToAStopAndWalksOff)
@@ -556,7 +556,7 @@ TEST(ProbeEndToEndTest, TheBoardProbeWalksOntoABusRidesItToAStopAndWalksOff)
                                                        parts.RailNetwork.get(), parts.BusNetwork.get(),
                                                        parts.MetroNetwork.get());
     ASSERT_TRUE(won && won->Line);
-    BusService service = ServeBusLine(parts, *won->Line, 320);
+    LoopService service = ServeLoopLine(parts, *won->Line, Simulation::VehicleProfile::Bus, 320);
 
     TestFixtures::StateDirectory data;
     TestServer::TestServerConfig config;
@@ -575,9 +575,11 @@ TEST(ProbeEndToEndTest, TheBoardProbeWalksOntoABusRidesItToAStopAndWalksOff)
     served.OnPumped([&](TestServer::TestServer& server) {
         for (; looked < server.Received.size(); ++looked) {
             const auto* claim = dynamic_cast<const ContactRideMsg*>(server.Received[looked].get());
-            if (claim == nullptr || !inFleet(claim->VehicleId))
+            if (claim == nullptr)
                 continue;
-            if (claim->Flag && ridden == 0 && !released) {
+            // A claim names the vehicle (its flag is set for a roof, clear for a cabin floor); a
+            // release names none.
+            if (inFleet(claim->VehicleId) && !claim->Flag && ridden == 0 && !released) {
                 // Walked on through the doors: seated where the client stands in the bus.
                 ridden = claim->VehicleId;
                 RideStateMsg ride;
@@ -586,7 +588,7 @@ TEST(ProbeEndToEndTest, TheBoardProbeWalksOntoABusRidesItToAStopAndWalksOff)
                 ride.Y = claim->LocalY;
                 ride.Z = claim->LocalZ;
                 server.Broadcast(ride);
-            } else if (!claim->Flag && claim->VehicleId == ridden && !released) {
+            } else if (claim->VehicleId == 0 && ridden != 0 && !released) {
                 // Walked out: the ride ends where the client put the player.
                 released = true;
                 server.Broadcast(RideStateMsg{});
@@ -597,7 +599,8 @@ TEST(ProbeEndToEndTest, TheBoardProbeWalksOntoABusRidesItToAStopAndWalksOff)
     TestFixtures::TempDirectory dir;
     const std::vector<std::string> args = {"--connect",     served.Address(), "--auto-board",    "bus",
                                            "--view-distance", "6",            "--window-size",   "320,180",
-                                           "--fx",          "off",            "--screenshot", (dir.Path() / "r.bmp").string()};
+                                           "--fx",          "off",            "--no-hud",        "--screenshot",
+                                           (dir.Path() / "r.bmp").string()};
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     const int code = ClientMain::Run(args, [](GameApp&) {});

@@ -357,6 +357,8 @@ GameApp::GameApp(ClientOptions options)
     m_worldConstruction.BeforeBuild = [this] { m_backdrop.ClearMenuBackdropActors(); };
     m_worldConstruction.BackdropActive = [this] { return m_menu.MenuBackdropActive(); };
     m_boot.OnBoarded = [this] { m_probes.OnRideBoarded(); };
+    if (m_options.AutoBoard)
+        m_probes.AddClosingResult([this] { return m_probes.Board().ReportAtClose(m_captures.RideCaptures()); });
     m_boot.TryBeginSweep = [this](const Protocol::Messages::WelcomeMsg& welcome) {
         return m_backdrop.MenuTryBeginTodSweep(welcome);
     };

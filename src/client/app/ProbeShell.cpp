@@ -675,8 +675,6 @@ void ProbeShell::OnClosing(const FrameCaptures& captures)
 {
     // In the order auto-board, auto-lift, auto-stairs.
     std::vector<bool> results;
-    if (m_options.AutoBoard)
-        results.push_back(m_board.ReportAtClose(captures.RideCaptures()));
     for (const ClosingResult& result : m_closingResults)
         results.push_back(result());
     if (m_options.AutoLift)

@@ -177,8 +177,8 @@ public:
     // lift and stairs captures taken), and exit code 3 for an auto-board, auto-lift or auto-stairs
     // run that did not finish while the code is still 0.
     void OnClosing(const FrameCaptures& captures);
-    // A probe's result at close, written before the lift and stairs results (the auto-board probe
-    // registers its own).
+    // A probe's result at close, written before the lift and stairs results (the application
+    // registers the auto-board probe's, with the ride captures taken).
     void AddClosingResult(ClosingResult result) { m_closingResults.push_back(std::move(result)); }
 
     const Probes::SwimProbe& Swim() const { return m_swim; }

@@ -143,7 +143,8 @@ std::optional<BoardProbe::Candidate> BoardProbe::FindCandidate(std::int64_t x, s
         if (network == nullptr)
             return;
         for (const WorldGen::Transit::TransitLinePtr& line : network->LinesNear(x, z, SearchRadius)) {
-            if (!line || !line->Stops)
+            // A line no vehicle can run (fewer than three waypoints, no stop) has no arrivals.
+            if (!line || !line->Waypoints || line->Waypoints->size() < 3 || !line->Stops || line->Stops->empty())
                 continue;
             for (std::size_t i = 0; i < line->Stops->size(); ++i) {
                 Candidate candidate;
