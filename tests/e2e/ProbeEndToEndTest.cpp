@@ -540,23 +540,23 @@ LoopService ServeLoopLine(const WorldGen::Generation::StandardWorld::Parts& part
     return service;
 }
 
-// The auto-board probe in bus mode joined to the loopback server, which runs the fleet of the bus
-// line whose stop is nearest seed 4242's spawn and plays the server's side of boarding: the
-// player's first claim on the cabin floor of one of its buses is confirmed with a ride state, and
-// the release when the rider walks out through the doors is answered with the ride's end. The probe
-// places the player at the stop, walks aboard through a door bay, rides to a stop at least 200
-// voxels on, walks off and passes: exit code 0, with its approach and ride captures.
-TEST(ProbeEndToEndTest, TheBoardProbeWalksOntoABusRidesItToAStopAndWalksOff)
+// The auto-board probe in a loop-line mode joined to the loopback server, which runs the fleet of
+// the line whose stop is nearest seed 4242's spawn and plays the server's side of boarding: the
+// player's first claim on the cabin floor of one of its vehicles is confirmed with a ride state,
+// and the release when the rider walks out through the doors is answered with the ride's end. The
+// probe places the player at the stop, walks aboard through a door bay, rides to a stop at least
+// 200 voxels on, walks off and passes: exit code 0, with its approach and ride captures.
+void ExpectBoardingRunPasses(const std::string& mode, const Simulation::VehicleProfile& profile)
 {
     using namespace Protocol::Messages;
     constexpr std::int64_t Seed = 4242;
     const auto parts = WorldGen::Generation::StandardWorld::Compose(Seed);
     // The stop the probe takes from the spawn (8, 8).
-    const auto won = Probes::BoardProbe::FindCandidate(8, 8, Probes::BoardProbe::NetworksFor("bus"), std::nullopt,
+    const auto won = Probes::BoardProbe::FindCandidate(8, 8, Probes::BoardProbe::NetworksFor(mode), std::nullopt,
                                                        parts.RailNetwork.get(), parts.BusNetwork.get(),
                                                        parts.MetroNetwork.get());
     ASSERT_TRUE(won && won->Line);
-    LoopService service = ServeLoopLine(parts, *won->Line, Simulation::VehicleProfile::Bus, 320);
+    LoopService service = ServeLoopLine(parts, *won->Line, profile, 320);
 
     TestFixtures::StateDirectory data;
     TestServer::TestServerConfig config;
@@ -597,7 +597,7 @@ TEST(ProbeEndToEndTest, TheBoardProbeWalksOntoABusRidesItToAStopAndWalksOff)
     });
     served.Start();
     TestFixtures::TempDirectory dir;
-    const std::vector<std::string> args = {"--connect",     served.Address(), "--auto-board",    "bus",
+    const std::vector<std::string> args = {"--connect",     served.Address(), "--auto-board",    mode,
                                            "--view-distance", "6",            "--window-size",   "320,180",
                                            "--fx",          "off",            "--no-hud",        "--screenshot",
                                            (dir.Path() / "r.bmp").string()};
@@ -632,6 +632,11 @@ TEST(ProbeEndToEndTest, TheBoardProbeWalksOntoABusRidesItToAStopAndWalksOff)
     EXPECT_EQ(requests[0].X, won->Point.X * 256);
     EXPECT_EQ(requests[0].Z, won->Point.Z * 256);
     EXPECT_GE(requests[0].Y, (won->Point.Y + 2) * 256);
+}
+
+TEST(ProbeEndToEndTest, TheBoardProbeWalksOntoABusRidesItToAStopAndWalksOff)
+{
+    ExpectBoardingRunPasses("bus", Simulation::VehicleProfile::Bus);
 }
 
 // With a deadline of 60 s no arrival can come 60 s before it: the probe refuses the placement with
