@@ -4,6 +4,7 @@
 // and the UI-free screenshot in the artefact directory. Input goes in through xdotool like a
 // player's; every wait is for a condition checked once a frame, never for wall-clock time.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,9 @@
 #include "client/app/AppEnvironment.hpp"
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
+#include "client/probes/BoardProbe.hpp"
+#include "client/world/RiderMotion.hpp"
+#include "client/world/TransitPredictor.hpp"
 #include "fixtures/ScopedEnv.hpp"
 #include "fixtures/ServedTestServer.hpp"
 #include "fixtures/StateDirectory.hpp"
@@ -36,6 +40,9 @@
 #include "protocol/Messages/RideStateMsg.hpp"
 #include "protocol/Messages/TaxiHailMsg.hpp"
 #include "protocol/Messages/TeleportRequestMsg.hpp"
+#include "protocol/Messages/TransitScheduleMsg.hpp"
+#include "simulation/LoopKinematics.hpp"
+#include "simulation/VehicleProfile.hpp"
 #include "simulation/LiftKinematics.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
@@ -478,6 +485,191 @@ TEST(ProbeEndToEndTest, TheTaxiProbeHailsWalksIntoTheCabRidesAndIsDroppedOff)
     EXPECT_TRUE(hails[0].HasDestination);
     EXPECT_EQ(hails[0].DestX, 200);
     EXPECT_EQ(hails[0].DestZ, 8);
+}
+
+// The loopback server's side of one loop line (a bus or a metro line): the line's whole fleet
+// scheduled as the server spreads it over the loop (vehicle k a k-th of the period ahead), and
+// snapshots of every vehicle ten a second, posed by a transit predictor of the seed's own networks
+// at the snapshot's tick, so that what the client predicts and what the server reports agree.
+struct LoopService {
+    Protocol::Messages::TransitScheduleMsg Schedule;
+    std::vector<std::int64_t> Fleet;
+    std::vector<TestServer::ScriptedMessage> Script;
+};
+
+LoopService ServeLoopLine(const WorldGen::Generation::StandardWorld::Parts& parts, const Simulation::TransitLine& line,
+                          const Simulation::VehicleProfile& profile, std::int32_t seconds)
+{
+    using namespace Protocol::Messages;
+    LoopService service;
+    const Simulation::LoopKinematics loop(line, profile);
+    service.Schedule.Reset = true;
+    for (std::int32_t k = 0; k < loop.FleetUnits(); ++k) {
+        TransitScheduleEntry entry;
+        entry.VehicleId = (std::int64_t{profile.Kind} << 56) + 0x100 + k;
+        entry.Kind = profile.Kind;
+        entry.LineId = line.Id;
+        entry.PhaseOffsetTicks = loop.CycleTicks() * k / loop.FleetUnits();
+        entry.HoldStartedTicks = -1;
+        service.Schedule.Entries.push_back(entry);
+        service.Fleet.push_back(entry.VehicleId);
+    }
+    World::TransitPredictor predictor(parts.RailNetwork, parts.BusNetwork, parts.MetroNetwork);
+    predictor.Apply(service.Schedule, 0.0);
+    service.Script.push_back({std::chrono::milliseconds(0), std::make_shared<TransitScheduleMsg>(service.Schedule)});
+    for (std::int32_t i = 0; i < seconds * 10; ++i) {
+        auto snapshot = std::make_shared<ActorSnapshotMsg>();
+        snapshot->Tick = 24 * i;
+        for (const std::int64_t id : service.Fleet) {
+            std::array<float, 3> at{};
+            float yaw = 0.0f;
+            float pitch = 0.0f;
+            if (!predictor.TryGetPose(id, static_cast<double>(snapshot->Tick), at, yaw, pitch))
+                continue;
+            ActorState vehicle;
+            vehicle.ActorId = id;
+            vehicle.X = static_cast<std::int64_t>(std::lround(at[0] * 256.0f));
+            vehicle.Y = static_cast<std::int64_t>(std::lround(at[1] * 256.0f));
+            vehicle.Z = static_cast<std::int64_t>(std::lround(at[2] * 256.0f));
+            vehicle.YawMr = World::TransitBoarding::ToYawMr(yaw);
+            vehicle.Kind = profile.Kind;
+            snapshot->Actors.push_back(vehicle);
+        }
+        service.Script.push_back({std::chrono::milliseconds(100 * i), snapshot});
+    }
+    return service;
+}
+
+// The auto-board probe in a loop-line mode joined to the loopback server, which runs the fleet of
+// the line whose stop is nearest seed 4242's spawn and plays the server's side of boarding: the
+// player's first claim on the cabin floor of one of its vehicles is confirmed with a ride state,
+// and the release when the rider walks out through the doors is answered with the ride's end. The
+// probe places the player at the stop, walks aboard through a door bay, rides to a stop at least
+// 200 voxels on, walks off and passes: exit code 0, with its approach and ride captures.
+void ExpectBoardingRunPasses(const std::string& mode, const Simulation::VehicleProfile& profile)
+{
+    using namespace Protocol::Messages;
+    constexpr std::int64_t Seed = 4242;
+    const auto parts = WorldGen::Generation::StandardWorld::Compose(Seed);
+    // The stop the probe takes from the spawn (8, 8).
+    const auto won = Probes::BoardProbe::FindCandidate(8, 8, Probes::BoardProbe::NetworksFor(mode), std::nullopt,
+                                                       parts.RailNetwork.get(), parts.BusNetwork.get(),
+                                                       parts.MetroNetwork.get());
+    ASSERT_TRUE(won && won->Line);
+    LoopService service = ServeLoopLine(parts, *won->Line, profile, 320);
+
+    TestFixtures::StateDirectory data;
+    TestServer::TestServerConfig config;
+    config.Seed = Seed;
+    config.SpawnX = 8;
+    config.SpawnY = 12;
+    config.SpawnZ = 8;
+    TestFixtures::ServedTestServer served(config, std::chrono::milliseconds(300));
+    served.Server().SetScript(std::move(service.Script));
+    const auto inFleet = [&](std::int64_t id) {
+        return std::find(service.Fleet.begin(), service.Fleet.end(), id) != service.Fleet.end();
+    };
+    std::size_t looked = 0;
+    std::int64_t ridden = 0;
+    bool released = false;
+    served.OnPumped([&](TestServer::TestServer& server) {
+        for (; looked < server.Received.size(); ++looked) {
+            const auto* claim = dynamic_cast<const ContactRideMsg*>(server.Received[looked].get());
+            if (claim == nullptr)
+                continue;
+            // A claim names the vehicle (its flag is set for a roof, clear for a cabin floor); a
+            // release names none.
+            if (inFleet(claim->VehicleId) && !claim->Flag && ridden == 0 && !released) {
+                // Walked on through the doors: seated where the client stands in the bus.
+                ridden = claim->VehicleId;
+                RideStateMsg ride;
+                ride.VehicleId = ridden;
+                ride.X = claim->LocalX;
+                ride.Y = claim->LocalY;
+                ride.Z = claim->LocalZ;
+                server.Broadcast(ride);
+            } else if (claim->VehicleId == 0 && ridden != 0 && !released) {
+                // Walked out: the ride ends where the client put the player.
+                released = true;
+                server.Broadcast(RideStateMsg{});
+            }
+        }
+    });
+    served.Start();
+    TestFixtures::TempDirectory dir;
+    const std::vector<std::string> args = {"--connect",     served.Address(), "--auto-board",    mode,
+                                           "--view-distance", "6",            "--window-size",   "320,180",
+                                           "--fx",          "off",            "--no-hud",        "--screenshot",
+                                           (dir.Path() / "r.bmp").string()};
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run(args, [](GameApp&) {});
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    served.Stop();
+
+    EXPECT_EQ(code, 0) << out << err;
+    EXPECT_NE(ridden, 0);
+    EXPECT_TRUE(released);
+    const std::string stop = won->Line->Name + " stop " + std::to_string(won->StopIndex);
+    std::size_t at = 0;
+    for (const std::string& line :
+         {"[autoboard] precondition OK - next arrival at '" + stop + "' in ", "[autoboard] placing at '" + stop + "'",
+          std::string("[autoboard] position verified - "), std::string("[client] approach capture saved: "),
+          std::string("[autoboard] boarded - RideStateMsg confirms the walk-on/alias"),
+          std::string("[client] ride capture saved: "), std::string("[autoboard] PASS - walked on, rode "),
+          std::string("[autoboard] result: PASS - walked on, rode, alighted (")}) {
+        const std::size_t found = out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << out << err;
+        at = found;
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "r-a00.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "r-00.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "r.bmp"));
+    // The placement the server was told of: the stop's point, two voxels up at least.
+    const auto requests = served.Server().ReceivedOf<TeleportRequestMsg>();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].X, won->Point.X * 256);
+    EXPECT_EQ(requests[0].Z, won->Point.Z * 256);
+    EXPECT_GE(requests[0].Y, (won->Point.Y + 2) * 256);
+}
+
+TEST(ProbeEndToEndTest, TheBoardProbeWalksOntoABusRidesItToAStopAndWalksOff)
+{
+    ExpectBoardingRunPasses("bus", Simulation::VehicleProfile::Bus);
+}
+
+// With a deadline of 60 s no arrival can come 60 s before it: the probe refuses the placement with
+// exit code 5 as soon as the world is there, and says so at close.
+TEST(ProbeEndToEndTest, TheBoardProbeRefusesAnArrivalBeyondTheRemainingBudget)
+{
+    TestFixtures::ScopedEnv deadline("KESTRELMOOR_AUTOBOARD_DEADLINE", "60");
+    TestFixtures::StateDirectory data;
+    TestServer::TestServerConfig config;
+    config.Seed = 4242;
+    config.SpawnX = 8;
+    config.SpawnY = 12;
+    config.SpawnZ = 8;
+    TestFixtures::ServedTestServer served(config, std::chrono::milliseconds(300));
+    served.Start();
+    TestFixtures::TempDirectory dir;
+    const std::vector<std::string> args = {"--connect",     served.Address(), "--auto-board",    "bus",
+                                           "--view-distance", "6",            "--window-size",   "320,180",
+                                           "--fx",          "off",            "--no-hud",        "--screenshot",
+                                           (dir.Path() / "r.bmp").string()};
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run(args, [](GameApp&) {});
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    served.Stop();
+
+    EXPECT_EQ(code, 5) << out << err;
+    const std::regex refused(R"(\[autoboard\] PRECONDITION FAIL - next arrival at '[^']+ stop \d+' is T-\d+s, )"
+                             R"(beyond the remaining -?\d+s budget)");
+    EXPECT_TRUE(std::regex_search(err, refused)) << err;
+    EXPECT_NE(out.find("[autoboard] result: FAIL - no board event occurred"), std::string::npos) << out;
+    EXPECT_TRUE(served.Server().ReceivedOf<Protocol::Messages::TeleportRequestMsg>().empty());
 }
 
 // The lines of a run's standard output that begin with the tag.

@@ -60,6 +60,11 @@ std::optional<std::string> AppEnvironment::ProbeStopTest(const Lookup& lookup)
     return lookup("KESTRELMOOR_PROBE_STOP_TEST");
 }
 
+std::optional<std::string> AppEnvironment::AutoBoardStation(const Lookup& lookup)
+{
+    return lookup("KESTRELMOOR_AUTOBOARD_STATION");
+}
+
 std::optional<double> AppEnvironment::ParseSeconds(std::string_view text)
 {
     // Separators stand only between digits of the whole part; they are dropped before reading.

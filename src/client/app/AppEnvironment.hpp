@@ -53,6 +53,9 @@ struct AppEnvironment {
     // KESTRELMOOR_MENU_PROBE_TARGET, raw, as it is now: the menu-flow probe reads it when it
     // connects.
     static std::optional<std::string> MenuProbeTarget(const Lookup& lookup = ProcessVariable);
+    // KESTRELMOOR_AUTOBOARD_STATION, raw, as it is now: the auto-board probe reads it when it
+    // places the player.
+    static std::optional<std::string> AutoBoardStation(const Lookup& lookup = ProcessVariable);
     // KESTRELMOOR_DATA_DIR, raw, as it is now: the state directory follows it on every call.
     static std::optional<std::string> DataDir(const Lookup& lookup = ProcessVariable);
     // KESTRELMOOR_ADMIN_LOGIN, raw, as it is now (read after every welcome). A credential: callers

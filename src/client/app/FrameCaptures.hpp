@@ -84,6 +84,8 @@ public:
     // The lift and stairs captures saved so far (for the probes' result lines at close).
     std::int32_t LiftCaptures() const { return m_liftNumber; }
     std::int32_t StairsCaptures() const { return m_stairsNumber; }
+    // The ride captures saved so far (for the auto-board probe's result line at close).
+    std::int32_t RideCaptures() const { return m_rideNumber; }
 
     // A capture beside `screenshotPath`: its directory ("." without one) and stem + suffix.
     static std::filesystem::path CapturePath(const std::string& screenshotPath, const std::string& suffix);

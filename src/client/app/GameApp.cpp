@@ -167,6 +167,38 @@ GameApp::GameApp(ClientOptions options)
                                          float& yaw) { return m_poses.TryGetVehiclePose(id, time, position, yaw); },
                    .SendTaxiHail = [this] { m_vehicles.SendTaxiHail(); },
                    .ContactOnRoof = [this] { return !m_vehicles.ContactOnInteriorFloor(); },
+                   .RailNetwork = [this]() -> std::shared_ptr<const WorldGen::Transit::IRailNetwork> {
+                       const BuiltWorld* world = m_worldConstruction.Current().get();
+                       if (world == nullptr || !world->Generated)
+                           return nullptr;
+                       return world->Generated->Parts().RailNetwork;
+                   },
+                   .BusNetwork = [this]() -> std::shared_ptr<const WorldGen::Transit::ITransitNetwork> {
+                       const BuiltWorld* world = m_worldConstruction.Current().get();
+                       if (world == nullptr || !world->Generated)
+                           return nullptr;
+                       return world->Generated->Parts().BusNetwork;
+                   },
+                   .MetroNetwork = [this]() -> std::shared_ptr<const WorldGen::Transit::ITransitNetwork> {
+                       const BuiltWorld* world = m_worldConstruction.Current().get();
+                       if (world == nullptr || !world->Generated)
+                           return nullptr;
+                       return world->Generated->Parts().MetroNetwork;
+                   },
+                   .Predictor = [this] { return m_worldConstruction.Predictor(); },
+                   .NearestVehicle = [this] { return m_vehicles.NearestVehicle(); },
+                   .NearestBoardableVehicle = [this] { return m_vehicles.NearestBoardableVehicle(); },
+                   .VehicleDoorsOpen = [this](std::int64_t id, double time,
+                                              std::int32_t& side) { return m_poses.VehicleDoorsOpen(id, time, side); },
+                   .BoardingPromptShown = [this] { return m_vehicles.BoardableNearby(); },
+                   .SendBoardVerb = [this] { m_vehicles.SendInteract(Protocol::Messages::InteractVerb::Board); },
+                   .SendContextInteract = [this] { m_vehicles.SendContextInteract(); },
+                   .GroundYAt =
+                       [this](float x, float z) {
+                           return GroundHeight::GroundYAt(m_worldConstruction.Current().get(), m_state.Player.Feet.y,
+                                                          x, z);
+                       },
+                   .Toast = [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
                }),
       m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
                   [this](int key) { return m_window.IsKeyDown(key); }),
@@ -324,6 +356,9 @@ GameApp::GameApp(ClientOptions options)
     m_worldConstruction.UseCloseWindow([this] { m_window.Close(); });
     m_worldConstruction.BeforeBuild = [this] { m_backdrop.ClearMenuBackdropActors(); };
     m_worldConstruction.BackdropActive = [this] { return m_menu.MenuBackdropActive(); };
+    m_boot.OnBoarded = [this] { m_probes.OnRideBoarded(); };
+    if (m_options.AutoBoard)
+        m_probes.AddClosingResult([this] { return m_probes.Board().ReportAtClose(m_captures.RideCaptures()); });
     m_boot.TryBeginSweep = [this](const Protocol::Messages::WelcomeMsg& welcome) {
         return m_backdrop.MenuTryBeginTodSweep(welcome);
     };

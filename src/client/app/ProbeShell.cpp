@@ -14,6 +14,7 @@
 #include "client/input/KeyBindings.hpp"
 #include "client/probes/ProbeSteering.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"
+#include "client/scene/ActorVisual.hpp"
 #include "client/scene/LiftWorld.hpp"
 #include "client/ui/HudBatch.hpp"
 #include "client/ui/HudText.hpp"
@@ -80,7 +81,8 @@ ProbeShell::ProbeShell(const ClientOptions& options, const AppClock& clock, cons
       m_exitCode(exitCode),
       m_services(std::move(services)),
       m_stop(*this, m_status, [] { return AppEnvironment::ProbeStopTest(); }),
-      m_autoBoardDeadline(environment.AutoBoardDeadlineSeconds)
+      m_autoBoardDeadline(environment.AutoBoardDeadlineSeconds),
+      m_board(environment.AutoBoardDeadlineSeconds, options.BoardAtEnd)
 {
     if (environment.CamProbe)
         m_cameraStatistics.emplace();
@@ -113,6 +115,8 @@ void ProbeShell::FixedStepBegin(double stepTime, bool worldBuilt)
     GotoOnce(stepTime);
     // The probes tick here, in the order auto-board, auto-lift, auto-stairs, swim, auto-taxi,
     // auto-roof, each clearing its movement input first. A probe that asked for the close gets it.
+    if (BoardProbeRuns())
+        AutoBoardTick();
     if (m_options.AutoLift && m_options.Online() && !m_options.Pose)
         AutoLiftTick();
     if (m_options.AutoStairs)
@@ -142,6 +146,173 @@ void ProbeShell::GotoOnce(double stepTime)
     TeleportPlayer(point);
     Core::LogLine("client", "--goto teleport to (" + Probes::WholeNumber(x) + "," + Probes::WholeNumber(y) + "," +
                                 Probes::WholeNumber(z) + ") sent");
+}
+
+bool ProbeShell::BoardProbeRuns() const
+{
+    return m_options.AutoBoard && m_options.Online() && !m_options.Pose;
+}
+
+void ProbeShell::OnRideBoarded()
+{
+    if (BoardProbeRuns() && m_state.WorldBuilt)
+        m_board.ConfirmBoarded();
+}
+
+void ProbeShell::AutoBoardTick()
+{
+    Probes::BoardProbe::Drive drive{ProbeMoveInput, ProbeDescendHeld, ProbeCloseAt, false, false};
+    m_board.Tick(*this, m_status, m_boardBody, drive);
+    ProbeMoveInput = drive.MoveInput;
+    ProbeDescendHeld = drive.DescendHeld;
+    ProbeCloseAt = drive.CloseAt;
+    if (drive.ShotRequested)
+        RequestProbeShot();
+    if (drive.ApproachCaptureRequested)
+        m_state.ApproachCaptureRequested = true;
+}
+
+const WorldGen::Transit::IRailNetwork* ProbeShell::BoardBody::Rail() const
+{
+    m_rail = m_shell.m_services.RailNetwork ? m_shell.m_services.RailNetwork() : nullptr;
+    return m_rail.get();
+}
+
+const WorldGen::Transit::ITransitNetwork* ProbeShell::BoardBody::Bus() const
+{
+    m_bus = m_shell.m_services.BusNetwork ? m_shell.m_services.BusNetwork() : nullptr;
+    return m_bus.get();
+}
+
+const WorldGen::Transit::ITransitNetwork* ProbeShell::BoardBody::Metro() const
+{
+    m_metro = m_shell.m_services.MetroNetwork ? m_shell.m_services.MetroNetwork() : nullptr;
+    return m_metro.get();
+}
+
+bool ProbeShell::BoardBody::WorldReady() const
+{
+    return m_shell.m_services.Structures && m_shell.m_services.Structures() != nullptr;
+}
+
+bool ProbeShell::BoardBody::ClockSynced() const
+{
+    return m_shell.m_state.TransitClock.IsSynced();
+}
+
+double ProbeShell::BoardBody::TicksAt(double now) const
+{
+    return m_shell.m_state.TransitClock.TicksNow(now);
+}
+
+double ProbeShell::BoardBody::SimTicksNow() const
+{
+    return m_shell.m_services.SimTicksNow ? m_shell.m_services.SimTicksNow() : 0.0;
+}
+
+std::vector<World::TransitPredictor::RailUnit> ProbeShell::BoardBody::RailUnits() const
+{
+    std::vector<World::TransitPredictor::RailUnit> units;
+    if (const World::TransitPredictor* predictor =
+            m_shell.m_services.Predictor ? m_shell.m_services.Predictor() : nullptr)
+        predictor->CollectRailUnits(units);
+    return units;
+}
+
+std::int64_t ProbeShell::BoardBody::TimeScale() const
+{
+    return m_shell.m_state.Scene.TimeScale();
+}
+
+std::optional<std::string> ProbeShell::BoardBody::StationVariable() const
+{
+    return AppEnvironment::AutoBoardStation();
+}
+
+float ProbeShell::BoardBody::GroundYAt(float x, float z) const
+{
+    return m_shell.m_services.GroundYAt ? m_shell.m_services.GroundYAt(x, z) : m_shell.m_state.Player.Feet.y;
+}
+
+void ProbeShell::BoardBody::Toast(std::string_view text)
+{
+    if (m_shell.m_services.Toast)
+        m_shell.m_services.Toast(text);
+}
+
+bool ProbeShell::BoardBody::Flying() const
+{
+    return m_shell.m_state.Player.FlyMode != 0;
+}
+
+void ProbeShell::BoardBody::SetFlying()
+{
+    SwitchFlying(m_shell.m_state.Player, true);
+}
+
+void ProbeShell::BoardBody::SetNoClip(bool on)
+{
+    m_shell.m_state.Player.NoClip = on;
+}
+
+void ProbeShell::BoardBody::Orbit(float yaw, float pitch)
+{
+    m_shell.m_state.Camera.Orbit(yaw, pitch);
+}
+
+std::optional<std::int64_t> ProbeShell::BoardBody::NearestVehicle() const
+{
+    return m_shell.m_services.NearestVehicle ? m_shell.m_services.NearestVehicle() : std::nullopt;
+}
+
+std::optional<std::int64_t> ProbeShell::BoardBody::NearestBoardableVehicle() const
+{
+    return m_shell.m_services.NearestBoardableVehicle ? m_shell.m_services.NearestBoardableVehicle() : std::nullopt;
+}
+
+std::uint8_t ProbeShell::BoardBody::VehicleKind(std::int64_t id) const
+{
+    const Scene::ActorVisual* actor = m_shell.m_state.Scene.Find(id);
+    return actor != nullptr ? actor->Kind() : 0;
+}
+
+bool ProbeShell::BoardBody::TryGetVehiclePose(std::int64_t id, double time, glm::vec3& position, float& yaw) const
+{
+    return m_shell.m_services.VehiclePose && m_shell.m_services.VehiclePose(id, time, position, yaw);
+}
+
+bool ProbeShell::BoardBody::VehicleDoorsOpen(std::int64_t id, double time, std::int32_t& side) const
+{
+    side = 0;
+    return m_shell.m_services.VehicleDoorsOpen && m_shell.m_services.VehicleDoorsOpen(id, time, side);
+}
+
+bool ProbeShell::BoardBody::BoardingPromptShown() const
+{
+    return m_shell.m_services.BoardingPromptShown && m_shell.m_services.BoardingPromptShown();
+}
+
+void ProbeShell::BoardBody::SendBoardVerb()
+{
+    if (m_shell.m_services.SendBoardVerb)
+        m_shell.m_services.SendBoardVerb();
+}
+
+void ProbeShell::BoardBody::SendContextInteract()
+{
+    if (m_shell.m_services.SendContextInteract)
+        m_shell.m_services.SendContextInteract();
+}
+
+glm::vec3 ProbeShell::BoardBody::RiderLocal() const
+{
+    const AppState::Vec3& offset = m_shell.m_state.RideOffset;
+    return {offset[0], offset[1], offset[2]};
+}
+
+void ProbeShell::BoardBody::SetRiderLocal(const glm::vec3& local)
+{
+    m_shell.m_state.RideOffset = {local.x, local.y, local.z};
 }
 
 void ProbeShell::AutoLiftTick()

@@ -15,6 +15,7 @@
 #include <glm/vec3.hpp>
 
 #include "client/app/FixedStep.hpp"
+#include "client/probes/BoardProbe.hpp"
 #include "client/probes/CameraStatistics.hpp"
 #include "client/probes/HopProbe.hpp"
 #include "client/probes/LiftProbe.hpp"
@@ -96,6 +97,25 @@ public:
         std::function<void()> SendTaxiHail;
         // The predicted contact ride stands on the vehicle's roof (not on its cabin floor).
         std::function<bool()> ContactOnRoof;
+        // The current world's rail, bus and metro networks (each null while there is none) and the
+        // transit predictor (null without a world).
+        std::function<std::shared_ptr<const WorldGen::Transit::IRailNetwork>()> RailNetwork;
+        std::function<std::shared_ptr<const WorldGen::Transit::ITransitNetwork>()> BusNetwork;
+        std::function<std::shared_ptr<const WorldGen::Transit::ITransitNetwork>()> MetroNetwork;
+        std::function<const World::TransitPredictor*()> Predictor;
+        // `GameApp.NearestVehicle` and `GameApp.NearestBoardableVehicle`.
+        std::function<std::optional<std::int64_t>()> NearestVehicle;
+        std::function<std::optional<std::int64_t>()> NearestBoardableVehicle;
+        // `GameApp.VehicleDoorsOpen` with the platform's side.
+        std::function<bool(std::int64_t id, double time, std::int32_t& side)> VehicleDoorsOpen;
+        // The fixed step's boarding prompt.
+        std::function<bool()> BoardingPromptShown;
+        // `GameApp.SendInteract` with the Board verb, and `GameApp.SendContextInteract`.
+        std::function<void()> SendBoardVerb;
+        std::function<void()> SendContextInteract;
+        // `GameApp.GroundYAt` and `GameApp.Toast`.
+        std::function<float(float x, float z)> GroundYAt;
+        std::function<void(std::string_view)> Toast;
     };
 
     // The arguments of the run begun at load.
@@ -157,8 +177,8 @@ public:
     // lift and stairs captures taken), and exit code 3 for an auto-board, auto-lift or auto-stairs
     // run that did not finish while the code is still 0.
     void OnClosing(const FrameCaptures& captures);
-    // A probe's result at close, written before the lift and stairs results (the auto-board probe
-    // registers its own).
+    // A probe's result at close, written before the lift and stairs results (the application
+    // registers the auto-board probe's, with the ride captures taken).
     void AddClosingResult(ClosingResult result) { m_closingResults.push_back(std::move(result)); }
 
     const Probes::SwimProbe& Swim() const { return m_swim; }
@@ -170,6 +190,10 @@ public:
     const Probes::HopProbe& Hop() const { return m_hop; }
     const Probes::RoofProbe& Roof() const { return m_roof; }
     const Probes::TaxiProbe& Taxi() const { return m_taxi; }
+    const Probes::BoardProbe& Board() const { return m_board; }
+    // The ride-state handler's boarding: the auto-board probe, while it runs, takes it as the
+    // server's confirmation of the walk-on.
+    void OnRideBoarded();
 
     Probes::ProbeStatus& Status() { return m_status; }
     const Probes::ProbeStatus& Status() const { return m_status; }
@@ -241,6 +265,47 @@ private:
         ProbeShell& m_shell;
     };
 
+    // The world, the scene's vehicles, the player and the shell as the auto-board probe sees them.
+    class BoardBody final : public Probes::BoardProbe::Body {
+    public:
+        explicit BoardBody(ProbeShell& shell) : m_shell(shell) {}
+        const WorldGen::Transit::IRailNetwork* Rail() const override;
+        const WorldGen::Transit::ITransitNetwork* Bus() const override;
+        const WorldGen::Transit::ITransitNetwork* Metro() const override;
+        bool WorldReady() const override;
+        bool ClockSynced() const override;
+        double TicksAt(double now) const override;
+        double SimTicksNow() const override;
+        std::vector<World::TransitPredictor::RailUnit> RailUnits() const override;
+        std::int64_t TimeScale() const override;
+        std::optional<double> GotoAt() const override { return m_shell.m_gotoAt; }
+        bool LoadingFreeze() const override { return m_shell.LoadingFreeze(); }
+        std::optional<std::string> StationVariable() const override;
+        float GroundYAt(float x, float z) const override;
+        void Toast(std::string_view text) override;
+        bool Flying() const override;
+        void SetFlying() override;
+        void SetNoClip(bool on) override;
+        void Orbit(float yaw, float pitch) override;
+        std::optional<std::int64_t> NearestVehicle() const override;
+        std::optional<std::int64_t> NearestBoardableVehicle() const override;
+        std::uint8_t VehicleKind(std::int64_t id) const override;
+        bool TryGetVehiclePose(std::int64_t id, double time, glm::vec3& position, float& yaw) const override;
+        bool VehicleDoorsOpen(std::int64_t id, double time, std::int32_t& side) const override;
+        bool BoardingPromptShown() const override;
+        void SendBoardVerb() override;
+        void SendContextInteract() override;
+        glm::vec3 RiderLocal() const override;
+        void SetRiderLocal(const glm::vec3& local) override;
+
+    private:
+        ProbeShell& m_shell;
+        // Held while the probe searches, so the networks outlive the search.
+        mutable std::shared_ptr<const WorldGen::Transit::IRailNetwork> m_rail;
+        mutable std::shared_ptr<const WorldGen::Transit::ITransitNetwork> m_bus;
+        mutable std::shared_ptr<const WorldGen::Transit::ITransitNetwork> m_metro;
+    };
+
     // The chunk renderer's counters and table as the streaming probes read them.
     class ChunkStreaming final : public Probes::StreamingView {
     public:
@@ -305,6 +370,10 @@ private:
     static void SwitchFlying(Physics::PlayerController& player, bool on);
     // One tick of the swim probe through the shell's drive members.
     void TickSwimProbe();
+    // One tick of the auto-board probe through the shell's drive members.
+    void AutoBoardTick();
+    // The auto-board probe runs: its option, online, no start pose.
+    bool BoardProbeRuns() const;
     // One tick of a vehicle probe through the shell's drive members.
     template <class Probe>
     void TickVehicleProbe(Probe& probe);
@@ -332,6 +401,8 @@ private:
     Probes::TaxiProbe m_taxi;
     Probes::RoofProbe m_roof;
     VehicleBody m_vehicleBody{*this};
+    Probes::BoardProbe m_board;
+    BoardBody m_boardBody{*this};
     // The camera statistics, only with KESTRELMOOR_CAMPROBE=1.
     std::optional<Probes::CameraStatistics> m_cameraStatistics;
 };

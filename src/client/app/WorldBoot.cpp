@@ -160,6 +160,8 @@ void WorldBoot::Subscribe(Net::GameClient& client)
         if (m.VehicleId != 0) {
             m_state.RideOffset = FromFixed(m.X, m.Y, m.Z);
             Core::LogLine("ride", fmt::format("BOARDED vehicle 0x{:016X}", static_cast<std::uint64_t>(m.VehicleId)));
+            if (OnBoarded)
+                OnBoarded();
             return;
         }
         if (m.X != 0 || m.Y != 0 || m.Z != 0) {

@@ -95,6 +95,9 @@ public:
     // Asked by the welcome first: true when the title menu's time-of-day sweep takes the welcome
     // over (it anchors the clock and continues the join when it lands).
     std::function<bool(const Protocol::Messages::WelcomeMsg&)> TryBeginSweep;
+    // Told by the ride-state handler when a ride state seats the player in a vehicle (the
+    // auto-board probe's confirmation of the walk-on).
+    std::function<void()> OnBoarded;
 
     // The network client of the current online boot, or null.
     Net::GameClient* Client() { return m_client.get(); }

@@ -254,5 +254,50 @@ TEST_F(ShellFixture, TheLiftProbeTicksOnlyOnlineWithoutAStartPoseTheStairsProbeA
     }
 }
 
+TEST_F(ShellFixture, TheBoardProbeTicksOnlyOnlineWithoutAStartPoseAndTakesTheRideStateWhileItRuns)
+{
+    const WorldGen::Generation::StandardWorld::Parts parts = WorldGen::Generation::StandardWorld::Compose(7);
+    State.TransitClock.Anchor(0, 0.0);
+    State.WorldBuilt = true;
+    struct Case {
+        std::vector<std::string> Args;
+        bool Runs; // the probe placed the player at a bus stop and takes the boarding
+    };
+    const std::vector<Case> cases = {
+        {{"--connect", "127.0.0.1", "--auto-board", "bus"}, true},
+        {{"--connect", "127.0.0.1", "--auto-board", "bus", "--pose", "8,20,8,0,0"}, false},
+        {{"--world-seed", "7", "--auto-board", "bus"}, false},
+    };
+    for (const Case& c : cases) {
+        const ClientOptions options = Parsed(c.Args);
+        ProbeShell::Services services;
+        services.Joined = [] { return true; };
+        services.Structures = [&parts] { return parts.Structures; };
+        services.BusNetwork = [&parts] { return parts.BusNetwork; };
+        ProbeShell shell(options, Clock, Environment, State, ExitCode, services);
+        // As the application registers it.
+        const FrameCaptures captures(options);
+        shell.AddClosingResult([&] { return shell.Board().ReportAtClose(captures.RideCaptures()); });
+        ExitCode = 0;
+        const glm::vec3 start{8.0f, 20.0f, 8.0f};
+        State.Player.Feet = start;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        shell.FixedStepBegin(1.0, true);
+        shell.OnRideBoarded();
+        shell.OnClosing(captures);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(State.Player.Feet != start, c.Runs) << c.Args.back() << err;
+        EXPECT_EQ(shell.Board().Boarded(), c.Runs) << c.Args.back();
+        // The result at close, and exit code 3 for a run that did not pass.
+        EXPECT_NE(out.find(c.Runs ? "[autoboard] result: FAIL - boarded but never alighted"
+                                  : "[autoboard] result: FAIL - no board event occurred"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(ExitCode, 3);
+    }
+}
+
 } // namespace
 } // namespace Kestrelmoor::Client
