@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "client/app/AppEnvironment.hpp"
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
+#include "client/physics/PlayerController.hpp"
 #include "client/probes/BoardProbe.hpp"
 #include "client/world/RiderMotion.hpp"
 #include "client/world/TransitPredictor.hpp"
@@ -243,9 +245,13 @@ TEST(ProbeEndToEndTest, TheKeyboardPicksAReasonWritesANoteAndSendsItWithControlE
 // east coast of seed 7's island (no spawn of any seed has deep water within the probe's reach, so
 // the run goes online, where the server chooses the spawn). The probe finds the coast, asks the
 // server for the drop point and places the player there, waits for the chunks, drops it into the
-// sea and judges the sink. The coast's water is 10 voxels deep and the player sinks at 3 voxels a
-// second, so it rests on the sea floor when the sink is judged five seconds later: the stage fails
-// with a velocity of 0, on standard error, exit code 3.
+// sea and judges the sink. The 12-voxel fall brings the player into the water at about 48 voxels a
+// second, the water brakes it to 5 voxels a second only 12 voxels under the surface, and five
+// seconds after the drop it would be 24 under. The coast's water is 10 deep (the sea floor lies 10
+// under the surface, and no column of the 260 seeds searched holds more than 14 voxels of water),
+// so the player lies on the sea bed, swimming, when the sink is judged: the stage fails
+// with a velocity of 0, on standard error, exit code 3. The 50 ms ring has measured the fall by
+// then: 2.40 voxels over the last three steps before the water, beyond the server's 1.60.
 TEST(ProbeEndToEndTest, TheSwimProbeFindsTheCoastDropsThePlayerIntoTheSeaAndJudgesTheSink)
 {
     TestFixtures::StateDirectory data;
@@ -269,10 +275,19 @@ TEST(ProbeEndToEndTest, TheSwimProbeFindsTheCoastDropsThePlayerIntoTheSeaAndJudg
                                            "--screenshot",
                                            (dir.Path() / "s.bmp").string()};
     bool swam = false;
+    // The feet while the player swims standing on something during the sink stage: the sea bed.
+    std::optional<float> bedFeetY;
+    float maxStep = 0.0f;
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     const int code = ClientMain::Run(args, [&](GameApp& app) {
-        app.Window().Render.push_back([&](double) { swam = swam || app.State().Player.Swimming; });
+        app.Window().Render.push_back([&](double) {
+            const Physics::PlayerController& player = app.State().Player;
+            swam = swam || player.Swimming;
+            if (app.Probes().Swim().Phase() == 2 && player.Swimming && player.Grounded)
+                bedFeetY = player.Feet.y;
+            maxStep = app.Probes().Swim().MaxStep();
+        });
     });
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
@@ -289,6 +304,10 @@ TEST(ProbeEndToEndTest, TheSwimProbeFindsTheCoastDropsThePlayerIntoTheSeaAndJudg
     EXPECT_EQ(requests[0].Z, 8 * 256 + 128);
     EXPECT_EQ(requests[0].Code, 8);
     EXPECT_TRUE(swam);
+    // On the bed: the top of the sea floor at -9 (ground -10), 10 under the surface at 1.
+    ASSERT_TRUE(bedFeetY.has_value());
+    EXPECT_NEAR(*bedFeetY, -9.0f, 0.01f);
+    EXPECT_NEAR(maxStep, 2.40f, 0.01f);
     EXPECT_EQ(err.find("never entered swim mode"), std::string::npos) << err;
     EXPECT_NE(err.find("[swimprobe] FAIL - sink velocity 0.00 vox/s, expected a gentle buoyant sink near -3\n"),
               std::string::npos)
