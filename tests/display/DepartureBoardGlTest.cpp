@@ -127,9 +127,10 @@ TEST_F(DepartureBoardGlTest, ABoardGlowsAmberOnItsDarkHousingAndReadsTheSameFrom
     ASSERT_EQ(board.Centre, centre);
     // The track runs along X: the screens face along -X and +X.
     ASSERT_EQ(board.Facing(), glm::vec3(-1.0f, 0.0f, 0.0f));
-    EXPECT_NE(board.Rows[0].find("BIRCHLEY"), std::string::npos) << board.Rows[0];
 
     const RgbImage front = DrawFrom(boards, scene, centre + glm::vec3(-8.0f, 0.0f, 0.0f), centre, Now);
+    // The names the jobs resolved are shown from this rebuild on.
+    EXPECT_NE(board.Rows[0].find("BIRCHLEY"), std::string::npos) << board.Rows[0];
     const RgbImage back = DrawFrom(boards, scene, centre + glm::vec3(8.0f, 0.0f, 0.0f), centre, Now);
     EXPECT_NE(board.Texture, 0u);
     // Lit dots at their full amber, green status dots, dark unlit dots and the housing's rim.
