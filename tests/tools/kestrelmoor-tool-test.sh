@@ -932,6 +932,37 @@ expect_exit "voxel-logo without OUT" 2 "$tool" voxel-logo --text I
 grep -qxF 'usage: kestrelmoor-tool voxel-logo [--text T] OUT.png' "$tmp/err"; check "voxel-logo usage line" $?
 expect_exit "voxel-logo of a blank text" 1 "$tool" voxel-logo --text "  " "$tmp/vl-b.png"
 
+# board-raster: one board's dots as the client paints them, one pixel a dot
+br_rows='12:04 BIRCHLEY            2 MIN|HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH|'
+"$tool" board-raster --kind rail --rows "$br_rows" --amber 25 --marquee ABCDEFGHIJ --frame 40 "$tmp/br.png" >"$tmp/br"
+check "board-raster: exit 0" $?
+grep -qxF 'dots 196 41' "$tmp/br"; check "board-raster: a rail board is 196 x 41 dots" $?
+[ "$(tail -1 "$tmp/br")" = "digest 3b3c48855d7f8c72" ]; check "board-raster: golden digest" $?
+[ "$(tail -1 "$tmp/br" | cut -d' ' -f2)" = "$(convert "$tmp/br.png" -depth 8 rgba:- | xxhsum -H1 | cut -d' ' -f1)" ]
+check "board-raster: the digest is the XXH64 of the PNG's RGBA bytes" $?
+[ "$(identify -format '%w %h' "$tmp/br.png")" = "196 41" ]; check "board-raster: one pixel a dot" $?
+# A marquee of 10 characters repeats every 196 + 60 frames.
+"$tool" board-raster --kind rail --rows "$br_rows" --amber 25 --marquee ABCDEFGHIJ --frame 296 "$tmp/br2.png" >"$tmp/br2"
+[ "$(tail -1 "$tmp/br2")" = "$(tail -1 "$tmp/br")" ]; check "board-raster: the marquee repeats after 256 frames" $?
+"$tool" board-raster --kind rail --rows "$br_rows" --amber 25 --marquee ABCDEFGHIJ --frame 41 "$tmp/br3.png" >"$tmp/br3"
+[ "$(tail -1 "$tmp/br3")" != "$(tail -1 "$tmp/br")" ]; check "board-raster: the marquee moves a dot a frame" $?
+# 32 characters from dot 2 end at column 192: amber there, unlit beyond.
+grep -q '(255,184,26' <(convert "$tmp/br.png" -crop 1x7+192+12 +repage -depth 8 -format %c histogram:info:-)
+check "board-raster: the 32nd character's last column is 192" $?
+[ "$(convert "$tmp/br.png" -crop 3x7+193+12 +repage -depth 8 -format %c histogram:info:- | grep -c .)" -eq 1 ] &&
+  grep -q '(6,5,4' <(convert "$tmp/br.png" -crop 3x7+193+12 +repage -depth 8 -format %c histogram:info:-)
+check "board-raster: nothing lit right of column 192" $?
+grep -q '(96,255,128' <(convert "$tmp/br.png" -crop 30x7+152+2 +repage -depth 8 -format %c histogram:info:-)
+check "board-raster: the status after 25 characters is green" $?
+"$tool" board-raster --kind metro --rows 'LINE 4' "$tmp/bm.png" >"$tmp/bm"; check "board-raster metro: exit 0" $?
+grep -qxF 'dots 148 41' "$tmp/bm"; check "board-raster: a metro board is 148 x 41 dots" $?
+expect_exit "board-raster without --rows" 2 "$tool" board-raster --kind rail "$tmp/bx.png"
+grep -qxF 'usage: kestrelmoor-tool board-raster --kind rail|metro --rows R0|R1|R2 [--amber A0,A1,A2] [--marquee M] [--frame F] OUT.png' "$tmp/err"
+check "board-raster usage line" $?
+expect_exit "board-raster of another kind" 2 "$tool" board-raster --kind bus --rows A "$tmp/bx.png"
+expect_exit "board-raster with four rows" 2 "$tool" board-raster --kind rail --rows 'A|B|C|D' "$tmp/bx.png"
+expect_exit "board-raster with a bad amber split" 2 "$tool" board-raster --kind rail --rows A --amber x "$tmp/bx.png"
+
 # clock-replay: a trace with a stall, a wrap and a sweep gives the transit clock's numbers
 cat >"$tmp/trace.txt" <<'TRACE'
 # Anchored at tick 1000 at 10 s, no beacon: free for 1.5 s, then held at the ceiling.

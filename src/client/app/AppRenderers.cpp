@@ -13,6 +13,7 @@ void AppRenderers::Load(int framebufferWidth, int framebufferHeight, Rendering::
     m_flora.emplace();
     m_beacon.emplace();
     m_boundaryWalls.emplace();
+    m_boards.emplace();
     m_pathDebugLines.emplace();
     m_journeyLines.emplace();
     m_sky.emplace();
@@ -40,6 +41,9 @@ void AppRenderers::Release()
     if (m_boundaryWalls)
         m_boundaryWalls->Dispose();
     m_boundaryWalls.reset();
+    if (m_boards)
+        m_boards->Dispose();
+    m_boards.reset();
     for (std::optional<Rendering::PathGraphLineRenderer>* lines : {&m_pathDebugLines, &m_journeyLines}) {
         if (*lines)
             (*lines)->Dispose();

@@ -4,6 +4,7 @@
 
 #include "client/rendering/ActorRenderer.hpp"
 #include "client/rendering/BoundaryWallRenderer.hpp"
+#include "client/rendering/DepartureBoardSystem.hpp"
 #include "client/rendering/MicroPropRenderer.hpp"
 #include "client/rendering/PathGraphLineRenderer.hpp"
 #include "client/rendering/PostFxPipeline.hpp"
@@ -48,6 +49,7 @@ public:
     Rendering::PostFxPipeline* PostFx() { return m_postFx ? &*m_postFx : nullptr; }
     Rendering::WaterRenderer* Water() { return m_water ? &*m_water : nullptr; }
     Rendering::BoundaryWallRenderer* BoundaryWalls() { return m_boundaryWalls ? &*m_boundaryWalls : nullptr; }
+    Rendering::DepartureBoardSystem* Boards() { return m_boards ? &*m_boards : nullptr; }
     Rendering::WaypointBeaconRenderer* Beacon() { return m_beacon ? &*m_beacon : nullptr; }
     // The path-debug overlay's lines and the journey lines.
     Rendering::PathGraphLineRenderer* PathDebugLines() { return m_pathDebugLines ? &*m_pathDebugLines : nullptr; }
@@ -60,6 +62,7 @@ private:
     std::optional<Rendering::UnderwaterFloraRenderer> m_flora;
     std::optional<Rendering::WaypointBeaconRenderer> m_beacon;
     std::optional<Rendering::BoundaryWallRenderer> m_boundaryWalls;
+    std::optional<Rendering::DepartureBoardSystem> m_boards;
     std::optional<Rendering::PathGraphLineRenderer> m_pathDebugLines;
     std::optional<Rendering::PathGraphLineRenderer> m_journeyLines;
     std::optional<Rendering::SkyRenderer> m_sky;

@@ -32,6 +32,7 @@
 #include "client/app/WorldView.hpp"
 #include "client/boot/PregenRunner.hpp"
 #include "client/rendering/CameraFov.hpp"
+#include "client/rendering/DepartureBoardSystem.hpp"
 #include "client/rendering/FarVistaRenderer.hpp"
 #include "client/rendering/GlState.hpp"
 #include "client/rendering/GlStateSnapshot.hpp"
@@ -42,6 +43,7 @@
 #include "client/rendering/UnderwaterFloraRenderer.hpp"
 #include "client/rendering/WaterMath.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "client/world/IChunkSource.hpp"
 #include "client/ui/LoadingThrobber.hpp"
 #include "client/ui/PregenSplash.hpp"
 #include "client/world/TransitPredictor.hpp"
@@ -557,6 +559,26 @@ void FrameComposer::DrawSceneActors(const FrameCamera::FrameView& frame, float d
             m_scenePasses->RenderBuildingDoors(frame.Eye);
             glUseProgram(0);
         });
+    DrawDepartureBoards(frame);
+}
+
+void FrameComposer::DrawDepartureBoards(const FrameCamera::FrameView& frame)
+{
+    Rendering::DepartureBoardSystem* boards = m_renderers.Boards();
+    const std::shared_ptr<const BuiltWorld>& built = m_construction.Current();
+    // The development pattern world has no transit networks, so no boards.
+    if (boards == nullptr || built == nullptr || !built->Generated)
+        return;
+    Scene::TransitClock& clock = m_state.TransitClock;
+    const std::int64_t transitTicks = clock.IsSynced() ? static_cast<std::int64_t>(clock.TicksNow(m_now)) : -1;
+    World::IChunkSource* source = built->Source.get();
+    Rendering::DepartureBoardSystem::SolidTest solid;
+    if (source != nullptr)
+        solid = [source](std::int64_t x, std::int64_t y, std::int64_t z) { return source->IsSolidAtIfReady(x, y, z); };
+    RunPass("the departure boards", [&] {
+        boards->UpdateAndDraw(*built->Generated, m_construction.Predictor(), frame.ViewProjection, frame.Eye, m_now,
+                              transitTicks, solid);
+    });
 }
 
 void FrameComposer::DrawFlora(const FrameCamera::FrameView& frame)

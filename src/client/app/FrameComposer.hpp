@@ -236,8 +236,10 @@ private:
     void DrawShadows(Rendering::ChunkRenderManager& chunks, const glm::dvec3& eye, float dayFraction);
     void DrawSmallProps(Rendering::ChunkRenderManager& chunks, const FrameCamera::FrameView& frame, float day);
     // Sections "actors" and "vehicles": people, vehicles and parked cars, the faded actors' pruning,
-    // the ride log's row, lift cars and building doors.
+    // the ride log's row, lift cars and building doors, and the departure boards.
     void DrawSceneActors(const FrameCamera::FrameView& frame, float day, double elapsedSeconds);
+    // The departure boards of a generated world near the eye, after the lifts and doors.
+    void DrawDepartureBoards(const FrameCamera::FrameView& frame);
     void DrawFlora(const FrameCamera::FrameView& frame);
     // The pulsing beacon over the map waypoint, standing on the ground there.
     void DrawBeacon(Rendering::WaypointBeaconRenderer& beacon, const FrameCamera::FrameView& frame);

@@ -543,6 +543,7 @@ void GameApp::OnLoad()
     }
     const auto [fbWidth, fbHeight] = m_window.FramebufferSize();
     m_renderers.Load(fbWidth, fbHeight, Environment().FxTiming);
+    m_worldConstruction.UseBoards(m_renderers.Boards());
     m_probes.OnLoad();
     // The retention budgets; the video memory is asked of the new context, before any world.
     ResolveRetentionBudgets();
@@ -648,6 +649,7 @@ void GameApp::OnClosing()
     m_world.Release();
     m_menu.Release();
     m_frame.Release();
+    m_worldConstruction.UseBoards(nullptr);
     m_renderers.Release();
 }
 
@@ -666,6 +668,7 @@ void GameApp::Dispose()
         m_world.Release();
         m_menu.Release();
         m_frame.Release();
+        m_worldConstruction.UseBoards(nullptr);
         m_renderers.Release();
     }
     m_window.Dispose();

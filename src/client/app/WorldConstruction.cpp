@@ -13,6 +13,7 @@
 #include "client/app/WorldView.hpp"
 #include "client/app/DoorReport.hpp"
 #include "client/physics/BarrierWorld.hpp"
+#include "client/rendering/DepartureBoardSystem.hpp"
 #include "client/scene/DoorAnimator.hpp"
 #include "client/scene/LiftWorld.hpp"
 #include "client/world/BuildingOccluders.hpp"
@@ -173,6 +174,10 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
         m_predictor->BorderRadius = m_state.Border.Radius;
         // One freight window lasts one world-clock day.
         m_predictor->FreightWindows = m_state.TimeScale;
+    }
+    if (m_boards != nullptr) {
+        m_boards->SetBorder(m_state.Border.CentreX, m_state.Border.CentreZ, m_state.Border.Radius);
+        m_boards->SetTimeScale(m_state.TimeScale);
     }
     m_state.SpawnPoint = spawn;
     if (m_mapsBuilt)

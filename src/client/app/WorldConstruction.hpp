@@ -27,6 +27,9 @@ class LiftWorld;
 namespace Physics {
 class BarrierWorld;
 }
+namespace Rendering {
+class DepartureBoardSystem;
+}
 namespace World {
 class ChunkPrefetcher;
 class GeneratedChunkSource;
@@ -85,6 +88,9 @@ public:
 
     // Closes the window once --print-doors has logged the doors (the run ends there).
     void UseCloseWindow(std::function<void()> closeWindow) { m_closeWindow = std::move(closeWindow); }
+    // The departure boards, told the border and the time scale of every world built (none before
+    // the window loads and after it closes).
+    void UseBoards(Rendering::DepartureBoardSystem* boards) { m_boards = boards; }
     // Called once the maps' sources and the border of a new world are set (the full map is made there).
     void UseMapsBuilt(std::function<void()> mapsBuilt) { m_mapsBuilt = std::move(mapsBuilt); }
 
@@ -137,6 +143,7 @@ private:
     World::SightFieldBuilder::OccluderSource m_occluders;
     std::function<void()> m_closeWindow;
     std::function<void()> m_mapsBuilt;
+    Rendering::DepartureBoardSystem* m_boards = nullptr;
     std::shared_ptr<const BuiltWorld> m_world;
     std::shared_ptr<World::ChunkPrefetcher> m_prefetcher;
     std::unique_ptr<World::TransitPredictor> m_predictor;

@@ -39,6 +39,12 @@ bool BoardJobQueue::IsInFlight(const Key& key) const
     return m_inFlight.contains(key);
 }
 
+std::size_t BoardJobQueue::InFlightCount() const
+{
+    std::lock_guard guard(m_lock);
+    return m_inFlight.size();
+}
+
 void BoardJobQueue::Dispose()
 {
     std::lock_guard guard(m_lock);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -43,6 +44,8 @@ public:
 
     // Whether the key is queued or running now.
     bool IsInFlight(const Key& key) const;
+    // How many jobs are queued or running now (0: the queue has gone idle).
+    std::size_t InFlightCount() const;
 
     // Sets the disposed flag: the drain thread stops after its current job. Later Enqueue calls are
     // refused.
