@@ -429,18 +429,22 @@ TEST(ClientEndToEndTest, AnOfflineSmokeRunDrawsTheWorldsTerrainUnderTheSkyAndThe
     // Sky at the top: bright and blue. Below the horizon the pattern world's ground: green grass
     // blocks and grey asphalt, not the sky's darkening blue (which is what a frame without the
     // chunk passes shows there).
-    const Rgb sky = BoxMean(shot, 0, 0, 480, 40);
-    EXPECT_GT(sky.B, sky.R + 20.0);
-    const Rgb ground = BoxMean(shot, 0, 200, 480, 70);
-    EXPECT_GT(ground.G, ground.B + 5.0) << ground.R << " " << ground.G << " " << ground.B;
-    EXPECT_LT(ground.B, sky.B - 40.0);
-    // The second run, with every chunk built again, shows the same ground. The clouds above drift
-    // with the clock, and the sun with the scene's clock, which counts the steps of each run: the
-    // shading and the shadow edges may shift a little, so only larger changes count. The pattern
-    // world's person and three vehicles move with the clock as well, and a vehicle passing near
-    // the eye takes a large share of the picture with its shadow: up to a fifth of the ground may
-    // differ (without the ground's chunks most of it turns to sky).
-    EXPECT_LE(DifferingPixels(shot, dir.Path() / "second.bmp", 120, 10), 480 * 150 * 20 / 100);
+    // The second run, with every chunk built again, shows the same: both pictures are checked.
+    for (const char* name : {"first.bmp", "second.bmp"}) {
+        const Rgb sky = BoxMean(dir.Path() / name, 0, 0, 480, 40);
+        EXPECT_GT(sky.B, sky.R + 20.0) << name;
+        const Rgb ground = BoxMean(dir.Path() / name, 0, 200, 480, 70);
+        EXPECT_GT(ground.G, ground.B + 5.0) << name << ": " << ground.R << " " << ground.G << " " << ground.B;
+        EXPECT_LT(ground.B, sky.B - 40.0) << name;
+    }
+    // And the same ground pixel by pixel, but for what moves with time. The clouds drift with the
+    // clock, and the sun with the scene's clock, which counts the steps of each run: the shading
+    // and the shadow edges may shift a little, so only larger changes count. The pattern world's
+    // person and three vehicles move with the clock as well, and how far they have come by the
+    // last frame depends on how fast the machine renders: a vehicle passing near the eye takes a
+    // large share of the ground with its shadow (a fifth of it seen on a loaded machine). Up to a
+    // third may differ; without the ground's chunks most of it turns to sky.
+    EXPECT_LE(DifferingPixels(shot, dir.Path() / "second.bmp", 120, 10), 480 * 150 / 3);
 }
 
 // The pixels of one of our screenshots (uncompressed 32-bit bottom-up BMP), top row first.
