@@ -148,7 +148,11 @@ bool RailNetworkGen::RouteEnvelopeBlocksBand(const RouteGeom& geom, std::int64_t
     const auto meets = [yLo, yHi](std::int32_t top) {
         return std::int64_t{yHi} >= std::int64_t{top} - EnvelopeBelow && std::int64_t{yLo} <= std::int64_t{top} + EnvelopeAbove;
     };
+    const RailRect column{x, z, x, z};
     for (const RouteGeomPtr& n : *EnvelopeNeighbors(geom)) {
+        // A route's bounds hold its legs' bands and its corner ring with room to spare.
+        if (!n->Bounds.Meets(column))
+            continue;
         const ProfilePtr profile = ProfileFor(*n);
         const HumpList humps = HumpsFor(*n);
         for (std::int32_t j = 0; j < n->LegCount(); ++j) {
