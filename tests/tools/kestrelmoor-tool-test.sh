@@ -900,7 +900,7 @@ box=417,-1,155,419,1,157
 "$tool" gen-chunks --seed 77 --box "$box" >"$tmp/gcb-1" 2>/dev/null; check "gen-chunks over a bus stop: exit 0" $?
 "$tool" gen-chunks --seed 77 --box "$box" --threads 8 --shuffle 5 >"$tmp/gcb-8" 2>/dev/null
 cmp -s "$tmp/gcb-1" "$tmp/gcb-8"; check "gen-chunks over a bus stop: same for 1 and 8 threads" $?
-[ "$(tail -1 "$tmp/gcb-1")" = "digest 9f2de5733cbd7270" ]; check "gen-chunks over a bus stop: golden digest" $?
+[ "$(tail -1 "$tmp/gcb-1")" = "digest f3f6bf3207604174" ]; check "gen-chunks over a bus stop: golden digest" $?
 
 # slice: the spawn city from above, the same for any thread count; one level; bad arguments
 "$tool" slice --seed 77 --top --x -128 --z -128 --size 256 "$tmp/sl-1.png" >"$tmp/sl-1"; check "slice: exit 0" $?

@@ -16,6 +16,7 @@
 #include "core/NumberText.hpp"
 #include "core/Voxels/MaterialRegistry.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
+#include "worldgen/transit/RailPopulator.hpp"
 
 namespace Kestrelmoor::Tool {
 
@@ -31,7 +32,7 @@ constexpr std::array<std::string_view, 4> Required{"seed", "x", "z", "size"};
 constexpr std::int64_t MaxSize = 4096;
 constexpr std::int64_t MaxThreads = 64;
 constexpr std::int64_t Edge = std::int64_t{1} << 40;
-// Nothing generated but buildings stands higher above its column's top than this.
+// Nothing generated but buildings and the railway stands higher above its column's top than this.
 constexpr std::int32_t DressingReach = 64;
 
 struct Options : SquareOptions {
@@ -123,6 +124,12 @@ int RunSlice(std::span<const std::string> args)
                     if (box.MinX <= x1 && x0 < box.MaxX && box.MinZ <= z1 && z0 < box.MaxZ)
                         startY = std::max(startY, box.MaxY - 1);
                 }
+        // The railway's towers stand up to 34 over the highest deck of a route.
+        const auto& rail = *world.RailNetwork;
+        for (const auto& geom : rail.RoutesIntersecting(cx * 32, cz * 32, cx * 32 + 31, cz * 32 + 31))
+            startY = std::max<std::int64_t>(startY, std::int64_t{WorldGen::Transit::RouteGeom::MaxDeckTop(
+                                                        *rail.ProfileFor(*geom), *rail.HumpsFor(*geom))} +
+                                                        WorldGen::Transit::RailPopulator::RouteReachAbove);
         std::int64_t missing = (x1 - x0 + 1) * (z1 - z0 + 1);
         for (std::int64_t cy = startY >> 5; missing > 0 && cy >= (lowest >> 5) - 1; --cy) {
             const auto chunk = pipeline.GenerateChunk(coord(cy));

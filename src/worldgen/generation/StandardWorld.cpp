@@ -9,6 +9,7 @@
 #include "worldgen/structures/FurnishingPlanner.hpp"
 #include "worldgen/structures/RoomPlanner.hpp"
 #include "worldgen/transit/BusStopPopulator.hpp"
+#include "worldgen/transit/RailPopulator.hpp"
 #include "worldgen/transit/SubwayPopulator.hpp"
 
 namespace Kestrelmoor::WorldGen::Generation {
@@ -28,9 +29,11 @@ StandardWorld::Parts StandardWorld::Compose(std::uint64_t seed)
     });
     auto themes = std::make_shared<const Tiers::CityThemeProvider>(outdoor);
     auto busNetwork = std::make_shared<const Transit::BusNetworkGen>(outdoor);
-    // After the terrain stage come the stages in their order: structures, the bus stops, and the
-    // metro last, carving its tubes, halls and kiosks through whatever stands there.
+    // After the terrain stage come the stages in their order: structures, the railway over them,
+    // the bus stops, and the metro last, carving its tubes, halls and kiosks through whatever
+    // stands there.
     std::vector<Outdoor::WorldPipeline::Stage> stages{structures,
+                                                      std::make_shared<const Transit::RailPopulator>(railNetwork),
                                                       std::make_shared<const Transit::BusStopPopulator>(busNetwork),
                                                       std::make_shared<const Transit::SubwayPopulator>(metroNetwork)};
     auto pipeline = std::make_shared<const Outdoor::WorldPipeline>(outdoor, std::move(stages));

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -21,6 +22,14 @@ constexpr std::int64_t AreaZoneShift = 8;
 constexpr std::int64_t AreaBlockSize = std::int64_t{1} << AreaBlockShift;
 // Edges and cross-country lines are scanned this many blocks (cells) beyond the rectangle.
 constexpr std::int64_t AreaScanMargin = 2;
+// A neighbouring deck's envelope: its legs' bands grown along and across, its corner ring, and
+// the heights around its deck top.
+constexpr std::int64_t EnvelopeAlongReach = 15;
+constexpr std::int64_t EnvelopeAcrossBelow = 15;
+constexpr std::int64_t EnvelopeAcrossAbove = 14;
+constexpr std::int64_t EnvelopeRing = 27;
+constexpr std::int64_t EnvelopeBelow = 2;
+constexpr std::int64_t EnvelopeAbove = 17;
 
 std::int64_t AreaFloorDiv(std::int64_t a, std::int64_t b)
 {
@@ -120,6 +129,51 @@ RailNetworkGen::LegList RailNetworkGen::LegsCrossingZone(std::int64_t zx, std::i
         legs.erase(std::unique(legs.begin(), legs.end()), legs.end());
         return std::make_shared<const std::vector<RouteLeg>>(std::move(legs));
     });
+}
+
+RailNetworkGen::GeomList RailNetworkGen::EnvelopeNeighbors(const RouteGeom& geom) const
+{
+    return Memoised(m_envelopeNeighbors, OrderKey(geom.Order), [&] {
+        std::vector<RouteGeomPtr> others =
+            RoutesIntersecting(geom.Bounds.MinX, geom.Bounds.MinZ, geom.Bounds.MaxX, geom.Bounds.MaxZ);
+        std::erase_if(others, [&geom](const RouteGeomPtr& o) { return o->Order == geom.Order; });
+        return std::make_shared<const std::vector<RouteGeomPtr>>(std::move(others));
+    });
+}
+
+bool RailNetworkGen::RouteEnvelopeBlocksBand(const RouteGeom& geom, std::int64_t x, std::int64_t z, std::int32_t yLo,
+                                             std::int32_t yHi) const
+{
+    // The envelope of a deck top: from 2 below it to 17 above.
+    const auto meets = [yLo, yHi](std::int32_t top) {
+        return std::int64_t{yHi} >= std::int64_t{top} - EnvelopeBelow && std::int64_t{yLo} <= std::int64_t{top} + EnvelopeAbove;
+    };
+    const RailRect column{x, z, x, z};
+    for (const RouteGeomPtr& n : *EnvelopeNeighbors(geom)) {
+        // A route's bounds hold its legs' bands and its corner ring with room to spare.
+        if (!n->Bounds.Meets(column))
+            continue;
+        const ProfilePtr profile = ProfileFor(*n);
+        const HumpList humps = HumpsFor(*n);
+        for (std::int32_t j = 0; j < n->LegCount(); ++j) {
+            const RouteLeg& leg = n->Leg(j);
+            const std::int64_t u = leg.AlongX ? x : z;
+            const std::int64_t v = (leg.AlongX ? z : x) - leg.Cross;
+            if (u >= leg.A0 - EnvelopeAlongReach && u <= leg.A1 + EnvelopeAlongReach && v >= -EnvelopeAcrossBelow &&
+                v <= EnvelopeAcrossAbove && meets(RouteGeom::DeckTopAt(j, u, *profile, *humps)))
+                return true;
+        }
+        if (const std::optional<RouteArc> arc = ArcFor(*n)) {
+            const std::int64_t dx = x - arc->CenterX(), dz = z - arc->CenterZ();
+            if (dx * arc->DirIn >= 0 && dz * arc->DirOut <= 0) {
+                const std::int64_t r = RouteArc::ISqrt(dx * dx + dz * dz);
+                if (r >= arc->Radius - EnvelopeRing && r <= arc->Radius + EnvelopeRing &&
+                    meets(profile->At(0, arc->CenterX())))
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool RailNetworkGen::BuildingAt(std::int64_t x, std::int64_t z) const

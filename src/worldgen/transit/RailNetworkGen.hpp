@@ -377,6 +377,13 @@ public:
     const std::shared_ptr<const Streets::OrganicOverlay>& OrganicTile(std::int64_t x, std::int64_t z) const;
     // How many zone cells' overlays are stored.
     std::size_t OrganicTileCount() const;
+    // The other geometries (another Order) whose bounds meet the geometry's bounds.
+    GeomList EnvelopeNeighbors(const RouteGeom& geom) const;
+    // Whether the deck envelope of a neighbouring route (2 below its deck top to 17 above, over
+    // its legs' bands and its corner ring) comes within yLo ... yHi at the column; the geometry
+    // itself is never looked at.
+    bool RouteEnvelopeBlocksBand(const RouteGeom& geom, std::int64_t x, std::int64_t z, std::int32_t yLo,
+                                 std::int32_t yHi) const;
 
     // ---- Stops.
 
@@ -630,6 +637,7 @@ private:
     mutable Table<bool> m_culled;
     mutable Table<bool> m_termini;
     mutable Table<HostResolution> m_hostResolutions;
+    mutable Table<GeomList> m_envelopeNeighbors;
     // Route bounds by waypoint array; holding the array keeps its address from being reused.
     mutable std::unordered_map<std::shared_ptr<const std::vector<Core::Worlds::VoxelCoord>>, RailRect> m_routeBounds;
 

@@ -26,17 +26,6 @@ constexpr std::int64_t StopsConflictReach = 512;
 constexpr std::int64_t StopsBandBelow = 14;
 constexpr std::int64_t StopsBandAbove = 13;
 
-// The end anchors of F (on leg 0's axis) and of S (on the last leg's axis).
-std::int64_t EndAnchorF(const RouteGeom& g)
-{
-    return g.Leg(0).AlongX ? g.F.AnchorX : g.F.AnchorZ;
-}
-
-std::int64_t EndAnchorS(const RouteGeom& g)
-{
-    return g.Leg(g.LegCount() - 1).AlongX ? g.S.AnchorX : g.S.AnchorZ;
-}
-
 // The L's corner on a leg's axis: x = S.AnchorX on leg 0, z = F.AnchorZ on the other.
 std::int64_t CornerOn(const RouteGeom& g, std::int32_t leg)
 {
@@ -89,9 +78,9 @@ bool RailNetworkGen::StopAnchorFits(const RouteGeom& geom, const std::optional<R
     const RouteLeg& l = geom.Leg(leg);
     if (along - StopWindowHalf < l.A0 + StopLegSpare || along + StopWindowHalf > l.A1 - StopLegSpare)
         return false;
-    if (leg == 0 && std::abs(along - EndAnchorF(geom)) <= StopEndDistance)
+    if (leg == 0 && std::abs(along - geom.EndAnchorF()) <= StopEndDistance)
         return false;
-    if (leg == geom.LegCount() - 1 && std::abs(along - EndAnchorS(geom)) <= StopEndDistance)
+    if (leg == geom.LegCount() - 1 && std::abs(along - geom.EndAnchorS()) <= StopEndDistance)
         return false;
     if (arc && (arc->BeyondCorner(leg, along - StopWindowHalf) || arc->BeyondCorner(leg, along + StopWindowHalf)))
         return false;
@@ -340,7 +329,7 @@ std::vector<RouteStop> RailNetworkGen::FilterByLevel(const RouteGeom& geom, std:
                                                      std::int32_t levelF, std::int32_t levelS, const StopGround& ground)
 {
     const std::int32_t last = geom.LegCount() - 1;
-    const std::int64_t endF = EndAnchorF(geom), endS = EndAnchorS(geom);
+    const std::int64_t endF = geom.EndAnchorF(), endS = geom.EndAnchorS();
     struct Pin {
         std::int32_t Leg;
         std::int64_t Along;

@@ -44,6 +44,10 @@ struct RouteGeom {
     bool OnAnyDeck(std::int64_t x, std::int64_t z, std::int32_t skipLeg) const;
     static RailRect ComputeBounds(std::span<const RouteLeg> legs, const StationHalf& f, const StationHalf& s);
 
+    // The end anchors: F's coordinate on leg 0's axis, S's on the last leg's axis.
+    std::int64_t EndAnchorF() const { return Leg(0).AlongX ? F.AnchorX : F.AnchorZ; }
+    std::int64_t EndAnchorS() const { return Leg(LegCount() - 1).AlongX ? S.AnchorX : S.AnchorZ; }
+
     std::int32_t LegCount() const { return static_cast<std::int32_t>(Legs->size()); }
     const RouteLeg& Leg(std::int32_t i) const { return Legs->at(static_cast<std::size_t>(i)); }
 

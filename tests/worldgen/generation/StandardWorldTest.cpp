@@ -14,6 +14,7 @@
 #include "worldgen/structures/BuildingPlacement.hpp"
 #include "worldgen/structures/PropStamp.hpp"
 #include "worldgen/transit/BusStopPopulator.hpp"
+#include "worldgen/transit/RailPopulator.hpp"
 #include "worldgen/transit/SubwayPopulator.hpp"
 
 namespace Kestrelmoor::WorldGen::Generation {
@@ -69,15 +70,19 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
                                 "MetroNetwork = SubwayNetworkGen }");
     EXPECT_EQ(parts.Structures->Seed(), Seed);
     // The terrain stage, which asks the structures stage where trees may stand, the structures,
-    // the bus stops and the metro last; the structures stage keeps off the metro's kiosks.
-    ASSERT_EQ(parts.Pipeline->Stages().size(), 4u);
+    // the railway, the bus stops and the metro last; the structures stage keeps off the metro's
+    // kiosks.
+    ASSERT_EQ(parts.Pipeline->Stages().size(), 5u);
     EXPECT_EQ(parts.Pipeline->Stages()[0].get(), &parts.Pipeline->Terrain());
     EXPECT_EQ(parts.Pipeline->Terrain().FootprintQuery(), parts.Structures.get());
     EXPECT_EQ(parts.Pipeline->Stages()[1].get(), parts.Structures.get());
-    const auto* busStops = dynamic_cast<const Transit::BusStopPopulator*>(parts.Pipeline->Stages()[2].get());
+    const auto* railway = dynamic_cast<const Transit::RailPopulator*>(parts.Pipeline->Stages()[2].get());
+    ASSERT_NE(railway, nullptr);
+    EXPECT_EQ(&railway->Network(), parts.RailNetwork.get());
+    const auto* busStops = dynamic_cast<const Transit::BusStopPopulator*>(parts.Pipeline->Stages()[3].get());
     ASSERT_NE(busStops, nullptr);
     EXPECT_EQ(&busStops->Network(), parts.BusNetwork.get());
-    const auto* metro = dynamic_cast<const Transit::SubwayPopulator*>(parts.Pipeline->Stages()[3].get());
+    const auto* metro = dynamic_cast<const Transit::SubwayPopulator*>(parts.Pipeline->Stages()[4].get());
     ASSERT_NE(metro, nullptr);
     EXPECT_EQ(&metro->Network(), parts.MetroNetwork.get());
     EXPECT_EQ(&parts.MetroNetwork->Outdoor(), parts.Outdoor.get());
@@ -105,7 +110,8 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 // of the spawn city, from its pad to the headroom over its roof. Re-recorded when buildings got their street doors,
 // door frames, canopies, sign bands, guide stripes, courtyards, fire escapes and arcology features, and when
 // they got their planned rooms and doors in place of one open hall per storey (the same boxes), and when the
-// furnished rooms got their small props on counters, desks, shelves and tables (the same boxes).
+// furnished rooms got their small props on counters, desks, shelves and tables (the same boxes). The bus stop's box
+// was re-recorded when the railway stage came: the track of the spur to Karton's station reaches it.
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
@@ -117,7 +123,7 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
     const BoxCase boxes[] = {
         {{-8, -1, -8}, {7, 2, 7}, "86fedc9cdc813b7f", false, true},
         {{352, -1, 150}, {359, 1, 157}, "8ec814bfd608406c", false, true},
-        {{417, -1, 155}, {419, 1, 157}, "9f2de5733cbd7270", true, false},
+        {{417, -1, 155}, {419, 1, 157}, "f3f6bf3207604174", true, false},
         {{-48, -1, -32}, {-37, 1, -21}, "f7eaff51c0f37f67", true, true},
         {{-64, 0, -256}, {-57, 1, -249}, "c763e4e40fec0e91", false, true},
         {{9, 0, 8}, {10, 15, 10}, "8c42f27d94b8c259", false, true},
@@ -132,10 +138,10 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
         EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 12), inOrder);
         EXPECT_NE(Checksums(*other.Pipeline, chunks, 8, 13), inOrder);
         EXPECT_EQ(Digest(chunks, inOrder), box.Golden);
-        const Outdoor::WorldPipeline withoutStops(one.Outdoor, {one.Structures});
+        const Outdoor::WorldPipeline withoutStops(one.Outdoor, {one.Structures, one.Pipeline->Stages()[2]});
         withoutStops.Terrain().SetFootprintQuery(one.Structures);
         EXPECT_EQ(Checksums(withoutStops, chunks, 8, 14) != inOrder, box.HasStop);
-        const Outdoor::WorldPipeline treesAnywhere(one.Outdoor, {one.Structures});
+        const Outdoor::WorldPipeline treesAnywhere(one.Outdoor, {one.Structures, one.Pipeline->Stages()[2]});
         EXPECT_EQ(Checksums(treesAnywhere, chunks, 8, 15) != Checksums(withoutStops, chunks, 8, 16), box.TreesMoved);
     }
 }
@@ -144,7 +150,8 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 // kiosk, from the tube's floor at -27 to over the street at 8) and around its north-west corner
 // come out the same from one thread in order and from eight threads in two shuffled orders, from
 // two compositions; without the metro stage they come out otherwise, and the golden digests
-// (those kestrelmoor-tool gen-chunks prints for these boxes) guard the whole.
+// (those kestrelmoor-tool gen-chunks prints for these boxes) guard the whole. The station's box
+// was re-recorded when the railway stage came: a town branch's track runs through it at z = -1724.
 TEST(StandardWorldConcurrencyTest, MetroChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
@@ -152,12 +159,13 @@ TEST(StandardWorldConcurrencyTest, MetroChunksDoNotDependOnThreadsOrOrder)
         const char* Golden;
     };
     const BoxCase boxes[] = {
-        {{3, -1, -54}, {8, 0, -52}, "1ccdea71d8f7932b"},
+        {{3, -1, -54}, {8, 0, -52}, "d2e3bf007eebb403"},
         {{-21, -1, -53}, {-18, -1, -50}, "f28354d2e30c1b09"},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
     const StandardWorld::Parts two = StandardWorld::Compose(Seed);
-    const Outdoor::WorldPipeline withoutMetro(one.Outdoor, {one.Structures, one.Pipeline->Stages()[2]});
+    const Outdoor::WorldPipeline withoutMetro(one.Outdoor,
+                                              {one.Structures, one.Pipeline->Stages()[2], one.Pipeline->Stages()[3]});
     withoutMetro.Terrain().SetFootprintQuery(one.Structures);
     for (const BoxCase& box : boxes) {
         const auto chunks = Box(box.Min, box.Max);
@@ -172,6 +180,45 @@ TEST(StandardWorldConcurrencyTest, MetroChunksDoNotDependOnThreadsOrOrder)
     const auto [x, z] = (*one.MetroNetwork->GeomFor(0, 0)->Stations)[0].Column(30, 35);
     EXPECT_EQ(kiosk->Get(static_cast<int>(x - 192), 21, static_cast<int>(z + 1728)),
               Core::Voxels::MaterialIds::StationCanopy);
+}
+
+// The railway: a viaduct with its pylons on the spawn city's trunk line east (seed 77, deck 36 at
+// z = -2116), and on seed 78 the branch line's tunnel under the hill south of the spawn (x = 2576,
+// deck 97), its portal where the line enters it (deck 155), and the first tower of the
+// suspension bridge on the cross-country line east (x = 42304, deck 78, tower top 110). The same
+// from one thread in order and from eight threads in two shuffled orders, from two compositions;
+// without the railway stage the chunks come out otherwise; the golden digests (those
+// kestrelmoor-tool gen-chunks prints for these boxes) guard the whole.
+TEST(StandardWorldConcurrencyTest, RailwayChunksDoNotDependOnThreadsOrOrder)
+{
+    struct BoxCase {
+        std::uint64_t Seed;
+        ChunkCoord Min, Max;
+        const char* Golden;
+    };
+    const BoxCase boxes[] = {
+        {77, {100, 0, -67}, {101, 1, -66}, "93f20fcd4d48412a"},
+        {78, {80, 2, 257}, {80, 4, 259}, "17997978c070221f"},
+        {78, {80, 4, 220}, {80, 5, 223}, "10e701df8b9a160e"},
+        {78, {1321, 0, -64}, {1323, 3, -63}, "155cfe96ebe86f59"},
+    };
+    for (const std::uint64_t seed : {std::uint64_t{77}, std::uint64_t{78}}) {
+        const StandardWorld::Parts one = StandardWorld::Compose(seed);
+        const StandardWorld::Parts two = StandardWorld::Compose(seed);
+        const auto stages = one.Pipeline->Stages();
+        const Outdoor::WorldPipeline withoutRailway(one.Outdoor, {stages[1], stages[3], stages[4]});
+        withoutRailway.Terrain().SetFootprintQuery(one.Structures);
+        for (const BoxCase& box : boxes) {
+            if (box.Seed != seed)
+                continue;
+            const auto chunks = Box(box.Min, box.Max);
+            const auto inOrder = Checksums(*one.Pipeline, chunks, 1, 0);
+            EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 31), inOrder);
+            EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 32), inOrder);
+            EXPECT_NE(Checksums(withoutRailway, chunks, 8, 33), inOrder);
+            EXPECT_EQ(Digest(chunks, inOrder), box.Golden) << box.Min.ToString();
+        }
+    }
 }
 
 // The structures stage stamps its buildings into the chunks: half-way up the spawn city's 24-storey

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -357,6 +359,42 @@ TEST(RailClearanceTest, AStretchWithoutRouteGetsTheOneAlwaysFalseProbe)
     const auto routes = net.RoutesIntersecting(-16, -16, 271, 271);
     const auto probe = net.SurfaceCutProbe(-16, -16, 271, 271);
     EXPECT_EQ(probe == RailNetworkGen::NoSurfaceCut(), routes.empty());
+}
+
+// The trunk line east of the spawn city (0, 0, 2) runs at z = -2116 with its deck at 36 by
+// x = 3200; the cross-country line (0, 0, 5) runs 112 further south. Asked for the cross-country
+// line, the trunk's envelope (2 below its deck to 17 above, 15 before and 14 after its centre
+// line) blocks; asked for the trunk itself, its own deck never does.
+TEST(RailClearanceTest, AnEnvelopeIsAnotherRoutesDeckBand)
+{
+    const RailNetworkGen& net = ClearanceNetwork();
+    const RouteGeomPtr trunk = net.EdgeGeomFor(0, 0, true);
+    const RouteGeomPtr crossCountry = net.CrossCountryGeomFor(0, 0, true);
+    ASSERT_TRUE(trunk && crossCountry);
+    ASSERT_EQ(trunk->Leg(0).Cross, -2116);
+    ASSERT_EQ(RouteGeom::DeckTopAt(0, 3200, *net.ProfileFor(*trunk), *net.HumpsFor(*trunk)), 36);
+    const auto neighbours = net.EnvelopeNeighbors(*crossCountry);
+    EXPECT_EQ(neighbours, net.EnvelopeNeighbors(*crossCountry)) << "memoised";
+    EXPECT_TRUE(std::none_of(neighbours->begin(), neighbours->end(),
+                             [&](const RouteGeomPtr& n) { return n->Order == crossCountry->Order; }));
+    EXPECT_TRUE(std::any_of(neighbours->begin(), neighbours->end(),
+                            [&](const RouteGeomPtr& n) { return n->Order == trunk->Order; }));
+    constexpr std::int32_t Low = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t High = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        std::int64_t Z;
+        std::int32_t Lo, Hi;
+        bool Blocks;
+    };
+    const Case cases[] = {
+        {-2116, 34, 34, true},   {-2116, 33, 33, false},  {-2116, 53, 53, true},  {-2116, 54, 54, false},
+        {-2116, Low, 33, false}, {-2116, 54, High, false}, {-2116, 0, 100, true}, {-2131, Low, High, true},
+        {-2132, Low, High, false}, {-2102, Low, High, true}, {-2101, Low, High, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(net.RouteEnvelopeBlocksBand(*crossCountry, 3200, c.Z, c.Lo, c.Hi), c.Blocks)
+            << c.Z << " " << c.Lo << " " << c.Hi;
+    EXPECT_FALSE(net.RouteEnvelopeBlocksBand(*trunk, 3200, -2116, Low, High));
 }
 
 } // namespace
