@@ -15,8 +15,6 @@ namespace Kestrelmoor::Client::Rendering {
 
 namespace {
 
-constexpr std::string_view Tag = "boards";
-
 const std::string NoServiceText = "NO SERVICE AT THIS PLATFORM";
 const std::string AwaitingText = "  AWAITING SERVICE DATA";
 const std::string NoDeparturesText = "        NO SCHEDULED DEPARTURES";
@@ -81,9 +79,8 @@ void DepartureBoardSystem::BuildRailContent(Board& board, const Networks& networ
             m_entries.push_back({call, &unit});
     }
     // Soonest first; equal arrivals keep the predictor's order.
-    std::stable_sort(m_entries.begin(), m_entries.end(), [](const RailEntry& a, const RailEntry& b) {
-        return a.Call.ArriveTick < b.Call.ArriveTick;
-    });
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [](const RailEntry& a, const RailEntry& b) { return a.Call.ArriveTick < b.Call.ArriveTick; });
 
     if (m_entries.empty()) {
         board.Rows[1] = NoDeparturesText;
@@ -179,8 +176,7 @@ std::optional<std::string> DepartureBoardSystem::StationNameNear(const WorldGen:
 }
 
 std::string DepartureBoardSystem::ResolveDestination(const WorldGen::Transit::IRailNetwork* rail,
-                                                     const Simulation::RailRoute& route,
-                                                     std::int32_t direction) const
+                                                     const Simulation::RailRoute& route, std::int32_t direction) const
 {
     if (route.Circular)
         return "CIRCULAR";
@@ -214,14 +210,14 @@ std::string DepartureBoardSystem::DestinationName(const Networks& networks, cons
             std::lock_guard guard(m_cacheLock);
             m_destinationCache[{route.Id, direction}] = name;
         }
-        Core::LogLine(Tag, fmt::format("destination resolved: route {} dir {} -> '{}'", route.Id, direction, name));
+        Core::LogLine(DepartureBoardSystem::LogTag,
+                      fmt::format("destination resolved: route {} dir {} -> '{}'", route.Id, direction, name));
     });
     return Heading(direction);
 }
 
-std::string DepartureBoardSystem::CallingAtLine(const Networks& networks,
-                                                const World::TransitPredictor::RailUnit& unit, std::int32_t stop,
-                                                std::int32_t direction)
+std::string DepartureBoardSystem::CallingAtLine(const Networks& networks, const World::TransitPredictor::RailUnit& unit,
+                                                std::int32_t stop, std::int32_t direction)
 {
     if (stop < 0)
         return {};
@@ -236,8 +232,7 @@ std::string DepartureBoardSystem::CallingAtLine(const Networks& networks,
                        std::vector<std::string> names;
                        if (rail && train) {
                            const auto stopArcs = train->StopArcs();
-                           const std::int32_t end =
-                               direction < 0 ? 0 : static_cast<std::int32_t>(stopArcs.size()) - 1;
+                           const std::int32_t end = direction < 0 ? 0 : static_cast<std::int32_t>(stopArcs.size()) - 1;
                            // Any direction other than -1 runs up the route, as it is named.
                            const std::int32_t step = direction < 0 ? -1 : 1;
                            for (std::int32_t k = stop + step;

@@ -17,8 +17,6 @@ namespace Kestrelmoor::Client::Rendering {
 
 namespace {
 
-constexpr std::string_view Tag = "boards";
-
 // A segment shorter than this (squared, voxels) has no direction of its own.
 constexpr double MinSquaredLength = 0.001;
 // The platform deck's half-width less the margin a board must keep inside it.
@@ -129,10 +127,11 @@ void DepartureBoardSystem::AssertInsidePlatformDeck(const Board& board)
 {
     const float extent = board.HalfW + 0.25f;
     if (extent > DeckLimit)
-        Core::LogErrorLine(Tag, fmt::format("CLEARANCE VIOLATION: board {} half-extent {:.2f} exceeds the platform "
-                                            "deck half-width ({}) minus margin - it would overhang the carriage "
-                                            "envelope",
-                                            board.Key, extent, DeckHalfWidth));
+        Core::LogErrorLine(DepartureBoardSystem::LogTag,
+                           fmt::format("CLEARANCE VIOLATION: board {} half-extent {:.2f} exceeds the platform "
+                                       "deck half-width ({}) minus margin - it would overhang the carriage "
+                                       "envelope",
+                                       board.Key, extent, DeckHalfWidth));
 }
 
 bool DepartureBoardSystem::VolumeClear(const Board& board, std::int32_t along, std::int32_t down,
@@ -166,9 +165,10 @@ void DepartureBoardSystem::Settle(Board& board, const SolidTest& solid)
             board.AlongOffset = along;
             board.DownOffset = down;
             board.Centre = OffsetCentre(board, along, down);
-            Core::LogLine(Tag, fmt::format("{} settled {} voxels along the track{} to clear stamped geometry at the "
-                                           "anchor",
-                                           board.Key, along, down != 0 ? fmt::format(", {} down", down) : ""));
+            Core::LogLine(DepartureBoardSystem::LogTag,
+                          fmt::format("{} settled {} voxels along the track{} to clear stamped geometry at the "
+                                      "anchor",
+                                      board.Key, along, down != 0 ? fmt::format(", {} down", down) : ""));
             return;
         }
 }
@@ -182,7 +182,8 @@ void DepartureBoardSystem::Raster(Board& board, std::int32_t frame)
         board.Pixels.assign(dots * 4, 0);
     for (std::size_t i = 0; i < dots; ++i)
         std::memcpy(&board.Pixels[i * 4], UnlitDot, 4);
-    const std::int32_t staticRows = std::min<std::int32_t>(board.RowCount - 1, static_cast<std::int32_t>(board.Rows.size()));
+    const std::int32_t staticRows =
+        std::min<std::int32_t>(board.RowCount - 1, static_cast<std::int32_t>(board.Rows.size()));
     for (std::int32_t r = 0; r < staticRows; ++r) {
         const std::int32_t split =
             static_cast<std::size_t>(r) < board.AmberChars.size() ? board.AmberChars[static_cast<std::size_t>(r)] : -1;

@@ -15,8 +15,6 @@ namespace Kestrelmoor::Client::Rendering {
 
 namespace {
 
-constexpr std::string_view Tag = "boards";
-
 // |a - b|, which always fits in 64 unsigned bits.
 std::uint64_t Gap(std::int64_t a, std::int64_t b)
 {
@@ -96,7 +94,7 @@ void DepartureBoardSystem::UpdateAndDraw(const Networks& networks, const World::
         const auto z = static_cast<std::int64_t>(eye.z);
         if (!m_loggedActive) {
             m_loggedActive = true;
-            Core::LogLine(Tag, fmt::format("system active, first discovery at ({},{})", x, z));
+            Core::LogLine(DepartureBoardSystem::LogTag, fmt::format("system active, first discovery at ({},{})", x, z));
         }
         m_jobs.Enqueue({"discover", {}}, [this, networks, x, z] { Discover(networks, x, z); });
         Prune(x, z);
@@ -148,12 +146,13 @@ void DepartureBoardSystem::UpdateAndDraw(const Networks& networks, const World::
         const double distance = std::sqrt(squared);
         if (!m_loggedFirstDraw) {
             m_loggedFirstDraw = true;
-            Core::LogLine(Tag, fmt::format("first draw: {} at ({},{},{}) dist {:.1f} halfW {:.2f} halfH {:.2f} rows "
-                                           "'{}' / '{}' marquee '{}'",
-                                           board.Key, Whole(board.Centre.x), Whole(board.Centre.y),
-                                           Whole(board.Centre.z), distance, board.HalfW, board.HalfH,
-                                           board.Rows.size() > 0 ? board.Rows[0] : std::string(),
-                                           board.Rows.size() > 1 ? board.Rows[1] : std::string(), board.Marquee));
+            Core::LogLine(DepartureBoardSystem::LogTag,
+                          fmt::format("first draw: {} at ({},{},{}) dist {:.1f} halfW {:.2f} halfH {:.2f} rows "
+                                      "'{}' / '{}' marquee '{}'",
+                                      board.Key, Whole(board.Centre.x), Whole(board.Centre.y), Whole(board.Centre.z),
+                                      distance, board.HalfW, board.HalfH,
+                                      board.Rows.size() > 0 ? board.Rows[0] : std::string(),
+                                      board.Rows.size() > 1 ? board.Rows[1] : std::string(), board.Marquee));
         }
         if (m_gpu)
             m_gpu->Draw(board, viewProjection, eye, static_cast<float>(distance));
@@ -170,9 +169,9 @@ void DepartureBoardSystem::Census(double now, const std::string& nearestKey, dou
         return;
     m_nextCensus = now + CensusInterval;
     m_lastCensusCount = m_drawnLastFrame;
-    Core::LogLine(Tag, fmt::format("census: {} known, {} drawn, nearest {} at {:.1f} vox (eye {},{},{})",
-                                   m_boards.size(), m_drawnLastFrame, nearestKey, nearestDistance, Whole(eye.x),
-                                   Whole(eye.y), Whole(eye.z)));
+    Core::LogLine(DepartureBoardSystem::LogTag,
+                  fmt::format("census: {} known, {} drawn, nearest {} at {:.1f} vox (eye {},{},{})", m_boards.size(),
+                              m_drawnLastFrame, nearestKey, nearestDistance, Whole(eye.x), Whole(eye.y), Whole(eye.z)));
 }
 
 void DepartureBoardSystem::TakePending()
@@ -187,8 +186,9 @@ void DepartureBoardSystem::TakePending()
         if (!added)
             continue;
         const Board& b = *it->second;
-        Core::LogLine(Tag, fmt::format("+ {} ({}) at ({},{},{}) '{}'", b.Key, KindName(b.Kind), Whole(b.Centre.x),
-                                       Whole(b.Centre.y), Whole(b.Centre.z), b.Name));
+        Core::LogLine(DepartureBoardSystem::LogTag,
+                      fmt::format("+ {} ({}) at ({},{},{}) '{}'", b.Key, KindName(b.Kind), Whole(b.Centre.x),
+                                  Whole(b.Centre.y), Whole(b.Centre.z), b.Name));
     }
 }
 
@@ -212,8 +212,8 @@ void DepartureBoardSystem::Discover(const Networks& networks, std::int64_t x, st
     if (networks.Metro)
         lines = networks.Metro->LinesNear(x, z, DiscoveryRadius);
     if (!m_loggedDiscovery.exchange(true))
-        Core::LogLine(Tag, fmt::format("discovery: {} rail stations, {} subway lines in range", stations.size(),
-                                       lines.size()));
+        Core::LogLine(DepartureBoardSystem::LogTag, fmt::format("discovery: {} rail stations, {} subway lines in range",
+                                                                stations.size(), lines.size()));
 
     const std::int64_t borderX = m_borderCentreX.load(std::memory_order_relaxed);
     const std::int64_t borderZ = m_borderCentreZ.load(std::memory_order_relaxed);
@@ -230,8 +230,7 @@ void DepartureBoardSystem::Discover(const Networks& networks, std::int64_t x, st
                 continue;
             if (axis == nullptr)
                 axis = &route;
-            if (Simulation::RouteBorderPolicy::IsRouteInsideBorder(*route.Waypoints, borderX, borderZ,
-                                                                   borderRadius)) {
+            if (Simulation::RouteBorderPolicy::IsRouteInsideBorder(*route.Waypoints, borderX, borderZ, borderRadius)) {
                 inside = true;
                 break;
             }

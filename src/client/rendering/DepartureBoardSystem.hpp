@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -53,6 +54,8 @@ public:
     enum class BoardKind : std::int32_t { Rail = 0, Subway = 1 };
 
     // Lines of every board: three static rows and the marquee.
+    // The tag of the boards' log lines.
+    static constexpr std::string_view LogTag = "boards";
     static constexpr std::int32_t BoardRows = 4;
     static constexpr std::int32_t RailDotsW = 196;
     static constexpr std::int32_t SubwayDotsW = 148;

@@ -15,7 +15,6 @@ namespace {
 namespace Ids = Core::Voxels::MaterialIds;
 using Core::Voxels::Chunk32;
 
-constexpr std::int64_t ChunkSize = Chunk32::Size;
 // Support slots: 6 along every 32, the deck taken 3 into the slot; a pylon spans E -5 ... 4.
 constexpr std::int64_t SlotPitch = 32;
 constexpr std::int64_t SlotLength = 6;
@@ -126,11 +125,12 @@ RailPopulator::SupportPlan RailPopulator::ComputeSupportPlan(const Reader& in, s
     return {SupportKind::Slid, 0, FindClearAlong(in, leg, m, -1), FindClearAlong(in, leg, m, 1)};
 }
 
-RailPopulator::SupportPlan RailPopulator::SupportPlanAt(const Route& route, const Surroundings& world,
-                                                        std::int32_t leg, std::int64_t m) const
+RailPopulator::SupportPlan RailPopulator::SupportPlanAt(const Route& route, const Surroundings& world, std::int32_t leg,
+                                                        std::int64_t m) const
 {
-    return Memoised(m_supportPlans, {m, leg, 0, route.Geom.Order},
-                    [&] { return ComputeSupportPlan(Reader{route, world}, leg, m); });
+    return Memoised(m_supportPlans, {m, leg, 0, route.Geom.Order}, [&] {
+        return ComputeSupportPlan(Reader{route, world}, leg, m);
+    });
 }
 
 void RailPopulator::StampSupports(const Job& job) const
@@ -139,7 +139,7 @@ void RailPopulator::StampSupports(const Job& job) const
     for (std::int32_t i = 0; i < geom.LegCount(); ++i) {
         const RouteLeg& leg = geom.Leg(i);
         const std::int64_t c = AcrossOrigin(leg, job.Origin);
-        if (leg.Cross + SupportReachAcross < c || c + ChunkSize - 1 < leg.Cross - SupportReachAcross)
+        if (leg.Cross + SupportReachAcross < c || c + Chunk32::Size - 1 < leg.Cross - SupportReachAcross)
             continue;
         const std::int64_t o = AlongOrigin(leg, job.Origin);
         const std::int64_t lo = std::max(o - SupportReachBefore, leg.A0 - LegOverrun);
@@ -164,9 +164,7 @@ void RailPopulator::StampSupportAt(const Job& job, std::int32_t leg, std::int64_
     const SupportPlan plan = SupportPlanAt(job.R, job.World, leg, m);
     const std::int64_t d = job.DeckAt(leg, m + SlotReference);
     switch (plan.Kind) {
-    case SupportKind::Pylon:
-        StampPylonColumns(job, leg, m, PylonLow, PylonHigh, d - 2);
-        break;
+    case SupportKind::Pylon: StampPylonColumns(job, leg, m, PylonLow, PylonHigh, d - 2); break;
     case SupportKind::Portal: {
         const std::int64_t w = plan.PortalD;
         StampPylonColumns(job, leg, m, w, w + PortalLegWidth, d - 3);
@@ -177,7 +175,8 @@ void RailPopulator::StampSupportAt(const Job& job, std::int32_t leg, std::int64_
     case SupportKind::Slid:
         for (const std::int64_t p : {plan.NegA, plan.PosA})
             if (p != Missing && !InCrossingBand(job.R.Humps, leg, p))
-                StampPylonColumns(job, leg, p, PylonLow, PylonHigh, std::int64_t{job.DeckAt(leg, p + SlotReference)} - 2);
+                StampPylonColumns(job, leg, p, PylonLow, PylonHigh,
+                                  std::int64_t{job.DeckAt(leg, p + SlotReference)} - 2);
         // The beam joins the two places even when a hump keeps one pylon away.
         if (plan.NegA != Missing && plan.PosA != Missing)
             StampBeam(job, leg, plan.NegA, plan.PosA + SlotLength - 1, PylonLow, PylonHigh, d);
@@ -197,19 +196,20 @@ void RailPopulator::StampPylonColumns(const Job& job, std::int32_t leg, std::int
         }
 }
 
-void RailPopulator::StampBeam(const Job& job, std::int32_t leg, std::int64_t from, std::int64_t to,
-                              std::int64_t eFrom, std::int64_t eTo, std::int64_t level)
+void RailPopulator::StampBeam(const Job& job, std::int32_t leg, std::int64_t from, std::int64_t to, std::int64_t eFrom,
+                              std::int64_t eTo, std::int64_t level)
 {
     const RouteLeg& l = job.R.Geom.Leg(leg);
     for (std::int64_t q = from; q <= to; ++q) {
         const std::int64_t e = std::min<std::int64_t>(job.DeckAt(leg, q), level);
         // The beam hangs just under the two-voxel deck slab at e - 1 and e.
-        if (e - 2 < job.Origin.Y || e - 3 >= job.Origin.Y + ChunkSize)
+        if (e - 2 < job.Origin.Y || e - 3 >= job.Origin.Y + Chunk32::Size)
             continue;
         for (std::int64_t k = eFrom; k <= eTo; ++k) {
             const auto [x, z] = Reader::Column(l, q, k);
-            if (!job.HoldsColumn(x, z) || job.World.EnvelopeBlocksBand(job.R.Geom, x, z, static_cast<std::int32_t>(e - 3),
-                                                                     static_cast<std::int32_t>(e - 2)))
+            if (!job.HoldsColumn(x, z) ||
+                job.World.EnvelopeBlocksBand(job.R.Geom, x, z, static_cast<std::int32_t>(e - 3),
+                                             static_cast<std::int32_t>(e - 2)))
                 continue;
             job.Fill(x, z, e - 3, e - 2, Ids::Concrete);
         }
@@ -231,11 +231,12 @@ std::int64_t RailPopulator::ComputeCrossingPierAnchor(const Reader& in, const De
     return Missing;
 }
 
-std::int64_t RailPopulator::FindCrossingPierAnchor(const Route& route, const Surroundings& world,
-                                                   const DeckHump& hump, std::int32_t direction) const
+std::int64_t RailPopulator::FindCrossingPierAnchor(const Route& route, const Surroundings& world, const DeckHump& hump,
+                                                   std::int32_t direction) const
 {
-    return Memoised(m_pierAnchors, {hump.Along, hump.Leg, direction, route.Geom.Order},
-                    [&] { return ComputeCrossingPierAnchor(Reader{route, world}, hump, direction); });
+    return Memoised(m_pierAnchors, {hump.Along, hump.Leg, direction, route.Geom.Order}, [&] {
+        return ComputeCrossingPierAnchor(Reader{route, world}, hump, direction);
+    });
 }
 
 void RailPopulator::StampCrossingPiers(const Job& job) const
@@ -245,8 +246,9 @@ void RailPopulator::StampCrossingPiers(const Job& job) const
         // A pier lies within the bed and 8 ... 64 (plus its length) of the hump: a chunk away from
         // that needs no anchor.
         const std::int64_t o = AlongOrigin(l, job.Origin), c = AcrossOrigin(l, job.Origin);
-        if (l.Cross + BedHigh < c || l.Cross + BedLow > c + ChunkSize - 1 ||
-            hump.Along + PierFarthest + SlotLength - 1 < o || hump.Along - PierFarthest - SlotLength + 1 > o + ChunkSize - 1)
+        if (l.Cross + BedHigh < c || l.Cross + BedLow > c + Chunk32::Size - 1 ||
+            hump.Along + PierFarthest + SlotLength - 1 < o ||
+            hump.Along - PierFarthest - SlotLength + 1 > o + Chunk32::Size - 1)
             continue;
         for (const std::int32_t direction : {-1, 1}) {
             const std::int64_t a = FindCrossingPierAnchor(job.R, job.World, hump, direction);
@@ -276,8 +278,8 @@ void RailPopulator::ArcSupportLegCenters(const Job& job, const RouteArc& arc, st
         for (const std::int32_t offset : ArcLegOffsets) {
             const auto [cx, cz] = arc.RadialPoint(k, arc.Radius + offset);
             // A leg wholly outside the chunk writes nothing, whatever its test would say.
-            if (cx + ArcLegHalf < job.Origin.X || cx - ArcLegHalf > job.Origin.X + ChunkSize - 1 ||
-                cz + ArcLegHalf < job.Origin.Z || cz - ArcLegHalf > job.Origin.Z + ChunkSize - 1)
+            if (cx + ArcLegHalf < job.Origin.X || cx - ArcLegHalf > job.Origin.X + Chunk32::Size - 1 ||
+                cz + ArcLegHalf < job.Origin.Z || cz - ArcLegHalf > job.Origin.Z + Chunk32::Size - 1)
                 continue;
             bool clear = true;
             for (std::int64_t x = cx - ArcLegHalf; clear && x <= cx + ArcLegHalf; ++x)
@@ -296,7 +298,7 @@ void RailPopulator::StampArcSupports(const Job& job)
     const RailRect b = arc.Bounds();
     const RailRect grown{b.MinX - ArcSupportReach, b.MinZ - ArcSupportReach, b.MaxX + ArcSupportReach,
                          b.MaxZ + ArcSupportReach};
-    if (!grown.Meets({job.Origin.X, job.Origin.Z, job.Origin.X + ChunkSize - 1, job.Origin.Z + ChunkSize - 1}))
+    if (!grown.Meets({job.Origin.X, job.Origin.Z, job.Origin.X + Chunk32::Size - 1, job.Origin.Z + Chunk32::Size - 1}))
         return;
     const std::int64_t d = job.R.Profile.At(0, arc.CenterX());
     ArcSupportLegCenters(job, arc, d - 2, [&](std::int64_t cx, std::int64_t cz) {
@@ -322,7 +324,7 @@ void RailPopulator::StampBridgeSpan(const Job& job, const RailNetworkGen::Bridge
 {
     const RouteLeg& l = job.R.Geom.Leg(span.Leg);
     const std::int64_t o = AlongOrigin(l, job.Origin), c = AcrossOrigin(l, job.Origin);
-    if (l.Cross + BridgeReachAcross < c || l.Cross - BridgeReachAcross > c + ChunkSize - 1)
+    if (l.Cross + BridgeReachAcross < c || l.Cross - BridgeReachAcross > c + Chunk32::Size - 1)
         return;
     if (span.A1 < o - BridgeReachBefore || span.A0 > o + BridgeReachAfter)
         return;

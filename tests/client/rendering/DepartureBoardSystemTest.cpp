@@ -478,13 +478,12 @@ TEST(DepartureBoardSystemTest, BoardsBeyond9216VoxelsArePrunedAndFoundAgainLater
     f.Nets = world.Nets();
     f.Eye = {0.0f, 52.0f, 0.0f};
     testing::internal::CaptureStdout();
-    const Board& first = f.TakeIn(AshfordKey, -1);
+    f.TakeIn(AshfordKey, -1);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[boards] system active, first discovery at (0,0)\n"), std::string::npos) << out;
     EXPECT_NE(out.find("[boards] discovery: 6 rail stations, 1 subway lines in range\n"), std::string::npos) << out;
     EXPECT_NE(out.find("[boards] + " + AshfordKey + " (Rail) at (0,52,0) 'ASHFORD'\n"), std::string::npos) << out;
     EXPECT_NE(out.find("[boards] + " + MetroKey + " (Subway) at "), std::string::npos) << out;
-    const Board* before = &first;
 
     // The board's centre truncates to (0, 0): 9216 away it stays, 9217 away it goes.
     for (const auto& [x, z] : {std::pair{9216, 0}, std::pair{-9216, 0}, std::pair{0, 9216}}) {
@@ -495,10 +494,10 @@ TEST(DepartureBoardSystemTest, BoardsBeyond9216VoxelsArePrunedAndFoundAgainLater
     EXPECT_FALSE(f.System.Boards().contains(AshfordKey));
     EXPECT_FALSE(f.System.IsKnown(AshfordKey));
 
-    // Back within range at the next discovery: a new board, painted afresh.
+    // Back within range at the next discovery: a new board, painted afresh (its address may be the
+    // old one's: the allocator reuses freed memory; the GL test sees its fresh texture).
     f.Now += DepartureBoardSystem::DiscoveryInterval;
     const Board& again = f.TakeIn(AshfordKey, -1);
-    EXPECT_NE(&again, before);
     EXPECT_TRUE(f.System.IsKnown(AshfordKey));
     EXPECT_EQ(again.Texture, 0u);
     EXPECT_EQ(again.Rows[1], "  AWAITING SERVICE DATA");
