@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "core/Voxels/Chunk32.hpp"
+#include "core/Voxels/MaterialIds.hpp"
 #include "core/Worlds/VoxelCoord.hpp"
 #include "worldgen/generation/IChunkPopulator.hpp"
 #include "worldgen/transit/DeckHump.hpp"
@@ -62,6 +64,20 @@ public:
     static constexpr std::int64_t BedHigh = 13;
     static constexpr std::int64_t LegOverrun = 14;
     static constexpr std::int64_t RouteReachAbove = 34;
+
+    // The six line colours, indexed by a line's colour index; the order in which the two sides
+    // of a station are stamped; the across offsets of a stair's two hand rails.
+    static constexpr std::array<std::uint16_t, 6> LineColors{
+        Core::Voxels::MaterialIds::SignRed,    Core::Voxels::MaterialIds::SignBlue,
+        Core::Voxels::MaterialIds::SignYellow, Core::Voxels::MaterialIds::TransitSign,
+        Core::Voxels::MaterialIds::SignPink,   Core::Voxels::MaterialIds::CoreSign};
+    static constexpr std::array<std::int32_t, 2> Sides{1, -1};
+    static constexpr std::array<std::int64_t, 2> HandRailOffsets{14, 21};
+    // The colour material of a colour index or line id (taken modulo 6, never negative).
+    static constexpr std::uint16_t LineColor(std::int64_t index)
+    {
+        return LineColors[static_cast<std::size_t>(((index % 6) + 6) % 6)];
+    }
 
     // What the stage reads of the world beside the route itself: the ground, the roads, the
     // buildings and the other routes' deck envelopes. The network answers in the composed world.
