@@ -95,87 +95,112 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 
 // The 16 x 4 x 16 chunks around the origin (the spawn city), a box in the city of Karton, the
 // 3 x 3 x 3 chunks around Karton's bus stop at (13376, 28, 5014), at the end of the spur to its
-// station, and a dense quarter of the spawn city west of the origin come out the same from one
-// thread in order and from eight threads in two shuffled orders, from two compositions of the
-// seed; another seed gives other chunks; the golden digests guard the whole (they are the digests
-// kestrelmoor-tool gen-chunks prints for these boxes; re-record them from it when the world is
-// meant to change). The bus-stop box and the dense quarter hold bus shelters: without the bus-stop stage it comes
-// out otherwise, the others the same. In the spawn city, its dense quarter and Karton (whose organic cells are built
-// from the street planner's lots) trees keep off the buildings: without the footprint query the terrain plants
-// others. Re-recorded when organic cells got their lot buildings (Karton), mega sites took their cells (the
-// dense quarter) and city streets got their planter clusters (the spawn city, the dense quarter, the bus stop).
-// The suburban block of cell (-8, -32) was added with the gardens (hedges, gates, paths, sheds, garages and
-// their driveways). Re-recorded again when the structures stage began to stamp its buildings into the chunks
-// (every box with buildings: all but the bus stop's). The last box holds the whole stamp box of a 24-storey tower
-// of the spawn city, from its pad to the headroom over its roof. Re-recorded when buildings got their street doors,
-// door frames, canopies, sign bands, guide stripes, courtyards, fire escapes and arcology features, and when
-// they got their planned rooms and doors in place of one open hall per storey (the same boxes), and when the
-// furnished rooms got their small props on counters, desks, shelves and tables (the same boxes). The bus stop's box
-// was re-recorded when the railway stage came: the track of the spur to Karton's station reaches it.
+// station, and a dense quarter of the spawn city west of the origin; the golden digests guard the
+// whole (they are the digests kestrelmoor-tool gen-chunks prints for these boxes; re-record them
+// from it when the world is meant to change). The bus-stop box and the dense quarter hold bus
+// shelters. In the spawn city, its dense quarter and Karton (whose organic cells are built from the
+// street planner's lots) trees keep off the buildings. Re-recorded when organic cells got their lot
+// buildings (Karton), mega sites took their cells (the dense quarter) and city streets got their
+// planter clusters (the spawn city, the dense quarter, the bus stop). The suburban block of cell
+// (-8, -32) was added with the gardens (hedges, gates, paths, sheds, garages and their driveways).
+// Re-recorded again when the structures stage began to stamp its buildings into the chunks (every
+// box with buildings: all but the bus stop's). The last box holds the whole stamp box of a
+// 24-storey tower of the spawn city, from its pad to the headroom over its roof. Re-recorded when
+// buildings got their street doors, door frames, canopies, sign bands, guide stripes, courtyards,
+// fire escapes and arcology features, and when they got their planned rooms and doors in place of
+// one open hall per storey (the same boxes), and when the furnished rooms got their small props on
+// counters, desks, shelves and tables (the same boxes). The bus stop's box was re-recorded when the
+// railway stage came: the track of the spur to Karton's station reaches it.
+struct ChunkBox {
+    ChunkCoord Min, Max;
+    const char* Golden;
+    bool HasStop;
+    bool TreesMoved;
+};
+constexpr ChunkBox ChunkBoxes[] = {
+    {{-8, -1, -8}, {7, 2, 7}, "86fedc9cdc813b7f", false, true},
+    {{352, -1, 150}, {359, 1, 157}, "8ec814bfd608406c", false, true},
+    {{417, -1, 155}, {419, 1, 157}, "f3f6bf3207604174", true, false},
+    {{-48, -1, -32}, {-37, 1, -21}, "f7eaff51c0f37f67", true, true},
+    {{-64, 0, -256}, {-57, 1, -249}, "c763e4e40fec0e91", false, true},
+    {{9, 0, 8}, {10, 15, 10}, "8c42f27d94b8c259", false, true},
+};
+
+// The boxes come out the same from one thread in order and from eight threads in two shuffled
+// orders, from two compositions of the seed, and match their goldens.
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
-    struct BoxCase {
-        ChunkCoord Min, Max;
-        const char* Golden;
-        bool HasStop;
-        bool TreesMoved;
-    };
-    const BoxCase boxes[] = {
-        {{-8, -1, -8}, {7, 2, 7}, "86fedc9cdc813b7f", false, true},
-        {{352, -1, 150}, {359, 1, 157}, "8ec814bfd608406c", false, true},
-        {{417, -1, 155}, {419, 1, 157}, "f3f6bf3207604174", true, false},
-        {{-48, -1, -32}, {-37, 1, -21}, "f7eaff51c0f37f67", true, true},
-        {{-64, 0, -256}, {-57, 1, -249}, "c763e4e40fec0e91", false, true},
-        {{9, 0, 8}, {10, 15, 10}, "8c42f27d94b8c259", false, true},
-    };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
     const StandardWorld::Parts two = StandardWorld::Compose(Seed);
-    const StandardWorld::Parts other = StandardWorld::Compose(Seed + 1);
-    for (const BoxCase& box : boxes) {
+    for (const ChunkBox& box : ChunkBoxes) {
         const auto chunks = Box(box.Min, box.Max);
         const auto inOrder = Checksums(*one.Pipeline, chunks, 1, 0);
         EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 11), inOrder);
         EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 12), inOrder);
-        EXPECT_NE(Checksums(*other.Pipeline, chunks, 8, 13), inOrder);
         EXPECT_EQ(Digest(chunks, inOrder), box.Golden);
+    }
+}
+
+// What shapes the same boxes: another seed gives other chunks; without the bus-stop stage the
+// boxes with shelters come out otherwise, the others the same; without the footprint query the
+// terrain plants other trees where trees keep off buildings.
+TEST(StandardWorldTest, TheSeedAndEachStageShapeTheChunks)
+{
+    const StandardWorld::Parts one = StandardWorld::Compose(Seed);
+    const StandardWorld::Parts other = StandardWorld::Compose(Seed + 1);
+    for (const ChunkBox& box : ChunkBoxes) {
+        const auto chunks = Box(box.Min, box.Max);
+        const auto full = Checksums(*one.Pipeline, chunks, 8, 10);
+        EXPECT_NE(Checksums(*other.Pipeline, chunks, 8, 13), full);
         const Outdoor::WorldPipeline withoutStops(one.Outdoor, {one.Structures, one.Pipeline->Stages()[2]});
         withoutStops.Terrain().SetFootprintQuery(one.Structures);
-        EXPECT_EQ(Checksums(withoutStops, chunks, 8, 14) != inOrder, box.HasStop);
+        EXPECT_EQ(Checksums(withoutStops, chunks, 8, 14) != full, box.HasStop);
         const Outdoor::WorldPipeline treesAnywhere(one.Outdoor, {one.Structures, one.Pipeline->Stages()[2]});
         EXPECT_EQ(Checksums(treesAnywhere, chunks, 8, 15) != Checksums(withoutStops, chunks, 8, 16), box.TreesMoved);
     }
 }
 
 // The spawn city's metro: the chunks around its north station (hall, passage, shaft, stairs and
-// kiosk, from the tube's floor at -27 to over the street at 8) and around its north-west corner
-// come out the same from one thread in order and from eight threads in two shuffled orders, from
-// two compositions; without the metro stage they come out otherwise, and the golden digests
-// (those kestrelmoor-tool gen-chunks prints for these boxes) guard the whole. The station's box
-// was re-recorded when the railway stage came: a town branch's track runs through it at z = -1724.
+// kiosk, from the tube's floor at -27 to over the street at 8) and around its north-west corner;
+// the golden digests (those kestrelmoor-tool gen-chunks prints for these boxes) guard the whole.
+// The station's box was re-recorded when the railway stage came: a town branch's track runs
+// through it at z = -1724.
+struct MetroBox {
+    ChunkCoord Min, Max;
+    const char* Golden;
+};
+constexpr MetroBox MetroBoxes[] = {
+    {{3, -1, -54}, {8, 0, -52}, "d2e3bf007eebb403"},
+    {{-21, -1, -53}, {-18, -1, -50}, "f28354d2e30c1b09"},
+};
+
+// The metro boxes come out the same from one thread in order and from eight threads in two
+// shuffled orders, from two compositions, and match their goldens.
 TEST(StandardWorldConcurrencyTest, MetroChunksDoNotDependOnThreadsOrOrder)
 {
-    struct BoxCase {
-        ChunkCoord Min, Max;
-        const char* Golden;
-    };
-    const BoxCase boxes[] = {
-        {{3, -1, -54}, {8, 0, -52}, "d2e3bf007eebb403"},
-        {{-21, -1, -53}, {-18, -1, -50}, "f28354d2e30c1b09"},
-    };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
     const StandardWorld::Parts two = StandardWorld::Compose(Seed);
-    const Outdoor::WorldPipeline withoutMetro(one.Outdoor,
-                                              {one.Structures, one.Pipeline->Stages()[2], one.Pipeline->Stages()[3]});
-    withoutMetro.Terrain().SetFootprintQuery(one.Structures);
-    for (const BoxCase& box : boxes) {
+    for (const MetroBox& box : MetroBoxes) {
         const auto chunks = Box(box.Min, box.Max);
         const auto inOrder = Checksums(*one.Pipeline, chunks, 1, 0);
         EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 21), inOrder);
         EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 22), inOrder);
-        EXPECT_NE(Checksums(withoutMetro, chunks, 8, 23), inOrder);
         EXPECT_EQ(Digest(chunks, inOrder), box.Golden);
     }
-    // The station's kiosk stands at the street: its canopy 13 over the street at 8.
+}
+
+// Without the metro stage the metro boxes come out otherwise; the north station's kiosk stands at
+// the street, its canopy 13 over the street at 8.
+TEST(StandardWorldTest, TheMetroStageShapesItsChunks)
+{
+    const StandardWorld::Parts one = StandardWorld::Compose(Seed);
+    const Outdoor::WorldPipeline withoutMetro(one.Outdoor,
+                                              {one.Structures, one.Pipeline->Stages()[2], one.Pipeline->Stages()[3]});
+    withoutMetro.Terrain().SetFootprintQuery(one.Structures);
+    for (const MetroBox& box : MetroBoxes) {
+        const auto chunks = Box(box.Min, box.Max);
+        EXPECT_NE(Checksums(withoutMetro, chunks, 8, 23), Checksums(*one.Pipeline, chunks, 8, 20));
+    }
     const auto kiosk = one.Pipeline->GenerateChunk({6, 0, -54});
     const auto [x, z] = (*one.MetroNetwork->GeomFor(0, 0)->Stations)[0].Column(30, 35);
     EXPECT_EQ(kiosk->Get(static_cast<int>(x - 192), 21, static_cast<int>(z + 1728)),
@@ -185,38 +210,54 @@ TEST(StandardWorldConcurrencyTest, MetroChunksDoNotDependOnThreadsOrOrder)
 // The railway: a viaduct with its pylons on the spawn city's trunk line east (seed 77, deck 36 at
 // z = -2116), and on seed 78 the branch line's tunnel under the hill south of the spawn (x = 2576,
 // deck 97), its portal where the line enters it (deck 155), and the first tower of the
-// suspension bridge on the cross-country line east (x = 42304, deck 78, tower top 110). The same
-// from one thread in order and from eight threads in two shuffled orders, from two compositions;
-// without the railway stage the chunks come out otherwise; the golden digests (those
-// kestrelmoor-tool gen-chunks prints for these boxes) guard the whole.
+// suspension bridge on the cross-country line east (x = 42304, deck 78, tower top 110); the
+// golden digests (those kestrelmoor-tool gen-chunks prints for these boxes) guard the whole.
+struct RailwayBox {
+    std::uint64_t Seed;
+    ChunkCoord Min, Max;
+    const char* Golden;
+};
+constexpr RailwayBox RailwayBoxes[] = {
+    {77, {100, 0, -67}, {101, 1, -66}, "93f20fcd4d48412a"},
+    {78, {80, 2, 257}, {80, 4, 259}, "17997978c070221f"},
+    {78, {80, 4, 220}, {80, 5, 223}, "10e701df8b9a160e"},
+    {78, {1321, 0, -64}, {1323, 3, -63}, "155cfe96ebe86f59"},
+};
+constexpr std::uint64_t RailwaySeeds[] = {77, 78};
+
+// The railway boxes come out the same from one thread in order and from eight threads in two
+// shuffled orders, from two compositions, and match their goldens.
 TEST(StandardWorldConcurrencyTest, RailwayChunksDoNotDependOnThreadsOrOrder)
 {
-    struct BoxCase {
-        std::uint64_t Seed;
-        ChunkCoord Min, Max;
-        const char* Golden;
-    };
-    const BoxCase boxes[] = {
-        {77, {100, 0, -67}, {101, 1, -66}, "93f20fcd4d48412a"},
-        {78, {80, 2, 257}, {80, 4, 259}, "17997978c070221f"},
-        {78, {80, 4, 220}, {80, 5, 223}, "10e701df8b9a160e"},
-        {78, {1321, 0, -64}, {1323, 3, -63}, "155cfe96ebe86f59"},
-    };
-    for (const std::uint64_t seed : {std::uint64_t{77}, std::uint64_t{78}}) {
+    for (const std::uint64_t seed : RailwaySeeds) {
         const StandardWorld::Parts one = StandardWorld::Compose(seed);
         const StandardWorld::Parts two = StandardWorld::Compose(seed);
-        const auto stages = one.Pipeline->Stages();
-        const Outdoor::WorldPipeline withoutRailway(one.Outdoor, {stages[1], stages[3], stages[4]});
-        withoutRailway.Terrain().SetFootprintQuery(one.Structures);
-        for (const BoxCase& box : boxes) {
+        for (const RailwayBox& box : RailwayBoxes) {
             if (box.Seed != seed)
                 continue;
             const auto chunks = Box(box.Min, box.Max);
             const auto inOrder = Checksums(*one.Pipeline, chunks, 1, 0);
             EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 31), inOrder);
             EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 32), inOrder);
-            EXPECT_NE(Checksums(withoutRailway, chunks, 8, 33), inOrder);
             EXPECT_EQ(Digest(chunks, inOrder), box.Golden) << box.Min.ToString();
+        }
+    }
+}
+
+// Without the railway stage the railway boxes come out otherwise.
+TEST(StandardWorldTest, TheRailwayStageShapesItsChunks)
+{
+    for (const std::uint64_t seed : RailwaySeeds) {
+        const StandardWorld::Parts one = StandardWorld::Compose(seed);
+        const auto stages = one.Pipeline->Stages();
+        const Outdoor::WorldPipeline withoutRailway(one.Outdoor, {stages[1], stages[3], stages[4]});
+        withoutRailway.Terrain().SetFootprintQuery(one.Structures);
+        for (const RailwayBox& box : RailwayBoxes) {
+            if (box.Seed != seed)
+                continue;
+            const auto chunks = Box(box.Min, box.Max);
+            EXPECT_NE(Checksums(withoutRailway, chunks, 8, 33), Checksums(*one.Pipeline, chunks, 8, 30))
+                << box.Min.ToString();
         }
     }
 }
