@@ -4,10 +4,11 @@
 # exercise threads ("Concurrency" or "Threads" in the test name). Exits non-zero on a failure or a
 # race.
 #
-# The tree is built for that run alone: the libraries as unity builds at -O1 -g1 (the sanitizer
-# needs optimisation, not full debug information), and of the test sources only those that mention
-# either word. When the release tree's executables exist (scripts/test.sh builds them first), the
-# tests selected here are compared with theirs, so a test left out by that choice fails the run.
+# The tree is built for that run alone: the libraries as unity builds at -O2 -g1 (the sanitizer
+# needs optimisation, not full debug information; at -O2 the instrumented tests take about a fifth
+# less time than at -O1), and of the test sources only those that mention either word. When the
+# release tree's executables exist (scripts/test.sh builds them first), the tests selected here are
+# compared with theirs, so a test left out by that choice fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/build-env.sh
@@ -17,7 +18,7 @@ filter='*Concurrency*:*Threads*'
 tsan_build() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
     -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
     -DKESTRELMOOR_UNITY_LIBRARIES=ON -DKESTRELMOOR_TEST_SOURCES_MATCHING='Concurrency|Threads' \
@@ -31,6 +32,27 @@ exe_of() { find "$1/tests" -type f -name "$2" | head -n 1; }
 selected_tests() {
   "$@" --gtest_filter="$filter" --gtest_list_tests |
     awk '/^[^ ]/ { suite = $1 } /^  [^ ]/ { print suite $1 }'
+}
+
+# run_shards NAME EXE: runs the selected tests of EXE as $shards processes side by side, each a
+# share of the tests (GoogleTest's sharding), and prints their outputs one after the other. Many of
+# these tests compute a single-threaded reference before their threads race, so a second process
+# keeps another core busy meanwhile: two processes on two cores, four from four cores on. Fails
+# when any share fails.
+if [ "$(nproc)" -lt 4 ]; then shards=2; else shards=4; fi
+run_shards() {
+  local name="$1" exe="$2" i rc=0 pids=()
+  for ((i = 0; i < shards; i++)); do
+    # Without address-space randomisation: some kernels map memory where TSan's shadow must go.
+    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i setarch "$(uname -m)" -R "$exe" --gtest_filter="$filter" \
+      --gtest_brief=1 >"build-tsan/$name.shard$i.log" 2>&1 &
+    pids+=("$!")
+  done
+  for ((i = 0; i < shards; i++)); do
+    wait "${pids[$i]}" || rc=1
+    cat "build-tsan/$name.shard$i.log"
+  done
+  return "$rc"
 }
 
 tsan_run() {
@@ -50,8 +72,7 @@ tsan_run() {
       fi
     fi
     echo "tsan: $t"
-    # Without address-space randomisation: some kernels map memory where TSan's shadow must go.
-    if ! setarch "$(uname -m)" -R "$exe" --gtest_filter="$filter" --gtest_brief=1; then
+    if ! run_shards "$t" "$exe"; then
       echo "tsan: $t FAILED"
       status=1
     fi
