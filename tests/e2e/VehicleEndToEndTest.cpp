@@ -117,8 +117,12 @@ TEST(VehicleEndToEndTest, ABusUnderTheSpawnIsRiddenClaimedBoardedAndSeatedIn)
             if (!seen.FirstWorldFrame)
                 seen.FirstWorldFrame = std::chrono::steady_clock::now();
             seen.OnRoof = seen.OnRoof || state.ContactVehicleId == BusId;
-            // The interact key, once the player stands on the bus.
-            if (!seen.Pressed && state.ContactVehicleId == BusId) {
+            // The interact key, once the player stands on the bus and its last snapshot is under a
+            // second old: the key boards the nearest vehicle seen in the last 2 s, and a frame
+            // just after the world build can hold the network polls back longer than that.
+            const Scene::ActorVisual* bus = state.Scene.Find(BusId);
+            const bool fresh = bus != nullptr && app.ClockSeconds() - bus->LastTime() < 1.0;
+            if (!seen.Pressed && state.ContactVehicleId == BusId && fresh) {
                 seen.Pressed = true;
                 app.Input().OnKeyDown('E');
             }
