@@ -46,6 +46,12 @@ void BM_BoardPlacementSearch(benchmark::State& state, const char* mode, bool col
 {
     const std::optional<std::string> word = *mode != '\0' ? std::optional<std::string>(mode) : std::nullopt;
     StandardWorld::Parts parts = StandardWorld::Compose(BenchSeed);
+    if (!cold) {
+        // Fill the networks' memo tables first: otherwise the first, cold iteration is timed too,
+        // and on a slow machine it is the only one.
+        std::int64_t arrival = 0;
+        PlacementSearch(parts, word, arrival);
+    }
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
