@@ -46,6 +46,12 @@ void BM_BoardPlacementSearch(benchmark::State& state, const char* mode, bool col
 {
     const std::optional<std::string> word = *mode != '\0' ? std::optional<std::string>(mode) : std::nullopt;
     StandardWorld::Parts parts = StandardWorld::Compose(BenchSeed);
+    if (!cold) {
+        // Fill the networks' memo tables first: otherwise the first, cold iteration is timed too,
+        // and on a slow machine it is the only one.
+        std::int64_t arrival = 0;
+        PlacementSearch(parts, word, arrival);
+    }
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
@@ -59,6 +65,38 @@ void BM_BoardPlacementSearch(benchmark::State& state, const char* mode, bool col
     }
 }
 
+// The cold rail placement split in its two halves: the station search alone, and the arrival and
+// boarding spot of the station found, on a world whose search has just run.
+void BM_BoardRailPhaseCold(benchmark::State& state, bool searchOnly)
+{
+    const std::optional<std::string> word("rail");
+    for (auto _ : state) {
+        state.PauseTiming();
+        StandardWorld::Parts parts = StandardWorld::Compose(BenchSeed);
+        if (!searchOnly)
+            benchmark::DoNotOptimize(BoardProbe::FindCandidate(8, 8, BoardProbe::NetworksFor(word), std::nullopt,
+                                                               parts.RailNetwork.get(), parts.BusNetwork.get(),
+                                                               parts.MetroNetwork.get()));
+        state.ResumeTiming();
+        const std::optional<BoardProbe::Candidate> won =
+            BoardProbe::FindCandidate(8, 8, BoardProbe::NetworksFor(word), std::nullopt, parts.RailNetwork.get(),
+                                      parts.BusNetwork.get(), parts.MetroNetwork.get());
+        if (!won || !won->Station) {
+            state.SkipWithError("no station near the spawn");
+            break;
+        }
+        if (searchOnly)
+            continue;
+        std::int64_t arrival = 0;
+        std::string reason;
+        benchmark::DoNotOptimize(
+            BoardProbe::TryComputeNextArrival(*parts.RailNetwork, {}, *won->Station, 1000000, arrival, reason));
+        benchmark::DoNotOptimize(BoardProbe::RailBoardingSpot(*parts.RailNetwork, *won->Station));
+    }
+}
+
+BENCHMARK_CAPTURE(BM_BoardRailPhaseCold, SearchOnly, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoardRailPhaseCold, ArrivalAfterSearch, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BoardPlacementSearch, RailAndMetroCold, "", true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BoardPlacementSearch, RailAndMetroWarm, "", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BoardPlacementSearch, BusCold, "bus", true)->Unit(benchmark::kMillisecond);

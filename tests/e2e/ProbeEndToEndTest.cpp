@@ -658,6 +658,13 @@ TEST(ProbeEndToEndTest, TheBoardProbeWalksOntoABusRidesItToAStopAndWalksOff)
     ExpectBoardingRunPasses("bus", Simulation::VehicleProfile::Bus);
 }
 
+// The metro line's platform lies under the street: the probe sinks through the ground to it, lands
+// on the platform and walks through the car's door bay onto its floor.
+TEST(ProbeEndToEndTest, TheBoardProbeWalksOntoAMetroCarRidesItToAStopAndWalksOff)
+{
+    ExpectBoardingRunPasses("metro", Simulation::VehicleProfile::Subway);
+}
+
 // With a deadline of 60 s no arrival can come 60 s before it: the probe refuses the placement with
 // exit code 5 as soon as the world is there, and says so at close.
 TEST(ProbeEndToEndTest, TheBoardProbeRefusesAnArrivalBeyondTheRemainingBudget)

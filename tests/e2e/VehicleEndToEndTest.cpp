@@ -1,6 +1,8 @@
 // The client joined to the loopback test server, which keeps a bus standing under the spawn: the
 // player lands on its roof and rides it by prediction (claiming the contact), the interact key
-// asks to board it, and the server's ride state then seats the player in the drawn bus.
+// pressed there asks to board it (the roof lies outside the bus's boarding envelope, so the key
+// falls through to boarding the nearest vehicle), and the server answers that request with the
+// ride state that seats the player in the drawn bus.
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -32,8 +34,8 @@ constexpr std::int64_t SpawnY = 40;
 constexpr std::int64_t SpawnZ = 8;
 
 // Snapshots of the bus standing with its roof at the player's feet (the spawn's y + 1), ten a
-// second for a minute, and the ride state a few seconds in.
-std::vector<TestServer::ScriptedMessage> BusScript(float roof, std::chrono::milliseconds seatAt)
+// second for a minute.
+std::vector<TestServer::ScriptedMessage> BusScript(float roof)
 {
     std::vector<TestServer::ScriptedMessage> script;
     const auto busY = static_cast<std::int64_t>((static_cast<float>(SpawnY + 1) - roof) * 256.0f);
@@ -49,10 +51,6 @@ std::vector<TestServer::ScriptedMessage> BusScript(float roof, std::chrono::mill
         snapshot->Actors.push_back(bus);
         script.push_back({std::chrono::milliseconds(100 * i), snapshot});
     }
-    auto seat = std::make_shared<RideStateMsg>();
-    seat->VehicleId = BusId;
-    script.push_back({seatAt, seat});
-    std::stable_sort(script.begin(), script.end(), [](const auto& a, const auto& b) { return a.Delay < b.Delay; });
     return script;
 }
 
@@ -81,7 +79,21 @@ TEST(VehicleEndToEndTest, ABusUnderTheSpawnIsRiddenClaimedBoardedAndSeatedIn)
     config.SpawnY = SpawnY;
     config.SpawnZ = SpawnZ;
     TestFixtures::ServedTestServer served(config, std::chrono::milliseconds(300));
-    served.Server().SetScript(BusScript(roof, std::chrono::milliseconds(6000)));
+    served.Server().SetScript(BusScript(roof));
+    // The server's side of boarding: the first Board request for the bus seats the player in it.
+    std::size_t looked = 0;
+    bool seatSent = false;
+    served.OnPumped([&](TestServer::TestServer& server) {
+        for (; looked < server.Received.size(); ++looked) {
+            const auto* interact = dynamic_cast<const InteractMsg*>(server.Received[looked].get());
+            if (interact == nullptr || seatSent || interact->Verb != InteractVerb::Board || interact->TargetId != BusId)
+                continue;
+            seatSent = true;
+            RideStateMsg seat;
+            seat.VehicleId = BusId;
+            server.Broadcast(seat);
+        }
+    });
     served.Start();
 
     Seen seen;
@@ -105,8 +117,12 @@ TEST(VehicleEndToEndTest, ABusUnderTheSpawnIsRiddenClaimedBoardedAndSeatedIn)
             if (!seen.FirstWorldFrame)
                 seen.FirstWorldFrame = std::chrono::steady_clock::now();
             seen.OnRoof = seen.OnRoof || state.ContactVehicleId == BusId;
-            // The interact key, once the player stands on the bus.
-            if (!seen.Pressed && state.ContactVehicleId == BusId) {
+            // The interact key, once the player stands on the bus and its last snapshot is under a
+            // second old: the key boards the nearest vehicle seen in the last 2 s, and a frame
+            // just after the world build can hold the network polls back longer than that.
+            const Scene::ActorVisual* bus = state.Scene.Find(BusId);
+            const bool fresh = bus != nullptr && app.ClockSeconds() - bus->LastTime() < 1.0;
+            if (!seen.Pressed && state.ContactVehicleId == BusId && fresh) {
                 seen.Pressed = true;
                 app.Input().OnKeyDown('E');
             }

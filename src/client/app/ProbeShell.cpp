@@ -255,6 +255,11 @@ void ProbeShell::BoardBody::SetNoClip(bool on)
     m_shell.m_state.Player.NoClip = on;
 }
 
+bool ProbeShell::BoardBody::Grounded() const
+{
+    return m_shell.m_state.Player.Grounded;
+}
+
 void ProbeShell::BoardBody::Orbit(float yaw, float pitch)
 {
     m_shell.m_state.Camera.Orbit(yaw, pitch);

@@ -286,6 +286,7 @@ private:
         bool Flying() const override;
         void SetFlying() override;
         void SetNoClip(bool on) override;
+        bool Grounded() const override;
         void Orbit(float yaw, float pitch) override;
         std::optional<std::int64_t> NearestVehicle() const override;
         std::optional<std::int64_t> NearestBoardableVehicle() const override;

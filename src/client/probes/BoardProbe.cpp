@@ -509,9 +509,18 @@ void BoardProbe::Verify(ProbeHost& host, ProbeStatus& status, Body& body, Drive&
         return;
     }
     if (m_descending) {
+        // Collision is back on, and the descend input stays held until the feet stand on the
+        // platform: in fly mode nothing else brings them down, and feet left hovering up to 3
+        // voxels above the platform float over a cabin floor instead of stepping onto it.
+        body.SetNoClip(false);
+        if (!body.Grounded()) {
+            status.SetDetail("DESCENDING TO PLATFORM (" + WholeNumber(feet.y - m_target.y) + " VOX ABOVE)");
+            if (now - m_placedAt > DescentWait)
+                PreconditionFail(host, "descent to the underground platform never completed");
+            return;
+        }
         m_descending = false;
         drive.DescendHeld = false;
-        body.SetNoClip(false);
     }
     const float off = glm::distance(feet, m_target);
     if (off > VerifyRadius) {

@@ -92,6 +92,8 @@ public:
         // On: fly mode 1 (kept when already flying).
         virtual void SetFlying() = 0;
         virtual void SetNoClip(bool on) = 0;
+        // The player's last physics move was stopped going down: the feet stand on something.
+        virtual bool Grounded() const = 0;
         // Turns the orbit camera.
         virtual void Orbit(float yaw, float pitch) = 0;
 

@@ -58,6 +58,7 @@ public:
     std::vector<std::string> Toasts;
     bool Fly = false;
     bool NoClip = false;
+    bool OnGround = false;
     float Orbited = 0.0f;
     std::map<std::int64_t, Vehicle> Vehicles;
     std::optional<std::int64_t> Near;
@@ -84,6 +85,7 @@ public:
     bool Flying() const override { return Fly; }
     void SetFlying() override { Fly = true; }
     void SetNoClip(bool on) override { NoClip = on; }
+    bool Grounded() const override { return OnGround; }
     void Orbit(float yaw, float) override { Orbited += yaw; }
     std::optional<std::int64_t> NearestVehicle() const override { return Near; }
     std::optional<std::int64_t> NearestBoardableVehicle() const override { return Boardable; }
@@ -377,6 +379,7 @@ TEST_F(BoardRun, APlacementAtABusStopTeleportsFlyingAboveTheGroundAndVerifies)
     TickAt(6.0);
     EXPECT_EQ(Status.Detail(), "DESCENDING TO PLATFORM (6 VOX ABOVE)");
     Host.Feet = {403.0f, 13.0f, 2.0f};
+    Body.OnGround = true;
     TickAt(7.0);
     EXPECT_EQ(Status.Detail(), "POSITION SETTLING (5.8 VOX OFF)");
     EXPECT_FALSE(Probe.Verified());
@@ -517,9 +520,18 @@ TEST_F(BoardRun, AnUndergroundPlatformIsReachedWithNoclipAndTheDescentHasALimit)
     EXPECT_EQ(Status.Detail(), "DESCENDING TO PLATFORM (50 VOX ABOVE)");
     EXPECT_TRUE(Drive.DescendHeld);
     EXPECT_TRUE(Body.NoClip);
-    // Within 3 voxels above the platform: collision and the descend input are released.
-    Host.Feet = {403.0f, -25.5f, -3.0f};
+    // Within 3 voxels above the platform collision is on again, but the descend input stays
+    // held until the feet stand on the platform: a player left hovering there, in fly mode,
+    // would float over a cabin floor instead of stepping onto it.
+    Host.Feet = {403.0f, -25.2f, -3.0f};
     TickAt(7.0);
+    EXPECT_FALSE(Body.NoClip);
+    EXPECT_TRUE(Drive.DescendHeld);
+    EXPECT_FALSE(Probe.Verified());
+    EXPECT_EQ(Status.Detail(), "DESCENDING TO PLATFORM (3 VOX ABOVE)");
+    Host.Feet = {403.0f, -27.0f, -3.0f};
+    Body.OnGround = true;
+    TickAt(7.1);
     EXPECT_FALSE(Drive.DescendHeld);
     EXPECT_FALSE(Body.NoClip);
     EXPECT_TRUE(Probe.Verified());
