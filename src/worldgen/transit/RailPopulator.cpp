@@ -10,6 +10,7 @@
 #include "core/RecordText.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "core/Voxels/MaterialRegistry.hpp"
+#include "worldgen/tiers/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
 
@@ -43,6 +44,8 @@ constexpr std::int64_t EndWindow = 120;
 constexpr std::int64_t StopWindow = 67;
 // A buffer stop stands this far beyond its half's anchor.
 constexpr std::int64_t BufferReach = 118;
+// A hub's concourse may reach this far beyond its block.
+constexpr std::int64_t ConcourseBlockReach = 512;
 
 // The ground of the column, sampled on first use.
 class LazyGround {
@@ -220,8 +223,12 @@ void RailPopulator::Populate(Chunk32& chunk) const
         if (m_network->IsServiceTerminus(*h.Geom, false))
             StampBufferStop(chunk, route(h), false);
     }
-    // The hub concourses of the blocks within reach of the chunk follow here once hub stations
-    // are built; until then the railway ends at its buffer stops.
+    // Last, the concourses of the hubs whose blocks lie within reach of the chunk.
+    for (std::int64_t bz = (origin.Z - ConcourseBlockReach) >> Outdoor::WorldScale::CityBlockShift;
+         bz <= (origin.Z + ChunkSize - 1 + ConcourseBlockReach) >> Outdoor::WorldScale::CityBlockShift; ++bz)
+        for (std::int64_t bx = (origin.X - ConcourseBlockReach) >> Outdoor::WorldScale::CityBlockShift;
+             bx <= (origin.X + ChunkSize - 1 + ConcourseBlockReach) >> Outdoor::WorldScale::CityBlockShift; ++bx)
+            StampHubConcourse(chunk, bx, bz);
 }
 
 void RailPopulator::StampStructures(Chunk32& chunk, const Route& route, const Surroundings& world) const

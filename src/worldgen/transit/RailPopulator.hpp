@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/Voxels/Chunk32.hpp"
 #include "core/Voxels/MaterialIds.hpp"
@@ -28,7 +29,8 @@ namespace Kestrelmoor::WorldGen::Transit {
 // The chunk stage that writes the railway: track beds on embankments, viaduct decks with parapets
 // and cuttings, tunnels with portals and lights, fences and level-crossing signals, the rails,
 // the buffer stops at service termini, the supports under viaducts and corner arcs, the piers
-// beside crossings and the suspension bridges. It runs after the structures stage and overwrites
+// beside crossings, the suspension bridges and, last, the concourses over the hubs of two or more
+// lines. It runs after the structures stage and overwrites
 // what stands in its way; within the stage later writes win, so the order of stamping is part of
 // the world. Everything comes from the rail network and the outdoor world, so any chunk can be
 // generated alone and in any order.
@@ -114,6 +116,27 @@ public:
     void StampStructures(Core::Voxels::Chunk32& chunk, const Route& route, const Surroundings& world) const;
     static void StampRails(Core::Voxels::Chunk32& chunk, const Route& route);
     static void StampBufferStop(Core::Voxels::Chunk32& chunk, const Route& route, bool atF);
+
+    // The concourse over a city's hub: a hall at hub level + 19 ... + 32 across the row of
+    // platform groups, with two stairs down to each line's platforms. Its frame's a runs along
+    // the platforms (X when AlongX), c across them; Colors holds each line's colour in the
+    // order of the city's line list.
+    struct Concourse {
+        std::int64_t HubX = 0;
+        std::int64_t HubZ = 0;
+        bool AlongX = true;
+        std::int32_t Level = 0;
+        std::vector<std::uint16_t> Colors;
+
+        std::string ToString() const;
+
+        friend bool operator==(const Concourse&, const Concourse&) = default;
+    };
+    // The concourse of the block's hub: none unless two or more lines meet there and every one
+    // arrives at the hub level + 1. With a chunk given, also none when the concourse misses it.
+    std::optional<Concourse> ConcourseAt(std::int64_t bx, std::int64_t bz,
+                                         const Core::Voxels::Chunk32* meeting = nullptr) const;
+    static void StampConcourse(Core::Voxels::Chunk32& chunk, const Concourse& concourse);
 
     // ---- Write primitives: voxels outside the chunk are ignored; a material other than air
     // clears the chunk's IsEmpty, air never sets it.
@@ -230,6 +253,9 @@ private:
     static void ArcSupportLegCenters(const Job& job, const RouteArc& arc, std::int64_t top,
                                      const std::function<void(std::int64_t, std::int64_t)>& sink);
     static void StampBridgeSpan(const Job& job, const RailNetworkGen::BridgeSpan& span);
+
+    // The concourse of the block's hub, when it meets the chunk.
+    void StampHubConcourse(Core::Voxels::Chunk32& chunk, std::int64_t bx, std::int64_t bz) const;
 
     template <typename TValue, typename TCompute>
     TValue Memoised(std::unordered_map<MemoKey, TValue, MemoKeyHash>& table, const MemoKey& key,
