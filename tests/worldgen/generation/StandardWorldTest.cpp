@@ -221,6 +221,35 @@ TEST(StandardWorldConcurrencyTest, RailwayChunksDoNotDependOnThreadsOrOrder)
     }
 }
 
+// The railway's stations: the concourse of seed 77's block (1, 0) over its hub's platforms (hub
+// anchor (13440, 4992), level 49, eight lines, from the ground to over the hall's roof at 81). The
+// same from one thread in order and from eight threads in two shuffled orders, from two
+// compositions; without the railway stage the chunks come out otherwise; the golden digests (those
+// kestrelmoor-tool gen-chunks prints for these boxes) guard the whole.
+TEST(StandardWorldConcurrencyTest, StationChunksDoNotDependOnThreadsOrOrder)
+{
+    struct BoxCase {
+        ChunkCoord Min, Max;
+        const char* Golden;
+    };
+    const BoxCase boxes[] = {
+        {{412, 0, 154}, {428, 2, 157}, "32f3e76c65801e15"},
+    };
+    const StandardWorld::Parts one = StandardWorld::Compose(Seed);
+    const StandardWorld::Parts two = StandardWorld::Compose(Seed);
+    const auto stages = one.Pipeline->Stages();
+    const Outdoor::WorldPipeline withoutRailway(one.Outdoor, {stages[1], stages[3], stages[4]});
+    withoutRailway.Terrain().SetFootprintQuery(one.Structures);
+    for (const BoxCase& box : boxes) {
+        const auto chunks = Box(box.Min, box.Max);
+        const auto inOrder = Checksums(*one.Pipeline, chunks, 1, 0);
+        EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 41), inOrder);
+        EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 42), inOrder);
+        EXPECT_NE(Checksums(withoutRailway, chunks, 8, 43), inOrder);
+        EXPECT_EQ(Digest(chunks, inOrder), box.Golden) << box.Min.ToString();
+    }
+}
+
 // The structures stage stamps its buildings into the chunks: half-way up the spawn city's 24-storey
 // tower at (296, 290) the chunks hold its facade, its stair and its lift.
 TEST(StandardWorldTest, BuildingsReachTheChunks)
