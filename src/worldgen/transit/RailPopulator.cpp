@@ -85,6 +85,31 @@ public:
     {
         return m_network.RouteEnvelopeBlocksBand(geom, x, z, yLo, yHi);
     }
+    bool IsServiceTerminus(const RouteGeom& geom, bool atF) const override
+    {
+        return m_network.IsServiceTerminus(geom, atF);
+    }
+    bool HubGroupBeyond(const StationHalf& h, std::int32_t dir) const override
+    {
+        return m_network.HubGroupBeyond(h, dir);
+    }
+    std::optional<RailNetworkGen::ComplexMember> TerminalNeighbor(const StationHalf& h,
+                                                                  std::int32_t dir) const override
+    {
+        return m_network.TerminalNeighbor(h, dir);
+    }
+    bool TryGetHostSpec(const RouteGeom& geom, std::int32_t leg, std::int64_t along, RailHostSpec& host) const override
+    {
+        return m_network.TryGetHostSpec(geom, leg, along, host);
+    }
+    RailNetworkGen::HostResolution HostResolve(const RouteGeom& geom, const RailHostSpec& host) const override
+    {
+        return m_network.HostResolve(geom, host);
+    }
+    RailNetworkGen::InterchangeMatch InterchangePartner(const RouteGeom& geom, const RouteStop& stop) const override
+    {
+        return m_network.InterchangePartner(geom, stop);
+    }
 
 private:
     const RailNetworkGen& m_network;
@@ -243,8 +268,11 @@ void RailPopulator::StampStructures(Chunk32& chunk, const Route& route, const Su
     for (const RailNetworkGen::BridgeSpan& span : route.Spans)
         StampBridgeSpan(job, span);
     StampCrossingPiers(job);
-    // The end stations (F, then S) and then the intermediate stations of the route's stops are
-    // stamped here, over the track bed and supports, once stations are built.
+    // The stations stand over the track bed and supports: the two ends, then every stop.
+    StampStation(job, true);
+    StampStation(job, false);
+    for (const RouteStop& stop : route.Stops)
+        StampIntermediateStation(job, stop);
 }
 
 bool RailPopulator::InPlatformWindow(const Route& route, std::int32_t leg, std::int64_t along)

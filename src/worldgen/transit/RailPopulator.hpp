@@ -18,11 +18,13 @@
 #include "core/Worlds/VoxelCoord.hpp"
 #include "worldgen/generation/IChunkPopulator.hpp"
 #include "worldgen/transit/DeckHump.hpp"
+#include "worldgen/transit/RailHostStop.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
 #include "worldgen/transit/RouteArc.hpp"
 #include "worldgen/transit/RouteGeom.hpp"
 #include "worldgen/transit/RouteProfile.hpp"
 #include "worldgen/transit/RouteStop.hpp"
+#include "worldgen/transit/StationHalf.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
 
@@ -91,6 +93,19 @@ public:
         virtual bool BuildingAt(std::int64_t x, std::int64_t z) const = 0;
         virtual bool EnvelopeBlocksBand(const RouteGeom& geom, std::int64_t x, std::int64_t z, std::int32_t yLo,
                                         std::int32_t yHi) const = 0;
+
+        // What the stations ask of the network: whether trains end at a route's end, the row of
+        // platforms a half stands in, the building a stop is hosted by and the route an
+        // interchange stop meets.
+        virtual bool IsServiceTerminus(const RouteGeom& geom, bool atF) const = 0;
+        virtual bool HubGroupBeyond(const StationHalf& h, std::int32_t dir) const = 0;
+        virtual std::optional<RailNetworkGen::ComplexMember> TerminalNeighbor(const StationHalf& h,
+                                                                              std::int32_t dir) const = 0;
+        virtual bool TryGetHostSpec(const RouteGeom& geom, std::int32_t leg, std::int64_t along,
+                                    RailHostSpec& host) const = 0;
+        virtual RailNetworkGen::HostResolution HostResolve(const RouteGeom& geom, const RailHostSpec& host) const = 0;
+        virtual RailNetworkGen::InterchangeMatch InterchangePartner(const RouteGeom& geom,
+                                                                    const RouteStop& stop) const = 0;
     };
 
     // One route as the stage stamps it.
@@ -256,6 +271,58 @@ private:
 
     // The concourse of the block's hub, when it meets the chunk.
     void StampHubConcourse(Core::Voxels::Chunk32& chunk, std::int64_t bx, std::int64_t bz) const;
+
+    // Stations: terminals and through hubs at the route's ends, intermediate and host stations
+    // at its stops, their stair towers, ramps and transfer stairs.
+
+    // A station's frame over one job: the column at along a and across b is that of the half's
+    // frame at along Sign * a (a terminal's overrun direction, else 1).
+    struct StationFrame {
+        const Job& J;
+        StationHalf H;
+        std::int32_t Sign = 1;
+
+        std::pair<std::int64_t, std::int64_t> Col(std::int64_t a, std::int64_t b) const;
+        bool Holds(std::int64_t a, std::int64_t b) const;
+        // Whether the chunk holds columns at along a (any across).
+        bool RowMeets(std::int64_t a) const;
+        // Whether the chunk meets the box aLo..aHi by bLo..bHi.
+        bool Meets(std::int64_t aLo, std::int64_t aHi, std::int64_t bLo, std::int64_t bHi) const;
+        void Set(std::int64_t a, std::int64_t b, std::int64_t y, std::uint16_t m) const;
+        void Fill(std::int64_t a, std::int64_t b, std::int64_t y0, std::int64_t y1, std::uint16_t m) const;
+        void Carve(std::int64_t a, std::int64_t b, std::int64_t y0, std::int64_t y1) const;
+        std::int32_t Ground(std::int64_t a, std::int64_t b) const;
+        // A road column, or one a building stands on.
+        bool Blocked(std::int64_t a, std::int64_t b) const;
+        // Trees go from along aFrom ... aTo, across -half ... half, over the platforms at p.
+        void ClearCanopy(std::int64_t aFrom, std::int64_t aTo, std::int64_t half, std::int32_t p) const;
+        // The platforms on both sides from along iFrom to iTo, across 14 ... 23: their tops at
+        // `top` in the material deck (i, j) gives, on two voxels of concrete.
+        void LayPlatforms(std::int64_t iFrom, std::int64_t iTo, std::int64_t top,
+                          const std::function<std::uint16_t(std::int64_t i, std::int64_t j)>& deck) const;
+    };
+
+    static void StampStation(const Job& job, bool atF);
+    static void StampPlatformBenches(const StationFrame& f, std::int32_t p);
+    static void StampTrainshed(const StationFrame& f, std::int32_t p,
+                               const std::optional<RailNetworkGen::ComplexMember>& plus,
+                               const std::optional<RailNetworkGen::ComplexMember>& minus);
+    static void StampHeadHouse(const StationFrame& f, std::int32_t p,
+                               const std::optional<RailNetworkGen::ComplexMember>& plus,
+                               const std::optional<RailNetworkGen::ComplexMember>& minus);
+    static void StampConcourseFurniture(const StationFrame& f, std::int32_t p, std::int64_t front, std::int64_t ceiling,
+                                        bool withDesks);
+    static void StampFrontSteps(const StationFrame& f, std::int32_t p, std::int64_t front);
+    static void StampCrossover(const StationFrame& f, std::int32_t p, bool atF);
+    static void StampStairTower(const Job& job, const StationHalf& h, std::int32_t p, std::int32_t side);
+    static void StampThroughHub(const Job& job, const StationHalf& h, std::int32_t p);
+    // The hall over the tracks from 18 to 32 above the platforms; a through hub's end walls carry
+    // its line's colour.
+    static void StampStationHall(const StationFrame& f, std::int32_t p, std::optional<std::uint16_t> color);
+    static void StampIntermediateStation(const Job& job, const RouteStop& stop);
+    static void StampHostStation(const Job& job, const RouteStop& stop, const RailHostSpec& host, std::int32_t deckTop);
+    static void StampTransferStair(const Job& job, const RouteStop& stop, std::int32_t p, const RouteStop& partner,
+                                   std::int32_t partnerLevel);
 
     template <typename TValue, typename TCompute>
     TValue Memoised(std::unordered_map<MemoKey, TValue, MemoKeyHash>& table, const MemoKey& key,

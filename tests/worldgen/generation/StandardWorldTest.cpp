@@ -111,7 +111,8 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 // door frames, canopies, sign bands, guide stripes, courtyards, fire escapes and arcology features, and when
 // they got their planned rooms and doors in place of one open hall per storey (the same boxes), and when the
 // furnished rooms got their small props on counters, desks, shelves and tables (the same boxes). The bus stop's box
-// was re-recorded when the railway stage came: the track of the spur to Karton's station reaches it.
+// was re-recorded when the railway stage came: the track of the spur to Karton's station reaches it, and
+// again when stations came: the through hub at x = 13244 reaches it.
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
@@ -123,7 +124,7 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
     const BoxCase boxes[] = {
         {{-8, -1, -8}, {7, 2, 7}, "86fedc9cdc813b7f", false, true},
         {{352, -1, 150}, {359, 1, 157}, "8ec814bfd608406c", false, true},
-        {{417, -1, 155}, {419, 1, 157}, "f3f6bf3207604174", true, false},
+        {{417, -1, 155}, {419, 1, 157}, "3ed3ae6569bd02b4", true, false},
         {{-48, -1, -32}, {-37, 1, -21}, "f7eaff51c0f37f67", true, true},
         {{-64, 0, -256}, {-57, 1, -249}, "c763e4e40fec0e91", false, true},
         {{9, 0, 8}, {10, 15, 10}, "8c42f27d94b8c259", false, true},
@@ -151,7 +152,8 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 // come out the same from one thread in order and from eight threads in two shuffled orders, from
 // two compositions; without the metro stage they come out otherwise, and the golden digests
 // (those kestrelmoor-tool gen-chunks prints for these boxes) guard the whole. The station's box
-// was re-recorded when the railway stage came: a town branch's track runs through it at z = -1724.
+// was re-recorded when the railway stage came: a town branch's track runs through it at z = -1724, and
+// again when stations came: that branch's terminal at x = 263 stands in it.
 TEST(StandardWorldConcurrencyTest, MetroChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
@@ -159,7 +161,7 @@ TEST(StandardWorldConcurrencyTest, MetroChunksDoNotDependOnThreadsOrOrder)
         const char* Golden;
     };
     const BoxCase boxes[] = {
-        {{3, -1, -54}, {8, 0, -52}, "d2e3bf007eebb403"},
+        {{3, -1, -54}, {8, 0, -52}, "15af4b2ffc48e980"},
         {{-21, -1, -53}, {-18, -1, -50}, "f28354d2e30c1b09"},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
