@@ -112,7 +112,8 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 // they got their planned rooms and doors in place of one open hall per storey (the same boxes), and when the
 // furnished rooms got their small props on counters, desks, shelves and tables (the same boxes). The bus stop's box
 // was re-recorded when the railway stage came: the track of the spur to Karton's station reaches it, and
-// again when stations came: the through hub at x = 13244 reaches it.
+// again when stations came: the through hub at x = 13244 reaches it, and when hub concourses came: Karton's
+// concourse stands over it.
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
@@ -124,7 +125,7 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
     const BoxCase boxes[] = {
         {{-8, -1, -8}, {7, 2, 7}, "86fedc9cdc813b7f", false, true},
         {{352, -1, 150}, {359, 1, 157}, "8ec814bfd608406c", false, true},
-        {{417, -1, 155}, {419, 1, 157}, "3ed3ae6569bd02b4", true, false},
+        {{417, -1, 155}, {419, 1, 157}, "41f0af534cbee78a", true, false},
         {{-48, -1, -32}, {-37, 1, -21}, "f7eaff51c0f37f67", true, true},
         {{-64, 0, -256}, {-57, 1, -249}, "c763e4e40fec0e91", false, true},
         {{9, 0, 8}, {10, 15, 10}, "8c42f27d94b8c259", false, true},
@@ -223,11 +224,13 @@ TEST(StandardWorldConcurrencyTest, RailwayChunksDoNotDependOnThreadsOrOrder)
     }
 }
 
-// The railway's stations: the concourse of seed 77's block (1, 0) over its hub's platforms (hub
-// anchor (13440, 4992), level 49, eight lines, from the ground to over the hall's roof at 81). The
-// same from one thread in order and from eight threads in two shuffled orders, from two
-// compositions; without the railway stage the chunks come out otherwise; the golden digests (those
-// kestrelmoor-tool gen-chunks prints for these boxes) guard the whole.
+// The railway's stations: Karton's hub (seed 77's block (1, 0)), a through hub and seven terminals with
+// their sheds, head houses, front steps and stair towers under the concourse over its eight lines (hub anchor
+// (13440, 4992), level 49, from the ground to over the hall's roof at 81); the town halt (17, -11), two
+// terminals side by side; and the stop at (18944, -2004) with its hall and two stair towers. The same from
+// one thread in order and from eight threads in two shuffled orders, from two compositions; without the
+// railway stage the chunks come out otherwise; the golden digests (those kestrelmoor-tool gen-chunks prints
+// for these boxes) guard the whole.
 TEST(StandardWorldConcurrencyTest, StationChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
@@ -235,7 +238,9 @@ TEST(StandardWorldConcurrencyTest, StationChunksDoNotDependOnThreadsOrOrder)
         const char* Golden;
     };
     const BoxCase boxes[] = {
-        {{412, 0, 154}, {428, 2, 157}, "32f3e76c65801e15"},
+        {{412, 0, 147}, {428, 2, 164}, "ca6dc88997b695ce"},
+        {{552, 0, -339}, {567, 1, -334}, "9ce1c4a0025d7196"},
+        {{586, 0, -66}, {597, 1, -61}, "5d2a82b95afa8a45"},
     };
     const StandardWorld::Parts one = StandardWorld::Compose(Seed);
     const StandardWorld::Parts two = StandardWorld::Compose(Seed);
