@@ -47,7 +47,8 @@ constexpr std::int64_t TowerShaft = 35;
 constexpr std::int64_t TowerFar = 46;
 constexpr std::int64_t TowerHeadroom = 12;
 
-bool IsSideOfBench(std::int64_t i)
+// Benches stand four along in every sixteen.
+bool BenchAlong(std::int64_t i)
 {
     const std::int64_t m = Core::FloorMod(i, 16);
     return m >= 6 && m <= 9;
@@ -192,7 +193,7 @@ void RailPopulator::StampStation(const Job& job, bool atF)
 void RailPopulator::StampPlatformBenches(const StationFrame& f, std::int32_t p)
 {
     for (std::int64_t i = -56; i <= 55; ++i) {
-        if (!StationDims::IsSideOfBench(i) || !f.RowMeets(i))
+        if (!StationDims::BenchAlong(i) || !f.RowMeets(i))
             continue;
         for (const std::int32_t s : Sides) {
             f.Set(i, 22 * s, p + 1, StationIds::FurnitureWood);

@@ -112,8 +112,8 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 // they got their planned rooms and doors in place of one open hall per storey (the same boxes), and when the
 // furnished rooms got their small props on counters, desks, shelves and tables (the same boxes). The bus stop's box
 // was re-recorded when the railway stage came: the track of the spur to Karton's station reaches it, and
-// again when stations came: the through hub at x = 13244 reaches it, and when hub concourses came: Karton's
-// concourse stands over it.
+// again when stations came: the sheds of the town branches ending at Karton (x = 13356, 13412) cover it, and
+// when hub concourses came: Karton's concourse stands over it.
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
     struct BoxCase {
