@@ -895,12 +895,13 @@ grep -qxF 'usage: kestrelmoor-tool gen-chunks --seed S --box X0,Y0,Z0,X1,Y1,Z1 [
 check "gen-chunks usage line" $?
 
 # gen-chunks over Karton's bus stop at (13376, 28, 5014): the same lines for 1 and 8 threads and
-# the golden digest of the pipeline's test
+# the golden digest of the pipeline's test (re-recorded when stations came: the sheds of the town
+# branches ending at Karton cover the box, and when hub concourses came: Karton's stands over it)
 box=417,-1,155,419,1,157
 "$tool" gen-chunks --seed 77 --box "$box" >"$tmp/gcb-1" 2>/dev/null; check "gen-chunks over a bus stop: exit 0" $?
 "$tool" gen-chunks --seed 77 --box "$box" --threads 8 --shuffle 5 >"$tmp/gcb-8" 2>/dev/null
 cmp -s "$tmp/gcb-1" "$tmp/gcb-8"; check "gen-chunks over a bus stop: same for 1 and 8 threads" $?
-[ "$(tail -1 "$tmp/gcb-1")" = "digest f3f6bf3207604174" ]; check "gen-chunks over a bus stop: golden digest" $?
+[ "$(tail -1 "$tmp/gcb-1")" = "digest 41f0af534cbee78a" ]; check "gen-chunks over a bus stop: golden digest" $?
 
 # slice: the spawn city from above, the same for any thread count; one level; bad arguments
 "$tool" slice --seed 77 --top --x -128 --z -128 --size 256 "$tmp/sl-1.png" >"$tmp/sl-1"; check "slice: exit 0" $?

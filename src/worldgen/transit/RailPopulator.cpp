@@ -10,6 +10,7 @@
 #include "core/RecordText.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "core/Voxels/MaterialRegistry.hpp"
+#include "worldgen/tiers/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
 
@@ -43,6 +44,8 @@ constexpr std::int64_t EndWindow = 120;
 constexpr std::int64_t StopWindow = 67;
 // A buffer stop stands this far beyond its half's anchor.
 constexpr std::int64_t BufferReach = 118;
+// A hub's concourse may reach this far beyond its block.
+constexpr std::int64_t ConcourseBlockReach = 512;
 
 // The ground of the column, sampled on first use.
 class LazyGround {
@@ -81,6 +84,31 @@ public:
                             std::int32_t yHi) const override
     {
         return m_network.RouteEnvelopeBlocksBand(geom, x, z, yLo, yHi);
+    }
+    bool IsServiceTerminus(const RouteGeom& geom, bool atF) const override
+    {
+        return m_network.IsServiceTerminus(geom, atF);
+    }
+    bool HubGroupBeyond(const StationHalf& h, std::int32_t dir) const override
+    {
+        return m_network.HubGroupBeyond(h, dir);
+    }
+    std::optional<RailNetworkGen::ComplexMember> TerminalNeighbor(const StationHalf& h,
+                                                                  std::int32_t dir) const override
+    {
+        return m_network.TerminalNeighbor(h, dir);
+    }
+    bool TryGetHostSpec(const RouteGeom& geom, std::int32_t leg, std::int64_t along, RailHostSpec& host) const override
+    {
+        return m_network.TryGetHostSpec(geom, leg, along, host);
+    }
+    RailNetworkGen::HostResolution HostResolve(const RouteGeom& geom, const RailHostSpec& host) const override
+    {
+        return m_network.HostResolve(geom, host);
+    }
+    RailNetworkGen::InterchangeMatch InterchangePartner(const RouteGeom& geom, const RouteStop& stop) const override
+    {
+        return m_network.InterchangePartner(geom, stop);
     }
 
 private:
@@ -220,8 +248,12 @@ void RailPopulator::Populate(Chunk32& chunk) const
         if (m_network->IsServiceTerminus(*h.Geom, false))
             StampBufferStop(chunk, route(h), false);
     }
-    // The hub concourses of the blocks within reach of the chunk follow here once hub stations
-    // are built; until then the railway ends at its buffer stops.
+    // Last, the concourses of the hubs whose blocks lie within reach of the chunk.
+    for (std::int64_t bz = (origin.Z - ConcourseBlockReach) >> Outdoor::WorldScale::CityBlockShift;
+         bz <= (origin.Z + ChunkSize - 1 + ConcourseBlockReach) >> Outdoor::WorldScale::CityBlockShift; ++bz)
+        for (std::int64_t bx = (origin.X - ConcourseBlockReach) >> Outdoor::WorldScale::CityBlockShift;
+             bx <= (origin.X + ChunkSize - 1 + ConcourseBlockReach) >> Outdoor::WorldScale::CityBlockShift; ++bx)
+            StampHubConcourse(chunk, bx, bz);
 }
 
 void RailPopulator::StampStructures(Chunk32& chunk, const Route& route, const Surroundings& world) const
@@ -236,8 +268,11 @@ void RailPopulator::StampStructures(Chunk32& chunk, const Route& route, const Su
     for (const RailNetworkGen::BridgeSpan& span : route.Spans)
         StampBridgeSpan(job, span);
     StampCrossingPiers(job);
-    // The end stations (F, then S) and then the intermediate stations of the route's stops are
-    // stamped here, over the track bed and supports, once stations are built.
+    // The stations stand over the track bed and supports: the two ends, then every stop.
+    StampStation(job, true);
+    StampStation(job, false);
+    for (const RouteStop& stop : route.Stops)
+        StampIntermediateStation(job, stop);
 }
 
 bool RailPopulator::InPlatformWindow(const Route& route, std::int32_t leg, std::int64_t along)

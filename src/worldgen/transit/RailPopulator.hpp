@@ -11,24 +11,28 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/Voxels/Chunk32.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "core/Worlds/VoxelCoord.hpp"
 #include "worldgen/generation/IChunkPopulator.hpp"
 #include "worldgen/transit/DeckHump.hpp"
+#include "worldgen/transit/RailHostStop.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
 #include "worldgen/transit/RouteArc.hpp"
 #include "worldgen/transit/RouteGeom.hpp"
 #include "worldgen/transit/RouteProfile.hpp"
 #include "worldgen/transit/RouteStop.hpp"
+#include "worldgen/transit/StationHalf.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
 
 // The chunk stage that writes the railway: track beds on embankments, viaduct decks with parapets
 // and cuttings, tunnels with portals and lights, fences and level-crossing signals, the rails,
 // the buffer stops at service termini, the supports under viaducts and corner arcs, the piers
-// beside crossings and the suspension bridges. It runs after the structures stage and overwrites
+// beside crossings, the suspension bridges and, last, the concourses over the hubs of two or more
+// lines. It runs after the structures stage and overwrites
 // what stands in its way; within the stage later writes win, so the order of stamping is part of
 // the world. Everything comes from the rail network and the outdoor world, so any chunk can be
 // generated alone and in any order.
@@ -89,6 +93,19 @@ public:
         virtual bool BuildingAt(std::int64_t x, std::int64_t z) const = 0;
         virtual bool EnvelopeBlocksBand(const RouteGeom& geom, std::int64_t x, std::int64_t z, std::int32_t yLo,
                                         std::int32_t yHi) const = 0;
+
+        // What the stations ask of the network: whether trains end at a route's end, the row of
+        // platforms a half stands in, the building a stop is hosted by and the route an
+        // interchange stop meets.
+        virtual bool IsServiceTerminus(const RouteGeom& geom, bool atF) const = 0;
+        virtual bool HubGroupBeyond(const StationHalf& h, std::int32_t dir) const = 0;
+        virtual std::optional<RailNetworkGen::ComplexMember> TerminalNeighbor(const StationHalf& h,
+                                                                              std::int32_t dir) const = 0;
+        virtual bool TryGetHostSpec(const RouteGeom& geom, std::int32_t leg, std::int64_t along,
+                                    RailHostSpec& host) const = 0;
+        virtual RailNetworkGen::HostResolution HostResolve(const RouteGeom& geom, const RailHostSpec& host) const = 0;
+        virtual RailNetworkGen::InterchangeMatch InterchangePartner(const RouteGeom& geom,
+                                                                    const RouteStop& stop) const = 0;
     };
 
     // One route as the stage stamps it.
@@ -114,6 +131,27 @@ public:
     void StampStructures(Core::Voxels::Chunk32& chunk, const Route& route, const Surroundings& world) const;
     static void StampRails(Core::Voxels::Chunk32& chunk, const Route& route);
     static void StampBufferStop(Core::Voxels::Chunk32& chunk, const Route& route, bool atF);
+
+    // The concourse over a city's hub: a hall at hub level + 19 ... + 32 across the row of
+    // platform groups, with two stairs down to each line's platforms. Its frame's a runs along
+    // the platforms (X when AlongX), c across them; Colors holds each line's colour in the
+    // order of the city's line list.
+    struct Concourse {
+        std::int64_t HubX = 0;
+        std::int64_t HubZ = 0;
+        bool AlongX = true;
+        std::int32_t Level = 0;
+        std::vector<std::uint16_t> Colors;
+
+        std::string ToString() const;
+
+        friend bool operator==(const Concourse&, const Concourse&) = default;
+    };
+    // The concourse of the block's hub: none unless two or more lines meet there and every one
+    // arrives at the hub level + 1. With a chunk given, also none when the concourse misses it.
+    std::optional<Concourse> ConcourseAt(std::int64_t bx, std::int64_t bz,
+                                         const Core::Voxels::Chunk32* meeting = nullptr) const;
+    static void StampConcourse(Core::Voxels::Chunk32& chunk, const Concourse& concourse);
 
     // ---- Write primitives: voxels outside the chunk are ignored; a material other than air
     // clears the chunk's IsEmpty, air never sets it.
@@ -230,6 +268,61 @@ private:
     static void ArcSupportLegCenters(const Job& job, const RouteArc& arc, std::int64_t top,
                                      const std::function<void(std::int64_t, std::int64_t)>& sink);
     static void StampBridgeSpan(const Job& job, const RailNetworkGen::BridgeSpan& span);
+
+    // The concourse of the block's hub, when it meets the chunk.
+    void StampHubConcourse(Core::Voxels::Chunk32& chunk, std::int64_t bx, std::int64_t bz) const;
+
+    // Stations: terminals and through hubs at the route's ends, intermediate and host stations
+    // at its stops, their stair towers, ramps and transfer stairs.
+
+    // A station's frame over one job: the column at along a and across b is that of the half's
+    // frame at along Sign * a (a terminal's overrun direction, else 1).
+    struct StationFrame {
+        const Job& J;
+        StationHalf H;
+        std::int32_t Sign = 1;
+
+        std::pair<std::int64_t, std::int64_t> Col(std::int64_t a, std::int64_t b) const;
+        bool Holds(std::int64_t a, std::int64_t b) const;
+        // Whether the chunk holds columns at along a (any across).
+        bool RowMeets(std::int64_t a) const;
+        // Whether the chunk meets the box aLo..aHi by bLo..bHi.
+        bool Meets(std::int64_t aLo, std::int64_t aHi, std::int64_t bLo, std::int64_t bHi) const;
+        void Set(std::int64_t a, std::int64_t b, std::int64_t y, std::uint16_t m) const;
+        void Fill(std::int64_t a, std::int64_t b, std::int64_t y0, std::int64_t y1, std::uint16_t m) const;
+        void Carve(std::int64_t a, std::int64_t b, std::int64_t y0, std::int64_t y1) const;
+        std::int32_t Ground(std::int64_t a, std::int64_t b) const;
+        // A road column, or one a building stands on.
+        bool Blocked(std::int64_t a, std::int64_t b) const;
+        // Trees go from along aFrom ... aTo, across -half ... half, over the platforms at p.
+        void ClearCanopy(std::int64_t aFrom, std::int64_t aTo, std::int64_t half, std::int32_t p) const;
+        // The platforms on both sides from along iFrom to iTo, across 14 ... 23: their tops at
+        // `top` in the material deck (i, j) gives, on two voxels of concrete.
+        void LayPlatforms(std::int64_t iFrom, std::int64_t iTo, std::int64_t top,
+                          const std::function<std::uint16_t(std::int64_t i, std::int64_t j)>& deck) const;
+    };
+
+    static void StampStation(const Job& job, bool atF);
+    static void StampPlatformBenches(const StationFrame& f, std::int32_t p);
+    static void StampTrainshed(const StationFrame& f, std::int32_t p,
+                               const std::optional<RailNetworkGen::ComplexMember>& plus,
+                               const std::optional<RailNetworkGen::ComplexMember>& minus);
+    static void StampHeadHouse(const StationFrame& f, std::int32_t p,
+                               const std::optional<RailNetworkGen::ComplexMember>& plus,
+                               const std::optional<RailNetworkGen::ComplexMember>& minus);
+    static void StampConcourseFurniture(const StationFrame& f, std::int32_t p, std::int64_t front, std::int64_t ceiling,
+                                        bool withDesks);
+    static void StampFrontSteps(const StationFrame& f, std::int32_t p, std::int64_t front);
+    static void StampCrossover(const StationFrame& f, std::int32_t p, bool atF);
+    static void StampStairTower(const Job& job, const StationHalf& h, std::int32_t p, std::int32_t side);
+    static void StampThroughHub(const Job& job, const StationHalf& h, std::int32_t p);
+    // The hall over the tracks from 18 to 32 above the platforms; a through hub's end walls carry
+    // its line's colour.
+    static void StampStationHall(const StationFrame& f, std::int32_t p, std::optional<std::uint16_t> color);
+    static void StampIntermediateStation(const Job& job, const RouteStop& stop);
+    static void StampHostStation(const Job& job, const RouteStop& stop, const RailHostSpec& host, std::int32_t deckTop);
+    static void StampTransferStair(const Job& job, const RouteStop& stop, std::int32_t p, const RouteStop& partner,
+                                   std::int32_t partnerLevel);
 
     template <typename TValue, typename TCompute>
     TValue Memoised(std::unordered_map<MemoKey, TValue, MemoKeyHash>& table, const MemoKey& key,

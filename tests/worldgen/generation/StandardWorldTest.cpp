@@ -110,7 +110,9 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
 // fire escapes and arcology features, and when they got their planned rooms and doors in place of
 // one open hall per storey (the same boxes), and when the furnished rooms got their small props on
 // counters, desks, shelves and tables (the same boxes). The bus stop's box was re-recorded when the
-// railway stage came: the track of the spur to Karton's station reaches it.
+// railway stage came: the track of the spur to Karton's station reaches it, and again when stations
+// came: the sheds of the town branches ending at Karton (x = 13356, 13412) cover it, and when hub
+// concourses came: Karton's concourse stands over it.
 struct ChunkBox {
     ChunkCoord Min, Max;
     const char* Golden;
@@ -120,7 +122,7 @@ struct ChunkBox {
 constexpr ChunkBox ChunkBoxes[] = {
     {{-8, -1, -8}, {7, 2, 7}, "86fedc9cdc813b7f", false, true},
     {{352, -1, 150}, {359, 1, 157}, "8ec814bfd608406c", false, true},
-    {{417, -1, 155}, {419, 1, 157}, "f3f6bf3207604174", true, false},
+    {{417, -1, 155}, {419, 1, 157}, "41f0af534cbee78a", true, false},
     {{-48, -1, -32}, {-37, 1, -21}, "f7eaff51c0f37f67", true, true},
     {{-64, 0, -256}, {-57, 1, -249}, "c763e4e40fec0e91", false, true},
     {{9, 0, 8}, {10, 15, 10}, "8c42f27d94b8c259", false, true},
@@ -164,13 +166,14 @@ TEST(StandardWorldTest, TheSeedAndEachStageShapeTheChunks)
 // kiosk, from the tube's floor at -27 to over the street at 8) and around its north-west corner;
 // the golden digests (those kestrelmoor-tool gen-chunks prints for these boxes) guard the whole.
 // The station's box was re-recorded when the railway stage came: a town branch's track runs
-// through it at z = -1724.
+// through it at z = -1724, and again when stations came: that branch's terminal at x = 263 stands
+// in it.
 struct MetroBox {
     ChunkCoord Min, Max;
     const char* Golden;
 };
 constexpr MetroBox MetroBoxes[] = {
-    {{3, -1, -54}, {8, 0, -52}, "d2e3bf007eebb403"},
+    {{3, -1, -54}, {8, 0, -52}, "15af4b2ffc48e980"},
     {{-21, -1, -53}, {-18, -1, -50}, "f28354d2e30c1b09"},
 };
 
@@ -225,6 +228,22 @@ constexpr RailwayBox RailwayBoxes[] = {
 };
 constexpr std::uint64_t RailwaySeeds[] = {77, 78};
 
+// The railway's stations (seed 77): Karton's hub (block (1, 0)), a through hub and seven terminals
+// with their sheds, head houses, front steps and stair towers under the concourse over its eight
+// lines (hub anchor (13440, 4992), level 49, from the ground to over the hall's roof at 81); the
+// town halt (17, -11), two terminals side by side; and the stop at (18944, -2004) with its hall
+// and two stair towers. The golden digests (those kestrelmoor-tool gen-chunks prints for these
+// boxes) guard the whole.
+struct StationBox {
+    ChunkCoord Min, Max;
+    const char* Golden;
+};
+constexpr StationBox StationBoxes[] = {
+    {{412, 0, 147}, {428, 2, 164}, "ca6dc88997b695ce"},
+    {{552, 0, -339}, {567, 1, -334}, "9ce1c4a0025d7196"},
+    {{586, 0, -66}, {597, 1, -61}, "5d2a82b95afa8a45"},
+};
+
 // The railway boxes come out the same from one thread in order and from eight threads in two
 // shuffled orders, from two compositions, and match their goldens.
 TEST(StandardWorldConcurrencyTest, RailwayChunksDoNotDependOnThreadsOrOrder)
@@ -244,7 +263,22 @@ TEST(StandardWorldConcurrencyTest, RailwayChunksDoNotDependOnThreadsOrOrder)
     }
 }
 
-// Without the railway stage the railway boxes come out otherwise.
+// The station boxes come out the same from one thread in order and from eight threads in two
+// shuffled orders, from two compositions, and match their goldens.
+TEST(StandardWorldConcurrencyTest, StationChunksDoNotDependOnThreadsOrOrder)
+{
+    const StandardWorld::Parts one = StandardWorld::Compose(Seed);
+    const StandardWorld::Parts two = StandardWorld::Compose(Seed);
+    for (const StationBox& box : StationBoxes) {
+        const auto chunks = Box(box.Min, box.Max);
+        const auto inOrder = Checksums(*one.Pipeline, chunks, 1, 0);
+        EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 41), inOrder);
+        EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 42), inOrder);
+        EXPECT_EQ(Digest(chunks, inOrder), box.Golden) << box.Min.ToString();
+    }
+}
+
+// Without the railway stage the railway and station boxes come out otherwise.
 TEST(StandardWorldTest, TheRailwayStageShapesItsChunks)
 {
     for (const std::uint64_t seed : RailwaySeeds) {
@@ -257,6 +291,13 @@ TEST(StandardWorldTest, TheRailwayStageShapesItsChunks)
                 continue;
             const auto chunks = Box(box.Min, box.Max);
             EXPECT_NE(Checksums(withoutRailway, chunks, 8, 33), Checksums(*one.Pipeline, chunks, 8, 30))
+                << box.Min.ToString();
+        }
+        if (seed != Seed)
+            continue;
+        for (const StationBox& box : StationBoxes) {
+            const auto chunks = Box(box.Min, box.Max);
+            EXPECT_NE(Checksums(withoutRailway, chunks, 8, 43), Checksums(*one.Pipeline, chunks, 8, 40))
                 << box.Min.ToString();
         }
     }

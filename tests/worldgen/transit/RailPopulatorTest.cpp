@@ -47,6 +47,20 @@ struct SmallWorld final : RailPopulator::Surroundings {
         const auto top = OtherDeck(x, z);
         return top && std::int64_t{yHi} >= *top - 2 && std::int64_t{yLo} <= *top + 17;
     }
+    // A lone route: its trains end at both ends, and no other platforms, hosts or crossing routes
+    // stand near it.
+    bool IsServiceTerminus(const RouteGeom&, bool) const override { return true; }
+    bool HubGroupBeyond(const StationHalf&, std::int32_t) const override { return false; }
+    std::optional<RailNetworkGen::ComplexMember> TerminalNeighbor(const StationHalf&, std::int32_t) const override
+    {
+        return std::nullopt;
+    }
+    bool TryGetHostSpec(const RouteGeom&, std::int32_t, std::int64_t, RailHostSpec&) const override { return false; }
+    RailNetworkGen::HostResolution HostResolve(const RouteGeom&, const RailHostSpec&) const override { return {}; }
+    RailNetworkGen::InterchangeMatch InterchangePartner(const RouteGeom&, const RouteStop&) const override
+    {
+        return {};
+    }
 };
 
 StationHalf Half(std::int64_t x, std::int64_t z, bool alongX, std::int32_t side)
@@ -308,13 +322,14 @@ TEST(RailPopulatorTest, NoParapetFenceOrSignalInPlatformWindowsOrOnAnotherDeck)
     const Case cases[] = {{"embankment", 3, Ids::RailFence, 5}, {"viaduct", 20, Ids::Concrete, 21}};
     for (const Case& c : cases) {
         const SmallWorld world;
-        // A stop on leg 0 at 200: its window is 134 ... 266. F's window reaches -2781.
+        // A stop on leg 0 at 200: its window is 134 ... 266 (on the viaduct its stair tower's landing
+        // stands at 264 ... 269 beside the edge at z = 2). F's window reaches -2781.
         Line line(c.Level);
         line.Stops = {{0, 200, false, 0, false}};
         Stamped s(line, world);
         const Voxel voxels[] = {
-            {"in the stop window", 250, c.EdgeY, 2, 0},  {"in the stop window", 134, c.EdgeY, 29, 0},
-            {"outside it", 267, c.EdgeY, 2, c.Edge},      {"outside it", 133, c.EdgeY, 29, c.Edge},
+            {"in the stop window", 250, c.EdgeY, 29, 0},  {"in the stop window", 134, c.EdgeY, 29, 0},
+            {"outside it", 270, c.EdgeY, 2, c.Edge},      {"outside it", 133, c.EdgeY, 29, c.Edge},
             {"in F's window", -2781, c.EdgeY, 2, 0},      {"outside F's", -2780, c.EdgeY, 2, c.Edge},
         };
         ExpectVoxels(s, voxels, std::string(c.Name) + ": ");
