@@ -721,6 +721,22 @@ TEST(ClientEndToEndTest, TimingThePostChainPrintsItsLineEveryThirtyFramesAndNoth
     EXPECT_EQ(off.Out.find("KESFX_TIMING"), std::string::npos) << off.Out;
 }
 
+// The mean colour of the bluest of the eight 40 x 20 boxes along the top of a 320 x 180 picture:
+// open sky, wherever the pattern world's circling vehicles (which reach the top rows at this size)
+// and drifting clouds stand at the moment of the screenshot, which depends on the machine's speed.
+Rgb ClearestSky(const std::filesystem::path& bmp)
+{
+    Rgb clearest;
+    bool first = true;
+    for (int x = 0; x < 320; x += 40) {
+        const Rgb box = BoxMean(bmp, x, 0, 40, 20);
+        if (first || box.B - box.R > clearest.B - clearest.R)
+            clearest = box;
+        first = false;
+    }
+    return clearest;
+}
+
 TEST(ClientEndToEndTest, TheEffectsLevelChangesThePictureAndTheScreenshotShowsTheFinishedFrame)
 {
     TestFixtures::TempDirectory dir;
@@ -731,7 +747,7 @@ TEST(ClientEndToEndTest, TheEffectsLevelChangesThePictureAndTheScreenshotShowsTh
         const RunResult run = RunClient(dir.Path(), {"--smoke", "30", "--window-size", "320,180", "--pose", LookNorth,
                                                      "--fx", level, "--no-hud", "--screenshot", shot});
         ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
-        sky[level] = BoxMean(dir.Path() / shot, 0, 0, 320, 20);
+        sky[level] = ClearestSky(dir.Path() / shot);
         ground[level] = BoxMean(dir.Path() / shot, 0, 140, 320, 40);
     }
     // The filmic curve lifts the darker channels: the tone-mapped sky is brighter in red than the
