@@ -44,6 +44,9 @@
 #include "protocol/Messages/TeleportRequestMsg.hpp"
 #include "protocol/Messages/TransitScheduleMsg.hpp"
 #include "simulation/LoopKinematics.hpp"
+#include "simulation/RailLineKind.hpp"
+#include "simulation/RailStation.hpp"
+#include "simulation/TrainKinematics.hpp"
 #include "simulation/VehicleProfile.hpp"
 #include "simulation/LiftKinematics.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
@@ -559,34 +562,136 @@ LoopService ServeLoopLine(const WorldGen::Generation::StandardWorld::Parts& part
     return service;
 }
 
-// The auto-board probe in a loop-line mode joined to the loopback server, which runs the fleet of
-// the line whose stop is nearest seed 4242's spawn and plays the server's side of boarding: the
-// player's first claim on the cabin floor of one of its vehicles is confirmed with a ride state,
-// and the release when the rider walks out through the doors is answered with the ride's end. The
-// probe places the player at the stop, walks aboard through a door bay, rides to a stop at least
-// 200 voxels on, walks off and passes: exit code 0, with its approach and ride captures.
-void ExpectBoardingRunPasses(const std::string& mode, const Simulation::VehicleProfile& profile)
+// The rail routes serving one station, played as the server runs them from its clock's start
+// tick: every route's fleet spread evenly over its cycle, all of it shifted so that the first
+// train calls at the station's platform one minute after the start, and snapshots of every car ten
+// a second, posed by a transit predictor of the seed's own rail network at the snapshot's tick.
+struct RailService {
+    Protocol::Messages::TransitScheduleMsg Schedule;
+    // The trains and their cars: the ids a claim on a cabin floor may name.
+    std::vector<std::int64_t> Fleet;
+    std::vector<TestServer::ScriptedMessage> Script;
+    // The first call of a train at the station's platform.
+    std::int64_t FirstArrivalTick = 0;
+};
+
+RailService ServeStationRoutes(const WorldGen::Generation::StandardWorld::Parts& parts,
+                               const Simulation::RailStation& station, std::int64_t startTick, std::int32_t seconds)
 {
     using namespace Protocol::Messages;
-    constexpr std::int64_t Seed = 4242;
-    const auto parts = WorldGen::Generation::StandardWorld::Compose(Seed);
-    // The stop the probe takes from the spawn (8, 8).
-    const auto won = Probes::BoardProbe::FindCandidate(8, 8, Probes::BoardProbe::NetworksFor(mode), std::nullopt,
-                                                       parts.RailNetwork.get(), parts.BusNetwork.get(),
-                                                       parts.MetroNetwork.get());
-    ASSERT_TRUE(won && won->Line);
-    LoopService service = ServeLoopLine(parts, *won->Line, profile, 320);
+    constexpr std::int64_t Minute = 60 * 240;
+    RailService service;
+    service.Schedule.Reset = true;
+    const WorldGen::Transit::RailRouteList routes = parts.RailNetwork->RoutesFrom(station.Id);
+    std::int64_t next = 0x100;
+    for (const Simulation::RailRoute& route : *routes) {
+        if (!route.Waypoints || route.Waypoints->size() < 2)
+            continue;
+        const bool cross = route.Kind == Simulation::RailLineKind::CrossCountry;
+        const std::int64_t dwell = Simulation::TrainKinematics::DwellTicksForClass(cross);
+        const std::span<const std::int32_t> stops =
+            route.Stops ? std::span<const std::int32_t>(*route.Stops) : std::span<const std::int32_t>();
+        const Simulation::TrainKinematics train(*route.Waypoints, dwell, stops, route.Circular, cross);
+        for (std::int32_t k = 0; k < train.FleetUnits(); ++k) {
+            TransitScheduleEntry entry;
+            entry.VehicleId = (std::int64_t{Probes::BoardProbe::TrainKind} << 56) + next++;
+            entry.Kind = Probes::BoardProbe::TrainKind;
+            entry.LineId = route.Id;
+            entry.StationA = route.StationA;
+            entry.PhaseOffsetTicks = train.CycleTicks() * k / train.FleetUnits();
+            entry.DwellTicks = dwell;
+            entry.HoldStartedTicks = -1;
+            service.Schedule.Entries.push_back(entry);
+        }
+    }
+    const auto firstArrival = [&] {
+        World::TransitPredictor predictor(parts.RailNetwork, nullptr, nullptr);
+        predictor.Apply(service.Schedule, 0.0);
+        std::vector<World::TransitPredictor::RailUnit> units;
+        predictor.CollectRailUnits(units);
+        std::int64_t arrival = 0;
+        std::string reason;
+        EXPECT_TRUE(
+            Probes::BoardProbe::TryComputeNextArrival(*parts.RailNetwork, units, station, startTick, arrival, reason))
+            << reason;
+        return arrival;
+    };
+    // A phase a tick later brings every call a tick earlier.
+    const std::int64_t shift = firstArrival() - startTick - Minute;
+    for (TransitScheduleEntry& entry : service.Schedule.Entries)
+        entry.PhaseOffsetTicks += shift;
+    service.FirstArrivalTick = firstArrival();
 
+    World::TransitPredictor predictor(parts.RailNetwork, nullptr, nullptr);
+    predictor.Apply(service.Schedule, 0.0);
+    std::vector<std::int64_t> cars;
+    for (const TransitScheduleEntry& entry : service.Schedule.Entries) {
+        const World::TransitPredictor::Predicted* vehicle = predictor.FindVehicle(entry.VehicleId);
+        if (vehicle == nullptr)
+            continue;
+        service.Fleet.push_back(entry.VehicleId);
+        for (std::int32_t car = 0; car < (vehicle->CrossCountry ? 4 : 2); ++car) {
+            cars.push_back(World::TransitPredictor::CarActorId(entry.VehicleId, car));
+            service.Fleet.push_back(cars.back());
+        }
+    }
+    service.Script.push_back({std::chrono::milliseconds(0), std::make_shared<TransitScheduleMsg>(service.Schedule)});
+    for (std::int32_t i = 0; i < seconds * 10; ++i) {
+        auto snapshot = std::make_shared<ActorSnapshotMsg>();
+        const std::int64_t tick = startTick + 24 * i;
+        snapshot->Tick = static_cast<std::int32_t>(static_cast<std::uint32_t>(tick));
+        for (const std::int64_t carId : cars) {
+            std::array<float, 3> at{};
+            float yaw = 0.0f;
+            float pitch = 0.0f;
+            if (!predictor.TryGetPose(carId, static_cast<double>(tick), at, yaw, pitch))
+                continue;
+            ActorState car;
+            car.ActorId = carId;
+            car.X = static_cast<std::int64_t>(std::lround(at[0] * 256.0f));
+            car.Y = static_cast<std::int64_t>(std::lround(at[1] * 256.0f));
+            car.Z = static_cast<std::int64_t>(std::lround(at[2] * 256.0f));
+            car.YawMr = World::TransitBoarding::ToYawMr(yaw);
+            car.Kind = Probes::BoardProbe::TrainKind;
+            snapshot->Actors.push_back(car);
+        }
+        service.Script.push_back({std::chrono::milliseconds(100 * i), snapshot});
+    }
+    return service;
+}
+
+// What one boarding run is served and what it is expected to do.
+struct BoardingRun {
+    std::string Mode;
+    std::vector<std::int64_t> Fleet;
+    std::vector<TestServer::ScriptedMessage> Script;
+    // The server's tick at the welcome.
+    std::int64_t ServerTick = 0;
+    // The stop's or station's name in the probe's lines, and where the probe places the player.
+    std::string StopName;
+    Core::Worlds::VoxelCoord Spot;
+};
+
+// The auto-board probe joined to the loopback server, which plays the run's script (the fleet that
+// serves the stop nearest seed 4242's spawn) and the server's side of boarding: the player's first
+// claim on the cabin floor of one of its vehicles is confirmed with a ride state, and the release
+// when the rider walks out through the doors is answered with the ride's end. The probe places the
+// player at the stop, walks aboard through a door bay, rides to a stop at least 200 voxels on,
+// walks off and passes: exit code 0, with its approach and ride captures.
+void ExpectBoardingServicePasses(BoardingRun run)
+{
+    using namespace Protocol::Messages;
     TestFixtures::StateDirectory data;
     TestServer::TestServerConfig config;
-    config.Seed = Seed;
+    config.Seed = 4242;
     config.SpawnX = 8;
     config.SpawnY = 12;
     config.SpawnZ = 8;
+    config.ServerTick = run.ServerTick;
     TestFixtures::ServedTestServer served(config, std::chrono::milliseconds(300));
-    served.Server().SetScript(std::move(service.Script));
+    served.Server().SetScript(std::move(run.Script));
     const auto inFleet = [&](std::int64_t id) {
-        return std::find(service.Fleet.begin(), service.Fleet.end(), id) != service.Fleet.end();
+        return std::find(run.Fleet.begin(), run.Fleet.end(), id) != run.Fleet.end();
     };
     std::size_t looked = 0;
     std::int64_t ridden = 0;
@@ -599,7 +704,7 @@ void ExpectBoardingRunPasses(const std::string& mode, const Simulation::VehicleP
             // A claim names the vehicle (its flag is set for a roof, clear for a cabin floor); a
             // release names none.
             if (inFleet(claim->VehicleId) && !claim->Flag && ridden == 0 && !released) {
-                // Walked on through the doors: seated where the client stands in the bus.
+                // Walked on through the doors: seated where the client stands in the vehicle.
                 ridden = claim->VehicleId;
                 RideStateMsg ride;
                 ride.VehicleId = ridden;
@@ -616,7 +721,7 @@ void ExpectBoardingRunPasses(const std::string& mode, const Simulation::VehicleP
     });
     served.Start();
     TestFixtures::TempDirectory dir;
-    const std::vector<std::string> args = {"--connect",     served.Address(), "--auto-board",    mode,
+    const std::vector<std::string> args = {"--connect",     served.Address(), "--auto-board",    run.Mode,
                                            "--view-distance", "6",            "--window-size",   "320,180",
                                            "--fx",          "off",            "--no-hud",        "--screenshot",
                                            (dir.Path() / "r.bmp").string()};
@@ -630,11 +735,11 @@ void ExpectBoardingRunPasses(const std::string& mode, const Simulation::VehicleP
     EXPECT_EQ(code, 0) << out << err;
     EXPECT_NE(ridden, 0);
     EXPECT_TRUE(released);
-    const std::string stop = won->Line->Name + " stop " + std::to_string(won->StopIndex);
     std::size_t at = 0;
     for (const std::string& line :
-         {"[autoboard] precondition OK - next arrival at '" + stop + "' in ", "[autoboard] placing at '" + stop + "'",
-          std::string("[autoboard] position verified - "), std::string("[client] approach capture saved: "),
+         {"[autoboard] precondition OK - next arrival at '" + run.StopName + "' in ",
+          "[autoboard] placing at '" + run.StopName + "'", std::string("[autoboard] position verified - "),
+          std::string("[client] approach capture saved: "),
           std::string("[autoboard] boarded - RideStateMsg confirms the walk-on/alias"),
           std::string("[client] ride capture saved: "), std::string("[autoboard] PASS - walked on, rode "),
           std::string("[autoboard] result: PASS - walked on, rode, alighted (")}) {
@@ -645,12 +750,26 @@ void ExpectBoardingRunPasses(const std::string& mode, const Simulation::VehicleP
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "r-a00.bmp"));
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "r-00.bmp"));
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "r.bmp"));
-    // The placement the server was told of: the stop's point, two voxels up at least.
+    // The placement the server was told of: the boarding spot, two voxels up at least.
     const auto requests = served.Server().ReceivedOf<TeleportRequestMsg>();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests[0].X, won->Point.X * 256);
-    EXPECT_EQ(requests[0].Z, won->Point.Z * 256);
-    EXPECT_GE(requests[0].Y, (won->Point.Y + 2) * 256);
+    EXPECT_EQ(requests[0].X, run.Spot.X * 256);
+    EXPECT_EQ(requests[0].Z, run.Spot.Z * 256);
+    EXPECT_GE(requests[0].Y, (run.Spot.Y + 2) * 256);
+}
+
+// A loop-line mode: the fleet of the line whose stop is nearest the spawn, from tick 0.
+void ExpectBoardingRunPasses(const std::string& mode, const Simulation::VehicleProfile& profile)
+{
+    const auto parts = WorldGen::Generation::StandardWorld::Compose(4242);
+    // The stop the probe takes from the spawn (8, 8).
+    const auto won =
+        Probes::BoardProbe::FindCandidate(8, 8, Probes::BoardProbe::NetworksFor(mode), std::nullopt,
+                                          parts.RailNetwork.get(), parts.BusNetwork.get(), parts.MetroNetwork.get());
+    ASSERT_TRUE(won && won->Line);
+    LoopService service = ServeLoopLine(parts, *won->Line, profile, 320);
+    ExpectBoardingServicePasses({mode, std::move(service.Fleet), std::move(service.Script), 0,
+                                 won->Line->Name + " stop " + std::to_string(won->StopIndex), won->Point});
 }
 
 TEST(ProbeEndToEndTest, TheBoardProbeWalksOntoABusRidesItToAStopAndWalksOff)
@@ -663,6 +782,27 @@ TEST(ProbeEndToEndTest, TheBoardProbeWalksOntoABusRidesItToAStopAndWalksOff)
 TEST(ProbeEndToEndTest, TheBoardProbeWalksOntoAMetroCarRidesItToAStopAndWalksOff)
 {
     ExpectBoardingRunPasses("metro", Simulation::VehicleProfile::Subway);
+}
+
+// The rail mode: the trains of the routes serving the station nearest the spawn, the first of them
+// due a minute after the welcome, whose clock starts at 08:00 (outside the night's freight window).
+// The probe stands on the platform 20 voxels along the track from the stop and walks through the
+// nearest door bay of the docked car.
+TEST(ProbeEndToEndTest, TheBoardProbeWalksOntoATrainRidesItToAStationAndWalksOff)
+{
+    constexpr std::int64_t EightInTheMorning = 8 * 60 * 14400 / 24;
+    const auto parts = WorldGen::Generation::StandardWorld::Compose(4242);
+    const auto won = Probes::BoardProbe::FindCandidate(8, 8, Probes::BoardProbe::NetworksFor("rail"), std::nullopt,
+                                                       parts.RailNetwork.get(), nullptr, nullptr);
+    ASSERT_TRUE(won && won->Station);
+    ASSERT_EQ(Probes::BoardProbe::MinuteOfDay(EightInTheMorning, 24), 480);
+    RailService service = ServeStationRoutes(parts, *won->Station, EightInTheMorning, 600);
+    ASSERT_FALSE(service.Fleet.empty());
+    ASSERT_GT(service.FirstArrivalTick, EightInTheMorning);
+    ASSERT_LE(service.FirstArrivalTick, EightInTheMorning + 60 * 240);
+    ExpectBoardingServicePasses({"rail", std::move(service.Fleet), std::move(service.Script), EightInTheMorning,
+                                 won->Station->Name,
+                                 Probes::BoardProbe::RailBoardingSpot(*parts.RailNetwork, *won->Station)});
 }
 
 // With a deadline of 60 s no arrival can come 60 s before it: the probe refuses the placement with

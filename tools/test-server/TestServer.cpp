@@ -225,6 +225,7 @@ void TestServer::HandlePayload(Client& client, std::span<const std::uint8_t> pay
         welcome.Extra1 = m_config.BorderCentreX;
         welcome.Extra2 = m_config.BorderCentreZ;
         welcome.Extra3 = m_config.BorderRadius;
+        welcome.ServerTick = m_config.ServerTick;
         SendTo(client, welcome, from);
     } else if (kept->Id() == Protocol::MessageId::ChunkCheck) {
         ChunkOkMsg ok;

@@ -26,6 +26,8 @@ struct TestServerConfig {
     std::int64_t BorderCentreX = 0;
     std::int64_t BorderCentreZ = 0;
     std::int64_t BorderRadius = 0;
+    // The server's tick when the welcome is sent (its clock starts there).
+    std::int64_t ServerTick = 0;
     int QueueSteps = 0;                      // queue statuses (positions N .. 1) before the welcome
     std::optional<std::string> RejectReason; // a reject before anything else
     bool WelcomeAfterReject = false;         // otherwise the connection is closed after the reject
