@@ -18,12 +18,6 @@ function(kestrelmoor_define_where_used target name value)
   endforeach()
 endfunction()
 
-# kestrelmoor_fixtures_dir(TARGET): KESTRELMOOR_FIXTURES_DIR, the path of tests/fixtures, for the
-# target's sources that use it.
-function(kestrelmoor_fixtures_dir target)
-  kestrelmoor_define_where_used(${target} KESTRELMOOR_FIXTURES_DIR "${PROJECT_SOURCE_DIR}/tests/fixtures")
-endfunction()
-
 # kestrelmoor_matching_test_sources(OUT SOURCES...): with KESTRELMOOR_TEST_SOURCES_MATCHING set (a
 # regular expression), keeps of the *Test.cpp sources only those whose text matches it, so a
 # sanitizer tree compiles just the test files whose tests it runs; other sources stay. A source that
@@ -74,5 +68,25 @@ function(kestrelmoor_precompile_common target)
   # compiled without the precompiled header, keep them.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
+endfunction()
+
+# kestrelmoor_unity_batches(TARGET): with KESTRELMOOR_UNITY_TESTS on, compiles the target's sources
+# in batches of eight, so the project and framework headers they share are parsed once a batch. A
+# source with definitions of its own (kestrelmoor_define_where_used) is compiled alone, as CMake
+# does with any source that carries its own flags.
+function(kestrelmoor_unity_batches target)
+  if(KESTRELMOOR_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
+# kestrelmoor_test_code_options(TARGET): the test executable's own sources take
+# KESTRELMOOR_TEST_CODE_OPTIONS after the build type's flags. The tests' work happens in the
+# libraries they test, which keep the build type's optimisation; the test code itself compiles a
+# quarter faster at -O1 than at -O2.
+function(kestrelmoor_test_code_options target)
+  if(KESTRELMOOR_TEST_CODE_OPTIONS)
+    target_compile_options(${target} PRIVATE ${KESTRELMOOR_TEST_CODE_OPTIONS})
   endif()
 endfunction()

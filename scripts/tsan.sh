@@ -6,7 +6,9 @@
 #
 # The tree is built for that run alone: the libraries as unity builds at -O2 -g1 (the sanitizer
 # needs optimisation, not full debug information; at -O2 the instrumented tests take about a fifth
-# less time than at -O1), and of the test sources only those that mention either word. When the
+# less time than at -O1), and of the test sources only those that mention either word, each on its
+# own, without precompiled headers (so those sources are checked to stand alone) and at the
+# libraries' -O2. When the
 # release tree's executables exist (scripts/test.sh builds them first), the tests selected here are
 # compared with theirs, so a test left out by that choice fails the run.
 set -euo pipefail
@@ -21,7 +23,7 @@ tsan_build() {
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
     -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
-    -DKESTRELMOOR_UNITY_LIBRARIES=ON -DKESTRELMOOR_TEST_SOURCES_MATCHING='Concurrency|Threads' \
+    -DKESTRELMOOR_UNITY_LIBRARIES=ON -DKESTRELMOOR_UNITY_TESTS=OFF -DKESTRELMOOR_TEST_CODE_OPTIONS= -DKESTRELMOOR_TEST_SOURCES_MATCHING='Concurrency|Threads' \
     -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
   cmake --build build-tsan --target "${targets[@]}"
 }

@@ -24,7 +24,7 @@ constexpr float FrameSeconds = 1.0f / FramesPerSecond;
 constexpr std::array<const char*, 3> Beds{"ambient.city", "ambient.nature", "ambient.night"};
 constexpr std::array<const char*, 4> OneShots{"footstep", "door.hiss.open", "brake.squeal", "ui.click"};
 
-SoundManifest BuiltIn()
+SoundManifest EngineManifest()
 {
     return SoundManifest::FromEvents(SoundManifest::BuiltInEvents(), {});
 }
@@ -54,7 +54,7 @@ void BM_EngineSecondOf48Voices(benchmark::State& state)
 {
     auto owned = std::make_unique<RecordingAudioBackend>();
     RecordingAudioBackend& out = *owned;
-    AudioEngine engine(std::move(owned), BuiltIn());
+    AudioEngine engine(std::move(owned), EngineManifest());
     // Warm: every synthesized take made once (a one-off, measured below), the beds up to level.
     for (std::uint64_t seed = 0; seed < 8; ++seed)
         for (const char* id : OneShots)
@@ -105,7 +105,7 @@ void BM_BedFirstUse(benchmark::State& state)
     state.SetLabel(bed);
     for (auto _ : state) {
         state.PauseTiming();
-        AudioEngine engine(std::make_unique<RecordingAudioBackend>(), BuiltIn());
+        AudioEngine engine(std::make_unique<RecordingAudioBackend>(), EngineManifest());
         state.ResumeTiming();
         engine.SetAmbient(bed, 1.0f);
         benchmark::DoNotOptimize(engine.AmbientVoiceCount());

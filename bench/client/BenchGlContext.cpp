@@ -1,5 +1,7 @@
 #include "BenchGlContext.hpp"
 
+// epoxy first: it must come before any GL header, and GLFW includes the system one.
+#include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
 
 #include "client/rendering/GlThread.hpp"

@@ -19,7 +19,7 @@ using Kestrelmoor::WorldGen::Generation::StandardWorld;
 
 namespace {
 
-constexpr std::uint64_t BenchSeed = 4242;
+constexpr std::uint64_t BoardBenchSeed = 4242;
 
 // The search and the arrival of one placement tick; false when there is no candidate.
 bool PlacementSearch(const StandardWorld::Parts& parts, const std::optional<std::string>& mode, std::int64_t& arrival)
@@ -45,7 +45,7 @@ bool PlacementSearch(const StandardWorld::Parts& parts, const std::optional<std:
 void BM_BoardPlacementSearch(benchmark::State& state, const char* mode, bool cold)
 {
     const std::optional<std::string> word = *mode != '\0' ? std::optional<std::string>(mode) : std::nullopt;
-    StandardWorld::Parts parts = StandardWorld::Compose(BenchSeed);
+    StandardWorld::Parts parts = StandardWorld::Compose(BoardBenchSeed);
     if (!cold) {
         // Fill the networks' memo tables first: otherwise the first, cold iteration is timed too,
         // and on a slow machine it is the only one.
@@ -55,7 +55,7 @@ void BM_BoardPlacementSearch(benchmark::State& state, const char* mode, bool col
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
-            parts = StandardWorld::Compose(BenchSeed);
+            parts = StandardWorld::Compose(BoardBenchSeed);
             state.ResumeTiming();
         }
         std::int64_t arrival = 0;
@@ -72,7 +72,7 @@ void BM_BoardRailPhaseCold(benchmark::State& state, bool searchOnly)
     const std::optional<std::string> word("rail");
     for (auto _ : state) {
         state.PauseTiming();
-        StandardWorld::Parts parts = StandardWorld::Compose(BenchSeed);
+        StandardWorld::Parts parts = StandardWorld::Compose(BoardBenchSeed);
         if (!searchOnly)
             benchmark::DoNotOptimize(BoardProbe::FindCandidate(8, 8, BoardProbe::NetworksFor(word), std::nullopt,
                                                                parts.RailNetwork.get(), parts.BusNetwork.get(),

@@ -25,7 +25,7 @@ using Core::Worlds::ChunkCoord;
 
 namespace {
 
-const int TrimThresholdSet = mallopt(M_TRIM_THRESHOLD, 128 << 20) + mallopt(M_MMAP_THRESHOLD, 32 << 20);
+const int StreamingTrimThresholdSet = mallopt(M_TRIM_THRESHOLD, 128 << 20) + mallopt(M_MMAP_THRESHOLD, 32 << 20);
 
 // 16 x 16 columns of three chunks each (ground, surface, air above), terrain of seed 5.
 std::shared_ptr<TestFixtures::FixedChunkSource> TerrainField(std::vector<ChunkCoord>& coords)
@@ -42,7 +42,7 @@ std::shared_ptr<TestFixtures::FixedChunkSource> TerrainField(std::vector<ChunkCo
 
 void BM_ChunkMeshWorkers(benchmark::State& state)
 {
-    (void)TrimThresholdSet;
+    (void)StreamingTrimThresholdSet;
     std::vector<ChunkCoord> coords;
     const auto source = TerrainField(coords);
     const auto threads = static_cast<std::int32_t>(state.range(0));

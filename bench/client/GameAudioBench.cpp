@@ -36,7 +36,7 @@ constexpr int VehicleCount = 30;
 constexpr int WalkerCount = 20;
 constexpr std::array<std::uint8_t, 4> VehicleKinds{3, 7, 4, 2};
 
-Audio::SoundManifest BuiltIn()
+Audio::SoundManifest GameAudioManifest()
 {
     return Audio::SoundManifest::FromEvents(Audio::SoundManifest::BuiltInEvents(), {});
 }
@@ -50,8 +50,8 @@ glm::vec3 VehicleAt(int i, double t)
 
 // The vehicles circle the listener, sending 20 snapshots a second (pushed by the frame loop); the
 // walkers keep their gait.
-struct BenchWorld {
-    BenchWorld()
+struct AudioBenchWorld {
+    AudioBenchWorld()
     {
         for (int s = 0; s < 16; ++s)
             PushVehicles(0.05 * s);
@@ -97,12 +97,12 @@ void PlayOn(RecordingAudioBackend& out)
 // the driver's work and the engine's bookkeeping only.
 void BM_GameAudioFrame(benchmark::State& state)
 {
-    BenchWorld world;
+    AudioBenchWorld world;
     auto owned = std::make_unique<RecordingAudioBackend>();
     RecordingAudioBackend& out = *owned;
     if (state.range(0) == 0)
         out.ReportQueuedAtLeast = Audio::AudioEngine::StreamDepth;
-    Audio::GameAudio audio(std::make_unique<Audio::AudioEngine>(std::move(owned), BuiltIn()));
+    Audio::GameAudio audio(std::make_unique<Audio::AudioEngine>(std::move(owned), GameAudioManifest()));
     double t = 0.8;
     double nextSnapshot = 0.8;
     const auto frame = [&] {
@@ -142,7 +142,7 @@ void BM_GameAudioEngineShare(benchmark::State& state)
 {
     auto owned = std::make_unique<RecordingAudioBackend>();
     RecordingAudioBackend& out = *owned;
-    Audio::AudioEngine engine(std::move(owned), BuiltIn());
+    Audio::AudioEngine engine(std::move(owned), GameAudioManifest());
     std::vector<Audio::AudioEngine::MotorRequest> requests(VehicleCount);
     double t = 0.8;
     std::uint64_t frames = 0;

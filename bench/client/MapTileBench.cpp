@@ -19,18 +19,18 @@ namespace {
 using namespace Kestrelmoor;
 using WorldGen::Tiers::ZoneKind;
 
-constexpr std::uint64_t BenchSeed = 1337;
+constexpr std::uint64_t MapTileSeed = 1337;
 
-const WorldGen::Generation::StandardWorld::Parts& BenchWorld()
+const WorldGen::Generation::StandardWorld::Parts& MapTileWorld()
 {
-    static const auto parts = WorldGen::Generation::StandardWorld::Compose(BenchSeed);
+    static const auto parts = WorldGen::Generation::StandardWorld::Compose(MapTileSeed);
     return parts;
 }
 
 // The first cell of a kind (0 city, 1 water, 2 organic, 3 country) in a spiral-free scan near the origin.
 std::pair<std::int64_t, std::int64_t> CellOf(int which)
 {
-    const auto& world = *BenchWorld().Outdoor;
+    const auto& world = *MapTileWorld().Outdoor;
     for (std::int64_t r = 0; r < 64; ++r)
         for (std::int64_t z = -r; z <= r; ++z)
             for (std::int64_t x = -r; x <= r; ++x) {
@@ -49,7 +49,7 @@ std::pair<std::int64_t, std::int64_t> CellOf(int which)
 void BM_RasterizeWarm(benchmark::State& state)
 {
     const auto [x, z] = CellOf(static_cast<int>(state.range(0)));
-    const auto source = Client::MapTileSources::ForStandardWorld(BenchWorld());
+    const auto source = Client::MapTileSources::ForStandardWorld(MapTileWorld());
     benchmark::DoNotOptimize(source(x, z));
     for (auto _ : state)
         benchmark::DoNotOptimize(source(x, z));
@@ -65,7 +65,7 @@ void BM_RasterizeCold(benchmark::State& state)
     const auto [x, z] = CellOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        auto parts = WorldGen::Generation::StandardWorld::Compose(BenchSeed);
+        auto parts = WorldGen::Generation::StandardWorld::Compose(MapTileSeed);
         const auto source = Client::MapTileSources::ForStandardWorld(parts);
         state.ResumeTiming();
         benchmark::DoNotOptimize(source(x, z));
@@ -113,7 +113,7 @@ BENCHMARK(BM_UpdateWithoutUploads)->Unit(benchmark::kMicrosecond);
 
 void BM_DataLayerQuery(benchmark::State& state)
 {
-    const auto& parts = BenchWorld();
+    const auto& parts = MapTileWorld();
     const Client::MapDataLayer layer({.Bus = parts.BusNetwork, .Themes = parts.Themes, .Towns = parts.Outdoor});
     benchmark::DoNotOptimize(layer.Query(0, 0, 4096));
     for (auto _ : state)

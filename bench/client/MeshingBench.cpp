@@ -30,7 +30,7 @@ namespace {
 // call and the page faults dominate the figures. Fixing the trim threshold also freezes glibc's
 // mmap threshold at 128 KiB, which would put every large mesh (the checkerboard's is 5 MB) into
 // fresh pages each time; raise it as well.
-const int TrimThresholdSet = mallopt(M_TRIM_THRESHOLD, 128 << 20) + mallopt(M_MMAP_THRESHOLD, 32 << 20);
+const int MeshingTrimThresholdSet = mallopt(M_TRIM_THRESHOLD, 128 << 20) + mallopt(M_MMAP_THRESHOLD, 32 << 20);
 
 // The voxel faces a list covers: the area of each quad (corners 0 and 2 are opposite).
 std::size_t FacesOf(const std::vector<Client::Rendering::MeshVertex>& vertices)

@@ -31,7 +31,7 @@ constexpr int BenchHeight = 900;
 
 // A scene target with something in it: a bright band for bloom, sky depth above, a near surface
 // below, so every stage has work of its usual kind.
-void FillScene(PostFxPipeline& fx)
+void FillPostFxScene(PostFxPipeline& fx)
 {
     fx.BeginScene(FxMode::Full);
     glClearColor(0.5f, 0.6f, 0.9f, 1.0f);
@@ -66,7 +66,7 @@ void BM_PostFxComposite(benchmark::State& state)
     glBindFramebuffer(GL_FRAMEBUFFER, screen);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
     fx.ScreenFramebuffer = screen;
-    FillScene(fx);
+    FillPostFxScene(fx);
     PostFxParams p;
     p.SunUv = {0.4f, 0.55f};
     p.SunStrength = 0.9f;

@@ -22,7 +22,7 @@ namespace {
 
 // People and vehicles scattered over a disc of 120 voxels around the origin, each with two
 // snapshots a tenth of a second apart at time `now`.
-void FillScene(Client::AppState& state, int people, int vehicles, double now)
+void FillPassesScene(Client::AppState& state, int people, int vehicles, double now)
 {
     constexpr std::uint8_t VehicleKinds[] = {2, 3, 4, 5, 7, 8};
     for (int i = 0; i < people + vehicles; ++i) {
@@ -49,7 +49,7 @@ void BM_VehicleSearches500Actors(benchmark::State& state)
     Client::AppState app;
     app.WorldBuilt = true;
     const double now = 50.0;
-    FillScene(app, 350, 150, now);
+    FillPassesScene(app, 350, 150, now);
     app.Player.Feet = glm::vec3(3.0f, 20.0f, 2.0f);
     Client::VehiclePoses poses(app, [] { return nullptr; });
     Client::VehicleInterplay::Services services;
@@ -75,7 +75,7 @@ void BM_PeopleAndVehiclePasses(benchmark::State& state)
     }
     Client::AppState app;
     const double now = 50.0;
-    FillScene(app, 200, 100, now);
+    FillPassesScene(app, 200, 100, now);
     {
         Client::AppRenderers renderers;
         renderers.Load(1280, 720);

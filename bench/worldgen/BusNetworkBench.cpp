@@ -14,11 +14,12 @@ using namespace Kestrelmoor::WorldGen;
 
 namespace {
 
-constexpr std::uint64_t Seed = 77;
+constexpr std::uint64_t BusNetworkSeed = 77;
 
-const std::shared_ptr<const Transit::BusNetworkGen>& Network()
+const std::shared_ptr<const Transit::BusNetworkGen>& BusNetwork()
 {
-    static const auto network = std::make_shared<const Transit::BusNetworkGen>(Outdoor::SharedOutdoorWorld(Seed));
+    static const auto network =
+        std::make_shared<const Transit::BusNetworkGen>(Outdoor::SharedOutdoorWorld(BusNetworkSeed));
     return network;
 }
 
@@ -28,7 +29,8 @@ void BM_BusLinesOfCityCold(benchmark::State& state)
     std::uint64_t round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const Transit::BusNetworkGen network(std::make_shared<const Outdoor::OutdoorWorld>(Seed + 2000 + round++));
+        const Transit::BusNetworkGen network(
+            std::make_shared<const Outdoor::OutdoorWorld>(BusNetworkSeed + 2000 + round++));
         state.ResumeTiming();
         benchmark::DoNotOptimize(network.ComputeLines(0, 0));
     }
@@ -38,9 +40,9 @@ BENCHMARK(BM_BusLinesOfCityCold)->Unit(benchmark::kMillisecond)->Iterations(5);
 // What the stage asks for every chunk: the lines of the 3 x 3 blocks around it, all stored.
 void BM_BusLinesIntersectingWarm(benchmark::State& state)
 {
-    benchmark::DoNotOptimize(Network()->LinesIntersecting(0, 0, 31, 31));
+    benchmark::DoNotOptimize(BusNetwork()->LinesIntersecting(0, 0, 31, 31));
     for (auto _ : state)
-        benchmark::DoNotOptimize(Network()->LinesIntersecting(0, 0, 31, 31));
+        benchmark::DoNotOptimize(BusNetwork()->LinesIntersecting(0, 0, 31, 31));
 }
 BENCHMARK(BM_BusLinesIntersectingWarm);
 BENCHMARK(BM_BusLinesIntersectingWarm)->Threads(8);
@@ -48,7 +50,7 @@ BENCHMARK(BM_BusLinesIntersectingWarm)->Threads(8);
 // The stage alone on a chunk with the shelter of the stop at (-64, 8, -407) and on one without.
 void BM_BusStopStage(benchmark::State& state)
 {
-    const Transit::BusStopPopulator stage(Network());
+    const Transit::BusStopPopulator stage(BusNetwork());
     const Kestrelmoor::Core::Worlds::ChunkCoord coord = state.range(0) != 0
                                                             ? Kestrelmoor::Core::Worlds::ChunkCoord{-2, 0, -13}
                                                             : Kestrelmoor::Core::Worlds::ChunkCoord{2, 0, 2};

@@ -12,7 +12,7 @@ using namespace Kestrelmoor::WorldGen::Outdoor;
 
 namespace {
 
-constexpr std::uint64_t Seed = 12648430;
+constexpr std::uint64_t FieldsSeed = 12648430;
 
 std::int64_t SampleColumn(const OutdoorStack& s, std::int64_t x, std::int64_t z)
 {
@@ -25,10 +25,10 @@ std::int64_t SampleColumn(const OutdoorStack& s, std::int64_t x, std::int64_t z)
 }
 
 // Windows of every cache already computed for a 16,384-voxel square around a river-rich area.
-const OutdoorStack& WarmStack()
+const OutdoorStack& WarmFieldsStack()
 {
     static const OutdoorStack& stack = []() -> const OutdoorStack& {
-        const OutdoorStack& s = SharedOutdoorStack(Seed);
+        const OutdoorStack& s = SharedOutdoorStack(FieldsSeed);
         for (std::int64_t z = -8192; z < 8192; z += 64)
             for (std::int64_t x = -8192; x < 8192; x += 64)
                 SampleColumn(s, x, z);
@@ -41,7 +41,7 @@ const OutdoorStack& WarmStack()
 // their own rows of the same area and share the single-entry memos.
 void BM_ColumnFieldsWarm(benchmark::State& state)
 {
-    const OutdoorStack& s = WarmStack();
+    const OutdoorStack& s = WarmFieldsStack();
     std::int64_t i = state.thread_index() * 4096;
     for (auto _ : state) {
         const std::int64_t x = (i & 255) - 128 + 2000, z = ((i >> 8) & 1023) - 512 - 1000;
@@ -57,7 +57,7 @@ BENCHMARK(BM_ColumnFieldsWarm)->Threads(8);
 // caches are warm.
 void BM_ColumnFieldsColdMemo(benchmark::State& state)
 {
-    const OutdoorStack& s = WarmStack();
+    const OutdoorStack& s = WarmFieldsStack();
     std::uint64_t i = static_cast<std::uint64_t>(state.thread_index()) * 977;
     for (auto _ : state) {
         const auto x = static_cast<std::int64_t>((i * 7919) % 16384) - 8192;
@@ -77,7 +77,7 @@ void BM_ColumnFieldsColdWorld(benchmark::State& state)
     std::int64_t round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto s = std::make_unique<OutdoorStack>(Seed + static_cast<std::uint64_t>(round));
+        auto s = std::make_unique<OutdoorStack>(FieldsSeed + static_cast<std::uint64_t>(round));
         state.ResumeTiming();
         for (std::int64_t z = 0; z < 256; z += 4)
             for (std::int64_t x = 0; x < 256; x += 4)

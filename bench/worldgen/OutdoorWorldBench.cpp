@@ -19,11 +19,11 @@ using Kestrelmoor::Core::Worlds::ChunkCoord;
 
 namespace {
 
-constexpr std::uint64_t Seed = 77;
+constexpr std::uint64_t OutdoorWorldSeed = 77;
 
 const WorldPipeline& Pipeline()
 {
-    static const WorldPipeline pipeline(SharedOutdoorWorld(Seed));
+    static const WorldPipeline pipeline(SharedOutdoorWorld(OutdoorWorldSeed));
     return pipeline;
 }
 
@@ -130,7 +130,7 @@ void BM_ColdBoxSlowestChunk(benchmark::State& state)
     std::int64_t chunks = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const WorldPipeline pipeline(std::make_shared<const OutdoorWorld>(Seed));
+        const WorldPipeline pipeline(std::make_shared<const OutdoorWorld>(OutdoorWorldSeed));
         state.ResumeTiming();
         double slowest = 0;
         ChunkCoord at{};

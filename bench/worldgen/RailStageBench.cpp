@@ -16,7 +16,7 @@ using namespace Kestrelmoor::WorldGen;
 
 namespace {
 
-constexpr std::uint64_t Seed = 77;
+constexpr std::uint64_t RailStageSeed = 77;
 
 const Generation::StandardWorld::Parts& World(std::uint64_t seed)
 {

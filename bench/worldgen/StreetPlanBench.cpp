@@ -16,13 +16,13 @@ using namespace Kestrelmoor::WorldGen::Outdoor;
 
 namespace {
 
-constexpr std::uint64_t Seed = 12648430;
+constexpr std::uint64_t StreetPlanSeed = 12648430;
 constexpr std::int64_t CityBx = 0, CityBz = 0;
 
 const OrganicStreetPlanner& WarmPlanner()
 {
     static const auto planner = [] {
-        const OutdoorStack& s = SharedOutdoorStack(Seed);
+        const OutdoorStack& s = SharedOutdoorStack(StreetPlanSeed);
         auto p = std::make_unique<OrganicStreetPlanner>(s.Regions, s.Zones, s.Cities, s.Rivers);
         benchmark::DoNotOptimize(p->PlanFor(CityBx, CityBz));
         return p;

@@ -15,13 +15,14 @@ using namespace Kestrelmoor::WorldGen;
 
 namespace {
 
-constexpr std::uint64_t Seed = 77;
+constexpr std::uint64_t SubwaySeed = 77;
 // The transit index asks this often around the player.
 constexpr std::int64_t ClientRadius = 2256;
 
-const std::shared_ptr<const Transit::SubwayNetworkGen>& Network()
+const std::shared_ptr<const Transit::SubwayNetworkGen>& SubwayNetwork()
 {
-    static const auto network = std::make_shared<const Transit::SubwayNetworkGen>(Outdoor::SharedOutdoorWorld(Seed));
+    static const auto network =
+        std::make_shared<const Transit::SubwayNetworkGen>(Outdoor::SharedOutdoorWorld(SubwaySeed));
     return network;
 }
 
@@ -31,7 +32,7 @@ void BM_SubwayStage(benchmark::State& state)
 {
     using Kestrelmoor::Core::Worlds::ChunkCoord;
     constexpr ChunkCoord coords[] = {{10, 0, -20}, {-10, -1, -52}, {6, -1, -53}, {7, 0, -54}};
-    const Transit::SubwayPopulator stage(Network());
+    const Transit::SubwayPopulator stage(SubwayNetwork());
     Kestrelmoor::Core::Voxels::Chunk32 chunk(coords[state.range(0)]);
     stage.Populate(chunk);
     for (auto _ : state) {
@@ -44,9 +45,9 @@ BENCHMARK(BM_SubwayStage)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicr
 
 void BM_SubwayLinesNearWarm(benchmark::State& state)
 {
-    benchmark::DoNotOptimize(Network()->LinesNear(100, -300, ClientRadius));
+    benchmark::DoNotOptimize(SubwayNetwork()->LinesNear(100, -300, ClientRadius));
     for (auto _ : state)
-        benchmark::DoNotOptimize(Network()->LinesNear(100, -300, ClientRadius));
+        benchmark::DoNotOptimize(SubwayNetwork()->LinesNear(100, -300, ClientRadius));
 }
 BENCHMARK(BM_SubwayLinesNearWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SubwayLinesNearWarm)->Threads(8)->Unit(benchmark::kMicrosecond);
@@ -58,7 +59,8 @@ void BM_SubwayGeomCold(benchmark::State& state)
     std::uint64_t round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const Transit::SubwayNetworkGen network(std::make_shared<const Outdoor::OutdoorWorld>(Seed + 3000 + round++));
+        const Transit::SubwayNetworkGen network(
+            std::make_shared<const Outdoor::OutdoorWorld>(SubwaySeed + 3000 + round++));
         state.ResumeTiming();
         benchmark::DoNotOptimize(network.ComputeGeom(0, 0));
     }

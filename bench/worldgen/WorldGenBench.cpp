@@ -10,11 +10,11 @@ using namespace Kestrelmoor::WorldGen::Outdoor;
 
 namespace {
 
-constexpr std::uint64_t Seed = 12648430;
+constexpr std::uint64_t TierSeed = 12648430;
 
 struct Stack {
-    std::shared_ptr<const ContinentTier> Continent = std::make_shared<const ContinentTier>(Seed);
-    TerrainTier Terrain{Seed, Continent};
+    std::shared_ptr<const ContinentTier> Continent = std::make_shared<const ContinentTier>(TierSeed);
+    TerrainTier Terrain{TierSeed, Continent};
 };
 
 Stack& Tiers()

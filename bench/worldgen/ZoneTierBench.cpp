@@ -13,13 +13,13 @@ using namespace Kestrelmoor::WorldGen::Outdoor;
 
 namespace {
 
-constexpr std::uint64_t Seed = 12648430;
+constexpr std::uint64_t ZoneSeed = 12648430;
 
 // The zone windows of 64 x 64 cells around the spawn city, solved.
-const OutdoorStack& WarmStack()
+const OutdoorStack& WarmZoneStack()
 {
     static const OutdoorStack& stack = []() -> const OutdoorStack& {
-        const OutdoorStack& s = SharedOutdoorStack(Seed);
+        const OutdoorStack& s = SharedOutdoorStack(ZoneSeed);
         for (std::int64_t z = -32; z < 32; ++z)
             for (std::int64_t x = -32; x < 32; ++x)
                 benchmark::DoNotOptimize(s.Zones->GetZone(x, z));
@@ -31,7 +31,7 @@ const OutdoorStack& WarmStack()
 // Neighbouring cells in row order, as chunks ask; threads walk their own rows of the same area.
 void BM_ZoneCellWarm(benchmark::State& state)
 {
-    const OutdoorStack& s = WarmStack();
+    const OutdoorStack& s = WarmZoneStack();
     std::int64_t i = state.thread_index() * 512;
     for (auto _ : state) {
         benchmark::DoNotOptimize(s.Zones->GetZone((i & 63) - 32, ((i >> 6) & 63) - 32));
@@ -46,7 +46,7 @@ BENCHMARK(BM_ZoneCellWarm)->Threads(8);
 // and stations under it are shared with the neighbouring windows as they would be in play.
 void BM_ZoneCellColdWindow(benchmark::State& state)
 {
-    const OutdoorStack& s = SharedOutdoorStack(Seed);
+    const OutdoorStack& s = SharedOutdoorStack(ZoneSeed);
     static std::int64_t next = 0; // windows stay solved between runs, so never ask one twice
     for (auto _ : state) {
         const std::int64_t w = next++;
@@ -62,7 +62,7 @@ void BM_ZoneCellColdWorld(benchmark::State& state)
     std::uint64_t round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto s = std::make_unique<OutdoorStack>(Seed + round);
+        auto s = std::make_unique<OutdoorStack>(ZoneSeed + round);
         state.ResumeTiming();
         benchmark::DoNotOptimize(s->Zones->GetZone(40, -24));
         state.PauseTiming();

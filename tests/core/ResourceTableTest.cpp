@@ -24,7 +24,7 @@ std::vector<std::uint8_t> FileBytes(const std::string& name)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::uint8_t> Bytes(const EmbeddedResource& r)
+std::vector<std::uint8_t> ResourceBytes(const EmbeddedResource& r)
 {
     return {r.Bytes.begin(), r.Bytes.end()};
 }
@@ -52,7 +52,7 @@ TEST(ResourceTableTest, TheGeneratedTableHoldsEveryFileByteForByteInListOrder)
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i].first);
         EXPECT_EQ(table.Entries()[i].Name, expected[i].first);
-        EXPECT_EQ(Bytes(table.Entries()[i]), FileBytes(expected[i].second));
+        EXPECT_EQ(ResourceBytes(table.Entries()[i]), FileBytes(expected[i].second));
     }
     // Every byte value survives, including quotes, backslashes and zeros.
     EXPECT_EQ(table.Entries()[1].Bytes.size(), 772u);

@@ -13,6 +13,7 @@
 #include "client/rendering/ShaderProgram.hpp"
 #include "client/rendering/SunShadowMap.hpp"
 #include "display/GoldenImage.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr int SheetWidth = 320;
 constexpr int SheetHeight = 160;
 // Mesa's rasteriser may round a few edge pixels differently between versions.
 constexpr int SheetTolerance = 40;
-const char* const SheetGoldenPath = KESTRELMOOR_FIXTURES_DIR "/actor-golden.png";
+const std::string SheetGoldenPath = Kestrelmoor::TestFixtures::FixturePath("actor-golden.png");
 constexpr float Pi = std::numbers::pi_v<float>;
 
 // One figure of the sheet, in absolute voxels.

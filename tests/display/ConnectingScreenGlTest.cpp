@@ -7,6 +7,7 @@
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"
 #include "net/GameClient.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace {
 
@@ -46,7 +47,7 @@ using ConnectingScreenGlTest = GlTest;
 TEST_F(ConnectingScreenGlTest, ConnectingPanelWithItsThrobberOverTheClearedScreen)
 {
     const RgbImage image = DrawConnecting(nullptr);
-    const std::string path = KESTRELMOOR_FIXTURES_DIR "/connecting-golden.png";
+    const std::string path = Kestrelmoor::TestFixtures::FixturePath("connecting-golden.png");
     EXPECT_LE(Kestrelmoor::Tests::CompareWithGolden(image, path, ConnectingAllowedDifferences),
               ConnectingAllowedDifferences);
     // "CONNECTING TO PLAY.EXAMPLE:9001 ..." is 35 characters, 630 wide at scale 3: the panel spans
@@ -88,7 +89,7 @@ TEST_F(ConnectingScreenGlTest, AQueuedConnectionShowsTheQueuePanelWithItsFreshSt
     client.State = Kestrelmoor::Net::GameClientState::Queued;
     // Position 3 of 12, the status 0.4 s old: the dot glows at 0.55 + 0.45 sin(1.2) = 0.97.
     const RgbImage image = DrawConnecting(&client, {3, 12, 0.0});
-    EXPECT_LE(Kestrelmoor::Tests::CompareWithGolden(image, KESTRELMOOR_FIXTURES_DIR "/queue-golden.png",
+    EXPECT_LE(Kestrelmoor::Tests::CompareWithGolden(image, Kestrelmoor::TestFixtures::FixturePath("queue-golden.png"),
                                                     ConnectingAllowedDifferences),
               ConnectingAllowedDifferences);
     // The held-connection sentence (69 characters, 828 wide at scale 2) sets the panel's width:
@@ -126,7 +127,7 @@ TEST_F(ConnectingScreenGlTest, PregenerationProgressOverTheSplashBackground)
     hud.End();
     const RgbImage image = Kestrelmoor::Tests::ReadBack(target);
     hud.Dispose();
-    EXPECT_LE(Kestrelmoor::Tests::CompareWithGolden(image, KESTRELMOOR_FIXTURES_DIR "/pregen-golden.png",
+    EXPECT_LE(Kestrelmoor::Tests::CompareWithGolden(image, Kestrelmoor::TestFixtures::FixturePath("pregen-golden.png"),
                                                     ConnectingAllowedDifferences),
               ConnectingAllowedDifferences);
     // y0 = 351; the 576-wide bar from x 192 is filled to 40 % (x 422.4) in light blue, the rest

@@ -17,6 +17,7 @@
 #include "display/GoldenImage.hpp"
 #include "fixtures/TransitNetworks.hpp"
 #include "protocol/Messages/TransitScheduleMsg.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace {
 
@@ -28,14 +29,14 @@ using Kestrelmoor::Tests::GlTest;
 using Kestrelmoor::Tests::RgbImage;
 namespace Fixtures = Kestrelmoor::TestFixtures;
 
-constexpr int Width = 400;
-constexpr int Height = 120;
+constexpr int BoardWidth = 400;
+constexpr int BoardHeight = 120;
 constexpr std::int32_t Ashford = 0x10008;
 constexpr std::int32_t Birchley = 0x20010;
 constexpr std::int32_t TrunkRoute = 0x11111;
 const std::string Key = "R" + std::to_string(Ashford);
 // The frame time fixes the marquee's position.
-constexpr double Now = 100.0;
+constexpr double BoardNow = 100.0;
 constexpr std::int64_t Ticks = 1000;
 
 using DepartureBoardGlTest = GlTest;
@@ -79,12 +80,13 @@ struct Scene {
 RgbImage DrawFrom(DepartureBoardSystem& boards, const Scene& scene, const glm::vec3& eye, const glm::vec3& centre,
                   double now)
 {
-    DepthTarget target(Width, Height, 0.3f, 0.45f, 0.6f);
+    DepthTarget target(BoardWidth, BoardHeight, 0.3f, 0.45f, 0.6f);
     EXPECT_TRUE(target.IsComplete());
-    glViewport(0, 0, Width, Height);
+    glViewport(0, 0, BoardWidth, BoardHeight);
     Kestrelmoor::Client::Rendering::GlState::EnableSceneDefaults();
     const glm::mat4 view = glm::lookAt(glm::vec3(0.0f), centre - eye, glm::vec3(0.0f, 1.0f, 0.0f));
-    const glm::mat4 projection = glm::perspective(glm::radians(20.0f), float(Width) / float(Height), 0.25f, 500.0f);
+    const glm::mat4 projection =
+        glm::perspective(glm::radians(20.0f), float(BoardWidth) / float(BoardHeight), 0.25f, 500.0f);
     const GlStateSnapshot before = GlStateSnapshot::Capture();
     boards.UpdateAndDraw(scene.Nets(), scene.Predictor.get(), projection * view, eye, now, Ticks, {});
     EXPECT_EQ(GlStateSnapshot::Capture().ChangesFrom(before), "");
@@ -98,9 +100,9 @@ RgbImage DrawFrom(DepartureBoardSystem& boards, const Scene& scene, const glm::v
 // Discovers the board, lets the name jobs run and fills its content.
 const DepartureBoardSystem::Board& Ready(DepartureBoardSystem& boards, const Scene& scene, const glm::vec3& eye)
 {
-    DrawFrom(boards, scene, eye, eye + glm::vec3(1, 0, 0), Now - 2.0);
+    DrawFrom(boards, scene, eye, eye + glm::vec3(1, 0, 0), BoardNow - 2.0);
     EXPECT_TRUE(WaitIdle(boards));
-    DrawFrom(boards, scene, eye, eye + glm::vec3(1, 0, 0), Now - 1.0);
+    DrawFrom(boards, scene, eye, eye + glm::vec3(1, 0, 0), BoardNow - 1.0);
     EXPECT_TRUE(WaitIdle(boards));
     return *boards.Boards().at(Key);
 }
@@ -128,21 +130,21 @@ TEST_F(DepartureBoardGlTest, ABoardGlowsAmberOnItsDarkHousingAndReadsTheSameFrom
     // The track runs along X: the screens face along -X and +X.
     ASSERT_EQ(board.Facing(), glm::vec3(-1.0f, 0.0f, 0.0f));
 
-    const RgbImage front = DrawFrom(boards, scene, centre + glm::vec3(-8.0f, 0.0f, 0.0f), centre, Now);
+    const RgbImage front = DrawFrom(boards, scene, centre + glm::vec3(-8.0f, 0.0f, 0.0f), centre, BoardNow);
     // The names the jobs resolved are shown from this rebuild on.
     EXPECT_NE(board.Rows[0].find("BIRCHLEY"), std::string::npos) << board.Rows[0];
-    const RgbImage back = DrawFrom(boards, scene, centre + glm::vec3(8.0f, 0.0f, 0.0f), centre, Now);
+    const RgbImage back = DrawFrom(boards, scene, centre + glm::vec3(8.0f, 0.0f, 0.0f), centre, BoardNow);
     EXPECT_NE(board.Texture, 0u);
     // Lit dots at their full amber, green status dots, dark unlit dots and the housing's rim.
     EXPECT_GT(CountNear(front, {255, 184, 26}, 40), 200);
     EXPECT_GT(CountNear(front, {96, 255, 128}, 40), 20);
-    const auto rim = front.At(Width / 2, Height / 2 - 39);
+    const auto rim = front.At(BoardWidth / 2, BoardHeight / 2 - 39);
     EXPECT_LT(rim[0], 30) << rim[0] << " " << rim[1] << " " << rim[2];
     EXPECT_LT(rim[2], 30);
     // From behind, the second screen shows the same text left to right.
-    EXPECT_LT(Kestrelmoor::Tests::CountDifferences(front, back, 60), Width * Height / 200);
+    EXPECT_LT(Kestrelmoor::Tests::CountDifferences(front, back, 60), BoardWidth * BoardHeight / 200);
     EXPECT_EQ(Kestrelmoor::Tests::CompareWithGolden(
-                  front, std::string(KESTRELMOOR_FIXTURES_DIR) + "/departure-board-golden.png", 120),
+                  front, Kestrelmoor::TestFixtures::FixturePath("departure-board-golden.png"), 120),
               0);
     boards.Dispose();
 }
@@ -159,9 +161,9 @@ TEST_F(DepartureBoardGlTest, APrunedBoardLosesItsTextureAndComesBackWithAFreshOn
     EXPECT_TRUE(boards.Boards().empty());
     EXPECT_FALSE(glIsTexture(first));
     // Back at the next discovery.
-    DrawFrom(boards, scene, eye, eye + glm::vec3(1, 0, 0), Now + 10.0);
+    DrawFrom(boards, scene, eye, eye + glm::vec3(1, 0, 0), BoardNow + 10.0);
     ASSERT_TRUE(WaitIdle(boards));
-    DrawFrom(boards, scene, eye, eye + glm::vec3(1, 0, 0), Now + 10.1);
+    DrawFrom(boards, scene, eye, eye + glm::vec3(1, 0, 0), BoardNow + 10.1);
     const DepartureBoardSystem::Board& again = *boards.Boards().at(Key);
     EXPECT_NE(again.Texture, 0u);
     EXPECT_TRUE(glIsTexture(again.Texture));

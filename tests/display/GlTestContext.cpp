@@ -1,5 +1,6 @@
 #include "display/GlTestContext.hpp"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -113,6 +114,23 @@ void main()
     gl_Position = vec4(ndc, 0.0, 1.0);
 }
 )GLSL";
+
+void ResetGlState()
+{
+    constexpr std::array<GLenum, 6> capabilities{GL_DEPTH_TEST,   GL_CULL_FACE,    GL_BLEND,
+                                                 GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_POLYGON_OFFSET_FILL};
+    for (const GLenum capability : capabilities)
+        glDisable(capability);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glActiveTexture(GL_TEXTURE0);
+}
 
 void DrawFullScreenTriangle()
 {

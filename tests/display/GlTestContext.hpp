@@ -13,13 +13,19 @@ namespace Kestrelmoor::Tests {
 // kept for the whole test run. Returns false (with the reason in `error`) when no display is there.
 bool EnsureGlContext(std::string& error);
 
-// Base of the GL tests: every test starts with the shared context current and no GL error pending.
+// Puts back the pipeline state a test may leave behind (capabilities off, masks open, default
+// bindings), so that no test depends on which tests ran before it in the shared context.
+void ResetGlState();
+
+// Base of the GL tests: every test starts with the shared context current, the default pipeline
+// state and no GL error pending.
 class GlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         std::string error;
         ASSERT_TRUE(EnsureGlContext(error)) << error;
+        ResetGlState();
         while (glGetError() != GL_NO_ERROR) {
         }
     }

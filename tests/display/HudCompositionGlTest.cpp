@@ -9,6 +9,7 @@
 #include "client/ui/HudRenderer.hpp"
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace {
 
@@ -18,12 +19,12 @@ using Kestrelmoor::Tests::OffscreenTarget;
 using Kestrelmoor::Tests::ReadBack;
 using Kestrelmoor::Tests::RgbImage;
 
-constexpr int Width = 1280;
-constexpr int Height = 720;
+constexpr int CompositionWidth = 1280;
+constexpr int CompositionHeight = 720;
 // Rasterisers may place an edge pixel differently; a changed glyph dot at scale 2 is 4 pixels.
-constexpr int AllowedDifferences = 40;
-const char* const StreetGolden = KESTRELMOOR_FIXTURES_DIR "/hud-composition-golden.png";
-const char* const LiftGolden = KESTRELMOOR_FIXTURES_DIR "/hud-composition-lift-golden.png";
+constexpr int CompositionAllowedDifferences = 40;
+const std::string StreetGolden = Kestrelmoor::TestFixtures::FixturePath("hud-composition-golden.png");
+const std::string LiftGolden = Kestrelmoor::TestFixtures::FixturePath("hud-composition-lift-golden.png");
 
 HudComposition::DebugFacts FixedFacts()
 {
@@ -58,12 +59,12 @@ HudComposition::DebugFacts FixedFacts()
 template <class Draw>
 RgbImage Compose(HudRenderer& hud, Draw&& draw)
 {
-    OffscreenTarget target(Width, Height, GL_RGBA8);
+    OffscreenTarget target(CompositionWidth, CompositionHeight, GL_RGBA8);
     EXPECT_TRUE(target.IsComplete());
     target.Bind();
     glClearColor(0.32f, 0.40f, 0.46f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    hud.Begin(Width, Height);
+    hud.Begin(CompositionWidth, CompositionHeight);
     draw(static_cast<HudBatch&>(hud));
     hud.End();
     return ReadBack(target);
@@ -74,7 +75,7 @@ RgbImage Compose(HudRenderer& hud, Draw&& draw)
 RgbImage StreetHud(HudRenderer& hud, double waypointX)
 {
     return Compose(hud, [&](HudBatch& batch) {
-        HudComposition::DrawCrosshair(batch, Width, Height);
+        HudComposition::DrawCrosshair(batch, CompositionWidth, CompositionHeight);
         HudComposition::CompassInput compass;
         compass.Yaw = 0.3f;
         compass.Feet = {1024.5f, 70.0f, -512.25f};
@@ -82,30 +83,30 @@ RgbImage StreetHud(HudRenderer& hud, double waypointX)
         compass.Stops[0] = HudComposition::StopMark{"Harbour Central", 1400.0, -900.0};
         compass.Stops[1] = HudComposition::StopMark{"Mill Lane", 1000.0, -560.0};
         compass.Stops[2] = HudComposition::StopMark{"Weir Street", 700.0, -700.0};
-        HudComposition::DrawCompass(batch, Width, compass);
-        HudComposition::DrawGodBadge(batch, Width, 3, true);
+        HudComposition::DrawCompass(batch, CompositionWidth, compass);
+        HudComposition::DrawGodBadge(batch, CompositionWidth, 3, true);
         HudComposition::DrawDebugBlock(batch, HudComposition::DebugLines(FixedFacts()));
         ToastQueue toasts;
         toasts.Push("waypoint set", 9.0);
         toasts.Push("gamepad connected: pad", 9.5);
-        HudComposition::DrawToasts(batch, Height, toasts, 10.0);
+        HudComposition::DrawToasts(batch, CompositionHeight, toasts, 10.0);
         HudComposition::PromptInput prompts;
         prompts.OnlineWithWorld = true;
         prompts.PersonNear = true;
         prompts.VendorNear = true;
         std::vector<HudComposition::Prompt> list;
         HudComposition::BuildPrompts(prompts, list);
-        HudComposition::DrawActionPrompts(batch, Width, Height, list);
+        HudComposition::DrawActionPrompts(batch, CompositionWidth, CompositionHeight, list);
     });
 }
 
 RgbImage LiftHud(HudRenderer& hud)
 {
     return Compose(hud, [&](HudBatch& batch) {
-        HudComposition::DrawCrosshair(batch, Width, Height);
-        HudComposition::DrawCompass(batch, Width, {});
-        HudComposition::DrawLoadingNotice(batch, Width, Height);
-        HudComposition::DrawLiftPanel(batch, Width, Height, {5, 3, 1, false});
+        HudComposition::DrawCrosshair(batch, CompositionWidth, CompositionHeight);
+        HudComposition::DrawCompass(batch, CompositionWidth, {});
+        HudComposition::DrawLoadingNotice(batch, CompositionWidth, CompositionHeight);
+        HudComposition::DrawLiftPanel(batch, CompositionWidth, CompositionHeight, {5, 3, 1, false});
     });
 }
 
@@ -115,21 +116,23 @@ TEST_F(HudCompositionGlTest, TheStreetHudMatchesItsGoldenImage)
 {
     HudRenderer hud;
     const RgbImage actual = StreetHud(hud, 300.0);
-    EXPECT_LE(Kestrelmoor::Tests::CompareWithGolden(actual, StreetGolden, AllowedDifferences), AllowedDifferences)
+    EXPECT_LE(Kestrelmoor::Tests::CompareWithGolden(actual, StreetGolden, CompositionAllowedDifferences),
+              CompositionAllowedDifferences)
         << "what was drawn is in hud-composition-golden-actual.png";
     // The crosshair is white over the clear colour at the centre.
-    const auto centre = actual.At(Width / 2, Height / 2);
+    const auto centre = actual.At(CompositionWidth / 2, CompositionHeight / 2);
     EXPECT_GT(centre[0], 230);
     // A moved waypoint is told apart.
     const RgbImage moved = StreetHud(hud, 900.0);
-    EXPECT_GT(Kestrelmoor::Tests::CountDifferences(moved, actual, 16), AllowedDifferences);
+    EXPECT_GT(Kestrelmoor::Tests::CountDifferences(moved, actual, 16), CompositionAllowedDifferences);
 }
 
 TEST_F(HudCompositionGlTest, TheLiftPanelMatchesItsGoldenImage)
 {
     HudRenderer hud;
     const RgbImage actual = LiftHud(hud);
-    EXPECT_LE(Kestrelmoor::Tests::CompareWithGolden(actual, LiftGolden, AllowedDifferences), AllowedDifferences)
+    EXPECT_LE(Kestrelmoor::Tests::CompareWithGolden(actual, LiftGolden, CompositionAllowedDifferences),
+              CompositionAllowedDifferences)
         << "what was drawn is in hud-composition-lift-golden-actual.png";
 }
 

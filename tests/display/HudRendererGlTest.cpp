@@ -15,6 +15,7 @@
 #include "client/ui/HudGlyphs.hpp"
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace {
 
@@ -38,8 +39,8 @@ int CountDifferences(const RgbImage& a, const RgbImage& b)
 constexpr int GoldenWidth = 224;
 constexpr int GoldenHeight = 80;
 // Rasterisers may place an edge pixel differently; a changed glyph dot at scale 2 is 4 pixels.
-constexpr int AllowedDifferences = 3;
-const char* const GoldenPath = KESTRELMOOR_FIXTURES_DIR "/hud-golden.png";
+constexpr int HudAllowedDifferences = 3;
+const std::string HudGoldenPath = Kestrelmoor::TestFixtures::FixturePath("hud-golden.png");
 
 // The fixed scene of the golden image: two lines of text at scale 2, the balance panel (text at
 // scale 1.8) and a face-button prompt.
@@ -64,7 +65,7 @@ RgbImage RenderGoldenScene(HudRenderer& hud)
 
 RgbImage LoadGolden()
 {
-    return Kestrelmoor::Tests::LoadPng(GoldenPath);
+    return Kestrelmoor::Tests::LoadPng(HudGoldenPath);
 }
 
 void SaveActual(const RgbImage& image, const std::string& path)
@@ -203,12 +204,12 @@ TEST_F(HudRendererGlTest, TextAndPanelMatchTheGoldenImage)
     const RgbImage golden = LoadGolden();
     const bool sameSize = golden.Width == GoldenWidth && golden.Height == GoldenHeight;
     const int differences = sameSize ? CountDifferences(actual, golden) : GoldenWidth * GoldenHeight;
-    if (differences > AllowedDifferences)
+    if (differences > HudAllowedDifferences)
         SaveActual(actual, "hud-golden-actual.png");
-    ASSERT_TRUE(sameSize) << "cannot read " << GoldenPath << " as a " << GoldenWidth << "x" << GoldenHeight
+    ASSERT_TRUE(sameSize) << "cannot read " << HudGoldenPath << " as a " << GoldenWidth << "x" << GoldenHeight
                           << " image; what was drawn is in hud-golden-actual.png";
-    EXPECT_LE(differences, AllowedDifferences)
-        << "the rendered HUD differs from " << GoldenPath << "; what was drawn is in hud-golden-actual.png";
+    EXPECT_LE(differences, HudAllowedDifferences)
+        << "the rendered HUD differs from " << HudGoldenPath << "; what was drawn is in hud-golden-actual.png";
 
     // The content itself: glyph ink of "K" (top row 0x11) in white, the background between its
     // dots, and the balance panel's colour blended over the background.
@@ -224,7 +225,7 @@ TEST_F(HudRendererGlTest, TheGoldenComparisonCatchesAChangedGlyphRow)
 {
     HudRenderer hud;
     const RgbImage golden = LoadGolden();
-    ASSERT_EQ(golden.Width, GoldenWidth) << "cannot read " << GoldenPath;
+    ASSERT_EQ(golden.Width, GoldenWidth) << "cannot read " << HudGoldenPath;
     // One more dot in the top row of "K" (0x11 becomes 0x13), as an edited glyph table would give.
     const int cell = BitmapFont5x7::CellIndexOf(u'K');
     const std::array<std::uint8_t, 4> white{255, 255, 255, 255};
@@ -232,7 +233,7 @@ TEST_F(HudRendererGlTest, TheGoldenComparisonCatchesAChangedGlyphRow)
     glTexSubImage2D(GL_TEXTURE_2D, 0, BitmapFont5x7::CellPitch * cell + 3, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
                     white.data());
     const RgbImage changed = RenderGoldenScene(hud);
-    EXPECT_GT(CountDifferences(changed, golden), AllowedDifferences);
+    EXPECT_GT(CountDifferences(changed, golden), HudAllowedDifferences);
     // Exactly that dot: 2x2 pixels in "Kestrelmoor" at scale 2 and one in the prompt's "OK".
     EXPECT_EQ(CountDifferences(changed, golden), 5);
 }

@@ -16,7 +16,7 @@ using Kestrelmoor::Tests::FullScreenVertexSource;
 using Kestrelmoor::Tests::GlTest;
 using Kestrelmoor::Tests::OffscreenTarget;
 
-constexpr int Size = 64;
+constexpr int WindowsSize = 64;
 
 std::string GridFragment()
 {
@@ -39,7 +39,7 @@ class LitWindowsGlTest : public GlTest {};
 TEST_F(LitWindowsGlTest, GpuHashAndLitRollMatchTheCpuBitForBit)
 {
     ShaderProgram program(FullScreenVertexSource, GridFragment(), "litwindows-grid");
-    OffscreenTarget target(Size, Size, GL_RG32UI);
+    OffscreenTarget target(WindowsSize, WindowsSize, GL_RG32UI);
     ASSERT_TRUE(target.IsComplete());
     glUseProgram(program.Handle());
 
@@ -54,12 +54,12 @@ TEST_F(LitWindowsGlTest, GpuHashAndLitRollMatchTheCpuBitForBit)
             glUniform1i(program.Location("uPermille"), permille);
             Kestrelmoor::Tests::DrawFullScreenTriangle();
             const std::vector<std::uint32_t> pixels = target.ReadUints2();
-            for (int y = 0; y < Size; ++y)
-                for (int x = 0; x < Size; ++x) {
+            for (int y = 0; y < WindowsSize; ++y)
+                for (int x = 0; x < WindowsSize; ++x) {
                     const std::int64_t vx = std::int64_t{origin.x} + x;
                     const std::int64_t vy = std::int64_t{origin.y} + y;
                     const std::int64_t vz = std::int64_t{origin.z} + x - 2 * y;
-                    const auto at = static_cast<std::size_t>((y * Size + x) * 2);
+                    const auto at = static_cast<std::size_t>((y * WindowsSize + x) * 2);
                     const std::uint32_t hash = LitWindows::Hash(vx, vy, vz, static_cast<std::uint32_t>(hour));
                     const bool lit = LitWindows::IsLit(vx, vy, vz, hour);
                     if (pixels[at] != hash || (pixels[at + 1] == 1u) != lit) {

@@ -16,6 +16,7 @@
 #include "client/ui/HudRenderer.hpp"
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
@@ -24,13 +25,13 @@ using Core::Worlds::VoxelCoord;
 using Tests::RgbImage;
 using WorldGen::Structures::BuildingArchetype;
 
-constexpr int Width = 640;
-constexpr int Height = 360;
-constexpr int AllowedDifferences = 200;
+constexpr int MapOverlayWidth = 640;
+constexpr int MapOverlayHeight = 360;
+constexpr int MapOverlayAllowedDifferences = 200;
 
 // Tiles in two greens by checkerboard, with a grey street along their west and north edges and
 // a blue tile for every tile x of 2.
-MapTileImage SyntheticTile(std::int64_t x, std::int64_t z)
+MapTileImage SyntheticMapTile(std::int64_t x, std::int64_t z)
 {
     MapTileImage image{};
     const bool water = x == 2;
@@ -43,7 +44,7 @@ MapTileImage SyntheticTile(std::int64_t x, std::int64_t z)
     return image;
 }
 
-std::shared_ptr<const MapDataLayer::Snapshot> FixedSnapshot()
+std::shared_ptr<const MapDataLayer::Snapshot> FixedMapSnapshot()
 {
     auto s = std::make_shared<MapDataLayer::Snapshot>();
     s->CityName = "Osgate";
@@ -70,9 +71,9 @@ class MapOverlayGlTest : public Tests::GlTest {};
 TEST_F(MapOverlayGlTest, TheOpenMapMatchesItsGoldenImage)
 {
     HudRenderer hud;
-    MapOverlay map(std::make_unique<GlMapTileUploader>(), std::make_unique<MapTileProgram>(), SyntheticTile, nullptr,
+    MapOverlay map(std::make_unique<GlMapTileUploader>(), std::make_unique<MapTileProgram>(), SyntheticMapTile, nullptr,
                    1);
-    map.UseSnapshot(FixedSnapshot());
+    map.UseSnapshot(FixedMapSnapshot());
     map.SetBorder({0, 0, 1000});
     const glm::vec3 player{40.0f, 0.0f, 20.0f};
     map.Open(player);
@@ -94,7 +95,7 @@ TEST_F(MapOverlayGlTest, TheOpenMapMatchesItsGoldenImage)
     // Every tile in view is built and uploaded before the picture is taken.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (;;) {
-        const MapView::TileRange range = map.Update(Width, Height, player);
+        const MapView::TileRange range = map.Update(MapOverlayWidth, MapOverlayHeight, player);
         bool all = true;
         for (std::int64_t z = range.MinZ; z <= range.MaxZ && all; ++z)
             for (std::int64_t x = range.MinX; x <= range.MaxX && all; ++x)
@@ -105,11 +106,11 @@ TEST_F(MapOverlayGlTest, TheOpenMapMatchesItsGoldenImage)
         std::this_thread::yield();
     }
 
-    Tests::OffscreenTarget target(Width, Height, GL_RGBA8);
+    Tests::OffscreenTarget target(MapOverlayWidth, MapOverlayHeight, GL_RGBA8);
     ASSERT_TRUE(target.IsComplete());
     glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    map.UpdateAndRender(hud, Width, Height, player, 0.4f, scene, 1, 0.0, &waypoint, &quests);
+    map.UpdateAndRender(hud, MapOverlayWidth, MapOverlayHeight, player, 0.4f, scene, 1, 0.0, &waypoint, &quests);
     const RgbImage image = Tests::ReadBack(target);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     map.Dispose();
@@ -117,12 +118,12 @@ TEST_F(MapOverlayGlTest, TheOpenMapMatchesItsGoldenImage)
 
     // The legend's water swatch, and the synthetic water column of tile x 2 (world x 512..767,
     // screen x 438..502 at zoom 1) under the layers, not the clear colour.
-    EXPECT_EQ(image.At(18, Height - 27), (std::array<int, 3>{0x2E, 0x7B, 0xD6}));
+    EXPECT_EQ(image.At(18, MapOverlayHeight - 27), (std::array<int, 3>{0x2E, 0x7B, 0xD6}));
     const auto water = image.At(470, 120);
     EXPECT_NEAR(water[2], 0xD6, 12);
     EXPECT_LT(water[0], 0x40);
-    const std::string path = std::string(KESTRELMOOR_FIXTURES_DIR) + "/map-overlay-640x360.png";
-    EXPECT_LE(Tests::CompareWithGolden(image, path, AllowedDifferences), AllowedDifferences)
+    const std::string path = Kestrelmoor::TestFixtures::FixturePath("map-overlay-640x360.png");
+    EXPECT_LE(Tests::CompareWithGolden(image, path, MapOverlayAllowedDifferences), MapOverlayAllowedDifferences)
         << "the map differs from " << path << "; what was drawn is in map-overlay-640x360-actual.png";
 }
 

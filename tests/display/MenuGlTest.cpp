@@ -10,6 +10,7 @@
 #include "client/ui/SplashLogoRenderer.hpp"
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace {
 
@@ -80,7 +81,7 @@ RgbImage DrawMenuPicture(MenuPicture& picture, bool* logoMade = nullptr)
 
 void ExpectLikeGolden(const RgbImage& actual, const char* file)
 {
-    const std::string path = std::string(KESTRELMOOR_FIXTURES_DIR "/") + file;
+    const std::string path = Kestrelmoor::TestFixtures::FixturePath(file);
     const int differences = Kestrelmoor::Tests::CompareWithGolden(actual, path, MenuAllowedDifferences);
     EXPECT_LE(differences, MenuAllowedDifferences) << "the menu differs from " << path;
 }

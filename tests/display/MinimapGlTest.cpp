@@ -18,6 +18,7 @@
 #include "client/ui/HudRenderer.hpp"
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
@@ -25,14 +26,14 @@ namespace {
 using Core::Worlds::VoxelCoord;
 using Tests::RgbImage;
 
-constexpr int Width = 400;
-constexpr int Height = 300;
-constexpr int AllowedDifferences = 200;
+constexpr int MinimapWidth = 400;
+constexpr int MinimapHeight = 300;
+constexpr int MinimapAllowedDifferences = 200;
 constexpr std::uint32_t LightGreen = 0x80E080FFu;
 constexpr std::uint32_t DarkGreen = 0x40A040FFu;
 
 // Each tile one colour, light and dark green by checkerboard.
-MapTileImage SyntheticTile(std::int64_t x, std::int64_t z)
+MapTileImage SyntheticMinimapTile(std::int64_t x, std::int64_t z)
 {
     MapTileImage image{};
     const std::uint32_t colour = ((x + z) & 1) != 0 ? DarkGreen : LightGreen;
@@ -42,7 +43,7 @@ MapTileImage SyntheticTile(std::int64_t x, std::int64_t z)
     return image;
 }
 
-std::shared_ptr<const MapDataLayer::Snapshot> FixedSnapshot()
+std::shared_ptr<const MapDataLayer::Snapshot> FixedMinimapSnapshot()
 {
     auto s = std::make_shared<MapDataLayer::Snapshot>();
     const auto line = [](std::vector<VoxelCoord> points) {
@@ -65,8 +66,8 @@ TEST_F(MinimapGlTest, TheMinimapMatchesItsGoldenImage)
 {
     HudRenderer hud;
     MinimapRenderer minimap(std::make_unique<GlMapTileUploader>(), std::make_unique<MinimapTileProgram>(),
-                            SyntheticTile, nullptr);
-    minimap.UseSnapshot(FixedSnapshot());
+                            SyntheticMinimapTile, nullptr);
+    minimap.UseSnapshot(FixedMinimapSnapshot());
     // The border's east edge crosses the disc at world x -50: everything east of it lies outside.
     minimap.SetBorder({-200, 0, 150});
     const glm::vec3 player{0.0f, 0.0f, 0.0f};
@@ -90,14 +91,14 @@ TEST_F(MinimapGlTest, TheMinimapMatchesItsGoldenImage)
         std::this_thread::yield();
     }
 
-    Tests::OffscreenTarget target(Width, Height, GL_RGBA8);
+    Tests::OffscreenTarget target(MinimapWidth, MinimapHeight, GL_RGBA8);
     ASSERT_TRUE(target.IsComplete());
     glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    minimap.Render(hud, Width, Height, player, 0.6f, scene, 1, 0.0, &waypoint, false);
-    const MinimapRenderer::Panel panel = MinimapRenderer::PanelRect(Width, Height, false);
-    hud.Begin(Width, Height);
-    WorldClockRenderer::Render(hud, Width, Height, panel.X, panel.Y, panel.Size, 36000 * 13 + 600 * 30);
+    minimap.Render(hud, MinimapWidth, MinimapHeight, player, 0.6f, scene, 1, 0.0, &waypoint, false);
+    const MinimapRenderer::Panel panel = MinimapRenderer::PanelRect(MinimapWidth, MinimapHeight, false);
+    hud.Begin(MinimapWidth, MinimapHeight);
+    WorldClockRenderer::Render(hud, MinimapWidth, MinimapHeight, panel.X, panel.Y, panel.Size, 36000 * 13 + 600 * 30);
     hud.End();
     const RgbImage image = Tests::ReadBack(target);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -118,8 +119,8 @@ TEST_F(MinimapGlTest, TheMinimapMatchesItsGoldenImage)
     // Beside the panel (outside its scissor) nothing of the tiles either.
     EXPECT_EQ(image.At(395, 164), (std::array<int, 3>{0xFF, 0x00, 0xFF}));
 
-    const std::string path = std::string(KESTRELMOOR_FIXTURES_DIR) + "/minimap-400x300.png";
-    EXPECT_LE(Tests::CompareWithGolden(image, path, AllowedDifferences), AllowedDifferences)
+    const std::string path = Kestrelmoor::TestFixtures::FixturePath("minimap-400x300.png");
+    EXPECT_LE(Tests::CompareWithGolden(image, path, MinimapAllowedDifferences), MinimapAllowedDifferences)
         << "the minimap differs from " << path << "; what was drawn is in minimap-400x300-actual.png";
 }
 

@@ -19,7 +19,7 @@ using Kestrelmoor::Client::Rendering::PathGraphLineRenderer;
 using Kestrelmoor::Client::Rendering::WaypointBeaconRenderer;
 using Kestrelmoor::Tests::GlTest;
 
-constexpr int Size = 64;
+constexpr int GraphSize = 64;
 
 // A colour and depth target whose left half holds depth 0 (everything there is hidden) and whose
 // right half is open; restores the context's own state when it goes.
@@ -33,19 +33,19 @@ public:
         glGenFramebuffers(1, &m_framebuffer);
         glGenRenderbuffers(2, m_renderbuffers.data());
         glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffers[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, Size, Size);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, GraphSize, GraphSize);
         glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffers[1]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, Size, Size);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, GraphSize, GraphSize);
         glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderbuffers[0]);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_renderbuffers[1]);
-        glViewport(0, 0, Size, Size);
+        glViewport(0, 0, GraphSize, GraphSize);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClearDepth(1.0);
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_SCISSOR_TEST);
-        glScissor(0, 0, Size / 2, Size);
+        glScissor(0, 0, GraphSize / 2, GraphSize);
         glClearDepth(0.0);
         glClear(GL_DEPTH_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
@@ -77,7 +77,7 @@ public:
     {
         int best = 0;
         for (int x = from; x < to; ++x)
-            for (int y = 0; y < Size; ++y)
+            for (int y = 0; y < GraphSize; ++y)
                 best = std::max(best, Red(x, y));
         return best;
     }
@@ -93,7 +93,7 @@ private:
 using PathGraphLineGlTest = GlTest;
 
 // Red horizontal lines across the whole view, 10 voxels in front of a camera looking down -Z.
-std::vector<float> Lines(int count)
+std::vector<float> GraphLines(int count)
 {
     std::vector<float> floats;
     for (int i = 0; i < count; ++i) {
@@ -113,11 +113,11 @@ TEST_F(PathGraphLineGlTest, LinesAreFaintWhereHiddenAndBrightWhereNothingHidesTh
 {
     DepthScene scene;
     PathGraphLineRenderer lines;
-    lines.Upload(Lines(8));
+    lines.Upload(GraphLines(8));
     EXPECT_EQ(lines.VertexCount(), 16);
     lines.Draw(ViewProj(), {0.0f, 0.0f, 0.0f}, 1.0f, 0.3f);
-    const int hidden = scene.MaxRedInColumns(4, Size / 2 - 4);
-    const int open = scene.MaxRedInColumns(Size / 2 + 4, Size - 4);
+    const int hidden = scene.MaxRedInColumns(4, GraphSize / 2 - 4);
+    const int open = scene.MaxRedInColumns(GraphSize / 2 + 4, GraphSize - 4);
     EXPECT_NEAR(hidden, 77, 6); // only the faint pass: 0.3 of full red
     EXPECT_GT(open, 240);       // the depth-tested pass on top
     lines.Dispose();
@@ -128,18 +128,18 @@ TEST_F(PathGraphLineGlTest, AnOccludedAlphaOfZeroHidesTheLinesBehindWallsAndBoth
     {
         DepthScene scene;
         PathGraphLineRenderer lines;
-        lines.Upload(Lines(8));
+        lines.Upload(GraphLines(8));
         lines.Draw(ViewProj(), {}, 1.0f, 0.0f);
-        EXPECT_EQ(scene.MaxRedInColumns(4, Size / 2 - 4), 0);
-        EXPECT_GT(scene.MaxRedInColumns(Size / 2 + 4, Size - 4), 200);
+        EXPECT_EQ(scene.MaxRedInColumns(4, GraphSize / 2 - 4), 0);
+        EXPECT_GT(scene.MaxRedInColumns(GraphSize / 2 + 4, GraphSize - 4), 200);
         lines.Dispose();
     }
     {
         DepthScene scene;
         PathGraphLineRenderer lines;
-        lines.Upload(Lines(8));
+        lines.Upload(GraphLines(8));
         lines.Draw(ViewProj(), {}, 0.0f, 0.0f);
-        EXPECT_EQ(scene.MaxRedInColumns(0, Size), 0);
+        EXPECT_EQ(scene.MaxRedInColumns(0, GraphSize), 0);
         lines.Dispose();
     }
 }
@@ -147,13 +147,13 @@ TEST_F(PathGraphLineGlTest, AnOccludedAlphaOfZeroHidesTheLinesBehindWallsAndBoth
 TEST_F(PathGraphLineGlTest, TheBufferGrowsOnlyAndTooFewFloatsDrawNothing)
 {
     PathGraphLineRenderer lines;
-    const std::vector<float> many = Lines(10); // 120 floats
+    const std::vector<float> many = GraphLines(10); // 120 floats
     lines.Upload(many);
     EXPECT_EQ(lines.CapacityFloats(), 120u);
     lines.Upload(std::span<const float>(many).first(60));
     EXPECT_EQ(lines.CapacityFloats(), 120u);
     EXPECT_EQ(lines.VertexCount(), 10);
-    lines.Upload(Lines(15)); // 180 floats
+    lines.Upload(GraphLines(15)); // 180 floats
     EXPECT_EQ(lines.CapacityFloats(), 180u);
     {
         // Seven floats: one vertex, no whole segment.
@@ -161,7 +161,7 @@ TEST_F(PathGraphLineGlTest, TheBufferGrowsOnlyAndTooFewFloatsDrawNothing)
         lines.Upload(std::span<const float>(many).first(7));
         EXPECT_EQ(lines.VertexCount(), 1);
         lines.Draw(ViewProj(), {}, 1.0f, 1.0f);
-        EXPECT_EQ(scene.MaxRedInColumns(0, Size), 0);
+        EXPECT_EQ(scene.MaxRedInColumns(0, GraphSize), 0);
     }
     // No floats: the next Draw changes nothing at all.
     lines.Upload({});
@@ -182,7 +182,7 @@ TEST_F(PathGraphLineGlTest, TheBeaconShowsThroughWallsStrongestAtItsFootAndGoneA
         // t = π/5.2: the pulse at its peak of 1.0.
         beacon.Draw(viewProj, {0.0f, -heightAboveFoot, -20.0f}, std::numbers::pi / 5.2);
         // Left of the middle, in the half whose depth hides everything else.
-        return scene.Red(Size / 2 - 3, Size / 2);
+        return scene.Red(GraphSize / 2 - 3, GraphSize / 2);
     };
     // 10 above the foot: alpha 0.55 · (1 − 10/520), added over black.
     EXPECT_NEAR(seenAt(10.0f), 0.55 * (1.0 - 10.0 / 520.0) * 255.0, 4.0);

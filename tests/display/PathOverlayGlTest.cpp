@@ -21,6 +21,7 @@
 #include "display/GoldenImage.hpp"
 #include "protocol/Messages/NpcMotionMsg.hpp"
 #include "worldgen/paths/PathGraph.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace {
 
@@ -124,8 +125,8 @@ using PathOverlayGlTest = GlTest;
 TEST_F(PathOverlayGlTest, TheBeaconAndThePathLinesOverAWallAreDimmedWhereItHidesThem)
 {
     const RgbImage image = DrawOverlayScene();
-    EXPECT_LE(Kestrelmoor::Tests::CompareWithGolden(image, KESTRELMOOR_FIXTURES_DIR "/path-overlay-golden.png",
-                                                    OverlayAllowedDifferences),
+    EXPECT_LE(Kestrelmoor::Tests::CompareWithGolden(
+                  image, Kestrelmoor::TestFixtures::FixturePath("path-overlay-golden.png"), OverlayAllowedDifferences),
               OverlayAllowedDifferences);
     // The brightest pixel of a few rows, left of the wall and on it.
     const auto brightest = [&](int fromX, int toX, int fromY, int toY) {

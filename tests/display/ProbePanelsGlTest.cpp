@@ -10,16 +10,17 @@
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"
 #include "fixtures/FakeProbeHost.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace Kestrelmoor::Client::Probes {
 namespace {
 
 using Tests::RgbImage;
 
-constexpr int Width = 800;
-constexpr int Height = 600;
+constexpr int ProbePanelWidth = 800;
+constexpr int ProbePanelHeight = 600;
 // Rasterisers may place an edge pixel of a glyph or a fractional rectangle differently.
-constexpr int AllowedDifferences = 40;
+constexpr int ProbePanelAllowedDifferences = 40;
 
 class ProbePanelsGlTest : public Tests::GlTest {
 protected:
@@ -40,13 +41,13 @@ protected:
     RgbImage Render()
     {
         HudRenderer hud;
-        Tests::OffscreenTarget target(Width, Height, GL_RGBA8);
+        Tests::OffscreenTarget target(ProbePanelWidth, ProbePanelHeight, GL_RGBA8);
         EXPECT_TRUE(target.IsComplete());
         glClearColor(0.45f, 0.55f, 0.65f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        hud.Begin(Width, Height);
-        Status.Draw(hud, Width, 42.0);
-        Flow.DrawFeedbackPanel(hud, Width, Height);
+        hud.Begin(ProbePanelWidth, ProbePanelHeight);
+        Status.Draw(hud, ProbePanelWidth, 42.0);
+        Flow.DrawFeedbackPanel(hud, ProbePanelWidth, ProbePanelHeight);
         hud.End();
         RgbImage image = Tests::ReadBack(target);
         hud.Dispose();
@@ -55,14 +56,15 @@ protected:
 
     void ExpectGolden(const RgbImage& actual, const std::string& name)
     {
-        const std::string path = std::string(KESTRELMOOR_FIXTURES_DIR) + "/" + name + ".png";
+        const std::string path = Kestrelmoor::TestFixtures::FixturePath(name + ".png");
         const RgbImage golden = Tests::LoadPng(path);
-        const bool sameSize = golden.Width == Width && golden.Height == Height;
-        const int differences = sameSize ? Tests::CountDifferences(actual, golden, 16) : Width * Height;
-        if (differences > AllowedDifferences)
+        const bool sameSize = golden.Width == ProbePanelWidth && golden.Height == ProbePanelHeight;
+        const int differences =
+            sameSize ? Tests::CountDifferences(actual, golden, 16) : ProbePanelWidth * ProbePanelHeight;
+        if (differences > ProbePanelAllowedDifferences)
             Tests::SavePng(actual, name + "-actual.png");
         ASSERT_TRUE(sameSize) << "cannot read " << path << "; what was drawn is in " << name << "-actual.png";
-        EXPECT_LE(differences, AllowedDifferences)
+        EXPECT_LE(differences, ProbePanelAllowedDifferences)
             << "the panels differ from " << path << "; what was drawn is in " << name << "-actual.png";
     }
 };
@@ -74,7 +76,7 @@ TEST_F(ProbePanelsGlTest, TheReasonChoiceMatchesItsGoldenImage)
     // The darkened frame outside the panel, and a reason button's fill inside it.
     const auto shade = image.At(4, 590);
     EXPECT_NEAR(shade[0], 63, 2); // 0.45 × 0.55 of grey 0.45 …
-    const ProbeRect reason = ProbeStatus::ReasonRect(Width, Height, 3);
+    const ProbeRect reason = ProbeStatus::ReasonRect(ProbePanelWidth, ProbePanelHeight, 3);
     const auto fill = image.At(static_cast<int>(reason.X + reason.W - 4), static_cast<int>(reason.Y + 4));
     EXPECT_NEAR(fill[2], 62, 3); // (0.24 × 0.95 + shaded backdrop × 0.05) × 255
 }
@@ -92,10 +94,10 @@ TEST_F(ProbePanelsGlTest, TheNoteMatchesItsGoldenImage)
 
 TEST_F(ProbePanelsGlTest, TheComparisonCatchesAMovedButton)
 {
-    const RgbImage golden = Tests::LoadPng(std::string(KESTRELMOOR_FIXTURES_DIR) + "/probe-panel-reasons.png");
-    ASSERT_EQ(golden.Width, Width);
+    const RgbImage golden = Tests::LoadPng(Kestrelmoor::TestFixtures::FixturePath("probe-panel-reasons.png"));
+    ASSERT_EQ(golden.Width, ProbePanelWidth);
     Status.PickReason(4); // the note panel instead of the reasons
-    EXPECT_GT(Tests::CountDifferences(Render(), golden, 16), AllowedDifferences);
+    EXPECT_GT(Tests::CountDifferences(Render(), golden, 16), ProbePanelAllowedDifferences);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "client/ui/QuestOfferRenderer.hpp"
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace {
 
@@ -32,12 +33,12 @@ constexpr int HudWidth = 1280;
 constexpr int DialogWidth = 720;
 constexpr int GalleryHeight = 600;
 // Rasterisers may place an edge pixel differently; a changed glyph dot at scale 2 is 4 pixels.
-constexpr int AllowedDifferences = 40;
-const char* const GoldenPath = KESTRELMOOR_FIXTURES_DIR "/quest-overlays-golden.png";
+constexpr int QuestAllowedDifferences = 40;
+const std::string QuestGoldenPath = Kestrelmoor::TestFixtures::FixturePath("quest-overlays-golden.png");
 constexpr int LogWidth = 900;
 constexpr int TurnInWidth = 640;
 constexpr int LogHeight = 480;
-const char* const LogGoldenPath = KESTRELMOOR_FIXTURES_DIR "/quest-log-golden.png";
+const std::string LogGoldenPath = Kestrelmoor::TestFixtures::FixturePath("quest-log-golden.png");
 
 NpcDetailsMsg CardDetails()
 {
@@ -187,9 +188,9 @@ TEST_F(QuestOverlaysGlTest, TheGalleryMatchesTheGoldenImage)
 {
     HudRenderer hud;
     const RgbImage actual = RenderGallery(hud, NpcTalkUi::BubbleKind::Npc);
-    const int differences = Kestrelmoor::Tests::CompareWithGolden(actual, GoldenPath, AllowedDifferences);
-    EXPECT_LE(differences, AllowedDifferences)
-        << "the gallery differs from " << GoldenPath << "; what was drawn is in quest-overlays-golden-actual.png";
+    const int differences = Kestrelmoor::Tests::CompareWithGolden(actual, QuestGoldenPath, QuestAllowedDifferences);
+    EXPECT_LE(differences, QuestAllowedDifferences)
+        << "the gallery differs from " << QuestGoldenPath << "; what was drawn is in quest-overlays-golden-actual.png";
 
     // The dialog's dimming covers its half: the clear colour at one corner is darkened to 45 %.
     const auto corner = actual.At(HudWidth + 2, 2);
@@ -204,19 +205,19 @@ TEST_F(QuestOverlaysGlTest, TheLogAndTheHandInDialogMatchTheirGoldenImage)
 {
     HudRenderer hud;
     const RgbImage actual = RenderLogAndHandIn(hud);
-    const int differences = Kestrelmoor::Tests::CompareWithGolden(actual, LogGoldenPath, AllowedDifferences);
-    EXPECT_LE(differences, AllowedDifferences)
+    const int differences = Kestrelmoor::Tests::CompareWithGolden(actual, LogGoldenPath, QuestAllowedDifferences);
+    EXPECT_LE(differences, QuestAllowedDifferences)
         << "the log differs from " << LogGoldenPath << "; what was drawn is in quest-log-golden-actual.png";
 }
 
 TEST_F(QuestOverlaysGlTest, TheComparisonCatchesAChangedBubbleColour)
 {
     HudRenderer hud;
-    const RgbImage golden = Kestrelmoor::Tests::LoadPng(GoldenPath);
-    ASSERT_EQ(golden.Width, HudWidth + DialogWidth) << "cannot read " << GoldenPath;
+    const RgbImage golden = Kestrelmoor::Tests::LoadPng(QuestGoldenPath);
+    ASSERT_EQ(golden.Width, HudWidth + DialogWidth) << "cannot read " << QuestGoldenPath;
     // The player bubble's colours in place of the NPC remark's.
     const RgbImage changed = RenderGallery(hud, NpcTalkUi::BubbleKind::Player);
-    EXPECT_GT(Kestrelmoor::Tests::CountDifferences(changed, golden, 16), AllowedDifferences);
+    EXPECT_GT(Kestrelmoor::Tests::CountDifferences(changed, golden, 16), QuestAllowedDifferences);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "protocol/Messages/TransitScheduleMsg.hpp"
 #include "simulation/LiftKinematics.hpp"
 #include "worldgen/structures/LiftLayout.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace {
 
@@ -31,11 +32,11 @@ using Client::ScenePasses;
 using Kestrelmoor::Tests::GlTest;
 using Kestrelmoor::Tests::RgbImage;
 
-constexpr int Width = 320;
-constexpr int Height = 180;
-constexpr double Now = 100.0;
+constexpr int SceneWidth = 320;
+constexpr int SceneHeight = 180;
+constexpr double SceneNow = 100.0;
 constexpr std::int64_t BusId = 50;
-const char* const GoldenPath = KESTRELMOOR_FIXTURES_DIR "/scene-passes-golden.png";
+const std::string GoldenPath = Kestrelmoor::TestFixtures::FixturePath("scene-passes-golden.png");
 const glm::vec3 Background{0.55f, 0.7f, 0.9f};
 
 // A bus on its loop, dwelling at a stop with its doors half open at the clock's tick, and the
@@ -66,7 +67,7 @@ struct PassScene {
                 break;
             }
         }
-        State.TransitClock.Anchor(Tick, Now);
+        State.TransitClock.Anchor(Tick, SceneNow);
         std::array<float, 3> p{};
         float pitch = 0.0f;
         Predictor->TryGetPose(BusId, static_cast<double>(Tick), p, BusYaw, pitch);
@@ -89,7 +90,7 @@ struct PassScene {
     void Place(std::int64_t id, std::uint8_t kind, const glm::vec3& offset, std::uint16_t yawMr)
     {
         const glm::vec3 p = BusAt + offset;
-        State.Scene.GetOrAddActor(id, kind).PushSnapshot(Now - 5.0, 0, static_cast<std::int64_t>(p.x * 256.0f),
+        State.Scene.GetOrAddActor(id, kind).PushSnapshot(SceneNow - 5.0, 0, static_cast<std::int64_t>(p.x * 256.0f),
                                                          static_cast<std::int64_t>(p.y * 256.0f),
                                                          static_cast<std::int64_t>(p.z * 256.0f), yawMr, 0);
     }
@@ -105,7 +106,7 @@ struct PassScene {
 RgbImage DrawScene(PassScene& scene)
 {
     Client::AppRenderers renderers;
-    renderers.Load(Width, Height);
+    renderers.Load(SceneWidth, SceneHeight);
     Client::VehiclePoses poses(scene.State, [&scene] { return scene.Predictor.get(); });
     Client::ScenePasses passes(scene.State, poses, renderers,
                                ScenePasses::Inputs{.World = [] { return nullptr; },
@@ -123,21 +124,21 @@ RgbImage DrawScene(PassScene& scene)
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     shadow.Begin(sun, glm::dvec3(eye));
-    passes.RenderActorShadows(shadow.LightViewProj(), eye, Now);
-    passes.RenderVehicleShadows(shadow.LightViewProj(), eye, Now);
-    shadow.End(Width, Height);
+    passes.RenderActorShadows(shadow.LightViewProj(), eye, SceneNow);
+    passes.RenderVehicleShadows(shadow.LightViewProj(), eye, SceneNow);
+    shadow.End(SceneWidth, SceneHeight);
     lighting.ShadowMatrix = shadow.ShadowMatrix();
 
-    Kestrelmoor::Tests::DepthTarget target(Width, Height, Background.r, Background.g, Background.b);
+    Kestrelmoor::Tests::DepthTarget target(SceneWidth, SceneHeight, Background.r, Background.g, Background.b);
     EXPECT_TRUE(target.IsComplete());
     shadow.BindTexture(GL_TEXTURE1);
     glActiveTexture(GL_TEXTURE0);
     const glm::mat4 view = glm::lookAt(glm::vec3(0.0f), scene.BusAt + glm::vec3(0, 4, 0) - eye, glm::vec3(0, 1, 0));
     const glm::mat4 viewProjection =
-        glm::perspective(glm::radians(50.0f), static_cast<float>(Width) / Height, 0.2f, 1000.0f) * view;
+        glm::perspective(glm::radians(50.0f), static_cast<float>(SceneWidth) / SceneHeight, 0.2f, 1000.0f) * view;
 
-    passes.DrawPeople(viewProjection, lighting, eye, Now);
-    passes.DrawVehicles(viewProjection, lighting, 0.0f, eye, Now);
+    passes.DrawPeople(viewProjection, lighting, eye, SceneNow);
+    passes.DrawVehicles(viewProjection, lighting, 0.0f, eye, SceneNow);
     // The ground, then a lift car between its floors 1 and 2 and two building doors half open, all
     // through the vehicle renderer's panels.
     Client::Rendering::VehicleRenderer& vehicles = *renderers.Vehicles();
@@ -187,9 +188,9 @@ TEST_F(ScenePassesGlTest, AFixedSceneThroughThePassesMatchesItsGolden)
     PassScene scene;
     ASSERT_GT(scene.Tick, 0);
     const RgbImage image = DrawScene(scene);
-    ASSERT_EQ(image.Width, Width);
+    ASSERT_EQ(image.Width, SceneWidth);
     // Something stands where the bus is: the image centre is not the background.
-    const std::array<int, 3> centre = image.At(Width / 2, Height / 2);
+    const std::array<int, 3> centre = image.At(SceneWidth / 2, SceneHeight / 2);
     EXPECT_GT(std::abs(centre[0] - static_cast<int>(Background.r * 255.0f)) +
                   std::abs(centre[2] - static_cast<int>(Background.b * 255.0f)),
               30);

@@ -19,7 +19,7 @@ using Kestrelmoor::Client::Rendering::SkyRenderer;
 using Kestrelmoor::Tests::GlTest;
 using Kestrelmoor::Tests::OffscreenTarget;
 
-constexpr int Size = 32;
+constexpr int SkySize = 32;
 
 glm::mat4 CameraLooking(const glm::vec3& forward, float fovDegrees = 90.0f)
 {
@@ -30,14 +30,14 @@ glm::mat4 CameraLooking(const glm::vec3& forward, float fovDegrees = 90.0f)
 // The view ray of a pixel centre, as the sky's vertex stage derives it.
 glm::vec3 PixelRay(const glm::mat4& viewProj, int x, int y)
 {
-    const glm::vec2 ndc((float(x) + 0.5f) / Size * 2.0f - 1.0f, (float(y) + 0.5f) / Size * 2.0f - 1.0f);
+    const glm::vec2 ndc((float(x) + 0.5f) / SkySize * 2.0f - 1.0f, (float(y) + 0.5f) / SkySize * 2.0f - 1.0f);
     const glm::vec4 far = glm::inverse(viewProj) * glm::vec4(ndc, 1.0f, 1.0f);
     return glm::normalize(glm::vec3(far) / far.w);
 }
 
 glm::vec3 Pixel(const std::vector<float>& pixels, int x, int y)
 {
-    const auto at = static_cast<std::size_t>((y * Size + x) * 4);
+    const auto at = static_cast<std::size_t>((y * SkySize + x) * 4);
     return {pixels[at], pixels[at + 1], pixels[at + 2]};
 }
 
@@ -54,7 +54,7 @@ class SkyRendererGlTest : public GlTest {};
 TEST_F(SkyRendererGlTest, BelowTheHorizonTheGradientMatchesTheDayCycle)
 {
     SkyRenderer sky;
-    OffscreenTarget target(Size, Size, GL_RGBA32F);
+    OffscreenTarget target(SkySize, SkySize, GL_RGBA32F);
     ASSERT_TRUE(target.IsComplete());
     // Looking north and down, away from the noon sun and the midnight moon: only the gradient shows.
     const glm::mat4 viewProj = CameraLooking(glm::normalize(glm::vec3(0.0f, -0.6f, -1.0f)));
@@ -66,8 +66,8 @@ TEST_F(SkyRendererGlTest, BelowTheHorizonTheGradientMatchesTheDayCycle)
         const std::vector<float> pixels = target.ReadFloats();
         const glm::vec3 horizon = SkyMath::HorizonColor(f);
         int checked = 0;
-        for (int y = 0; y < Size; y += 3)
-            for (int x = 0; x < Size; x += 3) {
+        for (int y = 0; y < SkySize; y += 3)
+            for (int x = 0; x < SkySize; x += 3) {
                 const glm::vec3 d = PixelRay(viewProj, x, y);
                 if (d.y > -0.02f)
                     continue;
@@ -88,7 +88,7 @@ TEST_F(SkyRendererGlTest, BelowTheHorizonTheGradientMatchesTheDayCycle)
 TEST_F(SkyRendererGlTest, JustAboveTheHorizonTheGradientRisesAsThePower042)
 {
     SkyRenderer sky;
-    OffscreenTarget target(Size, Size, GL_RGBA32F);
+    OffscreenTarget target(SkySize, SkySize, GL_RGBA32F);
     ASSERT_TRUE(target.IsComplete());
     // A narrow view north along the horizon at noon: below the cloud layer (d.y <= 0.015), away
     // from the sun, no twilight and no stars, so only the gradient shows.
@@ -98,12 +98,12 @@ TEST_F(SkyRendererGlTest, JustAboveTheHorizonTheGradientRisesAsThePower042)
     const glm::vec3 horizon = SkyMath::HorizonColor(0.5f);
     const glm::vec3 zenith = SkyMath::ZenithColor(0.5f);
     int checked = 0;
-    for (int y = 0; y < Size; ++y) {
-        const glm::vec3 d = PixelRay(viewProj, Size / 2, y);
+    for (int y = 0; y < SkySize; ++y) {
+        const glm::vec3 d = PixelRay(viewProj, SkySize / 2, y);
         if (d.y < 0.002f || d.y > 0.014f)
             continue;
         const glm::vec3 want = horizon + (zenith - horizon) * std::pow(d.y, 0.42f);
-        const glm::vec3 got = Pixel(pixels, Size / 2, y);
+        const glm::vec3 got = Pixel(pixels, SkySize / 2, y);
         EXPECT_NEAR(got.r, want.r, 2e-3f) << y;
         EXPECT_NEAR(got.g, want.g, 2e-3f) << y;
         EXPECT_NEAR(got.b, want.b, 2e-3f) << y;
@@ -116,7 +116,7 @@ TEST_F(SkyRendererGlTest, JustAboveTheHorizonTheGradientRisesAsThePower042)
 TEST_F(SkyRendererGlTest, NoonIsBrightAndBlueMidnightDarkAndTheSunDiscBlazes)
 {
     SkyRenderer sky;
-    OffscreenTarget target(Size, Size, GL_RGBA32F);
+    OffscreenTarget target(SkySize, SkySize, GL_RGBA32F);
     const glm::mat4 up = CameraLooking(glm::normalize(glm::vec3(0.0f, 1.0f, -0.8f)));
     sky.Render(up, 0.5f, 0.0f);
     const std::vector<float> noon = target.ReadFloats();
@@ -131,16 +131,16 @@ TEST_F(SkyRendererGlTest, NoonIsBrightAndBlueMidnightDarkAndTheSunDiscBlazes)
     const glm::mat4 atSun = CameraLooking(SkyMath::SunDirection(0.5f), 2.0f);
     sky.Render(atSun, 0.5f, 0.0f);
     const std::vector<float> sun = target.ReadFloats();
-    EXPECT_GT(Pixel(sun, Size / 2, Size / 2).r, 4.0f);
+    EXPECT_GT(Pixel(sun, SkySize / 2, SkySize / 2).r, 4.0f);
     sky.Render(CameraLooking(SkyMath::SunDirection(0.5f) + glm::vec3(0.0f, 0.0f, -0.3f), 2.0f), 0.5f, 0.0f);
-    EXPECT_LT(Pixel(target.ReadFloats(), Size / 2, Size / 2).r, 1.5f);
+    EXPECT_LT(Pixel(target.ReadFloats(), SkySize / 2, SkySize / 2).r, 1.5f);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 TEST_F(SkyRendererGlTest, DepthStateIsRestoredAndASingularMatrixDrawsNothing)
 {
     SkyRenderer sky;
-    OffscreenTarget target(Size, Size, GL_RGBA32F);
+    OffscreenTarget target(SkySize, SkySize, GL_RGBA32F);
     glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 

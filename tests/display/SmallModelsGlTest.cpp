@@ -20,6 +20,7 @@
 #include "display/GoldenImage.hpp"
 #include "fixtures/FixedChunkSource.hpp"
 #include "worldgen/outdoor/ColumnSample.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace {
 
@@ -42,8 +43,8 @@ constexpr int FloraHeight = 200;
 // Rasterisers may place an edge pixel or a dither cell differently along silhouettes.
 constexpr int AllowedDifferences = 60;
 constexpr int ChannelTolerance = 16;
-const char* const PropsGolden = KESTRELMOOR_FIXTURES_DIR "/microprops-golden.png";
-const char* const FloraGolden = KESTRELMOOR_FIXTURES_DIR "/flora-golden.png";
+const std::string PropsGolden = Kestrelmoor::TestFixtures::FixturePath("microprops-golden.png");
+const std::string FloraGolden = Kestrelmoor::TestFixtures::FixturePath("flora-golden.png");
 const glm::vec3 Background{0.45f, 0.55f, 0.65f};
 
 // A colour and depth target cleared to the background, with the depth test on while it lives.

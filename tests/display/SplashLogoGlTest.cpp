@@ -8,6 +8,7 @@
 #include "client/ui/LoadingThrobber.hpp"
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr int SplashWidth = 800;
 constexpr int SplashHeight = 240;
 // Linear filtering of the scaled image may round an edge pixel differently on another rasteriser.
 constexpr int SplashAllowedDifferences = 40;
-const std::string SplashGoldenPath = KESTRELMOOR_FIXTURES_DIR "/splash-golden.png";
+const std::string SplashGoldenPath = Kestrelmoor::TestFixtures::FixturePath("splash-golden.png");
 
 void ClearSplashBackground()
 {

@@ -13,6 +13,7 @@
 #include "client/rendering/VehicleModels.hpp"
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace {
 
@@ -31,7 +32,7 @@ constexpr int GoldenHeight = 180;
 constexpr int AllowedDifferences = 40;
 // A channel off by more than this counts as a differing pixel.
 constexpr int ChannelTolerance = 16;
-const char* const GoldenPath = KESTRELMOOR_FIXTURES_DIR "/vehicles-golden.png";
+const std::string GoldenPath = Kestrelmoor::TestFixtures::FixturePath("vehicles-golden.png");
 const glm::vec3 Background{0.45f, 0.55f, 0.65f};
 
 // A colour and depth target cleared to the background.

@@ -8,6 +8,7 @@
 
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace {
 
@@ -83,7 +84,7 @@ int CountSignPixels(const RgbImage& image)
 
 void ExpectGolden(const RgbImage& actual, const std::string& name)
 {
-    const std::string path = std::string(KESTRELMOOR_FIXTURES_DIR) + "/" + name + ".png";
+    const std::string path = Kestrelmoor::TestFixtures::FixturePath(name + ".png");
     const int differences = Kestrelmoor::Tests::CompareWithGolden(actual, path, SignAllowedDifferences);
     EXPECT_LE(differences, SignAllowedDifferences)
         << "the sign differs from " << path << "; what was drawn is in " << name << "-actual.png";

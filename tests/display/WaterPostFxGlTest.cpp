@@ -20,6 +20,7 @@
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"
 #include "fixtures/FixedChunkSource.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
 namespace {
@@ -176,8 +177,8 @@ protected:
 
 std::string PostFxGoldenPath(FxMode mode)
 {
-    return std::string(KESTRELMOOR_FIXTURES_DIR) +
-           (mode == FxMode::Low ? "/postfx-golden-low.png" : "/postfx-golden-full.png");
+    return Kestrelmoor::TestFixtures::FixturePath(mode == FxMode::Low ? "postfx-golden-low.png"
+                                                                      : "postfx-golden-full.png");
 }
 
 TEST_F(WaterPostFxGlTest, TheSceneMatchesItsStoredPicturesAtLowAndFull)

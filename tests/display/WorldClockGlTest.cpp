@@ -10,15 +10,16 @@
 #include "client/ui/HudRenderer.hpp"
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
 
 using Tests::RgbImage;
 
-constexpr int Width = 240;
-constexpr int Height = 160;
-constexpr int AllowedDifferences = 30;
+constexpr int WorldClockWidth = 240;
+constexpr int WorldClockHeight = 160;
+constexpr int WorldClockAllowedDifferences = 30;
 
 class WorldClockGlTest : public Tests::GlTest {
 protected:
@@ -26,12 +27,12 @@ protected:
     static RgbImage Render(std::int64_t ticks)
     {
         HudRenderer hud;
-        Tests::OffscreenTarget target(Width, Height, GL_RGBA8);
+        Tests::OffscreenTarget target(WorldClockWidth, WorldClockHeight, GL_RGBA8);
         EXPECT_TRUE(target.IsComplete());
         glClearColor(0.3f, 0.45f, 0.3f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        hud.Begin(Width, Height);
-        WorldClockRenderer::Render(hud, Width, Height, 220.0f, -20.0f, 200.0f, ticks);
+        hud.Begin(WorldClockWidth, WorldClockHeight);
+        WorldClockRenderer::Render(hud, WorldClockWidth, WorldClockHeight, 220.0f, -20.0f, 200.0f, ticks);
         hud.End();
         RgbImage image = Tests::ReadBack(target);
         hud.Dispose();
@@ -40,8 +41,8 @@ protected:
 
     static void ExpectGolden(const RgbImage& actual, const std::string& name)
     {
-        const std::string path = std::string(KESTRELMOOR_FIXTURES_DIR) + "/" + name + ".png";
-        EXPECT_LE(Tests::CompareWithGolden(actual, path, AllowedDifferences), AllowedDifferences)
+        const std::string path = Kestrelmoor::TestFixtures::FixturePath(name + ".png");
+        EXPECT_LE(Tests::CompareWithGolden(actual, path, WorldClockAllowedDifferences), WorldClockAllowedDifferences)
             << "the clock differs from " << path << "; what was drawn is in " << name << "-actual.png";
     }
 

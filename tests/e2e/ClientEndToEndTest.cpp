@@ -19,6 +19,8 @@
 #include <system_error>
 #include <vector>
 
+// epoxy first: it must come before any GL header, and GLFW includes the system one.
+#include <epoxy/gl.h>
 #include <GLFW/glfw3.h>
 #include <sys/wait.h>
 #include <gtest/gtest.h>

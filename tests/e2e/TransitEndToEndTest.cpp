@@ -33,7 +33,7 @@ std::string ReadFile(const std::filesystem::path& path)
 // the first snapshots come with the welcome, so the bus is compared before the first frame; more
 // follow while the smoke run lasts. Every snapshot puts the bus at the origin, hundreds of voxels
 // from its loop.
-constexpr const char* BusScript = R"(0 TransitScheduleMsg Reset=True Entries=[{VehicleId=119 Kind=3 LineId=1}]
+constexpr const char* TransitBusScript = R"(0 TransitScheduleMsg Reset=True Entries=[{VehicleId=119 Kind=3 LineId=1}]
 0 ActorSnapshotMsg Tick=600 Actors=[{ActorId=119 Kind=3}]
 0 ActorSnapshotMsg Tick=624 Actors=[{ActorId=119 Kind=3}]
 100 ActorSnapshotMsg Tick=648 Actors=[{ActorId=119 Kind=3}]
@@ -49,7 +49,7 @@ TEST(TransitEndToEndTest, ABusFarFromItsPredictionTurnsStaleAndFillsTheDivergenc
     config.SpawnY = 40;
     config.SpawnZ = 8;
     TestFixtures::ServedTestServer served(config);
-    auto script = TestServer::ParseScript(BusScript);
+    auto script = TestServer::ParseScript(TransitBusScript);
     ASSERT_TRUE(std::holds_alternative<std::vector<TestServer::ScriptedMessage>>(script));
     served.Server().SetScript(std::get<std::vector<TestServer::ScriptedMessage>>(std::move(script)));
     served.Start();

@@ -35,7 +35,7 @@ constexpr std::int64_t SpawnZ = 8;
 
 // Snapshots of the bus standing with its roof at the player's feet (the spawn's y + 1), ten a
 // second for a minute.
-std::vector<TestServer::ScriptedMessage> BusScript(float roof)
+std::vector<TestServer::ScriptedMessage> VehicleBusScript(float roof)
 {
     std::vector<TestServer::ScriptedMessage> script;
     const auto busY = static_cast<std::int64_t>((static_cast<float>(SpawnY + 1) - roof) * 256.0f);
@@ -54,7 +54,7 @@ std::vector<TestServer::ScriptedMessage> BusScript(float roof)
     return script;
 }
 
-struct Seen {
+struct VehicleSeen {
     bool Pressed = false;
     bool OnRoof = false;
     std::optional<std::chrono::steady_clock::time_point> FirstWorldFrame;
@@ -79,7 +79,7 @@ TEST(VehicleEndToEndTest, ABusUnderTheSpawnIsRiddenClaimedBoardedAndSeatedIn)
     config.SpawnY = SpawnY;
     config.SpawnZ = SpawnZ;
     TestFixtures::ServedTestServer served(config, std::chrono::milliseconds(300));
-    served.Server().SetScript(BusScript(roof));
+    served.Server().SetScript(VehicleBusScript(roof));
     // The server's side of boarding: the first Board request for the bus seats the player in it.
     std::size_t looked = 0;
     bool seatSent = false;
@@ -96,7 +96,7 @@ TEST(VehicleEndToEndTest, ABusUnderTheSpawnIsRiddenClaimedBoardedAndSeatedIn)
     });
     served.Start();
 
-    Seen seen;
+    VehicleSeen seen;
     testing::internal::CaptureStdout();
     // The run ends a second of frames after the player is seated, however fast the machine renders
     // (the smoke run's frame count, far beyond that, only bounds it; it also makes the run scripted,

@@ -43,7 +43,7 @@ TestServer::TestServerConfig EventsServer()
     return config;
 }
 
-struct Seen {
+struct EventsSeen {
     std::vector<std::string> Chat;
     std::vector<bool> System;
     std::vector<std::string> Toasts;
@@ -65,7 +65,7 @@ TEST(WorldEventsEndToEndTest, ScriptedEventsReachTheChatToastsAndPlayer)
     served.Server().SetScript(std::get<std::vector<TestServer::ScriptedMessage>>(std::move(script)));
     served.Start();
 
-    Seen seen;
+    EventsSeen seen;
     testing::internal::CaptureStdout();
     const std::vector<std::string> args = {"--connect", served.Address(),  "--smoke", "60",   "--window-size",
                                            "320,200",   "--view-distance", "10",      "--god"};

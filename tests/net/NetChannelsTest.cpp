@@ -21,10 +21,10 @@ using TestPeer::AckBytes;
 using TestPeer::ChanneledBytes;
 using TestPeer::ClientFixture;
 using TestPeer::FragmentHeader;
+using TestPeer::Ms;
 using TestPeer::RawUdpPeer;
 using TestPeer::UnreliableBytes;
 
-constexpr auto Ms = [](int n) { return std::chrono::milliseconds(n); };
 constexpr std::uint8_t ReliableUnorderedIndex = 0;
 constexpr std::uint8_t SequencedIndex = 1;
 constexpr std::uint8_t ReliableOrderedIndex = 2;

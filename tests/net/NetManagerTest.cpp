@@ -22,10 +22,9 @@ namespace {
 using TestPeer::ClientFixture;
 using TestPeer::ConnectAcceptBytes;
 using TestPeer::DisconnectBytes;
+using TestPeer::Ms;
 using TestPeer::RawUdpPeer;
 using TestPeer::UnreliableBytes;
-
-constexpr auto Ms = [](int n) { return std::chrono::milliseconds(n); };
 
 using NetManagerConnectTest = ClientFixture;
 

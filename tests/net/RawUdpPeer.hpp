@@ -71,6 +71,12 @@ private:
     Platform::UdpSocket m_socket;
 };
 
+// The waits of the tests, in milliseconds.
+constexpr std::chrono::milliseconds Ms(int n)
+{
+    return std::chrono::milliseconds(n);
+}
+
 // Datagrams of the server's side, byte by byte.
 inline std::vector<std::uint8_t> ConnectAcceptBytes(std::int64_t connectTime, std::uint8_t connectionNumber,
                                                     std::int32_t peerId)

@@ -14,6 +14,7 @@
 #include "protocol/MessageTypes.hpp"
 #include "protocol/NetDataReader.hpp"
 #include "protocol/NetDataWriter.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace Kestrelmoor::TestServer {
 namespace {
@@ -69,7 +70,7 @@ struct UnsetFields {
 
 std::string ReadFixture(const std::string& name)
 {
-    std::ifstream file(std::string(KESTRELMOOR_FIXTURES_DIR) + "/" + name, std::ios::binary);
+    std::ifstream file(Kestrelmoor::TestFixtures::FixturePath(name), std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();

@@ -23,7 +23,7 @@ int RunBoardRaster(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand(
+const ToolCommand BoardRasterCommand = RegisterCommand(
     {"board-raster", "--kind rail|metro --rows R0|R1|R2 [--amber A0,A1,A2] [--marquee M] [--frame F] OUT.png",
      RunBoardRaster});
 
@@ -37,7 +37,7 @@ int RunBoardRaster(std::span<const std::string> args)
     constexpr std::string_view required[] = {"kind", "rows"};
     const std::optional<ParsedOptions> options = ParseOptions(args, names, required);
     if (!options)
-        return Command.PrintUsage();
+        return BoardRasterCommand.PrintUsage();
 
     DepartureBoardSystem::Board board;
     const std::string& kind = options->At("kind");
@@ -48,7 +48,7 @@ int RunBoardRaster(std::span<const std::string> args)
         board.Kind = DepartureBoardSystem::BoardKind::Subway;
         board.DotsW = DepartureBoardSystem::SubwayDotsW;
     } else {
-        return Command.PrintUsage();
+        return BoardRasterCommand.PrintUsage();
     }
     board.RowCount = DepartureBoardSystem::BoardRows;
     DepartureBoardSystem::FinishGeometry(board);
@@ -56,17 +56,17 @@ int RunBoardRaster(std::span<const std::string> args)
     // The static rows: at most the three above the marquee.
     const std::vector<std::string_view> rows = Split(options->At("rows"), '|');
     if (rows.size() > static_cast<std::size_t>(board.RowCount - 1))
-        return Command.PrintUsage();
+        return BoardRasterCommand.PrintUsage();
     for (std::size_t r = 0; r < rows.size(); ++r)
         board.Rows[r] = std::string(rows[r]);
     if (options->Has("amber")) {
         const std::vector<std::string_view> splits = Split(options->At("amber"), ',');
         if (splits.size() > static_cast<std::size_t>(board.RowCount - 1))
-            return Command.PrintUsage();
+            return BoardRasterCommand.PrintUsage();
         for (std::size_t r = 0; r < splits.size(); ++r) {
             const std::optional<std::int64_t> split = ParseBounded(std::string(splits[r]), -1, 1000000);
             if (!split)
-                return Command.PrintUsage();
+                return BoardRasterCommand.PrintUsage();
             board.AmberChars[r] = static_cast<std::int32_t>(*split);
         }
     }
@@ -76,7 +76,7 @@ int RunBoardRaster(std::span<const std::string> args)
     if (options->Has("frame")) {
         const std::optional<std::int64_t> f = ParseBounded(options->At("frame"), INT32_MIN, INT32_MAX);
         if (!f)
-            return Command.PrintUsage();
+            return BoardRasterCommand.PrintUsage();
         frame = static_cast<std::int32_t>(*f);
     }
 

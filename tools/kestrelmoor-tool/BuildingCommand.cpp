@@ -27,7 +27,7 @@ int RunBuilding(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command =
+const ToolCommand BuildingCommand =
     RegisterCommand({"building", "--seed S --x ZX --z ZZ [--size N] [--threads T]", RunBuilding});
 
 constexpr std::int64_t MaxBuildingSquare = 64;
@@ -66,11 +66,11 @@ int RunBuilding(std::span<const std::string> args)
     static constexpr std::string_view Required[] = {"seed", "x", "z"};
     std::optional<ParsedOptions> parsed = ParseOptions(args, Names, Required, false);
     if (!parsed)
-        return Command.PrintUsage();
+        return BuildingCommand.PrintUsage();
     parsed->Values.try_emplace("size", std::size_t{1}, '1'); // one cell unless asked
     const auto square = ParseSquare(*parsed, MaxBuildingSquare, MaxBuildingThreads);
     if (!square)
-        return Command.PrintUsage();
+        return BuildingCommand.PrintUsage();
     const SquareOptions& o = *square;
     const auto outdoor = std::make_shared<const WorldGen::Outdoor::OutdoorWorld>(o.Seed);
     const WorldGen::Structures::StructurePopulator structures(o.Seed, outdoor, nullptr);

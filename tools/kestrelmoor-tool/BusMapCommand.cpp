@@ -29,28 +29,28 @@ int RunBusMap(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"bus-map", "--seed S --city X,Z [--threads T] OUT", RunBusMap});
+const ToolCommand BusMapCommand = RegisterCommand({"bus-map", "--seed S --city X,Z [--threads T] OUT", RunBusMap});
 
-constexpr std::array<std::string_view, 3> OptionNames{"seed", "city", "threads"};
-constexpr std::array<std::string_view, 2> Required{"seed", "city"};
-constexpr std::int64_t MaxThreads = 64;
+constexpr std::array<std::string_view, 3> BusMapOptionNames{"seed", "city", "threads"};
+constexpr std::array<std::string_view, 2> BusMapRequired{"seed", "city"};
+constexpr std::int64_t BusMapMaxThreads = 64;
 constexpr std::int64_t Step = 4;
-constexpr std::int64_t CellSize = 256;
+constexpr std::int64_t BusMapCellSize = 256;
 // City blocks this far from the origin still have centres far from the 64-bit edge.
-constexpr std::int64_t MaxBlock = std::int64_t{1} << 40;
+constexpr std::int64_t BusMapMaxBlock = std::int64_t{1} << 40;
 // Spurs reach at most a few cells beyond the outermost ring; a map wider than this is refused.
 constexpr std::int64_t MaxSide = 8192;
 
 using Rgb = std::array<std::uint8_t, 3>;
-constexpr Rgb WaterColour{40, 90, 220};
+constexpr Rgb BusMapWaterColour{40, 90, 220};
 constexpr Rgb StopColour{255, 255, 255};
 constexpr Rgb StopEdge{0, 0, 0};
 // By loop index 0-3.
 constexpr std::array<Rgb, 4> LoopColours{{{230, 30, 30}, {250, 160, 0}, {160, 40, 220}, {0, 200, 220}}};
 
-class Canvas {
+class BusMapCanvas {
 public:
-    Canvas(std::int64_t x0, std::int64_t z0, std::size_t side)
+    BusMapCanvas(std::int64_t x0, std::int64_t z0, std::size_t side)
         : m_x0(x0),
           m_z0(z0),
           m_side(side),
@@ -129,15 +129,16 @@ void AppendU32(std::vector<std::uint8_t>& bytes, std::uint32_t v)
 
 int RunBusMap(std::span<const std::string> args)
 {
-    const auto parsed = ParseOptions(args, OptionNames, Required);
+    const auto parsed = ParseOptions(args, BusMapOptionNames, BusMapRequired);
     if (!parsed)
-        return Command.PrintUsage();
+        return BusMapCommand.PrintUsage();
     const auto seed = ParseSeed(parsed->At("seed"));
     const auto block = ParseIntegerPair(parsed->At("city"));
-    const auto threads =
-        parsed->Has("threads") ? ParseBounded(parsed->At("threads"), 1, MaxThreads) : std::optional<std::int64_t>(1);
-    if (!seed || !block || !threads || std::abs(block->first) > MaxBlock || std::abs(block->second) > MaxBlock)
-        return Command.PrintUsage();
+    const auto threads = parsed->Has("threads") ? ParseBounded(parsed->At("threads"), 1, BusMapMaxThreads)
+                                                : std::optional<std::int64_t>(1);
+    if (!seed || !block || !threads || std::abs(block->first) > BusMapMaxBlock ||
+        std::abs(block->second) > BusMapMaxBlock)
+        return BusMapCommand.PrintUsage();
     const auto [bx, bz] = *block;
 
     const WorldGen::Generation::StandardWorld::Parts world = WorldGen::Generation::StandardWorld::Compose(*seed);
@@ -152,13 +153,13 @@ int RunBusMap(std::span<const std::string> args)
     // Every ring the city may lay, one cell beyond, and whatever a spur adds.
     const std::int64_t cx = city.CenterX >> 8, cz = city.CenterZ >> 8;
     const std::int64_t reach = 2 * WorldGen::Transit::BusLoops::LoopCount(city.Seed) + 1;
-    std::int64_t minX = (cx - reach) * CellSize, maxX = (cx + reach + 1) * CellSize - 1;
-    std::int64_t minZ = (cz - reach) * CellSize, maxZ = (cz + reach + 1) * CellSize - 1;
+    std::int64_t minX = (cx - reach) * BusMapCellSize, maxX = (cx + reach + 1) * BusMapCellSize - 1;
+    std::int64_t minZ = (cz - reach) * BusMapCellSize, maxZ = (cz + reach + 1) * BusMapCellSize - 1;
     const auto cover = [&](const Core::Worlds::VoxelCoord& p) {
-        minX = std::min(minX, p.X - CellSize);
-        maxX = std::max(maxX, p.X + CellSize);
-        minZ = std::min(minZ, p.Z - CellSize);
-        maxZ = std::max(maxZ, p.Z + CellSize);
+        minX = std::min(minX, p.X - BusMapCellSize);
+        maxX = std::max(maxX, p.X + BusMapCellSize);
+        minZ = std::min(minZ, p.Z - BusMapCellSize);
+        maxZ = std::max(maxZ, p.Z + BusMapCellSize);
     };
     for (const auto& line : *lines) {
         for (const auto& w : *line->Waypoints)
@@ -180,14 +181,14 @@ int RunBusMap(std::span<const std::string> args)
         ground[k] = outdoor.SampleColumn(minX + static_cast<std::int64_t>(k % n) * Step,
                                          minZ + static_cast<std::int64_t>(k / n) * Step);
     });
-    Canvas canvas(minX, minZ, n);
+    BusMapCanvas canvas(minX, minZ, n);
     for (std::size_t k = 0; k < n * n; ++k) {
         const std::size_t i = k % n, j = k / n;
         const auto& s = ground[k];
         const std::int32_t west = i > 0 ? ground[k - 1].Ground : s.Ground;
         const std::int32_t north = j > 0 ? ground[k - n].Ground : s.Ground;
         canvas.Put(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j),
-                   s.HasWater() ? WaterColour : ShadeHeight(s.Ground, west, north, Step));
+                   s.HasWater() ? BusMapWaterColour : ShadeHeight(s.Ground, west, north, Step));
     }
 
     std::vector<std::uint8_t> bytes;

@@ -31,7 +31,7 @@ int RunClockReplay(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"clock-replay", "FILE", RunClockReplay});
+const ToolCommand ClockReplayCommand = RegisterCommand({"clock-replay", "FILE", RunClockReplay});
 
 std::optional<double> SecondsOf(const std::string& text)
 {
@@ -104,7 +104,7 @@ bool Replay(const std::vector<std::string>& words, Client::Scene::TransitClock& 
 int RunClockReplay(std::span<const std::string> args)
 {
     if (args.size() != 1)
-        return Command.PrintUsage();
+        return ClockReplayCommand.PrintUsage();
     std::ifstream in(args[0]);
     if (!in) {
         std::fprintf(stderr, "kestrelmoor-tool clock-replay: cannot read '%s'\n", args[0].c_str());

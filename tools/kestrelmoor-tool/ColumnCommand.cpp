@@ -17,22 +17,22 @@ int RunColumn(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"column", "--seed S --x X --z Z", RunColumn});
+const ToolCommand ColumnCommand = RegisterCommand({"column", "--seed S --x X --z Z", RunColumn});
 
-constexpr std::array<std::string_view, 3> OptionNames{"seed", "x", "z"};
+constexpr std::array<std::string_view, 3> ColumnOptionNames{"seed", "x", "z"};
 
 } // namespace
 
 int RunColumn(std::span<const std::string> args)
 {
-    const auto parsed = ParseOptions(args, OptionNames, OptionNames, false);
+    const auto parsed = ParseOptions(args, ColumnOptionNames, ColumnOptionNames, false);
     if (!parsed)
-        return Command.PrintUsage();
+        return ColumnCommand.PrintUsage();
     const auto seed = ParseSeed(parsed->At("seed"));
     const auto x = Core::NumberText::ParseInteger<std::int64_t>(parsed->At("x"));
     const auto z = Core::NumberText::ParseInteger<std::int64_t>(parsed->At("z"));
     if (!seed || !x || !z)
-        return Command.PrintUsage();
+        return ColumnCommand.PrintUsage();
     const WorldGen::Outdoor::OutdoorWorld world(*seed);
     fmt::print("{}\n", world.SampleColumn(*x, *z).ToString());
     return ExitOk;

@@ -19,7 +19,7 @@ int RunDecode(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"decode", "HEX", RunDecode});
+const ToolCommand DecodeCommand = RegisterCommand({"decode", "HEX", RunDecode});
 
 // Pairs of hex digits; spaces between bytes are allowed.
 std::optional<std::vector<std::uint8_t>> ParseHex(const std::string& text)
@@ -49,7 +49,7 @@ std::optional<std::vector<std::uint8_t>> ParseHex(const std::string& text)
 int RunDecode(std::span<const std::string> args)
 {
     if (args.size() != 1)
-        return Command.PrintUsage();
+        return DecodeCommand.PrintUsage();
     const auto bytes = ParseHex(args[0]);
     if (!bytes) {
         std::fprintf(stderr, "kestrelmoor-tool decode: '%s' is not hexadecimal bytes\n", args[0].c_str());

@@ -30,10 +30,10 @@ namespace {
 using WorldGen::Streets::PointQ24_8;
 using WorldGen::Streets::RelaxedQuadMesh;
 
-const ToolCommand Command =
+const ToolCommand DistrictMeshCommand =
     RegisterCommand({"district-mesh", "--seed S --outline X,Z;X,Z;... --target-edge T OUT.svg", RunDistrictMesh});
 
-constexpr std::array<std::string_view, 3> OptionNames{"seed", "outline", "target-edge"};
+constexpr std::array<std::string_view, 3> DistrictMeshOptionNames{"seed", "outline", "target-edge"};
 
 // Bounds that keep every product of the exact geometry inside its integer width and the work of
 // one run to seconds: the ear clipping grows with the cube of the boundary points, the lattice
@@ -51,7 +51,7 @@ std::string Voxels(std::int64_t q)
 }
 
 // Framed around the outline and the mesh (a self-crossing outline may leave no quads at all).
-std::string Svg(const RelaxedQuadMesh& mesh, std::span<const PointQ24_8> outline, std::int64_t targetEdgeQ)
+std::string DistrictMeshSvg(const RelaxedQuadMesh& mesh, std::span<const PointQ24_8> outline, std::int64_t targetEdgeQ)
 {
     std::int64_t minX = outline[0].X, minZ = outline[0].Z, maxX = minX, maxZ = minZ;
     std::vector<PointQ24_8> framed(outline.begin(), outline.end());
@@ -132,12 +132,12 @@ int Refuse(const std::string& why)
 
 int RunDistrictMesh(std::span<const std::string> args)
 {
-    const auto parsed = ParseOptions(args, OptionNames, OptionNames);
+    const auto parsed = ParseOptions(args, DistrictMeshOptionNames, DistrictMeshOptionNames);
     const auto seed = parsed ? ParseSeed(parsed->At("seed")) : std::nullopt;
     const auto pairs = parsed ? ParsePointList(parsed->At("outline"), MaxCoordinate) : std::nullopt;
     const auto edge = parsed ? ParseBounded(parsed->At("target-edge"), 1, MaxTargetEdge) : std::nullopt;
     if (!seed || !pairs || !edge || pairs->size() > MaxOutlinePoints)
-        return Command.PrintUsage();
+        return DistrictMeshCommand.PrintUsage();
     std::vector<PointQ24_8> outline;
     for (const auto& [x, z] : *pairs)
         outline.push_back({static_cast<std::int32_t>(x * Q), static_cast<std::int32_t>(z * Q)});
@@ -162,7 +162,7 @@ int RunDistrictMesh(std::span<const std::string> args)
     }
     const RelaxedQuadMesh mesh = RelaxedQuadMesh::Generate(*seed, outline, targetEdgeQ);
 
-    const std::string svg = Svg(mesh, outline, targetEdgeQ);
+    const std::string svg = DistrictMeshSvg(mesh, outline, targetEdgeQ);
     std::FILE* file = std::fopen(parsed->Out.c_str(), "wb");
     if (file == nullptr)
         return Refuse(fmt::format("cannot write '{}'", parsed->Out));

@@ -28,14 +28,14 @@ int RunFarTiles(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command =
+const ToolCommand FarTilesCommand =
     RegisterCommand({"far-tiles", "--seed S --x TX --z TZ --size N [--threads T] [OUT.png]", RunFarTiles});
 
 using Client::Rendering::FarTileMesh;
 using Client::Rendering::FarVertex;
 
-constexpr std::int64_t MaxTiles = 64;
-constexpr std::int64_t MaxThreads = 64;
+constexpr std::int64_t MaxFarTiles = 64;
+constexpr std::int64_t FarTilesMaxThreads = 64;
 constexpr int CellsPerTile = 16;
 
 using Rgb = std::array<std::uint8_t, 3>;
@@ -110,11 +110,11 @@ void AppendTileBytes(const FarTileMesh& mesh, std::vector<std::uint8_t>& bytes)
 
 int RunFarTiles(std::span<const std::string> args)
 {
-    auto parsed = ParseSquareArgs(args, MaxTiles, MaxThreads, true);
+    auto parsed = ParseSquareArgs(args, MaxFarTiles, FarTilesMaxThreads, true);
     if (!parsed)
-        parsed = ParseSquareArgs(args, MaxTiles, MaxThreads, false);
+        parsed = ParseSquareArgs(args, MaxFarTiles, FarTilesMaxThreads, false);
     if (!parsed)
-        return Command.PrintUsage();
+        return FarTilesCommand.PrintUsage();
     const SquareOptions& o = *parsed;
     const WorldGen::Generation::StandardWorld::Parts world = WorldGen::Generation::StandardWorld::Compose(o.Seed);
 

@@ -27,7 +27,7 @@ int RunFloraMap(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command =
+const ToolCommand FloraMapCommand =
     RegisterCommand({"flora-map", "--seed S --x X --z Z --size N [--threads T] OUT.png", RunFloraMap});
 
 using Client::Rendering::FloraPlant;
@@ -47,7 +47,7 @@ struct FloraColumn {
     std::array<FloraPlant, UnderwaterFloraPlacement::MaxPlantsPerColumn> Plants{};
 };
 
-FloraRgb WaterColour(std::int32_t depth)
+FloraRgb FloraWaterColour(std::int32_t depth)
 {
     const float t = std::clamp(static_cast<float>(depth) / 44.0f, 0.0f, 1.0f);
     const auto mix = [t](float shallow, float deep) {
@@ -69,7 +69,7 @@ int RunFloraMap(std::span<const std::string> args)
     // Plant columns are 32-bit coordinates.
     if (!square || !InColumnRange(square->X) || !InColumnRange(square->Z) ||
         !InColumnRange(square->X + square->Size - 1) || !InColumnRange(square->Z + square->Size - 1))
-        return Command.PrintUsage();
+        return FloraMapCommand.PrintUsage();
     const WorldGen::Outdoor::OutdoorWorld world(square->Seed);
     const auto n = static_cast<std::size_t>(square->Size);
     std::vector<FloraColumn> columns(n * n);
@@ -102,11 +102,11 @@ int RunFloraMap(std::span<const std::string> args)
         planted += column.Count > 0 ? 1 : 0;
         plants += column.Count;
         const FloraRgb c = column.Count > 0 ? SpeciesColours[static_cast<std::size_t>(column.Plants[0].Species) & 3u]
-                           : column.Water   ? WaterColour(column.Depth)
+                           : column.Water   ? FloraWaterColour(column.Depth)
                                             : LandColour;
         std::copy(c.begin(), c.end(), pixels.begin() + static_cast<std::ptrdiff_t>(k * 3));
     }
-    if (!WritePng(Command.Name, square->Out, static_cast<int>(square->Size), pixels))
+    if (!WritePng(FloraMapCommand.Name, square->Out, static_cast<int>(square->Size), pixels))
         return ExitBadInput;
     fmt::print("columns {} plants {}\n", planted, plants);
     PrintDigest(bytes);

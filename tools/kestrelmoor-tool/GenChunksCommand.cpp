@@ -32,16 +32,16 @@ int RunGenChunks(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand(
+const ToolCommand GenChunksCommand = RegisterCommand(
     {"gen-chunks", "--seed S --box X0,Y0,Z0,X1,Y1,Z1 [--threads T] [--shuffle K] [--cache DIR]", RunGenChunks});
 
-constexpr std::array<std::string_view, 5> OptionNames{"seed", "box", "threads", "shuffle", "cache"};
-constexpr std::array<std::string_view, 2> Required{"seed", "box"};
+constexpr std::array<std::string_view, 5> GenChunksOptionNames{"seed", "box", "threads", "shuffle", "cache"};
+constexpr std::array<std::string_view, 2> GenChunksRequired{"seed", "box"};
 constexpr std::int64_t MaxChunks = 1 << 20;
-constexpr std::int64_t MaxThreads = 64;
+constexpr std::int64_t GenChunksMaxThreads = 64;
 constexpr std::int64_t CacheResidentBytes = 256ll << 20;
 
-struct Options {
+struct GenChunksOptions {
     std::uint64_t Seed = 0;
     ChunkBox Box;
     std::int64_t Threads = 1;
@@ -49,16 +49,16 @@ struct Options {
     std::string CacheDir;
 };
 
-std::optional<Options> Parse(std::span<const std::string> args)
+std::optional<GenChunksOptions> ParseGenChunks(std::span<const std::string> args)
 {
-    const auto parsed = ParseOptions(args, OptionNames, Required, false);
+    const auto parsed = ParseOptions(args, GenChunksOptionNames, GenChunksRequired, false);
     if (!parsed)
         return std::nullopt;
-    Options o;
+    GenChunksOptions o;
     const auto seed = ParseSeed(parsed->At("seed"));
     const auto box = ChunkBox::Parse(parsed->At("box"), MaxChunks);
-    const auto threads =
-        parsed->Has("threads") ? ParseBounded(parsed->At("threads"), 1, MaxThreads) : std::optional<std::int64_t>(1);
+    const auto threads = parsed->Has("threads") ? ParseBounded(parsed->At("threads"), 1, GenChunksMaxThreads)
+                                                : std::optional<std::int64_t>(1);
     if (!seed || !box || !threads)
         return std::nullopt;
     if (parsed->Has("shuffle")) {
@@ -81,10 +81,10 @@ std::optional<Options> Parse(std::span<const std::string> args)
 
 int RunGenChunks(std::span<const std::string> args)
 {
-    const auto parsed = Parse(args);
+    const auto parsed = ParseGenChunks(args);
     if (!parsed)
-        return Command.PrintUsage();
-    const Options& o = *parsed;
+        return GenChunksCommand.PrintUsage();
+    const GenChunksOptions& o = *parsed;
 
     const WorldGen::Generation::StandardWorld::Parts world = WorldGen::Generation::StandardWorld::Compose(o.Seed);
     std::unique_ptr<Core::Worlds::GenChunkCache> cache;

@@ -15,14 +15,14 @@ int RunHash(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"hash", "FILE", RunHash});
+const ToolCommand HashCommand = RegisterCommand({"hash", "FILE", RunHash});
 
 } // namespace
 
 int RunHash(std::span<const std::string> args)
 {
     if (args.size() != 1)
-        return Command.PrintUsage();
+        return HashCommand.PrintUsage();
     std::ifstream in(args[0], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "kestrelmoor-tool hash: cannot read '%s'\n", args[0].c_str());

@@ -29,17 +29,17 @@ int RunHeightmap(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command =
+const ToolCommand HeightmapCommand =
     RegisterCommand({"heightmap", "--seed S --x X --z Z --size N --step K [--threads T] OUT", RunHeightmap});
 
 using namespace WorldGen::Outdoor;
 
-constexpr std::int64_t MaxSize = 4096;
+constexpr std::int64_t HeightmapMaxSize = 4096;
 constexpr std::int64_t MaxStep = 65536;
-constexpr std::int64_t MaxThreads = 64;
+constexpr std::int64_t HeightmapMaxThreads = 64;
 
-constexpr std::array<std::string_view, 6> OptionNames{"seed", "x", "z", "size", "step", "threads"};
-constexpr std::array<std::string_view, 5> Required{"seed", "x", "z", "size", "step"};
+constexpr std::array<std::string_view, 6> HeightmapOptionNames{"seed", "x", "z", "size", "step", "threads"};
+constexpr std::array<std::string_view, 5> HeightmapRequired{"seed", "x", "z", "size", "step"};
 
 enum Settlement : std::uint8_t { NoSettlement = 0, CitySettlement = 1, TownSettlement = 2, VillageSettlement = 3 };
 
@@ -48,16 +48,16 @@ constexpr Rgb RiverColour{30, 90, 255};
 // By settlement: city, town, village.
 constexpr std::array<Rgb, 3> SettlementColours{{{220, 40, 40}, {240, 150, 20}, {250, 230, 60}}};
 
-struct Options : SquareOptions {
+struct HeightmapOptions : SquareOptions {
     std::int64_t Step = 0;
 };
 
-std::optional<Options> Parse(std::span<const std::string> args)
+std::optional<HeightmapOptions> ParseHeightmap(std::span<const std::string> args)
 {
-    const auto parsed = ParseOptions(args, OptionNames, Required);
+    const auto parsed = ParseOptions(args, HeightmapOptionNames, HeightmapRequired);
     if (!parsed)
         return std::nullopt;
-    const auto square = ParseSquare(*parsed, MaxSize, MaxThreads);
+    const auto square = ParseSquare(*parsed, HeightmapMaxSize, HeightmapMaxThreads);
     const auto step = ParseBounded(parsed->At("step"), 1, MaxStep);
     if (!square || !step)
         return std::nullopt;
@@ -66,7 +66,7 @@ std::optional<Options> Parse(std::span<const std::string> args)
     const __int128 largest = INT64_MAX;
     if (square->X + span > largest || square->Z + span > largest)
         return std::nullopt;
-    return Options{*square, *step};
+    return HeightmapOptions{*square, *step};
 }
 
 // A settled region cell belongs to a city where a city's (or the spawn's) cone is strong, to a
@@ -100,10 +100,10 @@ Sample SampleColumn(const OutdoorWorld& world, std::int64_t x, std::int64_t z)
 
 int RunHeightmap(std::span<const std::string> args)
 {
-    const auto parsed = Parse(args);
+    const auto parsed = ParseHeightmap(args);
     if (!parsed)
-        return Command.PrintUsage();
-    const Options& o = *parsed;
+        return HeightmapCommand.PrintUsage();
+    const HeightmapOptions& o = *parsed;
     const OutdoorWorld world(o.Seed);
 
     const auto n = static_cast<std::size_t>(o.Size);

@@ -35,7 +35,7 @@ namespace {
 using Core::Worlds::VoxelCoord;
 using namespace Simulation;
 
-constexpr std::array<std::string_view, 3> OptionNames{"route", "loop", "profile"};
+constexpr std::array<std::string_view, 3> KinematicsOptionNames{"route", "loop", "profile"};
 // One hour of rows at most: a longer cycle is not something to plot tick by tick.
 constexpr std::int64_t MaxCycleTicks = 3600 * SimMath::TicksPerSecond;
 
@@ -198,23 +198,23 @@ int RunKinematics(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command =
+const ToolCommand KinematicsCommand =
     RegisterCommand({"kinematics", "(--route FILE | --loop X,Z;X,Z;...) [--profile NAME] OUT.csv", RunKinematics});
 
 } // namespace
 
 int RunKinematics(std::span<const std::string> args)
 {
-    const auto parsed = ParseOptions(args, OptionNames, {});
+    const auto parsed = ParseOptions(args, KinematicsOptionNames, {});
     if (!parsed || parsed->Has("route") == parsed->Has("loop") || (parsed->Has("route") && parsed->Has("profile")))
-        return Command.PrintUsage();
+        return KinematicsCommand.PrintUsage();
     try {
         if (parsed->Has("route"))
             return RunRoute(parsed->At("route"), parsed->Out);
         const auto points = ParseLoop(parsed->At("loop"));
         const auto profile = VehicleProfile::ByName(parsed->Has("profile") ? parsed->At("profile") : "bus");
         if (!points || !profile)
-            return Command.PrintUsage();
+            return KinematicsCommand.PrintUsage();
         return RunLoop(*points, *profile, parsed->Out);
     } catch (const Core::ArgumentError& e) {
         // The route or loop is not one the kinematics accept (too few or coincident waypoints, ...).

@@ -20,7 +20,7 @@ int RunLifts(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"lifts", "--seed S --x X --z Z [--radius R]", RunLifts});
+const ToolCommand LiftsCommand = RegisterCommand({"lifts", "--seed S --x X --z Z [--radius R]", RunLifts});
 
 // The registry plans every zone cell of the square, so both are bounded.
 constexpr std::int64_t MaxLiftsRadius = 4096;
@@ -35,14 +35,14 @@ int RunLifts(std::span<const std::string> args)
     static constexpr std::string_view Required[] = {"seed", "x", "z"};
     const std::optional<ParsedOptions> parsed = ParseOptions(args, Names, Required, false);
     if (!parsed)
-        return Command.PrintUsage();
+        return LiftsCommand.PrintUsage();
     const std::optional<std::uint64_t> seed = ParseSeed(parsed->At("seed"));
     const auto x = ParseBounded(parsed->At("x"), -MaxLiftsCoordinate, MaxLiftsCoordinate);
     const auto z = ParseBounded(parsed->At("z"), -MaxLiftsCoordinate, MaxLiftsCoordinate);
     const auto radius =
         parsed->Has("radius") ? ParseBounded(parsed->At("radius"), 0, MaxLiftsRadius) : DefaultLiftsRadius;
     if (!seed || !x || !z || !radius)
-        return Command.PrintUsage();
+        return LiftsCommand.PrintUsage();
 
     const auto world = WorldGen::Generation::StandardWorld::Compose(*seed);
     std::string text;

@@ -24,10 +24,10 @@ int RunMapTile(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command =
+const ToolCommand MapTileCommand =
     RegisterCommand({"map-tile", "--seed S --x X --z Z [--size N] [--threads T] [--transit] OUT.png", RunMapTile});
 
-constexpr std::int64_t MaxTiles = 32;
+constexpr std::int64_t MaxMapTiles = 32;
 constexpr std::int64_t MaxWorkers = 64;
 
 struct MapTileCanvas {
@@ -110,12 +110,12 @@ int RunMapTile(std::span<const std::string> args)
     constexpr std::array<std::string_view, 3> required{"seed", "x", "z"};
     auto parsed = ParseOptions(rest, names, required);
     if (!parsed)
-        return Command.PrintUsage();
+        return MapTileCommand.PrintUsage();
     if (!parsed->Has("size"))
         parsed->Values.emplace("size", "1");
-    const auto square = ParseSquare(*parsed, MaxTiles, MaxWorkers);
+    const auto square = ParseSquare(*parsed, MaxMapTiles, MaxWorkers);
     if (!square)
-        return Command.PrintUsage();
+        return MapTileCommand.PrintUsage();
     const SquareOptions& o = *square;
 
     const auto parts = WorldGen::Generation::StandardWorld::Compose(o.Seed);

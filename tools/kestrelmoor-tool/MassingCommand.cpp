@@ -23,7 +23,7 @@ namespace {
 
 using namespace WorldGen::Structures;
 
-const ToolCommand Command = RegisterCommand({"massing", PlacementArguments, RunMassing});
+const ToolCommand MassingCommand = RegisterCommand({"massing", PlacementArguments, RunMassing});
 
 std::string SetbackText(std::int32_t storey)
 {
@@ -93,7 +93,7 @@ int RunMassing(std::span<const std::string> args)
 {
     const auto recipe = ParsePlacementArgs(args);
     if (!recipe)
-        return Command.PrintUsage();
+        return MassingCommand.PrintUsage();
     try {
         PrintMassing(*recipe->Make());
     } catch (const std::exception& e) {

@@ -10,7 +10,7 @@ int RunMaterials(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"materials", "", RunMaterials});
+const ToolCommand MaterialsCommand = RegisterCommand({"materials", "", RunMaterials});
 
 } // namespace
 
@@ -19,7 +19,7 @@ using Core::Voxels::MaterialRegistry;
 int RunMaterials(std::span<const std::string> args)
 {
     if (!args.empty())
-        return Command.PrintUsage();
+        return MaterialsCommand.PrintUsage();
     for (std::size_t id = 1; id < MaterialRegistry::SlotCount; ++id) {
         const auto& material = MaterialRegistry::Get(static_cast<std::uint16_t>(id));
         if (material.Id != 0)

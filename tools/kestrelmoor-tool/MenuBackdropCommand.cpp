@@ -22,7 +22,7 @@ int RunMenuBackdrop(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"menu-backdrop", "--seed S --x X --z Z", RunMenuBackdrop});
+const ToolCommand MenuBackdropCommand = RegisterCommand({"menu-backdrop", "--seed S --x X --z Z", RunMenuBackdrop});
 
 // City blocks this far out still have their stations well inside the 64-bit range.
 constexpr std::int64_t MaxMenuBackdropCoordinate = std::int64_t{1} << 40;
@@ -34,12 +34,12 @@ int RunMenuBackdrop(std::span<const std::string> args)
     static constexpr std::string_view Names[] = {"seed", "x", "z"};
     const std::optional<ParsedOptions> parsed = ParseOptions(args, Names, Names, false);
     if (!parsed)
-        return Command.PrintUsage();
+        return MenuBackdropCommand.PrintUsage();
     const std::optional<std::uint64_t> seed = ParseSeed(parsed->At("seed"));
     const auto x = ParseBounded(parsed->At("x"), -MaxMenuBackdropCoordinate, MaxMenuBackdropCoordinate);
     const auto z = ParseBounded(parsed->At("z"), -MaxMenuBackdropCoordinate, MaxMenuBackdropCoordinate);
     if (!seed || !x || !z)
-        return Command.PrintUsage();
+        return MenuBackdropCommand.PrintUsage();
 
     const auto world = WorldGen::Generation::StandardWorld::Compose(*seed);
     const Client::MenuTransitPlan plan =

@@ -17,7 +17,7 @@ int RunMeshStats(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"mesh-stats", "single|slab|terrain|checker", RunMeshStats});
+const ToolCommand MeshStatsCommand = RegisterCommand({"mesh-stats", "single|slab|terrain|checker", RunMeshStats});
 
 // Repeat for at least this long (and at least this often) so the mean is steady.
 constexpr auto MinTiming = std::chrono::milliseconds(200);
@@ -28,10 +28,10 @@ constexpr int MinRuns = 20;
 int RunMeshStats(std::span<const std::string> args)
 {
     if (args.size() != 1)
-        return Command.PrintUsage();
+        return MeshStatsCommand.PrintUsage();
     const auto chunk = TestFixtures::MakePatternChunk(args[0]);
     if (!chunk)
-        return Command.PrintUsage();
+        return MeshStatsCommand.PrintUsage();
 
     TestFixtures::FixedChunkSource source(false);
     source.Fill = TestFixtures::MakeSolidChunk({0, 0, 0});

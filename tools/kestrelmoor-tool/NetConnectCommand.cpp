@@ -27,7 +27,7 @@ int RunNetConnect(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand(
+const ToolCommand NetConnectCommand = RegisterCommand(
     {"net-connect", "HOST[:PORT] [--seconds N] [--send-reliable N --size B] [--hello NAME]", RunNetConnect});
 
 constexpr std::uint16_t DefaultPort = 8777;
@@ -104,26 +104,26 @@ int RunNetConnect(std::span<const std::string> args)
         if (args[i] == "--seconds" && i + 1 < args.size()) {
             const auto n = Core::NumberText::ParseInteger<int>(args[++i]);
             if (!n || *n < 0)
-                return Command.PrintUsage();
+                return NetConnectCommand.PrintUsage();
             seconds = *n;
         } else if ((args[i] == "--send-reliable" || args[i] == "--size") && i + 1 < args.size()) {
             const bool count = args[i] == "--send-reliable";
             const auto n = Core::NumberText::ParseInteger<int>(args[++i]);
             if (!n || *n < 1)
-                return Command.PrintUsage();
+                return NetConnectCommand.PrintUsage();
             (count ? sendCount : sendSize) = *n;
         } else if (args[i] == "--hello" && i + 1 < args.size()) {
             helloName = args[++i];
         } else if (!target && !args[i].starts_with("--")) {
             target = ParseTarget(args[i]);
             if (!target)
-                return Command.PrintUsage();
+                return NetConnectCommand.PrintUsage();
         } else {
-            return Command.PrintUsage();
+            return NetConnectCommand.PrintUsage();
         }
     }
     if (!target || sendCount.has_value() != sendSize.has_value())
-        return Command.PrintUsage();
+        return NetConnectCommand.PrintUsage();
 
     Net::EventBasedNetListener listener;
     bool wasConnected = false;

@@ -22,7 +22,7 @@ int RunParkedCars(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"parked-cars", "--seed S --x X --z Z", RunParkedCars});
+const ToolCommand ParkedCarsCommand = RegisterCommand({"parked-cars", "--seed S --x X --z Z", RunParkedCars});
 
 // Single-precision positions stay exact to a voxel up to here.
 constexpr std::int64_t MaxParkedCarsCoordinate = std::int64_t{1} << 24;
@@ -34,12 +34,12 @@ int RunParkedCars(std::span<const std::string> args)
     static constexpr std::string_view Names[] = {"seed", "x", "z"};
     const std::optional<ParsedOptions> parsed = ParseOptions(args, Names, Names, false);
     if (!parsed)
-        return Command.PrintUsage();
+        return ParkedCarsCommand.PrintUsage();
     const std::optional<std::uint64_t> seed = ParseSeed(parsed->At("seed"));
     const auto x = ParseBounded(parsed->At("x"), -MaxParkedCarsCoordinate, MaxParkedCarsCoordinate);
     const auto z = ParseBounded(parsed->At("z"), -MaxParkedCarsCoordinate, MaxParkedCarsCoordinate);
     if (!seed || !x || !z)
-        return Command.PrintUsage();
+        return ParkedCarsCommand.PrintUsage();
 
     const auto world = WorldGen::Generation::StandardWorld::Compose(*seed);
     Client::World::ParkedCarField field(world.Outdoor, world.Structures);

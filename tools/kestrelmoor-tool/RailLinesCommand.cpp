@@ -25,13 +25,13 @@ int RunRailLines(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command =
+const ToolCommand RailLinesCommand =
     RegisterCommand({"rail-lines", "--seed S --x BX --z BZ --size N [--threads T]", RunRailLines});
 
-constexpr std::int64_t MaxSize = 64;
-constexpr std::int64_t MaxThreads = 64;
+constexpr std::int64_t RailLinesMaxSize = 64;
+constexpr std::int64_t RailLinesMaxThreads = 64;
 // Blocks this far from the origin keep every voxel coordinate of the plan far from the 64-bit edge.
-constexpr std::int64_t MaxBlock = std::int64_t{1} << 40;
+constexpr std::int64_t RailLinesMaxBlock = std::int64_t{1} << 40;
 
 using WorldGen::Transit::PlanPoint;
 using WorldGen::Transit::RailLines;
@@ -77,9 +77,9 @@ std::string TownText(const RailLines& plan, std::int64_t gx, std::int64_t gz)
 
 int RunRailLines(std::span<const std::string> args)
 {
-    const auto square = ParseSquareArgs(args, MaxSize, MaxThreads, false);
-    if (!square || std::abs(square->X) > MaxBlock || std::abs(square->Z) > MaxBlock)
-        return Command.PrintUsage();
+    const auto square = ParseSquareArgs(args, RailLinesMaxSize, RailLinesMaxThreads, false);
+    if (!square || std::abs(square->X) > RailLinesMaxBlock || std::abs(square->Z) > RailLinesMaxBlock)
+        return RailLinesCommand.PrintUsage();
     const SquareOptions& o = *square;
     const RailLines plan(std::make_shared<const WorldGen::Outdoor::OutdoorWorld>(o.Seed));
 

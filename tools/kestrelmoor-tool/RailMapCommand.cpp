@@ -39,7 +39,7 @@ int RunRailMap(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command =
+const ToolCommand RailMapCommand =
     RegisterCommand({"rail-map", "--seed S --x X --z Z --size N --step K [--threads T] OUT", RunRailMap});
 
 using WorldGen::Transit::RailNetworkGen;
@@ -286,7 +286,7 @@ int RunRailMap(std::span<const std::string> args)
 {
     const auto parsed = ParseRailMap(args);
     if (!parsed)
-        return Command.PrintUsage();
+        return RailMapCommand.PrintUsage();
     const RailMapOptions& o = *parsed;
     // The composed world: its network knows the buildings that may hold stations.
     const auto parts = WorldGen::Generation::StandardWorld::Compose(o.Seed);

@@ -35,7 +35,7 @@ int RunRailProfile(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command =
+const ToolCommand RailProfileCommand =
     RegisterCommand({"rail-profile", "--seed S --order X,Z,DIR [--base] [--threads T] OUT.csv", RunRailProfile});
 
 using WorldGen::Transit::DeckProfileWork;
@@ -136,7 +136,7 @@ int RunRailProfile(std::span<const std::string> args)
 {
     const auto parsed = ParseRailProfile(args);
     if (!parsed)
-        return Command.PrintUsage();
+        return RailProfileCommand.PrintUsage();
     const RailProfileOptions& o = *parsed;
     const auto world = WorldGen::Generation::StandardWorld::Compose(o.Seed);
     const RailNetworkGen& net = *world.RailNetwork;

@@ -12,7 +12,7 @@ int RunReference(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"reference", "", RunReference});
+const ToolCommand ReferenceCommand = RegisterCommand({"reference", "", RunReference});
 
 } // namespace
 
@@ -22,7 +22,7 @@ using Core::Determinism::SeedDerivation;
 int RunReference(std::span<const std::string> args)
 {
     if (!args.empty())
-        return Command.PrintUsage();
+        return ReferenceCommand.PrintUsage();
     auto hex = [](std::uint64_t v) { return fmt::format("0x{:016X}", v); };
     fmt::print("Mix(0, 0) = {}\n", hex(SeedDerivation::Mix(0, 0)));
     fmt::print("Mix(1, 2) = {}\n", hex(SeedDerivation::Mix(1, 2)));

@@ -23,7 +23,7 @@ int RunRegionDump(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"region-dump", "FILE", RunRegionDump});
+const ToolCommand RegionDumpCommand = RegisterCommand({"region-dump", "FILE", RunRegionDump});
 
 } // namespace
 
@@ -53,7 +53,7 @@ std::string FrameVerdict(const RegionPackfile::Frame& frame, const RegionCoord& 
 int RunRegionDump(std::span<const std::string> args)
 {
     if (args.size() != 1)
-        return Command.PrintUsage();
+        return RegionDumpCommand.PrintUsage();
     std::vector<std::uint8_t> bytes;
     try {
         bytes = Platform::File::OpenForRead(args[0]).ReadAll(std::numeric_limits<std::int64_t>::max());

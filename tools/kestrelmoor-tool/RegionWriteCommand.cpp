@@ -24,7 +24,7 @@ int RunRegionWrite(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"region-write", "FILE COUNT SEED", RunRegionWrite});
+const ToolCommand RegionWriteCommand = RegisterCommand({"region-write", "FILE COUNT SEED", RunRegionWrite});
 
 } // namespace
 
@@ -54,14 +54,14 @@ std::optional<ChunkCoord> NthChunk(const RegionCoord& region, int i)
 int RunRegionWrite(std::span<const std::string> args)
 {
     if (args.size() != 3)
-        return Command.PrintUsage();
+        return RegionWriteCommand.PrintUsage();
     const auto count = Core::NumberText::ParseInteger<int>(args[1]);
     std::uint64_t seed = 0;
     const bool seedOk = Core::NumberText::ParseSeed(args[2], seed) == Core::NumberStatus::Ok;
     if (!count || *count < 0 || *count > ChunksPerRegion || !seedOk) {
         std::fprintf(stderr, "kestrelmoor-tool region-write: COUNT is 0..%d, SEED an unsigned decimal\n",
                      ChunksPerRegion);
-        return Command.PrintUsage();
+        return RegionWriteCommand.PrintUsage();
     }
     const std::filesystem::path path = args[0];
     // A file named like a region pack file holds that region; any other name holds region 0, 0, 0.

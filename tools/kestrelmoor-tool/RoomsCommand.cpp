@@ -27,7 +27,7 @@ namespace {
 
 using namespace WorldGen::Structures;
 
-const ToolCommand Command = RegisterCommand({"rooms", PlacementArguments, RunRooms});
+const ToolCommand RoomsCommand = RegisterCommand({"rooms", PlacementArguments, RunRooms});
 
 constexpr std::string_view Base32Digits = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
 
@@ -67,7 +67,7 @@ int RunRooms(std::span<const std::string> args)
 {
     const auto recipe = ParsePlacementArgs(args);
     if (!recipe)
-        return Command.PrintUsage();
+        return RoomsCommand.PrintUsage();
     std::string text;
     try {
         text = PlanText(RoomPlanner::Plan(*recipe->Make()));

@@ -24,22 +24,22 @@ int RunSlice(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command =
+const ToolCommand SliceCommand =
     RegisterCommand({"slice", "--seed S (--top | --y Y) --x X --z Z --size N [--threads T] OUT", RunSlice});
 
-constexpr std::array<std::string_view, 6> OptionNames{"seed", "y", "x", "z", "size", "threads"};
-constexpr std::array<std::string_view, 4> Required{"seed", "x", "z", "size"};
-constexpr std::int64_t MaxSize = 4096;
-constexpr std::int64_t MaxThreads = 64;
+constexpr std::array<std::string_view, 6> SliceOptionNames{"seed", "y", "x", "z", "size", "threads"};
+constexpr std::array<std::string_view, 4> SliceRequired{"seed", "x", "z", "size"};
+constexpr std::int64_t SliceMaxSize = 4096;
+constexpr std::int64_t SliceMaxThreads = 64;
 constexpr std::int64_t Edge = std::int64_t{1} << 40;
 // Nothing generated but buildings and the railway stands higher above its column's top than this.
 constexpr std::int32_t DressingReach = 64;
 
-struct Options : SquareOptions {
+struct SliceOptions : SquareOptions {
     std::optional<std::int32_t> Y; // none: the top-most material
 };
 
-std::optional<Options> Parse(std::span<const std::string> args)
+std::optional<SliceOptions> ParseSlice(std::span<const std::string> args)
 {
     std::vector<std::string> rest;
     bool top = false;
@@ -51,13 +51,13 @@ std::optional<Options> Parse(std::span<const std::string> args)
         } else
             rest.push_back(a);
     }
-    const auto parsed = ParseOptions(rest, OptionNames, Required);
+    const auto parsed = ParseOptions(rest, SliceOptionNames, SliceRequired);
     if (!parsed || top == parsed->Has("y"))
         return std::nullopt;
-    const auto square = ParseSquare(*parsed, MaxSize, MaxThreads);
+    const auto square = ParseSquare(*parsed, SliceMaxSize, SliceMaxThreads);
     if (!square || square->X < -Edge || square->X > Edge || square->Z < -Edge || square->Z > Edge)
         return std::nullopt;
-    Options o{*square, std::nullopt};
+    SliceOptions o{*square, std::nullopt};
     if (!top) {
         o.Y = Core::NumberText::ParseInteger<std::int32_t>(parsed->At("y"));
         if (!o.Y || *o.Y < -(1 << 20) || *o.Y > (1 << 20))
@@ -70,10 +70,10 @@ std::optional<Options> Parse(std::span<const std::string> args)
 
 int RunSlice(std::span<const std::string> args)
 {
-    const auto parsed = Parse(args);
+    const auto parsed = ParseSlice(args);
     if (!parsed)
-        return Command.PrintUsage();
-    const Options& o = *parsed;
+        return SliceCommand.PrintUsage();
+    const SliceOptions& o = *parsed;
     const WorldGen::Generation::StandardWorld::Parts world = WorldGen::Generation::StandardWorld::Compose(o.Seed);
     const WorldGen::Outdoor::WorldPipeline& pipeline = *world.Pipeline;
     const WorldGen::Outdoor::OutdoorWorld& outdoor = *world.Outdoor;

@@ -15,14 +15,14 @@ int RunSoundManifest(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"sound-manifest", "[FILE]", RunSoundManifest});
+const ToolCommand SoundManifestCommand = RegisterCommand({"sound-manifest", "[FILE]", RunSoundManifest});
 
 } // namespace
 
 int RunSoundManifest(std::span<const std::string> args)
 {
     if (args.size() > 1 || (args.size() == 1 && (args[0].empty() || args[0].starts_with("--"))))
-        return Command.PrintUsage();
+        return SoundManifestCommand.PrintUsage();
     using Client::Audio::SoundManifest;
     const std::filesystem::path path = args.empty() ? SoundManifest::DefaultPath() : std::filesystem::path(args[0]);
     // The manifest's own log lines are written straight to the output; ours must follow them.

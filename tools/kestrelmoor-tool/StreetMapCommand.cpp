@@ -26,13 +26,14 @@ int RunStreetMap(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"street-map", "--seed S --city X,Z [--threads T] OUT", RunStreetMap});
+const ToolCommand StreetMapCommand =
+    RegisterCommand({"street-map", "--seed S --city X,Z [--threads T] OUT", RunStreetMap});
 
-constexpr std::int64_t MaxThreads = 64;
-constexpr std::int64_t CellSize = 256;
+constexpr std::int64_t StreetMapMaxThreads = 64;
+constexpr std::int64_t StreetMapCellSize = 256;
 
-constexpr std::array<std::string_view, 3> OptionNames{"seed", "city", "threads"};
-constexpr std::array<std::string_view, 2> Required{"seed", "city"};
+constexpr std::array<std::string_view, 3> StreetMapOptionNames{"seed", "city", "threads"};
+constexpr std::array<std::string_view, 2> StreetMapRequired{"seed", "city"};
 
 using Rgb = std::array<std::uint8_t, 3>;
 constexpr Rgb SquareGrid{50, 50, 60};
@@ -60,20 +61,20 @@ Rgb ColourOf(std::uint8_t code)
 
 int RunStreetMap(std::span<const std::string> args)
 {
-    const auto parsed = ParseOptions(args, OptionNames, Required);
+    const auto parsed = ParseOptions(args, StreetMapOptionNames, StreetMapRequired);
     if (!parsed)
-        return Command.PrintUsage();
+        return StreetMapCommand.PrintUsage();
     const auto seed = ParseSeed(parsed->At("seed"));
     const auto block = ParseIntegerPair(parsed->At("city"));
     std::int64_t threads = 1;
     if (parsed->Has("threads")) {
-        const auto t = ParseBounded(parsed->At("threads"), 1, MaxThreads);
+        const auto t = ParseBounded(parsed->At("threads"), 1, StreetMapMaxThreads);
         if (!t)
-            return Command.PrintUsage();
+            return StreetMapCommand.PrintUsage();
         threads = *t;
     }
     if (!seed || !block)
-        return Command.PrintUsage();
+        return StreetMapCommand.PrintUsage();
     const auto [bx, bz] = *block;
 
     const WorldGen::Outdoor::OutdoorStack world(*seed);
@@ -108,19 +109,20 @@ int RunStreetMap(std::span<const std::string> args)
         return ExitBadInput;
     }
     const auto cells = static_cast<std::size_t>(std::max(maxX - minX, maxZ - minZ) + 1);
-    const std::size_t side = cells * CellSize;
+    const std::size_t side = cells * StreetMapCellSize;
 
     std::vector<std::uint8_t> codes(side * side, 0);
     std::vector<WorldGen::Streets::IStreetPlanProvider::LotList> lots(cells * cells);
     SampleCells(cells * cells, threads, *seed ^ 0x737472656574ull, [&](std::size_t k) {
         const std::int64_t zx = minX + static_cast<std::int64_t>(k % cells);
         const std::int64_t zz = minZ + static_cast<std::int64_t>(k / cells);
-        const auto overlay = planner.GetOverlay(zx * CellSize, zz * CellSize, static_cast<std::int32_t>(CellSize));
-        const std::size_t x0 = (k % cells) * CellSize, z0 = (k / cells) * CellSize;
-        for (std::size_t dz = 0; dz < CellSize; ++dz)
-            for (std::size_t dx = 0; dx < CellSize; ++dx)
-                codes[(z0 + dz) * side + x0 + dx] = overlay->At(zx * CellSize + static_cast<std::int64_t>(dx),
-                                                                zz * CellSize + static_cast<std::int64_t>(dz));
+        const auto overlay = planner.GetOverlay(zx * StreetMapCellSize, zz * StreetMapCellSize,
+                                                static_cast<std::int32_t>(StreetMapCellSize));
+        const std::size_t x0 = (k % cells) * StreetMapCellSize, z0 = (k / cells) * StreetMapCellSize;
+        for (std::size_t dz = 0; dz < StreetMapCellSize; ++dz)
+            for (std::size_t dx = 0; dx < StreetMapCellSize; ++dx)
+                codes[(z0 + dz) * side + x0 + dx] = overlay->At(zx * StreetMapCellSize + static_cast<std::int64_t>(dx),
+                                                                zz * StreetMapCellSize + static_cast<std::int64_t>(dz));
         lots[k] = planner.GetLots(zx, zz);
     });
 
@@ -134,8 +136,8 @@ int RunStreetMap(std::span<const std::string> args)
     for (const auto& list : lots)
         for (const auto& lot : *list) {
             ++lotCount;
-            const auto x0 = static_cast<std::size_t>(lot.OriginX - minX * CellSize);
-            const auto z0 = static_cast<std::size_t>(lot.OriginZ - minZ * CellSize);
+            const auto x0 = static_cast<std::size_t>(lot.OriginX - minX * StreetMapCellSize);
+            const auto z0 = static_cast<std::size_t>(lot.OriginZ - minZ * StreetMapCellSize);
             const std::size_t x1 = x0 + static_cast<std::size_t>(24 * lot.ModulesX) - 1;
             const std::size_t z1 = z0 + static_cast<std::size_t>(24 * lot.ModulesZ) - 1;
             for (std::size_t x = x0; x <= x1; ++x) {

@@ -26,10 +26,10 @@ int RunStyles(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"styles", "--seed S --x X --z Z --size N [--threads T]", RunStyles});
+const ToolCommand StylesCommand = RegisterCommand({"styles", "--seed S --x X --z Z --size N [--threads T]", RunStyles});
 
-constexpr std::int64_t MaxSize = 256;
-constexpr std::int64_t MaxThreads = 64;
+constexpr std::int64_t StylesMaxSize = 256;
+constexpr std::int64_t StylesMaxThreads = 64;
 
 // "cell ZX ZZ KIND density D seed S Personality { ... } styles SmallHouse=4 ... CornerShop=4"
 std::string CellLine(const WorldGen::Outdoor::OutdoorStack& world, std::uint64_t seed, std::int64_t zx, std::int64_t zz)
@@ -53,9 +53,9 @@ std::string CellLine(const WorldGen::Outdoor::OutdoorStack& world, std::uint64_t
 
 int RunStyles(std::span<const std::string> args)
 {
-    const auto square = ParseSquareArgs(args, MaxSize, MaxThreads, false);
+    const auto square = ParseSquareArgs(args, StylesMaxSize, StylesMaxThreads, false);
     if (!square)
-        return Command.PrintUsage();
+        return StylesCommand.PrintUsage();
     const SquareOptions& o = *square;
     const WorldGen::Outdoor::OutdoorStack world(o.Seed);
 

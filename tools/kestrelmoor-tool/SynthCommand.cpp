@@ -35,7 +35,7 @@ namespace {
 using namespace Client::Audio;
 using Samples = std::vector<std::int16_t>;
 
-const ToolCommand Command =
+const ToolCommand SynthCommand =
     RegisterCommand({"synth",
                      "door.hiss.open|door.hiss.close|brake.squeal|footstep|ui.click|ambient.city|ambient.nature|"
                      "ambient.night|motor.train|motor.express|motor.subway|motor.bus|motor.car [--seed S] [--speed V] "
@@ -73,7 +73,7 @@ const std::array<Sound, 13> Sounds{{
     {"motor.car", Kind::Motor, nullptr, nullptr, MotorProfile::Car},
 }};
 
-constexpr std::array<std::string_view, 3> OptionNames{"seed", "speed", "seconds"};
+constexpr std::array<std::string_view, 3> SynthOptionNames{"seed", "speed", "seconds"};
 
 struct Request {
     const Sound* Of = nullptr;
@@ -83,7 +83,7 @@ struct Request {
     std::string Out;
 };
 
-std::optional<Request> Parse(std::span<const std::string> args)
+std::optional<Request> ParseSynth(std::span<const std::string> args)
 {
     if (args.empty())
         return std::nullopt;
@@ -91,7 +91,7 @@ std::optional<Request> Parse(std::span<const std::string> args)
     for (const Sound& s : Sounds)
         if (args[0] == s.Name)
             r.Of = &s;
-    const auto parsed = ParseOptions(args.subspan(1), OptionNames, {});
+    const auto parsed = ParseOptions(args.subspan(1), SynthOptionNames, {});
     if (r.Of == nullptr || !parsed)
         return std::nullopt;
     r.Out = parsed->Out;
@@ -166,9 +166,9 @@ bool WriteWav(const std::string& path, const Samples& samples)
 
 int RunSynth(std::span<const std::string> args)
 {
-    const auto request = Parse(args);
+    const auto request = ParseSynth(args);
     if (!request)
-        return Command.PrintUsage();
+        return SynthCommand.PrintUsage();
     const Request& r = *request;
     const Samples samples = r.Of->Takes == Kind::Seeded  ? r.Of->Seeded(r.Seed)
                             : r.Of->Takes == Kind::Fixed ? r.Of->Fixed()

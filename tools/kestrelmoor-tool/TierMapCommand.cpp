@@ -20,14 +20,14 @@ int RunTierMap(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand(
+const ToolCommand TierMapCommand = RegisterCommand(
     {"tier-map", "--seed S --tier continent|terrain --x X --z Z --size N [--threads T] OUT", RunTierMap});
 
 using WorldGen::Outdoor::ContinentTier;
 using WorldGen::Outdoor::TerrainTier;
 
-constexpr std::int64_t MaxSize = 4096;
-constexpr std::int64_t MaxThreads = 64;
+constexpr std::int64_t TierMapMaxSize = 4096;
+constexpr std::int64_t TierMapMaxThreads = 64;
 
 using Rgb = std::array<std::uint8_t, 3>;
 
@@ -51,33 +51,33 @@ constexpr std::array<Rgb, 7> TerrainColours{{
     {80, 160, 210},
 }};
 
-constexpr std::array<std::string_view, 6> OptionNames{"seed", "tier", "x", "z", "size", "threads"};
-constexpr std::array<std::string_view, 5> Required{"seed", "tier", "x", "z", "size"};
+constexpr std::array<std::string_view, 6> TierMapOptionNames{"seed", "tier", "x", "z", "size", "threads"};
+constexpr std::array<std::string_view, 5> TierMapRequired{"seed", "tier", "x", "z", "size"};
 
-struct Options : SquareOptions {
+struct TierMapOptions : SquareOptions {
     bool Terrain = false;
 };
 
-std::optional<Options> Parse(std::span<const std::string> args)
+std::optional<TierMapOptions> ParseTierMap(std::span<const std::string> args)
 {
-    const auto parsed = ParseOptions(args, OptionNames, Required);
+    const auto parsed = ParseOptions(args, TierMapOptionNames, TierMapRequired);
     if (!parsed)
         return std::nullopt;
-    const auto square = ParseSquare(*parsed, MaxSize, MaxThreads);
+    const auto square = ParseSquare(*parsed, TierMapMaxSize, TierMapMaxThreads);
     const std::string& tier = parsed->At("tier");
     if (!square || (tier != "continent" && tier != "terrain"))
         return std::nullopt;
-    return Options{*square, tier == "terrain"};
+    return TierMapOptions{*square, tier == "terrain"};
 }
 
 } // namespace
 
 int RunTierMap(std::span<const std::string> args)
 {
-    const auto parsed = Parse(args);
+    const auto parsed = ParseTierMap(args);
     if (!parsed)
-        return Command.PrintUsage();
-    const Options& o = *parsed;
+        return TierMapCommand.PrintUsage();
+    const TierMapOptions& o = *parsed;
 
     const auto continent = std::make_shared<const ContinentTier>(o.Seed);
     const auto terrain = o.Terrain ? std::make_unique<const TerrainTier>(o.Seed, continent) : nullptr;

@@ -26,8 +26,9 @@ struct ToolCommand {
 };
 
 // Each subcommand registers itself in its own file, at namespace scope, and keeps the returned
-// copy for its usage line:
-//     const ToolCommand Command = RegisterCommand({"hash", "FILE", RunHash});
+// copy for its usage line, under a name of its own (the files are compiled in batches, so their
+// file-local names must not meet):
+//     const ToolCommand HashCommand = RegisterCommand({"hash", "FILE", RunHash});
 // A second registration of a name is a programming error and throws.
 ToolCommand RegisterCommand(const ToolCommand& command);
 

@@ -37,7 +37,7 @@ using Client::Rendering::VehicleMesh;
 using Client::Rendering::VehicleModels;
 using Client::Rendering::VehicleModelSet;
 
-const ToolCommand Command = RegisterCommand(
+const ToolCommand VehicleModelCommand = RegisterCommand(
     {"vehicle-model", "(--kind K | --prop ID | --flora SPECIES) [--variant V] [OUT.png]", RunVehicleModel});
 
 constexpr std::array<std::string_view, 4> VehicleOptionNames{"kind", "prop", "flora", "variant"};
@@ -59,13 +59,13 @@ struct ModelView {
 // From +x (front to the right), from -z (+x to the left), from above (front at the top).
 constexpr std::array<ModelView, 3> ModelViews{{{2, -1, 1, -1, 0, 1}, {0, -1, 1, -1, 2, -1}, {0, 1, 2, 1, 1, 1}}};
 
-struct Canvas {
+struct VehicleModelCanvas {
     int Width = 0;
     int Height = 0;
     std::vector<std::uint8_t> Rgb;
     std::vector<float> Depth;
 
-    Canvas(int width, int height)
+    VehicleModelCanvas(int width, int height)
         : Width(width),
           Height(height),
           Rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3),
@@ -108,7 +108,7 @@ float NormalShade(const float* normal)
     return std::abs(normal[0]) > 0.5f ? 0.85f : 0.7f;
 }
 
-void DrawView(Canvas& canvas, const ModelView& view, const Bounds& bounds, int left,
+void DrawView(VehicleModelCanvas& canvas, const ModelView& view, const Bounds& bounds, int left,
               std::span<const VehicleMesh* const> meshes)
 {
     const auto columnOf = [&](const float* p) {
@@ -186,13 +186,13 @@ bool WriteViews(const std::string& path, const VehicleModelSet& set)
         width += bounds.PixelsAlong(view.ColumnAxis) + PanelGap;
         height = std::max(height, bounds.PixelsAlong(view.RowAxis));
     }
-    Canvas canvas(width, height);
+    VehicleModelCanvas canvas(width, height);
     int left = 0;
     for (const ModelView& view : ModelViews) {
         DrawView(canvas, view, bounds, left, meshes);
         left += bounds.PixelsAlong(view.ColumnAxis) + PanelGap;
     }
-    return WritePng(Command.Name, path, canvas.Width, canvas.Height, canvas.Rgb);
+    return WritePng(VehicleModelCommand.Name, path, canvas.Width, canvas.Height, canvas.Rgb);
 }
 
 void AppendMeshBytes(std::vector<std::uint8_t>& bytes, const VehicleMesh& mesh)
@@ -224,19 +224,19 @@ int RunVehicleModel(std::span<const std::string> args)
     const bool hasOut = args.size() % 2 == 1;
     const auto parsed = ParseOptions(hasOut ? args.first(args.size() - 1) : args, VehicleOptionNames, {}, false);
     if (!parsed || (hasOut && (args.back().empty() || args.back().starts_with("--"))))
-        return Command.PrintUsage();
+        return VehicleModelCommand.PrintUsage();
     // Exactly one of the three model choices.
     if ((parsed->Has("kind") ? 1 : 0) + (parsed->Has("prop") ? 1 : 0) + (parsed->Has("flora") ? 1 : 0) != 1)
-        return Command.PrintUsage();
+        return VehicleModelCommand.PrintUsage();
     const auto variant =
         parsed->Has("variant") ? ParseBounded(parsed->At("variant"), 0, 255) : std::optional<std::int64_t>{0};
     if (!variant)
-        return Command.PrintUsage();
+        return VehicleModelCommand.PrintUsage();
     if (!parsed->Has("kind")) {
         const bool prop = parsed->Has("prop");
         const auto id = prop ? ParseBounded(parsed->At("prop"), 0, 65535) : ParseBounded(parsed->At("flora"), 0, 255);
         if (!id)
-            return Command.PrintUsage();
+            return VehicleModelCommand.PrintUsage();
         VehicleModelSet set;
         set.Body = prop ? Client::Rendering::MicroPropModels::Build(static_cast<std::uint16_t>(*id),
                                                                     static_cast<std::int32_t>(*variant))
@@ -253,7 +253,7 @@ int RunVehicleModel(std::span<const std::string> args)
     const auto kind = ParseBounded(parsed->At("kind"), std::numeric_limits<std::int32_t>::min(),
                                    std::numeric_limits<std::int32_t>::max());
     if (!kind)
-        return Command.PrintUsage();
+        return VehicleModelCommand.PrintUsage();
     if (!VehicleModels::IsVehicle(static_cast<std::int32_t>(*kind))) {
         fmt::print(stderr, "kestrelmoor-tool vehicle-model: {} is not a vehicle kind (2..8)\n", *kind);
         return ExitBadInput;

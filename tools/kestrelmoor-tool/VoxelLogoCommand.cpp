@@ -23,7 +23,7 @@ int RunVoxelLogo(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"voxel-logo", "[--text T] OUT.png", RunVoxelLogo});
+const ToolCommand VoxelLogoCommand = RegisterCommand({"voxel-logo", "[--text T] OUT.png", RunVoxelLogo});
 
 // Long enough for any sign, short enough that the image stays small.
 constexpr std::size_t MaxVoxelLogoText = 64;
@@ -58,10 +58,10 @@ int RunVoxelLogo(std::span<const std::string> args)
         else if (out.empty() && !args[i].empty() && !args[i].starts_with("--"))
             out = args[i];
         else
-            return Command.PrintUsage();
+            return VoxelLogoCommand.PrintUsage();
     }
     if (out.empty())
-        return Command.PrintUsage();
+        return VoxelLogoCommand.PrintUsage();
     if (text.size() > MaxVoxelLogoText) {
         std::fprintf(stderr, "kestrelmoor-tool voxel-logo: the text is longer than %zu characters\n", MaxVoxelLogoText);
         return ExitBadInput;

@@ -31,13 +31,13 @@ int RunWalkGraph(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command =
+const ToolCommand WalkGraphCommand =
     RegisterCommand({"walk-graph", "--seed S --cell CX,CZ [--size N] [--threads T] OUT.svg", RunWalkGraph});
 
-constexpr std::array<std::string_view, 4> OptionNames{"seed", "cell", "size", "threads"};
-constexpr std::array<std::string_view, 2> Required{"seed", "cell"};
-constexpr std::int64_t MaxThreads = 64;
-constexpr std::int64_t MaxSize = 16;
+constexpr std::array<std::string_view, 4> WalkGraphOptionNames{"seed", "cell", "size", "threads"};
+constexpr std::array<std::string_view, 2> WalkGraphRequired{"seed", "cell"};
+constexpr std::int64_t WalkGraphMaxThreads = 64;
+constexpr std::int64_t WalkGraphMaxSize = 16;
 constexpr std::int64_t DefaultSize = 3;
 // Cells this far out keep every voxel coordinate of their tiles far from the 64-bit edge.
 constexpr std::int64_t MaxCell = std::int64_t{1} << 40;
@@ -91,7 +91,8 @@ std::string Hex(const Client::World::WalkGraphOverlay::Rgb& c)
     return fmt::format("#{:02x}{:02x}{:02x}", byte(c.R), byte(c.G), byte(c.B));
 }
 
-std::string Svg(const std::vector<PathGraphTilePtr>& tiles, std::int64_t x0, std::int64_t z0, std::int64_t side)
+std::string WalkGraphSvg(const std::vector<PathGraphTilePtr>& tiles, std::int64_t x0, std::int64_t z0,
+                         std::int64_t side)
 {
     fmt::memory_buffer out;
     auto put = std::back_inserter(out);
@@ -134,17 +135,17 @@ std::string Svg(const std::vector<PathGraphTilePtr>& tiles, std::int64_t x0, std
 
 int RunWalkGraph(std::span<const std::string> args)
 {
-    const auto parsed = ParseOptions(args, OptionNames, Required);
+    const auto parsed = ParseOptions(args, WalkGraphOptionNames, WalkGraphRequired);
     if (!parsed)
-        return Command.PrintUsage();
+        return WalkGraphCommand.PrintUsage();
     const auto seed = ParseSeed(parsed->At("seed"));
     const auto cell = ParseIntegerPair(parsed->At("cell"));
-    const auto size =
-        parsed->Has("size") ? ParseBounded(parsed->At("size"), 1, MaxSize) : std::optional<std::int64_t>(DefaultSize);
-    const auto threads =
-        parsed->Has("threads") ? ParseBounded(parsed->At("threads"), 1, MaxThreads) : std::optional<std::int64_t>(1);
+    const auto size = parsed->Has("size") ? ParseBounded(parsed->At("size"), 1, WalkGraphMaxSize)
+                                          : std::optional<std::int64_t>(DefaultSize);
+    const auto threads = parsed->Has("threads") ? ParseBounded(parsed->At("threads"), 1, WalkGraphMaxThreads)
+                                                : std::optional<std::int64_t>(1);
     if (!seed || !cell || !size || !threads || std::abs(cell->first) > MaxCell || std::abs(cell->second) > MaxCell)
-        return Command.PrintUsage();
+        return WalkGraphCommand.PrintUsage();
     const auto [cx, cz] = *cell;
     const std::int64_t n = *size;
 
@@ -158,8 +159,8 @@ int RunWalkGraph(std::span<const std::string> args)
     });
 
     const std::string svg =
-        Svg(tiles, cx * WorldGen::Paths::WalkGraphSource::CellSize, cz * WorldGen::Paths::WalkGraphSource::CellSize,
-            n * WorldGen::Paths::WalkGraphSource::CellSize);
+        WalkGraphSvg(tiles, cx * WorldGen::Paths::WalkGraphSource::CellSize,
+                     cz * WorldGen::Paths::WalkGraphSource::CellSize, n * WorldGen::Paths::WalkGraphSource::CellSize);
     std::FILE* file = std::fopen(parsed->Out.c_str(), "wb");
     if (file == nullptr) {
         fmt::print(stderr, "walk-graph: cannot write '{}'\n", parsed->Out);

@@ -21,14 +21,14 @@ int RunWavInfo(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command = RegisterCommand({"wav-info", "FILE", RunWavInfo});
+const ToolCommand WavInfoCommand = RegisterCommand({"wav-info", "FILE", RunWavInfo});
 
 } // namespace
 
 int RunWavInfo(std::span<const std::string> args)
 {
     if (args.size() != 1 || args[0].empty() || args[0].starts_with("--"))
-        return Command.PrintUsage();
+        return WavInfoCommand.PrintUsage();
     using Client::Audio::WavFile;
     WavFile wav;
     try {

@@ -21,11 +21,11 @@ int RunZoneMap(std::span<const std::string> args);
 
 namespace {
 
-const ToolCommand Command =
+const ToolCommand ZoneMapCommand =
     RegisterCommand({"zone-map", "--seed S --x X --z Z --size N [--threads T] OUT", RunZoneMap});
 
-constexpr std::int64_t MaxSize = 512;
-constexpr std::int64_t MaxThreads = 64;
+constexpr std::int64_t ZoneMapMaxSize = 512;
+constexpr std::int64_t ZoneMapMaxThreads = 64;
 constexpr std::size_t TilePixels = 8;
 
 using Rgb = std::array<std::uint8_t, 3>;
@@ -59,9 +59,9 @@ bool OnRoad(std::uint8_t mask, std::size_t px, std::size_t py)
 
 int RunZoneMap(std::span<const std::string> args)
 {
-    const auto square = ParseSquareArgs(args, MaxSize, MaxThreads);
+    const auto square = ParseSquareArgs(args, ZoneMapMaxSize, ZoneMapMaxThreads);
     if (!square)
-        return Command.PrintUsage();
+        return ZoneMapCommand.PrintUsage();
     const SquareOptions& o = *square;
     const WorldGen::Outdoor::OutdoorWorld world(o.Seed);
 

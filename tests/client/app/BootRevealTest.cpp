@@ -13,7 +13,7 @@
 namespace Kestrelmoor::Client {
 namespace {
 
-using Phase = BootReveal::Phase;
+using RevealPhase = BootReveal::Phase;
 using Core::Worlds::ChunkCoord;
 
 // A backdrop whose view gate says ready from a chosen poll on, with three in-view chunks unready
@@ -73,7 +73,7 @@ TEST(BootRevealTest, AfterPregenerationTheProgressFadesTheLogoGlidesHoldsAndDiss
     BootReveal reveal(false, backdrop.Services());
     testing::internal::CaptureStdout();
     reveal.BeginAfterPregen(Summary());
-    EXPECT_EQ(reveal.CurrentPhase(), Phase::ProgressFading);
+    EXPECT_EQ(reveal.CurrentPhase(), RevealPhase::ProgressFading);
     EXPECT_EQ(reveal.LastPregen().Label, "MESHING");
     RevealRun run;
     // The first frame starts the reveal at 0: the logo at its splash height, the progress whole.
@@ -87,7 +87,7 @@ TEST(BootRevealTest, AfterPregenerationTheProgressFadesTheLogoGlidesHoldsAndDiss
     EXPECT_TRUE(reveal.HidingMenu());
 
     const double step = 1.0 / 60.0;
-    RunUntil(reveal, run, step, [&] { return reveal.CurrentPhase() == Phase::LogoGliding; });
+    RunUntil(reveal, run, step, [&] { return reveal.CurrentPhase() == RevealPhase::LogoGliding; });
     EXPECT_NEAR(reveal.RevealTime(), 0.4, step);
     // Half-way through the glide the logo is between its two heights.
     RunUntil(reveal, run, step, [&] { return reveal.RevealTime() >= 0.85; });
@@ -96,20 +96,20 @@ TEST(BootRevealTest, AfterPregenerationTheProgressFadesTheLogoGlidesHoldsAndDiss
     EXPECT_GT(run.Last->LogoHeight, 0.32f);
     EXPECT_LT(run.Last->LogoHeight, 0.5f);
     EXPECT_FLOAT_EQ(run.Last->ProgressAlpha, 0.0f);
-    RunUntil(reveal, run, step, [&] { return reveal.CurrentPhase() == Phase::CentredHold; });
+    RunUntil(reveal, run, step, [&] { return reveal.CurrentPhase() == RevealPhase::CentredHold; });
     // The gate is not asked during the hold's first half second.
     RunUntil(reveal, run, step, [&] { return backdrop.Polls > 0; });
     EXPECT_GE(reveal.RevealTime(), 1.3 + 0.5 - step);
     ASSERT_TRUE(run.Last);
     EXPECT_FLOAT_EQ(run.Last->LogoHeight, 0.5f);
     // The fourth poll is ready: the dissolve begins, the promotion goes and the unready chunks are kept.
-    RunUntil(reveal, run, step, [&] { return reveal.CurrentPhase() == Phase::Dissolving; });
+    RunUntil(reveal, run, step, [&] { return reveal.CurrentPhase() == RevealPhase::Dissolving; });
     EXPECT_EQ(backdrop.Polls, 4);
     EXPECT_EQ(backdrop.Restores, 1);
     EXPECT_EQ(backdrop.Snapshots, 1);
     EXPECT_EQ(reveal.UnreadyAtReveal().size(), 3u);
     EXPECT_FALSE(reveal.HidingMenu());
-    RunUntil(reveal, run, step, [&] { return reveal.CurrentPhase() == Phase::None; });
+    RunUntil(reveal, run, step, [&] { return reveal.CurrentPhase() == RevealPhase::None; });
     EXPECT_FALSE(run.Last) << "the frame that ends the dissolve draws nothing";
     EXPECT_FALSE(reveal.Frame(run.Now));
     EXPECT_EQ(backdrop.Polls, 4) << "no poll after the reveal";
@@ -166,12 +166,12 @@ TEST(BootRevealTest, AWarmLaunchFadesTheLogoInCentredAndAViewNeverReadyRevealsTh
     EXPECT_FLOAT_EQ(run.Last->ProgressAlpha, 0.0f);
     EXPECT_FLOAT_EQ(run.Last->LogoHeight, 0.5f);
     EXPECT_NEAR(run.Last->LogoAlpha, PregenSplash::PregenAlpha(0.05), 1e-6);
-    RunUntil(reveal, run, step, [&] { return reveal.CurrentPhase() == Phase::CentredHold; });
+    RunUntil(reveal, run, step, [&] { return reveal.CurrentPhase() == RevealPhase::CentredHold; });
     // The throbber fades in over 0.4 s once the hold has lasted half a second.
     RunUntil(reveal, run, step, [&] { return run.Last && run.Last->ThrobberAlpha > 0.0f; });
     RunUntil(reveal, run, step, [&] { return run.Last && run.Last->ThrobberAlpha >= 1.0f; });
     EXPECT_NEAR(reveal.RevealTime(), 0.6 + 0.5 + 0.4, 0.051);
-    RunUntil(reveal, run, step, [&] { return reveal.CurrentPhase() == Phase::Dissolving; });
+    RunUntil(reveal, run, step, [&] { return reveal.CurrentPhase() == RevealPhase::Dissolving; });
     EXPECT_NEAR(run.Now - step - 50.0, 30.0, step + 1e-9);
     EXPECT_EQ(backdrop.Restores, 1);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -210,7 +210,7 @@ TEST(BootRevealTest, EachCaptureIsTakenOnceAtMostOneAFrameAndOnlyWithAScreenshot
         else
             reveal.BeginAfterPregen(Summary());
         RevealRun run;
-        RunUntil(reveal, run, 1.0 / 30.0, [&] { return reveal.CurrentPhase() == Phase::None; });
+        RunUntil(reveal, run, 1.0 / 30.0, [&] { return reveal.CurrentPhase() == RevealPhase::None; });
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(run.Captures, c.Tags);
         // The title menu's own shot 0.75 s after the dissolve ended, once.
@@ -229,7 +229,7 @@ TEST(BootRevealTest, FiveSecondsAfterTheRevealOneLineCountsTheChunksMeshedSince)
     testing::internal::CaptureStdout();
     reveal.BeginWarmLaunch();
     RevealRun run;
-    RunUntil(reveal, run, 0.05, [&] { return reveal.CurrentPhase() == Phase::None; });
+    RunUntil(reveal, run, 0.05, [&] { return reveal.CurrentPhase() == RevealPhase::None; });
     const double ended = run.Now - 0.05;
     backdrop.Meshed = {{4, 2, 3}};
     backdrop.Tiles = 35;
@@ -259,7 +259,7 @@ TEST(BootRevealTest, NothingHappensWithoutABeginning)
 {
     Backdrop backdrop;
     BootReveal reveal(true, backdrop.Services());
-    EXPECT_EQ(reveal.CurrentPhase(), Phase::None);
+    EXPECT_EQ(reveal.CurrentPhase(), RevealPhase::None);
     EXPECT_FALSE(reveal.HidingMenu());
     EXPECT_FALSE(reveal.Frame(1.0));
     const BootReveal::AfterReveal due = reveal.AfterRevealDue(100.0);

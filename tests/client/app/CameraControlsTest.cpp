@@ -10,8 +10,8 @@
 namespace Kestrelmoor::Client {
 namespace {
 
-struct Fixture {
-    explicit Fixture(bool firstPerson = false, bool touch = false)
+struct CameraControlsFixture {
+    explicit CameraControlsFixture(bool firstPerson = false, bool touch = false)
         : Controls(Camera,
                    CameraControls::Cursor{true, [this](bool captured) { Captures.push_back(captured); },
                                           [this] { return CursorAt; }},
@@ -32,7 +32,7 @@ struct Fixture {
 
 TEST(CameraControlsTest, CapturedMotionTurnsTheCameraFromTheCapturePoint)
 {
-    Fixture f;
+    CameraControlsFixture f;
     f.Camera.Yaw = 0.0f;
     f.Camera.Pitch = 0.2f;
     // Not captured: motion is only noted.
@@ -58,7 +58,7 @@ TEST(CameraControlsTest, CapturedMotionTurnsTheCameraFromTheCapturePoint)
 
 TEST(CameraControlsTest, SmoothedLookFollowsOverFrames)
 {
-    Fixture f;
+    CameraControlsFixture f;
     EXPECT_EQ(f.Controls.ToggleMouseSmoothing(), "MOUSE SMOOTHING ON (F4)");
     f.Controls.CaptureMouse(true);
     f.Controls.OnMouseMove({200.0f, 100.0f}, true); // 100 px right: -0.5 rad
@@ -79,7 +79,7 @@ TEST(CameraControlsTest, SmoothedLookFollowsOverFrames)
 
 TEST(CameraControlsTest, TheWheelEntersAndLeavesFirstPerson)
 {
-    Fixture f;
+    CameraControlsFixture f;
     f.Camera.Distance = Rendering::OrbitCamera::MinDistance;
     // Two notches of 0.5 at the shortest boom enter first person (capturing the mouse).
     f.Controls.HandleCameraZoom(0.5f);
@@ -118,7 +118,7 @@ TEST(CameraControlsTest, TheWheelEntersAndLeavesFirstPerson)
 
 TEST(CameraControlsTest, FirstPersonWithTheTouchInterfaceKeepsTheCursorAndCollisionToggles)
 {
-    Fixture f(false, true);
+    CameraControlsFixture f(false, true);
     f.Controls.SetFirstPerson(true);
     EXPECT_TRUE(f.Controls.FirstPerson());
     EXPECT_FALSE(f.Controls.MouseCaptured());

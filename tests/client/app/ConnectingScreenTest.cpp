@@ -15,7 +15,8 @@ namespace {
 using Tests::QuadsOf;
 using Tests::TestBatch;
 
-bool HasText(const TestBatch& batch, float x, float y, const std::string& text, float scale, const glm::vec4& color)
+bool HasScreenText(const TestBatch& batch, float x, float y, const std::string& text, float scale,
+                   const glm::vec4& color)
 {
     TestBatch expected;
     expected.Text(x, y, text, scale, color);
@@ -83,7 +84,7 @@ TEST(ConnectingScreenTest, PanelIsCentredAroundTheLineWithAThrobberOnlyWhileConn
         EXPECT_EQ(quads.front().W, w + 32.0f);
         EXPECT_EQ(quads.front().H, 48.0f);
         EXPECT_EQ(quads.front().Color, glm::vec4(0.0f, 0.0f, 0.0f, 0.55f));
-        EXPECT_TRUE(HasText(batch, 800.0f - w / 2.0f, 440.0f, text, 3.0f, {1.0f, 1.0f, 0.85f, 1.0f})) << text;
+        EXPECT_TRUE(HasScreenText(batch, 800.0f - w / 2.0f, 440.0f, text, 3.0f, {1.0f, 1.0f, 0.85f, 1.0f})) << text;
         // The throbber's dots sit around (800, 524), below the panel.
         const bool below =
             std::any_of(quads.begin(), quads.end(), [](const Tests::BatchQuad& q) { return q.Y > 480.0f; });
@@ -97,8 +98,8 @@ TEST(ConnectingScreenTest, AQueuedConnectionShowsTheQueueScreenInstead)
     client.State = Net::GameClientState::Queued;
     TestBatch batch;
     ConnectingScreen::Draw(batch, 1600, 900, &client, "h", 1, {0, 0, 9.0}, false, 10.0);
-    EXPECT_TRUE(HasText(batch, 800.0f - 234.0f, 426.0f, "IN QUEUE - POSITION 1 OF 1", 3.0f, {1, 1, 0.9f, 1}));
-    EXPECT_TRUE(HasText(batch, 800.0f - 162.0f, 512.0f, "ESC - CANCEL AND DISCONNECT", 2.0f, {1, 1, 1, 0.6f}));
+    EXPECT_TRUE(HasScreenText(batch, 800.0f - 234.0f, 426.0f, "IN QUEUE - POSITION 1 OF 1", 3.0f, {1, 1, 0.9f, 1}));
+    EXPECT_TRUE(HasScreenText(batch, 800.0f - 162.0f, 512.0f, "ESC - CANCEL AND DISCONNECT", 2.0f, {1, 1, 1, 0.6f}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppEnvironment.hpp"
+#include "client/app/ByteSizes.hpp"
 #include "client/state/ClientSettings.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "fixtures/StateDirectory.hpp"
@@ -13,7 +14,7 @@
 namespace Kestrelmoor::Client {
 namespace {
 
-constexpr std::int64_t MiB = 1ll << 20;
+using Tests::MiB;
 
 TEST(FastTravelPurgeTest, FastTravelNeedsTheSettingAndNoVetoFromTheEnvironment)
 {

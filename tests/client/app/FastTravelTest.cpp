@@ -17,7 +17,7 @@ namespace {
 using Phase = FastTravelPhase;
 
 // Fast travel with a scripted gate and map: what it opens, closes, purges and logs.
-struct TravelFixture {
+struct FastTravelFixture {
     AppState State;
     bool Enabled = true;
     bool MapExists = true;
@@ -81,7 +81,7 @@ struct TravelFixture {
                                  .Sink = [this](std::string_view text) { Lines.emplace_back(text); },
                              }};
 
-    TravelFixture()
+    FastTravelFixture()
     {
         State.WorldBuilt = true;
         State.RiddenVehicleId = 5;
@@ -117,7 +117,7 @@ struct TravelFixture {
 
 TEST(FastTravelTest, AnEpisodeFadesToTheMapPurgesAndFadesBack)
 {
-    TravelFixture f;
+    FastTravelFixture f;
     f.Step(true);
     EXPECT_TRUE(f.HasLine("gate ENTER - riding "));
     f.Frame();
@@ -170,7 +170,7 @@ TEST(FastTravelTest, AnEpisodeFadesToTheMapPurgesAndFadesBack)
 
 TEST(FastTravelTest, ClosingTheMapDismissesUntilTheGateSwitchesOffAndOn)
 {
-    TravelFixture f;
+    FastTravelFixture f;
     f.Step(true);
     for (int i = 0; i < 5; ++i)
         f.Frame();
@@ -196,7 +196,7 @@ TEST(FastTravelTest, ClosingTheMapDismissesUntilTheGateSwitchesOffAndOn)
 
 TEST(FastTravelTest, AMapTheUserOpenedNeedsNoFadeAndStaysOpen)
 {
-    TravelFixture f;
+    FastTravelFixture f;
     f.MapOpen = true;
     f.Step(true);
     f.Frame();
@@ -217,7 +217,7 @@ TEST(FastTravelTest, AMapTheUserOpenedNeedsNoFadeAndStaysOpen)
 
 TEST(FastTravelTest, AGateThatLetsGoDuringTheFadeReversesItFromWhereItIs)
 {
-    TravelFixture f;
+    FastTravelFixture f;
     f.Step(true);
     f.Frame();
     f.Frame();
@@ -251,7 +251,7 @@ TEST(FastTravelTest, WithoutPermissionOrMapTheGateIsNotFedAndNothingHappens)
         {"no world", "1", true, false},
     };
     for (const Case& c : cases) {
-        TravelFixture f;
+        FastTravelFixture f;
         const AppEnvironment environment =
             AppEnvironment::Read([&c](std::string_view name) -> std::optional<std::string> {
                 return name == "KESTRELMOOR_FASTTRAVEL" ? std::optional<std::string>(c.Variable) : std::nullopt;
@@ -274,7 +274,7 @@ TEST(FastTravelTest, WithoutPermissionOrMapTheGateIsNotFedAndNothingHappens)
 
 TEST(FastTravelTest, NoPurgeRunsWhileArrivalPrefetchGathersTheNextStop)
 {
-    TravelFixture f;
+    FastTravelFixture f;
     f.ArrivalActive = true;
     f.Step(true);
     for (int i = 0; i < 60; ++i)
@@ -288,7 +288,7 @@ TEST(FastTravelTest, NoPurgeRunsWhileArrivalPrefetchGathersTheNextStop)
 
 TEST(FastTravelTest, AWorldBuildReturnsToOffAndTheNextEpisodeCompactsAgain)
 {
-    TravelFixture f;
+    FastTravelFixture f;
     f.Step(true);
     for (int i = 0; i < 6; ++i)
         f.Frame();
@@ -307,7 +307,7 @@ TEST(FastTravelTest, AWorldBuildReturnsToOffAndTheNextEpisodeCompactsAgain)
 // The tick with the real gate: the measured ride, the predictor's dock time and the lines.
 TEST(FastTravelTest, TheTickMeasuresTheRideAndFeedsTheGate)
 {
-    TravelFixture f;
+    FastTravelFixture f;
     f.Travel.UseGate({});
     f.Predicted = true;
     f.Motion = {150.0f, true, 240 * 40};
@@ -341,7 +341,7 @@ TEST(FastTravelTest, TheTickMeasuresTheRideAndFeedsTheGate)
     EXPECT_TRUE(f.HasLine("gate EXIT - riding speed 150 vox/s, accel False, corridor cold 0.60, dock in 20.0s, "));
 
     // Without a prediction the probe line, at most every 5 s; a lost pose clears the sample.
-    TravelFixture g;
+    FastTravelFixture g;
     g.Travel.UseGate({});
     for (int i = 0; i < 600; ++i)
         g.Step(false);

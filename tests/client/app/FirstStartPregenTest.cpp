@@ -24,7 +24,7 @@ using TestFixtures::SmallPregenWorld;
 constexpr std::int32_t KeyEscape = 256;
 constexpr std::int32_t KeyW = 87;
 
-ServerRecord Record(const std::string& hostPort, std::uint64_t seed, std::int64_t x, std::int64_t z,
+ServerRecord PregenRecord(const std::string& hostPort, std::uint64_t seed, std::int64_t x, std::int64_t z,
                     std::int64_t unixSeconds)
 {
     ServerRecord r;
@@ -52,9 +52,9 @@ Started Make(const std::vector<std::string>& args)
 TEST(FirstStartPregenTest, PlanComesFromTheOptionsOrTheRememberedServers)
 {
     TestFixtures::StateDirectory dir;
-    ServerSeedMemory::Save(
-        ClientStateDir::Root() / "servers.json",
-        {Record("alpha.example:8777", 41, -300, 900, 1765792800), Record("beta.example:9000", 42, 5, 6, 1765800000)});
+    ServerSeedMemory::Save(ClientStateDir::Root() / "servers.json",
+                           {PregenRecord("alpha.example:8777", 41, -300, 900, 1765792800),
+                            PregenRecord("beta.example:9000", 42, 5, 6, 1765800000)});
     struct Case {
         std::vector<std::string> Args;
         std::optional<Plan> Expected;

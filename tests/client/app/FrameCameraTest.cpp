@@ -17,10 +17,10 @@ using Physics::PlayerController;
 using Rendering::OrbitCamera;
 using TestFixtures::SolidVoxelWorld;
 
-constexpr float Dt = 1.0f / 60.0f;
-const std::optional<glm::vec3> None;
+constexpr float CameraDt = 1.0f / 60.0f;
+const std::optional<glm::vec3> NoPoint;
 
-void ExpectNear(const glm::vec3& a, const glm::vec3& b, float tolerance = 1e-4f)
+void ExpectCameraNear(const glm::vec3& a, const glm::vec3& b, float tolerance = 1e-4f)
 {
     EXPECT_NEAR(a.x, b.x, tolerance);
     EXPECT_NEAR(a.y, b.y, tolerance);
@@ -32,13 +32,13 @@ TEST(FrameCameraTest, TheFirstFrameAndTheFirstAfterAResetPlaceTheTargetExactly)
     PlayerController player({10.0f, 5.0f, -20.0f});
     OrbitCamera camera;
     FrameCamera frame(false, true); // --follow eases every frame once placed
-    frame.BeginFrame(1.0, Dt, true, glm::vec3(1.0f), glm::vec3(50.0f, 0.0f, 50.0f), player, camera);
+    frame.BeginFrame(1.0, CameraDt, true, glm::vec3(1.0f), glm::vec3(50.0f, 0.0f, 50.0f), player, camera);
     EXPECT_EQ(frame.SmoothedTarget, glm::vec3(50.0f, 2.5f, 50.0f));
     EXPECT_EQ(camera.Target, frame.SmoothedTarget);
-    frame.BeginFrame(1.1, Dt, false, None, glm::vec3(80.0f, 0.0f, 50.0f), player, camera);
+    frame.BeginFrame(1.1, CameraDt, false, NoPoint, glm::vec3(80.0f, 0.0f, 50.0f), player, camera);
     EXPECT_LT(frame.SmoothedTarget.x, 80.0f) << "eased";
     frame.ResetTarget(); // a forced teleport
-    frame.BeginFrame(1.2, Dt, false, None, glm::vec3(200.0f, 0.0f, 50.0f), player, camera);
+    frame.BeginFrame(1.2, CameraDt, false, NoPoint, glm::vec3(200.0f, 0.0f, 50.0f), player, camera);
     EXPECT_EQ(frame.SmoothedTarget, glm::vec3(200.0f, 2.5f, 50.0f));
 }
 
@@ -63,7 +63,7 @@ TEST(FrameCameraTest, RawTargets)
         PlayerController player({1.0f, 2.0f, 3.0f});
         OrbitCamera camera;
         FrameCamera frame(false, c.FollowGiven);
-        frame.BeginFrame(0.0, Dt, c.Attached, None, c.FollowPoint, player, camera);
+        frame.BeginFrame(0.0, CameraDt, c.Attached, NoPoint, c.FollowPoint, player, camera);
         EXPECT_EQ(camera.Target, c.Target) << c.Name;
     }
 }
@@ -73,22 +73,22 @@ TEST(FrameCameraTest, EasingIsFrameRateIndependentAndStandsStillWithoutTime)
     PlayerController player({0.0f, 0.0f, 0.0f});
     OrbitCamera camera;
     FrameCamera frame(false, false);
-    frame.BeginFrame(0.0, Dt, true, glm::vec3(0.0f), None, player, camera);
+    frame.BeginFrame(0.0, CameraDt, true, glm::vec3(0.0f), NoPoint, player, camera);
     player.Feet = {100.0f, 0.0f, 0.0f};
     // Riding a vehicle: the target eases toward the rider.
-    frame.BeginFrame(0.1, 0.0f, true, glm::vec3(0.0f), None, player, camera);
+    frame.BeginFrame(0.1, 0.0f, true, glm::vec3(0.0f), NoPoint, player, camera);
     EXPECT_EQ(frame.SmoothedTarget.x, 0.0f) << "dt = 0 moves nothing";
-    frame.BeginFrame(0.2, Dt, true, glm::vec3(0.0f), None, player, camera);
+    frame.BeginFrame(0.2, CameraDt, true, glm::vec3(0.0f), NoPoint, player, camera);
     EXPECT_NEAR(frame.SmoothedTarget.x, 100.0f * (1.0f - std::exp(-8.0f / 60.0f)), 1e-3f);
     // Two frames of 1/120 s come to the same as one of 1/60 s.
     FrameCamera a(false, false), b(false, false);
     OrbitCamera ca, cb;
     PlayerController start({0.0f, 0.0f, 0.0f});
-    a.BeginFrame(0.0, Dt, true, glm::vec3(0.0f), None, start, ca);
-    b.BeginFrame(0.0, Dt, true, glm::vec3(0.0f), None, start, cb);
-    a.BeginFrame(0.1, Dt, true, glm::vec3(0.0f), None, player, ca);
-    b.BeginFrame(0.1, Dt / 2.0f, true, glm::vec3(0.0f), None, player, cb);
-    b.BeginFrame(0.1, Dt / 2.0f, true, glm::vec3(0.0f), None, player, cb);
+    a.BeginFrame(0.0, CameraDt, true, glm::vec3(0.0f), NoPoint, start, ca);
+    b.BeginFrame(0.0, CameraDt, true, glm::vec3(0.0f), NoPoint, start, cb);
+    a.BeginFrame(0.1, CameraDt, true, glm::vec3(0.0f), NoPoint, player, ca);
+    b.BeginFrame(0.1, CameraDt / 2.0f, true, glm::vec3(0.0f), NoPoint, player, cb);
+    b.BeginFrame(0.1, CameraDt / 2.0f, true, glm::vec3(0.0f), NoPoint, player, cb);
     EXPECT_NEAR(a.SmoothedTarget.x, b.SmoothedTarget.x, 1e-3f);
 }
 
@@ -97,21 +97,21 @@ TEST(FrameCameraTest, GettingOffEasesForHalfASecondThenFollowsExactly)
     PlayerController player({0.0f, 0.0f, 0.0f});
     OrbitCamera camera;
     FrameCamera frame(false, false);
-    frame.BeginFrame(9.9, Dt, true, glm::vec3(0.0f), None, player, camera);
+    frame.BeginFrame(9.9, CameraDt, true, glm::vec3(0.0f), NoPoint, player, camera);
     EXPECT_TRUE(frame.AttachmentLatch);
     // Off at t = 10: the target falls from the raised rider target to the body centre.
-    frame.BeginFrame(10.0, Dt, false, None, None, player, camera);
+    frame.BeginFrame(10.0, CameraDt, false, NoPoint, NoPoint, player, camera);
     EXPECT_FALSE(frame.AttachmentLatch);
     EXPECT_DOUBLE_EQ(frame.SmoothingDeadline, 10.5);
     EXPECT_GT(frame.SmoothedTarget.y, 3.5f);
     player.Feet = {30.0f, 0.0f, 0.0f};
-    frame.BeginFrame(10.49, Dt, false, None, None, player, camera);
+    frame.BeginFrame(10.49, CameraDt, false, NoPoint, NoPoint, player, camera);
     EXPECT_LT(frame.SmoothedTarget.x, 30.0f) << "still easing";
-    frame.BeginFrame(10.5, Dt, false, None, None, player, camera);
+    frame.BeginFrame(10.5, CameraDt, false, NoPoint, NoPoint, player, camera);
     EXPECT_EQ(frame.SmoothedTarget, glm::vec3(30.0f, 3.5f, 0.0f)) << "exact from the deadline on";
     // Walking on foot without a ride never eases.
     player.Feet = {60.0f, 0.0f, 0.0f};
-    frame.BeginFrame(20.0, Dt, false, None, None, player, camera);
+    frame.BeginFrame(20.0, CameraDt, false, NoPoint, NoPoint, player, camera);
     EXPECT_EQ(frame.SmoothedTarget, glm::vec3(60.0f, 3.5f, 0.0f));
 }
 
@@ -131,7 +131,7 @@ TEST(FrameCameraTest, AimAndHolds)
     FrameCamera frame(false, false);
     const FrameCamera::Pose flight{{5.0f, 50.0f, 5.0f}, {0.0f, 10.0f, 0.0f}};
     const FrameCamera::Pose menu{{-5.0f, 40.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
-    frame.BeginFrame(0.0, Dt, false, None, None, player, camera);
+    frame.BeginFrame(0.0, CameraDt, false, NoPoint, NoPoint, player, camera);
     EXPECT_TRUE(frame.Hold(camera, flight));
     EXPECT_EQ(frame.EyeOverride, flight.Eye);
     EXPECT_EQ(camera.Target, flight.Look);
@@ -139,7 +139,7 @@ TEST(FrameCameraTest, AimAndHolds)
     EXPECT_FALSE(frame.HoldAtMenu(camera, menu)) << "the flight holds this frame already";
     EXPECT_FALSE(frame.MenuHoldPose.has_value());
     // The next frame starts without an override; the title menu may hold it.
-    frame.BeginFrame(0.1, Dt, false, None, None, player, camera);
+    frame.BeginFrame(0.1, CameraDt, false, NoPoint, NoPoint, player, camera);
     EXPECT_FALSE(frame.EyeOverride.has_value());
     EXPECT_TRUE(frame.HoldAtMenu(camera, menu));
     EXPECT_EQ(frame.MenuHoldPose, menu);
@@ -176,11 +176,11 @@ TEST(FrameCameraTest, TheEyeByCase)
         OrbitCamera camera;
         camera.SetPose(0.3f, 0.45f);
         FrameCamera frame(c.PoseGiven, false);
-        frame.BeginFrame(0.0, Dt, false, None, None, player, camera);
+        frame.BeginFrame(0.0, CameraDt, false, NoPoint, NoPoint, player, camera);
         if (c.HoldKind == Hold::Flight)
             frame.Hold(camera, {{0.0f, 100.0f, 0.0f}, {10.0f, 20.0f, 30.0f}});
-        const auto view = frame.ComputeView(1600, 900, 1.0f, 4000.0f, c.FirstPerson, Dt, player, camera, world);
-        ExpectNear(view.Eye, c.Eye);
+        const auto view = frame.ComputeView(1600, 900, 1.0f, 4000.0f, c.FirstPerson, CameraDt, player, camera, world);
+        ExpectCameraNear(view.Eye, c.Eye);
         const glm::mat4 expected = c.FirstPersonView ? camera.FirstPersonView() : camera.ViewFromEye(view.Eye);
         EXPECT_EQ(view.View, expected) << c.Name;
         EXPECT_EQ(frame.FrameEye, view.Eye) << c.Name;
@@ -196,10 +196,10 @@ TEST(FrameCameraTest, TheOrbitEyeIsPulledInByWalls)
     OrbitCamera camera;
     camera.SetPose(0.0f, 0.0f);
     FrameCamera frame(false, false);
-    frame.BeginFrame(0.0, Dt, false, None, None, player, camera);
-    const auto view = frame.ComputeView(1600, 900, 1.0f, 4000.0f, false, Dt, player, camera, world);
+    frame.BeginFrame(0.0, CameraDt, false, NoPoint, NoPoint, player, camera);
+    const auto view = frame.ComputeView(1600, 900, 1.0f, 4000.0f, false, CameraDt, player, camera, world);
     EXPECT_FLOAT_EQ(camera.BoomLength, 4.0f);
-    ExpectNear(view.Eye, glm::vec3(0.5f, 10.5f, 4.25f));
+    ExpectCameraNear(view.Eye, glm::vec3(0.5f, 10.5f, 4.25f));
 }
 
 TEST(FrameCameraTest, ProjectionMapsTheNearAndFarPlanesToZeroAndOne)
@@ -221,7 +221,7 @@ TEST(FrameCameraTest, ProjectionMapsTheNearAndFarPlanesToZeroAndOne)
     for (const Case& c : cases) {
         const glm::vec4 clip = p * glm::vec4(c.ViewPoint, 1.0f);
         EXPECT_NEAR(clip.w, -c.ViewPoint.z, 1e-4f);
-        ExpectNear(glm::vec3(clip) / clip.w, c.Ndc, 1e-4f);
+        ExpectCameraNear(glm::vec3(clip) / clip.w, c.Ndc, 1e-4f);
     }
     // Row-vector elements: M34 = -1 and M43 = n f / (n - f).
     EXPECT_EQ(p[2][3], -1.0f);
@@ -240,8 +240,8 @@ TEST(FrameCameraTest, TheFrustumComesFromTheViewProjection)
     OrbitCamera camera;
     camera.SetPose(0.0f, 0.0f);
     FrameCamera frame(false, false);
-    frame.BeginFrame(0.0, Dt, false, None, None, player, camera);
-    const auto view = frame.ComputeView(1600, 900, 1.0f, 1000.0f, false, Dt, player, camera, world);
+    frame.BeginFrame(0.0, CameraDt, false, NoPoint, NoPoint, player, camera);
+    const auto view = frame.ComputeView(1600, 900, 1.0f, 1000.0f, false, CameraDt, player, camera, world);
     EXPECT_EQ(view.ViewProjection, view.Projection * view.View);
     EXPECT_EQ(view.Frustum, Rendering::Frustum::FromViewProjection(view.ViewProjection));
     // The eye sits 28 voxels along +z from the target and looks back toward -z: the player is in
@@ -250,7 +250,7 @@ TEST(FrameCameraTest, TheFrustumComesFromTheViewProjection)
     EXPECT_TRUE(view.Frustum.IntersectsAabb(playerRel - glm::vec3(1.0f), playerRel + glm::vec3(1.0f)));
     EXPECT_FALSE(view.Frustum.IntersectsAabb(glm::vec3(-1.0f, -1.0f, 10.0f), glm::vec3(1.0f, 1.0f, 12.0f)));
     // Height 0: the aspect falls back to 16:9 instead of dividing by zero.
-    const auto minimised = frame.ComputeView(1600, 0, 1.0f, 1000.0f, false, Dt, player, camera, world);
+    const auto minimised = frame.ComputeView(1600, 0, 1.0f, 1000.0f, false, CameraDt, player, camera, world);
     EXPECT_TRUE(std::isfinite(minimised.Projection[0][0]));
 }
 

@@ -36,7 +36,7 @@ FrameCaptures::FrameInputs Riding(bool lift, bool stairs, bool vehicle)
     return inputs;
 }
 
-std::vector<std::string> Lines(const FrameCaptures::Plan& plan)
+std::vector<std::string> ShotLines(const FrameCaptures::Plan& plan)
 {
     std::vector<std::string> lines;
     for (const FrameCaptures::Shot& shot : plan.Shots)
@@ -76,10 +76,12 @@ TEST(FrameCapturesTest, TickCapturesOnePerFrameAndTheLastClosesTheWindow)
     EXPECT_TRUE(plan.Shots.empty());
     // Past both ticks at once: still only the first this frame.
     plan = captures.PlanFrame(At(3, 1.2, 250), requests);
-    ASSERT_EQ(Lines(plan), std::vector<std::string>{"[client] tick capture saved at sim tick 250: shots/a-t00.bmp"});
+    ASSERT_EQ(ShotLines(plan),
+              std::vector<std::string>{"[client] tick capture saved at sim tick 250: shots/a-t00.bmp"});
     EXPECT_FALSE(plan.CloseWindow);
     plan = captures.PlanFrame(At(4, 1.3, 251), requests);
-    ASSERT_EQ(Lines(plan), std::vector<std::string>{"[client] tick capture saved at sim tick 251: shots/a-t01.bmp"});
+    ASSERT_EQ(ShotLines(plan),
+              std::vector<std::string>{"[client] tick capture saved at sim tick 251: shots/a-t01.bmp"});
     EXPECT_TRUE(plan.CloseWindow);
     plan = captures.PlanFrame(At(5, 1.4, 300), requests);
     EXPECT_TRUE(plan.Shots.empty());
@@ -105,7 +107,7 @@ TEST(FrameCapturesTest, ASeriesFrameTakesItsCapturesInOrderAndTheFinalShotLast)
             return inputs;
         }(),
         requests);
-    EXPECT_EQ(Lines(plan), (std::vector<std::string>{
+    EXPECT_EQ(ShotLines(plan), (std::vector<std::string>{
                                "[client] tick capture saved at sim tick 5: ./s-t00.bmp",
                                "[client] approach capture saved: ./s-a00.bmp",
                                "[hop] capture saved: ./s-hop00.bmp",

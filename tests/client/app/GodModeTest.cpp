@@ -17,8 +17,8 @@ using Physics::PlayerController;
 using Physics::TeleportMonitor;
 using Protocol::Messages::TeleportRequestMsg;
 
-struct Fixture {
-    explicit Fixture(bool online)
+struct GodModeFixture {
+    explicit GodModeFixture(bool online)
         : God(online, State, [this](std::string_view text) { Toasts.emplace_back(text); },
               [this](const Protocol::INetMessage& message) {
                   Sent.push_back(dynamic_cast<const TeleportRequestMsg&>(message));
@@ -37,7 +37,7 @@ struct Fixture {
 
 TEST(GodModeTest, OfflineTheLevelsCycleWithTheirToastsAndOffEndsNoclip)
 {
-    Fixture f(false);
+    GodModeFixture f(false);
     EXPECT_TRUE(f.God.GodVerbsAllowed());
     f.God.ToggleNoclip(f.Player);
     EXPECT_FALSE(f.Player.NoClip);
@@ -71,7 +71,7 @@ TEST(GodModeTest, OfflineTheLevelsCycleWithTheirToastsAndOffEndsNoclip)
 
 TEST(GodModeTest, OnlineTheVerbsNeedTheServersGrant)
 {
-    Fixture f(true);
+    GodModeFixture f(true);
     EXPECT_FALSE(f.God.GodVerbsAllowed());
     f.God.CycleGodMode(f.Player);
     EXPECT_EQ(f.Player.FlyMode, 0);
@@ -88,7 +88,7 @@ TEST(GodModeTest, OnlineTheVerbsNeedTheServersGrant)
 
 TEST(GodModeTest, OfflineTeleportLandsTwoAboveTheGround)
 {
-    Fixture f(false);
+    GodModeFixture f(false);
     f.Player.Velocity = glm::vec3(3.0f, -5.0f, 1.0f);
     EXPECT_TRUE(f.God.TeleportTo(f.Player, 1000.0, -400.0, 7.0));
     // The ground query says 46 at (1000, -400).
@@ -102,7 +102,7 @@ TEST(GodModeTest, OfflineTeleportLandsTwoAboveTheGround)
 
 TEST(GodModeTest, OnlineTeleportAsksTheServerAndWaitsFourSeconds)
 {
-    Fixture f(true);
+    GodModeFixture f(true);
     f.State.ServerGodGrant = true;
     EXPECT_TRUE(f.God.TeleportTo(f.Player, -100.5, 300.25, 12.0));
     // Ground (-100.5 + 300.25) / 100 + 40 = 41.9975, target 2 above it.
@@ -135,7 +135,7 @@ TEST(GodModeTest, WaypointToggleRadiusIsTwelveMapPixels)
     for (const auto& [zoom, radius] : radii)
         EXPECT_FLOAT_EQ(GodMode::WaypointToggleRadius(zoom), radius) << zoom;
 
-    Fixture f(false);
+    GodModeFixture f(false);
     WaypointState waypoint;
     const glm::vec3 feet(0.0f, 9.0f, 0.0f);
     f.God.SetWaypointAt(waypoint, 400.0f, 300.0f, 0, true, feet);
@@ -155,7 +155,7 @@ TEST(GodModeTest, WaypointToggleRadiusIsTwelveMapPixels)
 
 TEST(GodModeTest, TheBorderHoldsOnlyAWalkingPlayerWithoutTheGrant)
 {
-    Fixture f(true);
+    GodModeFixture f(true);
     f.State.Border = MapBorder{0, 0, 2000};
     EXPECT_FALSE(f.God.MapBorderConstrained(nullptr));
     EXPECT_TRUE(f.God.MapBorderConstrained(&f.Player));

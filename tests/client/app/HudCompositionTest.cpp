@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "client/Pi.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/input/TouchControls.hpp"
 #include "client/ui/HudBatchProbe.hpp"
@@ -16,12 +16,11 @@ namespace Kestrelmoor::Client {
 namespace {
 
 using Tests::BatchQuad;
+using Tests::Pi;
 using Tests::QuadsOf;
 using Tests::TestBatch;
 using Tests::TextRunsOf;
 using Tests::TextsOf;
-
-constexpr float Pi = std::numbers::pi_v<float>;
 
 // The solid boxes of a batch with that width and height.
 std::vector<BatchQuad> BoxesSized(const HudBatch& batch, float w, float h)

@@ -16,12 +16,12 @@
 namespace Kestrelmoor::Client {
 namespace {
 
-using A = KeyBindings;
+using K = KeyBindings;
 
 // The input layer over a recorded window: held keys, a cursor, the gamepads plugged in and
 // what the layer asked of the window.
-struct Fixture {
-    explicit Fixture(ClientOptions opts = {})
+struct InputWiringFixture {
+    explicit InputWiringFixture(ClientOptions opts = {})
         : Options(std::move(opts)),
           Input(
               Options, State, Player, Camera, MakeWindow(), [this](std::string_view t) { Toasts.emplace_back(t); }, {},
@@ -72,55 +72,55 @@ struct Fixture {
 
 TEST(InputWiringTest, FunctionKeysSwitchWhatTheirTableSays)
 {
-    Fixture f;
-    f.Input.OnKeyDown(A::KeyF5);
+    InputWiringFixture f;
+    f.Input.OnKeyDown(K::KeyF5);
     EXPECT_TRUE(f.Input.Camera().FirstPerson());
     EXPECT_TRUE(f.Captured);
-    f.Input.OnKeyDown(A::KeyF5);
+    f.Input.OnKeyDown(K::KeyF5);
     EXPECT_FALSE(f.Input.Camera().FirstPerson());
     EXPECT_FALSE(f.Captured);
 
-    f.Input.OnKeyDown(A::KeyF6);
+    f.Input.OnKeyDown(K::KeyF6);
     EXPECT_EQ(f.Player.FlyMode, 1);
     f.Input.OnKeyDown('V');
     EXPECT_TRUE(f.Player.NoClip);
 
     EXPECT_EQ(f.State.FxLevel, Rendering::FxMode::Full);
-    f.Input.OnKeyDown(A::KeyF7);
+    f.Input.OnKeyDown(K::KeyF7);
     EXPECT_EQ(f.State.FxLevel, Rendering::FxMode::Off);
     EXPECT_EQ(f.Toasts.back(), std::string(Rendering::FxModes::Label(Rendering::FxMode::Off)));
 
-    f.Input.OnKeyDown(A::KeyF2);
+    f.Input.OnKeyDown(K::KeyF2);
     EXPECT_FALSE(f.State.HudVisible);
     EXPECT_EQ(f.State.ToggleMessage.Text, "HUD HIDDEN (F2)");
-    f.Input.OnKeyDown(A::KeyF2);
+    f.Input.OnKeyDown(K::KeyF2);
     EXPECT_TRUE(f.State.HudVisible);
     EXPECT_EQ(f.State.ToggleMessage.Text, "HUD SHOWN (F2)");
     EXPECT_DOUBLE_EQ(f.State.ToggleMessage.ExpiresAt, 1.5);
-    f.Input.OnKeyDown(A::KeyF2);
+    f.Input.OnKeyDown(K::KeyF2);
     EXPECT_FALSE(f.State.HudVisible);
     EXPECT_FALSE(f.State.DebugOverlay); // not a scripted run
-    f.Input.OnKeyDown(A::KeyF3);
+    f.Input.OnKeyDown(K::KeyF3);
     EXPECT_TRUE(f.State.DebugOverlay);
-    f.Input.OnKeyDown(A::KeyF10);
+    f.Input.OnKeyDown(K::KeyF10);
     EXPECT_TRUE(f.State.ScreenshotRequested);
-    f.Input.OnKeyDown(A::KeyF11);
+    f.Input.OnKeyDown(K::KeyF11);
     EXPECT_TRUE(f.Fullscreen);
-    f.Input.OnKeyDown(A::KeyF12);
+    f.Input.OnKeyDown(K::KeyF12);
     EXPECT_FALSE(f.Camera.Collision);
-    f.Input.OnKeyDown(A::KeyF4);
+    f.Input.OnKeyDown(K::KeyF4);
     EXPECT_TRUE(f.Input.Camera().MouseSmoothing());
     EXPECT_EQ(f.State.ToggleMessage.Text, "MOUSE SMOOTHING ON (F4)");
 
     // Escape gives the mouse back.
     f.Input.Camera().CaptureMouse(true);
-    f.Input.OnKeyDown(A::KeyEscape);
+    f.Input.OnKeyDown(K::KeyEscape);
     EXPECT_FALSE(f.Captured);
 }
 
 TEST(InputWiringTest, ARightDragTurnsTheCameraAndTheReleaseGivesTheCursorBack)
 {
-    Fixture f;
+    InputWiringFixture f;
     f.Camera.Yaw = 1.0f;
     f.Cursor = {300.0f, 200.0f};
     f.Input.OnMouseDown(InputWiring::RightButton);
@@ -148,7 +148,7 @@ TEST(InputWiringTest, ARightDragTurnsTheCameraAndTheReleaseGivesTheCursorBack)
 
 TEST(InputWiringTest, GamepadStatesMoveThePlayerThroughTheWorld)
 {
-    Fixture f;
+    InputWiringFixture f;
     World::DevPatternWorld world(World::DevPatternWorld::DefaultSeed);
     f.Plug(0, "Test Pad");
     ASSERT_TRUE(f.Input.Gamepads().HasGamepad());
@@ -207,7 +207,7 @@ TEST(InputWiringTest, GamepadStatesMoveThePlayerThroughTheWorld)
 
 TEST(InputWiringTest, TheLeftThumbLatchesSprintUntilTheStickRests)
 {
-    Fixture f;
+    InputWiringFixture f;
     f.Plug(4, "Pad");
     GamepadState& pad = f.PadState(0);
     pad.Sticks[0] = {0.0f, -1.0f};
@@ -232,8 +232,8 @@ TEST(InputWiringTest, TheLeftThumbLatchesSprintUntilTheStickRests)
 
 TEST(InputWiringTest, HeldKeysWalkAndAKeyPressHidesTheGamepadPrompts)
 {
-    Fixture f;
-    f.Held = {'W', 'D', A::KeyLeftShift, A::KeySpace};
+    InputWiringFixture f;
+    f.Held = {'W', 'D', K::KeyLeftShift, K::KeySpace};
     const FixedStep::MoveInput in = f.Input.SampleHeld(FixedStep::Step);
     EXPECT_NEAR(in.Movement[0], std::sqrt(0.5f), 1e-6f);
     EXPECT_NEAR(in.Movement[1], std::sqrt(0.5f), 1e-6f);
@@ -251,7 +251,7 @@ TEST(InputWiringTest, HeldKeysWalkAndAKeyPressHidesTheGamepadPrompts)
 
 TEST(InputWiringTest, TheTouchInterfaceNeedsTheOptionOrATouchAndHidesOnOtherInput)
 {
-    Fixture plain;
+    InputWiringFixture plain;
     testing::internal::CaptureStdout();
     plain.Input.AttachDevices();
     const std::string log = testing::internal::GetCapturedStdout();
@@ -261,7 +261,7 @@ TEST(InputWiringTest, TheTouchInterfaceNeedsTheOptionOrATouchAndHidesOnOtherInpu
 
     ClientOptions options;
     options.Touch = true;
-    Fixture touch(options);
+    InputWiringFixture touch(options);
     EXPECT_TRUE(touch.Input.TouchUiActive());
     // With the touch interface a left press is a finger, not a capture.
     touch.Input.OnMouseDown(InputWiring::LeftButton);
@@ -278,14 +278,14 @@ TEST(InputWiringTest, AScriptedRunStartsWithTheStatisticsBlockAndTheGivenFxLevel
     ClientOptions options;
     options.Smoke = true;
     options.Fx = Rendering::FxMode::Low;
-    Fixture f(options);
+    InputWiringFixture f(options);
     EXPECT_EQ(f.State.DebugOverlay, options.ScriptedSession());
     EXPECT_EQ(f.State.FxLevel, Rendering::FxMode::Low);
 }
 
 TEST(InputWiringTest, ThePanelTakesGamepadButtonsFirstAndInALiftOnlyEnterActsOnAPress)
 {
-    Fixture f;
+    InputWiringFixture f;
     f.Plug(0, "pad");
     std::vector<std::int32_t> taken;
     f.Input.UsePanel(InputWiring::Panel{

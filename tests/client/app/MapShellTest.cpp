@@ -18,8 +18,8 @@ using K = KeyBindings;
 
 // The input layer and the map shell over a recorded 640 x 360 window, offline, the map made
 // without GL.
-struct Fixture {
-    explicit Fixture(ClientOptions opts = {})
+struct MapShellFixture {
+    explicit MapShellFixture(ClientOptions opts = {})
         : Options(std::move(opts)),
           Input(
               Options, State, State.Player, State.Camera, MakeWindow(), Sink(), {},
@@ -76,7 +76,7 @@ struct Fixture {
 
 TEST(MapShellTest, MTogglesTheMapAtTheFeetAndEscapeClosesIt)
 {
-    Fixture f;
+    MapShellFixture f;
     f.Input.Camera().CaptureMouse(true);
     f.OpenMap();
     EXPECT_FALSE(f.Captured);
@@ -110,7 +110,7 @@ TEST(MapShellTest, ADragOfSixPixelsPansAndSetsNoWaypointFiveIsAClick)
                                            {{{321, 182}, {323, 182}}, false},
                                            {{{323, 180}, {326, 180}}, true},
                                            {{{322, 184}}, true}}) {
-        Fixture f;
+        MapShellFixture f;
         f.OpenMap();
         f.MoveTo({320.0f, 180.0f});
         f.Input.OnMouseDown(InputWiring::LeftButton);
@@ -122,7 +122,7 @@ TEST(MapShellTest, ADragOfSixPixelsPansAndSetsNoWaypointFiveIsAClick)
         EXPECT_EQ(f.State.Waypoint.IsSet, !c.Pans);
     }
     // The move that reaches 6 pixels pans by its own delta.
-    Fixture f;
+    MapShellFixture f;
     f.OpenMap();
     f.MoveTo({320.0f, 180.0f});
     f.Input.OnMouseDown(InputWiring::LeftButton);
@@ -134,7 +134,7 @@ TEST(MapShellTest, ADragOfSixPixelsPansAndSetsNoWaypointFiveIsAClick)
 TEST(MapShellTest, ClicksToggleTheWaypointWithinTwelvePixelsAtEveryZoom)
 {
     for (int zoom = 0; zoom <= 3; ++zoom) {
-        Fixture f;
+        MapShellFixture f;
         f.OpenMap();
         f.View().SetZoom(zoom);
         const float vpp = f.View().VoxelsPerPixel();
@@ -151,7 +151,7 @@ TEST(MapShellTest, ClicksToggleTheWaypointWithinTwelvePixelsAtEveryZoom)
         EXPECT_EQ(f.Toasts.back(), "waypoint cleared");
     }
     // The right button clears a set waypoint.
-    Fixture f;
+    MapShellFixture f;
     f.OpenMap();
     f.Click({100.0f, 100.0f});
     f.Input.OnMouseDown(InputWiring::RightButton);
@@ -167,7 +167,7 @@ TEST(MapShellTest, ClicksToggleTheWaypointWithinTwelvePixelsAtEveryZoom)
 
 TEST(MapShellTest, TTeleportsXPlacesTheWaypointAndBothClose)
 {
-    Fixture f;
+    MapShellFixture f;
     f.OpenMap();
     f.MoveTo({330.0f, 170.0f});
     f.Input.OnKeyDown('T');
@@ -190,7 +190,7 @@ TEST(MapShellTest, TTeleportsXPlacesTheWaypointAndBothClose)
 
 TEST(MapShellTest, WheelKeysAndGamepadZoomAndTheGamepadActsAtTheCentre)
 {
-    Fixture f;
+    MapShellFixture f;
     f.OpenMap();
     f.MoveTo({100.0f, 100.0f});
     const auto before = f.View().ScreenToWorld(100.0f, 100.0f, 640.0f, 360.0f);
@@ -225,7 +225,7 @@ TEST(MapShellTest, WheelKeysAndGamepadZoomAndTheGamepadActsAtTheCentre)
 
 TEST(MapShellTest, MovementPansTheOpenMapInsteadOfMovingThePlayer)
 {
-    Fixture f;
+    MapShellFixture f;
     f.OpenMap();
     FixedStep::MoveInput input;
     input.Movement = {0.0f, 1.0f};
@@ -257,7 +257,7 @@ TEST(MapShellTest, AWorldBuildTakesTheZoomTheBorderAndOpensWithOpenMap)
     ClientOptions options;
     options.MapZoom = 9;
     options.OpenMap = true;
-    Fixture f(options);
+    MapShellFixture f(options);
     f.State.Border = {0, 0, 500};
     f.State.SpawnPoint = {5000.0f, 0.0f, 0.0f};
     f.Shell.Rebuild(Tests::MakeTestOverlay(), f.Options);

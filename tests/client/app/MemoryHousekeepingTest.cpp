@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "client/app/ByteSizes.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
 
-constexpr std::int64_t GiB = 1ll << 30;
-constexpr std::int64_t MiB = 1ll << 20;
+using Tests::GiB;
+using Tests::MiB;
 
 // The housekeeping over a heap and working set the test sets, recording releases and lines.
 struct HousekeepingFixture {

@@ -17,11 +17,11 @@ using TestFixtures::FixtureLoopNetwork;
 using TestFixtures::FixtureRailNetwork;
 
 // A station with a cross-country line and a city line, and one bus loop near by.
-struct Networks {
+struct BackdropNetworks {
     std::shared_ptr<FixtureRailNetwork> Rail = std::make_shared<FixtureRailNetwork>();
     std::shared_ptr<FixtureLoopNetwork> Buses = std::make_shared<FixtureLoopNetwork>();
 
-    Networks()
+    BackdropNetworks()
     {
         Simulation::RailStation a;
         a.Id = 10;
@@ -36,7 +36,7 @@ struct Networks {
 
 TEST(MenuBackdropShellTest, EveryPredictedCarOfThePlanGetsOneSnapshotWithItsVariant)
 {
-    const Networks networks;
+    const BackdropNetworks networks;
     const MenuTransitPlan plan = MenuBackdrop::Plan(*networks.Rail, *networks.Buses, 0, 0, 1337);
     ASSERT_GT(plan.TrainCount(), 0);
     ASSERT_EQ(plan.BusCount(), 1);

@@ -26,8 +26,8 @@ std::unique_ptr<MinimapRenderer> TestMinimap()
 }
 
 // The input layer with the map and the minimap over a recorded 1600 x 900 window, made without GL.
-struct Fixture {
-    explicit Fixture(ClientOptions opts = {})
+struct MinimapShellFixture {
+    explicit MinimapShellFixture(ClientOptions opts = {})
         : Options(std::move(opts)),
           Input(
               Options, State, State.Player, State.Camera, MakeWindow(), [](std::string_view) {}, {},
@@ -43,7 +43,7 @@ struct Fixture {
         Map.Rebuild(Tests::MakeTestOverlay(), Options);
         Minimap.Rebuild(TestMinimap(), Options);
     }
-    ~Fixture()
+    ~MinimapShellFixture()
     {
         Minimap.Dispose();
         Map.Dispose();
@@ -72,17 +72,17 @@ TEST(MinimapShellTest, AWorldBuildTakesTheZoomOptionAndTheBorder)
 {
     ClientOptions options;
     options.MinimapZoom = 9;
-    Fixture f(options);
+    MinimapShellFixture f(options);
     EXPECT_EQ(f.Zoom(), 2); // clamped
     EXPECT_EQ(f.Minimap.Renderer()->Border(), (MapBorder{100, -50, 4000}));
     EXPECT_TRUE(f.Minimap.Visible());
-    Fixture plain;
+    MinimapShellFixture plain;
     EXPECT_EQ(plain.Zoom(), 1);
 }
 
 TEST(MinimapShellTest, KeysAndTheDPadToggleAndZoom)
 {
-    Fixture f;
+    MinimapShellFixture f;
     struct Case {
         std::int32_t Key;
         std::int32_t Zoom;
@@ -125,7 +125,7 @@ TEST(MinimapShellTest, KeysAndTheDPadToggleAndZoom)
 
 TEST(MinimapShellTest, TheWheelZoomsTheMinimapOnlyOverItsPanel)
 {
-    Fixture f;
+    MinimapShellFixture f;
     const float distance = f.State.Camera.Distance;
     struct Case {
         glm::vec2 Pointer;
@@ -154,7 +154,7 @@ TEST(MinimapShellTest, TheWheelZoomsTheMinimapOnlyOverItsPanel)
 
     // With the touch controls shown the panel sits above their buttons (a wheel step itself hides
     // them, so the shell is asked directly).
-    Fixture t;
+    MinimapShellFixture t;
     EXPECT_FALSE(t.Minimap.WheelOverPanel(1.0f, {1400.0f, 700.0f}, 1600.0f, 900.0f, true));
     EXPECT_TRUE(t.Minimap.WheelOverPanel(1.0f, {1400.0f, 100.0f}, 1600.0f, 900.0f, true));
     EXPECT_EQ(t.Zoom(), 2);

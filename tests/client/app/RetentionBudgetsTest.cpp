@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppState.hpp"
+#include "client/app/ByteSizes.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/ViewScaling.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
@@ -17,8 +18,8 @@
 namespace Kestrelmoor::Client {
 namespace {
 
-constexpr std::int64_t MiB = 1ll << 20;
-constexpr std::int64_t GiB = 1ll << 30;
+using Tests::GiB;
+using Tests::MiB;
 
 // A machine without the memory-info extension and without adapters: the static default.
 VramBudget::Probes NoGpu()
@@ -30,7 +31,7 @@ VramBudget::Probes NoGpu()
     return probes;
 }
 
-std::vector<std::string> Lines(const std::string& text)
+std::vector<std::string> TextLines(const std::string& text)
 {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -44,7 +45,7 @@ std::vector<std::string> ResolveLines(const std::vector<std::string>& args, AppS
     const ClientOptions options = ClientOptions::Parse(args);
     testing::internal::CaptureStdout();
     RetentionBudgets::Resolve(options, state, NoGpu());
-    return Lines(testing::internal::GetCapturedStdout());
+    return TextLines(testing::internal::GetCapturedStdout());
 }
 
 TEST(RetentionBudgetsTest, StartUpLogsEachBudgetByTheWayItWasReached)
@@ -133,7 +134,7 @@ TEST(RetentionBudgetsTest, ALiveChangeAtTheTitleScreenKeepsTheCpuBudget)
     state.CpuRetentionBytes = 3 * GiB;
     testing::internal::CaptureStdout();
     const MemoryBudgetSplit split = RetentionBudgets::Apply(8 * GiB, options, state, nullptr, nullptr);
-    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
+    const std::vector<std::string> lines = TextLines(testing::internal::GetCapturedStdout());
     EXPECT_EQ(split, ClientMemoryBudget::Derive(8 * GiB));
     EXPECT_EQ(state.CpuRetentionBytes, 3 * GiB) << "no generated source yet";
     EXPECT_EQ(state.VramResidencyBytes, split.VramBytes);
@@ -181,7 +182,7 @@ TEST(RetentionBudgetsTest, ALiveChangeInAWorldReachesTheCachesUnlessTheCommandLi
         ASSERT_NE(generated.DiskCache(), nullptr) << c.Name;
         testing::internal::CaptureStdout();
         RetentionBudgets::Apply(12 * GiB, options, state, nullptr, &generated);
-        const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
+        const std::vector<std::string> lines = TextLines(testing::internal::GetCapturedStdout());
         EXPECT_EQ(state.CpuRetentionBytes, c.Cpu) << c.Name;
         EXPECT_EQ(generated.CpuBudgetBytes(), c.Cpu) << c.Name;
         EXPECT_EQ(state.VramResidencyBytes, c.Vram) << c.Name;

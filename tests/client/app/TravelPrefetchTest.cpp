@@ -26,8 +26,8 @@ using Core::Worlds::VoxelCoord;
 
 // Travel prefetch over a world whose generator records what it was asked for, with scripted
 // routes, vehicle pose, renderer radius and approach corridor.
-struct TravelFixture {
-    explicit TravelFixture(std::vector<std::string> args = {}) : Options(ClientOptions::Parse(args))
+struct PrefetchFixture {
+    explicit PrefetchFixture(std::vector<std::string> args = {}) : Options(ClientOptions::Parse(args))
     {
         Travel.UseRoutes([this](const BuiltWorld&) {
             return [this](std::int64_t, std::int64_t, std::int64_t radius) {
@@ -59,13 +59,13 @@ struct TravelFixture {
         Build();
     }
     // The scan and the prefetch thread call back into the members below: both end before those go.
-    ~TravelFixture()
+    ~PrefetchFixture()
     {
         Travel.JoinCorridorScan();
         Construction.Dispose();
     }
-    TravelFixture(const TravelFixture&) = delete;
-    TravelFixture& operator=(const TravelFixture&) = delete;
+    PrefetchFixture(const PrefetchFixture&) = delete;
+    PrefetchFixture& operator=(const PrefetchFixture&) = delete;
 
     void Build()
     {
@@ -130,7 +130,7 @@ struct TravelFixture {
     TravelPrefetch Travel{Options, State, Construction};
 };
 
-TravelPrefetch::Route Line(std::vector<VoxelCoord> points, bool closed = false)
+TravelPrefetch::Route TravelLine(std::vector<VoxelCoord> points, bool closed = false)
 {
     return {std::make_shared<const std::vector<VoxelCoord>>(std::move(points)), closed};
 }
@@ -142,7 +142,7 @@ TravelPrefetch::Route AlongX(std::int64_t fromX, std::int64_t toX, std::int64_t 
     std::vector<VoxelCoord> points;
     for (std::int64_t x = fromX; x <= toX; x += 64)
         points.push_back({x, 40, z});
-    return Line(std::move(points));
+    return TravelLine(std::move(points));
 }
 
 // The chunk x of the farthest point ahead along a route on the x axis.
@@ -156,7 +156,7 @@ std::int32_t FarthestX(const World::ChunkSet& chunks)
 
 TEST(TravelPrefetchTest, RideAheadReachesFurtherWithSpeedAlongTheNearestRoute)
 {
-    TravelFixture f;
+    PrefetchFixture f;
     f.Routes = {AlongX(0, 4032, 300), AlongX(0, 4032, 0)};
     f.State.RiddenVehicleId = 5;
     // No speed before the second sample: 1000 voxels from x 100 to 1100 (chunk 34).
@@ -189,8 +189,8 @@ TEST(TravelPrefetchTest, RideAheadReachesFurtherWithSpeedAlongTheNearestRoute)
 TEST(TravelPrefetchTest, RideModeOutlivesALostRouteOrRideBySixtySteps)
 {
     for (const bool stillRiding : {true, false}) {
-        TravelFixture f;
-        f.Routes = {Line({{0, 40, 0}, {4000, 40, 0}})};
+        PrefetchFixture f;
+        f.Routes = {TravelLine({{0, 40, 0}, {4000, 40, 0}})};
         f.State.RiddenVehicleId = 5;
         f.Pose = {100.0f, 40.0f, 5.0f};
         f.Travel.RideAheadPrefetch(true, 1.0);
@@ -212,7 +212,7 @@ TEST(TravelPrefetchTest, RideModeOutlivesALostRouteOrRideBySixtySteps)
 
 TEST(TravelPrefetchTest, ArrivalScansOnceASecondWithinSixtySecondsOfTheDock)
 {
-    TravelFixture f({"--connect", "127.0.0.1:9"});
+    PrefetchFixture f({"--connect", "127.0.0.1:9"});
     ASSERT_NE(f.Construction.Predictor(), nullptr);
     f.State.TransitClock.Anchor(1000, 0.0);
     f.State.RiddenVehicleId = 9;
@@ -245,7 +245,7 @@ TEST(TravelPrefetchTest, ArrivalScansOnceASecondWithinSixtySecondsOfTheDock)
     EXPECT_EQ(f.Prefetcher().ProtectRadius(), 0);
 
     // Without a synced clock nothing runs.
-    TravelFixture unsynced({"--connect", "127.0.0.1:9"});
+    PrefetchFixture unsynced({"--connect", "127.0.0.1:9"});
     unsynced.Approach = f.Approach;
     unsynced.Travel.ArrivalPrefetchTick(true, 30.0, 5.0);
     EXPECT_FALSE(unsynced.Travel.ArrivalPrefetchActive());
@@ -253,7 +253,7 @@ TEST(TravelPrefetchTest, ArrivalScansOnceASecondWithinSixtySecondsOfTheDock)
 
 TEST(TravelPrefetchTest, TheColdFractionIsTheShareOfChunksAheadNotYetReady)
 {
-    TravelFixture f;
+    PrefetchFixture f;
     f.State.WorldBuilt = true;
     const glm::vec3 at{16.0f, 40.0f, 16.0f};
     // Along +x every 256 voxels: 25 samples in 25 chunks.
@@ -270,10 +270,10 @@ TEST(TravelPrefetchTest, TheColdFractionIsTheShareOfChunksAheadNotYetReady)
 
 TEST(TravelPrefetchTest, TheCorridorRescansOnlyAfter128VoxelsAndNotWhileRiding)
 {
-    TravelFixture f;
+    PrefetchFixture f;
     // A bus loop around the player and a rail line through it.
-    f.Routes = {Line({{-200, 40, -200}, {200, 40, -200}, {200, 40, 200}, {-200, 40, 200}}, true),
-                Line({{-3000, 40, 0}, {3000, 40, 0}})};
+    f.Routes = {TravelLine({{-200, 40, -200}, {200, 40, -200}, {200, 40, 200}, {-200, 40, 200}}, true),
+                TravelLine({{-3000, 40, 0}, {3000, 40, 0}})};
     f.State.Player.Feet = {0.0f, 40.0f, 0.0f};
     f.Travel.CorridorPrefetchTick(false);
     f.Travel.JoinCorridorScan();
@@ -308,7 +308,7 @@ TEST(TravelPrefetchTest, TheCorridorRescansOnlyAfter128VoxelsAndNotWhileRiding)
     f.Travel.CorridorPrefetchTick(false);
     EXPECT_EQ(f.RouteQueries, 2);
 
-    TravelFixture off({"--no-corridor"});
+    PrefetchFixture off({"--no-corridor"});
     off.Routes = f.Routes;
     off.Travel.CorridorPrefetchTick(false);
     off.Travel.JoinCorridorScan();
@@ -320,8 +320,8 @@ TEST(TravelPrefetchTest, TheCorridorRescansOnlyAfter128VoxelsAndNotWhileRiding)
 // build resets only the centre, and no second scan starts until the first has ended.
 TEST(TravelPrefetchConcurrencyTest, AWorldBuildDuringACorridorScanRacesWithNothing)
 {
-    TravelFixture f;
-    f.Routes = {Line({{-3000, 40, 0}, {3000, 40, 0}})};
+    PrefetchFixture f;
+    f.Routes = {TravelLine({{-3000, 40, 0}, {3000, 40, 0}})};
     f.State.Player.Feet = {0.0f, 40.0f, 0.0f};
     {
         std::lock_guard lock(f.Mutex);

@@ -29,7 +29,7 @@ using Protocol::Messages::InteractMsg;
 using Protocol::Messages::InteractVerb;
 using Protocol::Messages::TaxiHailMsg;
 
-constexpr std::int64_t BusLine = 0x4000;
+constexpr std::int64_t InterplayBusLine = 0x4000;
 
 InteractMsg Interact(std::int64_t target, InteractVerb verb, std::int64_t x, std::int64_t y, std::int64_t z)
 {
@@ -88,12 +88,12 @@ struct InterplayRig {
     void UseBusPredictor()
     {
         auto bus = std::make_shared<TestFixtures::FixtureLoopNetwork>();
-        bus->Add(TestFixtures::MakeSquareLoop(BusLine, 100, 20, 100, 400));
+        bus->Add(TestFixtures::MakeSquareLoop(InterplayBusLine, 100, 20, 100, 400));
         Predictor = std::make_unique<World::TransitPredictor>(nullptr, bus, nullptr);
         Protocol::Messages::TransitScheduleEntry e;
         e.VehicleId = 50;
         e.Kind = 3;
-        e.LineId = BusLine;
+        e.LineId = InterplayBusLine;
         e.StationA = 0x10008;
         e.DwellTicks = 3600;
         Protocol::Messages::TransitScheduleMsg m;

@@ -22,7 +22,7 @@ using Protocol::Messages::TransitScheduleMsg;
 constexpr std::int32_t StationA = 0x10008;
 constexpr std::int32_t StationB = 0x20010;
 constexpr std::int32_t TrunkRoute = 0x11111;
-constexpr std::int64_t BusLine = 0x4000;
+constexpr std::int64_t PoseBusLine = 0x4000;
 
 // A scene with a transit predictor over one bus loop and one train route, and the clock driven by
 // the test.
@@ -31,7 +31,7 @@ struct PoseRig {
     {
         Rail->Add(TestFixtures::MakeRailRoute(TrunkRoute, StationA, StationB,
                                               {{0, 40, 0}, {1500, 40, 0}, {3000, 40, 0}}, {1}));
-        Bus->Add(TestFixtures::MakeSquareLoop(BusLine, 100, 20, 100, 400));
+        Bus->Add(TestFixtures::MakeSquareLoop(PoseBusLine, 100, 20, 100, 400));
         Predictor = std::make_unique<World::TransitPredictor>(Rail, Bus, Metro);
     }
 
@@ -119,7 +119,7 @@ TEST(VehiclePosesTest, CarsAndTaxisRideAQuarterSecondBehindTheClock)
 TEST(VehiclePosesTest, PredictedVehiclesBlendTheSnapshotsByTheirWeightAndTheRiddenOneNot)
 {
     PoseRig rig;
-    rig.Schedule(1, 3, BusLine);
+    rig.Schedule(1, 3, PoseBusLine);
     const double tick = 700.0;
     const double now = 2.25;
     rig.State.TransitClock.Anchor(700, now);
@@ -182,7 +182,7 @@ TEST(VehiclePosesTest, DoorsCountAsOpenFromHalfWay)
         EXPECT_FALSE(rig.Poses.VehicleDoorsOpen(car, 10.0));
     }
     // A bus dwelling at its stop has them open; moving, closed; unknown to the predictor, closed.
-    rig.Schedule(1, 3, BusLine);
+    rig.Schedule(1, 3, PoseBusLine);
     rig.State.TransitClock.Anchor(240, 10.0);
     EXPECT_TRUE(rig.Poses.VehicleDoorsOpen(1, 10.0, side));
     EXPECT_NE(side, 0);

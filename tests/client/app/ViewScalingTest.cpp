@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "client/app/ByteSizes.hpp"
 #include "platform/ProcessMemory.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
 
-constexpr std::int64_t GiB = 1ll << 30;
+using Tests::GiB;
 
 TEST(ViewScalingTest, RadiiFollowTheClampedViewDistance)
 {

@@ -6,14 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "client/app/ByteSizes.hpp"
 #include "client/app/ClientMemoryBudget.hpp"
 #include "fixtures/TempDirectory.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
 
-constexpr std::int64_t MiB = VramBudget::MiB;
-constexpr std::int64_t GiB = std::int64_t{1} << 30;
+using Tests::GiB;
+using Tests::MiB;
 const std::string Reserve = " MB total \xE2\x88\x92 1024 MB driver/fb reserve";
 const std::string Capped = ", capped at 3072 MB (host-RAM driver mirrors)";
 

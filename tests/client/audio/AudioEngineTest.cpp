@@ -27,8 +27,8 @@ using Request = AudioEngine::MotorRequest;
 namespace {
 
 // An engine over the recording back end with the built-in rows (no sample file exists for them).
-struct Rig {
-    explicit Rig(SoundManifest manifest = SoundManifest::FromEvents(SoundManifest::BuiltInEvents(), {}))
+struct EngineRig {
+    explicit EngineRig(SoundManifest manifest = SoundManifest::FromEvents(SoundManifest::BuiltInEvents(), {}))
     {
         auto owned = std::make_unique<RecordingAudioBackend>();
         Out = owned.get();
@@ -74,7 +74,7 @@ void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 
 TEST(AudioEngineTest, InterfaceSoundsPlayAtTheListenerAndUnknownEventsAreReportedOnce)
 {
-    Rig rig;
+    EngineRig rig;
     ASSERT_TRUE(rig.Engine->PlayOneShot("ui.click", {50.0f, 3.0f, -7.0f}, {1.0f, 0.0f, 0.0f}, 99));
     const RecordingAudioBackend::Slot& click = rig.Out->At(0);
     EXPECT_TRUE(click.Relative);
@@ -108,7 +108,7 @@ TEST(AudioEngineTest, InterfaceSoundsPlayAtTheListenerAndUnknownEventsAreReporte
 
 TEST(AudioEngineTest, WorldOneShotsKeepTheirPlaceAndJitterTheirPitch)
 {
-    Rig rig;
+    EngineRig rig;
     for (std::uint64_t seed = 0; seed < 40; ++seed) {
         ASSERT_TRUE(rig.Engine->PlayOneShot("footstep", {3.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 1.0f}, seed));
         const RecordingAudioBackend::Slot& s = rig.Out->At(static_cast<int>(seed));
@@ -130,7 +130,7 @@ TEST(AudioEngineTest, WorldOneShotsKeepTheirPlaceAndJitterTheirPitch)
 
 TEST(AudioEngineTest, EventsWithoutSamplesHaveAtMostEightSynthesizedVariantsChosenBySeed)
 {
-    Rig rig;
+    EngineRig rig;
     std::map<std::uint64_t, std::uint32_t> bufferOfSlot;
     for (std::uint64_t seed = 0; seed < 200; ++seed) {
         ASSERT_TRUE(rig.Engine->PlayOneShot("footstep", {}, {}, seed));
@@ -172,7 +172,7 @@ TEST(AudioEngineTest, SampleTakesLoadOnceAndTheSeedPicksOneStably)
         if (e.Id == "station.chime")
             e.File = "chime.wav";
     }
-    Rig rig(SoundManifest::FromEvents(rows, dir.Path().string()));
+    EngineRig rig(SoundManifest::FromEvents(rows, dir.Path().string()));
 
     testing::internal::CaptureStdout();
     std::map<std::uint64_t, std::uint32_t> picked;
@@ -212,7 +212,7 @@ TEST(AudioEngineTest, SampleTakesLoadOnceAndTheSeedPicksOneStably)
 
 TEST(AudioEngineTest, MotorVoicesGoToTheNearestTwentyFourAndARiddenVehicleAlways)
 {
-    Rig rig;
+    EngineRig rig;
     // 30 buses from 10 to 155 voxels (motor.bus reaches 160), plus a ridden one far away.
     std::vector<Request> requests;
     for (std::uint64_t i = 0; i < 30; ++i)
@@ -251,7 +251,7 @@ TEST(AudioEngineTest, MotorVoicesGoToTheNearestTwentyFourAndARiddenVehicleAlways
     EXPECT_EQ(VoicedKeys(*rig.Out, *rig.Engine, 21).size(), 21u);
 
     // Exactly at the range: no voice; just inside: a voice.
-    Rig edge;
+    EngineRig edge;
     const std::array<Request, 2> rim{Bus(1, 160.0f), Bus(2, 159.84f)};
     edge.Engine->UpdateMotorVoices(rim);
     EXPECT_EQ(VoicedKeys(*edge.Out, *edge.Engine, 1), std::set<std::uint64_t>{159});
@@ -279,7 +279,7 @@ TEST(AudioEngineTest, MotorsStreamFourBlocksDeepOrPlayTheirSample)
 {
     const TempDirectory dir;
     WriteFile(dir.Path() / "assets/audio/motor-train.wav", WavBytes::Mono16(std::vector<std::int16_t>(64, 900), 22050));
-    Rig rig(SoundManifest::FromEvents(SoundManifest::BuiltInEvents(), dir.Path().string()));
+    EngineRig rig(SoundManifest::FromEvents(SoundManifest::BuiltInEvents(), dir.Path().string()));
     Request train = Bus(0xABCDEF123, 30.0f);
     train.Profile = MotorProfile::Train();
     train.EventId = "motor.train";
@@ -332,7 +332,7 @@ TEST(AudioEngineTest, MotorsStreamFourBlocksDeepOrPlayTheirSample)
 
 TEST(AudioEngineTest, AmbientBedsGlideWithAHalfSecondHalfLifeAndGoBelowTheReleaseLevel)
 {
-    Rig rig;
+    EngineRig rig;
     rig.Engine->SetAmbient("ambient.city", 0.0005f);
     EXPECT_EQ(rig.Engine->AmbientVoiceCount(), 0);
     rig.Engine->SetAmbient("ambient.city", 1.0f);
@@ -379,7 +379,7 @@ TEST(AudioEngineTest, AmbientBedsGlideWithAHalfSecondHalfLifeAndGoBelowTheReleas
 
 TEST(AudioEngineTest, VolumeChangesReMixOneShotsAsTheyStarted)
 {
-    Rig rig;
+    EngineRig rig;
     const std::uint64_t seed = 1234;
     ASSERT_TRUE(rig.Engine->PlayOneShot("door.hiss.open", {50.0f, 0.0f, 0.0f}, {}, seed));
     ASSERT_TRUE(rig.Engine->PlayOneShot("ui.click", {50.0f, 0.0f, 0.0f}, {}, seed));

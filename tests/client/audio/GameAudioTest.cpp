@@ -82,8 +82,8 @@ private:
     SoundManifest m_manifest;
 };
 
-struct Rig {
-    Rig()
+struct GameAudioRig {
+    GameAudioRig()
     {
         auto backend = std::make_unique<RecordingAudioBackend>();
         Out = backend.get();
@@ -418,7 +418,7 @@ TEST(GreenerySamplerTest, ALeafyWorldReachesOneUnreadyChunksCountNothingAndSampl
 
 TEST(GameAudioTest, EveryChangeOfTheRiddenVehiclePlaysItsCue)
 {
-    Rig rig;
+    GameAudioRig rig;
     const std::vector<std::int64_t> ridden = {0, 0, 0x51, 0x51, 0x52, 0, 0, 0x53};
     testing::internal::CaptureStdout();
     for (std::size_t i = 0; i < ridden.size(); ++i) {
@@ -439,7 +439,7 @@ TEST(GameAudioTest, EveryChangeOfTheRiddenVehiclePlaysItsCue)
 
 TEST(GameAudioTest, VehiclesAndWalkersAreForgottenTenSecondsAfterTheyWereLastSeen)
 {
-    Rig rig;
+    GameAudioRig rig;
     Place(rig.Scene, 40, 3, 0.0, {30.0f, 0.0f, 0.0f});
     ActorVisual& walker = rig.Scene.GetOrAddActor(41, 0);
     walker.PushSnapshot(0.0, 0, 5 * 256, 0, 0, 0, 0);
@@ -476,7 +476,7 @@ TEST(GameAudioTest, VehiclesAndWalkersAreForgottenTenSecondsAfterTheyWereLastSee
 
 TEST(GameAudioTest, TheVoicesLineComesOnTheFirstFrameAndEveryFiveSeconds)
 {
-    Rig rig;
+    GameAudioRig rig;
     testing::internal::CaptureStdout();
     double t = 100.0;
     rig.Run(rig.Context(t));
@@ -543,7 +543,7 @@ TEST(GameAudioTest, TheListenerMovesWithTheEyeAndATeleportLeavesItStill)
         {"a long frame counts as a quarter second", {0, 10, 0}, {0, 20, 0}, 2.0f, {0, 40, 0}},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        GameAudioRig rig;
         GameAudio::FrameContext first = rig.Context(1.0);
         first.ListenerPosition = c.From;
         rig.Run(first);
@@ -559,7 +559,7 @@ TEST(GameAudioTest, TheListenerMovesWithTheEyeAndATeleportLeavesItStill)
 
 TEST(GameAudioTest, VehiclesWithinTheirEventRangeGetAMotorVoiceThatMovesWithThem)
 {
-    Rig rig;
+    GameAudioRig rig;
     // Two buses driving along +Z at 20 vox/s, 100 and 200 voxels from the listener (the bus event
     // reaches 160 voxels).
     for (int i = 0; i <= 40; ++i) {
@@ -597,7 +597,7 @@ TEST(GameAudioTest, VehiclesWithinTheirEventRangeGetAMotorVoiceThatMovesWithThem
 TEST(GameAudioTest, ThePlayerAndTheEightNearestWalkersStep)
 {
     for (const bool menu : {false, true}) {
-        Rig rig;
+        GameAudioRig rig;
         // Twelve people walking at 4 vox/s, 2 .. 13 voxels away, and one at 45.
         std::set<std::int64_t> nearest;
         std::vector<float> distances;
@@ -684,7 +684,7 @@ TEST(GameAudioTest, APredictedTrainOpeningItsDoorsHissesAndChimesAtTheDoor)
         {"beyond the door range", true, 140.0f, false},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        GameAudioRig rig;
         Place(rig.Scene, car, 2, 0.0, {0.0f, 40.0f, 0.0f});
         testing::internal::CaptureStdout();
         bool heard = false;

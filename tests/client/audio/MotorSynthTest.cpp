@@ -32,7 +32,7 @@ std::vector<std::int16_t> RenderBlocks(MotorSynth& synth, float speed, int block
     return out;
 }
 
-int Peak(const std::vector<std::int16_t>& samples)
+int MotorPeak(const std::vector<std::int16_t>& samples)
 {
     int peak = 0;
     for (const std::int16_t s : samples)
@@ -244,7 +244,7 @@ TEST(MotorSynthTest, HarmonicsAtTheCeilingEndTheSum)
     MotorSynth b(one, 5);
     const auto threeOut = RenderBlocks(a, 0, 4);
     const auto oneOut = RenderBlocks(b, 0, 4);
-    EXPECT_GT(Peak(oneOut), 20000);
+    EXPECT_GT(MotorPeak(oneOut), 20000);
     for (std::size_t i = 0; i < oneOut.size(); ++i)
         ASSERT_NEAR(threeOut[i] * 3, oneOut[i], 4) << i;
 }
@@ -261,7 +261,7 @@ TEST(MotorSynthTest, OnlyTheProfilesHarmonicsSound)
         for (std::size_t i = 1; i + 1 < out.size(); ++i)
             bend = std::max(bend, std::abs(out[i + 1] - 2 * out[i] + out[i - 1]));
         const double step = 6.283185307179586 * 300.0 * synth.Signature().PitchScale * 1.0035 / 22050.0;
-        const double sineBend = Peak(out) * step * step;
+        const double sineBend = MotorPeak(out) * step * step;
         if (harmonics == 1)
             EXPECT_LT(bend, 1.2 * sineBend + 2);
         else
@@ -300,7 +300,7 @@ TEST(MotorSynthTest, EveryProfileSoundsWithinItsPeak)
             MotorSynth synth(*profile, 0xC0FFEE);
             const auto out = RenderBlocks(synth, speed, 22);
             // The idle drone is quiet but audible.
-            EXPECT_GT(Peak(out), 2000) << profile->Name << " at " << speed;
+            EXPECT_GT(MotorPeak(out), 2000) << profile->Name << " at " << speed;
             const auto clipped =
                 std::count_if(out.begin(), out.end(), [](std::int16_t v) { return v >= 32767 || v <= -32767; });
             // The synthesized voices never reach full scale; the muted rail drones, loud with hiss at

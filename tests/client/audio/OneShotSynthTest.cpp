@@ -16,7 +16,7 @@ namespace {
 
 using Samples = std::vector<std::int16_t>;
 
-int Peak(const Samples& s, std::size_t from = 0, std::size_t to = SIZE_MAX)
+int ShotPeak(const Samples& s, std::size_t from = 0, std::size_t to = SIZE_MAX)
 {
     int peak = 0;
     for (std::size_t i = from; i < std::min(to, s.size()); ++i)
@@ -96,7 +96,7 @@ TEST(OneShotSynthTest, AudibleWithinTheirPeaks)
     for (const Seeded& sound : SeededSounds())
         for (std::uint64_t seed = 0; seed < 24; ++seed) {
             const Samples s = sound.Make(seed * 0x9E3779B97F4A7C15ull);
-            EXPECT_GT(Peak(s), 3000) << sound.Name << " seed " << seed;
+            EXPECT_GT(ShotPeak(s), 3000) << sound.Name << " seed " << seed;
             // The door's hiss may touch full scale on a noise peak now and then (the conversion
             // saturates); the others stay below it.
             const auto clipped =
@@ -109,12 +109,12 @@ TEST(OneShotSynthTest, AudibleWithinTheirPeaks)
         }
     // An opening door's clunk sounds alone before the hiss: two partials of 0.7 and 0.45, x 0.8 x 0.8.
     for (std::uint64_t seed = 0; seed < 24; ++seed)
-        EXPECT_LE(Peak(OneShotSynth::DoorHiss(seed, true), 0, 882), static_cast<int>(1.15 * 0.64 * 32767)) << seed;
+        EXPECT_LE(ShotPeak(OneShotSynth::DoorHiss(seed, true), 0, 882), static_cast<int>(1.15 * 0.64 * 32767)) << seed;
     // The click's envelope starts at 0.6 of full scale and only falls.
     const Samples click = OneShotSynth::UiClick();
-    EXPECT_LE(Peak(click), static_cast<int>(0.6 * 32767));
-    EXPECT_GT(Peak(click), static_cast<int>(0.5 * 32767));
-    EXPECT_LE(Peak(click, 1000), static_cast<int>(0.6 * 32767 * std::exp(-90.0 * 1000 / 22050)) + 1);
+    EXPECT_LE(ShotPeak(click), static_cast<int>(0.6 * 32767));
+    EXPECT_GT(ShotPeak(click), static_cast<int>(0.5 * 32767));
+    EXPECT_LE(ShotPeak(click, 1000), static_cast<int>(0.6 * 32767 * std::exp(-90.0 * 1000 / 22050)) + 1);
 }
 
 TEST(OneShotSynthTest, DoorClunkAndHissOrder)
@@ -126,7 +126,7 @@ TEST(OneShotSynthTest, DoorClunkAndHissOrder)
         // silent, the next ones loud. Until its gate opens at sample 882 only the smooth low
         // partials sound; the hiss's noise shows as large second differences after that.
         EXPECT_EQ(opening[0], 0);
-        EXPECT_GT(Peak(opening, 0, 400), 10000) << seed;
+        EXPECT_GT(ShotPeak(opening, 0, 400), 10000) << seed;
         EXPECT_LT(MaxBend(opening, 1, 882), 400) << seed;
         EXPECT_GT(MaxBend(opening, 1200, 2000), 2000) << seed;
         // A closing door hisses from sample 0 and clunks at sample 8379.
@@ -143,7 +143,7 @@ TEST(OneShotSynthTest, BrakeSquealSwellsFromAndToSilence)
         const Samples s = OneShotSynth::BrakeSqueal(seed);
         const std::size_t n = s.size();
         EXPECT_EQ(s[0], 0);
-        EXPECT_LT(Peak(s, n - 8), 100) << seed;
+        EXPECT_LT(ShotPeak(s, n - 8), 100) << seed;
         EXPECT_GT(Rms(s, n / 2 - 1000, n / 2 + 1000), 10.0 * Rms(s, 0, 200)) << seed;
     }
 }

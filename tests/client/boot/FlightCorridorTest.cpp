@@ -18,20 +18,21 @@ namespace Kestrelmoor::Client {
 namespace {
 
 using Box = FlightCorridor::StructureBox;
-using Cell = std::pair<std::int64_t, std::int64_t>;
+using CorridorCell = std::pair<std::int64_t, std::int64_t>;
 
 TEST(FlightCorridorTest, CorridorCellsAreTheCellsUnderTheLineWithTheirNeighboursEachOnce)
 {
     // A point: its cell and the eight around it, row by row.
-    const std::vector<Cell> around = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    const std::vector<CorridorCell> around = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0},
+                                              {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
     EXPECT_EQ(FlightCorridor::CorridorCells({10, 0, 10}, {10, 0, 10}), around);
     // Just below zero is the cell below: floor, then an arithmetic shift.
-    EXPECT_EQ(FlightCorridor::CorridorCells({-0.5f, 0, -0.5f}, {-0.5f, 0, -0.5f}).front(), Cell(-2, -2));
+    EXPECT_EQ(FlightCorridor::CorridorCells({-0.5f, 0, -0.5f}, {-0.5f, 0, -0.5f}).front(), CorridorCell(-2, -2));
 
     // 1,000 voxels east: cells 0..3 under the line, -1..4 with neighbours, three rows.
     const auto cells = FlightCorridor::CorridorCells({0, 80, 0}, {1000, 20, 0});
     ASSERT_EQ(cells.size(), 18u);
-    EXPECT_EQ(std::set<Cell>(cells.begin(), cells.end()).size(), 18u);
+    EXPECT_EQ(std::set<CorridorCell>(cells.begin(), cells.end()).size(), 18u);
     for (const auto& [x, z] : cells) {
         EXPECT_GE(x, -1);
         EXPECT_LE(x, 4);
@@ -40,7 +41,7 @@ TEST(FlightCorridorTest, CorridorCellsAreTheCellsUnderTheLineWithTheirNeighbours
     }
     // First the start point's nine, then each new cell as the line reaches it.
     EXPECT_TRUE(std::equal(around.begin(), around.end(), cells.begin()));
-    EXPECT_EQ(cells[9], Cell(2, -1));
+    EXPECT_EQ(cells[9], CorridorCell(2, -1));
 }
 
 TEST(FlightCorridorTest, StructureTopsTakeTheHighestBoxUnderEachSampleWithTheMargin)

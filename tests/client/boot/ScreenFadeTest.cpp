@@ -9,7 +9,7 @@ namespace {
 
 // One tick of a scripted fade: at `Now` with `Ready`, the tick's result, then the state and the
 // darkness right after it.
-struct Step {
+struct FadeStep {
     double Now;
     bool Ready;
     std::int32_t Result;
@@ -17,9 +17,9 @@ struct Step {
     float Alpha;
 };
 
-void RunFade(ScreenFade& fade, const std::vector<Step>& steps)
+void RunFade(ScreenFade& fade, const std::vector<FadeStep>& steps)
 {
-    for (const Step& s : steps) {
+    for (const FadeStep& s : steps) {
         SCOPED_TRACE(s.Now);
         EXPECT_EQ(fade.Tick(s.Now, s.Ready), s.Result);
         EXPECT_EQ(fade.CurrentState(), s.State);

@@ -16,14 +16,14 @@ GamepadDevice Pad(std::int32_t id, std::string name)
     return pad;
 }
 
-struct Fixture {
+struct GamepadAttachmentFixture {
     std::vector<std::string> Toasts;
     GamepadAttachment Pads{[this](std::string_view text) { Toasts.emplace_back(text); }};
 };
 
 TEST(GamepadAttachmentTest, OneGamepadAtATimeAndTheNextTakesOverWhenItGoes)
 {
-    Fixture f;
+    GamepadAttachmentFixture f;
     const GamepadDevice first = Pad(0, "Pad One");
     const GamepadDevice second = Pad(3, "Pad Two");
     testing::internal::CaptureStdout();
@@ -61,7 +61,7 @@ TEST(GamepadAttachmentTest, OneGamepadAtATimeAndTheNextTakesOverWhenItGoes)
 
 TEST(GamepadAttachmentTest, PollHandsOutTheButtonsThatWentDown)
 {
-    Fixture f;
+    GamepadAttachmentFixture f;
     testing::internal::CaptureStdout();
     f.Pads.Attach(Pad(1, "P"));
     testing::internal::GetCapturedStdout();

@@ -13,8 +13,8 @@ namespace {
 using Protocol::Messages::InteractVerb;
 using Point = TouchControls::TouchPoint;
 
-constexpr float W = 1600.0f;
-constexpr float H = 900.0f;
+constexpr float ControlsW = 1600.0f;
+constexpr float ControlsH = 900.0f;
 
 const TouchControls::Button* Find(const TouchControls& controls, std::string_view label)
 {
@@ -47,7 +47,7 @@ TEST(TouchControlsTest, LayoutOfA1600By900Framebuffer)
     TouchControls controls;
     controls.ContextLabel = "EXIT";
     controls.LiftControlsShown = true;
-    controls.Update({}, W, H);
+    controls.Update({}, ControlsW, ControlsH);
     ASSERT_EQ(controls.Buttons().size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -65,11 +65,11 @@ TEST(TouchControlsTest, LayoutOfA1600By900Framebuffer)
 
     // Without the context button "DN" keeps its own place above JUMP; without the lift nothing of it shows.
     controls.ContextLabel.reset();
-    controls.Update({}, W, H);
+    controls.Update({}, ControlsW, ControlsH);
     EXPECT_NEAR(Find(controls, "DN")->Center.x, 1456.0f, 1e-3f);
     EXPECT_NEAR(Find(controls, "DN")->Center.y, 464.04f, 1e-3f);
     controls.LiftControlsShown = false;
-    controls.Update({}, W, H);
+    controls.Update({}, ControlsW, ControlsH);
     EXPECT_EQ(Find(controls, "DN"), nullptr);
     EXPECT_EQ(Find(controls, "UP"), nullptr);
     EXPECT_EQ(controls.Buttons().size(), 6u);
@@ -77,11 +77,12 @@ TEST(TouchControlsTest, LayoutOfA1600By900Framebuffer)
 
 TEST(TouchControlsTest, ReservedZoneCoversTheCluster)
 {
-    const TouchControls::Zone wide = TouchControls::ReservedBottomRightZone(W, H);
+    const TouchControls::Zone wide = TouchControls::ReservedBottomRightZone(ControlsW, ControlsH);
     EXPECT_NEAR(wide.Top, 312.84f, 1e-3f);
     EXPECT_NEAR(wide.Left, 1130.92f, 1e-3f);
     // Every button of the cluster lies inside the zone, whatever the shape of the framebuffer.
-    for (const auto& [w, h] : {std::pair{W, H}, std::pair{800.0f, 1400.0f}, std::pair{2560.0f, 600.0f}}) {
+    for (const auto& [w, h] :
+         {std::pair{ControlsW, ControlsH}, std::pair{800.0f, 1400.0f}, std::pair{2560.0f, 600.0f}}) {
         TouchControls controls;
         controls.ContextLabel = "EXIT";
         controls.LiftControlsShown = true;
@@ -103,16 +104,16 @@ TEST(TouchControlsTest, ContactsTakeTheirRoleByWhereTheyGoDown)
         bool Stick, Look;
     };
     const Case cases[] = {
-        {0.40f * W, 0.30f * H, false, false}, // upper left: neither
-        {0.40f * W, 0.50f * H, true, false},  // lower left: the stick
-        {0.60f * W, 0.50f * H, false, true},  // lower right: look
-        {0.50f * W, 0.80f * H, false, false}, // the middle band: neither
-        {0.70f * W, 0.20f * H, false, false}, // upper right: neither
+        {0.40f * ControlsW, 0.30f * ControlsH, false, false}, // upper left: neither
+        {0.40f * ControlsW, 0.50f * ControlsH, true, false},  // lower left: the stick
+        {0.60f * ControlsW, 0.50f * ControlsH, false, true},  // lower right: look
+        {0.50f * ControlsW, 0.80f * ControlsH, false, false}, // the middle band: neither
+        {0.70f * ControlsW, 0.20f * ControlsH, false, false}, // upper right: neither
     };
     for (const Case& c : cases) {
         TouchControls controls;
         const Point contact{7, c.X, c.Y};
-        controls.Update(std::span(&contact, 1), W, H);
+        controls.Update(std::span(&contact, 1), ControlsW, ControlsH);
         EXPECT_EQ(controls.StickActive, c.Stick) << c.X << ", " << c.Y;
         EXPECT_EQ(controls.LookActive, c.Look) << c.X << ", " << c.Y;
         if (c.Stick) {
@@ -138,10 +139,10 @@ TEST(TouchControlsTest, StickVectorIsOneUnitPerFullDeflectionWithUpPositive)
         TouchControls controls;
         const glm::vec2 origin{200.0f, 700.0f};
         Point contact{3, origin.x, origin.y};
-        controls.Update(std::span(&contact, 1), W, H);
+        controls.Update(std::span(&contact, 1), ControlsW, ControlsH);
         contact.X += c.Drag.x;
         contact.Y += c.Drag.y;
-        controls.Update(std::span(&contact, 1), W, H);
+        controls.Update(std::span(&contact, 1), ControlsW, ControlsH);
         EXPECT_NEAR(controls.MoveVector.x, c.Move.x, 1e-5f) << c.Drag.x << ", " << c.Drag.y;
         EXPECT_NEAR(controls.MoveVector.y, c.Move.y, 1e-5f) << c.Drag.x << ", " << c.Drag.y;
         EXPECT_EQ(controls.StickCenter, origin);
@@ -149,12 +150,12 @@ TEST(TouchControlsTest, StickVectorIsOneUnitPerFullDeflectionWithUpPositive)
     // The look vector keeps the screen's y: dragging down looks down.
     TouchControls controls;
     Point look{4, 1200.0f, 600.0f};
-    controls.Update(std::span(&look, 1), W, H);
+    controls.Update(std::span(&look, 1), ControlsW, ControlsH);
     look.Y += 45.0f;
-    controls.Update(std::span(&look, 1), W, H);
+    controls.Update(std::span(&look, 1), ControlsW, ControlsH);
     EXPECT_NEAR(controls.LookVector.y, 0.5f, 1e-5f);
     // Lifting releases the stick and its vector.
-    controls.Update({}, W, H);
+    controls.Update({}, ControlsW, ControlsH);
     EXPECT_FALSE(controls.LookActive);
     EXPECT_EQ(controls.LookVector, glm::vec2(0.0f));
     EXPECT_EQ(controls.LookCenter, glm::vec2(1456.0f, 756.0f));
@@ -164,13 +165,13 @@ TEST(TouchControlsTest, ASecondStickContactWaitsUntilTheFirstIsLifted)
 {
     TouchControls controls;
     std::vector<Point> contacts{{1, 200.0f, 700.0f}};
-    controls.Update(contacts, W, H);
+    controls.Update(contacts, ControlsW, ControlsH);
     contacts.push_back({2, 300.0f, 650.0f});
-    controls.Update(contacts, W, H);
+    controls.Update(contacts, ControlsW, ControlsH);
     EXPECT_EQ(controls.StickCenter, glm::vec2(200.0f, 700.0f)); // the first keeps it
 
     contacts.erase(contacts.begin());
-    controls.Update(contacts, W, H);
+    controls.Update(contacts, ControlsW, ControlsH);
     // The second was unassigned, so it is tested again and now takes the stick where it stands.
     EXPECT_TRUE(controls.StickActive);
     EXPECT_EQ(controls.StickCenter, glm::vec2(300.0f, 650.0f));
@@ -179,16 +180,16 @@ TEST(TouchControlsTest, ASecondStickContactWaitsUntilTheFirstIsLifted)
 TEST(TouchControlsTest, RolesAndClaimsSurviveSlidingOverButtons)
 {
     TouchControls controls;
-    controls.Update({}, W, H);
+    controls.Update({}, ControlsW, ControlsH);
     const glm::vec2 e = Find(controls, "E")->Center;
     const glm::vec2 jump = Find(controls, "JUMP")->Center;
 
     // A look contact slides onto E: it keeps looking and taps nothing.
     Point look{1, 1200.0f, 800.0f};
-    controls.Update(std::span(&look, 1), W, H);
+    controls.Update(std::span(&look, 1), ControlsW, ControlsH);
     look.X = e.x;
     look.Y = e.y;
-    controls.Update(std::span(&look, 1), W, H);
+    controls.Update(std::span(&look, 1), ControlsW, ControlsH);
     EXPECT_TRUE(controls.LookActive);
     EXPECT_TRUE(controls.VerbQueue.empty());
 
@@ -196,31 +197,31 @@ TEST(TouchControlsTest, RolesAndClaimsSurviveSlidingOverButtons)
     // it moves onto, once: the claim holds until it is lifted.
     Point loose{2, 700.0f, 100.0f};
     std::vector<Point> contacts{look, loose};
-    controls.Update(contacts, W, H);
+    controls.Update(contacts, ControlsW, ControlsH);
     EXPECT_TRUE(controls.VerbQueue.empty());
     contacts[1].X = e.x + 5.0f;
     contacts[1].Y = e.y;
-    controls.Update(contacts, W, H);
-    controls.Update(contacts, W, H);
+    controls.Update(contacts, ControlsW, ControlsH);
+    controls.Update(contacts, ControlsW, ControlsH);
     EXPECT_EQ(controls.VerbQueue, std::vector<InteractVerb>{InteractVerb::Talk});
     EXPECT_FALSE(Find(controls, "E")->Pressed); // a claimed contact presses nothing
     contacts[1].X = jump.x;
     contacts[1].Y = jump.y;
-    controls.Update(contacts, W, H);
+    controls.Update(contacts, ControlsW, ControlsH);
     EXPECT_FALSE(controls.JumpHeld); // still claimed
 
     // Lifted and put down again on JUMP: held (not claimed) while it stays.
     contacts.pop_back();
-    controls.Update(contacts, W, H);
+    controls.Update(contacts, ControlsW, ControlsH);
     contacts.push_back({2, jump.x, jump.y});
-    controls.Update(contacts, W, H);
+    controls.Update(contacts, ControlsW, ControlsH);
     EXPECT_TRUE(controls.JumpHeld);
     EXPECT_TRUE(Find(controls, "JUMP")->Pressed);
-    controls.Update(contacts, W, H);
+    controls.Update(contacts, ControlsW, ControlsH);
     EXPECT_TRUE(controls.JumpHeld);
     EXPECT_TRUE(Find(controls, "JUMP")->Pressed);
     contacts.pop_back();
-    controls.Update(contacts, W, H);
+    controls.Update(contacts, ControlsW, ControlsH);
     EXPECT_FALSE(controls.JumpHeld);
 }
 
@@ -239,10 +240,10 @@ TEST(TouchControlsTest, TapsOfEveryButton)
         TouchControls controls;
         controls.ContextLabel = "EXIT";
         controls.LiftControlsShown = true;
-        controls.Update({}, W, H);
+        controls.Update({}, ControlsW, ControlsH);
         const glm::vec2 at = Find(controls, c.Label)->Center;
         const Point tap{9, at.x, at.y};
-        controls.Update(std::span(&tap, 1), W, H);
+        controls.Update(std::span(&tap, 1), ControlsW, ControlsH);
         for (const Case& other : cases)
             EXPECT_EQ(controls.*(other.Tap), &other == &c) << c.Label << " tapped, " << other.Label << " read";
         EXPECT_TRUE(Find(controls, c.Label)->Pressed) << c.Label;
@@ -251,13 +252,13 @@ TEST(TouchControlsTest, TapsOfEveryButton)
 
     // The verbs queue in tap order, one per contact.
     TouchControls controls;
-    controls.Update({}, W, H);
+    controls.Update({}, ControlsW, ControlsH);
     std::vector<Point> contacts;
     std::int32_t id = 0;
     for (const std::string_view label : {"F", "E", "B"}) {
         const glm::vec2 at = Find(controls, label)->Center;
         contacts.push_back({++id, at.x, at.y});
-        controls.Update(contacts, W, H);
+        controls.Update(contacts, ControlsW, ControlsH);
     }
     EXPECT_EQ(controls.VerbQueue,
               (std::vector<InteractVerb>{InteractVerb::Steal, InteractVerb::Talk, InteractVerb::Trade}));

@@ -1,7 +1,6 @@
 #include "client/map/MapDataLayer.hpp"
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -13,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/map/Eventually.hpp"
 #include "client/map/MapPois.hpp"
 #include "fixtures/FakeZoneQuery.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
@@ -27,6 +27,7 @@ namespace Kestrelmoor::Client {
 namespace {
 
 using Core::Worlds::VoxelCoord;
+using Tests::Eventually;
 using WorldGen::Structures::BuildingArchetype;
 using Points = std::vector<VoxelCoord>;
 
@@ -119,18 +120,6 @@ WorldGen::Transit::TransitLinePtr Loop(std::int64_t id, Points points, std::vect
     line->Stops = list;
     line->Name = std::move(name);
     return line;
-}
-
-template <typename Fn>
-bool Eventually(Fn condition)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 TEST(MapDataLayerTest, NearbyRailStationsMergeIntoHubs)

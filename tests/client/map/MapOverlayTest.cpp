@@ -28,21 +28,21 @@ using Tests::TextsOf;
 using Tests::VerticesOf;
 using WorldGen::Structures::BuildingArchetype;
 
-constexpr float W = 640.0f;
-constexpr float H = 360.0f;
+constexpr float OverlayW = 640.0f;
+constexpr float OverlayH = 360.0f;
 
 // World voxels of a screen point of the 640 x 360 map centred on the origin at zoom 1.
 double Wx(float sx)
 {
-    return (sx - W / 2.0f) * 4.0;
+    return (sx - OverlayW / 2.0f) * 4.0;
 }
 double Wz(float sy)
 {
-    return (sy - H / 2.0f) * 4.0;
+    return (sy - OverlayH / 2.0f) * 4.0;
 }
 
 // Vertices of exactly that colour.
-std::size_t CountColor(const HudBatch& batch, const glm::vec4& color)
+std::size_t CountOverlayColor(const HudBatch& batch, const glm::vec4& color)
 {
     std::size_t n = 0;
     for (const Tests::BatchVertex& v : VerticesOf(batch))
@@ -51,7 +51,7 @@ std::size_t CountColor(const HudBatch& batch, const glm::vec4& color)
     return n;
 }
 
-bool HasText(const HudBatch& batch, float scale, const std::string& text)
+bool HasOverlayText(const HudBatch& batch, float scale, const std::string& text)
 {
     const std::vector<std::string> texts = TextsOf(batch, scale);
     return std::find(texts.begin(), texts.end(), text) != texts.end();
@@ -106,7 +106,7 @@ TEST(MapOverlayTest, TouchGesturesTapLongPressAndDrag)
         Map map;
         map->Open({0.0f, 0.0f, 0.0f});
         for (const Frame& frame : c.Frames)
-            map->UpdateTouch(frame.Points, W, H, frame.Time);
+            map->UpdateTouch(frame.Points, OverlayW, OverlayH, frame.Time);
         EXPECT_FALSE(map->HasPendingLongPress()) << c.Name;
         const std::optional<glm::vec2> tap = map->TakePendingTap();
         EXPECT_EQ(tap.has_value(), c.Tap) << c.Name;
@@ -121,14 +121,14 @@ TEST(MapOverlayTest, TouchGesturesTapLongPressAndDrag)
     hold->Open({0.0f, 0.0f, 0.0f});
     int presses = 0;
     for (int i = 0; i <= 50; ++i) {
-        hold->UpdateTouch(std::vector<P>{{7, 200, 150}}, W, H, i * 0.1);
+        hold->UpdateTouch(std::vector<P>{{7, 200, 150}}, OverlayW, OverlayH, i * 0.1);
         if (const std::optional<glm::vec2> press = hold->TakePendingLongPress()) {
             ++presses;
             EXPECT_EQ(*press, glm::vec2(200.0f, 150.0f));
             EXPECT_EQ(i, 8);
         }
     }
-    hold->UpdateTouch({}, W, H, 5.1);
+    hold->UpdateTouch({}, OverlayW, OverlayH, 5.1);
     EXPECT_EQ(presses, 1);
     EXPECT_FALSE(hold->HasPendingTap());
     EXPECT_FALSE(hold->Detached);
@@ -136,9 +136,9 @@ TEST(MapOverlayTest, TouchGesturesTapLongPressAndDrag)
     // A drag pans from its first move; the world follows the finger.
     Map drag;
     drag->Open({0.0f, 0.0f, 0.0f});
-    drag->UpdateTouch(std::vector<P>{{3, 100, 100}}, W, H, 0.0);
+    drag->UpdateTouch(std::vector<P>{{3, 100, 100}}, OverlayW, OverlayH, 0.0);
     EXPECT_FALSE(drag->Detached);
-    drag->UpdateTouch(std::vector<P>{{3, 102, 99}}, W, H, 0.02);
+    drag->UpdateTouch(std::vector<P>{{3, 102, 99}}, OverlayW, OverlayH, 0.02);
     EXPECT_TRUE(drag->Detached);
     EXPECT_EQ(drag->View().CenterX, -8.0);
     EXPECT_EQ(drag->View().CenterZ, 4.0);
@@ -146,7 +146,7 @@ TEST(MapOverlayTest, TouchGesturesTapLongPressAndDrag)
     drag->Open({500.0f, 0.0f, -500.0f});
     EXPECT_FALSE(drag->Detached);
     EXPECT_EQ(drag->View().CenterX, 500.0);
-    drag->UpdateTouch({}, W, H, 0.1);
+    drag->UpdateTouch({}, OverlayW, OverlayH, 0.1);
     EXPECT_FALSE(drag->HasPendingTap());
 }
 
@@ -156,7 +156,8 @@ TEST(MapOverlayTest, PinchZoomsOneStepPastThirtyPercentAndTakesTheNewReference)
     Map map;
     map->Open({0.0f, 0.0f, 0.0f});
     const auto pinch = [&](float d, double t) {
-        map->UpdateTouch(std::vector<P>{{1, 320.0f - d / 2.0f, 180.0f}, {2, 320.0f + d / 2.0f, 180.0f}}, W, H, t);
+        map->UpdateTouch(std::vector<P>{{1, 320.0f - d / 2.0f, 180.0f}, {2, 320.0f + d / 2.0f, 180.0f}}, OverlayW,
+                         OverlayH, t);
         return map->View().Zoom;
     };
     EXPECT_EQ(pinch(100.0f, 0.0), 1);
@@ -167,8 +168,8 @@ TEST(MapOverlayTest, PinchZoomsOneStepPastThirtyPercentAndTakesTheNewReference)
     EXPECT_EQ(pinch(171.0f, 0.4), 3);
     EXPECT_EQ(pinch(131.0f, 0.5), 2);
     // Lifting the fingers drops the reference: the next pinch starts afresh.
-    map->UpdateTouch({}, W, H, 0.6);
-    map->UpdateTouch({}, W, H, 0.7);
+    map->UpdateTouch({}, OverlayW, OverlayH, 0.6);
+    map->UpdateTouch({}, OverlayW, OverlayH, 0.7);
     EXPECT_EQ(pinch(40.0f, 0.8), 2);
     EXPECT_EQ(pinch(30.0f, 0.9), 1);
 }
@@ -189,18 +190,18 @@ TEST(MapOverlayTest, LabelsYieldOnStrictOverlapButStationsNeverDo)
         {static_cast<std::int64_t>(Wx(300)), static_cast<std::int64_t>(Wz(211)), "Gamma", false},
     };
     TestBatch batch;
-    map->DrawTransit(batch, W, H, snapshot.get());
+    map->DrawTransit(batch, OverlayW, OverlayH, snapshot.get());
     const std::vector<std::string> labels = TextsOf(batch, 1.5f);
     EXPECT_EQ(labels, (std::vector<std::string>{"ONE", "TWO", "ALPHA", "GAMMA"}));
     // One dot per town drawn, six vertices each.
-    EXPECT_EQ(CountColor(batch, {0.92f, 0.9f, 0.82f, 0.95f}), 12u);
+    EXPECT_EQ(CountOverlayColor(batch, {0.92f, 0.9f, 0.82f, 0.95f}), 12u);
     EXPECT_EQ(map->PlacedLabels().size(), 4u);
     EXPECT_EQ(map->PlacedLabels()[2], (MapOverlay::LabelRect{304.0f, 193.0f, 353.0f, 204.0f}));
     // A town more than 20 pixels off screen is skipped before it claims a label.
     snapshot->Towns = {{static_cast<std::int64_t>(Wx(-21)), 0, "Far", false}};
     TestBatch far;
-    map->DrawTransit(far, W, H, snapshot.get());
-    EXPECT_FALSE(HasText(far, 1.5f, "FAR"));
+    map->DrawTransit(far, OverlayW, OverlayH, snapshot.get());
+    EXPECT_FALSE(HasOverlayText(far, 1.5f, "FAR"));
     EXPECT_EQ(map->PlacedLabels().size(), 2u);
 }
 
@@ -234,17 +235,17 @@ TEST(MapOverlayTest, ZoomZeroHidesStopsAndLettersAndShortensMalls)
             p.Z = static_cast<std::int64_t>(static_cast<double>(p.Z) * k);
         }
         TestBatch batch;
-        map->DrawTransit(batch, W, H, scaled.get());
+        map->DrawTransit(batch, OverlayW, OverlayH, scaled.get());
         const float x = 200.0f;
         const float y = 180.0f;
         EXPECT_TRUE(HasQuad(batch, x - c.Half, y - c.Half, 2 * c.Half, 2 * c.Half, MapPalette::Rail)) << c.Zoom;
-        EXPECT_EQ(HasText(batch, 1.0f, "R"), c.Letters) << c.Zoom;
-        EXPECT_EQ(CountColor(batch, MapPalette::Bus) > 0, c.Bus) << c.Zoom;
-        EXPECT_EQ(CountColor(batch, MapPalette::Metro) > 0, c.Metro) << c.Zoom;
-        EXPECT_EQ(HasText(batch, 1.5f, "CENTRAL"), c.StationLabel) << c.Zoom;
-        EXPECT_TRUE(HasText(batch, 1.5f, c.MallLabel)) << c.Zoom;
+        EXPECT_EQ(HasOverlayText(batch, 1.0f, "R"), c.Letters) << c.Zoom;
+        EXPECT_EQ(CountOverlayColor(batch, MapPalette::Bus) > 0, c.Bus) << c.Zoom;
+        EXPECT_EQ(CountOverlayColor(batch, MapPalette::Metro) > 0, c.Metro) << c.Zoom;
+        EXPECT_EQ(HasOverlayText(batch, 1.5f, "CENTRAL"), c.StationLabel) << c.Zoom;
+        EXPECT_TRUE(HasOverlayText(batch, 1.5f, c.MallLabel)) << c.Zoom;
         // The bus stop's label only from zoom 3.
-        EXPECT_EQ(HasText(batch, 1.5f, "ELM"), c.Zoom > 2) << c.Zoom;
+        EXPECT_EQ(HasOverlayText(batch, 1.5f, "ELM"), c.Zoom > 2) << c.Zoom;
     }
 }
 
@@ -288,10 +289,10 @@ TEST(MapOverlayTest, EdgeArrowsPointAtTheNearestPointsOfInterestOffScreen)
         snapshot->Malls = c.Malls;
         snapshot->Crowns = c.Crowns;
         TestBatch batch;
-        map->DrawTransit(batch, W, H, snapshot.get());
+        map->DrawTransit(batch, OverlayW, OverlayH, snapshot.get());
         // Two lines of six vertices per arrow.
-        EXPECT_EQ(CountColor(batch, mallArrow), c.MallArrows * 12) << c.Name;
-        EXPECT_EQ(CountColor(batch, crownArrow), c.CrownArrows * 12) << c.Name;
+        EXPECT_EQ(CountOverlayColor(batch, mallArrow), c.MallArrows * 12) << c.Name;
+        EXPECT_EQ(CountOverlayColor(batch, crownArrow), c.CrownArrows * 12) << c.Name;
     }
 
     // The label: the kind and the distance from the view centre in kilometres, near the arrow.
@@ -299,12 +300,12 @@ TEST(MapOverlayTest, EdgeArrowsPointAtTheNearestPointsOfInterestOffScreen)
     auto snapshot = EmptySnapshot();
     snapshot->Malls = {PoiAt(320 + 500, 180, BuildingArchetype::Mall)}; // 2000 voxels east
     TestBatch batch;
-    map->DrawTransit(batch, W, H, snapshot.get());
+    map->DrawTransit(batch, OverlayW, OverlayH, snapshot.get());
     const std::vector<Tests::TextRun> runs = Tests::TextRunsOf(batch, 1.5f);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].Text, "MALL 0.5KM");
     // Edge point x = 320 + 294 = 614; the label (90 px) is pulled inside the right edge.
-    EXPECT_FLOAT_EQ(runs[0].X, W - 90.0f - 4.0f);
+    EXPECT_FLOAT_EQ(runs[0].X, OverlayW - 90.0f - 4.0f);
     EXPECT_FLOAT_EQ(runs[0].Y, 176.0f);
 }
 
@@ -316,9 +317,9 @@ TEST(MapOverlayTest, MarksAtTheEdgeFadeTheWaypointKeepsItsLabelAndPinsLoseTheirs
                     {12, Scene::QuestMarkKind::Collect, -100000, 0},
                     {13, Scene::QuestMarkKind::None, 0, 0}};
     TestBatch pins;
-    map->DrawQuestPins(pins, W, H, quests);
-    EXPECT_TRUE(HasText(pins, 1.5f, "QUEST GIVER"));
-    EXPECT_FALSE(HasText(pins, 1.5f, "PICKUP"));
+    map->DrawQuestPins(pins, OverlayW, OverlayH, quests);
+    EXPECT_TRUE(HasOverlayText(pins, 1.5f, "QUEST GIVER"));
+    EXPECT_FALSE(HasOverlayText(pins, 1.5f, "PICKUP"));
     EXPECT_TRUE(HasQuad(pins, 93.0f, 173.0f, 14.0f, 14.0f, {0.0f, 0.0f, 0.0f, 0.85f}));
     // The edge pin, clamped to x 24 and drawn at 0.6.
     EXPECT_TRUE(HasQuad(pins, 17.0f, 173.0f, 14.0f, 14.0f, {0.0f, 0.0f, 0.0f, 0.85f * 0.6f}));
@@ -328,14 +329,14 @@ TEST(MapOverlayTest, MarksAtTheEdgeFadeTheWaypointKeepsItsLabelAndPinsLoseTheirs
     WaypointState waypoint;
     waypoint.Set(4000.0, 0.0); // 1000 pixels east
     TestBatch edge;
-    map->DrawWaypoint(edge, W, H, waypoint, player);
-    EXPECT_EQ(CountColor(edge, {1.0f, 0.25f, 0.9f, 0.5f}), 6u);
-    EXPECT_TRUE(HasText(edge, 1.5f, "WPT 1.0KM"));
+    map->DrawWaypoint(edge, OverlayW, OverlayH, waypoint, player);
+    EXPECT_EQ(CountOverlayColor(edge, {1.0f, 0.25f, 0.9f, 0.5f}), 6u);
+    EXPECT_TRUE(HasOverlayText(edge, 1.5f, "WPT 1.0KM"));
     waypoint.Set(40.0, 0.0);
     TestBatch near;
-    map->DrawWaypoint(near, W, H, waypoint, player);
-    EXPECT_EQ(CountColor(near, {1.0f, 0.25f, 0.9f, 1.0f}), 6u);
-    EXPECT_TRUE(HasText(near, 1.5f, "WPT 10M"));
+    map->DrawWaypoint(near, OverlayW, OverlayH, waypoint, player);
+    EXPECT_EQ(CountOverlayColor(near, {1.0f, 0.25f, 0.9f, 1.0f}), 6u);
+    EXPECT_TRUE(HasOverlayText(near, 1.5f, "WPT 10M"));
 }
 
 TEST(MapOverlayTest, ScaleBarShowsTheLongestRoundLengthUpTo260Pixels)
@@ -350,35 +351,36 @@ TEST(MapOverlayTest, ScaleBarShowsTheLongestRoundLengthUpTo260Pixels)
         Map map;
         map->View().SetZoom(c.Zoom);
         TestBatch batch;
-        map->DrawChrome(batch, W, H, nullptr);
-        const float e = H - 34.0f;
-        EXPECT_TRUE(HasQuad(batch, W - c.Length - 12.0f, e - 22.0f, c.Length, 3.0f, {1.0f, 1.0f, 1.0f, 0.9f}))
+        map->DrawChrome(batch, OverlayW, OverlayH, nullptr);
+        const float e = OverlayH - 34.0f;
+        EXPECT_TRUE(HasQuad(batch, OverlayW - c.Length - 12.0f, e - 22.0f, c.Length, 3.0f, {1.0f, 1.0f, 1.0f, 0.9f}))
             << c.Zoom;
-        EXPECT_TRUE(HasText(batch, 1.5f, c.Label)) << c.Zoom;
+        EXPECT_TRUE(HasOverlayText(batch, 1.5f, c.Label)) << c.Zoom;
     }
     // The frame without a data layer: the pattern title, the zone chips and no transit chips; the
     // WATER swatch is the water zone's colour.
     Map map;
     TestBatch batch;
-    map->DrawChrome(batch, W, H, nullptr);
-    EXPECT_TRUE(HasText(batch, 3.0f, "DEV PATTERN - TERRAIN + ROADS ONLY"));
-    EXPECT_TRUE(HasQuad(batch, 12.0f, H - 33.0f, 12.0f, 12.0f, {0x2E / 255.0f, 0x7B / 255.0f, 0xD6 / 255.0f, 1.0f}));
-    EXPECT_TRUE(HasText(batch, 2.0f, "BLDG"));
-    EXPECT_FALSE(HasText(batch, 2.0f, "RAIL"));
-    EXPECT_TRUE(HasText(batch, 2.0f, "X 0 Z 0  (0M 0M)"));
+    map->DrawChrome(batch, OverlayW, OverlayH, nullptr);
+    EXPECT_TRUE(HasOverlayText(batch, 3.0f, "DEV PATTERN - TERRAIN + ROADS ONLY"));
+    EXPECT_TRUE(
+        HasQuad(batch, 12.0f, OverlayH - 33.0f, 12.0f, 12.0f, {0x2E / 255.0f, 0x7B / 255.0f, 0xD6 / 255.0f, 1.0f}));
+    EXPECT_TRUE(HasOverlayText(batch, 2.0f, "BLDG"));
+    EXPECT_FALSE(HasOverlayText(batch, 2.0f, "RAIL"));
+    EXPECT_TRUE(HasOverlayText(batch, 2.0f, "X 0 Z 0  (0M 0M)"));
     const std::vector<Tests::TextRun> help = Tests::TextRunsOf(batch, 1.5f);
     ASSERT_FALSE(help.empty());
     // Glyph boxes land on whole pixels.
-    EXPECT_NEAR(help.front().X, W / 2.0f - 382.5f, 0.5f);
+    EXPECT_NEAR(help.front().X, OverlayW / 2.0f - 382.5f, 0.5f);
 
     // With data: the city's name and the transit chips.
     map->UseSnapshot(EmptySnapshot());
     auto named = EmptySnapshot();
     named->CityName = "Osgate";
     TestBatch data;
-    map->DrawChrome(data, W, H, named.get());
-    EXPECT_TRUE(HasText(data, 3.0f, "OSGATE"));
-    EXPECT_TRUE(HasText(data, 2.0f, "FRGHT"));
+    map->DrawChrome(data, OverlayW, OverlayH, named.get());
+    EXPECT_TRUE(HasOverlayText(data, 3.0f, "OSGATE"));
+    EXPECT_TRUE(HasOverlayText(data, 2.0f, "FRGHT"));
 }
 
 TEST(MapOverlayTest, ActorsDrawAsGlyphsExceptThePlayersOwnAndThoseOffScreen)
@@ -402,7 +404,7 @@ TEST(MapOverlayTest, ActorsDrawAsGlyphsExceptThePlayersOwnAndThoseOffScreen)
     place(4, 2, 100000.0, 0.0); // a train far off
     Map map;
     TestBatch batch;
-    map->DrawActors(batch, W, H, scene, 1, 1.0);
+    map->DrawActors(batch, OverlayW, OverlayH, scene, 1, 1.0);
     const std::vector<Tests::BatchVertex> v = VerticesOf(batch);
     // Bus: body (6) and nose (3); car: a square (6).
     ASSERT_EQ(v.size(), 15u);
@@ -411,7 +413,7 @@ TEST(MapOverlayTest, ActorsDrawAsGlyphsExceptThePlayersOwnAndThoseOffScreen)
         if (vertex.Color == glm::vec4(1.0f, 1.0f, 1.0f, 0.9f) && vertex.Pos == glm::vec2(330.0f, 171.0f))
             ++noses;
     EXPECT_EQ(noses, 1u);
-    EXPECT_EQ(CountColor(batch, {1.0f, 1.0f, 0.9f, 0.95f}), 6u);
+    EXPECT_EQ(CountOverlayColor(batch, {1.0f, 1.0f, 0.9f, 0.95f}), 6u);
 }
 
 TEST(MapOverlayTest, ATinyFramebufferDrawsNoClampedMarks)
@@ -430,12 +432,12 @@ TEST(MapOverlayTest, ATinyFramebufferDrawsNoClampedMarks)
     Scene::GameScene scene;
     TestBatch batch;
     map->DrawLayers(batch, 40.0f, 40.0f, {0.0f, 0.0f, 0.0f}, 0.0f, scene, 1, 0.0, &waypoint, &quests);
-    EXPECT_EQ(CountColor(batch, {1.0f, 0.25f, 0.9f, 1.0f}), 0u);
-    EXPECT_EQ(CountColor(batch, {1.0f, 1.0f, 1.0f, 1.0f}), 0u);
-    EXPECT_EQ(CountColor(batch, {0.0f, 0.0f, 0.0f, 0.85f}), 0u);
-    EXPECT_EQ(CountColor(batch, {0.91f, 0.22f, 0.78f, 1.0f}), 0u);
+    EXPECT_EQ(CountOverlayColor(batch, {1.0f, 0.25f, 0.9f, 1.0f}), 0u);
+    EXPECT_EQ(CountOverlayColor(batch, {1.0f, 1.0f, 1.0f, 1.0f}), 0u);
+    EXPECT_EQ(CountOverlayColor(batch, {0.0f, 0.0f, 0.0f, 0.85f}), 0u);
+    EXPECT_EQ(CountOverlayColor(batch, {0.91f, 0.22f, 0.78f, 1.0f}), 0u);
     // The frame itself is still drawn.
-    EXPECT_TRUE(HasText(batch, 3.0f, "KESTRELMOOR"));
+    EXPECT_TRUE(HasOverlayText(batch, 3.0f, "KESTRELMOOR"));
 }
 
 TEST(MapOverlayTest, BorderShadeAndLineFrameTheSquareOnScreen)
@@ -443,23 +445,23 @@ TEST(MapOverlayTest, BorderShadeAndLineFrameTheSquareOnScreen)
     Map map;
     map->SetBorder({0, 0, 400}); // 100 px each way at zoom 1
     TestBatch batch;
-    map->DrawBorderShade(batch, W, H);
+    map->DrawBorderShade(batch, OverlayW, OverlayH);
     const glm::vec4 shade{0.0f, 0.0f, 0.0f, 0.65f};
-    EXPECT_TRUE(HasQuad(batch, 0.0f, 0.0f, W, 80.0f, shade));
-    EXPECT_TRUE(HasQuad(batch, 0.0f, 280.0f, W, 80.0f, shade));
+    EXPECT_TRUE(HasQuad(batch, 0.0f, 0.0f, OverlayW, 80.0f, shade));
+    EXPECT_TRUE(HasQuad(batch, 0.0f, 280.0f, OverlayW, 80.0f, shade));
     EXPECT_TRUE(HasQuad(batch, 0.0f, 80.0f, 220.0f, 200.0f, shade));
     EXPECT_TRUE(HasQuad(batch, 420.0f, 80.0f, 220.0f, 200.0f, shade));
     TestBatch line;
-    map->DrawBorderLine(line, W, H);
-    EXPECT_EQ(CountColor(line, {1.0f, 0.32f, 0.25f, 0.95f}), 24u);
+    map->DrawBorderLine(line, OverlayW, OverlayH);
+    EXPECT_EQ(CountOverlayColor(line, {1.0f, 0.32f, 0.25f, 0.95f}), 24u);
     // Wholly off to the east: no line, and the shade covers everything.
     map->View().Center(10000.0, 0.0);
     TestBatch off;
-    map->DrawBorderLine(off, W, H);
+    map->DrawBorderLine(off, OverlayW, OverlayH);
     EXPECT_EQ(off.VertexCount(), 0u);
     TestBatch offShade;
-    map->DrawBorderShade(offShade, W, H);
-    EXPECT_TRUE(HasQuad(offShade, 0.0f, 80.0f, W, 200.0f, shade));
+    map->DrawBorderShade(offShade, OverlayW, OverlayH);
+    EXPECT_TRUE(HasQuad(offShade, 0.0f, 80.0f, OverlayW, 200.0f, shade));
 }
 
 TEST(MapOverlayTest, RailLinesOutsideTheBorderAreGreyedAndOffScreenSegmentsSkipped)
@@ -478,12 +480,12 @@ TEST(MapOverlayTest, RailLinesOutsideTheBorderAreGreyedAndOffScreenSegmentsSkipp
         {std::make_shared<std::vector<VoxelCoord>>(std::vector<VoxelCoord>{{0, 0, 0}, {40, 0, 0}, {40, 0, 40}}), true,
          -1}};
     TestBatch batch;
-    map->DrawTransit(batch, W, H, snapshot.get());
-    EXPECT_EQ(CountColor(batch, MapPalette::Routes[2]), 6u);
-    EXPECT_EQ(CountColor(batch, {0.42f, 0.42f, 0.48f, 0.45f}), 6u);
-    EXPECT_EQ(CountColor(batch, MapPalette::Rail), 0u);
+    map->DrawTransit(batch, OverlayW, OverlayH, snapshot.get());
+    EXPECT_EQ(CountOverlayColor(batch, MapPalette::Routes[2]), 6u);
+    EXPECT_EQ(CountOverlayColor(batch, {0.42f, 0.42f, 0.48f, 0.45f}), 6u);
+    EXPECT_EQ(CountOverlayColor(batch, MapPalette::Rail), 0u);
     // A closed loop of three points: three segments.
-    EXPECT_EQ(CountColor(batch, MapPalette::Bus), 18u);
+    EXPECT_EQ(CountOverlayColor(batch, MapPalette::Bus), 18u);
 }
 
 TEST(MapOverlayTest, TilesDrawAtTheirCornersOnceBuilt)

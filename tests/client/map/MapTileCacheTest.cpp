@@ -1,7 +1,6 @@
 #include "client/map/MapTileCache.hpp"
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -15,8 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include "client/map/Eventually.hpp"
+
 namespace Kestrelmoor::Client {
 namespace {
+
+using Tests::Eventually;
 
 // Counts uploads and deletions; remembers each texture's image.
 class CountingUploader final : public IMapTileUploader {
@@ -66,20 +69,6 @@ private:
     std::condition_variable m_cv;
     bool m_open = false;
 };
-
-// Polls a condition that background builders will make true; the bound only stops a broken build
-// from hanging the suite.
-template <typename Fn>
-bool Eventually(Fn condition)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 TEST(MapTileCacheTest, AutomaticWorkerCountByProcessors)
 {

@@ -18,43 +18,43 @@ using WorldGen::Structures::BuildingShell;
 using WorldGen::Tiers::RoadGeometry;
 using WorldGen::Tiers::ZoneCellInfo;
 using WorldGen::Tiers::ZoneKind;
-using R = MapTileRasterizer;
+using Raster = MapTileRasterizer;
 
-ZoneCellInfo Cell(ZoneKind kind, std::uint8_t roads = 0)
+ZoneCellInfo CellInfo(ZoneKind kind, std::uint8_t roads = 0)
 {
     return ZoneCellInfo{.Kind = kind, .Seed = 7, .RoadEdges = roads};
 }
 
-std::int32_t CountColor(const MapTileImage& image, std::uint32_t color)
+std::int32_t CountTileColor(const MapTileImage& image, std::uint32_t color)
 {
     std::int32_t n = 0;
     for (std::int32_t i = 0; i < MapTilePixels; ++i)
         for (std::int32_t j = 0; j < MapTilePixels; ++j)
-            n += R::PixelAt(image, j, i) == color ? 1 : 0;
+            n += Raster::PixelAt(image, j, i) == color ? 1 : 0;
     return n;
 }
 
 TEST(MapTileRasterizerTest, PixelsAreStoredRedFirstAndReadBack)
 {
     MapTileImage image{};
-    R::WritePixel(image, 3, 2, 0x11223344u);
+    Raster::WritePixel(image, 3, 2, 0x11223344u);
     const std::size_t at = (3 + 64 * 2) * 4;
     EXPECT_EQ(image[at], 0x11);
     EXPECT_EQ(image[at + 1], 0x22);
     EXPECT_EQ(image[at + 2], 0x33);
     EXPECT_EQ(image[at + 3], 0x44);
-    EXPECT_EQ(R::PixelAt(image, 3, 2), 0x11223344u);
+    EXPECT_EQ(Raster::PixelAt(image, 3, 2), 0x11223344u);
 }
 
 TEST(MapTileRasterizerTest, ColoursOfZonesSurfacesAndShells)
 {
-    EXPECT_EQ(R::BaseColorOf(ZoneKind::Water), 0x2E7BD6FFu);
-    EXPECT_EQ(R::BaseColorOf(ZoneKind::Civic), 0xD8D2C4FFu);
-    EXPECT_EQ(R::BaseColorOf(ZoneKind::Ruins), 0x8A8378FFu);
-    EXPECT_EQ(R::BaseColorOf(static_cast<ZoneKind>(200)), 0x6FAF58FFu);
+    EXPECT_EQ(Raster::BaseColorOf(ZoneKind::Water), 0x2E7BD6FFu);
+    EXPECT_EQ(Raster::BaseColorOf(ZoneKind::Civic), 0xD8D2C4FFu);
+    EXPECT_EQ(Raster::BaseColorOf(ZoneKind::Ruins), 0x8A8378FFu);
+    EXPECT_EQ(Raster::BaseColorOf(static_cast<ZoneKind>(200)), 0x6FAF58FFu);
     const std::uint32_t stone = Core::Voxels::MaterialRegistry::Get(Core::Voxels::MaterialIds::Stone).Rgba;
-    EXPECT_EQ(R::SurfaceColorOf(Core::Voxels::MaterialIds::Stone), stone | 0xFFu);
-    const std::uint32_t dimmed = R::ShellColorOf(Core::Voxels::MaterialIds::Stone);
+    EXPECT_EQ(Raster::SurfaceColorOf(Core::Voxels::MaterialIds::Stone), stone | 0xFFu);
+    const std::uint32_t dimmed = Raster::ShellColorOf(Core::Voxels::MaterialIds::Stone);
     for (int shift : {24, 16, 8})
         EXPECT_EQ((dimmed >> shift) & 0xFFu, ((stone >> shift) & 0xFFu) * 3u / 4u) << shift;
     EXPECT_EQ(dimmed & 0xFFu, 0xFFu);
@@ -62,41 +62,41 @@ TEST(MapTileRasterizerTest, ColoursOfZonesSurfacesAndShells)
 
 TEST(MapTileRasterizerTest, WaterShoreAndRoads)
 {
-    const std::uint32_t park = R::BaseColorOf(ZoneKind::Park);
+    const std::uint32_t park = Raster::BaseColorOf(ZoneKind::Park);
     const auto westHalfWet = [](std::int64_t x, std::int64_t) { return x < 5 * 256 + 128; };
 
     // A water cell is water throughout, with no shore inside it, except where a street runs.
-    const MapTileImage water = R::Rasterize(Cell(ZoneKind::Water), {}, 5, -3, nullptr, nullptr, {});
-    EXPECT_EQ(CountColor(water, R::WaterColor), 64 * 64);
+    const MapTileImage water = Raster::Rasterize(CellInfo(ZoneKind::Water), {}, 5, -3, nullptr, nullptr, {});
+    EXPECT_EQ(CountTileColor(water, Raster::WaterColor), 64 * 64);
     const std::uint8_t ns = RoadGeometry::North | RoadGeometry::South;
-    const MapTileImage bridged = R::Rasterize(Cell(ZoneKind::Water, ns), {}, 5, -3, nullptr, nullptr, {});
+    const MapTileImage bridged = Raster::Rasterize(CellInfo(ZoneKind::Water, ns), {}, 5, -3, nullptr, nullptr, {});
     // Column 32 samples lx = 130, the carriageway: the road shows over the water.
-    EXPECT_EQ(R::PixelAt(bridged, 32, 10), R::SurfaceColorOf(RoadGeometry::Surface(ns, 130, 42)));
-    EXPECT_EQ(R::PixelAt(bridged, 5, 10), R::WaterColor);
-    EXPECT_EQ(CountColor(bridged, R::ShoreColor), 0);
+    EXPECT_EQ(Raster::PixelAt(bridged, 32, 10), Raster::SurfaceColorOf(RoadGeometry::Surface(ns, 130, 42)));
+    EXPECT_EQ(Raster::PixelAt(bridged, 5, 10), Raster::WaterColor);
+    EXPECT_EQ(CountTileColor(bridged, Raster::ShoreColor), 0);
 
     // Land beside water inside the tile turns to shore, one pixel deep.
-    const MapTileImage shore = R::Rasterize(Cell(ZoneKind::Park), {}, 5, 0, nullptr, nullptr, westHalfWet);
-    EXPECT_EQ(R::PixelAt(shore, 31, 7), R::WaterColor);
-    EXPECT_EQ(R::PixelAt(shore, 32, 7), R::ShoreColor);
-    EXPECT_EQ(R::PixelAt(shore, 33, 7), park);
-    EXPECT_EQ(CountColor(shore, R::ShoreColor), 64);
+    const MapTileImage shore = Raster::Rasterize(CellInfo(ZoneKind::Park), {}, 5, 0, nullptr, nullptr, westHalfWet);
+    EXPECT_EQ(Raster::PixelAt(shore, 31, 7), Raster::WaterColor);
+    EXPECT_EQ(Raster::PixelAt(shore, 32, 7), Raster::ShoreColor);
+    EXPECT_EQ(Raster::PixelAt(shore, 33, 7), park);
+    EXPECT_EQ(CountTileColor(shore, Raster::ShoreColor), 64);
 
     // Water only in the neighbouring tile to the west: column 0 is no shore.
     const auto westOfTile = [](std::int64_t x, std::int64_t) { return x < 6 * 256; };
-    const MapTileImage edge = R::Rasterize(Cell(ZoneKind::Park), {}, 6, 0, nullptr, nullptr, westOfTile);
-    EXPECT_EQ(CountColor(edge, park), 64 * 64);
+    const MapTileImage edge = Raster::Rasterize(CellInfo(ZoneKind::Park), {}, 6, 0, nullptr, nullptr, westOfTile);
+    EXPECT_EQ(CountTileColor(edge, park), 64 * 64);
 
     // A street beside water keeps its own colour: only pixels still in the zone colour become shore.
     const std::uint8_t we = RoadGeometry::West | RoadGeometry::East;
     // Rows up to 22 (z = 90) are wet; row 23 (z = 94) is the street's pavement.
     const auto northWet = [](std::int64_t, std::int64_t z) { return z < 94; };
-    const MapTileImage street = R::Rasterize(Cell(ZoneKind::Park, we), {}, 0, 0, nullptr, nullptr, northWet);
-    EXPECT_EQ(R::PixelAt(street, 10, 22), R::WaterColor);
-    EXPECT_EQ(R::PixelAt(street, 10, 23), R::SurfaceColorOf(RoadGeometry::Surface(we, 42, 94)));
+    const MapTileImage street = Raster::Rasterize(CellInfo(ZoneKind::Park, we), {}, 0, 0, nullptr, nullptr, northWet);
+    EXPECT_EQ(Raster::PixelAt(street, 10, 22), Raster::WaterColor);
+    EXPECT_EQ(Raster::PixelAt(street, 10, 23), Raster::SurfaceColorOf(RoadGeometry::Surface(we, 42, 94)));
     EXPECT_NE(RoadGeometry::Surface(we, 42, 94), 0);
-    EXPECT_EQ(CountColor(street, R::ShoreColor), 0);
-    EXPECT_EQ(R::PixelAt(street, 10, 30), R::SurfaceColorOf(RoadGeometry::Surface(we, 42, 122)));
+    EXPECT_EQ(CountTileColor(street, Raster::ShoreColor), 0);
+    EXPECT_EQ(Raster::PixelAt(street, 10, 30), Raster::SurfaceColorOf(RoadGeometry::Surface(we, 42, 122)));
 }
 
 TEST(MapTileRasterizerTest, ShellsAreClippedToTheTileAndEmptyOnesSkipped)
@@ -104,7 +104,7 @@ TEST(MapTileRasterizerTest, ShellsAreClippedToTheTileAndEmptyOnesSkipped)
     // Tile (-1, 2): voxels -256 ... -1 by 512 ... 767.
     const std::int64_t x0 = -256, z0 = 512;
     const std::uint16_t roof = Core::Voxels::MaterialIds::Stone;
-    const std::uint32_t shell = R::ShellColorOf(roof);
+    const std::uint32_t shell = Raster::ShellColorOf(roof);
     struct Case {
         const char* Name;
         WorldGen::Structures::VoxelBox Box;
@@ -121,14 +121,15 @@ TEST(MapTileRasterizerTest, ShellsAreClippedToTheTileAndEmptyOnesSkipped)
     };
     for (const Case& c : cases) {
         const std::vector<BuildingShell> shells{{c.Box, roof, 0}};
-        const MapTileImage image = R::Rasterize(Cell(ZoneKind::Industrial), shells, -1, 2, nullptr, nullptr, {});
+        const MapTileImage image =
+            Raster::Rasterize(CellInfo(ZoneKind::Industrial), shells, -1, 2, nullptr, nullptr, {});
         std::int32_t painted = 0;
         for (std::int32_t i = 0; i < 64; ++i)
             for (std::int32_t j = 0; j < 64; ++j) {
                 const bool expected = j >= c.C0 && j <= c.C1 && i >= c.R0 && i <= c.R1;
-                painted += R::PixelAt(image, j, i) == shell ? 1 : 0;
+                painted += Raster::PixelAt(image, j, i) == shell ? 1 : 0;
                 if (expected) {
-                    EXPECT_EQ(R::PixelAt(image, j, i), shell) << c.Name << " " << j << "," << i;
+                    EXPECT_EQ(Raster::PixelAt(image, j, i), shell) << c.Name << " " << j << "," << i;
                 }
             }
         const std::int32_t area = c.C0 > c.C1 ? 0 : (c.C1 - c.C0 + 1) * (c.R1 - c.R0 + 1);
@@ -138,23 +139,23 @@ TEST(MapTileRasterizerTest, ShellsAreClippedToTheTileAndEmptyOnesSkipped)
     const std::uint16_t other = Core::Voxels::MaterialIds::Asphalt;
     const std::vector<BuildingShell> both{{{x0, 0, z0, x0 + 64, 5, z0 + 64}, roof, 0},
                                           {{x0 + 32, 0, z0 + 32, x0 + 64, 5, z0 + 64}, other, 1}};
-    const MapTileImage layered = R::Rasterize(Cell(ZoneKind::Industrial), both, -1, 2, nullptr, nullptr, {});
-    EXPECT_EQ(R::PixelAt(layered, 2, 2), shell);
-    EXPECT_EQ(R::PixelAt(layered, 10, 10), R::ShellColorOf(other));
+    const MapTileImage layered = Raster::Rasterize(CellInfo(ZoneKind::Industrial), both, -1, 2, nullptr, nullptr, {});
+    EXPECT_EQ(Raster::PixelAt(layered, 2, 2), shell);
+    EXPECT_EQ(Raster::PixelAt(layered, 10, 10), Raster::ShellColorOf(other));
 }
 
 TEST(MapTileRasterizerTest, SurfaceTilesSampleEachPixelCentre)
 {
     std::vector<std::pair<std::int64_t, std::int64_t>> asked;
-    const MapTileImage image = R::RasterizeSurface(-2, 1, [&](std::int64_t x, std::int64_t z) -> std::uint16_t {
+    const MapTileImage image = Raster::RasterizeSurface(-2, 1, [&](std::int64_t x, std::int64_t z) -> std::uint16_t {
         asked.emplace_back(x, z);
         return x < -512 + 128 ? Core::Voxels::MaterialIds::Stone : 0;
     });
     ASSERT_EQ(asked.size(), 4096u);
     EXPECT_EQ(asked.front(), (std::pair<std::int64_t, std::int64_t>{-512 + 2, 256 + 2}));
     EXPECT_EQ(asked[65], (std::pair<std::int64_t, std::int64_t>{-512 + 6, 256 + 6}));
-    EXPECT_EQ(R::PixelAt(image, 0, 0), R::SurfaceColorOf(Core::Voxels::MaterialIds::Stone));
-    EXPECT_EQ(R::PixelAt(image, 40, 0), R::NoSurfaceColor);
+    EXPECT_EQ(Raster::PixelAt(image, 0, 0), Raster::SurfaceColorOf(Core::Voxels::MaterialIds::Stone));
+    EXPECT_EQ(Raster::PixelAt(image, 40, 0), Raster::NoSurfaceColor);
 }
 
 TEST(MapTileRasterizerTest, OrganicCellsDrawTheirOverlayStreets)
@@ -168,13 +169,13 @@ TEST(MapTileRasterizerTest, OrganicCellsDrawTheirOverlayStreets)
             if (!world.StreetPlanner().Verdict(x, z).Organic)
                 continue;
             const ZoneCellInfo zone = world.GetZone(x, z);
-            const MapTileImage organic = R::Rasterize(zone, {}, x, z, &world.StreetPlanner(), nullptr, {});
+            const MapTileImage organic = Raster::Rasterize(zone, {}, x, z, &world.StreetPlanner(), nullptr, {});
             const auto overlay = world.GetOverlay(x * 256, z * 256, 256);
             for (std::int32_t i = 0; i < 64 && !found; ++i)
                 for (std::int32_t j = 0; j < 64 && !found; ++j) {
                     const std::uint16_t s = overlay->SurfaceMaterialAt(x * 256 + 4 * j + 2, z * 256 + 4 * i + 2);
                     if (s != 0) {
-                        EXPECT_EQ(R::PixelAt(organic, j, i), R::SurfaceColorOf(s));
+                        EXPECT_EQ(Raster::PixelAt(organic, j, i), Raster::SurfaceColorOf(s));
                         found = true;
                     }
                 }
@@ -199,8 +200,8 @@ TEST(MapTileRasterizerTest, MegaSitesPaintTheirBlocks)
             // A shell over the whole cell, to be painted over.
             const std::vector<BuildingShell> shells{
                 {{x * 256, 0, z * 256, x * 256 + 256, 10, z * 256 + 256}, Core::Voxels::MaterialIds::Stone, 0}};
-            const MapTileImage plain = R::Rasterize(zone, shells, x, z, nullptr, nullptr, {});
-            const MapTileImage painted = R::Rasterize(zone, shells, x, z, nullptr, &world, {});
+            const MapTileImage plain = Raster::Rasterize(zone, shells, x, z, nullptr, nullptr, {});
+            const MapTileImage painted = Raster::Rasterize(zone, shells, x, z, nullptr, &world, {});
             const bool mall = site.Archetype == BuildingArchetype::Mall;
             const bool crown =
                 site.Archetype == BuildingArchetype::Arcology || site.Archetype == BuildingArchetype::Landmark;
@@ -209,19 +210,19 @@ TEST(MapTileRasterizerTest, MegaSitesPaintTheirBlocks)
                 for (std::int32_t j = 0; j < 64; ++j) {
                     const bool inBlock = j >= site.X * 16 && j < (site.X + site.W) * 16 && i >= site.Z * 16 &&
                                          i < (site.Z + site.D) * 16;
-                    const std::uint32_t expected = !inBlock ? R::PixelAt(plain, j, i)
-                                                   : mall   ? R::MallColor
-                                                   : crown  ? R::CrownColor
-                                                            : R::PixelAt(plain, j, i);
-                    ASSERT_EQ(R::PixelAt(painted, j, i), expected)
+                    const std::uint32_t expected = !inBlock ? Raster::PixelAt(plain, j, i)
+                                                   : mall   ? Raster::MallColor
+                                                   : crown  ? Raster::CrownColor
+                                                            : Raster::PixelAt(plain, j, i);
+                    ASSERT_EQ(Raster::PixelAt(painted, j, i), expected)
                         << x << "," << z << " " << ToString(site.Archetype) << " " << j << "," << i;
                 }
         }
     EXPECT_GT(malls, 0);
     EXPECT_GT(crowns, 0);
     EXPECT_GT(others, 0);
-    EXPECT_EQ(R::MallColor, 0xE838C8FFu);
-    EXPECT_EQ(R::CrownColor, 0xFFA028FFu);
+    EXPECT_EQ(Raster::MallColor, 0xE838C8FFu);
+    EXPECT_EQ(Raster::CrownColor, 0xFFA028FFu);
 }
 
 } // namespace

@@ -7,8 +7,8 @@
 namespace Kestrelmoor::Client {
 namespace {
 
-constexpr float W = 1920.0f;
-constexpr float H = 1080.0f;
+constexpr float ViewW = 1920.0f;
+constexpr float ViewH = 1080.0f;
 
 TEST(MapViewTest, WorldAndScreenMeetAtTheCentreAndScaleByTheZoom)
 {
@@ -18,10 +18,11 @@ TEST(MapViewTest, WorldAndScreenMeetAtTheCentreAndScaleByTheZoom)
     for (const auto& [zoom, vpp] : std::vector<std::pair<int, float>>{{0, 8.0f}, {1, 4.0f}, {2, 2.0f}, {3, 1.0f}}) {
         view.SetZoom(zoom);
         EXPECT_FLOAT_EQ(view.VoxelsPerPixel(), vpp);
-        EXPECT_EQ(view.WorldToScreen(1000.0, -500.0, W, H), glm::vec2(960.0f, 540.0f));
+        EXPECT_EQ(view.WorldToScreen(1000.0, -500.0, ViewW, ViewH), glm::vec2(960.0f, 540.0f));
         // +X right, +Z down.
-        EXPECT_EQ(view.WorldToScreen(1000.0 + vpp * 10.0, -500.0 + vpp * 20.0, W, H), glm::vec2(970.0f, 560.0f));
-        const auto [x, z] = view.ScreenToWorld(970.0f, 560.0f, W, H);
+        EXPECT_EQ(view.WorldToScreen(1000.0 + vpp * 10.0, -500.0 + vpp * 20.0, ViewW, ViewH),
+                  glm::vec2(970.0f, 560.0f));
+        const auto [x, z] = view.ScreenToWorld(970.0f, 560.0f, ViewW, ViewH);
         EXPECT_DOUBLE_EQ(x, 1000.0 + vpp * 10.0);
         EXPECT_DOUBLE_EQ(z, -500.0 + vpp * 20.0);
     }
@@ -46,10 +47,10 @@ TEST(MapViewTest, ZoomAtKeepsThePointUnderTheCursor)
         MapView view;
         view.SetZoom(c.Zoom);
         view.Center(12345.0, -678.0);
-        const auto before = view.ScreenToWorld(c.Sx, c.Sy, W, H);
-        view.ZoomAt(c.Step, c.Sx, c.Sy, W, H);
+        const auto before = view.ScreenToWorld(c.Sx, c.Sy, ViewW, ViewH);
+        view.ZoomAt(c.Step, c.Sx, c.Sy, ViewW, ViewH);
         EXPECT_EQ(view.Zoom, c.Expected);
-        const glm::vec2 after = view.WorldToScreen(before[0], before[1], W, H);
+        const glm::vec2 after = view.WorldToScreen(before[0], before[1], ViewW, ViewH);
         EXPECT_NEAR(after.x, c.Sx, 1e-3) << c.Zoom << " " << c.Step;
         EXPECT_NEAR(after.y, c.Sy, 1e-3) << c.Zoom << " " << c.Step;
     }
@@ -60,7 +61,7 @@ TEST(MapViewTest, ZoomAtKeepsThePointUnderTheCursor)
     clamped.ClampMinX = clamped.ClampMinZ = -100.0;
     clamped.ClampMaxX = clamped.ClampMaxZ = 100.0;
     clamped.Center(90.0, 90.0);
-    clamped.ZoomAt(-1, 1900.0f, 1000.0f, W, H);
+    clamped.ZoomAt(-1, 1900.0f, 1000.0f, ViewW, ViewH);
     EXPECT_EQ(clamped.CenterX, -100.0);
     EXPECT_EQ(clamped.CenterZ, -100.0);
 }

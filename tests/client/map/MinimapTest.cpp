@@ -62,12 +62,12 @@ std::unique_ptr<MinimapRenderer> MakeMinimap(std::shared_ptr<RecordingMinimapDra
         [](std::int64_t, std::int64_t) { return MapTileImage{}; }, nullptr);
 }
 
-std::shared_ptr<const std::vector<VoxelCoord>> Line(std::vector<VoxelCoord> points)
+std::shared_ptr<const std::vector<VoxelCoord>> MinimapLine(std::vector<VoxelCoord> points)
 {
     return std::make_shared<const std::vector<VoxelCoord>>(std::move(points));
 }
 
-std::size_t CountColor(const HudBatch& batch, const glm::vec4& color)
+std::size_t CountMinimapColor(const HudBatch& batch, const glm::vec4& color)
 {
     std::size_t n = 0;
     for (const Tests::BatchVertex& v : Tests::VerticesOf(batch))
@@ -84,7 +84,7 @@ bool HasVertex(const HudBatch& batch, glm::vec2 at, const glm::vec4& color)
     return false;
 }
 
-bool HasText(const HudBatch& batch, const std::string& text)
+bool HasMinimapText(const HudBatch& batch, const std::string& text)
 {
     const std::vector<std::string> texts = Tests::TextsOf(batch, 1.5f);
     return std::find(texts.begin(), texts.end(), text) != texts.end();
@@ -208,9 +208,9 @@ TEST(MinimapTest, CullingFarSegmentsKeepsEveryClippedPiece)
 TEST(MinimapTest, LinesByZoomAndTheScaleLabel)
 {
     auto snapshot = std::make_shared<MapDataLayer::Snapshot>();
-    snapshot->BusLines = {{Line({{-300, 0, 50}, {300, 0, 50}}), false, -1}};
-    snapshot->SubwayLines = {{Line({{50, 0, -300}, {50, 0, 300}}), false, -1}};
-    snapshot->RailLines = {{Line({{-300, 0, -30}, {300, 0, -30}}), false, -1}};
+    snapshot->BusLines = {{MinimapLine({{-300, 0, 50}, {300, 0, 50}}), false, -1}};
+    snapshot->SubwayLines = {{MinimapLine({{50, 0, -300}, {50, 0, 300}}), false, -1}};
+    snapshot->RailLines = {{MinimapLine({{-300, 0, -30}, {300, 0, -30}}), false, -1}};
     struct Case {
         std::int32_t Zoom;
         bool Bus, Metro;
@@ -228,11 +228,11 @@ TEST(MinimapTest, LinesByZoomAndTheScaleLabel)
         minimap->View().SetZoomIndex(c.Zoom);
         TestBatch batch;
         minimap->DrawLayers(batch, Panel, {0.0f, 0.0f, 0.0f}, 0.0f, scene, 0, 0.0, nullptr);
-        EXPECT_EQ(CountColor(batch, MapPalette::Bus) > 0, c.Bus) << c.Zoom;
-        EXPECT_EQ(CountColor(batch, MapPalette::Metro) > 0, c.Metro) << c.Zoom;
-        EXPECT_GT(CountColor(batch, MapPalette::Rail), 0u) << c.Zoom;
+        EXPECT_EQ(CountMinimapColor(batch, MapPalette::Bus) > 0, c.Bus) << c.Zoom;
+        EXPECT_EQ(CountMinimapColor(batch, MapPalette::Metro) > 0, c.Metro) << c.Zoom;
+        EXPECT_GT(CountMinimapColor(batch, MapPalette::Rail), 0u) << c.Zoom;
         EXPECT_EQ(minimap->ScaleLabel(), c.Label);
-        EXPECT_TRUE(HasText(batch, c.Label)) << c.Zoom;
+        EXPECT_TRUE(HasMinimapText(batch, c.Label)) << c.Zoom;
         minimap->Dispose();
     }
 }
@@ -261,7 +261,7 @@ TEST(MinimapTest, StopsShowAtEveryZoomInsideTheRim)
     EXPECT_TRUE(has(Centre.x - 40.0f, Centre.y, 2.5f, MapPalette::Metro));
     EXPECT_TRUE(has(Centre.x, Centre.y - 40.0f, 3.0f, MapPalette::Rail));
     // 475 voxels south is 118.75 px from the centre, beyond 120 - 2: skipped.
-    EXPECT_EQ(CountColor(batch, MapPalette::Bus), 6u);
+    EXPECT_EQ(CountMinimapColor(batch, MapPalette::Bus), 6u);
     minimap->Dispose();
 }
 
@@ -280,15 +280,15 @@ TEST(MinimapTest, AFarWaypointSitsHalfTransparentOnTheRim)
     const glm::vec2 p = Centre + glm::vec2(0.6f, -0.8f) * 110.0f;
     EXPECT_TRUE(HasVertex(batch, {p.x, p.y - 8.0f}, rim));
     EXPECT_TRUE(HasVertex(batch, {p.x + 7.0f, p.y}, rim));
-    EXPECT_EQ(CountColor(batch, full), 0u);
-    EXPECT_TRUE(HasText(batch, "WPT 5.0KM"));
+    EXPECT_EQ(CountMinimapColor(batch, full), 0u);
+    EXPECT_TRUE(HasMinimapText(batch, "WPT 5.0KM"));
 
     // 100 voxels east at zoom 1 is 50 px: inside, at its own place, opaque.
     waypoint.Set(100.0, 0.0);
     TestBatch near;
     minimap->DrawLayers(near, Panel, {0.0f, 0.0f, 0.0f}, 0.0f, scene, 0, 0.0, &waypoint);
     EXPECT_TRUE(HasVertex(near, {Centre.x + 50.0f, Centre.y - 8.0f}, full));
-    EXPECT_TRUE(HasText(near, "WPT 25M"));
+    EXPECT_TRUE(HasMinimapText(near, "WPT 25M"));
     minimap->Dispose();
 }
 

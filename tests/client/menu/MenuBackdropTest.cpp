@@ -18,7 +18,7 @@ using TestFixtures::FixtureRailNetwork;
 using TestFixtures::MakeRailRoute;
 using TestFixtures::MakeSquareLoop;
 
-Simulation::RailStation Station(std::int32_t id, std::int64_t x, std::int64_t z)
+Simulation::RailStation BackdropStation(std::int32_t id, std::int64_t x, std::int64_t z)
 {
     Simulation::RailStation s;
     s.Id = id;
@@ -29,15 +29,15 @@ Simulation::RailStation Station(std::int32_t id, std::int64_t x, std::int64_t z)
 
 // Two stations 100 and 3000 voxels east of the origin, a third far to the north; a trunk line
 // between the first two listed from both ends, and a cross-country line north from the first.
-struct Lines {
+struct BackdropLines {
     FixtureRailNetwork Rail;
     FixtureLoopNetwork Buses;
 
-    Lines()
+    BackdropLines()
     {
-        Rail.Add(Station(10, 100, 0));
-        Rail.Add(Station(20, 3000, 0));
-        Rail.Add(Station(30, 100, -3900));
+        Rail.Add(BackdropStation(10, 100, 0));
+        Rail.Add(BackdropStation(20, 3000, 0));
+        Rail.Add(BackdropStation(30, 100, -3900));
         Rail.Add(MakeRailRoute(3, 10, 30, {{100, 50, 0}, {100, 50, -3900}}, {}, false, RailLineKind::CrossCountry));
         Rail.Add(MakeRailRoute(5, 10, 20, {{100, 50, 0}, {3000, 50, 0}}, {}));
         Rail.Add(MakeRailRoute(5, 20, 10, {{3000, 50, 0}, {100, 50, 0}}, {}));
@@ -46,7 +46,7 @@ struct Lines {
 
 TEST(MenuBackdropTest, EachLineIsTakenOnceFromItsLowerEndAndTrainsComeByRouteId)
 {
-    Lines lines;
+    BackdropLines lines;
     const MenuTransitPlan plan = MenuBackdrop::Plan(lines.Rail, lines.Buses, 0, 0, 1337);
     ASSERT_FALSE(plan.Units.empty());
     EXPECT_EQ(plan.BusCount(), 0);
@@ -154,7 +154,7 @@ TEST(MenuBackdropTest, AtMostEightBusesOfTheQualifyingLinesInTheNetworksOrder)
 TEST(MenuBackdropTest, StationAxisSkipsDegenerateRoutesAndCanonicalizeKeepsAnUnmatchedRoute)
 {
     FixtureRailNetwork rail;
-    const Simulation::RailStation station = Station(7, 500, 500);
+    const Simulation::RailStation station = BackdropStation(7, 500, 500);
     rail.Add(station);
     // A route whose waypoints coincide where the platform is gives no direction.
     rail.Add(MakeRailRoute(1, 7, 8, {{500, 50, 500}, {500, 60, 500}}, {}));

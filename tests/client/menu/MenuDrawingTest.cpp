@@ -22,7 +22,7 @@ const glm::vec4 SelectedColor{1.0f, 0.95f, 0.75f, 1.0f};
 const glm::vec4 MarkColor{1.0f, 1.0f, 1.0f, 0.6f};
 
 // Whether the batch holds exactly the vertices that this one text call appends.
-bool HasText(const TestBatch& batch, float x, float y, const std::string& text, float scale, const glm::vec4& color)
+bool HasMenuText(const TestBatch& batch, float x, float y, const std::string& text, float scale, const glm::vec4& color)
 {
     TestBatch expected;
     expected.Text(x, y, text, scale, color);
@@ -74,7 +74,7 @@ TEST_F(MenuDrawingFixture, TitleMenuSitsLowWithItsRowsAtTheirPitch)
     EXPECT_FALSE(layout.AboutLogoCentreY);
     EXPECT_TRUE(HasSolidQuad(Batch, 470, 400, 660, 360, {0.02f, 0.03f, 0.06f, 0.72f}));
     EXPECT_TRUE(HasSolidQuad(Batch, 470, 400, 660, 3, {1.0f, 0.82f, 0.4f, 0.9f}));
-    EXPECT_TRUE(HasText(Batch, 494, 416, "MAIN MENU", 2.0f, {1.0f, 0.82f, 0.4f, 1.0f}));
+    EXPECT_TRUE(HasMenuText(Batch, 494, 416, "MAIN MENU", 2.0f, {1.0f, 0.82f, 0.4f, 1.0f}));
     ASSERT_EQ(Drawing.HitRects().size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) {
         const float y = 452.0f + 44.0f * static_cast<float>(i);
@@ -82,10 +82,10 @@ TEST_F(MenuDrawingFixture, TitleMenuSitsLowWithItsRowsAtTheirPitch)
     }
     // The first row is selected: filled, bright and marked.
     EXPECT_TRUE(HasSolidQuad(Batch, 478, 446, 644, 36, {1.0f, 0.82f, 0.4f, 0.16f}));
-    EXPECT_TRUE(HasText(Batch, 498, 452, "> PLAY", 2.5f, SelectedColor));
-    EXPECT_TRUE(HasText(Batch, 498, 496, "  CONNECT TO...", 2.5f, RowColor));
-    EXPECT_TRUE(HasText(Batch, 494, 730, "NETIZEN: QUIET HERON", 2.0f, {0.6f, 0.9f, 1.0f, 0.9f}));
-    EXPECT_TRUE(HasText(Batch, 1356, 872, "KESTRELMOOR PREVIEW", 2.0f, {1, 1, 1, 0.4f}));
+    EXPECT_TRUE(HasMenuText(Batch, 498, 452, "> PLAY", 2.5f, SelectedColor));
+    EXPECT_TRUE(HasMenuText(Batch, 498, 496, "  CONNECT TO...", 2.5f, RowColor));
+    EXPECT_TRUE(HasMenuText(Batch, 494, 730, "NETIZEN: QUIET HERON", 2.0f, {0.6f, 0.9f, 1.0f, 0.9f}));
+    EXPECT_TRUE(HasMenuText(Batch, 1356, 872, "KESTRELMOOR PREVIEW", 2.0f, {1, 1, 1, 0.4f}));
     // A short window never puts the panel above 40 % of the height.
     EXPECT_EQ(Draw(MenuPhase::Title, 1280, 500).Y, 200.0f);
 }
@@ -96,7 +96,7 @@ TEST_F(MenuDrawingFixture, AValueEndsTwentyEightPixelsInsideThePanel)
     Model.HostText = "abcdef";
     Draw(MenuPhase::Title);
     // 6 characters at scale 2.5 advance 90 pixels, from 470 + 632 - 90 to 1102 = 1130 - 28.
-    EXPECT_TRUE(HasText(Batch, 1012, 452, "ABCDEF", 2.5f, SelectedColor));
+    EXPECT_TRUE(HasMenuText(Batch, 1012, 452, "ABCDEF", 2.5f, SelectedColor));
     EXPECT_EQ(1012.0f + 6 * 6 * 2.5f, 470.0f + 660.0f - 28.0f);
 }
 
@@ -113,9 +113,9 @@ TEST_F(MenuDrawingFixture, AHintMakesTheHitRectangleTallerButNotThePitch)
     EXPECT_EQ(rects[1], (MenuHitRect{"audio", 478, 578, 644, 46}));
     EXPECT_EQ(rects[2], (MenuHitRect{"fast-travel", 478, 622, 644, 36}));
     EXPECT_EQ(rects[3], (MenuHitRect{"back", 478, 666, 644, 36}));
-    EXPECT_TRUE(HasText(Batch, 528, 562, "RESOLUTION DETAIL, FOV, POST EFFECTS", 1.6f, {0.7f, 0.75f, 0.85f, 0.7f}));
+    EXPECT_TRUE(HasMenuText(Batch, 528, 562, "RESOLUTION DETAIL, FOV, POST EFFECTS", 1.6f, {0.7f, 0.75f, 0.85f, 0.7f}));
     // No name and no preview line away from the main page.
-    EXPECT_FALSE(HasText(Batch, 1356, 872, "KESTRELMOOR PREVIEW", 2.0f, {1, 1, 1, 0.4f}));
+    EXPECT_FALSE(HasMenuText(Batch, 1356, 872, "KESTRELMOOR PREVIEW", 2.0f, {1, 1, 1, 0.4f}));
 }
 
 TEST_F(MenuDrawingFixture, AboutPageShowsFourteenLinesWithScrollMarks)
@@ -142,29 +142,29 @@ TEST_F(MenuDrawingFixture, AboutPageShowsFourteenLinesWithScrollMarks)
         ASSERT_TRUE(layout.AboutLogoCentreY);
         EXPECT_EQ(*layout.AboutLogoCentreY, 223.0f);
         const float top = 172.0f + 52.0f + 90.0f;
-        EXPECT_EQ(HasText(Batch, 1086, top, "^", 2.0f, MarkColor), c.Up) << c.Scroll;
-        EXPECT_EQ(HasText(Batch, 1086, top + 22 * 13, "V", 2.0f, MarkColor), c.Down) << c.Scroll;
+        EXPECT_EQ(HasMenuText(Batch, 1086, top, "^", 2.0f, MarkColor), c.Up) << c.Scroll;
+        EXPECT_EQ(HasMenuText(Batch, 1086, top + 22 * 13, "V", 2.0f, MarkColor), c.Down) << c.Scroll;
         const int first = std::min(c.Scroll, 7);
         const std::string& firstLine = lines[static_cast<std::size_t>(first)];
         const bool heading = first == 0 || firstLine.back() == ':';
         const glm::vec4 color = heading ? glm::vec4{1.0f, 0.82f, 0.4f, 0.95f} : glm::vec4{0.85f, 0.88f, 0.95f, 0.9f};
         if (!firstLine.empty()) {
-            EXPECT_TRUE(HasText(Batch, 498, top, firstLine, 1.6f, color)) << c.Scroll;
+            EXPECT_TRUE(HasMenuText(Batch, 498, top, firstLine, 1.6f, color)) << c.Scroll;
         }
-        EXPECT_TRUE(HasText(Batch, 498, top + 22 * 13, lines[static_cast<std::size_t>(first + 13)], 1.6f,
+        EXPECT_TRUE(HasMenuText(Batch, 498, top + 22 * 13, lines[static_cast<std::size_t>(first + 13)], 1.6f,
                             lines[static_cast<std::size_t>(first + 13)].back() == ':'
                                 ? glm::vec4{1.0f, 0.82f, 0.4f, 0.95f}
                                 : glm::vec4{0.85f, 0.88f, 0.95f, 0.9f}))
             << c.Scroll;
-        EXPECT_TRUE(HasText(Batch, 494, 172 + 16 + 90, "ABOUT KESTRELMOOR", 2.0f, {1.0f, 0.82f, 0.4f, 1.0f}));
+        EXPECT_TRUE(HasMenuText(Batch, 494, 172 + 16 + 90, "ABOUT KESTRELMOOR", 2.0f, {1.0f, 0.82f, 0.4f, 1.0f}));
         ASSERT_EQ(Drawing.HitRects().size(), 1u);
         EXPECT_EQ(Drawing.HitRects()[0].Y, top + 14 * 22 + 18 - 6);
     }
     // "HOW THE WORLD IS MADE:" is a heading and so is the first line; the others are not.
     Model.AboutScroll = 0;
     Draw(MenuPhase::Title);
-    EXPECT_TRUE(HasText(Batch, 498, 314 + 44, "HOW THE WORLD IS MADE:", 1.6f, {1.0f, 0.82f, 0.4f, 0.95f}));
-    EXPECT_TRUE(HasText(Batch, 498, 314 + 66, lines[3], 1.6f, {0.85f, 0.88f, 0.95f, 0.9f}));
+    EXPECT_TRUE(HasMenuText(Batch, 498, 314 + 44, "HOW THE WORLD IS MADE:", 1.6f, {1.0f, 0.82f, 0.4f, 0.95f}));
+    EXPECT_TRUE(HasMenuText(Batch, 498, 314 + 66, lines[3], 1.6f, {0.85f, 0.88f, 0.95f, 0.9f}));
 }
 
 TEST_F(MenuDrawingFixture, ConnectingDrawsNoRowsAndNoHitRectangles)
@@ -179,8 +179,8 @@ TEST_F(MenuDrawingFixture, ConnectingDrawsNoRowsAndNoHitRectangles)
     const float x = 800.0f - 351.0f;
     const float y = 558.0f;
     EXPECT_TRUE(HasSolidQuad(Batch, x - 20, y - 16, 742, 78, {0, 0, 0, 0.62f}));
-    EXPECT_TRUE(HasText(Batch, x, y, "CONNECTING TO PLAY.EXAMPLE.ORG:9000 ...", 3.0f, {1, 1, 0.85f, 1}));
-    EXPECT_TRUE(HasText(Batch, 728, y + 38, "ESC - CANCEL", 2.0f, {1, 1, 1, 0.55f}));
+    EXPECT_TRUE(HasMenuText(Batch, x, y, "CONNECTING TO PLAY.EXAMPLE.ORG:9000 ...", 3.0f, {1, 1, 0.85f, 1}));
+    EXPECT_TRUE(HasMenuText(Batch, 728, y + 38, "ESC - CANCEL", 2.0f, {1, 1, 1, 0.55f}));
     // One backing quad and the glyphs of the two texts, nothing else.
     EXPECT_EQ(QuadsOf(Batch).size(), 1u + 36u + 10u);
 }
@@ -210,10 +210,12 @@ TEST_F(MenuDrawingFixture, PauseMenuDimsTheGameAndSitsInTheMiddle)
     EXPECT_EQ(quads[0].W, 1600.0f);
     EXPECT_EQ(quads[0].H, 900.0f);
     EXPECT_EQ(quads[0].Color, (glm::vec4{0, 0, 0, 0.35f}));
-    EXPECT_TRUE(HasText(Batch, 494, layout.Y + 16, "PAUSED", 2.0f, {1.0f, 0.82f, 0.4f, 1.0f}));
+    EXPECT_TRUE(HasMenuText(Batch, 494, layout.Y + 16, "PAUSED", 2.0f, {1.0f, 0.82f, 0.4f, 1.0f}));
     // The status line, centred under the panel; no name on the pause page.
-    EXPECT_TRUE(HasText(Batch, 800 - 6 * 14, layout.Y + layout.H + 14, "LEFT THE QUEUE", 2.0f, {1, 0.45f, 0.35f, 1}));
-    EXPECT_FALSE(HasText(Batch, 494, layout.Y + layout.H - 30, "NETIZEN: QUIET HERON", 2.0f, {0.6f, 0.9f, 1, 0.9f}));
+    EXPECT_TRUE(
+        HasMenuText(Batch, 800 - 6 * 14, layout.Y + layout.H + 14, "LEFT THE QUEUE", 2.0f, {1, 0.45f, 0.35f, 1}));
+    EXPECT_FALSE(
+        HasMenuText(Batch, 494, layout.Y + layout.H - 30, "NETIZEN: QUIET HERON", 2.0f, {0.6f, 0.9f, 1, 0.9f}));
 }
 
 TEST_F(MenuDrawingFixture, HoverSelectsOnlyAfterTheMouseMovesMoreThanTwoPixels)

@@ -8,7 +8,7 @@
 namespace Kestrelmoor::Client {
 namespace {
 
-void ExpectNear(const glm::vec3& actual, const glm::vec3& expected)
+void ExpectVantageNear(const glm::vec3& actual, const glm::vec3& expected)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-3f);
     EXPECT_NEAR(actual.y, expected.y, 1e-3f);
@@ -35,12 +35,12 @@ TEST(MenuVantageTest, TheCameraStandsAwayFromTheFocusOrSideOnToTheTrack)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const MenuVantage::Placement p = MenuVantage::Place(anchor, c.Focus, c.Axis, 10);
-        ExpectNear(p.Vantage, anchor + c.Offset);
-        ExpectNear(p.LookTarget, anchor + glm::vec3(0, 24, 0));
-        ExpectNear(p.LogoRight, c.Right);
+        ExpectVantageNear(p.Vantage, anchor + c.Offset);
+        ExpectVantageNear(p.LookTarget, anchor + glm::vec3(0, 24, 0));
+        ExpectVantageNear(p.LogoRight, c.Right);
         // 42 out towards the camera, 56 up, centred: ten glyph columns of 3 voxels.
         const glm::vec3 out = glm::normalize(glm::vec3(c.Offset.x, 0, c.Offset.z));
-        ExpectNear(p.LogoOrigin, anchor + 42.0f * out + glm::vec3(0, 56, 0) - c.Right * 15.0f);
+        ExpectVantageNear(p.LogoOrigin, anchor + 42.0f * out + glm::vec3(0, 56, 0) - c.Right * 15.0f);
     }
 }
 
@@ -49,13 +49,13 @@ TEST(MenuVantageTest, TheDriftStartsAtTheVantageAndStaysCloseToIt)
     const glm::vec3 anchor(-50.0f, 40.0f, 20.0f);
     const glm::vec3 vantage = anchor + glm::vec3(0, 92, 185);
     const auto [eye0, target0] = MenuVantage::CameraPose(anchor, vantage, 0.0f);
-    ExpectNear(eye0, vantage);
-    ExpectNear(target0, anchor + glm::vec3(0, 14, 0));
+    ExpectVantageNear(eye0, vantage);
+    ExpectVantageNear(target0, anchor + glm::vec3(0, 14, 0));
     const float reach = std::hypot(92.0f, 185.0f);
     bool moved = false;
     for (float t = 1.0f; t < 200.0f; t += 7.5f) {
         const auto [eye, target] = MenuVantage::CameraPose(anchor, vantage, t);
-        ExpectNear(target, target0);
+        ExpectVantageNear(target, target0);
         const float distance = glm::distance(eye, anchor);
         EXPECT_GT(distance, reach * 0.965f - 3.01f);
         EXPECT_LT(distance, reach * 1.035f + 3.01f);

@@ -1,15 +1,16 @@
 #include "client/rendering/ActorFigure.hpp"
 
 #include <cmath>
-#include <numbers>
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include "client/Pi.hpp"
+
 namespace Kestrelmoor::Client::Rendering {
 namespace {
 
-constexpr float Pi = std::numbers::pi_v<float>;
+using Tests::Pi;
 
 // A point of the unit cube through a piece's model matrix.
 glm::vec3 Through(const ActorFigure::Piece& piece, glm::vec3 p)
@@ -17,7 +18,7 @@ glm::vec3 Through(const ActorFigure::Piece& piece, glm::vec3 p)
     return glm::vec3(piece.Model * glm::vec4(p, 1.0f));
 }
 
-void ExpectNear(glm::vec3 a, glm::vec3 b, float tolerance, const char* what)
+void ExpectFigureNear(glm::vec3 a, glm::vec3 b, float tolerance, const char* what)
 {
     EXPECT_NEAR(a.x, b.x, tolerance) << what;
     EXPECT_NEAR(a.y, b.y, tolerance) << what;
@@ -96,7 +97,7 @@ TEST(ActorFigureTest, RowVectorFactorsMatchTheirGlmForms)
     for (int j = 0; j < 3; ++j)
         rowResult[j] = p.x * documented.rows[0][j] + p.y * documented.rows[1][j] + p.z * documented.rows[2][j] +
                        documented.rows[3][j];
-    ExpectNear(glm::vec3(ours * glm::vec4(p, 1.0f)), rowResult, 1e-5f, "point");
+    ExpectFigureNear(glm::vec3(ours * glm::vec4(p, 1.0f)), rowResult, 1e-5f, "point");
 }
 
 TEST(ActorFigureTest, PieceCountsAndColours)
@@ -160,7 +161,7 @@ TEST(ActorFigureTest, StandingFiguresHangStraightWhateverThePhase)
     EXPECT_NEAR(low, -0.35f, 1e-5f);
     EXPECT_NEAR(high, 7.125f, 1e-5f);
     EXPECT_NEAR(Through(still[2], {0.0f, 0.0f, 0.5f}).z, 0.95f, 1e-5f);
-    ExpectNear(Through(still[6], {0.0f, 0.0f, 0.0f}), {0.0f, 4.25f, 0.0f}, 1e-6f, "torso centre");
+    ExpectFigureNear(Through(still[6], {0.0f, 0.0f, 0.0f}), {0.0f, 4.25f, 0.0f}, 1e-6f, "torso centre");
 }
 
 TEST(ActorFigureTest, WalkingSwingsTheLegsAndBobs)
@@ -172,7 +173,7 @@ TEST(ActorFigureTest, WalkingSwingsTheLegsAndBobs)
     pose.GaitPhase = Pi / 2.0f;
     ActorFigure::Build(colors, pose, pieces);
     // The torso rises by the bob; thigh A swings forward (+Z) about the hip at height 3.
-    ExpectNear(Through(pieces[6], {0.0f, 0.0f, 0.0f}), {0.0f, 4.38f, 0.0f}, 1e-5f, "torso");
+    ExpectFigureNear(Through(pieces[6], {0.0f, 0.0f, 0.0f}), {0.0f, 4.38f, 0.0f}, 1e-5f, "torso");
     const glm::vec3 thighA = Through(pieces[0], {0.0f, 0.0f, 0.0f});
     EXPECT_NEAR(thighA.y, 3.13f - 0.75f * std::cos(0.5f), 1e-5f);
     EXPECT_NEAR(thighA.z, -0.75f * std::sin(0.5f), 1e-5f);
@@ -218,7 +219,7 @@ TEST(ActorFigureTest, TheHeadTurnsAboutTheNeckAlone)
     for (int i = 13; i < 19; ++i) {
         const glm::vec3 before = Through(straight[static_cast<std::size_t>(i)], {0.2f, 0.1f, 0.3f}) - neck;
         const glm::vec3 after = Through(turned[static_cast<std::size_t>(i)], {0.2f, 0.1f, 0.3f}) - neck;
-        ExpectNear(after, glm::vec3(quarter * glm::vec4(before, 1.0f)), 1e-4f, "head piece");
+        ExpectFigureNear(after, glm::vec3(quarter * glm::vec4(before, 1.0f)), 1e-4f, "head piece");
     }
     // The nose now points along the body's side B (+X turned by the body yaw).
     const glm::vec3 nose = Through(turned[15], {0.0f, 0.0f, 0.0f}) - neck;

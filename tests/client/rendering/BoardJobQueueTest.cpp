@@ -14,7 +14,7 @@
 namespace {
 
 using Kestrelmoor::Client::Rendering::BoardJobQueue;
-using Key = BoardJobQueue::Key;
+using BoardKey = BoardJobQueue::Key;
 
 // A gate the test opens to let a blocked job finish, and a counter it can wait on.
 class Signal {
@@ -68,7 +68,7 @@ TEST(BoardJobQueueTest, AKeyInFlightIsNotQueuedTwiceAndJobsRunInOrderOneAtATime)
             done.Count();
         };
     };
-    const Key dest{"dest", {7, 1, 0}};
+    const BoardKey dest{"dest", {7, 1, 0}};
     EXPECT_TRUE(queue.Enqueue(dest, job(1, true)));
     EXPECT_TRUE(queue.IsInFlight(dest));
     EXPECT_FALSE(queue.Enqueue(dest, job(99, false)));
@@ -91,7 +91,7 @@ TEST(BoardJobQueueTest, AFailingJobIsLoggedOnceAndCanBeQueuedAgain)
 {
     BoardJobQueue queue;
     Signal done;
-    const Key key{"dest", {3, 1, 0}};
+    const BoardKey key{"dest", {3, 1, 0}};
     testing::internal::CaptureStderr();
     EXPECT_TRUE(queue.Enqueue(key, [&] {
         done.Count();

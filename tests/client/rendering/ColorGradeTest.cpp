@@ -8,7 +8,7 @@
 namespace Kestrelmoor::Client::Rendering {
 namespace {
 
-void ExpectNear(const ColorGrade& a, const ColorGrade& b, float tolerance, const char* label)
+void ExpectGradeNear(const ColorGrade& a, const ColorGrade& b, float tolerance, const char* label)
 {
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(a.Lift[i], b.Lift[i], tolerance) << label;
@@ -69,8 +69,8 @@ TEST(ColorGradeTest, SampleBlendsBySmoothstep)
         {"just after midnight", 0.1f, 0, 1, (0.1f / 0.2083f) * (0.1f / 0.2083f) * (3.0f - 2.0f * 0.1f / 0.2083f)},
     };
     for (const auto& c : cases)
-        ExpectNear(ColorGrade::Sample(c.Fraction), ColorGrade::Lerp(KeyGrade(c.From), KeyGrade(c.To), c.Weight), 1e-5f,
-                   c.Name);
+        ExpectGradeNear(ColorGrade::Sample(c.Fraction), ColorGrade::Lerp(KeyGrade(c.From), KeyGrade(c.To), c.Weight),
+                        1e-5f, c.Name);
     // 0.9 lies near the middle of dusk and night.
     EXPECT_NEAR(h09, 0.52f, 0.01f);
 }

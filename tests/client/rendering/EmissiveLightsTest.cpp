@@ -13,15 +13,15 @@ namespace {
 using Core::Voxels::Chunk32;
 namespace Ids = Core::Voxels::MaterialIds;
 
-std::unique_ptr<Chunk32> NewChunk()
+std::unique_ptr<Chunk32> NewEmissiveChunk()
 {
     return std::make_unique<Chunk32>();
 }
 
 TEST(EmissiveLightsTest, EmptyAndBuriedChunksHaveNoLights)
 {
-    EXPECT_TRUE(EmissiveLights::Collect(*NewChunk()).empty());
-    auto chunk = NewChunk();
+    EXPECT_TRUE(EmissiveLights::Collect(*NewEmissiveChunk()).empty());
+    auto chunk = NewEmissiveChunk();
     for (int y = 4; y <= 6; ++y)
         for (int z = 4; z <= 6; ++z)
             for (int x = 4; x <= 6; ++x)
@@ -37,7 +37,7 @@ TEST(EmissiveLightsTest, EmptyAndBuriedChunksHaveNoLights)
 
 TEST(EmissiveLightsTest, ChunkBoundaryCountsAsExposed)
 {
-    auto chunk = NewChunk();
+    auto chunk = NewEmissiveChunk();
     for (int y = 0; y <= 1; ++y)
         for (int z = 0; z <= 1; ++z)
             for (int x = 0; x <= 1; ++x)
@@ -52,7 +52,7 @@ TEST(EmissiveLightsTest, ChunkBoundaryCountsAsExposed)
 
 TEST(EmissiveLightsTest, OneLampIsOneLightAtItsCentre)
 {
-    auto chunk = NewChunk();
+    auto chunk = NewEmissiveChunk();
     chunk->Set(9, 3, 20, Ids::LampLight);
     const auto lights = EmissiveLights::Collect(*chunk);
     ASSERT_EQ(lights.size(), 1u);
@@ -64,7 +64,7 @@ TEST(EmissiveLightsTest, OneLampIsOneLightAtItsCentre)
 
 TEST(EmissiveLightsTest, SixteenLampsInACellPoolIntoOneLight)
 {
-    auto chunk = NewChunk();
+    auto chunk = NewEmissiveChunk();
     // Two lamp colours in one 8x8x8 cell, eight each, spaced so that each is exposed.
     for (int i = 0; i < 16; ++i)
         chunk->Set(16 + 2 * (i % 4), 8 + 2 * (i / 4 % 2), 24 + 2 * (i / 8), i % 2 ? Ids::LampLight : Ids::TunnelLight);
@@ -106,7 +106,7 @@ TEST(EmissiveLightsTest, RoomLightsComeFirstAndLeaveRoomForTheBiggestCluster)
         std::size_t Expected;
     };
     for (const Case c : {Case{13, 12}, Case{11, 12}}) {
-        auto chunk = NewChunk();
+        auto chunk = NewEmissiveChunk();
         // Room lights spread on row z = 30 of layer y = 30, every other x.
         for (int i = 0; i < c.RoomLights; ++i)
             chunk->Set(2 * i + 1, 30, 30, Ids::RoomLight);
@@ -131,7 +131,7 @@ TEST(EmissiveLightsTest, RoomLightsComeFirstAndLeaveRoomForTheBiggestCluster)
 
 TEST(EmissiveLightsTest, EqualClustersGoByCellIndex)
 {
-    auto chunk = NewChunk();
+    auto chunk = NewEmissiveChunk();
     chunk->Set(1, 9, 1, Ids::LampLight);  // cell 16
     chunk->Set(9, 1, 1, Ids::LampLight);  // cell 1
     chunk->Set(1, 1, 25, Ids::LampLight); // cell 12

@@ -28,7 +28,7 @@ FarTileMesh BuildFlat(std::int64_t tx, std::int64_t tz, const FarTileMesher::Hei
     return FarTileMesher::Build(tx, tz, h, Ground, shells, cut);
 }
 
-glm::vec3 PositionOf(const FarVertex& v)
+glm::vec3 FarPositionOf(const FarVertex& v)
 {
     return {v.X, v.Y, v.Z};
 }
@@ -88,9 +88,9 @@ TEST(FarTileMesherTest, FlatGroundGivesTheFullSheetInGridOrder)
     EXPECT_EQ(first, (std::vector<std::uint32_t>{0, 17, 18, 0, 18, 1}));
     // Counter-clockwise seen from above: every triangle's normal points up.
     for (std::size_t i = 0; i < mesh.Indices.size(); i += 3) {
-        const glm::vec3 a = PositionOf(mesh.Vertices[mesh.Indices[i]]);
-        const glm::vec3 n = glm::cross(PositionOf(mesh.Vertices[mesh.Indices[i + 1]]) - a,
-                                       PositionOf(mesh.Vertices[mesh.Indices[i + 2]]) - a);
+        const glm::vec3 a = FarPositionOf(mesh.Vertices[mesh.Indices[i]]);
+        const glm::vec3 n = glm::cross(FarPositionOf(mesh.Vertices[mesh.Indices[i + 1]]) - a,
+                                       FarPositionOf(mesh.Vertices[mesh.Indices[i + 2]]) - a);
         ASSERT_GT(n.y, 0.0f) << i;
     }
     EXPECT_EQ(mesh.MinY, 40.0f);
@@ -188,9 +188,9 @@ TEST(FarTileMesherTest, ShellsAreInsetSunkOpenBelowAndFaceOutward)
         EXPECT_EQ(mesh.Indices[i], base);
         EXPECT_EQ(mesh.Indices[i + 5], base + 3);
         for (std::size_t t = 0; t < 6; t += 3) {
-            const glm::vec3 a = PositionOf(mesh.Vertices[mesh.Indices[i + t]]);
-            const glm::vec3 n = glm::cross(PositionOf(mesh.Vertices[mesh.Indices[i + t + 1]]) - a,
-                                           PositionOf(mesh.Vertices[mesh.Indices[i + t + 2]]) - a);
+            const glm::vec3 a = FarPositionOf(mesh.Vertices[mesh.Indices[i + t]]);
+            const glm::vec3 n = glm::cross(FarPositionOf(mesh.Vertices[mesh.Indices[i + t + 1]]) - a,
+                                           FarPositionOf(mesh.Vertices[mesh.Indices[i + t + 2]]) - a);
             EXPECT_GT(glm::dot(n, normals[q]), 0.0f) << "quad " << q;
         }
     }

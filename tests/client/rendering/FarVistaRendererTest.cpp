@@ -17,7 +17,7 @@ namespace {
 using Kestrelmoor::Client::Rendering::FarTileMesh;
 using Kestrelmoor::Client::Rendering::FarVistaRenderer;
 using Kestrelmoor::Client::Rendering::Frustum;
-using Key = FarVistaRenderer::Key;
+using VistaKey = FarVistaRenderer::Key;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -94,14 +94,14 @@ FarVistaRenderer::Tile ResidentTile(std::int32_t waterIndices, double fadeStart 
 TEST(FarVistaRendererTest, PlanDrawsWhatTheDetailAndTheEyeLeave)
 {
     FarVistaRenderer::TileMap tiles;
-    tiles.emplace(Key{0, 0}, ResidentTile(6));          // the eye's tile
-    tiles.emplace(Key{1, 0}, ResidentTile(0));          // next door
-    tiles.emplace(Key{6, 0}, ResidentTile(6, 10.0));    // far, fading in since 10 s
-    tiles.emplace(Key{9, 0}, FarVistaRenderer::Tile{}); // still pending: not drawn
+    tiles.emplace(VistaKey{0, 0}, ResidentTile(6));          // the eye's tile
+    tiles.emplace(VistaKey{1, 0}, ResidentTile(0));          // next door
+    tiles.emplace(VistaKey{6, 0}, ResidentTile(6, 10.0));    // far, fading in since 10 s
+    tiles.emplace(VistaKey{9, 0}, FarVistaRenderer::Tile{}); // still pending: not drawn
     const glm::dvec3 eye(128.0, 70.0, 128.0);
     const Frustum everything{}; // all planes zero: every box is inside
     std::vector<FarVistaRenderer::TileDraw> draws;
-    const auto find = [&](const Key& key) -> const FarVistaRenderer::TileDraw* {
+    const auto find = [&](const VistaKey& key) -> const FarVistaRenderer::TileDraw* {
         for (const auto& d : draws)
             if (d.Tile == key)
                 return &d;

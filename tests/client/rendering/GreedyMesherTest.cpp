@@ -171,7 +171,7 @@ RefMesh ReferenceMesh(const Chunk32& chunk, const std::array<Chunk32Ptr, 27>& wi
 
 const ChunkCoord Origin(5, -2, 7);
 
-Chunk32Ptr NewChunk(const ChunkCoord& coord = Origin)
+Chunk32Ptr NewMesherChunk(const ChunkCoord& coord = Origin)
 {
     return std::make_shared<Chunk32>(coord);
 }
@@ -221,7 +221,7 @@ void ExpectAllOpen(const std::vector<MeshVertex>& vertices)
 
 TEST(GreedyMesherTest, EmptyChunkIsTheSharedEmptyMeshAndAsksNoNeighbour)
 {
-    const auto chunk = NewChunk();
+    const auto chunk = NewMesherChunk();
     const Meshed m = MeshAlone(*chunk);
     EXPECT_EQ(m.Mesh, ChunkMeshData::Empty());
     EXPECT_TRUE(m.Requests.empty());
@@ -231,7 +231,7 @@ TEST(GreedyMesherTest, EmptyChunkIsTheSharedEmptyMeshAndAsksNoNeighbour)
 
 TEST(GreedyMesherTest, NeighboursAreAskedOnceEachDyOuterDzMiddleDxInner)
 {
-    auto chunk = NewChunk();
+    auto chunk = NewMesherChunk();
     chunk->Set(3, 3, 3, Ids::Stone);
     const Meshed m = MeshAlone(*chunk);
     std::vector<ChunkCoord> expected;
@@ -241,7 +241,7 @@ TEST(GreedyMesherTest, NeighboursAreAskedOnceEachDyOuterDzMiddleDxInner)
 
 TEST(GreedyMesherTest, OneVoxelGivesSixOpenQuads)
 {
-    auto chunk = NewChunk();
+    auto chunk = NewMesherChunk();
     chunk->Set(4, 9, 17, Ids::Stone);
     const auto held = MeshAlone(*chunk);
     const auto& mesh = *held.Mesh;
@@ -267,7 +267,7 @@ TEST(GreedyMesherTest, OneVoxelGivesSixOpenQuads)
 
 TEST(GreedyMesherTest, FacesBetweenSolidVoxelsAreNotEmitted)
 {
-    auto chunk = NewChunk();
+    auto chunk = NewMesherChunk();
     chunk->Set(10, 10, 10, Ids::Stone);
     chunk->Set(11, 10, 10, Ids::Stone);
     const auto held = MeshAlone(*chunk);
@@ -285,7 +285,7 @@ TEST(GreedyMesherTest, FacesBetweenSolidVoxelsAreNotEmitted)
 
 TEST(GreedyMesherTest, BorderFacesLookAtTheNeighbourChunk)
 {
-    auto chunk = NewChunk();
+    auto chunk = NewMesherChunk();
     chunk->Set(31, 0, 0, Ids::Stone);
     // Missing neighbour: the +X face at x = 32 is drawn and nothing darkens it.
     {
@@ -296,7 +296,7 @@ TEST(GreedyMesherTest, BorderFacesLookAtTheNeighbourChunk)
         EXPECT_EQ(mesh.OpaqueVertices[0].X, 32);
     }
     // A solid neighbour hides it, and darkens the corners of the faces beside it.
-    auto east = NewChunk(Origin.Offset(1, 0, 0));
+    auto east = NewMesherChunk(Origin.Offset(1, 0, 0));
     east->Set(0, 0, 0, Ids::Stone);
     east->Set(0, 1, 0, Ids::Stone);
     const auto held = MeshAlone(*chunk, {east});
@@ -315,14 +315,14 @@ TEST(GreedyMesherTest, BorderFacesLookAtTheNeighbourChunk)
 TEST(GreedyMesherTest, FullLayerGivesSixQuads)
 {
     for (const bool withNeighbours : {false, true}) {
-        auto chunk = NewChunk();
+        auto chunk = NewMesherChunk();
         for (int x = 0; x < 32; ++x)
             for (int z = 0; z < 32; ++z)
                 chunk->Set(x, 12, z, Ids::Concrete);
         std::vector<Chunk32Ptr> neighbours;
         if (withNeighbours) { // empty (all air) neighbours behave as missing ones
             for (int dx : {-1, 1})
-                neighbours.push_back(NewChunk(Origin.Offset(dx, 0, 0)));
+                neighbours.push_back(NewMesherChunk(Origin.Offset(dx, 0, 0)));
         }
         const auto held = MeshAlone(*chunk, neighbours);
         const auto& mesh = *held.Mesh;
@@ -338,7 +338,7 @@ TEST(GreedyMesherTest, FullLayerGivesSixQuads)
 TEST(GreedyMesherTest, DoorsAndPropsDrawNoFaceHideNoneAndOnlyDoorsDarken)
 {
     for (const std::uint16_t faceless : {Ids::DoorWood, Ids::MicroKettle}) {
-        auto chunk = NewChunk();
+        auto chunk = NewMesherChunk();
         chunk->Set(8, 8, 8, faceless);
         chunk->Set(9, 8, 8, Ids::Stone);
         chunk->Set(8, 9, 8, Ids::Stone);
@@ -361,7 +361,7 @@ TEST(GreedyMesherTest, DoorsAndPropsDrawNoFaceHideNoneAndOnlyDoorsDarken)
     }
     // A door in front of a face darkens it, a prop does not.
     for (const auto& [prop, expectDark] : {std::pair{Ids::DoorWood, true}, std::pair{Ids::MicroKettle, false}}) {
-        auto chunk = NewChunk();
+        auto chunk = NewMesherChunk();
         chunk->Set(8, 8, 8, Ids::Stone);
         chunk->Set(9, 9, 8, prop); // diagonal above the +X side: a tap of the top face
         const auto held = MeshAlone(*chunk);
@@ -389,7 +389,7 @@ TEST(GreedyMesherTest, TransparentAndWaterLists)
         {"stone-glass", Ids::Stone, Ids::Glass, 6, 5, 0},
     };
     for (const auto& c : cases) {
-        auto chunk = NewChunk();
+        auto chunk = NewMesherChunk();
         chunk->Set(3, 3, 3, c.A);
         chunk->Set(4, 3, 3, c.B);
         const auto held = MeshAlone(*chunk);
@@ -409,7 +409,7 @@ TEST(GreedyMesherTest, DifferentCornerValuesAreNotMergedAndTheSplitFollowsTheBri
 {
     // A floor of 3 voxels along z with a wall voxel above the first one: the tops differ in
     // their corner values, so they do not merge into one quad.
-    auto chunk = NewChunk();
+    auto chunk = NewMesherChunk();
     for (int z = 0; z < 3; ++z)
         chunk->Set(5, 5, z, Ids::Stone);
     chunk->Set(4, 6, 0, Ids::Stone); // beside-above: occludes the -v (x) corners of the top at z = 0
@@ -449,7 +449,7 @@ TEST(GreedyMesherTest, DifferentCornerValuesAreNotMergedAndTheSplitFollowsTheBri
 
 TEST(GreedyMesherTest, EmissiveMaterialsFlagTheirVerticesAndBringLights)
 {
-    auto chunk = NewChunk();
+    auto chunk = NewMesherChunk();
     chunk->Set(2, 2, 2, Ids::LampLight);
     chunk->Set(3, 2, 2, Ids::Stone);
     const auto held = MeshAlone(*chunk);
@@ -479,7 +479,7 @@ TEST(GreedyMesherTest, SourceErrorsPropagate)
     struct FailingSource : FixedChunkSource {
         Chunk32Ptr TryGetChunk(const ChunkCoord&) override { throw std::runtime_error("generation failed"); }
     } source;
-    auto chunk = NewChunk();
+    auto chunk = NewMesherChunk();
     chunk->Set(0, 0, 0, Ids::Stone);
     EXPECT_THROW(GreedyMesher::Mesh(*chunk, source), std::runtime_error);
 }

@@ -17,7 +17,7 @@ using Kestrelmoor::Client::Rendering::VehicleStamp;
 
 using Vec3 = std::array<float, 3>;
 
-Vec3 PositionOf(const VehicleMesh& mesh, std::uint32_t vertex)
+Vec3 StampPositionOf(const VehicleMesh& mesh, std::uint32_t vertex)
 {
     const std::size_t at = vertex * VehicleMesh::FloatsPerVertex;
     return {mesh.Vertices[at], mesh.Vertices[at + 1], mesh.Vertices[at + 2]};
@@ -49,9 +49,9 @@ Vec3 Minus(const Vec3& a, const Vec3& b)
 void ExpectOutwardCounterClockwise(const VehicleMesh& mesh, const Vec3& inside)
 {
     for (std::size_t t = 0; t + 3 <= mesh.Indices.size(); t += 3) {
-        const Vec3 a = PositionOf(mesh, mesh.Indices[t]);
-        const Vec3 b = PositionOf(mesh, mesh.Indices[t + 1]);
-        const Vec3 c = PositionOf(mesh, mesh.Indices[t + 2]);
+        const Vec3 a = StampPositionOf(mesh, mesh.Indices[t]);
+        const Vec3 b = StampPositionOf(mesh, mesh.Indices[t + 1]);
+        const Vec3 c = StampPositionOf(mesh, mesh.Indices[t + 2]);
         const Vec3 n = NormalOf(mesh, mesh.Indices[t]);
         EXPECT_GT(Dot(Cross(Minus(b, a), Minus(c, a)), n), 0.0f) << "triangle " << t / 3;
         const Vec3 centre{(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3, (a[2] + b[2] + c[2]) / 3};
@@ -113,7 +113,7 @@ TEST(VehicleStampTest, FacesOnlyTowardsEmptyCellsAndMergesOnlyEqualIndices)
         // Nothing lies on the shared plane x = 0 facing along x.
         for (std::uint32_t v = 0; v < mesh.VertexCount(); ++v)
             if (NormalOf(mesh, v)[0] != 0.0f) {
-                EXPECT_NE(PositionOf(mesh, v)[0], 0.0f) << c.Name;
+                EXPECT_NE(StampPositionOf(mesh, v)[0], 0.0f) << c.Name;
             }
         ExpectOutwardCounterClockwise(mesh, {0.0f, 0.5f, 0.0f});
     }

@@ -1,14 +1,15 @@
 #include "client/scene/ActorGait.hpp"
 
 #include <cmath>
-#include <numbers>
 
 #include <gtest/gtest.h>
+
+#include "client/Pi.hpp"
 
 namespace Kestrelmoor::Client::Scene {
 namespace {
 
-constexpr float Pi = std::numbers::pi_v<float>;
+using Tests::Pi;
 
 TEST(ActorGaitTest, WrapAndShortestArc)
 {

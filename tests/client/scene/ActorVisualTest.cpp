@@ -1,14 +1,15 @@
 #include "client/scene/ActorVisual.hpp"
 
 #include <cmath>
-#include <numbers>
 
 #include <gtest/gtest.h>
+
+#include "client/Pi.hpp"
 
 namespace Kestrelmoor::Client::Scene {
 namespace {
 
-constexpr float Pi = std::numbers::pi_v<float>;
+using Tests::Pi;
 
 void Push(ActorVisual& actor, double time, std::int64_t tick, float xVoxels, std::uint16_t yawMr = 0,
           std::uint8_t anim = 0)

@@ -10,7 +10,7 @@ namespace {
 
 using TestFixtures::StateDirectory;
 
-ServerRecord Record(std::optional<std::string> key, std::uint64_t seed, std::int64_t joinedSeconds)
+ServerRecord SeedRecord(std::optional<std::string> key, std::uint64_t seed, std::int64_t joinedSeconds)
 {
     return {std::move(key), seed, 1, 2, 3, UtcDateTime::FromUnixSeconds(joinedSeconds)};
 }
@@ -25,21 +25,21 @@ std::vector<std::string> Keys(const std::vector<ServerRecord>& records)
 
 TEST(ServerSeedMemoryTest, RememberReplacesTheSameServerAndAppendsTheNewRecord)
 {
-    const std::vector<ServerRecord> list = {Record("ALPHA:8777", 1, 10), Record("beta:8777", 2, 20)};
-    const auto remembered = ServerSeedMemory::Remember(list, Record("alpha:8777", 3, 30));
+    const std::vector<ServerRecord> list = {SeedRecord("ALPHA:8777", 1, 10), SeedRecord("beta:8777", 2, 20)};
+    const auto remembered = ServerSeedMemory::Remember(list, SeedRecord("alpha:8777", 3, 30));
     EXPECT_EQ(Keys(remembered), (std::vector<std::string>{"beta:8777/2", "alpha:8777/3"}));
     EXPECT_EQ(list.size(), 2u); // the input is not changed
-    EXPECT_EQ(Keys(ServerSeedMemory::Remember({}, Record("a:1", 5, 0))), (std::vector<std::string>{"a:1/5"}));
+    EXPECT_EQ(Keys(ServerSeedMemory::Remember({}, SeedRecord("a:1", 5, 0))), (std::vector<std::string>{"a:1/5"}));
 
-    const std::vector<ServerRecord> withNull = {Record(std::nullopt, 9, 0), Record("a:1", 1, 0)};
-    EXPECT_EQ(Keys(ServerSeedMemory::Remember(withNull, Record("a:1", 2, 0))),
+    const std::vector<ServerRecord> withNull = {SeedRecord(std::nullopt, 9, 0), SeedRecord("a:1", 1, 0)};
+    EXPECT_EQ(Keys(ServerSeedMemory::Remember(withNull, SeedRecord("a:1", 2, 0))),
               (std::vector<std::string>{"<null>/9", "a:1/2"}));
 }
 
 TEST(ServerSeedMemoryTest, ForServerIgnoresCaseAndMostRecentPrefersTheFirstOfEqualTimes)
 {
-    const std::vector<ServerRecord> list = {Record(std::nullopt, 9, 50), Record("Alpha:8777", 1, 10),
-                                            Record("beta:8777", 2, 40), Record("gamma:1", 3, 40)};
+    const std::vector<ServerRecord> list = {SeedRecord(std::nullopt, 9, 50), SeedRecord("Alpha:8777", 1, 10),
+                                            SeedRecord("beta:8777", 2, 40), SeedRecord("gamma:1", 3, 40)};
     EXPECT_EQ(ServerSeedMemory::ForServer(list, "ALPHA:8777")->Seed, 1u);
     EXPECT_EQ(ServerSeedMemory::ForServer(list, "alpha:8777")->Seed, 1u);
     EXPECT_FALSE(ServerSeedMemory::ForServer(list, "delta:1"));
@@ -69,8 +69,8 @@ TEST(ServerSeedMemoryTest, FileRoundTripAndEmptyResults)
         EXPECT_EQ(log, "") << text;
     }
 
-    std::vector<ServerRecord> list = {Record("alpha:8777", 18446744073709551615ull, 1765792800),
-                                      Record(std::nullopt, 0, 0)};
+    std::vector<ServerRecord> list = {SeedRecord("alpha:8777", 18446744073709551615ull, 1765792800),
+                                      SeedRecord(std::nullopt, 0, 0)};
     list[0].SpawnX = -9223372036854775807 - 1;
     list[0].LastJoinedUtc.Ticks += 1234567;
     ServerSeedMemory::Save(path, list);

@@ -1,13 +1,13 @@
 #include "client/ui/CompassMath.hpp"
 
-#include <numbers>
-
 #include <gtest/gtest.h>
+
+#include "client/Pi.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
 
-constexpr float Pi = std::numbers::pi_v<float>;
+using Tests::Pi;
 
 TEST(CompassMathTest, WrapIntoMinusPiExclusiveToPiInclusive)
 {

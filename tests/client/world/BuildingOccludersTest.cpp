@@ -12,7 +12,7 @@
 namespace Kestrelmoor::Client::World {
 namespace {
 
-using Cell = WorldGen::Structures::StructurePopulator::KeepPoint;
+using KeepCell = WorldGen::Structures::StructurePopulator::KeepPoint;
 
 // Centre (0, 0, 0) and radius 8 cover voxels -256..287: zone cells -1, 0 and 1 on each axis, nine
 // cells, whose shells come in order (z outer, x inner), glassy for the buildings of style 2.
@@ -22,11 +22,11 @@ TEST(BuildingOccludersTest, CollectsTheShellsOfTheCellsAroundTheCentre)
     const WorldGen::Structures::StructurePopulator structures(77, outdoor, nullptr);
     const auto occluders = BuildingOccluders::Collect(structures, {0, 0, 0}, 8);
 
-    std::vector<Cell> cells;
+    std::vector<KeepCell> cells;
     for (std::int64_t z = -1; z <= 1; ++z)
         for (std::int64_t x = -1; x <= 1; ++x)
             cells.push_back({x, z});
-    std::vector<Cell> sorted = cells;
+    std::vector<KeepCell> sorted = cells;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(structures.CachedZones(), sorted);
 
@@ -47,7 +47,7 @@ TEST(BuildingOccludersTest, CollectsTheShellsOfTheCellsAroundTheCentre)
     // One chunk in the middle of cell (0, 0) reads that cell only.
     const WorldGen::Structures::StructurePopulator single(77, outdoor, nullptr);
     BuildingOccluders::Collect(single, {4, 0, 4}, 0);
-    EXPECT_EQ(single.CachedZones(), (std::vector<Cell>{{0, 0}}));
+    EXPECT_EQ(single.CachedZones(), (std::vector<KeepCell>{{0, 0}}));
 }
 
 } // namespace

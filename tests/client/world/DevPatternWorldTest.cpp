@@ -22,7 +22,7 @@ std::string NameAt(DevPatternWorld& world, std::int64_t x, std::int64_t y, std::
 }
 
 // The first cell (scanning x then z from the origin) whose layout has a house, or a park.
-std::pair<std::int64_t, std::int64_t> FindCell(std::uint64_t seed, bool house)
+std::pair<std::int64_t, std::int64_t> FindPatternCell(std::uint64_t seed, bool house)
 {
     for (std::int64_t cz = 0; cz < 64; ++cz)
         for (std::int64_t cx = 0; cx < 64; ++cx)
@@ -69,7 +69,7 @@ TEST(DevPatternWorldTest, VerticalRangeOfChunks)
 TEST(DevPatternWorldTest, ChunksHoldWhatMaterialAtSaysUpToHeight48)
 {
     DevPatternWorld world(DevPatternWorld::DefaultSeed);
-    const auto [cx, cz] = FindCell(DevPatternWorld::DefaultSeed, true);
+    const auto [cx, cz] = FindPatternCell(DevPatternWorld::DefaultSeed, true);
     // The four chunk columns of a house cell, ground and storeys, and one at negative indices.
     for (const ChunkCoord c :
          {ChunkCoord(static_cast<std::int32_t>(cx * 2), 0, static_cast<std::int32_t>(cz * 2)),
@@ -100,7 +100,7 @@ TEST(DevPatternWorldTest, HousesHaveDoorsWindowsFloorsAndARoof)
 {
     const std::uint64_t seed = DevPatternWorld::DefaultSeed;
     DevPatternWorld world(seed);
-    const auto [cx, cz] = FindCell(seed, true);
+    const auto [cx, cz] = FindPatternCell(seed, true);
     const CellLayout layout = CellLayout::Create(seed, cx, cz);
     ASSERT_TRUE(layout.HasBuilding);
     EXPECT_GE(layout.Storeys, 2);
@@ -174,7 +174,7 @@ TEST(DevPatternWorldTest, ParksHoldThreeToFiveTreesInsideTheBlock)
 {
     const std::uint64_t seed = DevPatternWorld::DefaultSeed;
     DevPatternWorld world(seed);
-    const auto [cx, cz] = FindCell(seed, false);
+    const auto [cx, cz] = FindPatternCell(seed, false);
     const CellLayout park = CellLayout::Create(seed, cx, cz);
     EXPECT_FALSE(park.HasBuilding);
     EXPECT_GE(park.Trees.size(), 3u);

@@ -19,7 +19,7 @@ using Core::Voxels::Chunk32Ptr;
 using Core::Worlds::ChunkCoord;
 using TestFixtures::ScopedEnv;
 
-constexpr std::uint64_t Seed = 1337;
+constexpr std::uint64_t SourceSeed = 1337;
 
 // Terrain chunks of one seed, counting the calls; it fails for coordinates with X = -99.
 struct CountingGenerator {
@@ -30,7 +30,7 @@ struct CountingGenerator {
             ++*calls;
             if (c.X == -99)
                 throw std::runtime_error("generator failed");
-            return TestFixtures::MakeTerrainChunk(Seed, c);
+            return TestFixtures::MakeTerrainChunk(SourceSeed, c);
         };
     }
     int Count() const { return Calls->load(); }
@@ -43,7 +43,8 @@ protected:
     {
         const Core::Worlds::GenChunkCacheOptions options{
             .Enabled = diskCache, .DiskCap = GeneratedChunkSource::DiskCapBytes, .ResidentCap = 16 << 20};
-        return std::make_unique<GeneratedChunkSource>(Seed, keepRadius, 256, cpuBudget, options, m_generator.Fn());
+        return std::make_unique<GeneratedChunkSource>(SourceSeed, keepRadius, 256, cpuBudget, options,
+                                                      m_generator.Fn());
     }
 
     TestFixtures::TempDirectory m_temp;
@@ -77,12 +78,12 @@ TEST_F(GeneratedChunkSourceTest, ChunksComeFromTheGeneratorThroughBothCaches)
 {
     auto source = Make();
     ASSERT_NE(source->DiskCache(), nullptr);
-    EXPECT_TRUE(std::filesystem::is_directory(ClientStateDir::ForSeed(Seed) / "gencache"))
+    EXPECT_TRUE(std::filesystem::is_directory(ClientStateDir::ForSeed(SourceSeed) / "gencache"))
         << "the generation cache lives in the seed's directory of the client state";
-    EXPECT_EQ(GeneratedChunkSource::CacheParentDir(Seed), m_temp.Path() / "data-client" / "1337");
+    EXPECT_EQ(GeneratedChunkSource::CacheParentDir(SourceSeed), m_temp.Path() / "data-client" / "1337");
     const Chunk32Ptr chunk = source->TryGetChunk({2, 1, 3});
     ASSERT_NE(chunk, nullptr);
-    EXPECT_EQ(chunk->Voxels, TestFixtures::MakeTerrainChunk(Seed, {2, 1, 3})->Voxels);
+    EXPECT_EQ(chunk->Voxels, TestFixtures::MakeTerrainChunk(SourceSeed, {2, 1, 3})->Voxels);
     EXPECT_EQ(source->DiskCache()->GetStats().Misses, 1);
     EXPECT_EQ(source->DiskCache()->GetStats().DiskCap, 0x200000000ll);
     EXPECT_EQ(source->DiskCache()->GetStats().ResidentCap, 16 << 20);
@@ -104,7 +105,7 @@ TEST_F(GeneratedChunkSourceTest, ASecondRunIsServedFromTheDiskCache)
     auto second = Make();
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(second->TryGetChunk({i, 0, 0})->ComputeChecksum(),
-                  TestFixtures::MakeTerrainChunk(Seed, {i, 0, 0})->ComputeChecksum());
+                  TestFixtures::MakeTerrainChunk(SourceSeed, {i, 0, 0})->ComputeChecksum());
     EXPECT_EQ(m_generator.Count(), 8) << "nothing generated again";
     EXPECT_EQ(second->DiskCache()->GetStats().Hits, 8);
 }
@@ -116,7 +117,7 @@ TEST_F(GeneratedChunkSourceTest, WithTheDiskCacheOffChunksAreGeneratedDirectly)
     source->TryGetChunk({0, 0, 0});
     source->TryGetChunk({0, 0, 0});
     EXPECT_EQ(m_generator.Count(), 1);
-    EXPECT_FALSE(std::filesystem::exists(ClientStateDir::ForSeed(Seed) / "gencache"));
+    EXPECT_FALSE(std::filesystem::exists(ClientStateDir::ForSeed(SourceSeed) / "gencache"));
 }
 
 TEST_F(GeneratedChunkSourceTest, AGeneratorErrorPropagatesAndTheNextCallTriesAgain)

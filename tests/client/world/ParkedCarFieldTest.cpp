@@ -35,19 +35,19 @@ ParkedCarField MakeField()
     return ParkedCarField(World77().Outdoor, World77().Structures);
 }
 
-struct Cell {
+struct CarCell {
     std::int64_t X;
     std::int64_t Z;
 };
 
 // The first cell of the square (row by row) for which `pick` holds.
 template <typename Pick>
-std::optional<Cell> FindCell(std::int64_t x0, std::int64_t z0, std::int64_t size, Pick pick)
+std::optional<CarCell> FindCarCell(std::int64_t x0, std::int64_t z0, std::int64_t size, Pick pick)
 {
     for (std::int64_t zz = z0; zz < z0 + size; ++zz)
         for (std::int64_t zx = x0; zx < x0 + size; ++zx)
             if (pick(zx, zz))
-                return Cell{zx, zz};
+                return CarCell{zx, zz};
     return std::nullopt;
 }
 
@@ -107,7 +107,7 @@ TEST(ParkedCarFieldTest, CellsWithoutBaysStillGetLotAndGarageCars)
     const auto& parts = World77();
     ParkedCarField field = MakeField();
     // A cell with a parking lot whose kind has no kerbside bays (industrial), or no road edge.
-    const std::optional<Cell> lotCell = FindCell(-12, -12, 24, [&](std::int64_t zx, std::int64_t zz) {
+    const std::optional<CarCell> lotCell = FindCarCell(-12, -12, 24, [&](std::int64_t zx, std::int64_t zz) {
         const ZoneCellInfo zone = parts.Outdoor->GetZone(zx, zz);
         return (zone.RoadEdges == 0 || !WorldGen::Outdoor::OutdoorWorld::IsBayKind(zone.Kind)) &&
                !parts.Outdoor->IsOrganicCell(zx, zz) && parts.Structures->GetZoneEntry(zx, zz)->LotOf().has_value();
@@ -253,7 +253,7 @@ TEST(ParkedCarFieldTest, StallAndGarageYaws)
 
     // A real lot's cars carry the yaw of their stall.
     const auto& parts = World77();
-    const std::optional<Cell> lotCell = FindCell(-12, -12, 24, [&](std::int64_t zx, std::int64_t zz) {
+    const std::optional<CarCell> lotCell = FindCarCell(-12, -12, 24, [&](std::int64_t zx, std::int64_t zz) {
         return parts.Structures->GetZoneEntry(zx, zz)->LotOf().has_value();
     });
     ASSERT_TRUE(lotCell.has_value());

@@ -84,7 +84,7 @@ void WaitFor(const std::function<bool()>& done)
     }
 }
 
-struct Fixture {
+struct SightFieldBuilderFixture {
     SteppingClock Clock;
     Occluders Source;
     SightFieldBuilder Builder{[this](const ChunkCoord& c, std::int32_t r) { return Source.Collect(c, r); }, Clock};
@@ -105,7 +105,7 @@ private:
 
 TEST(SightFieldBuilderThreadsTest, RebuildsWhenTheEyeMovesMoreThanFourChunksOrTheRadiusChanges)
 {
-    Fixture f;
+    SightFieldBuilderFixture f;
     EXPECT_EQ(f.Builder.Current(), nullptr);
     EXPECT_EQ(f.Builder.Version(), 0);
 
@@ -146,7 +146,7 @@ TEST(SightFieldBuilderThreadsTest, RebuildsWhenTheEyeMovesMoreThanFourChunksOrTh
 
 TEST(SightFieldBuilderThreadsTest, RunsOneBuildAtATime)
 {
-    Fixture f;
+    SightFieldBuilderFixture f;
     f.Source.SetHold(true);
     f.Builder.Update({0, 0, 0}, 4, 20.0f);
     WaitFor([&] { return f.Source.CallCount() == 1; });
@@ -166,7 +166,7 @@ TEST(SightFieldBuilderThreadsTest, RunsOneBuildAtATime)
 
 TEST(SightFieldBuilderThreadsTest, FailedBuildLogsAndKeepsThePreviousField)
 {
-    Fixture f;
+    SightFieldBuilderFixture f;
     // A first build that fails leaves no field, so the next update tries again even close by.
     f.Source.SetFailure("zone cell unavailable");
     testing::internal::CaptureStderr();
@@ -198,7 +198,7 @@ TEST(SightFieldBuilderTest, RefusesAMissingOccluderSource)
 
 TEST(SightFieldBuilderThreadsTest, ReadersOnOtherThreadsSeeWholeFields)
 {
-    Fixture f;
+    SightFieldBuilderFixture f;
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> reads{0};
     std::thread reader([&] {

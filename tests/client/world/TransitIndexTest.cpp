@@ -98,12 +98,12 @@ void WaitUntil(const std::function<bool()>& done)
 
 // Station 1 is served by a route that stays near the origin, station 2 only by one that runs far
 // east, station 3 by both, station 4 by none and station 5 only by a route without geometry.
-struct Networks {
+struct IndexNetworks {
     std::shared_ptr<GatedRail> Rail = std::make_shared<GatedRail>();
     std::shared_ptr<FixtureLoopNetwork> Bus = std::make_shared<FixtureLoopNetwork>();
     std::shared_ptr<FixtureLoopNetwork> Metro = std::make_shared<FixtureLoopNetwork>();
 
-    Networks()
+    IndexNetworks()
     {
         Rail->Inner.Add(Station(1, 100, 0, "Ashgate"));
         Rail->Inner.Add(Station(2, 300, 0, "Brinkford"));
@@ -132,7 +132,7 @@ std::vector<std::string> Names(const std::vector<Marker>& markers)
 
 TEST(TransitIndexTest, QueryListsStationsAndStopsNearTheCentre)
 {
-    const Networks n;
+    const IndexNetworks n;
     const auto bus0 = n.Bus->LineById(100);
     const TransitIndex index(n.Rail, n.Bus, n.Metro);
     const TransitIndex::Snapshot s = index.Query(glm::vec3(10.7f, 3.0f, -0.9f));
@@ -155,7 +155,7 @@ TEST(TransitIndexTest, QueryListsStationsAndStopsNearTheCentre)
 
 TEST(TransitIndexTest, AStationWhoseEveryRouteLeavesTheBorderIsLeftOut)
 {
-    const Networks n;
+    const IndexNetworks n;
     TransitIndex index(n.Rail, n.Bus, n.Metro);
     struct Case {
         std::int32_t Station;
@@ -206,7 +206,7 @@ TEST(TransitIndexTest, NearestTakesTheLastOfEquallyNearMarkersWithin2000Voxels)
 
 TEST(TransitIndexThreadsTest, FirstEnsureFreshBuildsAndMovesOf256VoxelsRebuild)
 {
-    const Networks n;
+    const IndexNetworks n;
     const auto index = n.Index();
     EXPECT_EQ(index->Latest(), nullptr);
     n.Rail->SetHold(true);
@@ -247,7 +247,7 @@ TEST(TransitIndexThreadsTest, FirstEnsureFreshBuildsAndMovesOf256VoxelsRebuild)
 
 TEST(TransitIndexThreadsTest, RunsOneTaskAtATimeAndOutlivesItsIndex)
 {
-    const Networks n;
+    const IndexNetworks n;
     auto index = n.Index();
     n.Rail->SetHold(true);
     index->EnsureFresh(glm::vec3(0.0f));
@@ -279,7 +279,7 @@ TEST(TransitIndexThreadsTest, RunsOneTaskAtATimeAndOutlivesItsIndex)
 
 TEST(TransitIndexThreadsTest, AFailedQueryLogsAndKeepsTheSnapshot)
 {
-    const Networks n;
+    const IndexNetworks n;
     const auto index = n.Index();
     n.Rail->SetFailure("rail survey failed");
     testing::internal::CaptureStdout();
@@ -304,7 +304,7 @@ TEST(TransitIndexThreadsTest, AFailedQueryLogsAndKeepsTheSnapshot)
 
 TEST(TransitIndexThreadsTest, ANewBorderDropsTheSnapshotAndATaskOfTheOldBorderPublishesNothing)
 {
-    const Networks n;
+    const IndexNetworks n;
     const auto index = n.Index();
     index->EnsureFresh(glm::vec3(0.0f));
     WaitUntil([&] { return !index->IsBuilding() && index->Latest() != nullptr; });
@@ -330,7 +330,7 @@ TEST(TransitIndexThreadsTest, ANewBorderDropsTheSnapshotAndATaskOfTheOldBorderPu
 
 TEST(TransitIndexThreadsTest, ReadersOnOtherThreadsSeeWholeSnapshots)
 {
-    const Networks n;
+    const IndexNetworks n;
     const auto index = n.Index();
     std::atomic<bool> stop{false};
     std::atomic<int> seen{0};

@@ -31,12 +31,12 @@ constexpr std::int64_t BusLine = 0x4000;
 constexpr std::int64_t OtherBusLine = 0x4001;
 constexpr std::int64_t MetroLine = 0x5000;
 
-struct Networks {
+struct PredictorNetworks {
     std::shared_ptr<FixtureRailNetwork> Rail = std::make_shared<FixtureRailNetwork>();
     std::shared_ptr<FixtureLoopNetwork> Bus = std::make_shared<FixtureLoopNetwork>();
     std::shared_ptr<FixtureLoopNetwork> Metro = std::make_shared<FixtureLoopNetwork>();
 
-    Networks()
+    PredictorNetworks()
     {
         Rail->Add(TestFixtures::MakeRailRoute(TrunkRoute, StationA, StationB,
                                               {{0, 40, 0}, {1500, 40, 0}, {3000, 40, 0}}, {1}));
@@ -88,7 +88,7 @@ ActorState SnapshotAt(const TransitPredictor& predictor, std::int64_t actor, std
 
 TEST(TransitPredictorTest, EachKindRegistersItsCarActors)
 {
-    const Networks n;
+    const PredictorNetworks n;
     struct Case {
         TransitScheduleEntry Entry;
         std::vector<std::int64_t> Actors;
@@ -133,7 +133,7 @@ TEST(TransitPredictorTest, EachKindRegistersItsCarActors)
 
 TEST(TransitPredictorTest, ReplacingAndAddingSchedulesKeepFirstRegistrationOrder)
 {
-    const Networks n;
+    const PredictorNetworks n;
     TransitPredictor predictor = n.Predictor();
     predictor.Apply(Schedule({Vehicle(3, 3, BusLine), Vehicle(1, 3, OtherBusLine), Vehicle(2, 3, BusLine)}), 0.0);
     // A non-replacing schedule replaces only what it lists, in its old place, and adds the new.
@@ -167,7 +167,7 @@ TEST(TransitPredictorTest, ReplacingAndAddingSchedulesKeepFirstRegistrationOrder
 
 TEST(TransitPredictorTest, AReplacedTrainTakesItsFormerCarsWithIt)
 {
-    const Networks n;
+    const PredictorNetworks n;
     TransitPredictor predictor = n.Predictor();
     predictor.Apply(Schedule({Vehicle(5, 2, ExpressRoute)}), 0.0);
     predictor.Apply(Schedule({Vehicle(5, 2, TrunkRoute)}), 0.0);
@@ -181,7 +181,7 @@ TEST(TransitPredictorTest, AReplacedTrainTakesItsFormerCarsWithIt)
 
 TEST(TransitPredictorTest, RoutesOutsideTheBorderAndRefusedDwellsRegisterNothing)
 {
-    const Networks n;
+    const PredictorNetworks n;
     TransitPredictor predictor = n.Predictor();
     predictor.BorderRadius = 10000;
     predictor.Apply(Schedule({Vehicle(1, 2, TrunkRoute), Vehicle(2, 2, FarRoute)}), 0.0);
@@ -202,7 +202,7 @@ TEST(TransitPredictorTest, RoutesOutsideTheBorderAndRefusedDwellsRegisterNothing
 
 TEST(TransitPredictorTest, HeldAndFreightWindowVehiclesSampleTheirOwnTicks)
 {
-    const Networks n;
+    const PredictorNetworks n;
     TransitPredictor predictor = n.Predictor();
     auto held = Vehicle(1, 3, BusLine);
     held.Flags = 1;
@@ -234,7 +234,7 @@ TEST(TransitPredictorTest, HeldAndFreightWindowVehiclesSampleTheirOwnTicks)
 
 TEST(TransitPredictorTest, PosesInterpolateBetweenTicksAndYawTakesTheShortWay)
 {
-    const Networks n;
+    const PredictorNetworks n;
     TransitPredictor predictor = n.Predictor();
     predictor.Apply(Schedule({Vehicle(1, 3, BusLine)}), 0.0);
     const auto& bus = *predictor.FindVehicle(1);
@@ -258,7 +258,7 @@ TEST(TransitPredictorTest, PosesInterpolateBetweenTicksAndYawTakesTheShortWay)
 
 TEST(TransitPredictorTest, StaleHysteresisAndBlending)
 {
-    const Networks n;
+    const PredictorNetworks n;
     TransitPredictor predictor = n.Predictor();
     predictor.Apply(Schedule({Vehicle(1, 3, BusLine)}), 0.0);
     struct Step {
@@ -296,7 +296,7 @@ TEST(TransitPredictorTest, StaleHysteresisAndBlending)
 
 TEST(TransitPredictorTest, DivergencesAreWrittenAsRowsAndLoggedAtMostEveryFiveSeconds)
 {
-    const Networks n;
+    const PredictorNetworks n;
     TransitPredictor predictor = n.Predictor();
     EXPECT_EQ(predictor.StatsLine(), "no comparisons yet");
     predictor.Apply(Schedule({Vehicle(0x1F, 3, BusLine), Vehicle(2, 3, OtherBusLine)}), 0.0);
@@ -323,7 +323,7 @@ TEST(TransitPredictorTest, DivergencesAreWrittenAsRowsAndLoggedAtMostEveryFiveSe
 
 TEST(TransitPredictorTest, DoorsOfTrainsAndBusesAndNoneForFreight)
 {
-    const Networks n;
+    const PredictorNetworks n;
     TransitPredictor predictor = n.Predictor();
     predictor.Apply(Schedule({Vehicle(1, 3, BusLine), Vehicle(2, 5, BusLine), Vehicle(3, 6, ExpressRoute),
                               Vehicle(4, 2, TrunkRoute)}),
@@ -355,7 +355,7 @@ TEST(TransitPredictorTest, DoorsOfTrainsAndBusesAndNoneForFreight)
 
 TEST(TransitPredictorTest, RiddenTrainMotionAndApproachCorridorAreForTrainsOnly)
 {
-    const Networks n;
+    const PredictorNetworks n;
     TransitPredictor predictor = n.Predictor();
     predictor.Apply(Schedule({Vehicle(1, 3, BusLine), Vehicle(4, 2, TrunkRoute), Vehicle(5, 2, ExpressRoute)}), 0.0);
     float speed = -1.0f;

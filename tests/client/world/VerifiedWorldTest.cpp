@@ -23,7 +23,7 @@ using Core::Worlds::ChunkCoord;
 using Protocol::Messages::ChunkCorrectionMsg;
 using Protocol::Messages::VoxelDelta;
 
-constexpr std::uint64_t Seed = 42;
+constexpr std::uint64_t VerifiedSeed = 42;
 
 ChunkCorrectionMsg Deltas(const ChunkCoord& coord, std::vector<VoxelDelta> deltas)
 {
@@ -50,11 +50,11 @@ protected:
     VerifiedWorldTest()
     {
         const Core::Worlds::GenChunkCacheOptions memoryOnly{.Enabled = false};
-        m_baseline =
-            std::make_shared<GeneratedChunkSource>(Seed, 4, 256, 1 << 30, memoryOnly, [this](const ChunkCoord& c) {
-                ++m_generated;
-                return TestFixtures::MakeTerrainChunk(Seed, c);
-            });
+        m_baseline = std::make_shared<GeneratedChunkSource>(VerifiedSeed, 4, 256, 1 << 30, memoryOnly,
+                                                            [this](const ChunkCoord& c) {
+                                                                ++m_generated;
+                                                                return TestFixtures::MakeTerrainChunk(VerifiedSeed, c);
+                                                            });
         m_world = std::make_unique<VerifiedWorld>(m_baseline, 4);
     }
 
@@ -72,7 +72,7 @@ TEST_F(VerifiedWorldTest, AChunkReadManyTimesIsQueuedOnceUntilFocusDropsIt)
     const auto checks = m_world->DrainPendingChecks(64);
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_EQ(checks[0].Coord, c);
-    EXPECT_EQ(checks[0].Checksum, TestFixtures::MakeTerrainChunk(Seed, c)->ComputeChecksum());
+    EXPECT_EQ(checks[0].Checksum, TestFixtures::MakeTerrainChunk(VerifiedSeed, c)->ComputeChecksum());
     EXPECT_EQ(m_world->CheckedCount(), 1);
 
     m_world->TryGetChunk(c);
@@ -264,7 +264,7 @@ TEST_F(VerifiedWorldTest, CorrectionsOfChunksNeverQueuedAreCappedAndCounted)
     EXPECT_EQ(m_world->RefusedUnaskedCount(), 2);
     EXPECT_EQ(m_world->CorrectedCount(), cap);
     const ChunkCoord refused = unasked[static_cast<std::size_t>(cap)];
-    EXPECT_EQ(m_world->TryGetChunk(refused)->Voxels, TestFixtures::MakeTerrainChunk(Seed, refused)->Voxels)
+    EXPECT_EQ(m_world->TryGetChunk(refused)->Voxels, TestFixtures::MakeTerrainChunk(VerifiedSeed, refused)->Voxels)
         << "a refused correction left the generated voxels";
     EXPECT_EQ(m_world->ApplyCorrection(Full(refused, Ids::Stone)), refused) << "read, so now asked about";
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Errors.hpp"
+#include "fixtures/FixturePaths.hpp"
 
 namespace Kestrelmoor::Core::Voxels {
 namespace {
@@ -21,7 +22,7 @@ struct Row {
 
 std::vector<Row> LoadFixture()
 {
-    std::ifstream in(std::string(KESTRELMOOR_FIXTURES_DIR) + "/materials.txt");
+    std::ifstream in(Kestrelmoor::TestFixtures::FixturePath("materials.txt"));
     std::vector<Row> rows;
     std::string line;
     while (std::getline(in, line)) {

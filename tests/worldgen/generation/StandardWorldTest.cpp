@@ -22,7 +22,7 @@ namespace {
 
 using Core::Worlds::ChunkCoord;
 
-constexpr std::uint64_t Seed = 77;
+constexpr std::uint64_t StandardWorldSeed = 77;
 
 std::vector<ChunkCoord> Box(ChunkCoord min, ChunkCoord max)
 {
@@ -35,7 +35,7 @@ std::vector<ChunkCoord> Box(ChunkCoord min, ChunkCoord max)
 }
 
 // The XXH64 of the lines "X Y Z checksum", as kestrelmoor-tool gen-chunks prints it.
-std::string Digest(const std::vector<ChunkCoord>& chunks, const std::vector<std::uint64_t>& sums)
+std::string ChunksDigest(const std::vector<ChunkCoord>& chunks, const std::vector<std::uint64_t>& sums)
 {
     std::string text;
     for (std::size_t i = 0; i < chunks.size(); ++i)
@@ -54,13 +54,13 @@ std::vector<std::uint64_t> Checksums(const Outdoor::WorldPipeline& pipeline, con
 
 TEST(StandardWorldTest, ComposeHandsOutItsParts)
 {
-    const StandardWorld::Parts parts = StandardWorld::Compose(Seed);
+    const StandardWorld::Parts parts = StandardWorld::Compose(StandardWorldSeed);
     ASSERT_TRUE(parts.Pipeline && parts.Outdoor && parts.Structures && parts.Themes && parts.BusNetwork &&
                 parts.RailNetwork && parts.MetroNetwork);
     EXPECT_EQ(&parts.Pipeline->Outdoor(), parts.Outdoor.get());
-    EXPECT_EQ(parts.Outdoor->Seed(), Seed);
+    EXPECT_EQ(parts.Outdoor->Seed(), StandardWorldSeed);
     EXPECT_EQ(parts, parts);
-    EXPECT_FALSE(parts == StandardWorld::Compose(Seed)) << "equality compares the objects";
+    EXPECT_FALSE(parts == StandardWorld::Compose(StandardWorldSeed)) << "equality compares the objects";
     EXPECT_EQ(&parts.BusNetwork->Outdoor(), parts.Outdoor.get());
     EXPECT_EQ(parts.RailNetwork.get(), &parts.Outdoor->RailGeometry()) << "the outdoor world's one network";
     EXPECT_EQ(&parts.RailNetwork->Outdoor(), parts.Outdoor.get());
@@ -68,7 +68,7 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
                                 "Structures = StructurePopulator, Themes = CityThemeProvider, "
                                 "BusNetwork = BusNetworkGen, RailNetwork = RailNetworkGen, "
                                 "MetroNetwork = SubwayNetworkGen }");
-    EXPECT_EQ(parts.Structures->Seed(), Seed);
+    EXPECT_EQ(parts.Structures->Seed(), StandardWorldSeed);
     // The terrain stage, which asks the structures stage where trees may stand, the structures,
     // the railway, the bus stops and the metro last; the structures stage keeps off the metro's
     // kiosks.
@@ -132,14 +132,14 @@ constexpr ChunkBox ChunkBoxes[] = {
 // orders, from two compositions of the seed, and match their goldens.
 TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 {
-    const StandardWorld::Parts one = StandardWorld::Compose(Seed);
-    const StandardWorld::Parts two = StandardWorld::Compose(Seed);
+    const StandardWorld::Parts one = StandardWorld::Compose(StandardWorldSeed);
+    const StandardWorld::Parts two = StandardWorld::Compose(StandardWorldSeed);
     for (const ChunkBox& box : ChunkBoxes) {
         const auto chunks = Box(box.Min, box.Max);
         const auto inOrder = Checksums(*one.Pipeline, chunks, 1, 0);
         EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 11), inOrder);
         EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 12), inOrder);
-        EXPECT_EQ(Digest(chunks, inOrder), box.Golden);
+        EXPECT_EQ(ChunksDigest(chunks, inOrder), box.Golden);
     }
 }
 
@@ -148,8 +148,8 @@ TEST(StandardWorldConcurrencyTest, ChunksDoNotDependOnThreadsOrOrder)
 // terrain plants other trees where trees keep off buildings.
 TEST(StandardWorldTest, TheSeedAndEachStageShapeTheChunks)
 {
-    const StandardWorld::Parts one = StandardWorld::Compose(Seed);
-    const StandardWorld::Parts other = StandardWorld::Compose(Seed + 1);
+    const StandardWorld::Parts one = StandardWorld::Compose(StandardWorldSeed);
+    const StandardWorld::Parts other = StandardWorld::Compose(StandardWorldSeed + 1);
     for (const ChunkBox& box : ChunkBoxes) {
         const auto chunks = Box(box.Min, box.Max);
         const auto full = Checksums(*one.Pipeline, chunks, 8, 10);
@@ -181,14 +181,14 @@ constexpr MetroBox MetroBoxes[] = {
 // shuffled orders, from two compositions, and match their goldens.
 TEST(StandardWorldConcurrencyTest, MetroChunksDoNotDependOnThreadsOrOrder)
 {
-    const StandardWorld::Parts one = StandardWorld::Compose(Seed);
-    const StandardWorld::Parts two = StandardWorld::Compose(Seed);
+    const StandardWorld::Parts one = StandardWorld::Compose(StandardWorldSeed);
+    const StandardWorld::Parts two = StandardWorld::Compose(StandardWorldSeed);
     for (const MetroBox& box : MetroBoxes) {
         const auto chunks = Box(box.Min, box.Max);
         const auto inOrder = Checksums(*one.Pipeline, chunks, 1, 0);
         EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 21), inOrder);
         EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 22), inOrder);
-        EXPECT_EQ(Digest(chunks, inOrder), box.Golden);
+        EXPECT_EQ(ChunksDigest(chunks, inOrder), box.Golden);
     }
 }
 
@@ -196,7 +196,7 @@ TEST(StandardWorldConcurrencyTest, MetroChunksDoNotDependOnThreadsOrOrder)
 // the street, its canopy 13 over the street at 8.
 TEST(StandardWorldTest, TheMetroStageShapesItsChunks)
 {
-    const StandardWorld::Parts one = StandardWorld::Compose(Seed);
+    const StandardWorld::Parts one = StandardWorld::Compose(StandardWorldSeed);
     const Outdoor::WorldPipeline withoutMetro(one.Outdoor,
                                               {one.Structures, one.Pipeline->Stages()[2], one.Pipeline->Stages()[3]});
     withoutMetro.Terrain().SetFootprintQuery(one.Structures);
@@ -258,7 +258,7 @@ TEST(StandardWorldConcurrencyTest, RailwayChunksDoNotDependOnThreadsOrOrder)
             const auto inOrder = Checksums(*one.Pipeline, chunks, 1, 0);
             EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 31), inOrder);
             EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 32), inOrder);
-            EXPECT_EQ(Digest(chunks, inOrder), box.Golden) << box.Min.ToString();
+            EXPECT_EQ(ChunksDigest(chunks, inOrder), box.Golden) << box.Min.ToString();
         }
     }
 }
@@ -267,14 +267,14 @@ TEST(StandardWorldConcurrencyTest, RailwayChunksDoNotDependOnThreadsOrOrder)
 // shuffled orders, from two compositions, and match their goldens.
 TEST(StandardWorldConcurrencyTest, StationChunksDoNotDependOnThreadsOrOrder)
 {
-    const StandardWorld::Parts one = StandardWorld::Compose(Seed);
-    const StandardWorld::Parts two = StandardWorld::Compose(Seed);
+    const StandardWorld::Parts one = StandardWorld::Compose(StandardWorldSeed);
+    const StandardWorld::Parts two = StandardWorld::Compose(StandardWorldSeed);
     for (const StationBox& box : StationBoxes) {
         const auto chunks = Box(box.Min, box.Max);
         const auto inOrder = Checksums(*one.Pipeline, chunks, 1, 0);
         EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 41), inOrder);
         EXPECT_EQ(Checksums(*two.Pipeline, chunks, 8, 42), inOrder);
-        EXPECT_EQ(Digest(chunks, inOrder), box.Golden) << box.Min.ToString();
+        EXPECT_EQ(ChunksDigest(chunks, inOrder), box.Golden) << box.Min.ToString();
     }
 }
 
@@ -293,7 +293,7 @@ TEST(StandardWorldTest, TheRailwayStageShapesItsChunks)
             EXPECT_NE(Checksums(withoutRailway, chunks, 8, 33), Checksums(*one.Pipeline, chunks, 8, 30))
                 << box.Min.ToString();
         }
-        if (seed != Seed)
+        if (seed != StandardWorldSeed)
             continue;
         for (const StationBox& box : StationBoxes) {
             const auto chunks = Box(box.Min, box.Max);
@@ -307,7 +307,7 @@ TEST(StandardWorldTest, TheRailwayStageShapesItsChunks)
 // tower at (296, 290) the chunks hold its facade, its stair and its lift.
 TEST(StandardWorldTest, BuildingsReachTheChunks)
 {
-    const StandardWorld::Parts parts = StandardWorld::Compose(Seed);
+    const StandardWorld::Parts parts = StandardWorld::Compose(StandardWorldSeed);
     std::int64_t stairs = 0, walls = 0, cage = 0;
     for (const ChunkCoord c : Box({9, 8, 9}, {10, 8, 10})) {
         const auto chunk = parts.Pipeline->GenerateChunk(c);
@@ -358,8 +358,8 @@ TEST(StandardWorldConcurrencyTest, FurnishedBuildingsDoNotDependOnCompositionOrT
         const auto built = parts.Structures->ResolveInterior(*entry, c.Index);
         return FurnishedBuilding{TestFixtures::ModelDigest(*built->Model), built->Info.MicroProps};
     };
-    const StandardWorld::Parts one = StandardWorld::Compose(Seed);
-    const StandardWorld::Parts two = StandardWorld::Compose(Seed);
+    const StandardWorld::Parts one = StandardWorld::Compose(StandardWorldSeed);
+    const StandardWorld::Parts two = StandardWorld::Compose(StandardWorldSeed);
     const auto alone = TestFixtures::AskSplitAcrossThreads<FurnishedBuilding>(
         std::size(cases), 1, 0, [&](std::size_t i) { return resolve(one, i); });
     const auto racing = TestFixtures::AskFromRacingThreads<FurnishedBuilding>(
@@ -396,7 +396,7 @@ TEST(StandardWorldTest, StagesRunInOrderAfterTheTerrain)
                 chunk.Set(0, 0, 0, Core::Voxels::MaterialIds::Glass);
         }
     };
-    const StandardWorld::Parts parts = StandardWorld::Compose(Seed);
+    const StandardWorld::Parts parts = StandardWorld::Compose(StandardWorldSeed);
     const Outdoor::WorldPipeline pipeline(parts.Outdoor, {std::make_shared<Marker>()});
     const auto chunk = pipeline.GenerateChunk({0, -1, 0});
     EXPECT_EQ(chunk->Get(0, 0, 0), Core::Voxels::MaterialIds::Glass);

@@ -20,15 +20,15 @@ namespace {
 using Core::Determinism::SeedDerivation;
 using TestFixtures::ExpectError;
 
-constexpr std::uint64_t Seed = 77;
+constexpr std::uint64_t CityGridSeed = 77;
 
-const CityGrid& Grid()
+const CityGrid& SharedGrid()
 {
-    return *SharedOutdoorStack(Seed).Cities;
+    return *SharedOutdoorStack(CityGridSeed).Cities;
 }
 const TerrainTier& Terrain()
 {
-    return *SharedOutdoorStack(Seed).Terrain;
+    return *SharedOutdoorStack(CityGridSeed).Terrain;
 }
 
 bool IsWet(TerrainKind kind)
@@ -127,7 +127,7 @@ TEST(CityGridTest, ClustersKeepTheirMembersNextToTheAnchor)
         for (std::int64_t cx = -6; cx <= 6; ++cx) {
             if (cx == 0 && cz == 0)
                 continue;
-            const ClusterInfo& c = Grid().GetCluster(cx, cz);
+            const ClusterInfo& c = SharedGrid().GetCluster(cx, cz);
             counts.insert(c.MemberCount);
             ASSERT_GE(c.MemberCount, 2);
             ASSERT_LE(c.MemberCount, 4);
@@ -160,15 +160,15 @@ TEST(CityGridTest, CitiesStandOnlyOnClusterMembersOnLand)
     int cities = 0;
     for (std::int64_t bz = -40; bz < 40; ++bz)
         for (std::int64_t bx = -40; bx < 40; ++bx) {
-            const CityInfo& city = Grid().GetCity(bx, bz);
+            const CityInfo& city = SharedGrid().GetCity(bx, bz);
             EXPECT_EQ(city.BlockX, bx);
             EXPECT_EQ(city.BlockZ, bz);
             const std::uint64_t key =
                 (static_cast<std::uint64_t>(bx) << 32) | (static_cast<std::uint64_t>(bz) & 0xFFFFFFFF);
-            EXPECT_EQ(city.Seed, SeedDerivation::Derive(Seed, "city", key));
+            EXPECT_EQ(city.Seed, SeedDerivation::Derive(CityGridSeed, "city", key));
             if (bx == 0 && bz == 0)
                 continue;
-            const bool member = Grid().GetCluster(bx >> 4, bz >> 4).IsMember(bx, bz);
+            const bool member = SharedGrid().GetCluster(bx >> 4, bz >> 4).IsMember(bx, bz);
             const TerrainKind kind = Terrain().GetCell(city.CenterX >> 12, city.CenterZ >> 12).Kind;
             EXPECT_EQ(city.Exists,
                       member && kind != TerrainKind::Water && kind != TerrainKind::Peak && kind != TerrainKind::Lake);
@@ -185,7 +185,7 @@ TEST(CityGridTest, TownsStayOnDryLandAwayFromCities)
     int towns = 0;
     for (std::int64_t tz = -48; tz < 48; ++tz)
         for (std::int64_t tx = -48; tx < 48; ++tx) {
-            const TownInfo& town = Grid().GetTown(tx, tz);
+            const TownInfo& town = SharedGrid().GetTown(tx, tz);
             if (IsWet(Terrain().GetCell(tx, tz).Kind)) {
                 EXPECT_FALSE(town.Exists);
             }
@@ -194,10 +194,10 @@ TEST(CityGridTest, TownsStayOnDryLandAwayFromCities)
             ++towns;
             EXPECT_EQ(town.CellX >> 2, tx);
             EXPECT_EQ(town.CellZ >> 2, tz);
-            EXPECT_TRUE(Grid().IsDryCentre(town.CellX, town.CellZ));
+            EXPECT_TRUE(SharedGrid().IsDryCentre(town.CellX, town.CellZ));
             for (std::int64_t bz = (town.CellZ >> 3) - 1; bz <= (town.CellZ >> 3) + 1; ++bz)
                 for (std::int64_t bx = (town.CellX >> 3) - 1; bx <= (town.CellX >> 3) + 1; ++bx) {
-                    const CityInfo& city = Grid().GetCity(bx, bz);
+                    const CityInfo& city = SharedGrid().GetCity(bx, bz);
                     if (city.Exists) {
                         EXPECT_GE(
                             CityGrid::Chebyshev(town.CellX - (city.CenterX >> 10), town.CellZ - (city.CenterZ >> 10)),
@@ -205,7 +205,7 @@ TEST(CityGridTest, TownsStayOnDryLandAwayFromCities)
                     }
                 }
             // The nearest town owns ring 0 of its own cell.
-            EXPECT_EQ(Grid().TownOwningRing(town.CellX, town.CellZ, 0, 0), town);
+            EXPECT_EQ(SharedGrid().TownOwningRing(town.CellX, town.CellZ, 0, 0), town);
         }
     EXPECT_GT(towns, 100);
 }
@@ -215,16 +215,16 @@ TEST(CityGridTest, TownOwningRingHonoursTheRingLimits)
     int checked = 0;
     for (std::int64_t tz = -20; tz < 20 && checked < 20; ++tz)
         for (std::int64_t tx = -20; tx < 20 && checked < 20; ++tx) {
-            const TownInfo& town = Grid().GetTown(tx, tz);
+            const TownInfo& town = SharedGrid().GetTown(tx, tz);
             if (!town.Exists)
                 continue;
             const std::int64_t rx = town.CellX + 2, rz = town.CellZ - 3;
-            const TownInfo owner = Grid().TownOwningRing(rx, rz, 2, 3);
+            const TownInfo owner = SharedGrid().TownOwningRing(rx, rz, 2, 3);
             ASSERT_TRUE(owner.Exists);
             const std::int64_t d = CityGrid::Chebyshev(rx - owner.CellX, rz - owner.CellZ);
             EXPECT_GE(d, 2);
             EXPECT_LE(d, 3);
-            const TownInfo none = Grid().TownOwningRing(rx, rz, 4, 3);
+            const TownInfo none = SharedGrid().TownOwningRing(rx, rz, 4, 3);
             EXPECT_FALSE(none.Exists);
             ++checked;
         }
@@ -236,11 +236,12 @@ TEST(CityGridTest, BigTownsAndVillageAnchors)
     int big = 0, anchors = 0, total = 0;
     for (std::int64_t z = -50; z < 50; ++z)
         for (std::int64_t x = -50; x < 50; ++x) {
-            EXPECT_EQ(Grid().TownSeed(x, z), SeedDerivation::Derive(Seed, "town",
-                                                                    (static_cast<std::uint64_t>(x) << 32) |
-                                                                        (static_cast<std::uint64_t>(z) & 0xFFFFFFFF)));
-            big += Grid().IsBigTown(x, z);
-            const bool anchor = Grid().IsVillageAnchor(x, z);
+            EXPECT_EQ(SharedGrid().TownSeed(x, z),
+                      SeedDerivation::Derive(CityGridSeed, "town",
+                                             (static_cast<std::uint64_t>(x) << 32) |
+                                                 (static_cast<std::uint64_t>(z) & 0xFFFFFFFF)));
+            big += SharedGrid().IsBigTown(x, z);
+            const bool anchor = SharedGrid().IsVillageAnchor(x, z);
             anchors += anchor;
             if (anchor) {
                 EXPECT_FALSE(IsWet(Terrain().GetCell(x >> 2, z >> 2).Kind));
@@ -257,19 +258,20 @@ TEST(CityGridTest, ConnectedCitiesGetOneStationFacingTheHub)
     int stations = 0;
     for (std::int64_t bz = -40; bz < 40; ++bz)
         for (std::int64_t bx = -40; bx < 40; ++bx) {
-            const auto& sites = Grid().GetStations(bx, bz);
-            const CityInfo& city = Grid().GetCity(bx, bz);
+            const auto& sites = SharedGrid().GetStations(bx, bz);
+            const CityInfo& city = SharedGrid().GetCity(bx, bz);
             if (!city.Exists) {
                 EXPECT_TRUE(sites.empty());
                 continue;
             }
-            const bool neighbour = Grid().GetCity(bx, bz - 1).Exists || Grid().GetCity(bx + 1, bz).Exists ||
-                                   Grid().GetCity(bx, bz + 1).Exists || Grid().GetCity(bx - 1, bz).Exists;
+            const bool neighbour = SharedGrid().GetCity(bx, bz - 1).Exists || SharedGrid().GetCity(bx + 1, bz).Exists ||
+                                   SharedGrid().GetCity(bx, bz + 1).Exists || SharedGrid().GetCity(bx - 1, bz).Exists;
             if (!neighbour) {
                 const std::int64_t cx = bx >> 4, cz = bz >> 4;
-                const bool linked = Grid().IsClusterAnchor(bx, bz) &&
-                                    (Grid().ClusterAnchorCity(cx, cz - 1) || Grid().ClusterAnchorCity(cx + 1, cz) ||
-                                     Grid().ClusterAnchorCity(cx, cz + 1) || Grid().ClusterAnchorCity(cx - 1, cz));
+                const bool linked =
+                    SharedGrid().IsClusterAnchor(bx, bz) &&
+                    (SharedGrid().ClusterAnchorCity(cx, cz - 1) || SharedGrid().ClusterAnchorCity(cx + 1, cz) ||
+                     SharedGrid().ClusterAnchorCity(cx, cz + 1) || SharedGrid().ClusterAnchorCity(cx - 1, cz));
                 EXPECT_EQ(sites.size(), linked ? 1u : 0u) << bx << "," << bz;
                 if (!linked)
                     continue;
@@ -297,16 +299,16 @@ TEST(CityGridTest, ConnectedCitiesGetOneStationFacingTheHub)
                 const std::int64_t zx = (city.CenterX >> 8) + d[0] * tried, zz = (city.CenterZ >> 8) + d[1] * tried;
                 EXPECT_TRUE(IsWet(Terrain().GetCell(zx >> 4, zz >> 4).Kind)) << bx << "," << bz << " step " << tried;
             }
-            EXPECT_EQ(Grid().StationAtZoneCell(site.ZoneX, site.ZoneZ), site);
-            EXPECT_FALSE(Grid().StationAtZoneCell(site.ZoneX + 1, site.ZoneZ).has_value());
+            EXPECT_EQ(SharedGrid().StationAtZoneCell(site.ZoneX, site.ZoneZ), site);
+            EXPECT_FALSE(SharedGrid().StationAtZoneCell(site.ZoneX + 1, site.ZoneZ).has_value());
 
             // The access edge is the station cell's side that faces its city.
             const bool north = d[0] == 0 && d[1] > 0, south = d[0] == 0 && d[1] < 0;
             const bool west = d[0] > 0, east = d[0] < 0;
-            EXPECT_EQ(Grid().IsStationAccessEdge(site.ZoneX, site.ZoneZ, true), north);
-            EXPECT_EQ(Grid().IsStationAccessEdge(site.ZoneX, site.ZoneZ + 1, true), south);
-            EXPECT_EQ(Grid().IsStationAccessEdge(site.ZoneX, site.ZoneZ, false), west);
-            EXPECT_EQ(Grid().IsStationAccessEdge(site.ZoneX + 1, site.ZoneZ, false), east);
+            EXPECT_EQ(SharedGrid().IsStationAccessEdge(site.ZoneX, site.ZoneZ, true), north);
+            EXPECT_EQ(SharedGrid().IsStationAccessEdge(site.ZoneX, site.ZoneZ + 1, true), south);
+            EXPECT_EQ(SharedGrid().IsStationAccessEdge(site.ZoneX, site.ZoneZ, false), west);
+            EXPECT_EQ(SharedGrid().IsStationAccessEdge(site.ZoneX + 1, site.ZoneZ, false), east);
         }
     EXPECT_GT(stations, 10);
 }

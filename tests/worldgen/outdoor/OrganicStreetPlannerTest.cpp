@@ -24,14 +24,14 @@ namespace {
 using Streets::CityStreetPlan;
 using Streets::OrganicOverlay;
 
-constexpr std::uint64_t Seed = 12648430;
+constexpr std::uint64_t OrganicSeed = 12648430;
 // The city of block (1, 0) has its organic cells within zone cells 36 ... 63 x 4 ... 31.
 constexpr std::int64_t CityBx = 1, CityBz = 0;
-constexpr std::int64_t AreaX0 = 30, AreaZ0 = 0, AreaSize = 40;
+constexpr std::int64_t OrganicAreaX0 = 30, OrganicAreaZ0 = 0, OrganicAreaSize = 40;
 
 std::unique_ptr<OrganicStreetPlanner> NewPlanner(OrganicStreetPlanner::RailLegsSource legs = {})
 {
-    const OutdoorStack& s = SharedOutdoorStack(Seed);
+    const OutdoorStack& s = SharedOutdoorStack(OrganicSeed);
     return std::make_unique<OrganicStreetPlanner>(s.Regions, s.Zones, s.Cities, s.Rivers, std::move(legs));
 }
 
@@ -44,7 +44,7 @@ const OrganicStreetPlanner& Planner()
 
 TEST(OrganicStreetPlannerTest, ConstructionNeedsEveryTierAndForwardsTheRailLegs)
 {
-    const OutdoorStack& s = SharedOutdoorStack(Seed);
+    const OutdoorStack& s = SharedOutdoorStack(OrganicSeed);
     TestFixtures::ExpectError<Core::ArgumentNullError>(
         [&] { OrganicStreetPlanner(nullptr, s.Zones, s.Cities, s.Rivers); }, "Value cannot be null.", "regions");
     TestFixtures::ExpectError<Core::ArgumentNullError>(
@@ -63,15 +63,15 @@ TEST(OrganicStreetPlannerTest, ConstructionNeedsEveryTierAndForwardsTheRailLegs)
 
 TEST(OrganicStreetPlannerTest, VerdictRules)
 {
-    const OutdoorStack& s = SharedOutdoorStack(Seed);
+    const OutdoorStack& s = SharedOutdoorStack(OrganicSeed);
     const OrganicStreetPlanner& planner = Planner();
     for (std::int64_t zx = -1; zx <= 0; ++zx)
         for (std::int64_t zz = -1; zz <= 0; ++zz)
             EXPECT_EQ(planner.Verdict(zx, zz), OrganicVerdict{}) << "spawn cell " << zx << "," << zz;
 
     std::size_t organic = 0, river = 0, station = 0, ring = 0;
-    for (std::int64_t zz = AreaZ0; zz < AreaZ0 + AreaSize; ++zz)
-        for (std::int64_t zx = AreaX0; zx < AreaX0 + AreaSize; ++zx) {
+    for (std::int64_t zz = OrganicAreaZ0; zz < OrganicAreaZ0 + OrganicAreaSize; ++zz)
+        for (std::int64_t zx = OrganicAreaX0; zx < OrganicAreaX0 + OrganicAreaSize; ++zx) {
             const OrganicVerdict v = planner.Verdict(zx, zz);
             EXPECT_EQ(v, planner.ComputeVerdict(zx, zz));
             RiverSample sample;
@@ -113,7 +113,7 @@ TEST(OrganicStreetPlannerTest, VerdictRules)
 
 TEST(OrganicStreetPlannerTest, MouthsOnlyWhereTheSquareGridEnters)
 {
-    const OutdoorStack& s = SharedOutdoorStack(Seed);
+    const OutdoorStack& s = SharedOutdoorStack(OrganicSeed);
     const OrganicStreetPlanner& planner = Planner();
     const auto plan = planner.PlanFor(CityBx, CityBz);
     ASSERT_NE(plan, nullptr);
@@ -194,8 +194,8 @@ TEST(OrganicStreetPlannerTest, LotsStayOnTheCityAndOffItsStreets)
     const OrganicStreetPlanner& planner = Planner();
     const auto plan = planner.PlanFor(CityBx, CityBz);
     std::size_t kept = 0, dropped = 0;
-    for (std::int64_t zz = AreaZ0; zz < AreaZ0 + AreaSize; ++zz)
-        for (std::int64_t zx = AreaX0; zx < AreaX0 + AreaSize; ++zx) {
+    for (std::int64_t zz = OrganicAreaZ0; zz < OrganicAreaZ0 + OrganicAreaSize; ++zz)
+        for (std::int64_t zx = OrganicAreaX0; zx < OrganicAreaX0 + OrganicAreaSize; ++zx) {
             const auto lots = planner.GetLots(zx, zz);
             const OrganicVerdict v = planner.Verdict(zx, zz);
             if (!v.Organic || v.Bx != CityBx || v.Bz != CityBz)

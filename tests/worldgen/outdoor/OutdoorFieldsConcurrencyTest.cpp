@@ -14,14 +14,14 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
-struct Column {
+struct FieldColumn {
     std::int64_t X;
     std::int64_t Z;
 };
 
-std::vector<Column> Columns()
+std::vector<FieldColumn> FieldColumns()
 {
-    std::vector<Column> columns;
+    std::vector<FieldColumn> columns;
     for (std::int64_t z = -24000; z < 24000; z += 331)
         for (std::int64_t x = -24000; x < 24000; x += 317)
             columns.push_back({x, z});
@@ -29,7 +29,7 @@ std::vector<Column> Columns()
 }
 
 // Everything the column's fields say, folded into one value.
-std::uint64_t Ask(const OutdoorStack& s, const Column& c)
+std::uint64_t AskColumn(const OutdoorStack& s, const FieldColumn& c)
 {
     RiverSample river;
     const bool found = s.Rivers->TrySample(c.X, c.Z, 512, river);
@@ -44,21 +44,21 @@ std::uint64_t Ask(const OutdoorStack& s, const Column& c)
     return v;
 }
 
-std::vector<std::uint64_t> AskAll(const OutdoorStack& s, const std::vector<Column>& columns, std::uint64_t shuffleSeed,
-                                  int threads)
+std::vector<std::uint64_t> AskAll(const OutdoorStack& s, const std::vector<FieldColumn>& columns,
+                                  std::uint64_t shuffleSeed, int threads)
 {
     return TestFixtures::AskSplitAcrossThreads<std::uint64_t>(columns.size(), threads, shuffleSeed,
-                                                              [&](std::size_t i) { return Ask(s, columns[i]); });
+                                                              [&](std::size_t i) { return AskColumn(s, columns[i]); });
 }
 
 TEST(OutdoorFieldsConcurrencyTest, SameAnswersFromEightThreadsInAnyOrder)
 {
     constexpr std::uint64_t Seed = 0xC0FFEE;
-    const std::vector<Column> columns = Columns();
+    const std::vector<FieldColumn> columns = FieldColumns();
     const OutdoorStack reference(Seed);
     std::vector<std::uint64_t> want;
-    for (const Column& c : columns)
-        want.push_back(Ask(reference, c));
+    for (const FieldColumn& c : columns)
+        want.push_back(AskColumn(reference, c));
     for (std::uint64_t round = 1; round <= 2; ++round) {
         const OutdoorStack fresh(Seed);
         EXPECT_EQ(AskAll(fresh, columns, round, 8), want) << "round " << round;
@@ -75,7 +75,7 @@ TEST(OutdoorFieldsDeterminismTest, GoldenDigest)
     std::vector<std::uint8_t> bytes;
     for (std::int64_t z = -6000; z < 6000; z += 97)
         for (std::int64_t x = -6000; x < 6000; x += 89) {
-            const std::uint64_t v = Ask(s, {x, z});
+            const std::uint64_t v = AskColumn(s, {x, z});
             for (int i = 0; i < 8; ++i)
                 bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
         }

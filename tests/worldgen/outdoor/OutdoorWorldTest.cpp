@@ -15,23 +15,23 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
-constexpr std::uint64_t Seed = 77;
+constexpr std::uint64_t OutdoorWorldSeed = 77;
 
-const OutdoorWorld& World()
+const OutdoorWorld& OutdoorTestWorld()
 {
-    return *SharedOutdoorWorld(Seed);
+    return *SharedOutdoorWorld(OutdoorWorldSeed);
 }
 
-struct Column {
+struct ScanColumn {
     std::int64_t X;
     std::int64_t Z;
 };
 
 // The columns of a coarse scan around the spawn, where the spawn city, its river and the sea lie.
-const std::vector<Column>& ScanColumns()
+const std::vector<ScanColumn>& ScanColumns()
 {
-    static const std::vector<Column> columns = [] {
-        std::vector<Column> c;
+    static const std::vector<ScanColumn> columns = [] {
+        std::vector<ScanColumn> c;
         for (std::int64_t z = -12288; z < 12288; z += 24)
             for (std::int64_t x = -12288; x < 12288; x += 24)
                 c.push_back({x, z});
@@ -42,10 +42,10 @@ const std::vector<Column>& ScanColumns()
 
 TEST(OutdoorWorldTest, ColumnsThatShareASlotEvictEachOtherAndStayCorrect)
 {
-    const OutdoorWorld& w = World();
+    const OutdoorWorld& w = OutdoorTestWorld();
     // Find a second column with the first one's slot.
     const std::size_t slot = OutdoorWorld::ColumnSlot(100, 200);
-    Column other{0, 0};
+    ScanColumn other{0, 0};
     for (std::int64_t x = 101;; ++x)
         if (OutdoorWorld::ColumnSlot(x, 200) == slot) {
             other = {x, 200};
@@ -64,9 +64,9 @@ TEST(OutdoorWorldTest, ColumnsThatShareASlotEvictEachOtherAndStayCorrect)
 // channel, bank, sea, quay, terrace and street columns, so each rule is really exercised.
 TEST(OutdoorWorldTest, ColumnSamplesKeepTheirRulesAcrossAScan)
 {
-    const OutdoorWorld& w = World();
+    const OutdoorWorld& w = OutdoorTestWorld();
     std::map<std::string, int> seen;
-    for (const Column& c : ScanColumns()) {
+    for (const ScanColumn& c : ScanColumns()) {
         const ColumnSample s = w.SampleColumn(c.X, c.Z);
         SCOPED_TRACE(s.ToString() + " at " + std::to_string(c.X) + "," + std::to_string(c.Z));
         if (!s.NearRiver) {
@@ -128,7 +128,7 @@ TEST(OutdoorWorldTest, ColumnSamplesKeepTheirRulesAcrossAScan)
 // field or to the text form shows here.
 TEST(OutdoorWorldTest, PinnedColumns)
 {
-    const OutdoorWorld& w = World();
+    const OutdoorWorld& w = OutdoorTestWorld();
     EXPECT_EQ(w.SampleColumn(0, 0).ToString(),
               "ColumnSample { Ground = 8, WaterY = -2147483648, Part = None, NearRiver = False, Dist = 0, Along = 0, "
               "HalfWidth = 0, RiverWaterY = 0, Metro = False, City = Terrace, CityGround = 8, HasWater = False }");
@@ -190,7 +190,7 @@ TEST(OutdoorWorldTest, BridgeHeights)
 // along the ring.
 TEST(OutdoorWorldTest, BusRingsLieOnTheRingsAroundTheCity)
 {
-    const OutdoorWorld& w = World();
+    const OutdoorWorld& w = OutdoorTestWorld();
     const CityInfo& city = w.Cities().GetCity(0, 0);
     ASSERT_TRUE(city.Exists);
     const std::int64_t ccx = city.CenterX >> 8, ccz = city.CenterZ >> 8;
@@ -224,11 +224,11 @@ TEST(OutdoorWorldTest, BusRingsLieOnTheRingsAroundTheCity)
 
 TEST(OutdoorWorldTest, FlattenWeightIsFullInSettlementsAndFadesOut)
 {
-    const OutdoorWorld& w = World();
+    const OutdoorWorld& w = OutdoorTestWorld();
     // The spawn's region cells are settled.
     EXPECT_EQ(w.FlattenWeightAt(0, 0), 1024);
     bool partial = false, none = false;
-    for (const Column& c : ScanColumns()) {
+    for (const ScanColumn& c : ScanColumns()) {
         const std::int32_t f = w.FlattenWeightAt(c.X, c.Z);
         ASSERT_GE(f, 0);
         ASSERT_LE(f, 1024);
@@ -244,9 +244,9 @@ TEST(OutdoorWorldTest, FlattenWeightIsFullInSettlementsAndFadesOut)
 
 TEST(OutdoorWorldTest, ManMadeGradeLooksEightColumnsAway)
 {
-    const OutdoorWorld& w = World();
+    const OutdoorWorld& w = OutdoorTestWorld();
     int flat = 0, steep = 0;
-    for (const Column& c : ScanColumns()) {
+    for (const ScanColumn& c : ScanColumns()) {
         std::int32_t lo = w.GroundHeight(c.X, c.Z), hi = lo;
         for (const auto& [dx, dz] : {std::pair{-8, 0}, std::pair{8, 0}, std::pair{0, -8}, std::pair{0, 8}}) {
             lo = std::min(lo, w.GroundHeight(c.X + dx, c.Z + dz));
@@ -262,7 +262,7 @@ TEST(OutdoorWorldTest, ManMadeGradeLooksEightColumnsAway)
 
 TEST(OutdoorWorldTest, TownsNearListTownsWithinTheRadius)
 {
-    const OutdoorWorld& w = World();
+    const OutdoorWorld& w = OutdoorTestWorld();
     const auto towns = w.TownsNear(0, 0, 40000);
     ASSERT_FALSE(towns.empty());
     std::set<std::pair<std::int64_t, std::int64_t>> centres;
@@ -284,20 +284,20 @@ TEST(OutdoorWorldTest, TownsNearListTownsWithinTheRadius)
 // world asked from one thread.
 TEST(OutdoorWorldConcurrencyTest, SamplesAndRingsDoNotDependOnTheThreads)
 {
-    std::vector<Column> columns;
+    std::vector<ScanColumn> columns;
     for (std::int64_t z = -1024; z < 1024; z += 13)
         for (std::int64_t x = -1024; x < 1024; x += 11)
             columns.push_back({x, z});
     const auto ask = [&](const OutdoorWorld& w, std::size_t i) {
-        const Column& c = columns[i];
+        const ScanColumn& c = columns[i];
         const ColumnSample s = w.SampleColumn(c.X, c.Z);
         return std::pair<std::string, std::uint16_t>(s.ToString(), w.BusRingAt(c.X >> 8, c.Z >> 8));
     };
-    const OutdoorWorld reference(Seed + 5);
+    const OutdoorWorld reference(OutdoorWorldSeed + 5);
     std::vector<std::pair<std::string, std::uint16_t>> expected(columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i)
         expected[i] = ask(reference, i);
-    const OutdoorWorld fresh(Seed + 5);
+    const OutdoorWorld fresh(OutdoorWorldSeed + 5);
     const auto racing = TestFixtures::AskFromRacingThreads<std::pair<std::string, std::uint16_t>>(
         columns.size(), 8, [&](std::size_t i) { return ask(fresh, i); });
     for (const auto& answers : racing)

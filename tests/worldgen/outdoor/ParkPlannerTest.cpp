@@ -15,19 +15,19 @@ namespace {
 
 using Tiers::ZoneKind;
 
-constexpr std::uint64_t Seed = 77;
+constexpr std::uint64_t ParkSeed = 77;
 
-struct Cell {
+struct ParkCell {
     std::int64_t X;
     std::int64_t Z;
 };
 
 // The park cells of the 96 x 96 zone cells around the spawn.
-const std::vector<Cell>& ParkCells()
+const std::vector<ParkCell>& ParkCells()
 {
-    static const std::vector<Cell> cells = [] {
-        const auto world = SharedOutdoorWorld(Seed);
-        std::vector<Cell> c;
+    static const std::vector<ParkCell> cells = [] {
+        const auto world = SharedOutdoorWorld(ParkSeed);
+        std::vector<ParkCell> c;
         for (std::int64_t zz = -48; zz < 48; ++zz)
             for (std::int64_t zx = -48; zx < 48; ++zx)
                 if (world->GetZone(zx, zz).Kind == ZoneKind::Park)
@@ -108,15 +108,15 @@ TEST(ParkPlanTest, FencesHaveGatesWhereRoadsOrPathsMeetThem)
 
 TEST(ParkPlannerTest, PlansFollowTheirRules)
 {
-    const auto world = SharedOutdoorWorld(Seed);
+    const auto world = SharedOutdoorWorld(ParkSeed);
     const ParkPlanner planner(world);
     ASSERT_GT(ParkCells().size(), 5u);
     int ponds = 0, bandstands = 0;
-    for (const Cell& c : ParkCells()) {
+    for (const ParkCell& c : ParkCells()) {
         const ParkPlan& plan = planner.PlanFor(c.X, c.Z);
         EXPECT_EQ(&plan, &planner.PlanFor(c.X, c.Z));
         const std::uint64_t seed = Core::Determinism::SeedDerivation::Mix(
-            Core::Determinism::SeedDerivation::Mix(Core::Determinism::SeedDerivation::Mix(Seed, 0xCA0001),
+            Core::Determinism::SeedDerivation::Mix(Core::Determinism::SeedDerivation::Mix(ParkSeed, 0xCA0001),
                                                    static_cast<std::uint64_t>(c.X)),
             static_cast<std::uint64_t>(c.Z));
         EXPECT_EQ(plan.Seed, seed);
@@ -163,7 +163,7 @@ TEST(ParkPlannerTest, PlansFollowTheirRules)
 
 TEST(ParkPlannerTest, APondOnUnevenGroundIsNotViable)
 {
-    const auto world = SharedOutdoorWorld(Seed);
+    const auto world = SharedOutdoorWorld(ParkSeed);
     const ParkPlanner planner(world);
     int viable = 0, refused = 0;
     for (std::int64_t z = -4096; z < 4096; z += 97)
@@ -191,7 +191,7 @@ TEST(ParkPlannerTest, APondOnUnevenGroundIsNotViable)
 
 TEST(ParkPlannerConcurrencyTest, TwoPlannersOnManyThreadsBuildTheSamePlans)
 {
-    const auto world = SharedOutdoorWorld(Seed);
+    const auto world = SharedOutdoorWorld(ParkSeed);
     const ParkPlanner one(world), other(world);
     const auto& cells = ParkCells();
     const auto describe = [](const ParkPlan& p) {
@@ -204,7 +204,7 @@ TEST(ParkPlannerConcurrencyTest, TwoPlannersOnManyThreadsBuildTheSamePlans)
         return s;
     };
     std::vector<std::string> expected;
-    for (const Cell& c : cells)
+    for (const ParkCell& c : cells)
         expected.push_back(describe(one.PlanFor(c.X, c.Z)));
     const auto racing = TestFixtures::AskFromRacingThreads<std::string>(
         cells.size(), 8, [&](std::size_t i) { return describe(other.PlanFor(cells[i].X, cells[i].Z)); });
@@ -224,9 +224,9 @@ namespace {
 // which lie inside these).
 TEST(ParkPlannerTest, KnotTestAgreesOnTheKnotSquareAndTheWholeCell)
 {
-    const auto world = SharedOutdoorWorld(Seed);
+    const auto world = SharedOutdoorWorld(ParkSeed);
     std::int32_t organicParks = 0, blocked = 0;
-    for (const Cell& cell : ParkCells()) {
+    for (const ParkCell& cell : ParkCells()) {
         if (!world->IsOrganicCell(cell.X, cell.Z) || organicParks == 6)
             continue;
         ++organicParks;

@@ -14,11 +14,11 @@ namespace {
 
 using TestFixtures::ExpectError;
 
-constexpr std::uint64_t Seed = 77;
+constexpr std::uint64_t ReliefSeed = 77;
 
-const OutdoorStack& Stack()
+const OutdoorStack& ReliefStack()
 {
-    return SharedOutdoorStack(Seed);
+    return SharedOutdoorStack(ReliefSeed);
 }
 
 TEST(ReliefFieldTest, AmplitudesByTerrainKind)
@@ -32,7 +32,7 @@ TEST(ReliefFieldTest, AmplitudesByTerrainKind)
     }
     ExpectError<Core::IndexError>([] { ReliefField::AmplitudesOf(static_cast<TerrainKind>(7)); },
                                   "Terrain kind 7 has no noise amplitudes.");
-    ExpectError<Core::ArgumentOutOfRangeError>([] { Stack().Relief->Natural(0, 0, -1); },
+    ExpectError<Core::ArgumentOutOfRangeError>([] { ReliefStack().Relief->Natural(0, 0, -1); },
                                                "River distance must be >= 0.", "damp");
 }
 
@@ -40,8 +40,8 @@ TEST(ReliefFieldTest, AmplitudesByTerrainKind)
 // height and halfway between two centres their mean, rounded down.
 TEST(ReliefFieldTest, BaseAtCellCentresAndHalfway)
 {
-    const ReliefField& relief = *Stack().Relief;
-    const TerrainTier& terrain = *Stack().Terrain;
+    const ReliefField& relief = *ReliefStack().Relief;
+    const TerrainTier& terrain = *ReliefStack().Terrain;
     int oddSums = 0;
     for (std::int64_t tz = -6; tz <= 6; ++tz)
         for (std::int64_t tx = -6; tx <= 6; ++tx) {
@@ -60,8 +60,8 @@ TEST(ReliefFieldTest, BaseAtCellCentresAndHalfway)
 // Where the four surrounding cells are Water, Beach or Lake there are no hills or mountains.
 TEST(ReliefFieldTest, FlatKindsHaveNoNoise)
 {
-    const ReliefField& relief = *Stack().Relief;
-    const TerrainTier& terrain = *Stack().Terrain;
+    const ReliefField& relief = *ReliefStack().Relief;
+    const TerrainTier& terrain = *ReliefStack().Terrain;
     const auto flat = [&](std::int64_t tx, std::int64_t tz) {
         const TerrainKind k = terrain.GetCell(tx, tz).Kind;
         return k == TerrainKind::Water || k == TerrainKind::Beach || k == TerrainKind::Lake;
@@ -88,7 +88,7 @@ TEST(ReliefFieldTest, FlatKindsHaveNoNoise)
 // mountains change, beyond 512 nothing does.
 TEST(ReliefFieldTest, RiverDistanceDampsTheNoise)
 {
-    const ReliefField& relief = *Stack().Relief;
+    const ReliefField& relief = *ReliefStack().Relief;
     int changed = 0;
     for (std::int64_t i = 0; i < 400; ++i) {
         const std::int64_t x = -30000 + 151 * i, z = 12000 - 97 * i;
@@ -106,7 +106,7 @@ TEST(ReliefFieldTest, RiverDistanceDampsTheNoise)
 // field asked column by column.
 TEST(ReliefFieldTest, MemosDoNotChangeAnswers)
 {
-    const ReliefField scattered(Seed, Stack().Terrain), ordered(Seed, Stack().Terrain);
+    const ReliefField scattered(ReliefSeed, ReliefStack().Terrain), ordered(ReliefSeed, ReliefStack().Terrain);
     std::vector<std::int32_t> a, b;
     for (std::int64_t i = 0; i < 3000; ++i) {
         const std::int64_t x = (i * 7919) % 40000 - 20000, z = (i * 104729) % 40000 - 20000;
@@ -118,7 +118,7 @@ TEST(ReliefFieldTest, MemosDoNotChangeAnswers)
         b.push_back(ordered.Natural(x, z, i % 600));
     }
     EXPECT_EQ(a, b);
-    const ReliefField other(Seed + 1, SharedOutdoorStack(Seed + 1).Terrain);
+    const ReliefField other(ReliefSeed + 1, SharedOutdoorStack(ReliefSeed + 1).Terrain);
     int differ = 0;
     for (std::int64_t i = 0; i < 100; ++i)
         differ += other.Natural(i * 1000, -i * 700, 512) != scattered.Natural(i * 1000, -i * 700, 512);

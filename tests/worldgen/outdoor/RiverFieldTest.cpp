@@ -12,15 +12,15 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
-constexpr std::uint64_t Seed = 77;
+constexpr std::uint64_t RiverSeed = 77;
 
-const OutdoorStack& Stack()
+const OutdoorStack& RiverStack()
 {
-    return SharedOutdoorStack(Seed);
+    return SharedOutdoorStack(RiverSeed);
 }
 const RiverField& Rivers()
 {
-    return *Stack().Rivers;
+    return *RiverStack().Rivers;
 }
 
 TEST(RiverFieldTest, IntegerSquareRoot)
@@ -54,7 +54,7 @@ TEST(RiverFieldTest, SpawnCellsAreSuppressed)
 // their water level at -6 or above and their half width in 12 ... 24.
 TEST(RiverFieldTest, RiverPointsMeetAndStayInRange)
 {
-    const TerrainTier& terrain = *Stack().Terrain;
+    const TerrainTier& terrain = *RiverStack().Terrain;
     int lowWater = 0;
     for (std::int64_t cz = -20; cz < 20; ++cz)
         for (std::int64_t cx = -20; cx < 20; ++cx) {
@@ -84,17 +84,17 @@ TEST(RiverFieldTest, RiverPointsMeetAndStayInRange)
     EXPECT_GT(lowWater, 0);
 }
 
-struct Reference {
+struct RiverReference {
     double Distance = std::numeric_limits<double>::infinity();
     bool Found = false;
 };
 
 // The nearest river segment of the 3 x 3 cells around a column by floating-point geometry,
 // independent of the field's integer steps.
-Reference NearestSegment(std::int64_t x, std::int64_t z)
+RiverReference NearestSegment(std::int64_t x, std::int64_t z)
 {
-    const TerrainTier& terrain = *Stack().Terrain;
-    Reference best;
+    const TerrainTier& terrain = *RiverStack().Terrain;
+    RiverReference best;
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
             const std::int64_t cx = (x >> 12) + dx, cz = (z >> 12) + dz;
@@ -110,7 +110,7 @@ Reference NearestSegment(std::int64_t x, std::int64_t z)
                 const double t = std::clamp(((x - p.X) * ddx + (z - p.Z) * ddz) / (ddx * ddx + ddz * ddz), 0.0, 1.0);
                 const double d = std::hypot(x - (p.X + t * ddx), z - (p.Z + t * ddz));
                 if (d < best.Distance)
-                    best = Reference{d, true};
+                    best = RiverReference{d, true};
             }
         }
     return best;
@@ -123,7 +123,7 @@ TEST(RiverFieldTest, NearestSegmentAgreesWithGeometry)
         const std::int64_t x = -40000 + (i * 7919) % 80000, z = -40000 + (i * 6007) % 80000;
         RiverSample s{1, 2, 3, 4};
         const bool hit = Rivers().TrySample(x, z, 700, s);
-        const Reference ref = NearestSegment(x, z);
+        const RiverReference ref = NearestSegment(x, z);
         if (!hit) {
             EXPECT_EQ(s, RiverSample{});
             EXPECT_TRUE(!ref.Found || ref.Distance > 698.0) << x << "," << z;
@@ -169,7 +169,7 @@ TEST(RiverFieldTest, MaxDistanceCutsOff)
 // width are the centre's own.
 TEST(RiverFieldTest, CentrePointsSampleTheirOwnValues)
 {
-    const TerrainTier& terrain = *Stack().Terrain;
+    const TerrainTier& terrain = *RiverStack().Terrain;
     int checked = 0;
     for (std::int64_t cz = -20; cz < 20; ++cz)
         for (std::int64_t cx = -20; cx < 20; ++cx) {

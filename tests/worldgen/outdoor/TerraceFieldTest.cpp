@@ -11,15 +11,15 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
-constexpr std::uint64_t Seed = 77;
+constexpr std::uint64_t TerraceSeed = 77;
 
-const OutdoorStack& Stack()
+const OutdoorStack& TerraceStack()
 {
-    return SharedOutdoorStack(Seed);
+    return SharedOutdoorStack(TerraceSeed);
 }
 const TerraceField& Terraces()
 {
-    return *Stack().Terraces;
+    return *TerraceStack().Terraces;
 }
 
 TEST(TerraceFieldTest, QuantizeSteps)
@@ -86,7 +86,7 @@ TEST(TerraceFieldTest, SpawnLevels)
 // Zone cells get a terrace only in CityCore cells and in City cells outside a strong cone.
 TEST(TerraceFieldTest, TerracesFollowTheRegionKinds)
 {
-    const RegionTier& regions = *Stack().Regions;
+    const RegionTier& regions = *TerraceStack().Regions;
     int terraced = 0, districtLevels = 0;
     for (std::int64_t zz = -200; zz < 200; zz += 3)
         for (std::int64_t zx = -200; zx < 200; zx += 3) {
@@ -113,7 +113,7 @@ TEST(TerraceFieldTest, TerracesFollowTheRegionKinds)
 
 TEST(TerraceFieldTest, CitiesShareOneBaseUnlessOnAHillside)
 {
-    const CityGrid& cities = *Stack().Cities;
+    const CityGrid& cities = *TerraceStack().Cities;
     int flat = 0;
     for (std::int64_t bz = -8; bz <= 8; ++bz)
         for (std::int64_t bx = -8; bx <= 8; ++bx) {
@@ -144,14 +144,14 @@ TEST(TerraceFieldTest, TownsSitOnOnePlateau)
     int towns = 0;
     for (std::int64_t tz = -12; tz < 12; ++tz)
         for (std::int64_t tx = -12; tx < 12; ++tx) {
-            const TownInfo& town = Stack().Cities->GetTown(tx, tz);
+            const TownInfo& town = TerraceStack().Cities->GetTown(tx, tz);
             if (!town.Exists)
                 continue;
             ++towns;
             const std::int16_t plateau = Terraces().TownPlateauAt(town.CellX, town.CellZ);
             EXPECT_EQ(plateau, TerraceField::Quantize(
                                    Terraces().DampedNatural(town.CellX * 1024 + 512, town.CellZ * 1024 + 512)));
-            if (Stack().Regions->CityConeAt(town.CellX, town.CellZ).Strength < TerraceField::CityStrength) {
+            if (TerraceStack().Regions->CityConeAt(town.CellX, town.CellZ).Strength < TerraceField::CityStrength) {
                 EXPECT_EQ(Terraces().SettlementTarget(town.CellX, town.CellZ), plateau);
             }
         }
@@ -165,12 +165,13 @@ TEST(TerraceFieldTest, DampedNaturalStaysAboveRivers)
         const std::int64_t x = -40000 + (i * 7919) % 80000, z = -40000 + (i * 6007) % 80000;
         RiverSample river;
         const std::int32_t h = Terraces().DampedNatural(x, z);
-        if (Stack().Rivers->TrySample(x, z, 768, river)) {
+        if (TerraceStack().Rivers->TrySample(x, z, 768, river)) {
             ++near;
             EXPECT_GE(h, river.WaterLevel + 6);
-            EXPECT_EQ(h, std::max(Stack().Relief->Natural(x, z, std::min(river.Distance, 512)), river.WaterLevel + 6));
+            EXPECT_EQ(
+                h, std::max(TerraceStack().Relief->Natural(x, z, std::min(river.Distance, 512)), river.WaterLevel + 6));
         } else {
-            EXPECT_EQ(h, Stack().Relief->Natural(x, z, 512));
+            EXPECT_EQ(h, TerraceStack().Relief->Natural(x, z, 512));
         }
     }
     EXPECT_GT(near, 100);

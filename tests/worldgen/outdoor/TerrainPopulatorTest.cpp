@@ -17,15 +17,15 @@ using Core::Voxels::Chunk32;
 using Tiers::ZoneKind;
 namespace Ids = Core::Voxels::MaterialIds;
 
-constexpr std::uint64_t Seed = 77;
+constexpr std::uint64_t TerrainPopulatorSeed = 77;
 
 const WorldPipeline& Pipeline()
 {
-    static const WorldPipeline pipeline(SharedOutdoorWorld(Seed));
+    static const WorldPipeline pipeline(SharedOutdoorWorld(TerrainPopulatorSeed));
     return pipeline;
 }
 
-int Count(const Chunk32& chunk, std::uint16_t id)
+int CountInChunk(const Chunk32& chunk, std::uint16_t id)
 {
     int n = 0;
     for (const std::uint16_t v : chunk.Voxels)
@@ -37,15 +37,15 @@ TEST(TerrainPopulatorTest, SkyChunksStayEmptyAndBuriedChunksAreStone)
 {
     const auto sky = Pipeline().GenerateChunk({0, 20, 0});
     EXPECT_TRUE(sky->IsEmpty);
-    EXPECT_EQ(Count(*sky, 0), Chunk32::VoxelCount);
+    EXPECT_EQ(CountInChunk(*sky, 0), Chunk32::VoxelCount);
     // The spawn's ground lies at 7 and 8: chunk Y -1 (y -32 ... -1) lies more than 3 below it and
     // is stone throughout; chunk Y 0 holds the surface.
     const auto buried = Pipeline().GenerateChunk({0, -1, 0});
     EXPECT_FALSE(buried->IsEmpty);
-    EXPECT_EQ(Count(*buried, Ids::Stone), Chunk32::VoxelCount);
+    EXPECT_EQ(CountInChunk(*buried, Ids::Stone), Chunk32::VoxelCount);
     const auto surface = Pipeline().GenerateChunk({0, 0, 0});
-    EXPECT_GT(Count(*surface, 0), 0);
-    EXPECT_LT(Count(*surface, Ids::Stone), Chunk32::VoxelCount);
+    EXPECT_GT(CountInChunk(*surface, 0), 0);
+    EXPECT_LT(CountInChunk(*surface, Ids::Stone), Chunk32::VoxelCount);
 }
 
 // Every column of a few surface chunks is layered as its sample says: body four and more below
@@ -105,7 +105,7 @@ TEST(TerrainPopulatorTest, SetIfAirWritesOnlyInsideAndOnlyAir)
             EXPECT_EQ(chunk.Get(c.X, c.Y, c.Z), Ids::Metal);
         }
     }
-    EXPECT_EQ(Count(chunk, Ids::Metal), 2);
+    EXPECT_EQ(CountInChunk(chunk, Ids::Metal), 2);
     EXPECT_FALSE(chunk.IsEmpty);
     TerrainPopulator::SetIfAir(chunk, 0, 0, 0, Ids::Glass);
     EXPECT_EQ(chunk.Get(0, 0, 0), Ids::Metal) << "the first stamp keeps its voxel";
@@ -164,9 +164,9 @@ TEST(TerrainPopulatorTest, StampsHaveTheirShapes)
     {
         Chunk32 chunk;
         T::StampStreetTree(chunk, 16, 16, 0, 0);
-        EXPECT_EQ(Count(chunk, Ids::TreeTrunk), 16);
+        EXPECT_EQ(CountInChunk(chunk, Ids::TreeTrunk), 16);
         // Four slabs of radius 4 (|dx| + |dz| <= 6: 69 voxels), three of 6 (<= 9: 145), one of 2 (<= 3: 21).
-        EXPECT_EQ(Count(chunk, Ids::TreeLeaves), 4 * 69 + 3 * 145 + 21);
+        EXPECT_EQ(CountInChunk(chunk, Ids::TreeLeaves), 4 * 69 + 3 * 145 + 21);
     }
     {
         Chunk32 chunk;
@@ -187,7 +187,7 @@ TEST(TerrainPopulatorTest, StampsHaveTheirShapes)
         T::StampSignPost(chunk, 20, 20, 0, 0);
         EXPECT_EQ(chunk.Get(23, 8, 20), Ids::TransitSign);
         EXPECT_EQ(chunk.Get(20, 7, 23), Ids::TransitSign);
-        EXPECT_EQ(Count(chunk, Ids::TransitSign), 6);
+        EXPECT_EQ(CountInChunk(chunk, Ids::TransitSign), 6);
     }
     {
         Chunk32 chunk;
@@ -210,7 +210,7 @@ TEST(TerrainPopulatorTest, StampsHaveTheirShapes)
         EXPECT_EQ(chunk.Get(11, 8, 10), Ids::StatueBronze);
         EXPECT_EQ(chunk.Get(9, 8, 10), 0);
         T::StampBenchPair(chunk, 20, 20, 0, 0);
-        EXPECT_EQ(Count(chunk, Ids::FurnitureWood), 8);
+        EXPECT_EQ(CountInChunk(chunk, Ids::FurnitureWood), 8);
         T::StampBandstand(chunk, 16, 16, 10, 10);
         EXPECT_EQ(chunk.Get(22, 2, 16), Ids::WoodDark);
         EXPECT_EQ(chunk.Get(16, 12, 16), Ids::RoofCopper);
@@ -225,17 +225,17 @@ TEST(TerrainPopulatorTest, ATreeBeyondTheEdgeStillWritesItsCanopyInside)
         const std::uint64_t h = k * 0x9E3779B97F4A7C15ull;
         Chunk32 chunk;
         TerrainPopulator::StampTree(chunk, -6, 16, 16, 0, h, Ids::TreeTrunk, Ids::TreeLeaves); // crowns inside the chunk's height
-        EXPECT_EQ(Count(chunk, Ids::TreeTrunk), 0);
+        EXPECT_EQ(CountInChunk(chunk, Ids::TreeTrunk), 0);
         const auto height = static_cast<std::int32_t>((h >> 16) % 29) + 16;
         const bool conifer = (h >> 14) % 3 == 0;
         // Broadleaf crowns of radius 7 (height 35 and more) reach six columns and more.
         if (!conifer && height >= 35) {
-            EXPECT_GT(Count(chunk, Ids::TreeLeaves), 0) << k;
+            EXPECT_GT(CountInChunk(chunk, Ids::TreeLeaves), 0) << k;
             ++reaching;
         }
         // Conifers are at most five wide and stay out.
         if (conifer) {
-            EXPECT_EQ(Count(chunk, Ids::TreeLeaves), 0) << k;
+            EXPECT_EQ(CountInChunk(chunk, Ids::TreeLeaves), 0) << k;
         }
     }
     EXPECT_GT(reaching, 0);
@@ -248,15 +248,15 @@ TEST(TerrainPopulatorTest, TheFootprintQueryCanBlockTrees)
     struct BlockAll final : Generation::IFootprintQuery {
         std::int64_t TreeVerdict(std::int64_t, std::int64_t, std::int32_t) const override { return 1; }
     };
-    const auto world = SharedOutdoorWorld(Seed);
+    const auto world = SharedOutdoorWorld(TerrainPopulatorSeed);
     WorldPipeline blocked(world);
     blocked.Terrain().SetFootprintQuery(std::make_shared<BlockAll>());
     int free = 0, stopped = 0;
     for (std::int32_t cx = 60; cx < 70; ++cx)
         for (std::int32_t cy = 0; cy <= 3; ++cy) {
             const Core::Worlds::ChunkCoord c{cx, cy, -300};
-            free += Count(*Pipeline().GenerateChunk(c), Ids::TreeTrunk);
-            stopped += Count(*blocked.GenerateChunk(c), Ids::TreeTrunk);
+            free += CountInChunk(*Pipeline().GenerateChunk(c), Ids::TreeTrunk);
+            stopped += CountInChunk(*blocked.GenerateChunk(c), Ids::TreeTrunk);
         }
     EXPECT_GT(free, 0);
     EXPECT_EQ(stopped, 0);

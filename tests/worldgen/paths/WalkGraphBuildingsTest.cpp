@@ -32,9 +32,9 @@ using Wfc::Direction;
 
 const WalkGraphSource::GroundFn Flat = [](std::int64_t, std::int64_t) { return 9; };
 
-std::shared_ptr<const BuildingPlacement> Make(BuildingArchetype archetype, std::int32_t modulesX, std::int32_t modulesZ,
-                                              std::int32_t tiles, std::uint8_t storeys, Direction side,
-                                              std::int64_t seed = 1)
+std::shared_ptr<const BuildingPlacement> WalkPlacement(BuildingArchetype archetype, std::int32_t modulesX,
+                                                       std::int32_t modulesZ, std::int32_t tiles, std::uint8_t storeys,
+                                                       Direction side, std::int64_t seed = 1)
 {
     TestFixtures::PlacementRecipe recipe;
     recipe.Archetype = archetype;
@@ -56,7 +56,7 @@ std::int32_t StoreyY(const BuildingPlacement& p, std::int32_t s)
     return p.GroundY + 2 + s * p.StoreyHeight;
 }
 
-std::vector<const PathNode*> NodesOf(const Sink& sink, PathNodeKind kind)
+std::vector<const PathNode*> BuildingNodesOf(const Sink& sink, PathNodeKind kind)
 {
     std::vector<const PathNode*> out;
     for (const PathNode& n : sink.Nodes)
@@ -65,7 +65,7 @@ std::vector<const PathNode*> NodesOf(const Sink& sink, PathNodeKind kind)
     return out;
 }
 
-std::vector<const PathEdge*> EdgesOf(const Sink& sink, PathEdgeKind kind, std::int32_t width = -1)
+std::vector<const PathEdge*> BuildingEdgesOf(const Sink& sink, PathEdgeKind kind, std::int32_t width = -1)
 {
     std::vector<const PathEdge*> out;
     for (const PathEdge& e : sink.Edges)
@@ -78,7 +78,7 @@ std::vector<const PathEdge*> EdgesOf(const Sink& sink, PathEdgeKind kind, std::i
 std::set<std::int32_t> StoreysOf(const Sink& sink, const BuildingPlacement& p, PathNodeKind kind)
 {
     std::set<std::int32_t> out;
-    for (const PathNode* n : NodesOf(sink, kind))
+    for (const PathNode* n : BuildingNodesOf(sink, kind))
         out.insert((n->Y - StoreyY(p, 0)) / p.StoreyHeight);
     return out;
 }
@@ -88,7 +88,7 @@ std::set<std::pair<std::int32_t, std::int32_t>> StoreyPairs(const Sink& sink, co
                                                             PathEdgeKind kind, std::int32_t width)
 {
     std::set<std::pair<std::int32_t, std::int32_t>> out;
-    for (const PathEdge* e : EdgesOf(sink, kind, width)) {
+    for (const PathEdge* e : BuildingEdgesOf(sink, kind, width)) {
         const std::int32_t a = (e->Points().front().Y - StoreyY(p, 0)) / p.StoreyHeight;
         const std::int32_t b = (e->Points().back().Y - StoreyY(p, 0)) / p.StoreyHeight;
         out.insert({std::min(a, b), std::max(a, b)});
@@ -135,7 +135,7 @@ TEST(WalkGraphBuildingsTest, CoresStairsLiftsAndEscalatorsOfPlannedBuildings)
     const Pairs none;
     const std::vector<Case> cases{
         {"one-storey school",
-         Make(BuildingArchetype::School, 3, 3, 2, 1, Direction::South),
+         WalkPlacement(BuildingArchetype::School, 3, 3, 2, 1, Direction::South),
          {},
          {},
          none,
@@ -143,7 +143,7 @@ TEST(WalkGraphBuildingsTest, CoresStairsLiftsAndEscalatorsOfPlannedBuildings)
          none,
          1},
         {"six-storey tower",
-         Make(BuildingArchetype::ApartmentTower, 2, 2, 1, 6, Direction::South),
+         WalkPlacement(BuildingArchetype::ApartmentTower, 2, 2, 1, 6, Direction::South),
          {0, 1, 2, 3, 4, 5},
          {0, 1, 2, 3, 4, 5},
          {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}},
@@ -151,7 +151,7 @@ TEST(WalkGraphBuildingsTest, CoresStairsLiftsAndEscalatorsOfPlannedBuildings)
          none,
          1},
         {"three storeys have no lift",
-         Make(BuildingArchetype::ApartmentTower, 2, 2, 1, 3, Direction::South),
+         WalkPlacement(BuildingArchetype::ApartmentTower, 2, 2, 1, 3, Direction::South),
          {0, 1, 2},
          {},
          {{0, 1}, {1, 2}},
@@ -159,7 +159,7 @@ TEST(WalkGraphBuildingsTest, CoresStairsLiftsAndEscalatorsOfPlannedBuildings)
          none,
          1},
         {"mall with an atrium",
-         Make(BuildingArchetype::Mall, 10, 10, 4, 3, Direction::South),
+         WalkPlacement(BuildingArchetype::Mall, 10, 10, 4, 3, Direction::South),
          {0, 1, 2},
          {},
          {{0, 1}, {1, 2}},
@@ -173,12 +173,12 @@ TEST(WalkGraphBuildingsTest, CoresStairsLiftsAndEscalatorsOfPlannedBuildings)
         Sink sink;
         WalkGraphSource::EmitBuilding(sink, Flat, {}, p);
 
-        EXPECT_EQ(NodesOf(sink, PathNodeKind::Entrance).size(), c.Entrances);
+        EXPECT_EQ(BuildingNodesOf(sink, PathNodeKind::Entrance).size(), c.Entrances);
         EXPECT_EQ(p.Entrances().size(), c.Entrances);
         // Core landings on the storeys; escalator ends are landings in the atrium, off the core.
         const auto core = BuildingGeometry::CorePosition(p.ModulesX, p.ModulesZ);
         std::set<std::int32_t> coreLandings;
-        for (const PathNode* n : NodesOf(sink, PathNodeKind::StairLanding))
+        for (const PathNode* n : BuildingNodesOf(sink, PathNodeKind::StairLanding))
             if ((n->X - p.OriginX) / 24 == core.X && (n->Z - p.OriginZ) / 24 == core.Z)
                 coreLandings.insert((n->Y - StoreyY(p, 0)) / p.StoreyHeight);
         EXPECT_EQ(coreLandings, c.Landings);
@@ -186,12 +186,12 @@ TEST(WalkGraphBuildingsTest, CoresStairsLiftsAndEscalatorsOfPlannedBuildings)
         EXPECT_EQ(StoreyPairs(sink, p, PathEdgeKind::Stair, 10), c.Stairs);
         EXPECT_EQ(StoreyPairs(sink, p, PathEdgeKind::Lift, 5), c.Lifts);
         EXPECT_EQ(StoreyPairs(sink, p, PathEdgeKind::Stair, 6), c.Escalators);
-        EXPECT_EQ(sink.Edges.size(),
-                  EdgesOf(sink, PathEdgeKind::Corridor).size() + c.Stairs.size() + c.Lifts.size() + c.Escalators.size())
+        EXPECT_EQ(sink.Edges.size(), BuildingEdgesOf(sink, PathEdgeKind::Corridor).size() + c.Stairs.size() +
+                                         c.Lifts.size() + c.Escalators.size())
             << "no approaches without streets";
 
         // Every stair flight turns over the core module's centre halfway up.
-        for (const PathEdge* e : EdgesOf(sink, PathEdgeKind::Stair, 10)) {
+        for (const PathEdge* e : BuildingEdgesOf(sink, PathEdgeKind::Stair, 10)) {
             ASSERT_EQ(e->Points().size(), 3u);
             EXPECT_EQ(e->Points()[1].X, p.OriginX + 24 * core.X + 12);
             EXPECT_EQ(e->Points()[1].Z, p.OriginZ + 24 * core.Z + 12);
@@ -214,7 +214,7 @@ TEST(WalkGraphBuildingsTest, CoresStairsLiftsAndEscalatorsOfPlannedBuildings)
 
 TEST(WalkGraphBuildingsTest, OneStoreyCorridorsStartAtTheMainEntranceWhichJoinsTheStreet)
 {
-    const auto p = Make(BuildingArchetype::School, 3, 3, 2, 1, Direction::South);
+    const auto p = WalkPlacement(BuildingArchetype::School, 3, 3, 2, 1, Direction::South);
     // A walkway 20 voxels in front of the south wall, and a second one too far away to snap to.
     auto layer = std::make_shared<WalkGraphSource::StreetLayer>();
     const std::int64_t front = p->OriginZ + 72 + 20;
@@ -228,27 +228,27 @@ TEST(WalkGraphBuildingsTest, OneStoreyCorridorsStartAtTheMainEntranceWhichJoinsT
     WalkGraphSource::EmitBuilding(sink, Flat, layers, *p);
 
     const auto door = p->EntranceVoxel();
-    ASSERT_EQ(NodesOf(sink, PathNodeKind::Entrance).size(), 1u);
-    const auto approaches = EdgesOf(sink, PathEdgeKind::Approach, 4);
+    ASSERT_EQ(BuildingNodesOf(sink, PathNodeKind::Entrance).size(), 1u);
+    const auto approaches = BuildingEdgesOf(sink, PathEdgeKind::Approach, 4);
     ASSERT_EQ(approaches.size(), 2u) << "to both ends of the near walkway";
     for (const PathEdge* e : approaches) {
         EXPECT_EQ(e->Points()[0], (PathPoint{door.X, StoreyY(*p, 0), door.Z}));
         EXPECT_EQ(e->Points()[1], (PathPoint{door.X, 10, front}));
     }
-    EXPECT_TRUE(NodesOf(sink, PathNodeKind::StairLanding).empty());
-    EXPECT_TRUE(NodesOf(sink, PathNodeKind::LiftLanding).empty());
-    const auto corridors = EdgesOf(sink, PathEdgeKind::Corridor);
+    EXPECT_TRUE(BuildingNodesOf(sink, PathNodeKind::StairLanding).empty());
+    EXPECT_TRUE(BuildingNodesOf(sink, PathNodeKind::LiftLanding).empty());
+    const auto corridors = BuildingEdgesOf(sink, PathEdgeKind::Corridor);
     ASSERT_FALSE(corridors.empty());
     for (const PathEdge* e : corridors) {
         EXPECT_EQ(e->FromKey(), EntranceKey(*p));
         EXPECT_EQ(e->Width(), 4);
     }
-    EXPECT_EQ(corridors.size(), NodesOf(sink, PathNodeKind::UnitDoor).size());
+    EXPECT_EQ(corridors.size(), BuildingNodesOf(sink, PathNodeKind::UnitDoor).size());
 }
 
 TEST(WalkGraphBuildingsTest, AStoreyWithoutACoreCutsTheStairsAndTheLift)
 {
-    const auto p = Make(BuildingArchetype::ApartmentTower, 2, 2, 1, 6, Direction::South);
+    const auto p = WalkPlacement(BuildingArchetype::ApartmentTower, 2, 2, 1, 6, Direction::South);
     ASSERT_EQ(BuildingGeometry::LiftServedStoreys(*p), 6);
     std::vector<StoreyPlan> plans = RoomPlanner::Plan(*p);
     plans[2].CoreRoom = -1;
@@ -273,16 +273,16 @@ TEST(WalkGraphBuildingsTest, AStoreyWithoutACoreCutsTheStairsAndTheLift)
     Sink noGround;
     WalkGraphSource::EmitBuilding(noGround, Flat, {}, *p, plans, 0);
     EXPECT_EQ(StoreysOf(noGround, *p, PathNodeKind::StairLanding), (std::set<std::int32_t>{2, 3, 4, 5}));
-    EXPECT_TRUE(NodesOf(noGround, PathNodeKind::LiftLanding).empty()) << "the lift needs the core flag";
+    EXPECT_TRUE(BuildingNodesOf(noGround, PathNodeKind::LiftLanding).empty()) << "the lift needs the core flag";
 }
 
 TEST(WalkGraphBuildingsTest, LiftStopsOnlyOnTheStoreysItServes)
 {
     // A four-storey tower's lift serves storeys 0 to 3; given the six cored storeys of a taller one
     // on the same grid, the upper two get landings and stairs but no lift stop.
-    const auto p = Make(BuildingArchetype::ApartmentTower, 2, 2, 1, 4, Direction::South);
+    const auto p = WalkPlacement(BuildingArchetype::ApartmentTower, 2, 2, 1, 4, Direction::South);
     ASSERT_EQ(BuildingGeometry::LiftServedStoreys(*p), 4);
-    const auto taller = Make(BuildingArchetype::ApartmentTower, 2, 2, 1, 6, Direction::South);
+    const auto taller = WalkPlacement(BuildingArchetype::ApartmentTower, 2, 2, 1, 6, Direction::South);
     const std::vector<StoreyPlan> plans = RoomPlanner::Plan(*taller);
     Sink sink;
     WalkGraphSource::EmitBuilding(sink, Flat, {}, *p, plans, 0);
@@ -302,20 +302,20 @@ TEST(WalkGraphBuildingsTest, GuidePathFromTheEntranceToTheLanding)
     };
     const std::vector<Case> cases{
         // The entrance is in the core module: just the door and the landing.
-        {"entrance in the core", Make(BuildingArchetype::ApartmentTower, 1, 3, 1, 4, Direction::West), 2},
-        {"entrance beside the core", Make(BuildingArchetype::ApartmentTower, 2, 2, 1, 4, Direction::South), 0},
+        {"entrance in the core", WalkPlacement(BuildingArchetype::ApartmentTower, 1, 3, 1, 4, Direction::West), 2},
+        {"entrance beside the core", WalkPlacement(BuildingArchetype::ApartmentTower, 2, 2, 1, 4, Direction::South), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const BuildingPlacement& p = *c.Placement;
         Sink sink;
         WalkGraphSource::EmitBuilding(sink, Flat, {}, p);
-        const auto landings = NodesOf(sink, PathNodeKind::StairLanding);
+        const auto landings = BuildingNodesOf(sink, PathNodeKind::StairLanding);
         ASSERT_FALSE(landings.empty());
         const PathNode& ground = *landings.front();
         ASSERT_EQ(ground.Y, StoreyY(p, 0));
         const PathEdge* guide = nullptr;
-        for (const PathEdge* e : EdgesOf(sink, PathEdgeKind::Corridor, 4))
+        for (const PathEdge* e : BuildingEdgesOf(sink, PathEdgeKind::Corridor, 4))
             if (e->FromKey() == EntranceKey(p) && e->ToKey() == ground.Key())
                 guide = e;
         ASSERT_NE(guide, nullptr);
@@ -347,7 +347,8 @@ TEST(WalkGraphBuildingsTest, GuidePathFromTheEntranceToTheLanding)
 // so its corridors start at the main entrance, whose module (a unit) sends the search to the
 // first circulation cell, (0, 0).
 struct UnitFixture {
-    std::shared_ptr<const BuildingPlacement> Placement = Make(BuildingArchetype::School, 3, 2, 2, 1, Direction::South);
+    std::shared_ptr<const BuildingPlacement> Placement =
+        WalkPlacement(BuildingArchetype::School, 3, 2, 2, 1, Direction::South);
 
     static RoomInfo Room(std::int32_t id, RoomType type, std::int32_t tag, std::vector<std::int32_t> cells)
     {
@@ -414,11 +415,11 @@ TEST(WalkGraphBuildingsTest, UnitDoorsAreReachedThroughTheCirculation)
         Sink sink;
         WalkGraphSource::EmitBuilding(sink, Flat, {}, p, std::vector<StoreyPlan>{c.Plan}, 0);
         std::set<std::pair<std::int64_t, std::int64_t>> doors;
-        for (const PathNode* n : NodesOf(sink, PathNodeKind::UnitDoor))
+        for (const PathNode* n : BuildingNodesOf(sink, PathNodeKind::UnitDoor))
             doors.insert({n->X - p.OriginX, n->Z - p.OriginZ});
         EXPECT_EQ(doors, c.Doors);
-        EXPECT_EQ(EdgesOf(sink, PathEdgeKind::Corridor, 4).size(), c.Doors.size());
-        for (const PathEdge* e : EdgesOf(sink, PathEdgeKind::Corridor, 4)) {
+        EXPECT_EQ(BuildingEdgesOf(sink, PathEdgeKind::Corridor, 4).size(), c.Doors.size());
+        for (const PathEdge* e : BuildingEdgesOf(sink, PathEdgeKind::Corridor, 4)) {
             const PathPoint end = e->Points().back();
             ASSERT_TRUE(paths.contains({end.X - p.OriginX, end.Z - p.OriginZ}));
             EXPECT_EQ(e->Points(), paths.at({end.X - p.OriginX, end.Z - p.OriginZ}));
@@ -437,12 +438,12 @@ TEST(WalkGraphBuildingsTest, APathWhosePointsCoincideIsDropped)
     Sink sink;
     WalkGraphSource::EscalatorEnds ends;
     WalkGraphSource::EmitStoreyCorridors(sink, p, plan, 0, start, false, Direction::North, {}, ends);
-    const auto corridors = EdgesOf(sink, PathEdgeKind::Corridor);
+    const auto corridors = BuildingEdgesOf(sink, PathEdgeKind::Corridor);
     ASSERT_EQ(corridors.size(), 1u) << "only the second unit's";
     EXPECT_EQ(
         corridors[0]->Points(),
         (std::vector<PathPoint>{start, {p.OriginX + 36, y, p.OriginZ + 12}, {p.OriginX + 28, y, p.OriginZ + 24}}));
-    EXPECT_EQ(NodesOf(sink, PathNodeKind::UnitDoor).size(), 2u);
+    EXPECT_EQ(BuildingNodesOf(sink, PathNodeKind::UnitDoor).size(), 2u);
 }
 
 TEST(WalkGraphBuildingsTest, EscalatorEndsNeedReachedCellsInTheGrid)
@@ -458,10 +459,10 @@ TEST(WalkGraphBuildingsTest, EscalatorEndsNeedReachedCellsInTheGrid)
     WalkGraphSource::EmitStoreyCorridors(sink, p, plan, 0, start, false, Direction::North, targets, ends);
     const PathPoint end{p.OriginX + 36, y, p.OriginZ + 12};
     EXPECT_EQ(ends, (WalkGraphSource::EscalatorEnds{{{1, 0}, end}}));
-    const auto feeds = EdgesOf(sink, PathEdgeKind::Corridor, 5);
+    const auto feeds = BuildingEdgesOf(sink, PathEdgeKind::Corridor, 5);
     ASSERT_EQ(feeds.size(), 1u);
     EXPECT_EQ(feeds[0]->Points(), (std::vector<PathPoint>{start, {p.OriginX + 12, y, p.OriginZ + 12}, end}));
-    EXPECT_EQ(NodesOf(sink, PathNodeKind::StairLanding).size(), 1u);
+    EXPECT_EQ(BuildingNodesOf(sink, PathNodeKind::StairLanding).size(), 1u);
 }
 
 TEST(WalkGraphBuildingsTest, RoomKinds)

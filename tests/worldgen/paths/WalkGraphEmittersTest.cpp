@@ -25,13 +25,13 @@ std::int32_t Bumpy(std::int64_t x, std::int64_t z)
 const WalkGraphSource::GroundFn BumpyGround = Bumpy;
 const WalkGraphSource::GroundFn FlatGround = [](std::int64_t, std::int64_t) { return 9; };
 
-std::size_t NodesOf(const Sink& sink, PathNodeKind kind)
+std::size_t CountNodesOf(const Sink& sink, PathNodeKind kind)
 {
     return static_cast<std::size_t>(
         std::count_if(sink.Nodes.begin(), sink.Nodes.end(), [&](const PathNode& n) { return n.Kind == kind; }));
 }
 
-std::size_t EdgesOf(const Sink& sink, PathEdgeKind kind)
+std::size_t CountEdgesOf(const Sink& sink, PathEdgeKind kind)
 {
     return static_cast<std::size_t>(
         std::count_if(sink.Edges.begin(), sink.Edges.end(), [&](const PathEdge& e) { return e.Kind() == kind; }));
@@ -83,13 +83,13 @@ TEST(WalkGraphEmittersTest, SquareStreetCountsByRoadMask)
         SCOPED_TRACE(testing::Message() << "mask " << int{c.Mask});
         Sink sink;
         WalkGraphSource::EmitSquareStreets(sink, BumpyGround, 2, -3, c.Mask);
-        EXPECT_EQ(NodesOf(sink, PathNodeKind::Junction), c.Junctions);
-        EXPECT_EQ(NodesOf(sink, PathNodeKind::SidewalkPoint), c.SidewalkPoints);
-        EXPECT_EQ(NodesOf(sink, PathNodeKind::WaitSlot), c.WaitSlots);
+        EXPECT_EQ(CountNodesOf(sink, PathNodeKind::Junction), c.Junctions);
+        EXPECT_EQ(CountNodesOf(sink, PathNodeKind::SidewalkPoint), c.SidewalkPoints);
+        EXPECT_EQ(CountNodesOf(sink, PathNodeKind::WaitSlot), c.WaitSlots);
         EXPECT_EQ(sink.Nodes.size(), c.Junctions + c.SidewalkPoints + c.WaitSlots);
-        EXPECT_EQ(EdgesOf(sink, PathEdgeKind::Sidewalk), c.Sidewalks);
-        EXPECT_EQ(EdgesOf(sink, PathEdgeKind::Crossing), c.Crossings);
-        EXPECT_EQ(EdgesOf(sink, PathEdgeKind::Wait), c.Waits);
+        EXPECT_EQ(CountEdgesOf(sink, PathEdgeKind::Sidewalk), c.Sidewalks);
+        EXPECT_EQ(CountEdgesOf(sink, PathEdgeKind::Crossing), c.Crossings);
+        EXPECT_EQ(CountEdgesOf(sink, PathEdgeKind::Wait), c.Waits);
         EXPECT_EQ(sink.Edges.size(), c.Sidewalks + c.Crossings + c.Waits);
         for (const PathNode& n : sink.Nodes)
             EXPECT_EQ(n.Y, Bumpy(n.X, n.Z) + 1) << n.ToString();
@@ -203,10 +203,10 @@ TEST(WalkGraphEmittersTest, LadderLengthsAndRungs)
         }
         std::sort(rungs.begin(), rungs.end());
         EXPECT_EQ(rungs, c.Rungs);
-        EXPECT_EQ(EdgesOf(sink, PathEdgeKind::Crossing), c.Rungs.size() + 4);
+        EXPECT_EQ(CountEdgesOf(sink, PathEdgeKind::Crossing), c.Rungs.size() + 4);
         // Walkways on both sides split at every station.
-        EXPECT_EQ(EdgesOf(sink, PathEdgeKind::Sidewalk), 2 * (c.Rungs.size() + 1));
-        EXPECT_EQ(NodesOf(sink, PathNodeKind::Junction), 2u);
+        EXPECT_EQ(CountEdgesOf(sink, PathEdgeKind::Sidewalk), 2 * (c.Rungs.size() + 1));
+        EXPECT_EQ(CountNodesOf(sink, PathNodeKind::Junction), 2u);
         ASSERT_NE(FindNode(sink.Nodes, 10 + m, 128), nullptr);
         EXPECT_EQ(FindNode(sink.Nodes, 10 + m, 128)->Kind, PathNodeKind::Junction);
         ASSERT_NE(FindEdge(sink.Edges, 10, 128 - half, 10, 128), nullptr);
@@ -242,7 +242,7 @@ TEST(WalkGraphEmittersTest, LadderTees)
         const std::array<Q8, 1> ends{c.EndPoint};
         WalkGraphSource::EmitLadder(sink, FlatGround, {0, 0}, V(20, 100), V(120, 100), WalkGraphSource::LocalStreet,
                                     false, false, ends);
-        EXPECT_EQ(NodesOf(sink, PathNodeKind::Junction), c.Tee ? 3u : 2u);
+        EXPECT_EQ(CountNodesOf(sink, PathNodeKind::Junction), c.Tee ? 3u : 2u);
         if (c.Tee) {
             const std::int64_t t = c.EndPoint.X / 256 - 20;
             const PathNode* centre = FindNode(sink.Nodes, 20 + t, 100);
@@ -265,7 +265,7 @@ TEST(WalkGraphEmittersTest, DiagonalLadderPointsFollowTheStreet)
     EXPECT_NE(FindEdge(sink.Edges, 100 - 13, 100 + 10, 100, 100), nullptr);
     EXPECT_NE(FindNode(sink.Nodes, 130, 140), nullptr);
     // One rung at 25 splits each walkway.
-    EXPECT_EQ(EdgesOf(sink, PathEdgeKind::Sidewalk), 4u);
+    EXPECT_EQ(CountEdgesOf(sink, PathEdgeKind::Sidewalk), 4u);
 }
 
 TEST(WalkGraphEmittersTest, LadderAcrossACellBorderIsInBothCells)
@@ -321,7 +321,7 @@ TEST(WalkGraphEmittersTest, CenterlineStations)
         SCOPED_TRACE(c.Name);
         Sink sink;
         WalkGraphSource::EmitCenterline(sink, FlatGround, {0, 0}, V(40, 60), V(40 + c.Length, 60), 7, c.Ends);
-        EXPECT_EQ(NodesOf(sink, PathNodeKind::Junction), c.Junctions);
+        EXPECT_EQ(CountNodesOf(sink, PathNodeKind::Junction), c.Junctions);
         EXPECT_EQ(sink.Edges.size(), c.Junctions == 0 ? 0 : c.Junctions - 1);
         for (const PathEdge& e : sink.Edges) {
             EXPECT_EQ(e.Kind(), PathEdgeKind::Park);
@@ -339,12 +339,12 @@ TEST(WalkGraphEmittersTest, ParkWeb)
     WalkGraphSource::EmitParkWeb(sink, BumpyGround, -1, -1, plan);
     const std::int64_t x0 = -256, z0 = -256;
     EXPECT_EQ(sink.Nodes.size(), 6u);
-    EXPECT_EQ(NodesOf(sink, PathNodeKind::ParkKnot), 6u);
+    EXPECT_EQ(CountNodesOf(sink, PathNodeKind::ParkKnot), 6u);
     EXPECT_EQ(sink.Nodes[0], (PathNode{x0 + 127, Bumpy(x0 + 127, z0 + 127) + 1, z0 + 127, PathNodeKind::ParkKnot}));
     // Gates north and east, the first feature's spur and its link to the hub; the second feature
     // stands on the centre line, so its spur has no length and only its link remains.
     ASSERT_EQ(sink.Edges.size(), 5u);
-    EXPECT_EQ(EdgesOf(sink, PathEdgeKind::Park), 5u);
+    EXPECT_EQ(CountEdgesOf(sink, PathEdgeKind::Park), 5u);
     ASSERT_NE(FindEdge(sink.Edges, x0 + 127, z0 + 127, x0 + 127, z0), nullptr);
     EXPECT_EQ(FindEdge(sink.Edges, x0 + 127, z0 + 127, x0 + 127, z0)->Width(), 6);
     ASSERT_NE(FindEdge(sink.Edges, x0 + 127, z0 + 127, x0 + 256, z0 + 127), nullptr);

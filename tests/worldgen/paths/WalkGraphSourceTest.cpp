@@ -24,24 +24,25 @@ namespace {
 using Generation::StandardWorld;
 
 // A city around the spawn with square and organic streets on both sides of x = 0 and z = 0.
-constexpr std::uint64_t Seed = 77;
+constexpr std::uint64_t WalkSourceSeed = 77;
 constexpr std::int64_t AreaX0 = -3, AreaZ0 = -3, AreaSize = 6;
 
-const StandardWorld::Parts& World()
+const StandardWorld::Parts& WalkWorld()
 {
-    static const StandardWorld::Parts parts = StandardWorld::Compose(Seed);
+    static const StandardWorld::Parts parts = StandardWorld::Compose(WalkSourceSeed);
     return parts;
 }
 
 const WalkGraphSource& Source()
 {
-    static const WalkGraphSource source(World().Outdoor, World().Structures, World().BusNetwork, World().RailNetwork);
+    static const WalkGraphSource source(WalkWorld().Outdoor, WalkWorld().Structures, WalkWorld().BusNetwork,
+                                        WalkWorld().RailNetwork);
     return source;
 }
 
 bool IsOrganic(std::int64_t cx, std::int64_t cz)
 {
-    return World().Outdoor->StreetPlanner().Verdict(cx, cz).Organic;
+    return WalkWorld().Outdoor->StreetPlanner().Verdict(cx, cz).Organic;
 }
 
 std::int64_t CellOf(std::int64_t v)
@@ -104,13 +105,13 @@ TEST(WalkGraphSourceTest, TilesOfACityJoinAtTheirBorders)
             }
 
             // Square arms toward a square neighbour with the matching road end on shared nodes.
-            const auto zone = World().Outdoor->Zones().GetZone(cx, cz);
+            const auto zone = WalkWorld().Outdoor->Zones().GetZone(cx, cz);
             if (!organic && (zone.RoadEdges & 2) != 0 && cx + 1 < AreaX0 + AreaSize && !IsOrganic(cx + 1, cz) &&
-                (World().Outdoor->Zones().GetZone(cx + 1, cz).RoadEdges & 8) != 0) {
+                (WalkWorld().Outdoor->Zones().GetZone(cx + 1, cz).RoadEdges & 8) != 0) {
                 const auto right = Source().GetTile(cx + 1, cz);
                 const auto at = [&](std::int64_t lz) {
                     const std::int64_t x = (cx + 1) * 256, z = cz * 256 + lz;
-                    return PathGraph::Key(x, World().Outdoor->SampleColumn(x, z).Ground + 1, z);
+                    return PathGraph::Key(x, WalkWorld().Outdoor->SampleColumn(x, z).Ground + 1, z);
                 };
                 for (const std::int64_t lz : {97, 158}) {
                     EXPECT_TRUE(nodes.contains(at(lz)));
@@ -127,7 +128,7 @@ TEST(WalkGraphSourceTest, TilesOfACityJoinAtTheirBorders)
 
 TEST(WalkGraphSourceTest, CellWithoutRoadsHasAnEmptyStreetLayer)
 {
-    const auto& zones = World().Outdoor->Zones();
+    const auto& zones = WalkWorld().Outdoor->Zones();
     const auto cell = FindCell(-40, -40, 80, [&](std::int64_t cx, std::int64_t cz) {
         const auto zone = zones.GetZone(cx, cz);
         return zone.RoadEdges == 0 && zone.Kind != Tiers::ZoneKind::Park && !IsOrganic(cx, cz);
@@ -145,7 +146,7 @@ TEST(WalkGraphSourceTest, CellWithoutRoadsHasAnEmptyStreetLayer)
 
 TEST(WalkGraphSourceTest, ParkCellsGetAWebAroundTheirHub)
 {
-    const auto& zones = World().Outdoor->Zones();
+    const auto& zones = WalkWorld().Outdoor->Zones();
     const auto cell = FindCell(-40, -40, 80, [&](std::int64_t cx, std::int64_t cz) {
         return zones.GetZone(cx, cz).Kind == Tiers::ZoneKind::Park && !IsOrganic(cx, cz);
     });
@@ -157,7 +158,7 @@ TEST(WalkGraphSourceTest, ParkCellsGetAWebAroundTheirHub)
                                   [&](const PathNode& n) { return n.X == hx && n.Z == hz; });
     ASSERT_NE(hub, layer->Nodes.end());
     EXPECT_EQ(hub->Kind, PathNodeKind::ParkKnot);
-    EXPECT_EQ(hub->Y, World().Outdoor->SampleColumn(hx, hz).Ground + 1);
+    EXPECT_EQ(hub->Y, WalkWorld().Outdoor->SampleColumn(hx, hz).Ground + 1);
     EXPECT_TRUE(std::any_of(layer->Edges.begin(), layer->Edges.end(),
                             [](const PathEdge& e) { return e.Kind() == PathEdgeKind::Park; }));
 }
@@ -166,7 +167,7 @@ TEST(WalkGraphSourceTest, ParkCellsGetAWebAroundTheirHub)
 std::pair<std::int64_t, std::int64_t> Crossroads()
 {
     const auto cell = FindCell(AreaX0, AreaZ0, AreaSize, [](std::int64_t cx, std::int64_t cz) {
-        return World().Outdoor->Zones().GetZone(cx, cz).RoadEdges == 15 && !IsOrganic(cx, cz);
+        return WalkWorld().Outdoor->Zones().GetZone(cx, cz).RoadEdges == 15 && !IsOrganic(cx, cz);
     });
     EXPECT_TRUE(cell.has_value());
     return cell.value_or(std::pair{0, 0});
@@ -192,7 +193,7 @@ TEST(WalkGraphSourceTest, BusStopsInTheCellGetApproachesAndWaitingSlots)
     // Beside the north arm's west walkway (x0 + 97), on the border of the next cell east (not
     // this cell's), and one just inside the cell's low corner.
     bus->Add(LineWithStops(1, {{x0 + 90, 70, z0 + 40}, {x0 + 256, 70, z0 + 40}, {x0, 70, z0}}));
-    const WalkGraphSource source(World().Outdoor, World().Structures, bus, nullptr);
+    const WalkGraphSource source(WalkWorld().Outdoor, WalkWorld().Structures, bus, nullptr);
     const auto tile = source.GetTile(cx, cz);
 
     std::vector<PathNode> stops;
@@ -255,9 +256,9 @@ TEST(WalkGraphSourceTest, BuildingsComeAfterTheStreetsAndBeforeTheStops)
     const std::int64_t x0 = cx * 256, z0 = cz * 256;
     auto bus = std::make_shared<TestFixtures::FixtureLoopNetwork>();
     bus->Add(LineWithStops(1, {{x0 + 90, 70, z0 + 40}}));
-    const WalkGraphSource source(World().Outdoor, World().Structures, bus, nullptr);
+    const WalkGraphSource source(WalkWorld().Outdoor, WalkWorld().Structures, bus, nullptr);
     const auto tile = source.GetTile(cx, cz);
-    const auto entry = World().Structures->GetZoneEntry(cx, cz);
+    const auto entry = WalkWorld().Structures->GetZoneEntry(cx, cz);
     ASSERT_FALSE(entry->Plan->Placements.empty());
     EXPECT_EQ(BuildingNodesAtDoors(*tile, *entry->Plan, false), entry->Plan->Placements.size());
 
@@ -282,14 +283,14 @@ TEST(WalkGraphSourceTest, BuildingsComeAfterTheStreetsAndBeforeTheStops)
 
 TEST(WalkGraphSourceTest, RuinedBuildingsAddNothing)
 {
-    const auto& zones = World().Outdoor->Zones();
+    const auto& zones = WalkWorld().Outdoor->Zones();
     const auto cell = FindCell(-60, -60, 120, [&](std::int64_t cx, std::int64_t cz) {
         return zones.GetZone(cx, cz).Kind == Tiers::ZoneKind::Ruins &&
-               !World().Structures->GetZoneEntry(cx, cz)->Plan->Placements.empty();
+               !WalkWorld().Structures->GetZoneEntry(cx, cz)->Plan->Placements.empty();
     });
     ASSERT_TRUE(cell.has_value());
     const auto tile = Source().GetTile(cell->first, cell->second);
-    const auto entry = World().Structures->GetZoneEntry(cell->first, cell->second);
+    const auto entry = WalkWorld().Structures->GetZoneEntry(cell->first, cell->second);
     EXPECT_EQ(BuildingNodesAtDoors(*tile, *entry->Plan, true), 0u);
     EXPECT_TRUE(
         std::none_of(tile->Nodes.begin(), tile->Nodes.end(), [](const PathNode& n) { return IsIndoor(n.Kind); }));
@@ -317,7 +318,7 @@ TEST(WalkGraphSourceTest, PlatformsLineUpAlongTheTrack)
         rail->Add(Simulation::RailStation{7, 0, 0, platform, "Test"});
         if (!c.Track.empty())
             rail->Add(TestFixtures::MakeRailRoute(1, 7, 8, c.Track, {0}));
-        const WalkGraphSource source(World().Outdoor, World().Structures, nullptr, rail);
+        const WalkGraphSource source(WalkWorld().Outdoor, WalkWorld().Structures, nullptr, rail);
         const auto axis = source.PlatformAxis(Simulation::RailStation{7, 0, 0, platform, "Test"});
         EXPECT_EQ(axis.first == 0 ? 0 : axis.first / std::abs(axis.first), c.Ax);
         EXPECT_EQ(axis.second == 0 ? 0 : axis.second / std::abs(axis.second), c.Az);
@@ -344,7 +345,7 @@ TEST(WalkGraphSourceTest, PlatformsLineUpAlongTheTrack)
 TEST(WalkGraphSourceTest, OldestTileIsEvictedBeyondTheCapacityAndComesBackTheSame)
 {
     // Far out in the wilderness, where tiles are cheap.
-    const WalkGraphSource source(World().Outdoor, World().Structures, nullptr, nullptr);
+    const WalkGraphSource source(WalkWorld().Outdoor, WalkWorld().Structures, nullptr, nullptr);
     const std::int64_t x0 = 1 << 20;
     const auto first = source.GetTile(x0, 0);
     const std::int64_t count = static_cast<std::int64_t>(WalkGraphSource::TileCapacity);
@@ -374,8 +375,8 @@ TEST(WalkGraphSourceTest, NeedsAWorldAndItsStructures)
     const auto make = [](auto outdoor, auto structures) {
         WalkGraphSource source(outdoor, structures, nullptr, nullptr);
     };
-    EXPECT_THROW(make(nullptr, World().Structures), Core::ArgumentNullError);
-    EXPECT_THROW(make(World().Outdoor, nullptr), Core::ArgumentNullError);
+    EXPECT_THROW(make(nullptr, WalkWorld().Structures), Core::ArgumentNullError);
+    EXPECT_THROW(make(WalkWorld().Outdoor, nullptr), Core::ArgumentNullError);
 }
 
 } // namespace

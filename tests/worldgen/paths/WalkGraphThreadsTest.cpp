@@ -15,7 +15,7 @@ namespace {
 using Generation::StandardWorld;
 
 // A city on both sides of x = 0 and z = 0 with square and organic streets, parks and stops.
-constexpr std::uint64_t ThreadsSeed = 77;
+constexpr std::uint64_t WalkRaceSeed = 77;
 constexpr std::int64_t X0 = -3, Z0 = -3, Side = 6;
 
 // Everything a tile holds, in order, as bytes.
@@ -48,17 +48,17 @@ std::vector<std::uint8_t> Flatten(const PathGraphTile& tile)
     return out;
 }
 
-struct Reference {
+struct WalkReference {
     std::vector<std::vector<std::uint8_t>> Tiles;
     std::set<PathNodeKind> NodeKinds;
     std::set<PathEdgeKind> EdgeKinds;
 };
 
-Reference InOrderOnOneThread()
+WalkReference InOrderOnOneThread()
 {
-    const StandardWorld::Parts world = StandardWorld::Compose(ThreadsSeed);
+    const StandardWorld::Parts world = StandardWorld::Compose(WalkRaceSeed);
     const WalkGraphSource source(world.Outdoor, world.Structures, world.BusNetwork, world.RailNetwork);
-    Reference out;
+    WalkReference out;
     for (std::int64_t k = 0; k < Side * Side; ++k) {
         const PathGraphTilePtr tile = source.GetTile(X0 + k % Side, Z0 + k / Side);
         out.Tiles.push_back(Flatten(*tile));
@@ -72,7 +72,7 @@ Reference InOrderOnOneThread()
 
 TEST(WalkGraphThreadsTest, TilesAreTheSameForAnyThreadCountAndOrder)
 {
-    const Reference one = InOrderOnOneThread();
+    const WalkReference one = InOrderOnOneThread();
     const auto& reference = one.Tiles;
     // The square holds the buildings' part of the graph too, so the comparisons cover it.
     for (const PathNodeKind kind : {PathNodeKind::Entrance, PathNodeKind::StairLanding, PathNodeKind::LiftLanding,
@@ -84,7 +84,7 @@ TEST(WalkGraphThreadsTest, TilesAreTheSameForAnyThreadCountAndOrder)
     const auto n = static_cast<std::size_t>(Side * Side);
     {
         // Fresh world and source: eight threads split the cells in a shuffled order.
-        const StandardWorld::Parts world = StandardWorld::Compose(ThreadsSeed);
+        const StandardWorld::Parts world = StandardWorld::Compose(WalkRaceSeed);
         const WalkGraphSource source(world.Outdoor, world.Structures, world.BusNetwork, world.RailNetwork);
         const auto split =
             TestFixtures::AskSplitAcrossThreads<std::vector<std::uint8_t>>(n, 8, 991, [&](std::size_t k) {
@@ -97,7 +97,7 @@ TEST(WalkGraphThreadsTest, TilesAreTheSameForAnyThreadCountAndOrder)
     {
         // Fresh again: eight threads race for every cell, so the same tiles are built at once and
         // the first insert wins; every caller sees the same tile object.
-        const StandardWorld::Parts world = StandardWorld::Compose(ThreadsSeed);
+        const StandardWorld::Parts world = StandardWorld::Compose(WalkRaceSeed);
         const WalkGraphSource source(world.Outdoor, world.Structures, world.BusNetwork, world.RailNetwork);
         const auto raced = TestFixtures::AskFromRacingThreads<PathGraphTilePtr>(n, 8, [&](std::size_t k) {
             const auto i = static_cast<std::int64_t>(k);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Determinism/DeterministicRng.hpp"
+#include "fixtures/StreetPoints.hpp"
 #include "worldgen/streets/StreetsGeometry.hpp"
 
 namespace Kestrelmoor::WorldGen::Streets {
@@ -15,12 +16,8 @@ namespace {
 using Core::Determinism::DeterministicRng;
 using G = StreetsGeometry;
 
-constexpr std::int32_t V = 256; // one voxel
-
-constexpr PointQ24_8 P(std::int32_t x, std::int32_t z)
-{
-    return PointQ24_8{x, z};
-}
+using TestFixtures::P;
+using TestFixtures::V;
 
 // A mesh of the polygon (counter-clockwise), every corner a boundary vertex, triangulated.
 DistrictTriMesh Triangulated(const std::vector<PointQ24_8>& polygon)

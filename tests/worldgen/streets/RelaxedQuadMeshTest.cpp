@@ -14,6 +14,7 @@
 #include "core/Determinism/SeedDerivation.hpp"
 #include "core/Errors.hpp"
 #include "fixtures/ExpectError.hpp"
+#include "fixtures/StreetPoints.hpp"
 #include "worldgen/streets/DistrictTriMesh.hpp"
 #include "worldgen/streets/StreetsGeometry.hpp"
 
@@ -25,12 +26,8 @@ using Core::Determinism::SeedDerivation;
 using G = StreetsGeometry;
 using Outline = std::vector<PointQ24_8>;
 
-constexpr std::int32_t V = 256; // one voxel
-
-constexpr PointQ24_8 P(std::int32_t x, std::int32_t z)
-{
-    return PointQ24_8{x, z};
-}
+using TestFixtures::P;
+using TestFixtures::V;
 
 Outline Reversed(Outline outline)
 {

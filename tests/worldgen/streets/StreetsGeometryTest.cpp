@@ -10,6 +10,7 @@
 
 #include "core/Determinism/DeterministicRng.hpp"
 #include "core/Errors.hpp"
+#include "fixtures/StreetPoints.hpp"
 
 namespace Kestrelmoor::WorldGen::Streets {
 namespace {
@@ -18,11 +19,8 @@ using G = StreetsGeometry;
 using I128 = __int128;
 using Core::Determinism::DeterministicRng;
 
-constexpr PointQ24_8 P(std::int32_t x, std::int32_t z)
-{
-    return PointQ24_8{x, z};
-}
-constexpr std::int32_t V = 256; // one voxel
+using TestFixtures::P;
+using TestFixtures::V;
 
 TEST(StreetsGeometryTest, SinQ16)
 {

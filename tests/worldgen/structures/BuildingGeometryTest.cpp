@@ -235,14 +235,14 @@ TEST(BuildingGeometryTest, PlatformFromProbeHeights)
         EXPECT_EQ(G::PlatformFromProbes(c.Heights, c.Entrance), c.Expected);
 }
 
-class FlatZones final : public Tiers::IZoneQuery {
+class FlatZoneQuery final : public Tiers::IZoneQuery {
 public:
     Tiers::ZoneCellInfo GetZone(std::int64_t, std::int64_t) const override { return {}; }
 };
 
 TEST(BuildingGeometryTest, SitesOnTheOutdoorWorldAndElsewhere)
 {
-    const FlatZones flat;
+    const FlatZoneQuery flat;
     EXPECT_EQ(G::SitePlatform(flat, 1000, 2000, 48, 72, Direction::South), (G::Site{0, 0, 0}));
     EXPECT_EQ(G::SurveySlopeSpan(flat, 1000, 2000, 48, 72), 0);
 

@@ -39,7 +39,7 @@ StoreyPlan TypedPlan(std::int32_t storey, std::int32_t w, std::int32_t d, const 
                       std::move(coreRooms), StoreyProgramKind::Standard);
 }
 
-std::int64_t Count(const Canvas& c, std::uint16_t material)
+std::int64_t CountOnCanvas(const Canvas& c, std::uint16_t material)
 {
     std::int64_t n = 0;
     for (const std::uint16_t v : c.Model.Voxels)
@@ -81,12 +81,12 @@ TEST(BuildingStamperEntrancesTest, DoorwaysWithMullionsFramesAndElaboration)
         const std::uint16_t sign =
             p->SignPool[static_cast<std::size_t>(static_cast<std::uint64_t>(p->Seed) % p->SignPool.size())];
         if (k.Reach == 0) {
-            EXPECT_EQ(Count(c, M::StationCanopy), 0) << "only the frame";
+            EXPECT_EQ(CountOnCanvas(c, M::StationCanopy), 0) << "only the frame";
             EXPECT_EQ(c.Get(first, fy + 12, z), 0);
             continue;
         }
         const std::int32_t r = k.Reach;
-        EXPECT_EQ(Count(c, M::StationCanopy), (k.Width + 2 * r) * r);
+        EXPECT_EQ(CountOnCanvas(c, M::StationCanopy), (k.Width + 2 * r) * r);
         EXPECT_EQ(c.Get(first - r, fy + 12, z + r), M::StationCanopy);
         EXPECT_EQ(c.Get(first + k.Width + r - 1, fy + 12, z + 1), M::StationCanopy);
         EXPECT_EQ(c.Get(first - r - 1, fy + 12, z + 1), 0);
@@ -167,7 +167,7 @@ TEST(BuildingStamperEntrancesTest, LoadingDocksOnePerPlantFloorModuleOfTheBackRo
     Canvas c(*p, false);
     BuildingStamper::StampLoadingDocks(c, interior);
     const std::int32_t fy = p->FloorY;
-    EXPECT_EQ(Count(c, M::RollerDoor), 4 * 8 * 9) << "four PlantFloor modules on the north face";
+    EXPECT_EQ(CountOnCanvas(c, M::RollerDoor), 4 * 8 * 9) << "four PlantFloor modules on the north face";
     for (std::int32_t mx = 0; mx < 6; ++mx) {
         const bool dock = mx != 2 && mx != 4;
         const std::int32_t b = 24 * mx;
@@ -251,7 +251,7 @@ TEST(BuildingStamperEntrancesTest, CoreDoorsGetSignedFramesOnTheirStorey)
         EXPECT_EQ(c.Get(24, y0 + 12, z), M::CoreSign);
     }
     EXPECT_EQ(c.Get(24, y0 + 13, 10), 0);
-    EXPECT_EQ(Count(c, M::CoreSign), 2 * 10 + 2 * 7) << "no sign where no core room is listed";
+    EXPECT_EQ(CountOnCanvas(c, M::CoreSign), 2 * 10 + 2 * 7) << "no sign where no core room is listed";
 }
 
 TEST(BuildingStamperEntrancesTest, GuideStripeFromTheDoorToTheCore)
@@ -301,7 +301,7 @@ TEST(BuildingStamperEntrancesTest, GuideStripeFromTheDoorToTheCore)
     const auto p = bare.Make();
     Canvas c(*p, false);
     BuildingStamper::StampGuidePath(c);
-    EXPECT_EQ(Count(c, M::GuideFloor), 0);
+    EXPECT_EQ(CountOnCanvas(c, M::GuideFloor), 0);
 }
 
 TEST(BuildingStamperEntrancesTest, CourtyardLawnPlantersTreeAndDoors)
@@ -331,7 +331,7 @@ TEST(BuildingStamperEntrancesTest, CourtyardLawnPlantersTreeAndDoors)
             EXPECT_EQ(c.Get(q.X + 1, fy + 2, q.Z), M::PlantLeaf);
             EXPECT_EQ(c.Get(q.X, fy + 2, q.Z), 0);
         }
-        EXPECT_EQ(Count(c, M::TreeTrunk) + Count(c, M::TreeLeaves), 0);
+        EXPECT_EQ(CountOnCanvas(c, M::TreeTrunk) + CountOnCanvas(c, M::TreeLeaves), 0);
     }
     // Two by two modules: a tree in the middle, and a court door on a north face.
     {
@@ -352,12 +352,12 @@ TEST(BuildingStamperEntrancesTest, CourtyardLawnPlantersTreeAndDoors)
             EXPECT_EQ(c.Get(x, fy, 24), M::Stone);
         }
         EXPECT_EQ(c.Get(38, fy + 1, 24), 0);
-        EXPECT_EQ(Count(c, M::DoorWood), 50) << "a window-rhythm socket makes no door";
+        EXPECT_EQ(CountOnCanvas(c, M::DoorWood), 50) << "a window-rhythm socket makes no door";
     }
     // An empty courtyard mask: nothing, court doors included.
     Canvas c(*p, false);
     BuildingStamper::StampCourtyard(c, ModuleMask{}, {{0, Direction::North, 0, 1, FacadeSocketKind::CourtDoor, 1, 1}});
-    EXPECT_EQ(Count(c, 0), static_cast<std::int64_t>(c.Model.Voxels.size()));
+    EXPECT_EQ(CountOnCanvas(c, 0), static_cast<std::int64_t>(c.Model.Voxels.size()));
 }
 
 TEST(BuildingStamperEntrancesTest, FurnitureOverwritesWallsCellByCell)
@@ -437,7 +437,7 @@ TEST(BuildingStamperEntrancesTest, FireEscapeOnTheDrawnFaceOnlyWhenItIsWhole)
     masks[3] = masks[3].Subtract(ModuleMask::Rect(wall.X / 24, wall.Z / 24, 1, 1));
     Canvas gapped(*p, false, masks);
     BuildingStamper::StampFireEscape(gapped);
-    EXPECT_EQ(Count(gapped, M::Metal), 0);
+    EXPECT_EQ(CountOnCanvas(gapped, M::Metal), 0);
 }
 
 TEST(BuildingStamperEntrancesTest, AwningsAndBladeSignsAlongTheStreet)
@@ -495,7 +495,7 @@ TEST(BuildingStamperEntrancesTest, AwningsAndBladeSignsAlongTheStreet)
     const auto back = recipe.Make();
     Canvas quiet(*back, false);
     BuildingStamper::StampStreetDressing(quiet, interior);
-    EXPECT_EQ(Count(quiet, M::PlasterWhite), 0);
+    EXPECT_EQ(CountOnCanvas(quiet, M::PlasterWhite), 0);
 }
 
 } // namespace

@@ -29,7 +29,7 @@ using Canvas = BuildingStamper::Canvas;
 using TestFixtures::PlacementRecipe;
 using Wfc::Direction;
 
-constexpr std::int32_t Cell = 24;
+constexpr std::int32_t ModuleCell = 24;
 
 // A storey plan from one (type, room) pair per module cell, row by row, with the given doors. Rooms
 // are gathered by room number in order of their first cell.
@@ -81,12 +81,13 @@ BuildingInteriorPlan Rooms(const BuildingPlacement& p)
 }
 
 // Reads the model in building-local coordinates.
-std::uint16_t At(const BuildingModel& model, const BuildingPlacement& p, std::int32_t x, std::int32_t y, std::int32_t z)
+std::uint16_t ModelAt(const BuildingModel& model, const BuildingPlacement& p, std::int32_t x, std::int32_t y,
+                      std::int32_t z)
 {
     return model.GetWorld(p.OriginX + x, y, p.OriginZ + z);
 }
 
-std::int64_t CountOf(const BuildingModel& model, std::uint16_t material)
+std::int64_t CountInModel(const BuildingModel& model, std::uint16_t material)
 {
     std::int64_t n = 0;
     for (const std::uint16_t v : model.Voxels)
@@ -96,7 +97,7 @@ std::int64_t CountOf(const BuildingModel& model, std::uint16_t material)
 
 std::int64_t SolidCount(const BuildingModel& model)
 {
-    return static_cast<std::int64_t>(model.Voxels.size()) - CountOf(model, 0);
+    return static_cast<std::int64_t>(model.Voxels.size()) - CountInModel(model, 0);
 }
 
 TEST(BuildingStamperTest, OneStoreyBuildingHasNoStairsButARoof)
@@ -107,17 +108,17 @@ TEST(BuildingStamperTest, OneStoreyBuildingHasNoStairsButARoof)
     const BuildingModel model = BuildingStamper::Stamp(*one, Rooms(*one), false, 0);
     EXPECT_EQ(model.Bounds, one->StampBounds());
     EXPECT_EQ(model.Clear, one->Bounds);
-    EXPECT_EQ(CountOf(model, M::StairStone), 0);
-    EXPECT_EQ(CountOf(model, M::PlasterWhite) > 0, true) << "the Style 0 parapet in the trim";
+    EXPECT_EQ(CountInModel(model, M::StairStone), 0);
+    EXPECT_EQ(CountInModel(model, M::PlasterWhite) > 0, true) << "the Style 0 parapet in the trim";
     // The flat roof over the whole storey, a two-voxel parapet on its rim.
-    EXPECT_EQ(At(model, *one, 24, one->RoofY, 24), one->RoofMaterial);
-    EXPECT_EQ(At(model, *one, 0, one->RoofY + 2, 24), M::PlasterWhite);
-    EXPECT_EQ(At(model, *one, 0, one->RoofY + 3, 24), 0);
-    EXPECT_EQ(At(model, *one, 24, one->RoofY + 1, 24), 0);
+    EXPECT_EQ(ModelAt(model, *one, 24, one->RoofY, 24), one->RoofMaterial);
+    EXPECT_EQ(ModelAt(model, *one, 0, one->RoofY + 2, 24), M::PlasterWhite);
+    EXPECT_EQ(ModelAt(model, *one, 0, one->RoofY + 3, 24), 0);
+    EXPECT_EQ(ModelAt(model, *one, 24, one->RoofY + 1, 24), 0);
     // Two storeys get their stair.
     recipe.Storeys = 2;
     const auto two = recipe.Make();
-    EXPECT_GT(CountOf(BuildingStamper::Stamp(*two, Rooms(*two), false, 0), M::StairStone), 0);
+    EXPECT_GT(CountInModel(BuildingStamper::Stamp(*two, Rooms(*two), false, 0), M::StairStone), 0);
 }
 
 TEST(BuildingStamperTest, TrimFallsBackToDarkWoodWhenAccentIsTheFacade)
@@ -135,10 +136,10 @@ TEST(BuildingStamperTest, TrimFallsBackToDarkWoodWhenAccentIsTheFacade)
         const BuildingModel model = BuildingStamper::Stamp(*p, Rooms(*p), false, 0);
         // The string course on the top layer of the wall, the wall below it, the parapet above.
         const std::int32_t top = p->FloorY + p->StoreyHeight - 1;
-        EXPECT_EQ(At(model, *p, 10, top, 0), c.Trim);
-        EXPECT_EQ(At(model, *p, 10, top - 1, 0), p->FacadeMaterial);
-        EXPECT_EQ(At(model, *p, 10, p->RoofY + 1, 0), c.Trim);
-        EXPECT_EQ(At(model, *p, 10, p->RoofY + 2, 0), c.Trim);
+        EXPECT_EQ(ModelAt(model, *p, 10, top, 0), c.Trim);
+        EXPECT_EQ(ModelAt(model, *p, 10, top - 1, 0), p->FacadeMaterial);
+        EXPECT_EQ(ModelAt(model, *p, 10, p->RoofY + 1, 0), c.Trim);
+        EXPECT_EQ(ModelAt(model, *p, 10, p->RoofY + 2, 0), c.Trim);
     }
 }
 
@@ -272,15 +273,15 @@ TEST(BuildingStamperTest, OneFinishPerRoomAndStoneWithoutARoom)
     for (std::int32_t x = 48; x < 72; ++x)
         EXPECT_EQ(c.Get(x, y, 10), M::Stone) << x;
     // A room's cells are edged where they meet another room, not where they meet each other.
-    EXPECT_TRUE(BuildingStamper::IsRoomBorder(plan, 0, 47, 10, Cell));
-    EXPECT_FALSE(BuildingStamper::IsRoomBorder(plan, 0, 23, 10, Cell));
-    EXPECT_FALSE(BuildingStamper::IsRoomBorder(plan, 0, 10, 10, Cell));
-    EXPECT_TRUE(BuildingStamper::IsRoomBorder(plan, 0, 10, 0, Cell)) << "the outer edge";
-    EXPECT_EQ(BuildingStamper::RoomIdAt(plan, 30, 5, Cell), 0);
-    EXPECT_EQ(BuildingStamper::RoomIdAt(plan, 50, 5, Cell), -1);
-    EXPECT_EQ(BuildingStamper::RoomIdAt(plan, -1, 5, Cell), -1);
-    EXPECT_EQ(BuildingStamper::RoomIdAt(plan, 72, 5, Cell), -1);
-    EXPECT_EQ(BuildingStamper::RoomIdAt(plan, 5, 24, Cell), -1);
+    EXPECT_TRUE(BuildingStamper::IsRoomBorder(plan, 0, 47, 10, ModuleCell));
+    EXPECT_FALSE(BuildingStamper::IsRoomBorder(plan, 0, 23, 10, ModuleCell));
+    EXPECT_FALSE(BuildingStamper::IsRoomBorder(plan, 0, 10, 10, ModuleCell));
+    EXPECT_TRUE(BuildingStamper::IsRoomBorder(plan, 0, 10, 0, ModuleCell)) << "the outer edge";
+    EXPECT_EQ(BuildingStamper::RoomIdAt(plan, 30, 5, ModuleCell), 0);
+    EXPECT_EQ(BuildingStamper::RoomIdAt(plan, 50, 5, ModuleCell), -1);
+    EXPECT_EQ(BuildingStamper::RoomIdAt(plan, -1, 5, ModuleCell), -1);
+    EXPECT_EQ(BuildingStamper::RoomIdAt(plan, 72, 5, ModuleCell), -1);
+    EXPECT_EQ(BuildingStamper::RoomIdAt(plan, 5, 24, ModuleCell), -1);
 }
 
 TEST(BuildingStamperTest, CurtainWallAboveTheGroundStoreyOfStyleTwo)
@@ -292,23 +293,23 @@ TEST(BuildingStamperTest, CurtainWallAboveTheGroundStoreyOfStyleTwo)
     const BuildingModel model = BuildingStamper::Stamp(*p, OpenHalls(*p), false, 0);
     const std::int32_t g0 = p->FloorY, g1 = p->FloorY + p->StoreyHeight;
     // Storey 0: punched windows 9..14 from y0 + 4 to y0 + 11.
-    EXPECT_EQ(At(model, *p, 9, g0 + 4, 0), M::Glass);
-    EXPECT_EQ(At(model, *p, 14, g0 + 11, 0), M::Glass);
-    EXPECT_EQ(At(model, *p, 15, g0 + 6, 0), p->FacadeMaterial);
-    EXPECT_EQ(At(model, *p, 9, g0 + 3, 0), p->FacadeMaterial);
+    EXPECT_EQ(ModelAt(model, *p, 9, g0 + 4, 0), M::Glass);
+    EXPECT_EQ(ModelAt(model, *p, 14, g0 + 11, 0), M::Glass);
+    EXPECT_EQ(ModelAt(model, *p, 15, g0 + 6, 0), p->FacadeMaterial);
+    EXPECT_EQ(ModelAt(model, *p, 9, g0 + 3, 0), p->FacadeMaterial);
     // Storey 1: glass above a 4-voxel spandrel, a mullion every 6 voxels, solid corners.
-    EXPECT_EQ(At(model, *p, 5, g1 + 4, 0), M::Glass);
-    EXPECT_EQ(At(model, *p, 5, g1 + 19, 0), M::Glass);
-    EXPECT_EQ(At(model, *p, 5, g1 + 3, 0), p->FacadeMaterial);
-    EXPECT_EQ(At(model, *p, 6, g1 + 10, 0), p->FacadeMaterial);
+    EXPECT_EQ(ModelAt(model, *p, 5, g1 + 4, 0), M::Glass);
+    EXPECT_EQ(ModelAt(model, *p, 5, g1 + 19, 0), M::Glass);
+    EXPECT_EQ(ModelAt(model, *p, 5, g1 + 3, 0), p->FacadeMaterial);
+    EXPECT_EQ(ModelAt(model, *p, 6, g1 + 10, 0), p->FacadeMaterial);
     // The first built voxel of the north wall is a corner, whatever the outline's chamfer.
     const Canvas canvas(*p, false);
     std::int32_t corner = 0;
     while (!canvas.Inside(1, corner, 0))
         ++corner;
-    EXPECT_EQ(At(model, *p, corner, g1 + 10, 0), p->FacadeMaterial) << corner;
-    EXPECT_EQ(At(model, *p, 0, g1 + 10, 7), M::Glass) << "the west wall, v = z";
-    EXPECT_EQ(At(model, *p, 0, g1 + 10, 12), p->FacadeMaterial);
+    EXPECT_EQ(ModelAt(model, *p, corner, g1 + 10, 0), p->FacadeMaterial) << corner;
+    EXPECT_EQ(ModelAt(model, *p, 0, g1 + 10, 7), M::Glass) << "the west wall, v = z";
+    EXPECT_EQ(ModelAt(model, *p, 0, g1 + 10, 12), p->FacadeMaterial);
     EXPECT_TRUE(BuildingStamper::IsCurtainStorey(*p, 1));
     EXPECT_FALSE(BuildingStamper::IsCurtainStorey(*p, 0));
 }
@@ -331,9 +332,9 @@ TEST(BuildingStamperTest, TerraceRowHousesAlternateColours)
     };
     for (const Case c : {Case{0, M::BrickRed}, Case{23, M::BrickRed}, Case{24, M::PlasterWhite},
                          Case{47, M::PlasterWhite}, Case{48, M::BrickRed}, Case{71, M::BrickRed}}) {
-        EXPECT_EQ(At(model, *p, c.X, y, 0), c.Material) << c.X;
-        EXPECT_EQ(At(model, *p, c.X, y, 23), c.Material) << c.X;
-        EXPECT_EQ(At(model, *p, c.X, top, 0), M::PlasterWhite) << "trim on the top layer";
+        EXPECT_EQ(ModelAt(model, *p, c.X, y, 0), c.Material) << c.X;
+        EXPECT_EQ(ModelAt(model, *p, c.X, y, 23), c.Material) << c.X;
+        EXPECT_EQ(ModelAt(model, *p, c.X, top, 0), M::PlasterWhite) << "trim on the top layer";
     }
 }
 
@@ -405,7 +406,7 @@ TEST(BuildingStamperTest, DoorsAreTenHighAndAZeroWidthDoorWritesNothing)
     EXPECT_EQ(SolidCount(c.Model), 0);
     BuildingStamper::StampDoors(c, HandPlan(0, 3, 2, types, rooms, {{0, 1, 24, 9, true, 5}, {1, 0, 33, 24, false, 3}}),
                                 y0);
-    EXPECT_EQ(CountOf(c.Model, M::DoorWood), 10 * (5 + 3));
+    EXPECT_EQ(CountInModel(c.Model, M::DoorWood), 10 * (5 + 3));
     EXPECT_EQ(c.Get(24, y0 + 1, 9), M::DoorWood);
     EXPECT_EQ(c.Get(24, y0 + 10, 13), M::DoorWood);
     EXPECT_EQ(c.Get(24, y0 + 11, 9), 0);
@@ -520,7 +521,7 @@ TEST(BuildingStamperTest, LiftShaftCageDoorwaysAndSigns)
         EXPECT_EQ(get(lift->MinX, lift->BaseY, lift->MinZ), M::LiftFloor);
         EXPECT_EQ(get(lift->MaxX, lift->BaseY, lift->MaxZ), M::LiftFloor);
         EXPECT_EQ(get(lift->MaxX + 1, lift->BaseY, lift->MaxZ), k.Cage);
-        EXPECT_EQ(CountOf(c.Model, M::LiftFloor), 36);
+        EXPECT_EQ(CountInModel(c.Model, M::LiftFloor), 36);
         EXPECT_EQ(get(lift->MinX, p->FloorY + lift->Floors * p->StoreyHeight, lift->MinZ - 1), 0)
             << "the cage ends below the floor above the last served storey";
     }
@@ -548,7 +549,7 @@ TEST(BuildingStamperTest, RoofGardenOverTheMainCoreGetsAHeadhouse)
     BuildingStamper::StampRoofAccess(c);
     const GridPoint core = BuildingGeometry::CorePosition(3, 3);
     const Direction face = BuildingGeometry::CoreMouthFace(*p, core.X, core.Z, 0, 5);
-    const std::int32_t r = c.Y0(5), x0 = Cell * core.X, z0 = Cell * core.Z;
+    const std::int32_t r = c.Y0(5), x0 = ModuleCell * core.X, z0 = ModuleCell * core.Z;
     // Module-local column q along a face.
     const auto column = [&](Direction side, std::int32_t q) {
         switch (side) {
@@ -559,7 +560,7 @@ TEST(BuildingStamperTest, RoofGardenOverTheMainCoreGetsAHeadhouse)
         }
     };
     for (const Direction side : Wfc::AllDirections)
-        for (std::int32_t q = 0; q < Cell; ++q) {
+        for (std::int32_t q = 0; q < ModuleCell; ++q) {
             const GridPoint g = column(side, q);
             const bool door = side == face && q >= 7 && q <= 14;
             for (std::int32_t y = r + 1; y <= r + 12; ++y) {
@@ -573,7 +574,7 @@ TEST(BuildingStamperTest, RoofGardenOverTheMainCoreGetsAHeadhouse)
     const GridPoint threshold = column(face, 10);
     EXPECT_EQ(c.Get(threshold.X + out.X, r, threshold.Z + out.Z), M::Stone) << "a step out onto the roof";
     EXPECT_EQ(c.Get(x0 + 12, r + 13, z0 + 12), p->RoofMaterial);
-    EXPECT_GT(CountOf(c.Model, M::StairStone), 0) << "the stair up to the roof";
+    EXPECT_GT(CountInModel(c.Model, M::StairStone), 0) << "the stair up to the roof";
 }
 
 TEST(BuildingStamperTest, TerraceDoorsFromTheTowerOnEverySide)
@@ -590,13 +591,14 @@ TEST(BuildingStamperTest, TerraceDoorsFromTheTowerOnEverySide)
     const GridPoint core = BuildingGeometry::CorePosition(4, 4);
     ASSERT_TRUE(tower.Get(core.X, core.Z)) << "the core stands in the tower";
     const std::int32_t y = c.Y0(1);
-    EXPECT_EQ(CountOf(c.Model, M::DoorWood), 4 * 5 * 10) << "one door on each side";
-    EXPECT_EQ(CountOf(c.Model, M::Stone), 4 * 5 * 3) << "a threshold and two steps out";
+    EXPECT_EQ(CountInModel(c.Model, M::DoorWood), 4 * 5 * 10) << "one door on each side";
+    EXPECT_EQ(CountInModel(c.Model, M::Stone), 4 * 5 * 3) << "a threshold and two steps out";
     for (std::int32_t z = 0; z < p->Depth; ++z)
         for (std::int32_t x = 0; x < p->Width; ++x) {
             if (c.Get(x, y + 1, z) != M::DoorWood)
                 continue;
-            EXPECT_FALSE(x / Cell == core.X && z / Cell == core.Z) << "a door in the core at " << x << "," << z;
+            EXPECT_FALSE(x / ModuleCell == core.X && z / ModuleCell == core.Z)
+                << "a door in the core at " << x << "," << z;
             EXPECT_EQ(c.Get(x, y + 10, z), M::DoorWood);
             EXPECT_EQ(c.Get(x, y + 11, z), 0);
             EXPECT_EQ(c.Get(x, y, z), M::Stone);
@@ -659,7 +661,7 @@ TEST(BuildingStamperTest, PitchedHouseRoofRisesToNineLayers)
                          Case{31, 9}, Case{32, 8}, Case{46, 1}, Case{47, 1}})
         for (const std::int32_t z : {0, 35, 71})
             EXPECT_EQ(layers(k.X, z), k.Layers) << k.X << "," << z;
-    EXPECT_EQ(CountOf(c.Model, M::BrickRed), 0) << "chimneys only on terrace rows";
+    EXPECT_EQ(CountInModel(c.Model, M::BrickRed), 0) << "chimneys only on terrace rows";
 }
 
 TEST(BuildingStamperTest, TerraceRowChimneysOnThePartyWalls)
@@ -679,7 +681,7 @@ TEST(BuildingStamperTest, TerraceRowChimneysOnThePartyWalls)
             EXPECT_EQ(c.Get(x, y, 12), M::BrickRed) << x << " " << y;
         EXPECT_EQ(c.Get(x, p->RoofY + 10, 12), 0);
     }
-    EXPECT_EQ(CountOf(c.Model, M::BrickRed), 16);
+    EXPECT_EQ(CountInModel(c.Model, M::BrickRed), 16);
 }
 
 TEST(BuildingStamperTest, ParapetsByStyleAndOnSetbackRoofs)
@@ -747,14 +749,14 @@ TEST(BuildingStamperTest, RoofClutterHelipadAndGardenLimits)
         const std::uint64_t draw = (k.GardenRoll << 32) | (std::uint64_t{900} << 24) | 999;
         BuildingStamper::StampRoofClutter(c, x0, x1, z0, z1, y, draw);
         EXPECT_EQ(SolidCount(c.Model) > 0, k.Anything) << k.Name;
-        EXPECT_EQ(CountOf(c.Model, M::RoadPaint) > 0, k.Pad) << k.Name;
-        EXPECT_EQ(CountOf(c.Model, M::Grass) > 0, k.Garden) << k.Name;
+        EXPECT_EQ(CountInModel(c.Model, M::RoadPaint) > 0, k.Pad) << k.Name;
+        EXPECT_EQ(CountInModel(c.Model, M::Grass) > 0, k.Garden) << k.Name;
         if (k.Pad) {
             const std::int32_t xs = (x0 + x1) / 2 - 5, zs = (z0 + z1) / 2 - 5;
             for (std::int32_t v = 0; v < 12; ++v)
                 for (std::int32_t u = 0; u < 12; ++u)
                     EXPECT_EQ(c.Get(xs + u, y, zs + v), BuildingStamper::HelipadCell(u, v));
-            EXPECT_EQ(CountOf(c.Model, M::RoadPaint), 2 * 2 * 6 + 4) << "two legs of 2 x 6 and the bar";
+            EXPECT_EQ(CountInModel(c.Model, M::RoadPaint), 2 * 2 * 6 + 4) << "two legs of 2 x 6 and the bar";
         }
     }
     struct Cell {
@@ -903,15 +905,15 @@ TEST(BuildingStamperTest, WritesOutsideTheModelAbortTheStamp)
 
 using TestFixtures::ModelDigest;
 
-struct GoldenCase {
+struct StampGoldenCase {
     const char* Name;
     PlacementRecipe Recipe;
     const char* Digest;
 };
 
-std::vector<GoldenCase> GoldenCases()
+std::vector<StampGoldenCase> StampGoldenCases()
 {
-    std::vector<GoldenCase> cases;
+    std::vector<StampGoldenCase> cases;
     const auto tower = [](std::uint8_t style) {
         PlacementRecipe r;
         r.Seed = 4100 + style;
@@ -970,9 +972,9 @@ std::vector<GoldenCase> GoldenCases()
 // threads stamping at once build the same models.
 TEST(BuildingStamperThreadsTest, GoldenModelsFromOneAndEightThreads)
 {
-    const std::vector<GoldenCase> cases = GoldenCases();
+    const std::vector<StampGoldenCase> cases = StampGoldenCases();
     std::vector<std::shared_ptr<const BuildingPlacement>> placements;
-    for (const GoldenCase& k : cases)
+    for (const StampGoldenCase& k : cases)
         placements.push_back(k.Recipe.Make());
     const auto digestOf = [&](std::size_t i) {
         const BuildingPlacement& p = *placements[i];

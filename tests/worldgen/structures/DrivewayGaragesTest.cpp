@@ -31,8 +31,8 @@ std::int64_t HouseSeed(bool garage)
 }
 
 // Cell (5, 7): the house on tile (1, 1), road on tile (2, 0), yards elsewhere.
-std::shared_ptr<const ZoneParcelPlan> Plan(const TestFixtures::PlacementRecipe& house,
-                                           ZoneKind kind = ZoneKind::SuburbanResidential)
+std::shared_ptr<const ZoneParcelPlan> GaragePlan(const TestFixtures::PlacementRecipe& house,
+                                                 ZoneKind kind = ZoneKind::SuburbanResidential)
 {
     std::array<ParcelUse, 16> tiles{};
     tiles.fill(ParcelUse::Yard);
@@ -60,7 +60,7 @@ TEST(DrivewayGaragesTest, WhichHousesGetAGarage)
 {
     // The north yard (1, 0) is tried first; its first road neighbour is east, so the garage faces east.
     std::vector<DrivewayGarages::Garage> garages;
-    DrivewayGarages::Collect(*Plan(House()), nullptr, garages);
+    DrivewayGarages::Collect(*GaragePlan(House()), nullptr, garages);
     ASSERT_EQ(garages.size(), 1u);
     const DrivewayGarages::Garage& g = garages[0];
     EXPECT_EQ(g.Face, Direction::East);
@@ -95,11 +95,11 @@ TEST(DrivewayGaragesTest, WhichHousesGetAGarage)
     };
     for (const Case& c : none) {
         std::vector<DrivewayGarages::Garage> out;
-        DrivewayGarages::Collect(*Plan(c.House, c.Kind), nullptr, out);
+        DrivewayGarages::Collect(*GaragePlan(c.House, c.Kind), nullptr, out);
         EXPECT_TRUE(out.empty()) << c.Name;
     }
     std::vector<DrivewayGarages::Garage> bungalow;
-    DrivewayGarages::Collect(*Plan(House(BuildingArchetype::Bungalow)), nullptr, bungalow);
+    DrivewayGarages::Collect(*GaragePlan(House(BuildingArchetype::Bungalow)), nullptr, bungalow);
     EXPECT_EQ(bungalow.size(), 1u);
 }
 
@@ -126,7 +126,7 @@ TEST(DrivewayGaragesTest, SlopeUnderTheGarage)
         {"inside, off the five, 9 up", 1370, 1820, 49, true},
         {"just past a corner, 9 up", 1384, 1817, 49, true},
     };
-    const auto plan = Plan(House());
+    const auto plan = GaragePlan(House());
     const auto house = House().Make();
     for (const Case& c : cases) {
         const DrivewayGarages::GroundAt ground = [&c](std::int64_t x, std::int64_t z) {
@@ -168,7 +168,7 @@ TEST(DrivewayGaragesTest, GarageStampedAcrossAChunkBorder)
     const StructurePopulator stage(
         1, std::make_shared<TestFixtures::FakeZoneQuery>([](std::int64_t, std::int64_t) { return ZoneCellInfo{}; }),
         nullptr);
-    const StructurePopulator::ZoneEntry entry(Plan(House()));
+    const StructurePopulator::ZoneEntry entry(GaragePlan(House()));
     const DrivewayGarages::Garage g = entry.GaragesOf(nullptr).at(0);
     const std::int64_t eastWall = g.OriginX + g.SizeX - 1;
     std::int32_t doors = 0, walls = 0;

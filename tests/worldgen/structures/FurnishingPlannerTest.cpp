@@ -52,7 +52,7 @@ std::vector<PropPlacement> FloorPieces(const BuildingInteriorPlan& interior)
     return pieces;
 }
 
-std::multiset<std::string> Names(const BuildingInteriorPlan& interior)
+std::multiset<std::string> PieceNames(const BuildingInteriorPlan& interior)
 {
     std::multiset<std::string> names;
     for (const PropPlacement& piece : FloorPieces(interior))
@@ -68,10 +68,10 @@ TEST(FurnishingPlannerTest, ABathroomOnAPlainAndOnAPenthouseStorey)
     recipe.ModulesZ = 1;
     const auto p = recipe.Make();
     const auto plain = FurnishingPlanner::Furnish(*p, OneRoomPerStorey(*p, RoomType::Bathroom));
-    EXPECT_EQ(Names(plain), (std::multiset<std::string>{"ceiling_light", "toilet", "bathtub", "sink"}));
+    EXPECT_EQ(PieceNames(plain), (std::multiset<std::string>{"ceiling_light", "toilet", "bathtub", "sink"}));
     const auto penthouse =
         FurnishingPlanner::Furnish(*p, OneRoomPerStorey(*p, RoomType::Bathroom, StoreyProgramKind::Penthouse));
-    EXPECT_EQ(Names(penthouse),
+    EXPECT_EQ(PieceNames(penthouse),
               (std::multiset<std::string>{"ceiling_light", "toilet", "bathtub", "sink", "plant_pot"}));
     EXPECT_EQ(penthouse.StoreyPlans, OneRoomPerStorey(*p, RoomType::Bathroom, StoreyProgramKind::Penthouse))
         << "the plans pass through unchanged";
@@ -348,8 +348,8 @@ TEST(FurnishingPlannerTest, APlantFloorOfTwelveCellsTakesTheLargeTable)
             types.push_back(RoomType::StockRoom);
         }
         const auto interior = FurnishingPlanner::Furnish(*p, {HandPlan(*p, 0, rooms, types)});
-        EXPECT_EQ(Names(interior).count("rack_row") > 0, cells == 12) << cells << " cells";
-        EXPECT_GT(Names(interior).count("pallet_stack"), 0u);
+        EXPECT_EQ(PieceNames(interior).count("rack_row") > 0, cells == 12) << cells << " cells";
+        EXPECT_GT(PieceNames(interior).count("pallet_stack"), 0u);
     }
 }
 

@@ -25,7 +25,7 @@ using Wfc::Direction;
 namespace Ids = Core::Voxels::MaterialIds;
 constexpr std::int32_t None = MassingPlan::NoSetback;
 
-std::uint64_t Draw(std::int64_t seed, const char* label, std::uint64_t salt)
+std::uint64_t MassingDraw(std::int64_t seed, const char* label, std::uint64_t salt)
 {
     return SeedDerivation::Derive(static_cast<std::uint64_t>(seed), label, salt);
 }
@@ -122,7 +122,7 @@ TEST(MassingPlannerTest, TerraceSetbacksOfATallStyleOneTower)
         if (!plainBody)
             continue;
         ++checked;
-        const std::uint64_t b = Draw(seed, "setback", 0);
+        const std::uint64_t b = MassingDraw(seed, "setback", 0);
         const std::int32_t s1 = 9 + static_cast<std::int32_t>(b & 3);
         const std::int32_t s2 = std::max(s1 + 2, static_cast<std::int32_t>((b >> 8) % 3) + 16);
         EXPECT_EQ(plan.Setback1, s1) << seed;
@@ -158,7 +158,7 @@ TEST(MassingPlannerTest, StackOffsetSegments)
     recipe.ModulesX = 5;
     recipe.ModulesZ = 5;
     const auto p = FindPlacement(recipe, [](const BuildingPlacement& b) {
-        const std::uint64_t e = Draw(b.Seed, "stackoffset", 0);
+        const std::uint64_t e = MassingDraw(b.Seed, "stackoffset", 0);
         return e % 1000 < 700 && (e >> 10) % 3 == 0 && b.Massing.Volumes.size() == 3 && b.Massing.Cores.empty() &&
                b.Massing.Volumes[0].Storey0 == 0 && b.Massing.Volumes[0].StoreyCount != 10;
     });
@@ -330,7 +330,7 @@ TEST(MassingPlannerTest, CourtyardsMissTheCoreAndTheLobbyPath)
               ModuleMask::Rect(3, 1, 1, 4) | ModuleMask::Rect(1, 1, 3, 1));
 }
 
-PlacementRecipe ArcologyRecipe(std::uint8_t storeys, std::int32_t modulesX, std::int32_t modulesZ)
+PlacementRecipe SizedArcologyRecipe(std::uint8_t storeys, std::int32_t modulesX, std::int32_t modulesZ)
 {
     PlacementRecipe recipe;
     recipe.Archetype = A::Arcology;
@@ -345,7 +345,7 @@ PlacementRecipe ArcologyRecipe(std::uint8_t storeys, std::int32_t modulesX, std:
 TEST(MassingPlannerTest, ArcologyOfTwoTowersAndTheirBridges)
 {
     for (std::int64_t seed = 1; seed <= 8; ++seed) {
-        PlacementRecipe recipe = ArcologyRecipe(10, 7, 3);
+        PlacementRecipe recipe = SizedArcologyRecipe(10, 7, 3);
         recipe.Seed = seed;
         const MassingPlan plan = recipe.Make()->Massing;
         ASSERT_EQ(plan.Volumes.size(), 5u) << seed;
@@ -369,7 +369,7 @@ TEST(MassingPlannerTest, ArcologyOfTwoTowersAndTheirBridges)
         EXPECT_EQ(plan.Bridges[1], (BridgeLayout{1, 2, 4, 7, 1}));
         EXPECT_EQ(plan.Volumes[3].Mask, ModuleMask().With(4, 1));
         EXPECT_EQ(plan.Volumes[3].Role, MassingVolume::RoleBridge);
-        const std::uint8_t crown = (Draw(seed, "arccrown", 0) & 1) != 0 ? 2 : 3;
+        const std::uint8_t crown = (MassingDraw(seed, "arccrown", 0) & 1) != 0 ? 2 : 3;
         EXPECT_EQ(plan.CrownDrum, crown);
         EXPECT_EQ(plan.Roofs[1].Program, RoofProgram::Crown);
         EXPECT_EQ(plan.Roofs[0].Program, RoofProgram::Terrace);
@@ -380,8 +380,9 @@ TEST(MassingPlannerTest, ArcologyOfTwoTowersAndTheirBridges)
     }
 
     // Twelve storeys on a two-storey plinth: bridges on storeys 5 and 8.
-    const auto tall = FindPlacement(ArcologyRecipe(12, 7, 3),
-                                    [](const BuildingPlacement& b) { return (Draw(b.Seed, "massing", 8) & 1) == 0; });
+    const auto tall = FindPlacement(SizedArcologyRecipe(12, 7, 3), [](const BuildingPlacement& b) {
+        return (MassingDraw(b.Seed, "massing", 8) & 1) == 0;
+    });
     ASSERT_NE(tall, nullptr);
     const MassingPlan& plan = tall->Massing;
     EXPECT_EQ(plan.Volumes[0].StoreyCount, 2);
@@ -390,14 +391,14 @@ TEST(MassingPlannerTest, ArcologyOfTwoTowersAndTheirBridges)
     EXPECT_EQ(plan.Bridges[1].Storey0, 8);
 
     // Too low or too narrow: one volume.
-    EXPECT_EQ(ArcologyRecipe(5, 9, 9).Make()->Massing.Volumes.size(), 1u);
-    EXPECT_EQ(ArcologyRecipe(20, 6, 9).Make()->Massing.Volumes.size(), 1u);
+    EXPECT_EQ(SizedArcologyRecipe(5, 9, 9).Make()->Massing.Volumes.size(), 1u);
+    EXPECT_EQ(SizedArcologyRecipe(20, 6, 9).Make()->Massing.Volumes.size(), 1u);
 }
 
 TEST(MassingPlannerTest, ArcologyCourtAvoidsCoresPathAndBridge)
 {
     for (std::int64_t seed = 1; seed <= 30; ++seed) {
-        PlacementRecipe recipe = ArcologyRecipe(7, 9, 5); // too low for a monument
+        PlacementRecipe recipe = SizedArcologyRecipe(7, 9, 5); // too low for a monument
         recipe.Seed = seed;
         const auto p = recipe.Make();
         const MassingPlan& plan = p->Massing;
@@ -420,7 +421,7 @@ TEST(MassingPlannerTest, ArcologyMonument)
 {
     std::int32_t round = 0;
     for (std::int64_t seed = 1; seed <= 12; ++seed) {
-        PlacementRecipe recipe = ArcologyRecipe(12, 9, 9);
+        PlacementRecipe recipe = SizedArcologyRecipe(12, 9, 9);
         recipe.Seed = seed;
         const auto p = recipe.Make();
         const MassingPlan& plan = p->Massing;
@@ -430,7 +431,7 @@ TEST(MassingPlannerTest, ArcologyMonument)
         EXPECT_EQ(plan.Volumes[0].Role, MassingVolume::RolePodium);
         EXPECT_EQ(shaft.Role, MassingVolume::RoleMain);
         EXPECT_EQ(drum.Role, MassingVolume::RoleDrum);
-        const std::int32_t drumStoreys = 2 + static_cast<std::int32_t>((Draw(seed, "arcoscale", 0) >> 8) & 1);
+        const std::int32_t drumStoreys = 2 + static_cast<std::int32_t>((MassingDraw(seed, "arcoscale", 0) >> 8) & 1);
         EXPECT_EQ(drum.StoreyCount, drumStoreys) << seed;
         EXPECT_EQ(drum.Storey0, 12 - drumStoreys);
         EXPECT_EQ(shaft.Storey0 + shaft.StoreyCount, drum.Storey0);

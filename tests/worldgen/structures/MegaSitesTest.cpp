@@ -237,7 +237,7 @@ std::uint64_t SeedRolling(const char* label, std::uint64_t salt, std::uint64_t p
             return s;
 }
 
-ZoneCellInfo Cell(ZoneKind kind, std::uint8_t density, std::uint64_t seed, std::uint8_t roads = 0)
+ZoneCellInfo SiteCell(ZoneKind kind, std::uint8_t density, std::uint64_t seed, std::uint8_t roads = 0)
 {
     ZoneCellInfo info;
     info.Kind = kind;
@@ -252,7 +252,7 @@ TEST(MegaSitesTest, SitesOfTheRulesInOrder)
     const std::uint64_t works = SeedRolling("megaworks", 0, 350, true);
     const std::uint64_t noWorks = SeedRolling("megaworks", 0, 350, false);
     const TestFixtures::FakeZoneQuery industrial(
-        [&](std::int64_t, std::int64_t) { return Cell(ZoneKind::Industrial, 90, works, 1); });
+        [&](std::int64_t, std::int64_t) { return SiteCell(ZoneKind::Industrial, 90, works, 1); });
     const ZoneCellInfo zone = industrial.GetZone(0, 0);
     const MegaSites::BlockAnswer block =
         MegaSites::TryFindBlock(1, SeedDerivation::Derive(works, "megablock", 3), 3, 2, 4, 4);
@@ -263,7 +263,7 @@ TEST(MegaSitesTest, SitesOfTheRulesInOrder)
         EXPECT_FALSE(MegaSites::TryGetMegaSite(industrial, x, z, zone).Found) << x << "," << z;
     EXPECT_EQ(MegaSites::TryGetMegaSite(industrial, 1, 0, zone), worksSite);
     EXPECT_EQ(MegaSites::TryGetMegaSite(industrial, 100, 100, zone), worksSite);
-    EXPECT_FALSE(MegaSites::TryGetMegaSite(industrial, 100, 100, Cell(ZoneKind::Industrial, 90, noWorks, 1)).Found);
+    EXPECT_FALSE(MegaSites::TryGetMegaSite(industrial, 100, 100, SiteCell(ZoneKind::Industrial, 90, noWorks, 1)).Found);
 
     struct Case {
         const char* Name;
@@ -274,19 +274,23 @@ TEST(MegaSitesTest, SitesOfTheRulesInOrder)
     const std::uint64_t mall = SeedRolling("megamall", 0, 340, true);
     const std::uint64_t block3 = SeedRolling("herofootprint", 0, 400, true);
     const Case cases[] = {
-        {"dense commercial rolling a mega mall", Cell(ZoneKind::Commercial, 150, mall), true, BuildingArchetype::Mall},
-        {"mega mall needs density 120", Cell(ZoneKind::Commercial, 119, mall), false, {}},
-        {"mega mall roll missed", Cell(ZoneKind::Commercial, 150, SeedRolling("megamall", 0, 340, false)), false, {}},
-        {"residential mega block", Cell(ZoneKind::HighDensityResidential, 130, block3), true,
+        {"dense commercial rolling a mega mall", SiteCell(ZoneKind::Commercial, 150, mall), true,
+         BuildingArchetype::Mall},
+        {"mega mall needs density 120", SiteCell(ZoneKind::Commercial, 119, mall), false, {}},
+        {"mega mall roll missed",
+         SiteCell(ZoneKind::Commercial, 150, SeedRolling("megamall", 0, 340, false)),
+         false,
+         {}},
+        {"residential mega block", SiteCell(ZoneKind::HighDensityResidential, 130, block3), true,
          BuildingArchetype::ApartmentTower},
-        {"residential block needs density 120", Cell(ZoneKind::HighDensityResidential, 110, block3), false, {}},
-        {"suburbs have none", Cell(ZoneKind::SuburbanResidential, 250, mall), false, {}},
-        {"no rule finds a 3 x 2 block beside a junction", Cell(ZoneKind::Industrial, 90, works, 15), false, {}},
+        {"residential block needs density 120", SiteCell(ZoneKind::HighDensityResidential, 110, block3), false, {}},
+        {"suburbs have none", SiteCell(ZoneKind::SuburbanResidential, 250, mall), false, {}},
+        {"no rule finds a 3 x 2 block beside a junction", SiteCell(ZoneKind::Industrial, 90, works, 15), false, {}},
     };
     for (const Case& c : cases) {
         // An industrial world round the cell: no school or library claims it.
         const TestFixtures::FakeZoneQuery zones(
-            [](std::int64_t, std::int64_t) { return Cell(ZoneKind::Industrial, 10, 5); });
+            [](std::int64_t, std::int64_t) { return SiteCell(ZoneKind::Industrial, 10, 5); });
         const MegaSites::Site site = MegaSites::TryGetMegaSite(zones, 200, 200, c.Zone);
         EXPECT_EQ(site.Found, c.Found) << c.Name;
         if (c.Found) {
@@ -299,7 +303,7 @@ TEST(MegaSitesTest, CrownHostFailingBothFootprintsFallsThrough)
 {
     // A window of dense commercial cells without streets: its host gets a crown building.
     const TestFixtures::FakeZoneQuery zones([](std::int64_t x, std::int64_t z) {
-        return Cell(ZoneKind::Commercial, 220, static_cast<std::uint64_t>(x * 7919 + z), 0);
+        return SiteCell(ZoneKind::Commercial, 220, static_cast<std::uint64_t>(x * 7919 + z), 0);
     });
     const MegaSites::CellAnswer host = MegaSites::CrownCellOf(zones, 42, 42);
     ASSERT_TRUE(host.Found);
@@ -377,7 +381,7 @@ TEST(MegaSitesTest, MegaBlocksAndMallStoreys)
 
 TEST(MegaSitesTest, RailFitsBlockThroughTheModuleGrid)
 {
-    const ZoneCellInfo zone = Cell(ZoneKind::Industrial, 90, 3);
+    const ZoneCellInfo zone = SiteCell(ZoneKind::Industrial, 90, 3);
     const std::int64_t zx = 10, zz = 20;
     const GridPoint grid = BuildingGeometry::ModuleGrid(BuildingArchetype::Warehouse, 4, 4);
     const GridPoint core = BuildingGeometry::CorePosition(grid.X, grid.Z);

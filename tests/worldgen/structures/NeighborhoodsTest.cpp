@@ -8,29 +8,23 @@
 
 #include "core/Determinism/SeedDerivation.hpp"
 #include "core/Voxels/MaterialRegistry.hpp"
+#include "fixtures/MaterialNames.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
 namespace {
 
 using Core::Determinism::SeedDerivation;
+using TestFixtures::MaterialNames;
 using Personality = Neighborhoods::Personality;
-
-std::vector<std::string> Names(std::span<const std::uint16_t> pool)
-{
-    std::vector<std::string> names;
-    for (std::uint16_t id : pool)
-        names.push_back(Core::Voxels::MaterialRegistry::Get(id).Name);
-    return names;
-}
 
 TEST(NeighborhoodsTest, HousePoolsByMaterialName)
 {
-    EXPECT_EQ(Names(Neighborhoods::HousePoolAt(0)),
+    EXPECT_EQ(MaterialNames(Neighborhoods::HousePoolAt(0)),
               (std::vector<std::string>{"brick_red", "brick_yellow", "sandstone"}));
     EXPECT_EQ(
-        Names(Neighborhoods::HousePoolAt(1)),
+        MaterialNames(Neighborhoods::HousePoolAt(1)),
         (std::vector<std::string>{"plaster_white", "plaster_cream", "plaster_pink", "plaster_blue", "plaster_mint"}));
-    EXPECT_EQ(Names(Neighborhoods::HousePoolAt(2)),
+    EXPECT_EQ(MaterialNames(Neighborhoods::HousePoolAt(2)),
               (std::vector<std::string>{"plaster_white", "plaster_pink", "plaster_blue", "plaster_mint", "brick_red",
                                         "brick_yellow"}));
     EXPECT_TRUE(Neighborhoods::HousePoolAt(3).empty());

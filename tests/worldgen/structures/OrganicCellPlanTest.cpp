@@ -37,7 +37,7 @@ const TestFixtures::FakeZoneQuery& FlatZones()
     return zones;
 }
 
-std::shared_ptr<const ZoneParcelPlan> PlanOf(const ZoneCellInfo& zone, const std::vector<OrganicLot>& lots)
+std::shared_ptr<const ZoneParcelPlan> CellPlanOf(const ZoneCellInfo& zone, const std::vector<OrganicLot>& lots)
 {
     return OrganicCellPlan::Plan(30, 40, zone, *DefaultCityTheme::Instance(), FlatZones(), lots, 77);
 }
@@ -61,7 +61,7 @@ TEST(OrganicCellPlanTest, LotsBecomeCentredBuildings)
     };
     for (const Case& c : cases) {
         const OrganicLot lot{1234, 30 * 256 + 40, 40 * 256 + 16, c.ModulesX, c.ModulesZ, Direction::East, true};
-        const auto plan = PlanOf(Zone(c.Kind), {lot});
+        const auto plan = CellPlanOf(Zone(c.Kind), {lot});
         ASSERT_EQ(plan->Placements.size(), 1u) << c.Name;
         const BuildingPlacement& p = *plan->Placements[0];
         EXPECT_EQ(p.Archetype, c.Archetype) << c.Name;
@@ -75,7 +75,7 @@ TEST(OrganicCellPlanTest, LotsBecomeCentredBuildings)
         EXPECT_EQ(p.TileX * 1000 + p.TileZ * 100 + p.TileW * 10 + p.TileD, 11) << c.Name;
     }
     // Every tile stays a yard; the plan keeps the cell and its accent.
-    const auto plan = PlanOf(Zone(ZoneKind::Industrial), {});
+    const auto plan = CellPlanOf(Zone(ZoneKind::Industrial), {});
     for (ParcelUse use : plan->Tiles)
         EXPECT_EQ(use, ParcelUse::Yard);
     EXPECT_TRUE(plan->Placements.empty());
@@ -87,7 +87,7 @@ TEST(OrganicCellPlanTest, ParksAndOtherKindsGetNoBuildings)
 {
     const OrganicLot lot{5, 30 * 256, 40 * 256, 3, 3, Direction::North, true};
     for (ZoneKind kind : {ZoneKind::Park, ZoneKind::Water, ZoneKind::Farmland})
-        EXPECT_TRUE(PlanOf(Zone(kind), {lot, lot})->Placements.empty()) << static_cast<int>(kind);
+        EXPECT_TRUE(CellPlanOf(Zone(kind), {lot, lot})->Placements.empty()) << static_cast<int>(kind);
 }
 
 TEST(OrganicCellPlanTest, SuburbanHouseForms)
@@ -100,8 +100,8 @@ TEST(OrganicCellPlanTest, SuburbanHouseForms)
         front.push_back({s, 30 * 256, 40 * 256, 4, 2, Direction::North, true});
     }
     bool bungalow = false;
-    const auto backPlan = PlanOf(Zone(ZoneKind::SuburbanResidential), back);
-    const auto frontPlan = PlanOf(Zone(ZoneKind::SuburbanResidential), front);
+    const auto backPlan = CellPlanOf(Zone(ZoneKind::SuburbanResidential), back);
+    const auto frontPlan = CellPlanOf(Zone(ZoneKind::SuburbanResidential), front);
     ASSERT_EQ(backPlan->Placements.size(), back.size());
     for (const auto& p : backPlan->Placements) {
         EXPECT_TRUE(p->Archetype == BuildingArchetype::SmallHouse || p->Archetype == BuildingArchetype::Bungalow);

@@ -77,7 +77,7 @@ Layout PlanStorey(const BuildingPlacement& placement, std::int32_t storey, Fill 
     return std::move(grid.Layout);
 }
 
-struct GoldenCase {
+struct LayoutGoldenCase {
     const char* Name;
     BuildingArchetype Archetype;
     std::int32_t ModulesX, ModulesZ;
@@ -91,9 +91,9 @@ struct GoldenCase {
     const char* Text;
 };
 
-const std::vector<GoldenCase>& GoldenCases()
+const std::vector<LayoutGoldenCase>& LayoutGoldenCases()
 {
-    static const std::vector<GoldenCase> cases{
+    static const std::vector<LayoutGoldenCase> cases{
         {"tower 5x5 ground", BuildingArchetype::ApartmentTower, 5, 5, 14, Direction::South, 0, 1, 0,
          StoreyProgramKind::Standard, Fill::TowerGround,
          R"(types
@@ -356,7 +356,7 @@ doors 1,0-1,1
     return cases;
 }
 
-std::shared_ptr<const BuildingPlacement> MakeGolden(const GoldenCase& c)
+std::shared_ptr<const BuildingPlacement> MakeGolden(const LayoutGoldenCase& c)
 {
     PlacementRecipe recipe;
     recipe.Archetype = c.Archetype;
@@ -371,7 +371,7 @@ std::shared_ptr<const BuildingPlacement> MakeGolden(const GoldenCase& c)
 
 TEST(RoomLayoutGoldenTest, StoreysOfSmallBuildingsAndTowers)
 {
-    for (const GoldenCase& c : GoldenCases()) {
+    for (const LayoutGoldenCase& c : LayoutGoldenCases()) {
         const auto placement = MakeGolden(c);
         ASSERT_EQ(StoreyPrograms::Of(*placement, c.Storey), c.Program) << c.Name;
         const Layout layout = PlanStorey(*placement, c.Storey, c.With);

@@ -20,8 +20,8 @@ using Core::Determinism::SeedDerivation;
 using K = StoreyProgramKind;
 using TestFixtures::PlacementRecipe;
 
-std::shared_ptr<const BuildingPlacement> Make(BuildingArchetype archetype, std::uint8_t storeys, std::int64_t seed,
-                                              std::int32_t modules = 3)
+std::shared_ptr<const BuildingPlacement> ProgramPlacement(BuildingArchetype archetype, std::uint8_t storeys,
+                                                          std::int64_t seed, std::int32_t modules = 3)
 {
     PlacementRecipe recipe;
     recipe.Archetype = archetype;
@@ -32,7 +32,7 @@ std::shared_ptr<const BuildingPlacement> Make(BuildingArchetype archetype, std::
     return recipe.Make();
 }
 
-std::uint64_t Draw(const BuildingPlacement& p, const char* label, std::uint64_t salt)
+std::uint64_t StoreyDraw(const BuildingPlacement& p, const char* label, std::uint64_t salt)
 {
     return SeedDerivation::Derive(static_cast<std::uint64_t>(p.Seed), label, salt);
 }
@@ -61,7 +61,7 @@ TEST(StoreyProgramsTest, PenthouseStoreysByHeight)
     for (const Case& c : cases) {
         std::set<std::int32_t> seen;
         for (std::int64_t seed = 1; seed <= 40; ++seed) {
-            const auto p = Make(c.Archetype, c.Storeys, seed, 2);
+            const auto p = ProgramPlacement(c.Archetype, c.Storeys, seed, 2);
             const std::int32_t n = StoreyPrograms::PenthouseStoreys(*p);
             seen.insert(n);
             ASSERT_FALSE(AtriumTowers::TryGetWell(*p).Found);
@@ -69,7 +69,7 @@ TEST(StoreyProgramsTest, PenthouseStoreysByHeight)
                 EXPECT_EQ(StoreyPrograms::Of(*p, s) == K::Penthouse, s >= c.Storeys - n && n > 0)
                     << ToString(c.Archetype) << " " << int{c.Storeys} << " storey " << s;
             if (c.Max == 2) {
-                EXPECT_EQ(n, 1 + static_cast<std::int32_t>(Draw(*p, "vprogram", 0) & 1));
+                EXPECT_EQ(n, 1 + static_cast<std::int32_t>(StoreyDraw(*p, "vprogram", 0) & 1));
             }
         }
         EXPECT_EQ(*seen.begin(), c.Min) << int{c.Storeys};
@@ -81,10 +81,10 @@ TEST(StoreyProgramsTest, TwelveStoreyTowerSkyLobbyAndGarden)
 {
     bool moved = false;
     for (std::int64_t seed = 1; seed <= 200; ++seed) {
-        const auto p = Make(BuildingArchetype::ApartmentTower, 12, seed, 2);
+        const auto p = ProgramPlacement(BuildingArchetype::ApartmentTower, 12, seed, 2);
         const std::int32_t sky = StoreyPrograms::SkyLobbyStorey(*p);
-        EXPECT_EQ(sky, static_cast<std::int32_t>(Draw(*p, "skylobby", 0) % 3) + 7);
-        const std::int32_t drawn = static_cast<std::int32_t>(Draw(*p, "gardenfloor", 0) % 8) + 2;
+        EXPECT_EQ(sky, static_cast<std::int32_t>(StoreyDraw(*p, "skylobby", 0) % 3) + 7);
+        const std::int32_t drawn = static_cast<std::int32_t>(StoreyDraw(*p, "gardenfloor", 0) % 8) + 2;
         const std::int32_t garden = StoreyPrograms::GardenStorey(*p);
         EXPECT_GE(garden, 2);
         EXPECT_LE(garden, 9);
@@ -97,7 +97,7 @@ TEST(StoreyProgramsTest, TwelveStoreyTowerSkyLobbyAndGarden)
         EXPECT_EQ(StoreyPrograms::Of(*p, 11), K::Penthouse);
         EXPECT_EQ(StoreyPrograms::Of(*p, 0), K::Standard);
         // Two tower office storeys, open-plan first, where the lobby and garden leave them.
-        const std::int32_t c = static_cast<std::int32_t>(Draw(*p, "towerband", 0) % 3);
+        const std::int32_t c = static_cast<std::int32_t>(StoreyDraw(*p, "towerband", 0) % 3);
         for (std::int32_t s = 1; s < 11; ++s) {
             if (s == sky || s == garden)
                 continue;
@@ -111,13 +111,13 @@ TEST(StoreyProgramsTest, TwelveStoreyTowerSkyLobbyAndGarden)
 TEST(StoreyProgramsTest, TowersBelowTwelveStoreysHaveGardensButNoSkyLobby)
 {
     for (std::int64_t seed = 1; seed <= 100; ++seed) {
-        const auto eight = Make(BuildingArchetype::ApartmentTower, 8, seed, 2);
+        const auto eight = ProgramPlacement(BuildingArchetype::ApartmentTower, 8, seed, 2);
         EXPECT_EQ(StoreyPrograms::SkyLobbyStorey(*eight), -1);
         EXPECT_EQ(StoreyPrograms::GardenStorey(*eight),
-                  static_cast<std::int32_t>(Draw(*eight, "gardenfloor", 0) % 4) + 2);
-        EXPECT_EQ(StoreyPrograms::GardenStorey(*Make(BuildingArchetype::ApartmentTower, 7, seed, 2)), -1);
+                  static_cast<std::int32_t>(StoreyDraw(*eight, "gardenfloor", 0) % 4) + 2);
+        EXPECT_EQ(StoreyPrograms::GardenStorey(*ProgramPlacement(BuildingArchetype::ApartmentTower, 7, seed, 2)), -1);
         // Tower offices start at ten storeys.
-        const auto nine = Make(BuildingArchetype::ApartmentTower, 9, seed, 2);
+        const auto nine = ProgramPlacement(BuildingArchetype::ApartmentTower, 9, seed, 2);
         for (std::int32_t s = 0; s < 9; ++s) {
             const K kind = StoreyPrograms::Of(*nine, s);
             EXPECT_NE(kind, K::OpenPlanOffice);
@@ -130,7 +130,7 @@ TEST(StoreyProgramsTest, SevenStoreyShopOfficeBand)
 {
     std::int32_t uniform = 0;
     for (std::int64_t seed = 1; seed <= 60; ++seed) {
-        const auto p = Make(BuildingArchetype::Shop, 7, seed, 2);
+        const auto p = ProgramPlacement(BuildingArchetype::Shop, 7, seed, 2);
         if (!SameMaskOnEveryStorey(*p))
             continue;
         ++uniform;
@@ -139,7 +139,7 @@ TEST(StoreyProgramsTest, SevenStoreyShopOfficeBand)
         EXPECT_EQ(StoreyPrograms::OfficeBand(*p), (StoreyPrograms::Band{1, 6}));
         EXPECT_EQ(StoreyPrograms::Of(*p, 0), K::Standard);
         EXPECT_EQ(StoreyPrograms::Of(*p, 6), K::ExecutiveOffice);
-        const bool phase = (Draw(*p, "vprogram", 1) & 1) != 0;
+        const bool phase = (StoreyDraw(*p, "vprogram", 1) & 1) != 0;
         for (std::int32_t s = 1; s < 6; ++s) {
             const bool segregated = phase != ((s - 1) % 2 != 0);
             EXPECT_EQ(StoreyPrograms::Of(*p, s), segregated ? K::SegregatedOffice : K::OpenPlanOffice)
@@ -193,7 +193,7 @@ TEST(StoreyProgramsTest, ShortBuildingsOfficeBands)
     };
     for (const Case& c : cases) {
         for (std::int64_t seed = 1; seed <= 16; ++seed) {
-            const auto p = Make(c.Archetype, c.Storeys, seed, 2);
+            const auto p = ProgramPlacement(c.Archetype, c.Storeys, seed, 2);
             EXPECT_EQ(StoreyPrograms::OfficeBand(*p), c.Band) << ToString(c.Archetype) << int{c.Storeys};
             for (std::int32_t s = 0; s < c.Storeys; ++s) {
                 const K kind = StoreyPrograms::Of(*p, s);
@@ -235,7 +235,7 @@ TEST(StoreyProgramsTest, RailCutoutStoreysAreStationHalls)
         recipe.ModulesZ = 2;
         recipe.Cutout = cutoutAt(c.Flank);
         const auto p = recipe.Make();
-        const auto plain = Make(c.Archetype, c.Storeys, recipe.Seed, 2);
+        const auto plain = ProgramPlacement(c.Archetype, c.Storeys, recipe.Seed, 2);
         for (std::int32_t s = 0; s < c.Storeys; ++s) {
             const K expected = s == c.Flank || s == c.Flank + 1 ? K::StationHall : StoreyPrograms::Of(*plain, s);
             EXPECT_EQ(StoreyPrograms::Of(*p, s), expected) << ToString(c.Archetype) << " storey " << s;
@@ -247,7 +247,7 @@ TEST(StoreyProgramsTest, AtriumWellStoreysAboveTheGround)
 {
     std::int32_t wells = 0;
     for (std::int64_t seed = 1; seed <= 60; ++seed) {
-        const auto p = Make(BuildingArchetype::ApartmentTower, 14, seed, 5);
+        const auto p = ProgramPlacement(BuildingArchetype::ApartmentTower, 14, seed, 5);
         if (!AtriumTowers::TryGetWell(*p).Found)
             continue;
         ++wells;
@@ -267,7 +267,7 @@ TEST(StoreyProgramsTest, GroundStoreyIsStandardForEveryArchetype)
                   archetype == BuildingArchetype::ApartmentTower || archetype == BuildingArchetype::Shop ||
                       archetype == BuildingArchetype::CivicHall || archetype == BuildingArchetype::Arcology);
         for (std::int64_t seed = 1; seed <= 8; ++seed) {
-            const auto p = Make(archetype, 16, seed, 5);
+            const auto p = ProgramPlacement(archetype, 16, seed, 5);
             EXPECT_EQ(StoreyPrograms::Of(*p, 0), K::Standard) << ToString(archetype);
             EXPECT_FALSE(StoreyPrograms::IsSetbackGardenStorey(*p, 0));
             if (!StoreyPrograms::SpectacleEligible(archetype)) {

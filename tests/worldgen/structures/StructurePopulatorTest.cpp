@@ -35,12 +35,12 @@
 namespace Kestrelmoor::WorldGen::Structures {
 namespace {
 
-using Cell = StructurePopulator::KeepPoint;
+using KeepCell = StructurePopulator::KeepPoint;
 using Tiers::ZoneCellInfo;
 using Tiers::ZoneKind;
 
 // Dense commercial cells with an east-west street where listed, water everywhere else.
-std::shared_ptr<const Tiers::IZoneQuery> TownOf(std::set<Cell> cells)
+std::shared_ptr<const Tiers::IZoneQuery> TownOf(std::set<KeepCell> cells)
 {
     return std::make_shared<const TestFixtures::FakeZoneQuery>([cells = std::move(cells)](std::int64_t zx,
                                                                                           std::int64_t zz) {
@@ -68,7 +68,7 @@ void ResolveAll(const StructurePopulator& s, std::int64_t zx, std::int64_t zz)
 }
 
 // 1 when the cache holds the cell, else 0.
-std::int32_t Cached(const StructurePopulator& s, const Cell& cell)
+std::int32_t Cached(const StructurePopulator& s, const KeepCell& cell)
 {
     const auto cells = s.CachedZones();
     return static_cast<std::int32_t>(std::count(cells.begin(), cells.end(), cell));
@@ -137,9 +137,9 @@ TEST(StructurePopulatorTest, ModelsRetainTwoBytesPerVoxel)
 // by zx and zz; an empty keep list evicts nothing.
 TEST(StructurePopulatorTest, EvictColdTakesTheFarthestAndColdestFirst)
 {
-    const std::set<Cell> town{{0, 0}, {1, 1}, {2, 0}, {-2, 0}, {0, 3}, {3, 3}, {-5, 0}, {5, 0}};
+    const std::set<KeepCell> town{{0, 0}, {1, 1}, {2, 0}, {-2, 0}, {0, 3}, {3, 3}, {-5, 0}, {5, 0}};
     const auto fill = [&town](StructurePopulator& s) {
-        for (const Cell& c : town)
+        for (const KeepCell& c : town)
             ResolveAll(s, c.first, c.second);
     };
     const StructurePopulator::KeepPoint keep[] = {{100, 60}}; // cell (0, 0)
@@ -151,9 +151,9 @@ TEST(StructurePopulatorTest, EvictColdTakesTheFarthestAndColdestFirst)
         EXPECT_EQ(s.CachedZones().size(), town.size());
         // Radius 300: limit 2 cells.
         EXPECT_EQ(s.EvictCold(keep, 300, 0), 4);
-        EXPECT_EQ(s.CachedZones(), (std::vector<Cell>{{-2, 0}, {0, 0}, {1, 1}, {2, 0}}));
+        EXPECT_EQ(s.CachedZones(), (std::vector<KeepCell>{{-2, 0}, {0, 0}, {1, 1}, {2, 0}}));
         std::int64_t kept = 0;
-        for (const Cell& c : s.CachedZones())
+        for (const KeepCell& c : s.CachedZones())
             kept += 2000 * static_cast<std::int64_t>(s.GetZoneEntry(c.first, c.second)->Plan->Placements.size());
         EXPECT_EQ(s.RetainedInteriorBytes(), kept);
         EXPECT_EQ(s.EvictCold(keep, 300, 0), 0) << "cells within the limit stay over any budget";
@@ -167,13 +167,13 @@ TEST(StructurePopulatorTest, EvictColdTakesTheFarthestAndColdestFirst)
         const std::int64_t total = s.RetainedInteriorBytes();
         EXPECT_EQ(s.EvictCold(keep, 0, total - 1), 1);
         EXPECT_EQ(s.CachedZones().size(), town.size() - 1);
-        EXPECT_EQ(Cached(s, Cell{5, 0}), 0);
+        EXPECT_EQ(Cached(s, KeepCell{5, 0}), 0);
         EXPECT_EQ(s.EvictCold(keep, 0, s.RetainedInteriorBytes() - 1), 1);
-        EXPECT_EQ(Cached(s, Cell{-5, 0}), 0);
+        EXPECT_EQ(Cached(s, KeepCell{-5, 0}), 0);
         // Next at distance 3: (0, 3) and (3, 3), untouched since the fill in this order.
         EXPECT_EQ(s.EvictCold(keep, 0, s.RetainedInteriorBytes() - 1), 1);
-        EXPECT_EQ(Cached(s, Cell{0, 3}), 0);
-        EXPECT_EQ(Cached(s, Cell{3, 3}), 1);
+        EXPECT_EQ(Cached(s, KeepCell{0, 3}), 0);
+        EXPECT_EQ(Cached(s, KeepCell{3, 3}), 1);
     }
 }
 
@@ -268,12 +268,12 @@ TEST(StructurePopulatorTest, OrganicCellsNearbyWidenTheRange)
                     return true;
         return false;
     };
-    std::optional<Cell> plain, widened;
+    std::optional<KeepCell> plain, widened;
     for (std::int64_t zz = -12; zz < 12 && !(plain && widened); ++zz)
         for (std::int64_t zx = -12; zx < 12; ++zx) {
             if (world->StreetPlanner().Verdict(zx, zz).Organic)
                 continue;
-            (organicNear(zx, zz) ? widened : plain) = Cell{zx, zz};
+            (organicNear(zx, zz) ? widened : plain) = KeepCell{zx, zz};
         }
     ASSERT_TRUE(plain && widened);
     for (const auto& [cell, cells] : {std::pair{*plain, 1u}, std::pair{*widened, 9u}}) {
@@ -486,7 +486,7 @@ std::map<Voxel, std::uint16_t> GardenVoxels(const StructurePopulator& s, const S
     return voxels;
 }
 
-std::int32_t CountOf(const std::map<Voxel, std::uint16_t>& voxels, std::initializer_list<std::uint16_t> materials)
+std::int32_t CountInVoxels(const std::map<Voxel, std::uint16_t>& voxels, std::initializer_list<std::uint16_t> materials)
 {
     std::int32_t n = 0;
     for (const auto& [at, m] : voxels)
@@ -543,7 +543,7 @@ std::optional<ShedSite> FindShedSite(const StructurePopulator& s)
                 const auto one = EntryWith(*entry->Plan, {p});
                 const auto voxels = GardenVoxels(s, one, p->OriginX - 7, p->OriginZ - 7, p->OriginX + p->Width + 6,
                                                  p->OriginZ + p->Depth + 6, p->GroundY);
-                if (CountOf(voxels, {Core::Voxels::MaterialIds::WoodDark}) > 0)
+                if (CountInVoxels(voxels, {Core::Voxels::MaterialIds::WoodDark}) > 0)
                     return ShedSite{entry, p};
             }
         }
@@ -577,8 +577,8 @@ TEST(StructurePopulatorTest, GardensBoundariesPathsAndSheds)
         const auto voxels = GardenVoxels(s, entry, real.OriginX - 7, real.OriginZ - 7, real.OriginX + real.Width + 6,
                                          real.OriginZ + real.Depth + 6, real.GroundY);
         const std::string name(ToString(c.Archetype));
-        EXPECT_EQ(CountOf(voxels, {Core::Voxels::MaterialIds::WoodDark}) > 0, c.Shed) << name << " " << c.Ruined;
-        EXPECT_EQ(CountOf(voxels, BoundaryMaterials) > 0, c.Garden) << name << " " << c.Ruined;
+        EXPECT_EQ(CountInVoxels(voxels, {Core::Voxels::MaterialIds::WoodDark}) > 0, c.Shed) << name << " " << c.Ruined;
+        EXPECT_EQ(CountInVoxels(voxels, BoundaryMaterials) > 0, c.Garden) << name << " " << c.Ruined;
         // The path: paving on the ground within 7 voxels in front of the door.
         const Core::Worlds::VoxelCoord door = house->EntranceVoxel();
         std::int32_t path = 0;
@@ -690,7 +690,7 @@ TEST(StructurePopulatorConcurrencyTest, LotOfIsFilledOnceAcrossThreads)
 // cell gets the same entry, and after evicting everything no byte is left over.
 TEST(StructurePopulatorConcurrencyTest, LookupsBuildsAndEvictionsRaceCleanly)
 {
-    std::set<Cell> town;
+    std::set<KeepCell> town;
     for (std::int64_t z = 0; z < 4; ++z)
         for (std::int64_t x = 0; x < 4; ++x)
             town.insert({x * 2, z * 2});
@@ -712,7 +712,7 @@ TEST(StructurePopulatorConcurrencyTest, LookupsBuildsAndEvictionsRaceCleanly)
                 first[static_cast<std::size_t>(t)] = s.GetZoneEntry(100, 100);
                 asked.arrive_and_wait();
                 for (int round = 0; round < 6; ++round)
-                    for (const Cell& c : town) {
+                    for (const KeepCell& c : town) {
                         const auto entry = s.GetZoneEntry(c.first, c.second);
                         for (std::size_t i = 0; i < entry->Plan->Placements.size(); ++i) {
                             try {

@@ -10,6 +10,7 @@
 #include "core/Determinism/SeedDerivation.hpp"
 #include "core/Errors.hpp"
 #include "core/Voxels/MaterialRegistry.hpp"
+#include "fixtures/MaterialNames.hpp"
 #include "worldgen/structures/DefaultCityTheme.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
@@ -18,17 +19,10 @@ namespace {
 using A = BuildingArchetype;
 using Core::Determinism::DeterministicRng;
 using Core::Determinism::SeedDerivation;
+using TestFixtures::MaterialNames;
 using Tiers::CityTheme;
 using Tiers::ZoneKind;
 namespace Ids = Core::Voxels::MaterialIds;
-
-std::vector<std::string> Names(std::span<const std::uint16_t> pool)
-{
-    std::vector<std::string> names;
-    for (std::uint16_t id : pool)
-        names.push_back(Core::Voxels::MaterialRegistry::Get(id).Name);
-    return names;
-}
 
 CityTheme ThemeWith(std::vector<std::uint16_t> facades, std::vector<std::uint16_t> roofs = {})
 {
@@ -37,12 +31,13 @@ CityTheme ThemeWith(std::vector<std::uint16_t> facades, std::vector<std::uint16_
 
 TEST(StyleRulesTest, StylePoolsByMaterialName)
 {
-    EXPECT_EQ(Names(StyleRules::StylePool(0)), (std::vector<std::string>{"brick_red", "brick_yellow", "sandstone"}));
-    EXPECT_EQ(Names(StyleRules::StylePool(1)),
+    EXPECT_EQ(MaterialNames(StyleRules::StylePool(0)),
+              (std::vector<std::string>{"brick_red", "brick_yellow", "sandstone"}));
+    EXPECT_EQ(MaterialNames(StyleRules::StylePool(1)),
               (std::vector<std::string>{"plaster_white", "sandstone", "plaster_pink", "plaster_mint"}));
-    EXPECT_EQ(Names(StyleRules::StylePool(2)), (std::vector<std::string>{"graphite", "slate_blue"}));
+    EXPECT_EQ(MaterialNames(StyleRules::StylePool(2)), (std::vector<std::string>{"graphite", "slate_blue"}));
     EXPECT_EQ(
-        Names(StyleRules::StylePool(3)),
+        MaterialNames(StyleRules::StylePool(3)),
         (std::vector<std::string>{"plaster_white", "plaster_blue", "plaster_mint", "plaster_pink", "brick_yellow"}));
     EXPECT_TRUE(StyleRules::StylePool(4).empty());
     EXPECT_TRUE(StyleRules::StylePool(5).empty());

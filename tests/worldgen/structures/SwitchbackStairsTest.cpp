@@ -33,7 +33,7 @@ Voxels StampedStair(std::int32_t rise)
     return voxels;
 }
 
-std::uint16_t At(const Voxels& voxels, std::int32_t a, std::int32_t b, std::int32_t y)
+std::uint16_t StairsAt(const Voxels& voxels, std::int32_t a, std::int32_t b, std::int32_t y)
 {
     const auto found = voxels.find({a, b, y});
     return found == voxels.end() ? std::uint16_t{0} : found->second;
@@ -68,14 +68,15 @@ TEST(SwitchbackStairsTest, OneFlightFillsTheRunFromTheFarEnd)
     for (const Case& c : cases) {
         const Voxels voxels = StampedStair(c.Rise);
         for (std::int32_t b = 0; b < 6; ++b)
-            EXPECT_EQ(At(voxels, c.A, b, Base + c.Up), c.Material) << "rise " << c.Rise << " a " << c.A << " b " << b;
+            EXPECT_EQ(StairsAt(voxels, c.A, b, Base + c.Up), c.Material)
+                << "rise " << c.Rise << " a " << c.A << " b " << b;
         // Nothing above the tread but the rail at b = 5.
-        EXPECT_EQ(At(voxels, c.A, 2, Base + c.Up + 1), 0) << "rise " << c.Rise << " a " << c.A;
+        EXPECT_EQ(StairsAt(voxels, c.A, 2, Base + c.Up + 1), 0) << "rise " << c.Rise << " a " << c.A;
     }
     // The one flight's band 6 ... 11 holds only the landing.
     const Voxels twenty = StampedStair(20);
-    EXPECT_EQ(At(twenty, 28, 8, Base + 1), 0);
-    EXPECT_EQ(At(twenty, 4, 8, Base + 20), Landing);
+    EXPECT_EQ(StairsAt(twenty, 28, 8, Base + 1), 0);
+    EXPECT_EQ(StairsAt(twenty, 4, 8, Base + 20), Landing);
 }
 
 TEST(SwitchbackStairsTest, RiseTwentySixClimbsThreeFlightsOfNineNineAndEight)
@@ -123,7 +124,7 @@ TEST(SwitchbackStairsTest, RiseTwentySixClimbsThreeFlightsOfNineNineAndEight)
         {10, 5, 27, Ids::Metal},
     };
     for (const Probe& p : probes)
-        EXPECT_EQ(At(voxels, p.A, p.B, Base + p.Up), p.Material) << "a " << p.A << " b " << p.B << " up " << p.Up;
+        EXPECT_EQ(StairsAt(voxels, p.A, p.B, Base + p.Up), p.Material) << "a " << p.A << " b " << p.B << " up " << p.Up;
     // The stair ends at the rise: no tread or landing higher.
     for (const auto& [key, material] : voxels)
         if (material != Ids::Metal) {
@@ -158,7 +159,7 @@ TEST(SwitchbackStairsTest, GuardRailOnlyWithSeveralFlights)
         for (std::int32_t b = 0; b < 12; ++b)
             for (const std::int32_t up : {1, 2}) {
                 const bool railed = several && b >= 6;
-                EXPECT_EQ(At(voxels, 8, b, Base + rise + up), railed ? Ids::Metal : 0)
+                EXPECT_EQ(StairsAt(voxels, 8, b, Base + rise + up), railed ? Ids::Metal : 0)
                     << "rise " << rise << " b " << b << " up " << up;
             }
     }

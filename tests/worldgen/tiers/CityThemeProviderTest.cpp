@@ -14,9 +14,9 @@
 namespace Kestrelmoor::WorldGen::Tiers {
 namespace {
 
-constexpr std::uint64_t Seed = 77;
+constexpr std::uint64_t ThemeSeed = 77;
 
-std::string Names(const std::vector<std::uint16_t>& ids)
+std::string ThemeNames(const std::vector<std::uint16_t>& ids)
 {
     std::string s;
     for (const std::uint16_t id : ids)
@@ -31,7 +31,7 @@ TEST(CityThemeProviderTest, NullWorldIsRefused)
 
 TEST(CityThemeProviderTest, PointsNearTheSameCityShareOneTheme)
 {
-    const auto world = Outdoor::SharedOutdoorWorld(Seed);
+    const auto world = Outdoor::SharedOutdoorWorld(ThemeSeed);
     const CityThemeProvider themes(world);
     const auto a = themes.ThemeAt(0, 0);
     const auto b = themes.ThemeAt(300, -200);
@@ -48,7 +48,7 @@ TEST(CityThemeProviderTest, PointsNearTheSameCityShareOneTheme)
 
 TEST(CityThemeProviderTest, FarFromAnyCityTheThemeOfTheOwnBlock)
 {
-    const auto world = Outdoor::SharedOutdoorWorld(Seed);
+    const auto world = Outdoor::SharedOutdoorWorld(ThemeSeed);
     const CityThemeProvider themes(world);
     // Find a point with no city in the 7 x 7 blocks around it.
     bool found = false;
@@ -72,7 +72,7 @@ TEST(CityThemeProviderTest, FarFromAnyCityTheThemeOfTheOwnBlock)
 
 TEST(CityThemeProviderTest, TheFourBlocksOfEachSquareTakeFourArchetypes)
 {
-    const auto world = Outdoor::SharedOutdoorWorld(Seed);
+    const auto world = Outdoor::SharedOutdoorWorld(ThemeSeed);
     const CityThemeProvider themes(world);
     std::set<std::int32_t> permutation(themes.Permutation().begin(), themes.Permutation().end());
     EXPECT_EQ(permutation.size(), 4u);
@@ -83,7 +83,7 @@ TEST(CityThemeProviderTest, TheFourBlocksOfEachSquareTakeFourArchetypes)
         for (std::int64_t k = 0; k < 4; ++k) {
             const std::int64_t bx = 2 * sq + (k & 1), bz = -2 * sq + (k >> 1);
             const auto theme = themes.BuildTheme(bx, bz);
-            const std::string facades = Names(theme->FacadePool);
+            const std::string facades = ThemeNames(theme->FacadePool);
             const auto it = std::find_if(markers.begin(), markers.end(),
                                          [&](const std::string& m) { return facades.find(m) != std::string::npos; });
             ASSERT_NE(it, markers.end()) << facades;

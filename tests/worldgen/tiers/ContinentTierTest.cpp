@@ -11,11 +11,11 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
-constexpr std::uint64_t Seed = 20240601;
+constexpr std::uint64_t ContinentSeed = 20240601;
 
 const ContinentTier& Tier()
 {
-    static const auto tier = std::make_unique<ContinentTier>(Seed);
+    static const auto tier = std::make_unique<ContinentTier>(ContinentSeed);
     return *tier;
 }
 
@@ -70,7 +70,7 @@ TEST(ContinentTierTest, PriorIsSmoothAndPriorVariantNamesATile)
         kindsSeen += b;
     EXPECT_GE(kindsSeen, 4);
     // The lattice: every 8 cells a value Mix^3(seed, 0xC00001, lx, lz) mod 1536.
-    const std::int64_t v = static_cast<std::int64_t>(OutdoorHash::Hash(Seed, 0xC00001, -3, 2) % 1536);
+    const std::int64_t v = static_cast<std::int64_t>(OutdoorHash::Hash(ContinentSeed, 0xC00001, -3, 2) % 1536);
     EXPECT_EQ(tier.PriorKind(-24, 16), v / 256);
 }
 
@@ -137,8 +137,8 @@ TEST(ContinentTierTest, CellsAcrossWindowBordersAndNegativeCoordinates)
 
 TEST(ContinentTierTest, PureFunctionOfSeedAndWindow)
 {
-    const ContinentTier again(Seed);
-    const ContinentTier other(Seed + 1);
+    const ContinentTier again(ContinentSeed);
+    const ContinentTier other(ContinentSeed + 1);
     int differ = 0;
     for (std::int64_t w = -3; w < 3; ++w) {
         EXPECT_EQ(again.SolveWindow(w, -w), Tier().GetWindow(w, -w));

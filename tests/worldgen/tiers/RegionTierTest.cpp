@@ -14,11 +14,11 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
-constexpr std::uint64_t Seed = 77;
+constexpr std::uint64_t RegionSeed = 77;
 
 const RegionTier& Regions()
 {
-    return *SharedOutdoorStack(Seed).Regions;
+    return *SharedOutdoorStack(RegionSeed).Regions;
 }
 
 TEST(RegionTierTest, KindsAndWeights)
@@ -130,7 +130,7 @@ TEST(RegionTierTest, KindsForFollowsTheInfluenceThresholds)
                 row = 2, want = {K::Suburb, K::Farmland};
             else if (Regions().Cities().IsVillageAnchor(rx, rz))
                 row = 3, want = {K::Suburb};
-            else if (!Regions().AnyNeighborWater(rx, rz) && OutdoorHash::Permille(Seed, 0xC20003, rx, rz) < 12)
+            else if (!Regions().AnyNeighborWater(rx, rz) && OutdoorHash::Permille(RegionSeed, 0xC20003, rx, rz) < 12)
                 row = 4, want = {K::Wasteland};
             else if (terrain == TerrainKind::FloodPlain)
                 row = 5, want = {K::Farmland};
@@ -184,7 +184,7 @@ TEST(RegionTierTest, TownsRaiseTheField)
     EXPECT_GT(towns, 10);
 }
 
-std::uint64_t Digest(const RegionTier& tier)
+std::uint64_t RegionDigest(const RegionTier& tier)
 {
     std::vector<std::uint8_t> bytes;
     for (std::int64_t rz = -40; rz < 40; ++rz)
@@ -199,13 +199,13 @@ std::uint64_t Digest(const RegionTier& tier)
 
 TEST(RegionTierTest, DeterministicPerSeed)
 {
-    const OutdoorStack a(Seed), b(Seed), other(Seed + 1);
+    const OutdoorStack a(RegionSeed), b(RegionSeed), other(RegionSeed + 1);
     // Ask b in reverse order first: the cache must not change answers.
     for (std::int64_t rz = 39; rz >= -40; --rz)
         for (std::int64_t rx = 39; rx >= -40; --rx)
             b.Regions->GetCell(rx, rz);
-    EXPECT_EQ(Digest(*a.Regions), Digest(*b.Regions));
-    EXPECT_NE(Digest(*a.Regions), Digest(*other.Regions));
+    EXPECT_EQ(RegionDigest(*a.Regions), RegionDigest(*b.Regions));
+    EXPECT_NE(RegionDigest(*a.Regions), RegionDigest(*other.Regions));
     EXPECT_EQ(a.Regions->SolveWindow(1, -2), a.Regions->GetWindow(1, -2));
 }
 

@@ -16,19 +16,19 @@ namespace {
 
 using TestFixtures::ExpectError;
 
-constexpr std::uint64_t Seed = 77;
+constexpr std::uint64_t TerrainSeed = 77;
 
-struct Stack {
+struct TerrainStack {
     std::shared_ptr<const ContinentTier> Continent;
     std::unique_ptr<TerrainTier> Terrain;
 };
 
-const Stack& Tiers()
+const TerrainStack& Tiers()
 {
-    static const Stack stack = [] {
-        auto continent = std::make_shared<const ContinentTier>(Seed);
-        auto terrain = std::make_unique<TerrainTier>(Seed, continent);
-        return Stack{continent, std::move(terrain)};
+    static const TerrainStack stack = [] {
+        auto continent = std::make_shared<const ContinentTier>(TerrainSeed);
+        auto terrain = std::make_unique<TerrainTier>(TerrainSeed, continent);
+        return TerrainStack{continent, std::move(terrain)};
     }();
     return stack;
 }
@@ -119,7 +119,7 @@ TEST(TerrainTierTest, CellsFollowParentsRiversAndHeights)
                     ASSERT_EQ((cell.Rivers >> 2) & 1, terrain.GetCell(tx, tz + 1).Rivers & 1) << tx << "," << tz;
                     std::int32_t height = TerrainTier::BaseHeight(cell.Kind);
                     if (cell.Kind != TerrainKind::Water && cell.Kind != TerrainKind::Lake)
-                        height += static_cast<std::int32_t>(OutdoorHash::Hash(Seed, 0xC10001, tx, tz) % 5) - 2;
+                        height += static_cast<std::int32_t>(OutdoorHash::Hash(TerrainSeed, 0xC10001, tx, tz) % 5) - 2;
                     ASSERT_EQ(cell.Height, height);
                 }
         }
@@ -141,10 +141,10 @@ TEST(TerrainTierTest, NegativeCellsMapToFloorWindows)
 
 TEST(TerrainTierTest, PureFunctionOfSeedAndDifferentSeedsDiffer)
 {
-    auto continent = std::make_shared<const ContinentTier>(Seed);
-    const TerrainTier again(Seed, continent);
-    auto otherContinent = std::make_shared<const ContinentTier>(Seed + 1);
-    const TerrainTier other(Seed + 1, otherContinent);
+    auto continent = std::make_shared<const ContinentTier>(TerrainSeed);
+    const TerrainTier again(TerrainSeed, continent);
+    auto otherContinent = std::make_shared<const ContinentTier>(TerrainSeed + 1);
+    const TerrainTier other(TerrainSeed + 1, otherContinent);
     int differ = 0;
     for (std::int64_t w = -4; w < 4; ++w) {
         EXPECT_EQ(again.SolveWindow(w, 1 - w), Tiers().Terrain->GetWindow(w, 1 - w));

@@ -15,7 +15,7 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
-struct Cell {
+struct TierCell {
     bool Terrain;
     std::int64_t X;
     std::int64_t Z;
@@ -23,9 +23,9 @@ struct Cell {
 
 // Terrain windows (-4 ... 3)^2 and continent windows (-2 ... 1)^2, all 256 cells of each: the
 // terrain windows reach continent cells of four continent windows through their halos.
-std::vector<Cell> Cells()
+std::vector<TierCell> TierCells()
 {
-    std::vector<Cell> cells;
+    std::vector<TierCell> cells;
     for (std::int64_t z = -64; z < 64; ++z)
         for (std::int64_t x = -64; x < 64; ++x)
             cells.push_back({true, x, z});
@@ -35,18 +35,18 @@ std::vector<Cell> Cells()
     return cells;
 }
 
-struct Stack {
+struct TierStack {
     std::shared_ptr<const ContinentTier> Continent;
     std::shared_ptr<const TerrainTier> Terrain;
 
-    explicit Stack(std::uint64_t seed)
+    explicit TierStack(std::uint64_t seed)
         : Continent(std::make_shared<const ContinentTier>(seed)),
           Terrain(std::make_shared<const TerrainTier>(seed, Continent))
     {}
 
     // One answer as a 32-bit value: kind, rivers and height of a terrain cell; kind and climate
     // of a continent cell.
-    std::uint32_t Ask(const Cell& c) const
+    std::uint32_t Ask(const TierCell& c) const
     {
         if (c.Terrain) {
             const TerrainCellInfo t = Terrain->GetCell(c.X, c.Z);
@@ -58,40 +58,40 @@ struct Stack {
     }
 };
 
-std::vector<std::uint32_t> AskSingleThreaded(std::uint64_t seed, const std::vector<Cell>& cells)
+std::vector<std::uint32_t> AskSingleThreaded(std::uint64_t seed, const std::vector<TierCell>& cells)
 {
-    const Stack stack(seed);
+    const TierStack stack(seed);
     std::vector<std::uint32_t> answers;
-    for (const Cell& c : cells)
+    for (const TierCell& c : cells)
         answers.push_back(stack.Ask(c));
     return answers;
 }
 
-constexpr std::uint64_t Seed = 0x5EED0001;
-constexpr int Threads = 8;
+constexpr std::uint64_t TierRaceSeed = 0x5EED0001;
+constexpr int TierThreads = 8;
 
 TEST(TierConcurrencyTest, EightThreadsSplittingAShuffledOrderAgreeWithOne)
 {
-    const auto cells = Cells();
-    const auto expected = AskSingleThreaded(Seed, cells);
+    const auto cells = TierCells();
+    const auto expected = AskSingleThreaded(TierRaceSeed, cells);
     for (std::uint64_t shuffle : {1u, 2u, 3u}) {
-        const Stack stack(Seed);
+        const TierStack stack(TierRaceSeed);
         const auto answers = TestFixtures::AskSplitAcrossThreads<std::uint32_t>(
-            cells.size(), Threads, shuffle, [&](std::size_t i) { return stack.Ask(cells[i]); });
+            cells.size(), TierThreads, shuffle, [&](std::size_t i) { return stack.Ask(cells[i]); });
         ASSERT_EQ(answers, expected) << "shuffle " << shuffle;
     }
 }
 
 TEST(TierConcurrencyTest, EightThreadsRacingForTheSameWindowsAgreeWithOne)
 {
-    const auto cells = Cells();
-    const auto expected = AskSingleThreaded(Seed, cells);
+    const auto cells = TierCells();
+    const auto expected = AskSingleThreaded(TierRaceSeed, cells);
     // Every thread asks every cell, each in its own order, some starting from the continent
     // cells and some from the terrain cells, so the same windows are computed concurrently.
-    const Stack stack(Seed);
+    const TierStack stack(TierRaceSeed);
     const auto answers = TestFixtures::AskFromRacingThreads<std::uint32_t>(
-        cells.size(), Threads, [&](std::size_t i) { return stack.Ask(cells[i]); });
-    for (int t = 0; t < Threads; ++t)
+        cells.size(), TierThreads, [&](std::size_t i) { return stack.Ask(cells[i]); });
+    for (int t = 0; t < TierThreads; ++t)
         ASSERT_EQ(answers[static_cast<std::size_t>(t)], expected) << "thread " << t;
 }
 
@@ -125,7 +125,7 @@ TEST(TierConcurrencyTest, GoldenWindowDigests)
         {0xC0FFEE, true, -1, -1, 0x2ea6d7777c4603f5ull}, {0xC0FFEE, false, -1, 0, 0xd882e437cebf8793ull},
     };
     for (const Golden& g : golden) {
-        const Stack stack(g.Seed);
+        const TierStack stack(g.Seed);
         const std::uint64_t got = g.Terrain ? terrainDigest(stack.Terrain->GetWindow(g.Wx, g.Wz))
                                             : continentDigest(stack.Continent->GetWindow(g.Wx, g.Wz));
         EXPECT_EQ(got, g.Digest) << "seed " << g.Seed << (g.Terrain ? " terrain " : " continent ") << g.Wx << ","

@@ -16,40 +16,40 @@ namespace {
 
 using Tiers::ZoneCellInfo;
 
-constexpr std::uint64_t Seed = 0x5EED0003;
-constexpr int Threads = 8;
+constexpr std::uint64_t ZoneRaceSeed = 0x5EED0003;
+constexpr int ZoneThreads = 8;
 
-struct Cell {
+struct ZoneCell {
     std::int64_t X;
     std::int64_t Z;
 };
 
 // 3 x 3 zone windows around the spawn city, where stations, bus rings and parks are near.
-std::vector<Cell> Cells()
+std::vector<ZoneCell> ZoneCells()
 {
-    std::vector<Cell> cells(48 * 48);
+    std::vector<ZoneCell> cells(48 * 48);
     for (std::size_t i = 0; i < cells.size(); ++i)
-        cells[i] = Cell{static_cast<std::int64_t>(i % 48) - 24, static_cast<std::int64_t>(i / 48) - 24};
+        cells[i] = ZoneCell{static_cast<std::int64_t>(i % 48) - 24, static_cast<std::int64_t>(i / 48) - 24};
     return cells;
 }
 
-std::vector<ZoneCellInfo> AskInOrder(const std::vector<Cell>& cells)
+std::vector<ZoneCellInfo> AskInOrder(const std::vector<ZoneCell>& cells)
 {
-    const OutdoorStack stack(Seed);
+    const OutdoorStack stack(ZoneRaceSeed);
     std::vector<ZoneCellInfo> answers;
-    for (const Cell& c : cells)
+    for (const ZoneCell& c : cells)
         answers.push_back(stack.Zones->GetZone(c.X, c.Z));
     return answers;
 }
 
 TEST(ZoneTierConcurrencyTest, EightThreadsSplittingShuffledOrdersAgreeWithOne)
 {
-    const auto cells = Cells();
+    const auto cells = ZoneCells();
     const auto expected = AskInOrder(cells);
     for (std::uint64_t shuffle : {1u, 2u}) {
-        const OutdoorStack stack(Seed);
+        const OutdoorStack stack(ZoneRaceSeed);
         const auto answers =
-            TestFixtures::AskSplitAcrossThreads<ZoneCellInfo>(cells.size(), Threads, shuffle, [&](std::size_t i) {
+            TestFixtures::AskSplitAcrossThreads<ZoneCellInfo>(cells.size(), ZoneThreads, shuffle, [&](std::size_t i) {
                 return stack.Zones->GetZone(cells[i].X, cells[i].Z);
             });
         ASSERT_EQ(answers, expected) << "shuffle " << shuffle;
@@ -58,12 +58,12 @@ TEST(ZoneTierConcurrencyTest, EightThreadsSplittingShuffledOrdersAgreeWithOne)
 
 TEST(ZoneTierConcurrencyTest, EightThreadsRacingForTheSameWindowsAgreeWithOne)
 {
-    const auto cells = Cells();
+    const auto cells = ZoneCells();
     const auto expected = AskInOrder(cells);
-    const OutdoorStack stack(Seed);
+    const OutdoorStack stack(ZoneRaceSeed);
     const auto answers = TestFixtures::AskFromRacingThreads<ZoneCellInfo>(
-        cells.size(), Threads, [&](std::size_t i) { return stack.Zones->GetZone(cells[i].X, cells[i].Z); });
-    for (int t = 0; t < Threads; ++t)
+        cells.size(), ZoneThreads, [&](std::size_t i) { return stack.Zones->GetZone(cells[i].X, cells[i].Z); });
+    for (int t = 0; t < ZoneThreads; ++t)
         ASSERT_EQ(answers[static_cast<std::size_t>(t)], expected) << "thread " << t;
 }
 

@@ -21,10 +21,10 @@ using Core::Determinism::SeedDerivation;
 using Tiers::ZoneCellInfo;
 using Tiers::ZoneKind;
 
-constexpr std::uint64_t Seed = 77;
+constexpr std::uint64_t ZoneTierSeed = 77;
 constexpr std::uint64_t Seeds[] = {0, 1, 77, 0xC0FFEE, 0xDEADBEEF};
 
-const ZoneTier& Zones(std::uint64_t seed = Seed)
+const ZoneTier& Zones(std::uint64_t seed = ZoneTierSeed)
 {
     return *SharedOutdoorStack(seed).Zones;
 }
@@ -248,11 +248,11 @@ TEST(ZoneTierTest, BusRings)
 TEST(ZoneTierTest, CellSeedsDensityAndSurface)
 {
     const ZoneTier& zones = Zones();
-    const ZoneTier& other = Zones(Seed + 1);
+    const ZoneTier& other = Zones(ZoneTierSeed + 1);
     for (std::int64_t z = -20; z < 20; ++z)
         for (std::int64_t x = -20; x < 20; ++x) {
             const ZoneCellInfo info = zones.GetZone(x, z);
-            EXPECT_EQ(info.Seed, SeedDerivation::Derive(Seed, 3, x, z, 0xC30004));
+            EXPECT_EQ(info.Seed, SeedDerivation::Derive(ZoneTierSeed, 3, x, z, 0xC30004));
             EXPECT_NE(info.Seed, other.GetZone(x, z).Seed);
             EXPECT_EQ(zones.GetZoneSurface(x, z),
                       static_cast<std::uint16_t>(info.RoadEdges << 8 | static_cast<int>(info.Kind)));
@@ -265,7 +265,7 @@ TEST(ZoneTierTest, CellSeedsDensityAndSurface)
         }
 
     // Densities by region kind, with their hash ranges.
-    const std::uint64_t h = OutdoorHash::Hash(Seed, 0xC30005, 5, -7);
+    const std::uint64_t h = OutdoorHash::Hash(ZoneTierSeed, 0xC30005, 5, -7);
     struct Case {
         RegionKind Kind;
         std::uint64_t Value;
@@ -344,10 +344,10 @@ TEST(ZoneTierTest, DifferentSeedsDifferAndGoldenDigests)
 
 TEST(ZoneTierTest, NullParentsAreRefused)
 {
-    const OutdoorStack& s = SharedOutdoorStack(Seed);
-    EXPECT_THROW(ZoneTier(Seed, nullptr, s.Cities, s.Rivers).Seed(), Core::ArgumentNullError);
-    EXPECT_THROW(ZoneTier(Seed, s.Regions, nullptr, s.Rivers).Seed(), Core::ArgumentNullError);
-    EXPECT_THROW(ZoneTier(Seed, s.Regions, s.Cities, nullptr).Seed(), Core::ArgumentNullError);
+    const OutdoorStack& s = SharedOutdoorStack(ZoneTierSeed);
+    EXPECT_THROW(ZoneTier(ZoneTierSeed, nullptr, s.Cities, s.Rivers).Seed(), Core::ArgumentNullError);
+    EXPECT_THROW(ZoneTier(ZoneTierSeed, s.Regions, nullptr, s.Rivers).Seed(), Core::ArgumentNullError);
+    EXPECT_THROW(ZoneTier(ZoneTierSeed, s.Regions, s.Cities, nullptr).Seed(), Core::ArgumentNullError);
 }
 
 } // namespace

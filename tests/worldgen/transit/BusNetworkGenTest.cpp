@@ -21,7 +21,7 @@ namespace {
 using Core::Worlds::VoxelCoord;
 
 // One network per seed for the process, as the world composition holds one.
-const BusNetworkGen& Network(std::uint64_t seed)
+const BusNetworkGen& BusNetwork(std::uint64_t seed)
 {
     static TestFixtures::SeedMemo<std::unique_ptr<const BusNetworkGen>> networks;
     return *networks.Get(seed,
@@ -66,7 +66,7 @@ TEST(BusNetworkGenTest, LoopsOfCities)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "seed " << c.Seed << " block " << c.Bx << "," << c.Bz);
-        const BusNetworkGen& network = Network(c.Seed);
+        const BusNetworkGen& network = BusNetwork(c.Seed);
         const Outdoor::CityInfo& city = network.Outdoor().Cities().GetCity(c.Bx, c.Bz);
         ASSERT_TRUE(city.Exists);
         const std::string name = Tiers::CityNameGenerator::Generate(city.Seed);
@@ -111,7 +111,7 @@ TEST(BusNetworkGenTest, LoopsOfCities)
 // kerb; the station spurs where they join their rings.
 TEST(BusNetworkGenTest, WaypointsAndStopsWhereTheyBelong)
 {
-    const BusNetworkGen& network = Network(77);
+    const BusNetworkGen& network = BusNetwork(77);
     struct Point {
         std::size_t Line, Index;
         std::int64_t X, Z;
@@ -180,7 +180,7 @@ TEST(BusNetworkGenTest, WaypointsAndStopsWhereTheyBelong)
 
 TEST(BusNetworkGenTest, LineById)
 {
-    const BusNetworkGen& network = Network(77);
+    const BusNetworkGen& network = BusNetwork(77);
     for (const auto& [bx, bz] : {std::pair{0, 0}, std::pair{1, 0}})
         for (const TransitLinePtr& line : *network.LinesOf(bx, bz))
             EXPECT_EQ(network.LineById(line->Id), line) << line->Name;
@@ -188,8 +188,8 @@ TEST(BusNetworkGenTest, LineById)
     EXPECT_EQ(network.LineById(BusLoops::EncodeLineId(1, 0, 2)), nullptr);
     ASSERT_FALSE(network.Outdoor().Cities().GetCity(-1, 0).Exists);
     EXPECT_EQ(network.LineById(BusLoops::EncodeLineId(-1, 0, 0)), nullptr);
-    EXPECT_EQ(Network(89).LineById(BusLoops::EncodeLineId(1, 1, 1)), nullptr);
-    EXPECT_NE(Network(89).LineById(BusLoops::EncodeLineId(1, 1, 2)), nullptr);
+    EXPECT_EQ(BusNetwork(89).LineById(BusLoops::EncodeLineId(1, 1, 1)), nullptr);
+    EXPECT_NE(BusNetwork(89).LineById(BusLoops::EncodeLineId(1, 1, 2)), nullptr);
     // Bits 48-63 belong to no field: an id with them set is no line's, though its fields name one.
     const std::int64_t karton = BusLoops::EncodeLineId(1, 0, 1);
     ASSERT_NE(network.LineById(karton), nullptr);
@@ -202,7 +202,7 @@ TEST(BusNetworkGenTest, LineById)
 // (2i + 3) * 256 voxels.
 TEST(BusNetworkGenTest, LinesNear)
 {
-    const BusNetworkGen& network = Network(77);
+    const BusNetworkGen& network = BusNetwork(77);
     struct Case {
         std::int64_t X, Z, Radius;
         std::vector<std::int64_t> Ids;
@@ -235,7 +235,7 @@ TEST(BusNetworkGenTest, LinesNear)
 // The blocks around the box, rows outer, without a geometric test.
 TEST(BusNetworkGenTest, LinesIntersecting)
 {
-    const BusNetworkGen& network = Network(77);
+    const BusNetworkGen& network = BusNetwork(77);
     const std::int64_t karton = BusLoops::EncodeLineId(1, 0, 0), oshaven = BusLoops::EncodeLineId(0, 1, 0),
                        lorawick = BusLoops::EncodeLineId(1, 1, 0);
     EXPECT_EQ(IdsOf(network.LinesIntersecting(100, 100, 131, 131)),
@@ -247,7 +247,7 @@ TEST(BusNetworkGenTest, LinesIntersecting)
 
 TEST(BusNetworkGenTest, StoredLinesAreSharedAndRebuiltLinesAreOtherRecords)
 {
-    const BusNetworkGen& network = Network(77);
+    const BusNetworkGen& network = BusNetwork(77);
     const auto first = network.LinesOf(1, 0);
     EXPECT_EQ(network.LinesOf(1, 0), first) << "the one stored array";
     const auto rebuilt = network.ComputeLines(1, 0);
@@ -266,19 +266,19 @@ TEST(BusNetworkGenTest, StoredLinesAreSharedAndRebuiltLinesAreOtherRecords)
 
 TEST(BusNetworkGenTest, GroundTests)
 {
-    const BusNetworkGen& network = Network(16);
+    const BusNetworkGen& network = BusNetwork(16);
     // Seed 16's city of block (0, 1): ring 0 on land, ring 1 touching the sea.
     const Outdoor::CityInfo& city = network.Outdoor().Cities().GetCity(0, 1);
     ASSERT_TRUE(city.Exists);
     EXPECT_TRUE(network.RingIsOnLand(city.CenterX >> 8, city.CenterZ >> 8, 2));
     EXPECT_FALSE(network.RingIsOnLand(city.CenterX >> 8, city.CenterZ >> 8, 4));
 
-    const BusNetworkGen& spawn = Network(77);
+    const BusNetworkGen& spawn = BusNetwork(77);
     const Simulation::TransitStop& stop = (*(*spawn.LinesOf(0, 0))[0]->Stops)[0];
     EXPECT_FALSE(spawn.StopFootprintWet(stop.Point.X, stop.Point.Z));
     // A wet column counts 5 columns away on either axis: east of the centre of seed 89's city of
     // block (1, 1) lies a river.
-    const BusNetworkGen& riverside = Network(89);
+    const BusNetworkGen& riverside = BusNetwork(89);
     const Outdoor::OutdoorWorld& outdoor = riverside.Outdoor();
     const Outdoor::CityInfo& city89 = outdoor.Cities().GetCity(1, 1);
     std::int64_t wetX = 0;

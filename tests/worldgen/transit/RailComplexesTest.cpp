@@ -22,21 +22,22 @@ using Member = RailNetworkGen::ComplexMember;
 
 constexpr std::uint64_t ComplexSeed = 77;
 // Blocks -4 ... 3 around the spawn city.
-constexpr std::int64_t WindowMin = -32768;
-constexpr std::int64_t WindowMax = 32767;
+constexpr std::int64_t ComplexWindowMin = -32768;
+constexpr std::int64_t ComplexWindowMax = 32767;
 
-const RailNetworkGen& Network()
+const RailNetworkGen& ComplexNetwork()
 {
     return Outdoor::SharedOutdoorWorld(ComplexSeed)->RailGeometry();
 }
 
 const std::vector<RouteGeomPtr>& WindowGeoms()
 {
-    static const std::vector<RouteGeomPtr> geoms = Network().RoutesIntersecting(WindowMin, WindowMin, WindowMax, WindowMax);
+    static const std::vector<RouteGeomPtr> geoms =
+        ComplexNetwork().RoutesIntersecting(ComplexWindowMin, ComplexWindowMin, ComplexWindowMax, ComplexWindowMax);
     return geoms;
 }
 
-StationHalf At(std::int64_t bx, std::int64_t bz, std::int32_t slot, bool town, std::int64_t anchorX = 0)
+StationHalf ComplexHalf(std::int64_t bx, std::int64_t bz, std::int32_t slot, bool town, std::int64_t anchorX = 0)
 {
     StationHalf h;
     h.Site.BlockX = bx;
@@ -47,7 +48,7 @@ StationHalf At(std::int64_t bx, std::int64_t bz, std::int32_t slot, bool town, s
     return h;
 }
 
-RouteGeomPtr Geom(const StationHalf& f, const StationHalf& s, std::int32_t order)
+RouteGeomPtr ComplexGeom(const StationHalf& f, const StationHalf& s, std::int32_t order)
 {
     auto g = std::make_shared<RouteGeom>();
     g->Legs = std::make_shared<const std::vector<RouteLeg>>(std::vector<RouteLeg>{{true, 0, 100, 0}});
@@ -67,7 +68,8 @@ std::string Name(const StationHalf& h)
 
 TEST(RailComplexesTest, HalfAtComplexTakesTheEndOfThatKindAtTheComplexFFirst)
 {
-    const StationHalf city = At(3, 4, 1, false, 10), town = At(3, 4, 0, true, 20), other = At(5, 4, 0, false, 30);
+    const StationHalf city = ComplexHalf(3, 4, 1, false, 10), town = ComplexHalf(3, 4, 0, true, 20),
+                      other = ComplexHalf(5, 4, 0, false, 30);
     struct Case {
         std::string Name;
         StationHalf F;
@@ -78,14 +80,14 @@ TEST(RailComplexesTest, HalfAtComplexTakesTheEndOfThatKindAtTheComplexFFirst)
     const std::vector<Case> cases{
         {"F at the city", city, other, false, Member{true, city}},
         {"S at the city", other, city, false, Member{false, city}},
-        {"both ends there: F", city, At(3, 4, 2, false, 40), false, Member{true, city}},
+        {"both ends there: F", city, ComplexHalf(3, 4, 2, false, 40), false, Member{true, city}},
         {"a town halt on the city's coordinates is no city member", town, other, false, std::nullopt},
         {"the town halt at the town", other, town, true, Member{false, town}},
         {"a city end is no town member", city, other, true, std::nullopt},
         {"neither end", other, other, false, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RailNetworkGen::HalfAtComplex(*Geom(c.F, c.S, 1), 3, 4, c.Town), c.Expected) << c.Name;
+        EXPECT_EQ(RailNetworkGen::HalfAtComplex(*ComplexGeom(c.F, c.S, 1), 3, 4, c.Town), c.Expected) << c.Name;
 }
 
 TEST(RailComplexesTest, OnlyInnerSlotsHaveGroupsBeyondThemOnBothSides)
@@ -125,11 +127,11 @@ TEST(RailComplexesTest, TheEdgesEndingAtACityAreItsOwnAndTheOneBefore)
 
 TEST(RailComplexesTest, ATerminalMemberIsAKeptCandidateThatEndsItsServiceAtTheComplex)
 {
-    const StationHalf here = At(3, 4, 1, false), away = At(9, 9, 0, false);
-    const RouteGeomPtr passing = Geom(here, away, 1);    // its trains go on through the city
-    const RouteGeomPtr culled = Geom(away, here, 2);     // dropped from service
-    const RouteGeomPtr elsewhere = Geom(away, away, 3);  // no end at the complex
-    const RouteGeomPtr ending = Geom(away, here, 4);     // ends at the complex at S
+    const StationHalf here = ComplexHalf(3, 4, 1, false), away = ComplexHalf(9, 9, 0, false);
+    const RouteGeomPtr passing = ComplexGeom(here, away, 1);   // its trains go on through the city
+    const RouteGeomPtr culled = ComplexGeom(away, here, 2);    // dropped from service
+    const RouteGeomPtr elsewhere = ComplexGeom(away, away, 3); // no end at the complex
+    const RouteGeomPtr ending = ComplexGeom(away, here, 4);    // ends at the complex at S
     const RailNetworkGen::CulledTest isCulled = [](const RouteGeom& g) { return g.Order.BlockZ == 2; };
     const RailNetworkGen::TerminusTest terminus = [](const RouteGeom& g, bool) { return g.Order.BlockZ != 1; };
     struct Case {
@@ -143,7 +145,7 @@ TEST(RailComplexesTest, ATerminalMemberIsAKeptCandidateThatEndsItsServiceAtTheCo
         {"an edge that does not reach the complex", {elsewhere}, std::nullopt},
         {"a missing edge", {nullptr}, std::nullopt},
         {"the edge before the city ends there", {passing, ending}, Member{false, here}},
-        {"the city's own edge first", {ending, Geom(here, away, 5)}, Member{false, here}},
+        {"the city's own edge first", {ending, ComplexGeom(here, away, 5)}, Member{false, here}},
         {"no candidate", {}, std::nullopt},
     };
     for (const Case& c : cases)
@@ -208,7 +210,7 @@ TEST(RailComplexesTest, ALineFailsTheHubWithoutAUsableEdgeOrWithOneOffItsLevel)
 std::vector<std::pair<RouteGeomPtr, bool>> WindowEnds()
 {
     std::vector<std::pair<RouteGeomPtr, bool>> ends;
-    const auto inside = [](std::int64_t v) { return v >= WindowMin + 2048 && v <= WindowMax - 2048; };
+    const auto inside = [](std::int64_t v) { return v >= ComplexWindowMin + 2048 && v <= ComplexWindowMax - 2048; };
     for (const RouteGeomPtr& g : WindowGeoms())
         for (const bool atF : {true, false}) {
             const StationHalf& h = atF ? g->F : g->S;
@@ -220,7 +222,7 @@ std::vector<std::pair<RouteGeomPtr, bool>> WindowEnds()
 
 TEST(RailComplexesTest, TerminalNeighboursAreTheNextSlotsEndingThereAndConfirmEachOther)
 {
-    const RailNetworkGen& net = Network();
+    const RailNetworkGen& net = ComplexNetwork();
     std::size_t raw = 0, confirmed = 0, unconfirmed = 0, edgeSlots = 0;
     for (const auto& [g, atF] : WindowEnds()) {
         const StationHalf& h = atF ? g->F : g->S;
@@ -269,7 +271,7 @@ TEST(RailComplexesTest, TerminalNeighboursAreTheNextSlotsEndingThereAndConfirmEa
 
 TEST(RailComplexesTest, ATerminalNeighbourEndsItsServiceAtTheComplexAndALinePassingThroughIsNone)
 {
-    const RailNetworkGen& net = Network();
+    const RailNetworkGen& net = ComplexNetwork();
     std::size_t passing = 0;
     for (const auto& [g, atF] : WindowEnds()) {
         const StationHalf& h = atF ? g->F : g->S;
@@ -329,7 +331,7 @@ TEST(RailComplexesTest, ATerminalNeighbourEndsItsServiceAtTheComplexAndALinePass
 
 TEST(RailComplexesTest, AHubIsLevelWhenEveryKeptEdgeAtItArrivesAtHubLevelPlusOne)
 {
-    const RailNetworkGen& net = Network();
+    const RailNetworkGen& net = ComplexNetwork();
     std::size_t level = 0, notLevel = 0, withoutLines = 0;
     // Blocks -16 ... 15, and the geometries that can end there.
     const std::vector<RouteGeomPtr> geoms = net.RoutesIntersecting(-131072, -131072, 131071, 131071);
@@ -364,7 +366,7 @@ TEST(RailComplexesTest, AHubIsLevelWhenEveryKeptEdgeAtItArrivesAtHubLevelPlusOne
 
 TEST(RailComplexesTest, InterchangePartnersAreTheOtherRoutesStopAtTheSameCrossingBothWays)
 {
-    const RailNetworkGen& net = Network();
+    const RailNetworkGen& net = ComplexNetwork();
     std::size_t found = 0, lonely = 0;
     for (const RouteGeomPtr& g : WindowGeoms()) {
         const RailNetworkGen::StopList stops = net.StopsFor(*g);

@@ -24,7 +24,7 @@ using Core::Worlds::ChunkCoord;
 using Concourse = RailPopulator::Concourse;
 using Geometry = StationGeometry;
 
-std::shared_ptr<const RailNetworkGen> Network(std::uint64_t seed)
+std::shared_ptr<const RailNetworkGen> ConcourseNetwork(std::uint64_t seed)
 {
     const auto outdoor = Outdoor::SharedOutdoorWorld(seed);
     return {outdoor, &outdoor->RailGeometry()};
@@ -93,7 +93,7 @@ TEST(RailConcourseTest, OnlyAHubOfTwoOrMoreLinesAllAtItsLevelGetsAConcourse)
     };
     for (const Case& c : cases) {
         const std::string where = std::to_string(c.Seed) + ": " + std::to_string(c.Bx) + "," + std::to_string(c.Bz);
-        const auto network = Network(c.Seed);
+        const auto network = ConcourseNetwork(c.Seed);
         const RailPopulator stage(network);
         const RailLines::EntryList entries = network->Lines().LinesAtCity(c.Bx, c.Bz);
         ASSERT_EQ(entries->size(), c.Lines) << where;
@@ -118,7 +118,7 @@ TEST(RailConcourseTest, OnlyAHubOfTwoOrMoreLinesAllAtItsLevelGetsAConcourse)
 // others.
 TEST(RailConcourseTest, AConcourseReachesOnlyTheChunksMeetingItsBox)
 {
-    const auto network = Network(77);
+    const auto network = ConcourseNetwork(77);
     const RailPopulator stage(network);
     const std::optional<Concourse> k = stage.ConcourseAt(1, 0);
     ASSERT_TRUE(k);
@@ -156,7 +156,7 @@ TEST(RailConcourseTest, AConcourseReachesOnlyTheChunksMeetingItsBox)
 // out.
 TEST(RailConcourseTest, PopulateStampsTheConcoursesOfTheBlocksNearTheChunk)
 {
-    const auto network = Network(77);
+    const auto network = ConcourseNetwork(77);
     const RailPopulator stage(network);
     Chunk32 hall({420, 2, 156});
     stage.Populate(hall);

@@ -19,16 +19,16 @@ namespace {
 
 using Outdoor::CityGrid;
 using Simulation::RailLineKind;
-using Kind = RailLines::TownParentKind;
+using TownParentKind = RailLines::TownParentKind;
 
 // One plan per seed for the process, as the rail network holds one.
-const RailLines& Plan(std::uint64_t seed)
+const RailLines& LinesPlan(std::uint64_t seed)
 {
     static TestFixtures::SeedMemo<std::unique_ptr<const RailLines>> plans;
     return *plans.Get(seed, [seed] { return std::make_unique<const RailLines>(Outdoor::SharedOutdoorWorld(seed)); });
 }
 
-RailLinePtr Line(std::int32_t id, RailLineKind kind, std::vector<PlanPoint> cities, bool circular = false)
+RailLinePtr MakeLine(std::int32_t id, RailLineKind kind, std::vector<PlanPoint> cities, bool circular = false)
 {
     return MakeRailLine(id, kind, std::move(cities), circular);
 }
@@ -55,7 +55,7 @@ TEST(RouteOrderTest, ComparesBlockZThenBlockXThenDir)
 
 TEST(RailLineTest, EdgesCallsAndEnds)
 {
-    const RailLinePtr trunk = Line(CityGrid::EncodeId(-1, 2, 2), RailLineKind::Trunk, {{-1, 2}, {0, 2}, {0, 3}});
+    const RailLinePtr trunk = MakeLine(CityGrid::EncodeId(-1, 2, 2), RailLineKind::Trunk, {{-1, 2}, {0, 2}, {0, 3}});
     EXPECT_EQ(trunk->ColorIndex(), CityGrid::EncodeId(-1, 2, 2) % 6);
     EXPECT_EQ(trunk->EdgeCount(), 2);
     EXPECT_EQ(trunk->Edge(1), (std::pair{PlanPoint{0, 2}, PlanPoint{0, 3}}));
@@ -69,7 +69,7 @@ TEST(RailLineTest, EdgesCallsAndEnds)
     EXPECT_FALSE(trunk->IsTerminus(0, 2));
 
     const RailLinePtr ring =
-        Line(CityGrid::EncodeId(4, 4, 3), RailLineKind::Orbital, {{4, 4}, {5, 4}, {5, 5}, {4, 5}}, true);
+        MakeLine(CityGrid::EncodeId(4, 4, 3), RailLineKind::Orbital, {{4, 4}, {5, 4}, {5, 5}, {4, 5}}, true);
     EXPECT_EQ(ring->EdgeCount(), 4);
     EXPECT_EQ(ring->Edge(3), (std::pair{PlanPoint{4, 5}, PlanPoint{4, 4}}));
     EXPECT_FALSE(ring->IsTerminus(4, 4));
@@ -79,7 +79,7 @@ TEST(RailLineTest, EdgesCallsAndEnds)
     // The same line is the one sharing its city array; equal contents built apart are another line.
     RailLine copy = *trunk;
     EXPECT_EQ(copy, *trunk);
-    EXPECT_NE(*Line(trunk->Id, trunk->Kind, *trunk->Cities), *trunk);
+    EXPECT_NE(*MakeLine(trunk->Id, trunk->Kind, *trunk->Cities), *trunk);
 }
 
 TEST(RailLinesTest, EdgeKeyNamesTheWestOrNorthBlock)
@@ -148,7 +148,7 @@ TEST(RailLinesTest, LineAnchorsOfRealCities)
     const Case cases[] = {{5, 0, 0, {0}}, {5, -39, -25, {-56, 0, 56}}, {18, 1, 0, {-56, 0, 56}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "seed " << c.Seed << " block " << c.Bx << "," << c.Bz);
-        const RailLines& plan = Plan(c.Seed);
+        const RailLines& plan = LinesPlan(c.Seed);
         const auto entries = plan.LinesAtCity(c.Bx, c.Bz);
         ASSERT_EQ(entries->size(), c.Offsets.size());
         const PlanPoint hub = plan.HubAnchor(c.Bx, c.Bz);
@@ -159,12 +159,13 @@ TEST(RailLinesTest, LineAnchorsOfRealCities)
             EXPECT_EQ(plan.LineAnchor(c.Bx, c.Bz, *(*entries)[k].Line), want);
         }
         // A line the city does not have takes slot 0.
-        const RailLinePtr stranger = Line(CityGrid::EncodeId(99, 99, 2), RailLineKind::Branch, {{99, 99}, {100, 99}});
+        const RailLinePtr stranger =
+            MakeLine(CityGrid::EncodeId(99, 99, 2), RailLineKind::Branch, {{99, 99}, {100, 99}});
         EXPECT_EQ(plan.LineAnchor(c.Bx, c.Bz, *stranger), plan.LineAnchor(c.Bx, c.Bz, *(*entries)[0].Line));
     }
-    const auto& city = Plan(5).Cities().GetCity(0, 0);
-    EXPECT_EQ(Plan(5).HubAnchor(0, 0), (PlanPoint{Plan(5).Cities().GetStations(0, 0)[0].ZoneX * 256 + 128,
-                                                  Plan(5).Cities().GetStations(0, 0)[0].ZoneZ * 256 + 128}));
+    const auto& city = LinesPlan(5).Cities().GetCity(0, 0);
+    EXPECT_EQ(LinesPlan(5).HubAnchor(0, 0), (PlanPoint{LinesPlan(5).Cities().GetStations(0, 0)[0].ZoneX * 256 + 128,
+                                                       LinesPlan(5).Cities().GetStations(0, 0)[0].ZoneZ * 256 + 128}));
     EXPECT_TRUE(city.Exists);
 }
 
@@ -198,7 +199,7 @@ TEST(RailLinesTest, FeasibleSpanNeedsLengthATurnAndAGentleGrade)
 // Through the world: the flat ground near the origin lets length and turn decide.
 TEST(RailLinesTest, FeasibleLinkReadsTheGroundOfBothEnds)
 {
-    const RailLines& plan = Plan(77);
+    const RailLines& plan = LinesPlan(77);
     const auto ground = [&](std::int64_t x, std::int64_t z) { return plan.Outdoor().SampleColumn(x, z).Ground; };
     struct Case {
         std::int64_t Bx, Bz;
@@ -225,9 +226,9 @@ TEST(RailLinesTest, CityKeepsTheEightSmallestIdsThenItsTownBranches)
 {
     std::vector<RailLinePtr> nine;
     for (const std::int32_t id : {90, 10, 50, 30, 80, 20, 70, 40, 60})
-        nine.push_back(Line(id, RailLineKind::Branch, {{0, 0}, {1, 0}}));
-    const std::vector<RailLinePtr> branches{Line(7, RailLineKind::TownBranch, {{0, 0}, {9, 9}}),
-                                            Line(15, RailLineKind::TownBranch, {{0, 0}, {8, 8}})};
+        nine.push_back(MakeLine(id, RailLineKind::Branch, {{0, 0}, {1, 0}}));
+    const std::vector<RailLinePtr> branches{MakeLine(7, RailLineKind::TownBranch, {{0, 0}, {9, 9}}),
+                                            MakeLine(15, RailLineKind::TownBranch, {{0, 0}, {8, 8}})};
     std::vector<std::int32_t> ids;
     for (const RailLinePtr& line : RailLines::OrderCityLines(nine, branches))
         ids.push_back(line->Id);
@@ -255,7 +256,7 @@ TEST(RailLinesTest, NegativeCoordinatesUseFloorDivision)
     EXPECT_TRUE(RailLines::IsOddBlock(-3, 6));
     EXPECT_EQ(RailLines::TownCenter(-1, -2), (PlanPoint{-512, -1536}));
 
-    const RailLines& plan = Plan(77);
+    const RailLines& plan = LinesPlan(77);
     bool sawRoundedDown = false;
     for (std::int64_t tz = -8; tz < 0; ++tz)
         for (std::int64_t tx = -8; tx < 0; ++tx)
@@ -272,7 +273,7 @@ TEST(RailLinesTest, NegativeCoordinatesUseFloorDivision)
     EXPECT_TRUE(sawRoundedDown);
 
     // Block (-40, -25) anchors cluster (-3, -2); its line south runs to the anchor of (-3, -1).
-    const auto lines = Plan(5).CrossCountryLinesAtCity(-40, -25);
+    const auto lines = LinesPlan(5).CrossCountryLinesAtCity(-40, -25);
     std::vector<std::int32_t> ids;
     for (const RailLinePtr& line : lines)
         ids.push_back(line->Id);
@@ -287,7 +288,7 @@ TEST(RailLinesTest, NegativeCoordinatesUseFloorDivision)
 
 TEST(RailLinesTest, PlacesWithoutACityOrATown)
 {
-    const RailLines& plan = Plan(77);
+    const RailLines& plan = LinesPlan(77);
     ASSERT_FALSE(plan.Cities().GetCity(5, 5).Exists);
     EXPECT_TRUE(plan.LinesAtCity(5, 5)->empty());
     EXPECT_EQ(plan.BaseLineCountAtCity(5, 5), 0);
@@ -328,7 +329,7 @@ TEST(RailLinesTest, PlacesWithoutACityOrATown)
 // town without a parent link numbers its children from 0; a hub with six lines serves two towns.
 TEST(RailLinesTest, TownLaddersAndHubSlots)
 {
-    const RailLines& plan = Plan(77);
+    const RailLines& plan = LinesPlan(77);
     struct Case {
         std::int64_t Tx, Tz;
         bool Own;
@@ -356,7 +357,7 @@ TEST(RailLinesTest, TownLaddersAndHubSlots)
     EXPECT_EQ(plan.TownChildren(-126, -207)->size(), 5u);
     EXPECT_EQ(plan.TownLadderCount(-126, -207), 6);
 
-    const RailLines& other = Plan(16);
+    const RailLines& other = LinesPlan(16);
     EXPECT_EQ(other.BaseLineCountAtCity(-10, -10), 6);
     EXPECT_EQ(other.HubChildren(-10, -10)->size(), 2u);
     EXPECT_EQ(other.LinesAtCity(-10, -10)->size(), 8u);
@@ -370,7 +371,7 @@ constexpr std::int64_t WindowBlocks = 64;
 
 TEST(RailLinesTest, TileLinesOverALargeWindow)
 {
-    const RailLines& plan = Plan(WindowSeed);
+    const RailLines& plan = LinesPlan(WindowSeed);
     int lines = 0, extended = 0;
     for (std::int64_t tz = WindowMin / 4; tz < (WindowMin + WindowBlocks) / 4; ++tz)
         for (std::int64_t tx = WindowMin / 4; tx < (WindowMin + WindowBlocks) / 4; ++tx) {
@@ -422,7 +423,7 @@ TEST(RailLinesTest, TileLinesOverALargeWindow)
 
 TEST(RailLinesTest, CityLinesOverALargeWindow)
 {
-    const RailLines& plan = Plan(WindowSeed);
+    const RailLines& plan = LinesPlan(WindowSeed);
     int cities = 0, withBranches = 0;
     for (std::int64_t bz = WindowMin; bz < WindowMin + WindowBlocks; ++bz)
         for (std::int64_t bx = WindowMin; bx < WindowMin + WindowBlocks; ++bx) {
@@ -458,7 +459,7 @@ TEST(RailLinesTest, CityLinesOverALargeWindow)
             EXPECT_EQ(entries->size() - static_cast<std::size_t>(base), children->size());
             withBranches += children->empty() ? 0 : 1;
             for (const PlanPoint& town : *children) {
-                EXPECT_EQ(plan.TownParentOf(town.X, town.Z), (RailLines::TownParent{Kind::Hub, bx, bz}));
+                EXPECT_EQ(plan.TownParentOf(town.X, town.Z), (RailLines::TownParent{TownParentKind::Hub, bx, bz}));
                 EXPECT_EQ(plan.TownAxisAlongX(town.X, town.Z), RailLines::IsOddBlock(bx, bz));
             }
         }
@@ -468,7 +469,7 @@ TEST(RailLinesTest, CityLinesOverALargeWindow)
 
 TEST(RailLinesTest, TownForestOverALargeWindow)
 {
-    const RailLines& plan = Plan(WindowSeed);
+    const RailLines& plan = LinesPlan(WindowSeed);
     int towns = 0, townParents = 0, served = 0, underUnconnected = 0, longestChain = 0;
     for (std::int64_t gz = 2 * WindowMin; gz < 2 * (WindowMin + WindowBlocks); ++gz)
         for (std::int64_t gx = 2 * WindowMin; gx < 2 * (WindowMin + WindowBlocks); ++gx) {
@@ -488,22 +489,22 @@ TEST(RailLinesTest, TownForestOverALargeWindow)
                 ++served;
                 EXPECT_TRUE(plan.TownIsRoot(tx, tz));
                 EXPECT_TRUE(plan.TownConnected(tx, tz));
-                EXPECT_EQ(parent.Kind, Kind::None);
+                EXPECT_EQ(parent.Kind, TownParentKind::None);
             }
             switch (parent.Kind) {
-            case Kind::None:
+            case TownParentKind::None:
                 EXPECT_EQ(branch, nullptr);
                 if (plan.TownElects(tx, tz)) {
                     EXPECT_FALSE(plan.TownConnected(tx, tz));
                 }
                 EXPECT_EQ(plan.TownAxisAlongX(tx, tz), !RailLines::IsOddBlock(tx, tz));
                 break;
-            case Kind::Hub:
+            case TownParentKind::Hub:
                 EXPECT_TRUE(plan.TownConnected(tx, tz));
                 ASSERT_NE(branch, nullptr);
                 EXPECT_EQ(plan.TownLadderSlot(tx, tz, tx, tz), 0);
                 break;
-            case Kind::Town: {
+            case TownParentKind::Town: {
                 ++townParents;
                 // The parent is a root or at least 256 nearer the hubs, and took the town in.
                 EXPECT_TRUE(plan.TownIsRoot(parent.Ax, parent.Az) ||
@@ -515,7 +516,7 @@ TEST(RailLinesTest, TownForestOverALargeWindow)
                 EXPECT_EQ(branch != nullptr, up) << "no branch under an unconnected parent";
                 underUnconnected += up ? 0 : 1;
                 int chain = 1;
-                for (auto p = parent; p.Kind == Kind::Town; p = plan.TownParentOf(p.Ax, p.Az))
+                for (auto p = parent; p.Kind == TownParentKind::Town; p = plan.TownParentOf(p.Ax, p.Az))
                     ++chain;
                 longestChain = std::max(longestChain, chain);
                 break;
@@ -537,7 +538,7 @@ TEST(RailLinesTest, TownForestOverALargeWindow)
 
 TEST(RailLinesTest, CrossCountryCorridorsOverAWindowOfClusters)
 {
-    const RailLines& plan = Plan(WindowSeed);
+    const RailLines& plan = LinesPlan(WindowSeed);
     std::vector<RailLines::Corridor> survivingZ;
     int corridors = 0;
     for (std::int64_t cz = -4; cz < 4; ++cz)

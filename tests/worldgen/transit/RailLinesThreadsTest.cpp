@@ -14,7 +14,7 @@
 namespace Kestrelmoor::WorldGen::Transit {
 namespace {
 
-constexpr std::uint64_t ThreadsSeed = 77;
+constexpr std::uint64_t LinesRaceSeed = 77;
 constexpr std::int64_t Min = -16; // blocks -16 ... 15, town search cells -32 ... 31
 constexpr std::int64_t Blocks = 32;
 
@@ -28,7 +28,7 @@ std::string PointsOf(const std::vector<PlanPoint>& points)
 
 // What a caller can see of one question: a block's line entries (ids, kinds, cities, order) and
 // anchors, or a town's parent, connection, axis, ladder, children and branch.
-std::string Answer(const RailLines& plan, std::size_t k)
+std::string LinesAnswer(const RailLines& plan, std::size_t k)
 {
     const auto n = static_cast<std::size_t>(Blocks);
     if (k < n * n) {
@@ -59,22 +59,22 @@ std::size_t QuestionCount()
 
 TEST(RailLinesThreadsTest, RacingCallersGetTheLinesOneThreadGets)
 {
-    const auto outdoor = Outdoor::SharedOutdoorWorld(ThreadsSeed);
+    const auto outdoor = Outdoor::SharedOutdoorWorld(LinesRaceSeed);
     const RailLines single(outdoor);
     std::vector<std::string> expected(QuestionCount());
     for (std::size_t k = 0; k < expected.size(); ++k)
-        expected[k] = Answer(single, k);
+        expected[k] = LinesAnswer(single, k);
 
     const RailLines shared(outdoor);
     const auto answers = TestFixtures::AskFromRacingThreads<std::string>(
-        QuestionCount(), 8, [&](std::size_t k) { return Answer(shared, k); });
+        QuestionCount(), 8, [&](std::size_t k) { return LinesAnswer(shared, k); });
     for (const auto& perThread : answers) {
         EXPECT_EQ(perThread, expected);
     }
 
     const RailLines split(outdoor);
     EXPECT_EQ(TestFixtures::AskSplitAcrossThreads<std::string>(QuestionCount(), 8, 5,
-                                                               [&](std::size_t k) { return Answer(split, k); }),
+                                                               [&](std::size_t k) { return LinesAnswer(split, k); }),
               expected);
 }
 
@@ -82,7 +82,7 @@ TEST(RailLinesThreadsTest, RacingCallersGetTheLinesOneThreadGets)
 // the chain is walked, not recursed, and every town on it gets the answer the root-first order gives.
 TEST(RailLinesThreadsTest, DeepestParentChainResolvesOnAWorkerThread)
 {
-    const auto outdoor = Outdoor::SharedOutdoorWorld(ThreadsSeed);
+    const auto outdoor = Outdoor::SharedOutdoorWorld(LinesRaceSeed);
     const RailLines reference(outdoor);
     std::vector<PlanPoint> deepest;
     for (std::int64_t gz = -64; gz < 64; ++gz)

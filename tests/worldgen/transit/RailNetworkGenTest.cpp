@@ -26,7 +26,7 @@ constexpr std::uint64_t NetworkSeed = 77;
 constexpr std::int64_t SquareMin = -4;
 constexpr std::int64_t SquareBlocks = 8;
 
-const RailNetworkGen& Network()
+const RailNetworkGen& RailNetwork()
 {
     return Outdoor::SharedOutdoorWorld(NetworkSeed)->RailGeometry();
 }
@@ -37,7 +37,7 @@ std::vector<RouteGeomPtr> SquareEdges()
     for (std::int64_t bz = SquareMin; bz < SquareMin + SquareBlocks; ++bz)
         for (std::int64_t bx = SquareMin; bx < SquareMin + SquareBlocks; ++bx)
             for (const bool alongX : {true, false})
-                if (RouteGeomPtr g = Network().EdgeGeomFor(bx, bz, alongX))
+                if (RouteGeomPtr g = RailNetwork().EdgeGeomFor(bx, bz, alongX))
                     edges.push_back(std::move(g));
     return edges;
 }
@@ -45,12 +45,12 @@ std::vector<RouteGeomPtr> SquareEdges()
 std::vector<RouteGeomPtr> SquareBranches()
 {
     std::vector<RouteGeomPtr> branches;
-    const auto& grid = Network().Outdoor().Cities();
+    const auto& grid = RailNetwork().Outdoor().Cities();
     for (std::int64_t gz = 2 * SquareMin; gz < 2 * (SquareMin + SquareBlocks); ++gz)
         for (std::int64_t gx = 2 * SquareMin; gx < 2 * (SquareMin + SquareBlocks); ++gx) {
             const auto& town = grid.GetTown(gx, gz);
             if (town.Exists)
-                if (RouteGeomPtr g = Network().TownBranchGeomFor(town.CellX, town.CellZ))
+                if (RouteGeomPtr g = RailNetwork().TownBranchGeomFor(town.CellX, town.CellZ))
                     branches.push_back(std::move(g));
         }
     return branches;
@@ -83,7 +83,7 @@ TEST(RailNetworkGenTest, ConstructionAndDelegates)
 
 TEST(RailNetworkGenTest, EdgeGeometriesFollowTheLinePlan)
 {
-    const RailNetworkGen& net = Network();
+    const RailNetworkGen& net = RailNetwork();
     const RailLines& plan = net.Lines();
     const auto& grid = net.Outdoor().Cities();
     std::size_t found = 0, oddKeys = 0, missing = 0;
@@ -148,7 +148,7 @@ TEST(RailNetworkGenTest, EdgeGeometriesFollowTheLinePlan)
 
 TEST(RailNetworkGenTest, CrossCountryGeometriesJoinAnchorCitiesOfUnequalParity)
 {
-    const RailNetworkGen& net = Network();
+    const RailNetworkGen& net = RailNetwork();
     std::size_t drawn = 0;
     for (std::int64_t cz = -2; cz <= 2; ++cz) {
         for (std::int64_t cx = -2; cx <= 2; ++cx) {
@@ -182,7 +182,7 @@ TEST(RailNetworkGenTest, CrossCountryGeometriesJoinAnchorCitiesOfUnequalParity)
 
 TEST(RailNetworkGenTest, TownBranchesJoinTheirParents)
 {
-    const RailNetworkGen& net = Network();
+    const RailNetworkGen& net = RailNetwork();
     const RailLines& plan = net.Lines();
     const auto branches = SquareBranches();
     ASSERT_GE(branches.size(), 3u);
@@ -229,7 +229,7 @@ TEST(RailNetworkGenTest, TownBranchesJoinTheirParents)
 
 TEST(RailNetworkGenTest, StationsNearAndById)
 {
-    const RailNetworkGen& net = Network();
+    const RailNetworkGen& net = RailNetwork();
     const auto stations = net.StationsNear(0, 0, 3 * 8192);
     ASSERT_GE(stations.size(), 2u);
     std::set<std::int32_t> ids;
@@ -284,7 +284,7 @@ TEST(RailNetworkGenTest, StationsNearAndById)
 
 TEST(RailNetworkGenTest, StationsNearNeverScansBeyondThirtyTwoBlocks)
 {
-    const RailNetworkGen& net = Network();
+    const RailNetworkGen& net = RailNetwork();
     const std::int64_t x = 5000, z = -3000; // block (0, -1)
     const auto all = net.StationsNear(x, z, std::int64_t{1} << 30);
     EXPECT_EQ(all, net.StationsNear(x, z, std::numeric_limits<std::int64_t>::max())) << "no overflow";
@@ -300,7 +300,7 @@ TEST(RailNetworkGenTest, StationsNearNeverScansBeyondThirtyTwoBlocks)
 
 TEST(RailNetworkGenTest, AStationServesTheRoutesOfItsLineAndAHaltThoseOfTheBranchesAtIt)
 {
-    const RailNetworkGen& net = Network();
+    const RailNetworkGen& net = RailNetwork();
     const auto stations = net.StationsNear(0, 0, 8192);
     ASSERT_FALSE(stations.empty());
     for (const auto& s : stations) {
@@ -342,7 +342,7 @@ TEST(RailNetworkGenTest, AStationServesTheRoutesOfItsLineAndAHaltThoseOfTheBranc
 
 TEST(RailNetworkGenTest, HubAndStopLevels)
 {
-    const RailNetworkGen& net = Network();
+    const RailNetworkGen& net = RailNetwork();
     for (const RouteGeomPtr& g : SquareEdges()) {
         for (const StationHalf* h : {&g->F, &g->S}) {
             const PlanPoint hub = net.Lines().HubAnchor(h->Site.BlockX, h->Site.BlockZ);
@@ -369,7 +369,7 @@ TEST(RailNetworkGenTest, HubAndStopLevels)
 
 TEST(RailNetworkGenTest, ArcsOfTwoLegGeometries)
 {
-    const RailNetworkGen& net = Network();
+    const RailNetworkGen& net = RailNetwork();
     std::size_t arcs = 0;
     for (const RouteGeomPtr& g : SquareEdges()) {
         const auto arc = net.ArcFor(*g);
@@ -394,7 +394,7 @@ LegTuple TupleOf(const RouteLeg& l)
 
 TEST(RailNetworkGenTest, AreaScansFindGeometriesAndLegsCrossingZones)
 {
-    const RailNetworkGen& net = Network();
+    const RailNetworkGen& net = RailNetwork();
     const auto edges = SquareEdges();
     ASSERT_FALSE(edges.empty());
     for (const RouteGeomPtr& g : edges) {

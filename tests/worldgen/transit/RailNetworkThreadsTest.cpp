@@ -18,11 +18,11 @@ constexpr std::int64_t RaceMin = -4; // blocks -4 ... 3, town cells -8 ... 7
 constexpr std::int64_t RaceBlocks = 8;
 
 // What one question hands out: the object it got (null for none) and what that object says.
-struct Answer {
+struct RaceAnswer {
     const void* Object = nullptr;
     std::string Text;
 
-    friend bool operator==(const Answer&, const Answer&) = default;
+    friend bool operator==(const RaceAnswer&, const RaceAnswer&) = default;
 };
 
 std::string GeomText(const RouteGeomPtr& g)
@@ -42,7 +42,7 @@ std::size_t RaceQuestions()
     return static_cast<std::size_t>(RaceBlocks * RaceBlocks * 4 + 4 * RaceBlocks * RaceBlocks);
 }
 
-Answer Ask(const RailNetworkGen& net, std::size_t k)
+RaceAnswer AskRace(const RailNetworkGen& net, std::size_t k)
 {
     const auto n = static_cast<std::size_t>(RaceBlocks);
     if (k < 4 * n * n) {
@@ -88,11 +88,11 @@ TEST(RailNetworkThreadsTest, RacingThreadsGetTheVeryObjectsAndContentsOfOneThrea
     const RailNetworkGen single(world);
     std::vector<std::string> expected(RaceQuestions());
     for (std::size_t k = 0; k < expected.size(); ++k)
-        expected[k] = Ask(single, k).Text;
+        expected[k] = AskRace(single, k).Text;
 
     const RailNetworkGen shared(world);
-    const auto answers =
-        TestFixtures::AskFromRacingThreads<Answer>(RaceQuestions(), 8, [&](std::size_t k) { return Ask(shared, k); });
+    const auto answers = TestFixtures::AskFromRacingThreads<RaceAnswer>(
+        RaceQuestions(), 8, [&](std::size_t k) { return AskRace(shared, k); });
     ASSERT_EQ(answers.size(), 8u);
     std::size_t objects = 0;
     for (std::size_t k = 0; k < expected.size(); ++k) {
@@ -104,7 +104,7 @@ TEST(RailNetworkThreadsTest, RacingThreadsGetTheVeryObjectsAndContentsOfOneThrea
     EXPECT_GT(objects, 8u);
     // Afterwards the memo hands out the same objects again.
     for (std::size_t k = 0; k < expected.size(); ++k)
-        EXPECT_EQ(Ask(shared, k), answers[0][k]);
+        EXPECT_EQ(AskRace(shared, k), answers[0][k]);
 }
 
 } // namespace

@@ -63,7 +63,7 @@ struct SmallWorld final : RailPopulator::Surroundings {
     }
 };
 
-StationHalf Half(std::int64_t x, std::int64_t z, bool alongX, std::int32_t side)
+StationHalf PopulatorHalf(std::int64_t x, std::int64_t z, bool alongX, std::int32_t side)
 {
     StationHalf h;
     h.AnchorX = x;
@@ -75,7 +75,7 @@ StationHalf Half(std::int64_t x, std::int64_t z, bool alongX, std::int32_t side)
 
 // One route along X at z = 16 from -3004 to 3004, its stations at x = -2900 and 2900, its deck at
 // one level (the profile clamps to its one sample) unless samples are given.
-struct Line {
+struct SupportLine {
     RouteGeom Geom;
     RouteProfile Profile;
     std::vector<DeckHump> Humps;
@@ -83,7 +83,7 @@ struct Line {
     std::vector<Span> Spans;
     std::vector<RouteStop> Stops;
 
-    explicit Line(std::int32_t level, std::vector<RouteLeg> legs = {{true, -3004, 3004, 16}})
+    explicit SupportLine(std::int32_t level, std::vector<RouteLeg> legs = {{true, -3004, 3004, 16}})
         : Geom(MakeGeom(std::move(legs))), Profile(LevelProfile(Geom, level))
     {
     }
@@ -91,9 +91,9 @@ struct Line {
     static RouteGeom MakeGeom(std::vector<RouteLeg> legs)
     {
         RouteGeom g;
-        g.F = Half(-2900, 16, true, 1);
+        g.F = PopulatorHalf(-2900, 16, true, 1);
         const RouteLeg& last = legs.back();
-        g.S = last.AlongX ? Half(2900, last.Cross, true, 1) : Half(last.Cross, 2900, false, 1);
+        g.S = last.AlongX ? PopulatorHalf(2900, last.Cross, true, 1) : PopulatorHalf(last.Cross, 2900, false, 1);
         g.Legs = std::make_shared<const std::vector<RouteLeg>>(std::move(legs));
         g.Order = {5, 7, 2};
         g.Bounds = RouteGeom::ComputeBounds(*g.Legs, g.F, g.S);
@@ -113,7 +113,7 @@ struct Line {
     RailPopulator::Route View() const { return {Geom, Profile, Humps, Arc, Spans, Stops}; }
 };
 
-std::shared_ptr<const RailNetworkGen> Network()
+std::shared_ptr<const RailNetworkGen> PopulatorNetwork()
 {
     const auto outdoor = Outdoor::SharedOutdoorWorld(77);
     return {outdoor, &outdoor->RailGeometry()};
@@ -123,7 +123,7 @@ std::shared_ptr<const RailNetworkGen> Network()
 // base gives), through the three passes.
 class Stamped {
 public:
-    Stamped(const Line& line, const SmallWorld& world,
+    Stamped(const SupportLine& line, const SmallWorld& world,
             std::function<void(Chunk32&)> base = [](Chunk32&) {})
         : m_line(line), m_world(world), m_base(std::move(base))
     {
@@ -157,23 +157,23 @@ public:
     const RailPopulator& Stage() const { return m_stage; }
 
 private:
-    const Line& m_line;
+    const SupportLine& m_line;
     const SmallWorld& m_world;
     std::function<void(Chunk32&)> m_base;
-    RailPopulator m_stage{Network()};
+    RailPopulator m_stage{PopulatorNetwork()};
     std::vector<std::pair<ChunkCoord, std::unique_ptr<Chunk32>>> m_chunks;
 };
 
 // One voxel the stage should leave: where, and what.
-struct Voxel {
+struct PopulatedVoxel {
     const char* Name;
     std::int64_t X, Y, Z;
     std::uint16_t Material;
 };
 
-void ExpectVoxels(Stamped& s, std::span<const Voxel> voxels, const std::string& where = {})
+void ExpectVoxels(Stamped& s, std::span<const PopulatedVoxel> voxels, const std::string& where = {})
 {
-    for (const Voxel& v : voxels)
+    for (const PopulatedVoxel& v : voxels)
         EXPECT_EQ(s.At(v.X, v.Y, v.Z), v.Material) << where << v.Name << " at (" << v.X << ", " << v.Y << ", " << v.Z << ")";
 }
 
@@ -239,9 +239,9 @@ TEST(RailPopulatorTest, ADeckSixAboveTheGroundIsAViaductAndFiveAnEmbankment)
 {
     const SmallWorld world;
     {
-        const Line viaduct(6);
+        const SupportLine viaduct(6);
         Stamped s(viaduct, world);
-        const Voxel voxels[] = {
+        const PopulatedVoxel voxels[] = {
             {"slab", 10, 5, 16, Ids::Concrete},   {"deck", 10, 6, 16, Ids::Concrete},
             {"under the slab", 10, 4, 16, 0},     {"rail", 10, 7, 11, Ids::Rail},
             {"rail", 10, 7, 25, Ids::Rail},       {"between rails", 10, 7, 16, 0},
@@ -251,9 +251,9 @@ TEST(RailPopulatorTest, ADeckSixAboveTheGroundIsAViaductAndFiveAnEmbankment)
         ExpectVoxels(s, voxels, "viaduct: ");
     }
     {
-        const Line embankment(5);
+        const SupportLine embankment(5);
         Stamped s(embankment, world);
-        const Voxel voxels[] = {
+        const PopulatedVoxel voxels[] = {
             {"fill", 10, 1, 16, Ids::Ballast},    {"bed", 10, 5, 16, Ids::Ballast},
             {"rail", 10, 6, 7, Ids::Rail},        {"over the bed", 10, 6, 16, 0},
             {"fence post", 12, 6, 2, Ids::RailFence}, {"no post", 10, 6, 2, 0},
@@ -270,7 +270,7 @@ TEST(RailPopulatorTest, BallastFillsUnderTheTrackEvenOverGroundAndTreesLeaveTheH
     // the leaves over the deck go and the cutting is not yet deep enough for walls.
     SmallWorld world;
     world.GroundAt = [](std::int64_t, std::int64_t) { return 8; };
-    const Line line(6);
+    const SupportLine line(6);
     Stamped s(line, world, [](Chunk32& c) {
         for (int z = 0; z < 32; ++z)
             for (int x = 0; x < 32; ++x) {
@@ -281,7 +281,7 @@ TEST(RailPopulatorTest, BallastFillsUnderTheTrackEvenOverGroundAndTreesLeaveTheH
                 c.Set(x, 31, z, Ids::Glass);
             }
     });
-    const Voxel voxels[] = {
+    const PopulatedVoxel voxels[] = {
         {"under a track", 5, 6, 9, Ids::Ballast}, {"track centre", 5, 6, 23, Ids::Ballast},
         {"between tracks", 5, 6, 16, Ids::Stone}, {"edge", 5, 6, 2, Ids::Stone},
         {"headroom", 5, 8, 16, 0},                {"leaves cleared", 5, 30, 16, 0},
@@ -295,9 +295,9 @@ TEST(RailPopulatorTest, ALevelCrossingHasAsphaltNoFenceAndSignalsBeforeAndAfterT
 {
     SmallWorld world;
     world.Road = [](std::int64_t x, std::int64_t) { return x >= 12 && x <= 19; };
-    const Line line(3);
+    const SupportLine line(3);
     Stamped s(line, world);
-    const Voxel voxels[] = {
+    const PopulatedVoxel voxels[] = {
         {"road rises", 15, 1, 16, Ids::Asphalt}, {"road at the deck", 15, 3, 16, Ids::Asphalt},
         {"road edge", 15, 3, 2, Ids::Asphalt},   {"no fence on the road", 15, 5, 2, 0},
         {"no post on the road", 16, 4, 2, 0},    {"rail over the road", 15, 4, 11, Ids::Rail},
@@ -324,10 +324,10 @@ TEST(RailPopulatorTest, NoParapetFenceOrSignalInPlatformWindowsOrOnAnotherDeck)
         const SmallWorld world;
         // A stop on leg 0 at 200: its window is 134 ... 266 (on the viaduct its stair tower's landing
         // stands at 264 ... 269 beside the edge at z = 2). F's window reaches -2781.
-        Line line(c.Level);
+        SupportLine line(c.Level);
         line.Stops = {{0, 200, false, 0, false}};
         Stamped s(line, world);
-        const Voxel voxels[] = {
+        const PopulatedVoxel voxels[] = {
             {"in the stop window", 250, c.EdgeY, 29, 0},  {"in the stop window", 134, c.EdgeY, 29, 0},
             {"outside it", 270, c.EdgeY, 2, c.Edge},      {"outside it", 133, c.EdgeY, 29, c.Edge},
             {"in F's window", -2781, c.EdgeY, 2, 0},      {"outside F's", -2780, c.EdgeY, 2, c.Edge},
@@ -337,9 +337,9 @@ TEST(RailPopulatorTest, NoParapetFenceOrSignalInPlatformWindowsOrOnAnotherDeck)
     // An L: leg 1 runs south at x = 400 from z = 16; its edge at x = 386 lies on leg 0's deck
     // band (z 2 ... 29) up to x = 3011, so it takes no fence there, and one further south.
     const SmallWorld world;
-    const Line corner(3, {{true, -3004, 400, 16}, {false, 16, 3004, 400}});
+    const SupportLine corner(3, {{true, -3004, 400, 16}, {false, 16, 3004, 400}});
     Stamped s(corner, world);
-    const Voxel voxels[] = {
+    const PopulatedVoxel voxels[] = {
         {"leg 1 edge on leg 0's deck", 386, 5, 20, 0},
         {"leg 1 edge south of it", 386, 5, 40, Ids::RailFence},
         {"leg 0 edge before it", 380, 5, 2, Ids::RailFence},
@@ -353,9 +353,9 @@ TEST(RailPopulatorTest, TunnelsHaveLightsEvery16OverTheTrackCentresAndPortalsASe
     // it lies in the open), a tunnel beyond.
     SmallWorld world;
     world.GroundAt = [](std::int64_t x, std::int64_t) { return x >= 64 ? 30 : 0; };
-    const Line line(4);
+    const SupportLine line(4);
     Stamped s(line, world);
-    const Voxel voxels[] = {
+    const PopulatedVoxel voxels[] = {
         {"light over a track centre", 96, 22, 9, Ids::TunnelLight},
         {"light over the other", 96, 22, 23, Ids::TunnelLight},
         {"roof between", 96, 22, 16, Ids::Concrete},
@@ -381,9 +381,9 @@ TEST(RailPopulatorTest, ACuttingHasSideWallsUpToTheGroundAndSignalsAtRoads)
     SmallWorld world;
     world.GroundAt = [](std::int64_t, std::int64_t) { return 10; };
     world.Road = [](std::int64_t x, std::int64_t) { return x >= 40 && x <= 43; };
-    const Line line(4);
+    const SupportLine line(4);
     Stamped s(line, world);
-    const Voxel voxels[] = {
+    const PopulatedVoxel voxels[] = {
         {"wall", 34, 10, 2, Ids::Concrete},   {"over the wall", 34, 11, 2, 0},
         {"no roof", 34, 22, 16, 0},           {"open above", 34, 11, 16, 0},
         {"signal pole", 38, 5, 2, Ids::Metal}, {"signal lamp", 45, 9, 29, Ids::SignRed},
@@ -415,7 +415,7 @@ TEST(RailPopulatorTest, ABlockedPylonBecomesAPortalThenASlidPairOnePylonOrNone)
         {"slides after only", across(-44, 44, -200, 37), false, {Kind::Slid, 0, Missing, 38}},
         {"slides nowhere", across(-44, 44, -200, 200), false, {Kind::Slid, 0, Missing, Missing}},
     };
-    const Line line(30);
+    const SupportLine line(30);
     for (const Case& c : cases) {
         SmallWorld world;
         (c.ByRoad ? world.Road : world.Building) = c.Blocked;
@@ -439,14 +439,14 @@ TEST(RailPopulatorTest, ABlockedPylonBecomesAPortalThenASlidPairOnePylonOrNone)
 
 TEST(RailPopulatorTest, SupportsStandWhereTheirPlansSay)
 {
-    const Line line(30);
+    const SupportLine line(30);
     const auto block = [](std::int64_t x0, std::int64_t x1, std::int64_t reach) {
         return [=](std::int64_t x, std::int64_t z) { return x >= x0 && x <= x1 && std::abs(z - 16) <= reach; };
     };
     {
         const SmallWorld world;
         Stamped s(line, world);
-        const Voxel voxels[] = {
+        const PopulatedVoxel voxels[] = {
             {"pylon foot", 32, 1, 11, Ids::Concrete}, {"pylon top", 37, 28, 20, Ids::Concrete},
             {"under the slab", 37, 28, 21, 0},       {"between slots", 40, 20, 16, 0},
             {"next pylon", 64, 10, 16, Ids::Concrete}, {"slab", 40, 29, 16, Ids::Concrete},
@@ -457,7 +457,7 @@ TEST(RailPopulatorTest, SupportsStandWhereTheirPlansSay)
         SmallWorld world;
         world.Building = block(34, 34, 0);
         Stamped s(line, world);
-        const Voxel voxels[] = {
+        const PopulatedVoxel voxels[] = {
             {"portal leg", 33, 1, 24, Ids::Concrete}, {"portal leg top", 33, 27, 27, Ids::Concrete},
             {"other leg", 36, 10, 5, Ids::Concrete},  {"under the beam", 34, 26, 16, 0},
             {"beam", 34, 27, 16, Ids::Concrete},      {"beam", 34, 28, 5, Ids::Concrete},
@@ -469,7 +469,7 @@ TEST(RailPopulatorTest, SupportsStandWhereTheirPlansSay)
         SmallWorld world;
         world.Building = block(32, 36, 44);
         Stamped s(line, world);
-        const Voxel voxels[] = {
+        const PopulatedVoxel voxels[] = {
             {"pylon before", 26, 5, 16, Ids::Concrete}, {"pylon after", 42, 5, 16, Ids::Concrete},
             {"nothing in the slot", 34, 5, 16, 0},      {"beam over the slot", 34, 27, 16, Ids::Concrete},
         };
@@ -479,7 +479,7 @@ TEST(RailPopulatorTest, SupportsStandWhereTheirPlansSay)
         SmallWorld world;
         world.Building = block(-200, 37, 44);
         Stamped s(line, world);
-        const Voxel voxels[] = {
+        const PopulatedVoxel voxels[] = {
             {"pylon after", 40, 5, 16, Ids::Concrete},
             {"no beam", 34, 27, 16, 0},
             {"nothing before", 20, 5, 16, 0},
@@ -504,11 +504,11 @@ TEST(RailPopulatorTest, NoSupportInAHumpsBandOrABridgeSpan)
         EXPECT_EQ(RailPopulator::InBridgeSpan(spans, 0, c.M), c.InBand) << c.M;
 
     const SmallWorld world;
-    Line line(30);
+    SupportLine line(30);
     line.Humps = {{0, 100, 30}};
     line.Spans = {{0, 160, 400, 192, 352}};
     Stamped s(line, world);
-    const Voxel voxels[] = {
+    const PopulatedVoxel voxels[] = {
         {"pylon before the band", 64, 5, 16, Ids::Concrete}, {"none in the band", 96, 5, 16, 0},
         {"pylon after it", 128, 5, 16, Ids::Concrete},       {"none in the span", 160, 5, 16, 0},
         {"none in the span", 224, 5, 16, 0},                 {"pylon after the span", 416, 5, 16, Ids::Concrete},
@@ -536,7 +536,7 @@ TEST(RailPopulatorTest, CrossingPiersStand8To64FromTheirHumpInsideTheLeg)
     for (const Case& c : cases) {
         SmallWorld world;
         world.Building = c.Building;
-        const Line line(30, {{true, -3004, c.A1, 16}});
+        const SupportLine line(30, {{true, -3004, c.A1, 16}});
         Stamped s(line, world);
         const DeckHump hump{0, 100, 30};
         EXPECT_EQ(s.Stage().FindCrossingPierAnchor(line.View(), world, hump, -1), c.Before) << c.Name;
@@ -544,10 +544,10 @@ TEST(RailPopulatorTest, CrossingPiersStand8To64FromTheirHumpInsideTheLeg)
     }
     // A pier fills the whole bed under the deck slab.
     const SmallWorld world;
-    Line line(30);
+    SupportLine line(30);
     line.Humps = {{0, 100, 30}};
     Stamped s(line, world);
-    const Voxel voxels[] = {
+    const PopulatedVoxel voxels[] = {
         {"pier", 87, 1, 2, Ids::Concrete},     {"pier", 92, 28, 29, Ids::Concrete},
         {"pier after", 108, 14, 16, Ids::Concrete}, {"under the hump", 100, 10, 16, 0},
         {"beside the pier", 93, 10, 16, 0},    {"outside the bed", 87, 10, 1, 0},
@@ -573,10 +573,10 @@ TEST(RailPopulatorTest, BridgeTowersStand32OverTheDeckWithCablesAndHangers)
 
     SmallWorld world;
     world.Road = [](std::int64_t x, std::int64_t z) { return x == 33 && z == 1; };
-    Line line(30);
+    SupportLine line(30);
     line.Spans = {span};
     Stamped s(line, world);
-    const Voxel voxels[] = {
+    const PopulatedVoxel voxels[] = {
         {"tower leg", 32, 1, 1, Ids::Concrete},        {"tower leg top", 32, 62, 30, Ids::Concrete},
         {"over the tower", 32, 63, 30, 0},             {"no leg on the road", 33, 10, 1, 0},
         {"cross beam", 34, 61, 16, Ids::Concrete},     {"cross beam", 34, 62, 2, Ids::Concrete},
@@ -590,10 +590,11 @@ TEST(RailPopulatorTest, BridgeTowersStand32OverTheDeckWithCablesAndHangers)
     };
     ExpectVoxels(s, voxels);
     // With the far tower at 676 the last hanger on the pitch, at 675, stands within 6 of it.
-    Line shorter(30);
+    SupportLine shorter(30);
     shorter.Spans = {{0, 0, 2000, 32, 676}};
     Stamped t(shorter, world);
-    const Voxel near[] = {{"hanger 20 from the tower", 659, 40, 30, Ids::Metal}, {"none 4 from it", 675, 40, 30, 0}};
+    const PopulatedVoxel near[] = {{"hanger 20 from the tower", 659, 40, 30, Ids::Metal},
+                                   {"none 4 from it", 675, 40, 30, 0}};
     ExpectVoxels(t, near, "shorter span: ");
 }
 
@@ -602,9 +603,9 @@ TEST(RailPopulatorTest, BufferStopsCloseTheTrackBeyondBothEnds)
     // F at x = -2900 with its platform side +1: the stop stands at -3018 ... -3015, S's at 3015
     // ... 3018.
     const SmallWorld world;
-    const Line line(5, {{true, -3030, 3030, 16}});
+    const SupportLine line(5, {{true, -3030, 3030, 16}});
     Stamped s(line, world);
-    const Voxel voxels[] = {
+    const PopulatedVoxel voxels[] = {
         {"end row", -3018, 6, 2, Ids::Concrete},     {"end row top", -3017, 7, 29, Ids::Concrete},
         {"over it", -3018, 8, 16, 0},                {"lamp row", -3016, 8, 5, Ids::SignRed},
         {"lamp row edge", -3015, 7, 26, Ids::Concrete}, {"narrow", -3015, 7, 27, 0},
@@ -619,7 +620,7 @@ TEST(RailPopulatorTest, BufferStopsCloseTheTrackBeyondBothEnds)
 // gets nothing, empty as it came.
 TEST(RailPopulatorTest, AChunkMoreThan34AboveEveryDeckIsLeftAlone)
 {
-    const auto network = Network();
+    const auto network = PopulatorNetwork();
     const RailPopulator stage(network);
     std::int32_t top = std::numeric_limits<std::int32_t>::min();
     for (const RouteGeomPtr& g : network->RoutesIntersecting(3200, -2144, 3231, -2113))

@@ -23,7 +23,7 @@ RouteProfile FlatProfile(std::int32_t level, std::size_t samples = 11)
     return RouteProfile({0}, {std::vector<std::int32_t>(samples, level)}, level + 1, level + 1);
 }
 
-StationHalf Half(std::int64_t x, std::int64_t z, bool alongX)
+StationHalf RecordsHalf(std::int64_t x, std::int64_t z, bool alongX)
 {
     StationHalf h;
     h.AnchorX = x;
@@ -99,8 +99,8 @@ TEST(RouteGeomTest, DeckTopAtRaisesTheDeckAroundHumpsOfItsLeg)
 
 TEST(RouteGeomTest, OnAnyDeckBandIsAsymmetricAcrossAndSkipsTheNamedLeg)
 {
-    const RouteGeom g =
-        GeomOf({{true, 0, 1000, 500}, {false, 500, 2000, 1000}}, Half(100, 500, true), Half(1000, 1900, false));
+    const RouteGeom g = GeomOf({{true, 0, 1000, 500}, {false, 500, 2000, 1000}}, RecordsHalf(100, 500, true),
+                               RecordsHalf(1000, 1900, false));
     struct Case {
         std::int64_t X, Z;
         std::int32_t Skip;
@@ -119,13 +119,15 @@ TEST(RouteGeomTest, BoundsHoldTheLegsWithAMarginAndBothPlatformAreas)
 {
     // One leg along X from -104 to 1104 at z = 0: the S platform (along Z) sticks out further.
     const std::vector<RouteLeg> legs{{true, -104, 1104, 0}};
-    EXPECT_EQ(RouteGeom::ComputeBounds(legs, Half(0, 0, true), Half(1000, 0, true)), (RailRect{-224, -48, 1224, 48}));
-    EXPECT_EQ(RouteGeom::ComputeBounds(legs, Half(0, 0, true), Half(1000, 0, false)),
+    EXPECT_EQ(RouteGeom::ComputeBounds(legs, RecordsHalf(0, 0, true), RecordsHalf(1000, 0, true)),
+              (RailRect{-224, -48, 1224, 48}));
+    EXPECT_EQ(RouteGeom::ComputeBounds(legs, RecordsHalf(0, 0, true), RecordsHalf(1000, 0, false)),
               (RailRect{-224, -224, 1152, 224}));
-    EXPECT_EQ(RouteGeom::ComputeBounds({}, Half(0, 0, false), Half(0, 0, true)), (RailRect{-224, -224, 224, 224}));
+    EXPECT_EQ(RouteGeom::ComputeBounds({}, RecordsHalf(0, 0, false), RecordsHalf(0, 0, true)),
+              (RailRect{-224, -224, 224, 224}));
 
     // Geometries are equal only when they share their leg array.
-    const RouteGeom a = GeomOf(legs, Half(0, 0, true), Half(1000, 0, true));
+    const RouteGeom a = GeomOf(legs, RecordsHalf(0, 0, true), RecordsHalf(1000, 0, true));
     RouteGeom b = a;
     EXPECT_EQ(a, b);
     b.Legs = std::make_shared<const std::vector<RouteLeg>>(legs);
@@ -160,7 +162,7 @@ TEST(RailGeometryTest, LGrammarLaysOneLegOrAnL)
 
 TEST(RailGeometryTest, PlatformCentreLiesTowardsTheSideAtFAndAwayAtS)
 {
-    StationHalf h = Half(100, 200, true);
+    StationHalf h = RecordsHalf(100, 200, true);
     h.Side = -1;
     EXPECT_EQ(RailNetworkGen::PlatformCenter(h, 61, true), (Core::Worlds::VoxelCoord{100, 61, 182}));
     EXPECT_EQ(RailNetworkGen::PlatformCenter(h, 61, false), (Core::Worlds::VoxelCoord{100, 61, 218}));
@@ -172,7 +174,7 @@ TEST(RailGeometryTest, PlatformCentreLiesTowardsTheSideAtFAndAwayAtS)
 std::vector<std::int64_t> SegmentXs(std::int64_t from, std::int64_t to, const std::vector<DeckHump>& humps,
                                     const std::vector<RouteStop>& stops, std::vector<std::int64_t>* ys = nullptr)
 {
-    const RouteGeom g = GeomOf({{true, -104, 1104, 0}}, Half(0, 0, true), Half(1000, 0, true));
+    const RouteGeom g = GeomOf({{true, -104, 1104, 0}}, RecordsHalf(0, 0, true), RecordsHalf(1000, 0, true));
     std::vector<Core::Worlds::VoxelCoord> points;
     RailNetworkGen::AppendSegment(points, g, FlatProfile(40, 20), humps, stops, 0, from, 0, to, 0);
     std::vector<std::int64_t> xs;
@@ -217,7 +219,7 @@ TEST(RouteArcTest, RadiusKeepsStraightTrackAndIsCapped)
                           {500, -80, 0},  {84, 84, 12},    {83, 500, 0}};
     for (const Case& c : cases) {
         const RouteGeom g = GeomOf(RailNetworkGen::LGrammar(1000, 2000, 1000 + c.Dx, 2000 + c.Dz).Legs,
-                                   Half(1000, 2000, true), Half(1000 + c.Dx, 2000 + c.Dz, false));
+                                   RecordsHalf(1000, 2000, true), RecordsHalf(1000 + c.Dx, 2000 + c.Dz, false));
         const auto arc = RailNetworkGen::ComputeArc(g);
         SCOPED_TRACE(testing::Message() << c.Dx << "," << c.Dz);
         if (c.Radius == 0) {

@@ -21,7 +21,7 @@ using Core::Worlds::VoxelCoord;
 using Geometry = StationGeometry;
 using TestFixtures::WalkableBox;
 
-const Generation::StandardWorld::Parts& World()
+const Generation::StandardWorld::Parts& StationWalkWorld()
 {
     static const Generation::StandardWorld::Parts parts = Generation::StandardWorld::Compose(77);
     return parts;
@@ -99,7 +99,7 @@ std::vector<std::string> DeadEnds(const WalkableBox& box, const std::vector<Star
 // 14 ... 23 off the line's centre on the stair's side); and it reaches open ground.
 TEST(RailStationWalkTest, EveryStairOfAConcourseLeadsFromTheHallDownToItsPlatform)
 {
-    const auto& world = World();
+    const auto& world = StationWalkWorld();
     const auto& stage = dynamic_cast<const RailPopulator&>(*world.Pipeline->Stages()[2]);
     const std::optional<RailPopulator::Concourse> k = stage.ConcourseAt(1, 0);
     ASSERT_TRUE(k);
@@ -149,7 +149,7 @@ namespace Kestrelmoor::WorldGen::Transit {
 // open ground, also without ever climbing above the platforms (so not through the concourse).
 TEST(RailStationWalkTest, EveryPlatformOfAHubComplexReachesOpenGround)
 {
-    const auto& world = World();
+    const auto& world = StationWalkWorld();
     const WalkableBox box(*world.Pipeline, {412, 0, 147}, {428, 2, 164});
     const std::vector<Start> starts = ComplexPlatforms(*world.RailNetwork, box, 1, 0, false, {13184, 4704, 13727, 5279});
     ASSERT_EQ(starts.size(), 18u);
@@ -165,7 +165,7 @@ TEST(RailStationWalkTest, EveryPlatformOfAHubComplexReachesOpenGround)
 // ground without climbing.
 TEST(RailStationWalkTest, EveryPlatformOfATownHaltReachesOpenGround)
 {
-    const auto& world = World();
+    const auto& world = StationWalkWorld();
     const WalkableBox box(*world.Pipeline, {552, 0, -339}, {567, 1, -334});
     const std::vector<Start> starts = ComplexPlatforms(*world.RailNetwork, box, 17, -11, true, {17664, -10848, 18175, -10657});
     ASSERT_EQ(starts.size(), 4u);
@@ -177,7 +177,7 @@ TEST(RailStationWalkTest, EveryPlatformOfATownHaltReachesOpenGround)
 // platforms a walk reaches open ground.
 TEST(RailStationWalkTest, BothPlatformsOfAnIntermediateStationWithTowersReachOpenGround)
 {
-    const auto& world = World();
+    const auto& world = StationWalkWorld();
     const RailNetworkGen& net = *world.RailNetwork;
     std::vector<Start> starts;
     for (const RouteGeomPtr& g : net.RoutesIntersecting(18944, -2004, 18944, -2004))

@@ -161,15 +161,15 @@ private:
     std::vector<std::pair<ChunkCoord, std::unique_ptr<Chunk32>>> m_chunks;
 };
 
-struct Voxel {
+struct StationVoxel {
     const char* Name;
     std::int64_t X, Y, Z;
     std::uint16_t Material;
 };
 
-void ExpectStation(StationChunks& s, const std::vector<Voxel>& voxels, const std::string& where)
+void ExpectStation(StationChunks& s, const std::vector<StationVoxel>& voxels, const std::string& where)
 {
-    for (const Voxel& v : voxels)
+    for (const StationVoxel& v : voxels)
         EXPECT_EQ(s.At(v.X, v.Y, v.Z), v.Material)
             << where << ": " << v.Name << " at (" << v.X << ", " << v.Y << ", " << v.Z << ")";
 }
@@ -185,7 +185,7 @@ TEST(RailStationsTest, ATerminalHasPlatformsAShedAHeadHouseStepsTowersAndACrosso
     world.GroundAt = [](std::int64_t, std::int64_t) { return 4; };
     const StationLine line(10);
     StationChunks s(line, world);
-    const std::vector<Voxel> voxels{
+    const std::vector<StationVoxel> voxels{
         {"platform edge", -2900, 11, 30, Ids::PlatformEdge},
         {"edge on the other side", -2900, 11, 2, Ids::PlatformEdge},
         {"edge up to 63", -2963, 11, 30, Ids::PlatformEdge},
@@ -291,7 +291,7 @@ TEST(RailStationsTest, NeighbouringTerminalsShareFloorsAndWallsAndTheMinusSideTa
         world.NeighbourMinus = c.Minus;
         StationChunks s(line, world);
         const auto pick = [](bool on, std::uint16_t m) { return on ? m : std::uint16_t{0}; };
-        const std::vector<Voxel> voxels{
+        const std::vector<StationVoxel> voxels{
             {"shared floor near", -2905, 11, 44, pick(c.JoinedNear, Ids::PlatformDeck)},
             {"slab under it", -2905, 10, 48, pick(c.JoinedNear, Ids::Concrete)},
             {"glazed gap", -2905, 25, 44, pick(c.JoinedNear, Ids::Glass)},
@@ -353,8 +353,8 @@ TEST(RailStationsTest, FrontStepsRunDownToTheGroundAndNotOverRoadsOrBuildings)
         world.Building = c.Building;
         StationChunks s(line, world);
         const bool any = c.LastStep != 0;
-        std::vector<Voxel> voxels{{"top step", -3051, 10, 16, any ? Ids::StepStreet : std::uint16_t{0}},
-                                  {"cheek wall", -3051, 12, 9, any ? Ids::Sandstone : std::uint16_t{0}}};
+        std::vector<StationVoxel> voxels{{"top step", -3051, 10, 16, any ? Ids::StepStreet : std::uint16_t{0}},
+                                         {"cheek wall", -3051, 12, 9, any ? Ids::Sandstone : std::uint16_t{0}}};
         if (any) {
             const std::int64_t x = -2900 - c.LastStep;
             const std::int64_t y = 11 - (c.LastStep - 149) / 2;
@@ -392,7 +392,7 @@ TEST(RailStationsTest, StairTowersStandWhereNoGroupLiesBeyondAndThePlatformIsTwo
         world.Terminus = !c.Hub;
         StationChunks s(line, world);
         const auto pick = [](bool on, std::uint16_t m) { return on ? m : std::uint16_t{0}; };
-        std::vector<Voxel> voxels{
+        std::vector<StationVoxel> voxels{
             {"roof on +Side", -2826, 24, 56, pick(c.TowerPlus, Ids::StationCanopy)},
             {"roof on -Side", -2826, 24, -24, pick(c.TowerMinus, Ids::StationCanopy)},
         };
@@ -416,7 +416,7 @@ TEST(RailStationsTest, ARouteEndThatIsNoTerminusGetsAThroughHub)
         world.GroupPlus = world.GroupMinus = c.Groups;
         StationChunks s(line, world);
         const auto pick = [](bool on, std::uint16_t m) { return on ? m : std::uint16_t{0}; };
-        const std::vector<Voxel> voxels{
+        const std::vector<StationVoxel> voxels{
             {"no shed", -2905, 35, 16, 0},
             {"no head house", -3035, 36, 16, 0},
             {"no crossover", -2770, 11, 16, 0},
@@ -482,7 +482,7 @@ TEST(RailStationsTest, LowStopsTakeRampsHighOnesTowersAwayFromTheCrossing)
         std::int32_t Ground;
         bool Interchange;
         std::int64_t CrossAlong;
-        std::vector<Voxel> Voxels;
+        std::vector<StationVoxel> Voxels;
     };
     const std::vector<Case> cases{
         {"5 over the ground",
@@ -521,7 +521,7 @@ TEST(RailStationsTest, LowStopsTakeRampsHighOnesTowersAwayFromTheCrossing)
         StationLine line(10);
         line.Stops = {{0, 0, c.Interchange, c.CrossAlong, false}};
         StationChunks s(line, world);
-        std::vector<Voxel> voxels = c.Voxels;
+        std::vector<StationVoxel> voxels = c.Voxels;
         voxels.push_back({"hall floor", 0, 30, 16, Ids::WoodFloor});
         voxels.push_back({"plain end wall", -48, 31, 16, Ids::BrickRed});
         voxels.push_back({"platform edge", 0, 11, 30, Ids::PlatformEdge});
@@ -559,7 +559,7 @@ TEST(RailStationsTest, AHostStopGetsPlatformsAndPortalsOnlyWhileItsDeckRunsLevel
         line.Stops = {{0, 0, false, 0, true}};
         StationChunks s(line, world);
         const auto pick = [](bool on, std::uint16_t m) { return on ? m : std::uint16_t{0}; };
-        const std::vector<Voxel> voxels{
+        const std::vector<StationVoxel> voxels{
             {"platform edge", 0, 31, 30, Ids::PlatformEdge},
             {"platform slab", 0, 29, 30, Ids::Concrete},
             {"stripe", 0, 31, 35, c.Hosted ? Yellow : Ids::PlatformDeck},
@@ -595,7 +595,7 @@ TEST(RailStationsTest, TransferStairsLeadOnlyDownToTheCrossingRoutesPlatform)
         StationChunks s(line, world);
         const bool down = c.Found && c.Level < 11;
         const auto pick = [&](std::uint16_t m) { return down ? m : std::uint16_t{0}; };
-        const std::vector<Voxel> voxels{
+        const std::vector<StationVoxel> voxels{
             {"landing", 70, 11, 32, pick(Ids::PlatformDeck)},
             {"landing slab", 70, 10, 32, pick(Ids::Concrete)},
             {"railing at the far end", 63, 12, 32, pick(Ids::QuayRailing)},

@@ -31,13 +31,13 @@ using TestFixtures::PlacementRecipe;
 
 constexpr std::uint64_t StopsSeed = 77;
 
-const RailNetworkGen& Network()
+const RailNetworkGen& StopsNetwork()
 {
     return Outdoor::SharedOutdoorWorld(StopsSeed)->RailGeometry();
 }
 
-StationHalf Half(std::int64_t x, std::int64_t z, bool alongX, std::int32_t side, bool town = false,
-                 std::int64_t bx = 1000, std::int64_t bz = 1000)
+StationHalf StopsHalf(std::int64_t x, std::int64_t z, bool alongX, std::int32_t side, bool town = false,
+                      std::int64_t bx = 1000, std::int64_t bz = 1000)
 {
     StationHalf h;
     h.AnchorX = x;
@@ -51,7 +51,7 @@ StationHalf Half(std::int64_t x, std::int64_t z, bool alongX, std::int32_t side,
 }
 
 // A made-up route: the legs as given, F and S at the anchors.
-RouteGeom Geom(std::vector<RouteLeg> legs, StationHalf f, StationHalf s, RouteOrder order = {9999, 9999, 2})
+RouteGeom StopsGeom(std::vector<RouteLeg> legs, StationHalf f, StationHalf s, RouteOrder order = {9999, 9999, 2})
 {
     RouteGeom g;
     g.Legs = std::make_shared<const std::vector<RouteLeg>>(std::move(legs));
@@ -65,7 +65,7 @@ RouteGeom Geom(std::vector<RouteLeg> legs, StationHalf f, StationHalf s, RouteOr
 // One straight leg along X at z = cross from x0 to x1, F at x0, S at x1, travelling +X.
 RouteGeom StraightX(std::int64_t x0, std::int64_t x1, std::int64_t cross)
 {
-    return Geom({{true, x0, x1, cross}}, Half(x0, cross, true, 1), Half(x1, cross, true, 1));
+    return StopsGeom({{true, x0, x1, cross}}, StopsHalf(x0, cross, true, 1), StopsHalf(x1, cross, true, 1));
 }
 
 RouteStop Plain(std::int32_t leg, std::int64_t along)
@@ -103,8 +103,8 @@ TEST(RailStopsTest, TravelSignFollowsTheEndHalves)
         std::int32_t Sign;
     };
     for (const Case c : {Case{true, 1, 1}, Case{true, -1, -1}, Case{false, 1, -1}, Case{false, -1, 1}}) {
-        const RouteGeom g = Geom({{true, 0, 10000, 0}, {false, 0, 10000, 10000}}, Half(0, 0, c.AlongX, c.Side),
-                                 Half(10000, 10000, !c.AlongX, -c.Side));
+        const RouteGeom g = StopsGeom({{true, 0, 10000, 0}, {false, 0, 10000, 10000}},
+                                      StopsHalf(0, 0, c.AlongX, c.Side), StopsHalf(10000, 10000, !c.AlongX, -c.Side));
         EXPECT_EQ(RailNetworkGen::TravelSignOnLeg(g, 0), c.Sign) << c.AlongX << " " << c.Side;
         EXPECT_EQ(RailNetworkGen::TravelSignOnLeg(g, 1), c.AlongX ? c.Side : -c.Side) << "S on the last leg";
     }
@@ -113,8 +113,8 @@ TEST(RailStopsTest, TravelSignFollowsTheEndHalves)
 TEST(RailStopsTest, PinJoinableAllowsOneInSixteenOutsideTheLevelRun)
 {
     // An L: leg 0 along X to the corner x = 5000, leg 1 along Z from z = 0.
-    const RouteGeom g =
-        Geom({{true, 0, 5000, 0}, {false, 0, 5000, 5000}}, Half(0, 0, true, 1), Half(5000, 5000, false, -1));
+    const RouteGeom g = StopsGeom({{true, 0, 5000, 0}, {false, 0, 5000, 5000}}, StopsHalf(0, 0, true, 1),
+                                  StopsHalf(5000, 5000, false, -1));
     struct Case {
         std::int32_t LegA;
         std::int64_t AlongA;
@@ -156,7 +156,7 @@ TEST(RailStopsTest, FarFromStopsLooksAtTheSameLegOnly)
 
 TEST(RailStopsTest, StopAnchorFitsKeepsItsWindowOnTheLegAndAwayFromEndsAndHubs)
 {
-    const RailNetworkGen& net = Network();
+    const RailNetworkGen& net = StopsNetwork();
     // A leg through open country 5000 south of the spawn city's hub.
     const PlanPoint hub = net.Lines().HubAnchor(0, 0);
     const std::int64_t cross = hub.Z + 5000, x0 = hub.X - 6000, x1 = hub.X + 6000;
@@ -173,8 +173,8 @@ TEST(RailStopsTest, StopAnchorFitsKeepsItsWindowOnTheLegAndAwayFromEndsAndHubs)
 
     // The 160-voxel window keeps 32 from a leg end (leg 0 of an L, whose end anchor lies far off).
     const std::int64_t a0 = hub.X - 1000, a1 = hub.X + 1000;
-    const RouteGeom l = Geom({{true, a0, a1, cross}, {false, cross - 6000, cross, a1}}, Half(a0 - 6000, cross, true, 1),
-                             Half(a1, cross - 6000, false, 1));
+    const RouteGeom l = StopsGeom({{true, a0, a1, cross}, {false, cross - 6000, cross, a1}},
+                                  StopsHalf(a0 - 6000, cross, true, 1), StopsHalf(a1, cross - 6000, false, 1));
     EXPECT_TRUE(net.StopAnchorFits(l, std::nullopt, 0, a0 + 112));
     EXPECT_FALSE(net.StopAnchorFits(l, std::nullopt, 0, a0 + 111));
     EXPECT_TRUE(net.StopAnchorFits(l, std::nullopt, 0, a1 - 112));
@@ -204,7 +204,7 @@ TEST(RailStopsTest, OnlyAnLShapedRoutePassingAForeignCityGetsACityStop)
     city.CenterZ = 30000;
     // The corner (S.AnchorX, F.AnchorZ) = (24000, 1000) lies in block (2, 0).
     const RouteLeg leg0{true, 0, 24000, 1000}, leg1{false, 1000, 40000, 24000};
-    const StationHalf f = Half(0, 1000, true, 1, false, 0, 0), s = Half(24000, 40000, false, -1, false, 2, 4);
+    const StationHalf f = StopsHalf(0, 1000, true, 1, false, 0, 0), s = StopsHalf(24000, 40000, false, -1, false, 2, 4);
     struct Case {
         const char* Name;
         std::vector<RouteLeg> Legs;
@@ -219,18 +219,23 @@ TEST(RailStopsTest, OnlyAnLShapedRoutePassingAForeignCityGetsACityStop)
         {"no city", {leg0, leg1}, f, s, false, std::nullopt},
         // |30000 - 1000| > |20000 - 24000|: the stop goes on leg 1 at the centre's z.
         {"foreign city", {leg0, leg1}, f, s, true, Plain(1, 30000)},
-        {"home of F", {leg0, leg1}, Half(0, 1000, true, 1, false, 2, 0), s, true, std::nullopt},
-        {"home of S", {leg0, leg1}, f, Half(24000, 40000, false, -1, false, 2, 0), true, std::nullopt},
-        {"a town at the block is no home", {leg0, leg1}, Half(0, 1000, true, 1, true, 2, 0), s, true, Plain(1, 30000)},
+        {"home of F", {leg0, leg1}, StopsHalf(0, 1000, true, 1, false, 2, 0), s, true, std::nullopt},
+        {"home of S", {leg0, leg1}, f, StopsHalf(24000, 40000, false, -1, false, 2, 0), true, std::nullopt},
+        {"a town at the block is no home",
+         {leg0, leg1},
+         StopsHalf(0, 1000, true, 1, true, 2, 0),
+         s,
+         true,
+         Plain(1, 30000)},
     };
     for (const Case& c : cases) {
         Outdoor::CityInfo at = city;
         at.Exists = c.Exists;
-        EXPECT_EQ(RailNetworkGen::CornerCityCandidate(Geom(c.Legs, c.F, c.S), at), c.Want) << c.Name;
+        EXPECT_EQ(RailNetworkGen::CornerCityCandidate(StopsGeom(c.Legs, c.F, c.S), at), c.Want) << c.Name;
     }
     // Nearer across leg 1 than leg 0: leg 0 at the centre's x.
     city.CenterZ = 1500;
-    EXPECT_EQ(RailNetworkGen::CornerCityCandidate(Geom({leg0, leg1}, f, s), city), Plain(0, 20000));
+    EXPECT_EQ(RailNetworkGen::CornerCityCandidate(StopsGeom({leg0, leg1}, f, s), city), Plain(0, 20000));
 }
 
 TEST(RailStopsTest, CrossingStopsAreThinnedToTwoPreferringInterchanges)
@@ -276,8 +281,8 @@ TEST(RailStopsTest, TravelOrderRunsAgainstTheAxisOnALegWithANegativeSign)
 {
     // F's platforms along X with side -1: travel runs towards -X on leg 0; S along Z with side
     // -1: +Z on leg 1.
-    const RouteGeom g =
-        Geom({{true, 0, 30000, 0}, {false, 0, 30000, 0}}, Half(30000, 0, true, -1), Half(0, 30000, false, -1));
+    const RouteGeom g = StopsGeom({{true, 0, 30000, 0}, {false, 0, 30000, 0}}, StopsHalf(30000, 0, true, -1),
+                                  StopsHalf(0, 30000, false, -1));
     ASSERT_EQ(RailNetworkGen::TravelSignOnLeg(g, 0), -1);
     ASSERT_EQ(RailNetworkGen::TravelSignOnLeg(g, 1), 1);
     std::vector<RouteStop> stops{Plain(1, 9000), Plain(0, 5000), Plain(1, 3000), Plain(0, 20000), Plain(0, 9000)};
@@ -339,24 +344,24 @@ TEST(RailStopsTest, TheLevelFilterDropsHighAndUnreachableStopsAndTheirHostSpecs)
 
 TEST(RailStopsTest, EarlierRoutesBlockTownStopsOnTheirTrackAndStopsOverTheirInterchanges)
 {
-    const RailNetworkGen& net = Network();
+    const RailNetworkGen& net = StopsNetwork();
     const auto [geom, legIndex] = LongLeg(net);
     ASSERT_TRUE(geom);
     const RouteLeg leg = geom->Leg(legIndex);
     const std::int64_t mid = leg.A0 + (leg.A1 - leg.A0) / 2;
     // A later route over the same track is blocked; one earlier than every route is not.
-    const RouteGeom later =
-        Geom({leg}, Half(leg.A0, leg.Cross, leg.AlongX, 1), Half(leg.A1, leg.Cross, leg.AlongX, 1), {9999, 9999, 2});
-    const RouteGeom earliest =
-        Geom({leg}, Half(leg.A0, leg.Cross, leg.AlongX, 1), Half(leg.A1, leg.Cross, leg.AlongX, 1), {-9999, -9999, 2});
+    const RouteGeom later = StopsGeom({leg}, StopsHalf(leg.A0, leg.Cross, leg.AlongX, 1),
+                                      StopsHalf(leg.A1, leg.Cross, leg.AlongX, 1), {9999, 9999, 2});
+    const RouteGeom earliest = StopsGeom({leg}, StopsHalf(leg.A0, leg.Cross, leg.AlongX, 1),
+                                         StopsHalf(leg.A1, leg.Cross, leg.AlongX, 1), {-9999, -9999, 2});
     EXPECT_TRUE(net.TownStopBlockedByEarlierRoute(later, 0, mid));
     EXPECT_FALSE(net.TownStopBlockedByEarlierRoute(earliest, 0, mid));
     // Beside the track: the band reaches 13 above the centre line and the stop box 49 across.
     const RouteLeg beside{leg.AlongX, leg.A0, leg.A1, leg.Cross + 13 + 50};
     const RouteLeg touching{leg.AlongX, leg.A0, leg.A1, leg.Cross + 13 + 49};
     for (const auto& [l, blocked] : {std::pair{beside, false}, std::pair{touching, true}}) {
-        const RouteGeom g =
-            Geom({l}, Half(l.A0, l.Cross, l.AlongX, 1), Half(l.A1, l.Cross, l.AlongX, 1), {9999, 9999, 2});
+        const RouteGeom g = StopsGeom({l}, StopsHalf(l.A0, l.Cross, l.AlongX, 1), StopsHalf(l.A1, l.Cross, l.AlongX, 1),
+                                      {9999, 9999, 2});
         EXPECT_EQ(net.TownStopBlockedByEarlierRoute(g, 0, mid), blocked) << l.Cross - leg.Cross;
     }
 
@@ -691,7 +696,7 @@ TEST(RailStopsTest, BuildingAtReachesOneVoxelPastEveryFootprint)
 
 TEST(RailStopsTest, RoadSurfaceIsTheOrganicStreetElseTheGridAndNothingOnWater)
 {
-    const RailNetworkGen& net = Network();
+    const RailNetworkGen& net = StopsNetwork();
     const auto& zones = net.Outdoor().Zones();
     const auto& planner = net.Outdoor().StreetPlanner();
     bool water = false, grid = false, organic = false;

@@ -17,7 +17,7 @@ namespace {
 using G = StationGeometry;
 using Column2 = StationGeometry::Column2;
 
-StationHalf Half(std::int64_t x, std::int64_t z, bool alongX, std::int32_t side, std::int32_t towerEnd = 1)
+StationHalf GeometryHalf(std::int64_t x, std::int64_t z, bool alongX, std::int32_t side, std::int32_t towerEnd = 1)
 {
     StationHalf h;
     h.AnchorX = x;
@@ -49,10 +49,10 @@ TEST(StationGeometryTest, TheStationFrameTurnsWithTheAxisAndSide)
         Column2 Expected;
     };
     const std::vector<Case> cases{
-        {"along X, side +1", Half(100, 200, true, 1), {105, 203}},
-        {"along X, side -1", Half(100, 200, true, -1), {105, 197}},
-        {"along Z, side +1", Half(100, 200, false, 1), {103, 205}},
-        {"along Z, side -1", Half(100, 200, false, -1), {97, 205}},
+        {"along X, side +1", GeometryHalf(100, 200, true, 1), {105, 203}},
+        {"along X, side -1", GeometryHalf(100, 200, true, -1), {105, 197}},
+        {"along Z, side +1", GeometryHalf(100, 200, false, 1), {103, 205}},
+        {"along Z, side -1", GeometryHalf(100, 200, false, -1), {97, 205}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(G::Column(c.H, 5, 3), c.Expected) << c.Name;
@@ -71,8 +71,8 @@ TEST(StationGeometryTest, TheOverrunPointsFromEachStationToItsLegsFreeEnd)
     };
     for (const Case& c : cases) {
         const RailNetworkGen::LShape shape = RailNetworkGen::LGrammar(c.Ax, c.Az, c.Bx, c.Bz);
-        const StationHalf f = Half(c.Ax, c.Az, shape.FirstAlongX, shape.SideF);
-        const StationHalf s = Half(c.Bx, c.Bz, shape.LastAlongX, shape.SideS);
+        const StationHalf f = GeometryHalf(c.Ax, c.Az, shape.FirstAlongX, shape.SideF);
+        const StationHalf s = GeometryHalf(c.Bx, c.Bz, shape.LastAlongX, shape.SideS);
         const RouteLeg& first = shape.Legs.front();
         const RouteLeg& last = shape.Legs.back();
         const std::string name = std::to_string(c.Ax) + "," + std::to_string(c.Az) + " to " + std::to_string(c.Bx) +
@@ -212,7 +212,7 @@ TEST(StationGeometryTest, TheCrossoverLeadsFromOneTrackToTheOtherOver56)
 
 TEST(StationGeometryTest, StairTowersStandPastThePlatformEndAndNeedTwoLevelsOfRise)
 {
-    const StationHalf up = Half(0, 0, true, 1, 1), down = Half(0, 0, true, 1, -1);
+    const StationHalf up = GeometryHalf(0, 0, true, 1, 1), down = GeometryHalf(0, 0, true, 1, -1);
     const std::vector<std::tuple<const StationHalf*, std::int64_t, std::int64_t>> along{
         {&up, 0, 64},    {&up, 37, 101},  {&up, G::TowerProbeA, 83},
         {&down, 0, -65}, {&down, 37, -102}, {&down, G::TowerProbeA, -84},

@@ -19,7 +19,7 @@ namespace {
 using Core::Worlds::VoxelCoord;
 
 // One network per seed for the process, as the world composition holds one.
-const SubwayNetworkGen& Network(std::uint64_t seed)
+const SubwayNetworkGen& SubwayNetwork(std::uint64_t seed)
 {
     static TestFixtures::SeedMemo<std::unique_ptr<const SubwayNetworkGen>> networks;
     return *networks.Get(
@@ -76,7 +76,7 @@ TEST(SubwayNetworkGenTest, GeometryOfCities)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "seed " << c.Seed << " block " << c.Bx << "," << c.Bz);
-        const SubwayNetworkGen& network = Network(c.Seed);
+        const SubwayNetworkGen& network = SubwayNetwork(c.Seed);
         const SubwayGeomPtr geom = network.GeomFor(c.Bx, c.Bz);
         ASSERT_EQ(geom != nullptr, c.Exists);
         EXPECT_EQ(network.GeomFor(c.Bx, c.Bz), geom) << "memoised";
@@ -93,20 +93,20 @@ TEST(SubwayNetworkGenTest, GeometryOfCities)
             EXPECT_GE(s.StreetY, 1);
     }
     // The anchor by the sea has a rectangle, but its outline reaches a sea region.
-    const SubwayNetworkGen& sea = Network(78);
+    const SubwayNetworkGen& sea = SubwayNetwork(78);
     ASSERT_TRUE(sea.Outdoor().Cities().IsClusterAnchor(-9, -5));
     const Outdoor::CityInfo& city = sea.Outdoor().Cities().GetCity(-9, -5);
     const auto& sites = sea.Outdoor().Cities().GetStations(-9, -5);
     const auto r =
         SubwayNetworkGen::LoopCells(city.CenterX >> 8, city.CenterZ >> 8, sites.empty() ? nullptr : &sites[0]);
     EXPECT_FALSE(sea.RectPerimeterOnLand(r.MinX, r.MinZ, r.MaxX, r.MaxZ));
-    const auto& spawn = Network(77);
+    const auto& spawn = SubwayNetwork(77);
     EXPECT_TRUE(spawn.RectPerimeterOnLand(-3, -7, 3, 3));
 }
 
 TEST(SubwayNetworkGenTest, DerivedMembersOfTheSpawnCitysLoop)
 {
-    const SubwayGeomPtr geom = Network(77).GeomFor(0, 0);
+    const SubwayGeomPtr geom = SubwayNetwork(77).GeomFor(0, 0);
     ASSERT_NE(geom, nullptr);
     EXPECT_EQ(geom->RailY(), -26);
     const auto legs = geom->Legs();
@@ -158,7 +158,7 @@ TEST(SubwayNetworkGenTest, StationColumnsTurnWithTheSide)
 
 TEST(SubwayNetworkGenTest, TheLineRunsClockwiseFromTheNorthWestCorner)
 {
-    const SubwayGeomPtr geom = Network(77).GeomFor(0, 0);
+    const SubwayGeomPtr geom = SubwayNetwork(77).GeomFor(0, 0);
     ASSERT_NE(geom, nullptr);
     const TransitLinePtr line = SubwayNetworkGen::BuildLine(*geom);
     EXPECT_EQ(line->Id, BusLoops::EncodeLineId(0, 0, 0));
@@ -196,7 +196,7 @@ TEST(SubwayNetworkGenTest, TheLineRunsClockwiseFromTheNorthWestCorner)
 
 TEST(SubwayNetworkGenTest, LineByIdIgnoresTheLoopField)
 {
-    const SubwayNetworkGen& network = Network(77);
+    const SubwayNetworkGen& network = SubwayNetwork(77);
     for (const std::int32_t loop : {0, 1, 3, 15}) {
         const TransitLinePtr line = network.LineById(BusLoops::EncodeLineId(0, 0, loop));
         ASSERT_NE(line, nullptr) << loop;
@@ -208,7 +208,7 @@ TEST(SubwayNetworkGenTest, LineByIdIgnoresTheLoopField)
 
 TEST(SubwayNetworkGenTest, LinesNearMeetTheBoundsInclusively)
 {
-    const SubwayNetworkGen& network = Network(77);
+    const SubwayNetworkGen& network = SubwayNetwork(77);
     const std::int64_t id = BusLoops::EncodeLineId(0, 0, 0);
     struct Case {
         std::int64_t X, Z, Radius;
@@ -247,7 +247,7 @@ TEST(SubwayNetworkGenTest, LinesNearMeetTheBoundsInclusively)
 // No structure may stand over a kiosk; the tube itself constrains nothing.
 TEST(SubwayNetworkGenTest, MaxStructureTopForbidsOnlyTheKiosks)
 {
-    const SubwayNetworkGen& network = Network(77);
+    const SubwayNetworkGen& network = SubwayNetwork(77);
     const SubwayGeomPtr geom = network.GeomFor(0, 0);
     ASSERT_NE(geom, nullptr);
     const RailRect kiosk = SubwayNetworkGen::KioskRect((*geom->Stations)[0]);
@@ -276,7 +276,7 @@ TEST(SubwayNetworkGenTest, MaxStructureTopForbidsOnlyTheKiosks)
 
 TEST(SubwayNetworkGenTest, GeomsIntersectingMeetTheBounds)
 {
-    const SubwayNetworkGen& network = Network(77);
+    const SubwayNetworkGen& network = SubwayNetwork(77);
     EXPECT_EQ(network.GeomsIntersecting(968, 968, 1000, 1000).size(), 1u);
     EXPECT_TRUE(network.GeomsIntersecting(969, 0, 1000, 10).empty());
     EXPECT_TRUE(network.GeomsIntersecting(0, 0, 10, 10).size() == 1u) << "inside the loop";
@@ -287,7 +287,7 @@ TEST(SubwayNetworkGenTest, GeomsIntersectingMeetTheBounds)
 // The lowest ground on the outline includes the far corner even off the 16-voxel grid.
 TEST(SubwayNetworkGenTest, SampleMinGroundReachesTheFarCorner)
 {
-    const SubwayNetworkGen& network = Network(77);
+    const SubwayNetworkGen& network = SubwayNetwork(77);
     const auto ground = [&](std::int64_t x, std::int64_t z) { return network.Outdoor().SampleColumn(x, z).Ground; };
     EXPECT_EQ(network.SampleMinGround(500, 700, 500, 700), ground(500, 700));
     // A stretch of slope where the column 17 along lies lower than the two samples before it.
@@ -307,7 +307,7 @@ TEST(SubwayNetworkGenTest, SampleMinGroundReachesTheFarCorner)
 // its north station 64 east of the middle of its side.
 TEST(SubwayNetworkGenTest, MakeStationTakesTheFirstDryShift)
 {
-    const SubwayNetworkGen& network = Network(6);
+    const SubwayNetworkGen& network = SubwayNetwork(6);
     const SubwayGeomPtr geom = network.GeomFor(19, -20);
     ASSERT_NE(geom, nullptr);
     const std::int64_t midX = (geom->RectMinX + geom->RectMaxX) / 2 + 64;
@@ -322,7 +322,7 @@ TEST(SubwayNetworkGenTest, MakeStationTakesTheFirstDryShift)
 // Out at sea every pad is wet: the station keeps shift 0, and its street level is raised to 1.
 TEST(SubwayNetworkGenTest, AStationAtSeaKeepsItsPlaceAndStreetOne)
 {
-    const SubwayNetworkGen& network = Network(77);
+    const SubwayNetworkGen& network = SubwayNetwork(77);
     std::int64_t x = 0;
     bool found = false;
     for (std::int64_t k = 0; k < 4000 && !found; ++k) {

@@ -30,7 +30,8 @@ std::vector<std::int32_t> Tiles(const WfcGrid& grid)
 }
 
 // The tile a one-cell observation draws from the candidate weights at an attempt.
-std::int32_t Draw(const WfcGrid& grid, std::uint64_t seed, int cell, int attempt, std::span<const std::int32_t> weights)
+std::int32_t SolverDraw(const WfcGrid& grid, std::uint64_t seed, int cell, int attempt,
+                        std::span<const std::int32_t> weights)
 {
     DeterministicRng rng(grid.Topology.CellSeed(seed, cell, attempt));
     return rng.WeightedPick(weights);
@@ -60,7 +61,7 @@ TEST(WfcSolverTest, EmptyCellBecomesFallbackAndConstrainsNothing)
         EXPECT_EQ(ids[4], 9);
         // The others are solved as if the centre were absent: one uniform choice, cell 0 first.
         const std::vector<std::int32_t> weights{1, 1};
-        const std::int32_t expected = 1 + Draw(grid, seed, 0, 0, weights);
+        const std::int32_t expected = 1 + SolverDraw(grid, seed, 0, 0, weights);
         for (int c = 0; c < 9; ++c) {
             if (c != 4) {
                 EXPECT_EQ(ids[static_cast<std::size_t>(c)], expected) << "seed " << seed << " cell " << c;
@@ -91,9 +92,9 @@ TEST(WfcSolverTest, EqualCountsObserveTheLowestCellFirst)
     for (std::uint64_t seed = 0; seed < 64; ++seed) {
         WfcGrid grid(set, 3, 1);
         WfcSolver::Solve(set, grid, seed);
-        const std::int32_t first = Draw(grid, seed, 0, 0, weights);
+        const std::int32_t first = SolverDraw(grid, seed, 0, 0, weights);
         EXPECT_EQ(Tiles(grid), std::vector<std::int32_t>(3, 1 + first)) << seed;
-        decisive += first != Draw(grid, seed, 1, 0, weights) || first != Draw(grid, seed, 2, 0, weights);
+        decisive += first != SolverDraw(grid, seed, 1, 0, weights) || first != SolverDraw(grid, seed, 2, 0, weights);
     }
     EXPECT_GT(decisive, 10); // seeds for which another order would give another row
 }
@@ -118,11 +119,12 @@ TEST(WfcSolverTest, FewestTilesLeftIsObservedFirst)
         grid.State.RestrictTo(3, restricted);
         EXPECT_EQ(WfcSolver::Solve(set, grid, seed), (WfcSolveResult{0, 0}));
         const auto ids = Tiles(grid);
-        const std::int32_t chosen = restricted[static_cast<std::size_t>(Draw(grid, seed, 3, 0, restrictedWeights))];
+        const std::int32_t chosen =
+            restricted[static_cast<std::size_t>(SolverDraw(grid, seed, 3, 0, restrictedWeights))];
         EXPECT_EQ(ids[3], chosen) << seed;
         for (std::int32_t id : ids)
             EXPECT_EQ(labelOf(id), labelOf(chosen)) << seed;
-        decisive += labelOf(1 + Draw(grid, seed, 0, 0, allWeights)) != labelOf(chosen);
+        decisive += labelOf(1 + SolverDraw(grid, seed, 0, 0, allWeights)) != labelOf(chosen);
     }
     EXPECT_GT(decisive, 10); // seeds for which observing cell 0 first would give another label
 }
@@ -166,7 +168,7 @@ TEST(WfcSolverTest, FailedAttemptsReseedAndNinthFailureGivesFallback)
         const WfcSolveResult result = WfcSolver::Solve(cycle.Set, cycle.Grid, seed);
         int success = -1;
         for (int attempt = 0; attempt < WfcSolver::MaxAttempts && success < 0; ++attempt)
-            if (Draw(cycle.Grid, seed, 0, attempt, weights) == 2)
+            if (SolverDraw(cycle.Grid, seed, 0, attempt, weights) == 2)
                 success = attempt;
         const auto ids = Tiles(cycle.Grid);
         if (success >= 0) {
@@ -177,7 +179,7 @@ TEST(WfcSolverTest, FailedAttemptsReseedAndNinthFailureGivesFallback)
             // Nine contradictions, never a tenth attempt; then B decides D, and D decides C.
             EXPECT_EQ(result, (WfcSolveResult{9, 1})) << seed;
             EXPECT_EQ(ids[0], 99);
-            const std::int32_t v = Draw(cycle.Grid, seed, 1, 0, weights);
+            const std::int32_t v = SolverDraw(cycle.Grid, seed, 1, 0, weights);
             const std::int32_t swapped[3] = {1, 0, 2};
             EXPECT_EQ(ids, (std::vector<std::int32_t>{99, 20 + v, 30 + swapped[v], 40 + v})) << seed;
             ++fallback;
