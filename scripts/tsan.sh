@@ -30,10 +30,11 @@ tsan_build() {
 
 exe_of() { find "$1/tests" -type f -name "$2" | head -n 1; }
 
-# The selected tests' names, one a line ("Suite.Name").
+# The selected tests' names, one a line ("Suite.Name"), sorted: the release tree's unity batches
+# register the tests in another order than this tree's sources one by one.
 selected_tests() {
   "$@" --gtest_filter="$filter" --gtest_list_tests |
-    awk '/^[^ ]/ { suite = $1 } /^  [^ ]/ { print suite $1 }'
+    awk '/^[^ ]/ { suite = $1 } /^  [^ ]/ { print suite $1 }' | LC_ALL=C sort
 }
 
 # run_shards NAME EXE: runs the selected tests of EXE as $shards processes side by side, each a
