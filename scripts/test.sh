@@ -4,9 +4,9 @@
 # non-zero when any of them fails.
 #
 # Each stage prints "[ci] stage NAME <seconds> s" when it ends. CTest runs twice: every test but the
-# probe runs in parallel (stage ctest), then the probe runs one at a time (stage ctest-probe); that
-# last stage's line and the total are printed just before its summary, which stays the last lines
-# of the output.
+# probe runs (stage ctest), then the probe runs (stage ctest-probe), each in parallel; that last
+# stage's line and the total are printed just before its summary, which stays the last lines of
+# the output.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/build-env.sh
@@ -39,9 +39,10 @@ if [ -d tests/fuzz ]; then
   bash scripts/fuzz.sh || status=1
 fi
 ci_stage ctest ctest --test-dir build --output-on-failure -j "$(nproc)" -LE probe || status=1
-# Probe runs last and one at a time, so that their deadlines never depend on parallel load.
+# Probe runs last, after the other tests' load: most of them wait on the world's clock for a
+# vehicle or a soak and run side by side; those with tight limits run alone (tests/e2e).
 ctest_started=$(date +%s)
-ctest --test-dir build --output-on-failure -L probe 2>&1 | hold_summary ctest-probe
+ctest --test-dir build --output-on-failure -j "$(nproc)" -L probe 2>&1 | hold_summary ctest-probe
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 [ "$status" -eq 0 ] || echo "test.sh: a check above failed" >&2
 exit "$status"
