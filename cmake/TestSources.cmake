@@ -72,12 +72,12 @@ function(kestrelmoor_precompile_common target)
 endfunction()
 
 # kestrelmoor_unity_batches(TARGET): with KESTRELMOOR_UNITY_TESTS on, compiles the target's sources
-# in batches of eight, so the project and framework headers they share are parsed once a batch. A
-# source with definitions of its own (kestrelmoor_define_where_used) is compiled alone, as CMake
-# does with any source that carries its own flags.
+# in batches of eight (cmake/SourceBatches.cmake), so the project and framework headers they share
+# are parsed once a batch. A source with definitions of its own (kestrelmoor_define_where_used) is
+# compiled alone.
 function(kestrelmoor_unity_batches target)
   if(KESTRELMOOR_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    kestrelmoor_batch_sources_later(${target} 8)
   endif()
 endfunction()
 
