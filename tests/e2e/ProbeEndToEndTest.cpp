@@ -736,7 +736,6 @@ void ExpectBoardingServicePasses(BoardingRun run)
     EXPECT_NE(ridden, 0);
     EXPECT_TRUE(released);
     std::size_t at = 0;
-    std::size_t verified = 0, rideCapture = 0;
     for (const std::string& line :
          {"[autoboard] precondition OK - next arrival at '" + run.StopName + "' in ",
           "[autoboard] placing at '" + run.StopName + "'", std::string("[autoboard] position verified - "),
@@ -746,14 +745,12 @@ void ExpectBoardingServicePasses(BoardingRun run)
         const std::size_t found = out.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << out << err;
         at = found;
-        if (line == "[autoboard] position verified - ")
-            verified = found;
-        else if (line == "[client] ride capture saved: ")
-            rideCapture = found;
     }
     // The boarding comes between the verified position and the first ride capture. The approach
     // capture, requested as the doors open, is saved at the end of the frame: when frames are slow
     // the walk-on and the server's ride state can come within that frame's steps, before it.
+    const std::size_t verified = out.find("[autoboard] position verified - ");
+    const std::size_t rideCapture = out.find("[client] ride capture saved: ", verified);
     const std::size_t boarded = out.find("[autoboard] boarded - RideStateMsg confirms the walk-on/alias", verified);
     EXPECT_LT(boarded, rideCapture) << "the boarding before the first ride capture\n" << out;
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "r-a00.bmp"));
