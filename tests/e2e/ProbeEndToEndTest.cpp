@@ -11,15 +11,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 #include <stb_image.h>
 
 #include "client/app/AppEnvironment.hpp"
@@ -33,6 +36,8 @@
 #include "fixtures/ServedTestServer.hpp"
 #include "fixtures/StateDirectory.hpp"
 #include "fixtures/TempDirectory.hpp"
+#include "client/app/WorldConstruction.hpp"
+#include "client/scene/DoorAnimator.hpp"
 #include "client/scene/LiftWorld.hpp"
 #include "protocol/Messages/ActorSnapshotMsg.hpp"
 #include "protocol/Messages/ContactRideMsg.hpp"
@@ -1059,6 +1064,76 @@ TEST(ProbeEndToEndTest, TheStairsProbeWalksDownTheCoreStairOfTheNearestTowerAndO
 TEST(ProbeEndToEndTest, TheStairsProbeWalksInAndUpTheCoreStairOfTheNearestTower)
 {
     ExpectStairsRunPasses("ascend");
+}
+
+// What the stairs walk shows of one room door of the tower: closed before the player came within
+// reach, wide open while the player stood there, and shut again once the player had walked on.
+struct RoomDoorWatch {
+    bool SeenClosedAway = false;
+    bool OpenedNear = false;
+    bool ClosedBehind = false;
+};
+
+// The ascending stairs run walks in at the tower's main door, across the lobby and up the core
+// stair; the room doors on its way open as the player comes near and close behind. Watched every
+// update through the door animator: the doors of the building holding the feet, their panels'
+// openings and the distance from the feet to each door's centre.
+TEST(ProbeEndToEndTest, TheStairsWalkOpensTheTowersRoomDoorsOnItsWayAndTheyCloseBehindIt)
+{
+    TestFixtures::StateDirectory data;
+    TestFixtures::TempDirectory dir;
+    const std::vector<std::string> args =
+        CheapWalkingRun({"--world-seed", "7", "--auto-stairs", "ascend"}, dir.Path() / "s.bmp");
+    std::map<std::tuple<float, float, float, bool>, RoomDoorWatch> watched;
+    std::set<std::int64_t> occupied;
+    std::size_t mostRoomDoors = 0;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const int code = ClientMain::Run(args, [&](GameApp& app) {
+        app.Window().Update.push_back([&](double) {
+            const auto& world = app.Construction().Current();
+            if (!world || !world->Doors || !app.State().WorldBuilt)
+                return;
+            const Scene::DoorAnimator& doors = *world->Doors;
+            const glm::vec3 feet = app.State().Player.Feet;
+            for (const std::int64_t seed : doors.OccupiedBuildings()) {
+                occupied.insert(seed);
+                const std::vector<Scene::DoorInstance>* rooms = doors.CachedInteriorDoors(seed);
+                if (rooms == nullptr)
+                    continue;
+                mostRoomDoors = std::max(mostRoomDoors, rooms->size());
+                for (const Scene::DoorInstance& door : *rooms) {
+                    const auto panel = std::ranges::find_if(doors.Panels(), [&](const Scene::DoorPanel& p) {
+                        return p.Base == door.Base && p.AlongZ == door.AlongZ;
+                    });
+                    if (panel == doors.Panels().end())
+                        continue;
+                    const glm::vec3 d = Scene::DoorAnimator::CentreOf(door) - feet;
+                    const float squared = glm::dot(d, d);
+                    RoomDoorWatch& w = watched[{door.Base.x, door.Base.y, door.Base.z, door.AlongZ}];
+                    if (squared > 100.0f && panel->Open01 == 0.0f && !w.OpenedNear)
+                        w.SeenClosedAway = true;
+                    if (w.SeenClosedAway && squared < 64.0f && panel->Open01 == 1.0f)
+                        w.OpenedNear = true;
+                    if (w.OpenedNear && squared > 100.0f && panel->Open01 == 0.0f)
+                        w.ClosedBehind = true;
+                }
+            }
+        });
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_NE(out.find("[autostairs] PASS - walked the full ascend route (143 waypoints) with 0 head-voxel contacts\n"),
+              std::string::npos)
+        << out << err;
+    // The feet were only ever in the tower, whose 21 storeys have room doors.
+    EXPECT_EQ(occupied.size(), 1u);
+    EXPECT_GT(mostRoomDoors, 21u);
+    int passed = 0;
+    for (const auto& [key, w] : watched)
+        passed += w.OpenedNear && w.ClosedBehind ? 1 : 0;
+    EXPECT_GE(passed, 1) << watched.size() << " room doors drawn";
 }
 
 // The lift run joined to the loopback server in seed 7's world, spawned at (3000, -400), where the

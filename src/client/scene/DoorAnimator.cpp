@@ -13,6 +13,8 @@
 #include "core/Voxels/MaterialRegistry.hpp"
 #include "worldgen/structures/BuildingArchetype.hpp"
 #include "worldgen/structures/BuildingPlacement.hpp"
+#include "worldgen/structures/RoomPlanner.hpp"
+#include "worldgen/structures/StoreyPlan.hpp"
 #include "worldgen/structures/StructurePopulator.hpp"
 
 namespace Kestrelmoor::Client::Scene {
@@ -97,6 +99,12 @@ DoorAnimator::DoorKey DoorAnimator::KeyOf(const DoorInstance& door)
     return {TruncatedCoord(door.Base.x), TruncatedCoord(door.Base.y), TruncatedCoord(door.Base.z), door.AlongZ};
 }
 
+glm::vec3 DoorAnimator::CentreOf(const DoorInstance& door)
+{
+    const float half = static_cast<float>(door.Width) / 2.0f;
+    return door.Base + (door.AlongZ ? glm::vec3(0.0f, 5.0f, half) : glm::vec3(half, 5.0f, 0.0f));
+}
+
 glm::vec3 DoorAnimator::ColorOf(std::uint16_t material)
 {
     const std::uint32_t rgba = Core::Voxels::MaterialRegistry::Get(material).Rgba;
@@ -137,7 +145,7 @@ std::vector<DoorInstance> DoorAnimator::BuildEntrances(std::int64_t zx, std::int
     return doors;
 }
 
-void DoorAnimator::CollectZone(std::int64_t zx, std::int64_t zz, const glm::vec3& /*feet*/)
+void DoorAnimator::CollectZone(std::int64_t zx, std::int64_t zz, const glm::vec3& feet)
 {
     auto it = m_entrances.find({zx, zz});
     if (it == m_entrances.end()) {
@@ -147,14 +155,85 @@ void DoorAnimator::CollectZone(std::int64_t zx, std::int64_t zz, const glm::vec3
         it = m_entrances.emplace(std::make_pair(zx, zz), std::move(doors)).first;
     }
     m_active.insert(m_active.end(), it->second.begin(), it->second.end());
-    // The interior doors of the building holding the feet need the storey plans, which this world
-    // does not generate yet.
+
+    for (const auto& placement : m_structures->GetZoneEntry(zx, zz)->Plan->Placements) {
+        const WorldGen::Structures::BuildingPlacement& p = *placement;
+        if (p.Ruined || !HoldsFeet(p, feet))
+            continue;
+        const std::vector<DoorInstance>& rooms = InteriorDoorsOf(p);
+        m_active.insert(m_active.end(), rooms.begin(), rooms.end());
+        m_occupied.push_back(p.Seed);
+    }
+}
+
+bool DoorAnimator::HoldsFeet(const WorldGen::Structures::BuildingPlacement& placement, const glm::vec3& feet)
+{
+    using WorldGen::Structures::BuildingPlacement;
+    // Doubles hold every float and every voxel coordinate a placement can have exactly.
+    const double x = feet.x;
+    const double y = feet.y;
+    const double z = feet.z;
+    const auto within = [](double v, std::int64_t origin, std::int32_t modules) {
+        return static_cast<double>(origin) <= v &&
+               v < static_cast<double>(origin + std::int64_t{BuildingPlacement::ModuleSize} * modules);
+    };
+    if (!within(x, placement.OriginX, placement.ModulesX) || !within(z, placement.OriginZ, placement.ModulesZ))
+        return false;
+    const std::int64_t ground = placement.GroundY;
+    const std::int64_t top = ground + std::int64_t{placement.StoreyHeight} * placement.Storeys + 1;
+    return static_cast<double>(ground - HeightSlack) <= y && y <= static_cast<double>(top + HeightSlack);
+}
+
+std::vector<DoorInstance> DoorAnimator::BuildInterior(const WorldGen::Structures::BuildingPlacement& placement)
+{
+    std::vector<DoorInstance> doors;
+    const glm::vec3 wood = ColorOf(Core::Voxels::MaterialIds::DoorWood);
+    const std::vector<WorldGen::Structures::StoreyPlan> storeys = WorldGen::Structures::RoomPlanner::Plan(placement);
+    for (std::size_t i = 0; i < storeys.size(); ++i) {
+        const std::int64_t y = std::int64_t{placement.GroundY} + 2 +
+                               static_cast<std::int64_t>(i) * std::int64_t{placement.StoreyHeight};
+        for (const WorldGen::Structures::DoorLayout& spec : storeys[i].Doors) {
+            DoorInstance door;
+            door.Base = glm::vec3(static_cast<float>(placement.OriginX + spec.X), static_cast<float>(y),
+                                  static_cast<float>(placement.OriginZ + spec.Z));
+            door.AlongZ = spec.AlongZ;
+            door.Slide = false;
+            door.Color = wood;
+            door.Width = spec.Width;
+            doors.push_back(door);
+        }
+    }
+    return doors;
+}
+
+const std::vector<DoorInstance>& DoorAnimator::InteriorDoorsOf(const WorldGen::Structures::BuildingPlacement& placement)
+{
+    const std::int64_t seed = placement.Seed;
+    auto it = m_interiors.find(seed);
+    if (it == m_interiors.end())
+        it = m_interiors.emplace(seed, BuildInterior(placement)).first;
+    // The visited building goes to the end of the order; the least recently visited beyond the
+    // cache's size leaves, which is never this one.
+    std::erase(m_interiorOrder, seed);
+    m_interiorOrder.push_back(seed);
+    if (m_interiorOrder.size() > MaxCachedBuildings) {
+        m_interiors.erase(m_interiorOrder.front());
+        m_interiorOrder.erase(m_interiorOrder.begin());
+    }
+    return it->second;
+}
+
+const std::vector<DoorInstance>* DoorAnimator::CachedInteriorDoors(std::int64_t seed) const
+{
+    const auto it = m_interiors.find(seed);
+    return it == m_interiors.end() ? nullptr : &it->second;
 }
 
 void DoorAnimator::Update(const glm::vec3& feet, std::span<const glm::vec3> others, float dt)
 {
     using DoorAnimatorDetail::TruncatedVoxel;
     m_active.clear();
+    m_occupied.clear();
     const std::int64_t zx = FloorDiv(TruncatedVoxel(feet.x), 256);
     const std::int64_t zz = FloorDiv(TruncatedVoxel(feet.z), 256);
     for (std::int64_t dz = -1; dz <= 1; ++dz)
@@ -164,8 +243,7 @@ void DoorAnimator::Update(const glm::vec3& feet, std::span<const glm::vec3> othe
     m_panels.clear();
     const float step = OpenRate * dt;
     for (const DoorInstance& door : m_active) {
-        const float half = static_cast<float>(door.Width) / 2.0f;
-        const glm::vec3 centre = door.Base + (door.AlongZ ? glm::vec3(0.0f, 5.0f, half) : glm::vec3(half, 5.0f, 0.0f));
+        const glm::vec3 centre = CentreOf(door);
         const glm::vec3 toFeet = centre - feet;
         const float feetSquared = glm::dot(toFeet, toFeet);
         if (feetSquared > DrawRangeSquared)

@@ -1,6 +1,7 @@
 #include "client/app/LiftsAndDoors.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,38 @@ TEST(LiftsAndDoorsTest, EveryStepRebuildsTheBarriersOfTheLiftsNearby)
     rig.World->Barrier->Boxes.push_back({0, 0, 0, 0, 0, 0});
     EXPECT_EQ(rig.BoxesOf(lift, arrival + 120.0).size(), floors);
     EXPECT_EQ(count(rig.World->Barrier->Boxes, Physics::BarrierBox{0, 0, 0, 0, 0, 0}), 0);
+}
+
+// Only lifts stand in the player's way: a room door of the building, drawn shut until someone comes
+// near, leaves its doorway open to walk through, so nobody is stopped by a leaf still swinging open.
+TEST(LiftsAndDoorsTest, ClosedRoomDoorsAddNoBarrier)
+{
+    LiftRig rig;
+    rig.World->Doors = std::make_shared<Scene::DoorAnimator>(TestFixtures::DenseTownStructures());
+    const LiftLayout lift = rig.FirstLift();
+    const glm::vec2 front = Scene::LiftWorld::ApertureFront(lift);
+    rig.State.Player.Feet = glm::vec3(front.x, static_cast<float>(lift.BaseY), front.y);
+    rig.Lifts.UpdateLiftsAndDoors(1.0f / 60.0f);
+    const Scene::DoorAnimator& doors = *rig.World->Doors;
+    ASSERT_EQ(doors.OccupiedBuildings().size(), 1u);
+    ASSERT_FALSE(rig.World->Barrier->Boxes.empty());
+    const std::vector<Scene::DoorInstance>* rooms = doors.CachedInteriorDoors(doors.OccupiedBuildings().front());
+    ASSERT_NE(rooms, nullptr);
+    int closed = 0;
+    for (const Scene::DoorInstance& door : *rooms) {
+        const std::optional<float> open = doors.OpennessOf(door);
+        if (open.has_value() && *open > 0.0f)
+            continue;
+        ++closed;
+        const auto x = static_cast<std::int64_t>(door.Base.x);
+        const auto y = static_cast<std::int64_t>(door.Base.y);
+        const auto z = static_cast<std::int64_t>(door.Base.z);
+        for (std::int64_t i = 0; i < door.Width; ++i)
+            for (std::int64_t h = 0; h < 10; ++h)
+                ASSERT_FALSE(rig.World->Barrier->IsSolidAt(door.AlongZ ? x : x + i, y + h, door.AlongZ ? z + i : z))
+                    << door.ToString();
+    }
+    EXPECT_GT(closed, 0);
 }
 
 TEST(LiftsAndDoorsTest, StandingAtALiftDoorOnlineLetsACarBeCalled)
