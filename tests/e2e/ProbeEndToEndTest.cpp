@@ -1075,9 +1075,10 @@ struct RoomDoorWatch {
 };
 
 // The ascending stairs run walks in at the tower's main door, across the lobby and up the core
-// stair; the room doors on its way open as the player comes near and close behind. Watched every
-// update through the door animator: the doors of the building holding the feet, their panels'
-// openings and the distance from the feet to each door's centre.
+// stair to storey 5 (the ground floor at y 8, 20 voxels a storey); the room doors on its way open
+// as the player comes near and close behind. Watched every update through the door animator: the
+// doors of the building holding the feet, their panels' openings and the distance from the feet
+// to each door's centre.
 TEST(ProbeEndToEndTest, TheStairsWalkOpensTheTowersRoomDoorsOnItsWayAndTheyCloseBehindIt)
 {
     TestFixtures::StateDirectory data;
@@ -1130,10 +1131,20 @@ TEST(ProbeEndToEndTest, TheStairsWalkOpensTheTowersRoomDoorsOnItsWayAndTheyClose
     // The feet were only ever in the tower, whose 21 storeys have room doors.
     EXPECT_EQ(occupied.size(), 1u);
     EXPECT_GT(mostRoomDoors, 21u);
-    int passed = 0;
-    for (const auto& [key, w] : watched)
-        passed += w.OpenedNear && w.ClosedBehind ? 1 : 0;
-    EXPECT_GE(passed, 1) << watched.size() << " room doors drawn";
+    // On the ground floor the door from the lobby to the room beside the entrance and the core's
+    // door, then the core's door of each storey climbed.
+    const auto passedAt = [&](float y) {
+        return std::ranges::count_if(watched, [&](const auto& entry) {
+            return std::get<1>(entry.first) == y && entry.second.OpenedNear && entry.second.ClosedBehind;
+        });
+    };
+    for (const float z : {-327.0f, -305.0f}) {
+        const RoomDoorWatch& door = watched[{32.0f, 10.0f, z, true}];
+        EXPECT_TRUE(door.SeenClosedAway && door.OpenedNear && door.ClosedBehind)
+            << "the ground floor's door at z " << z << " (" << watched.size() << " room doors drawn)";
+    }
+    for (const float y : {30.0f, 50.0f, 70.0f, 90.0f})
+        EXPECT_GE(passedAt(y), 1) << "storey at " << y;
 }
 
 // The lift run joined to the loopback server in seed 7's world, spawned at (3000, -400), where the

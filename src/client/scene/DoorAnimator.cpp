@@ -190,8 +190,8 @@ std::vector<DoorInstance> DoorAnimator::BuildInterior(const WorldGen::Structures
     const glm::vec3 wood = ColorOf(Core::Voxels::MaterialIds::DoorWood);
     const std::vector<WorldGen::Structures::StoreyPlan> storeys = WorldGen::Structures::RoomPlanner::Plan(placement);
     for (std::size_t i = 0; i < storeys.size(); ++i) {
-        const std::int64_t y = std::int64_t{placement.GroundY} + 2 +
-                               static_cast<std::int64_t>(i) * std::int64_t{placement.StoreyHeight};
+        const std::int64_t y =
+            std::int64_t{placement.GroundY} + 2 + static_cast<std::int64_t>(i) * std::int64_t{placement.StoreyHeight};
         for (const WorldGen::Structures::DoorLayout& spec : storeys[i].Doors) {
             DoorInstance door;
             door.Base = glm::vec3(static_cast<float>(placement.OriginX + spec.X), static_cast<float>(y),

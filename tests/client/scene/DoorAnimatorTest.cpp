@@ -280,7 +280,8 @@ TEST(DoorAnimatorTest, OnlyTheBuildingThatHoldsTheFeetAddsItsRoomDoors)
         {"three voxels above the roof", FeetInside(b, roof + 3.0f - static_cast<float>(b.GroundY)), false},
         {"two voxels below the ground floor", FeetInside(b, -2.0f), true},
         {"three voxels below the ground floor", FeetInside(b, -3.0f), false},
-        {"a voxel west of the footprint", {static_cast<float>(b.OriginX) - 1.0f, FeetInside(b).y, FeetInside(b).z},
+        {"a voxel west of the footprint",
+         {static_cast<float>(b.OriginX) - 1.0f, FeetInside(b).y, FeetInside(b).z},
          false},
     };
     for (const auto& c : cases) {
@@ -316,7 +317,8 @@ TEST(DoorAnimatorTest, ARoomDoorOpensForThePlayerBesideItAndClosesWhenThePlayerW
     DoorAnimator doors(town);
     const DoorInstance door = doors.InteriorDoorsOf(b).front();
     // Beside the door at floor height: inside the building and within 8 voxels of its centre.
-    const glm::vec3 beside = CentreOf(door) - glm::vec3(0, 4, 0) + (door.AlongZ ? glm::vec3(2, 0, 0) : glm::vec3(0, 0, 2));
+    const glm::vec3 beside =
+        CentreOf(door) - glm::vec3(0, 4, 0) + (door.AlongZ ? glm::vec3(2, 0, 0) : glm::vec3(0, 0, 2));
     ASSERT_TRUE(DoorAnimator::HoldsFeet(b, beside));
     doors.Update(beside, {}, 0.1f);
     ASSERT_NE(PanelAt(doors, door), nullptr);
