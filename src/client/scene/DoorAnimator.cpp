@@ -123,14 +123,15 @@ std::optional<float> DoorAnimator::OpennessOf(const DoorInstance& door) const
     return it == m_openness.end() ? std::nullopt : std::optional<float>(it->second);
 }
 
-std::vector<DoorInstance> DoorAnimator::BuildEntrances(std::int64_t zx, std::int64_t zz) const
+DoorAnimator::ZoneDoors DoorAnimator::BuildZone(std::int64_t zx, std::int64_t zz) const
 {
-    std::vector<DoorInstance> doors;
+    ZoneDoors zone;
     const auto entry = m_structures->GetZoneEntry(zx, zz);
     for (const auto& placement : entry->Plan->Placements) {
         const WorldGen::Structures::BuildingPlacement& p = *placement;
         if (p.Ruined)
             continue;
+        zone.Standing.push_back(placement);
         const WorldGen::Structures::GridPoint local = p.EntranceDoorLocal();
         DoorInstance door;
         door.Base = glm::vec3(static_cast<float>(p.OriginX + local.X), static_cast<float>(std::int64_t{p.GroundY} + 2),
@@ -140,29 +141,31 @@ std::vector<DoorInstance> DoorAnimator::BuildEntrances(std::int64_t zx, std::int
         door.Slide = !DoorAnimatorDetail::HasHingedDoor(p.Archetype);
         door.Color = ColorOf(door.Slide ? p.AccentMaterial : Core::Voxels::MaterialIds::DoorWood);
         door.Width = 5;
-        doors.push_back(door);
+        zone.Entrances.push_back(door);
     }
-    return doors;
+    return zone;
 }
 
 void DoorAnimator::CollectZone(std::int64_t zx, std::int64_t zz, const glm::vec3& feet)
 {
     auto it = m_entrances.find({zx, zz});
     if (it == m_entrances.end()) {
-        std::vector<DoorInstance> doors = BuildEntrances(zx, zz);
+        ZoneDoors zone = BuildZone(zx, zz);
         if (m_entrances.size() > MaxCachedZones)
             m_entrances.clear();
-        it = m_entrances.emplace(std::make_pair(zx, zz), std::move(doors)).first;
+        it = m_entrances.emplace(std::make_pair(zx, zz), std::move(zone)).first;
     }
-    m_active.insert(m_active.end(), it->second.begin(), it->second.end());
+    const ZoneDoors& zone = it->second;
+    m_active.insert(m_active.end(), zone.Entrances.begin(), zone.Entrances.end());
 
-    for (const auto& placement : m_structures->GetZoneEntry(zx, zz)->Plan->Placements) {
-        const WorldGen::Structures::BuildingPlacement& p = *placement;
-        if (p.Ruined || !HoldsFeet(p, feet))
+    // The cell's buildings are kept with its entrances: the structures stage is asked once per cell,
+    // never every step, as a generation worker may hold it while it builds a building.
+    for (const auto& placement : zone.Standing) {
+        if (!HoldsFeet(*placement, feet))
             continue;
-        const std::vector<DoorInstance>& rooms = InteriorDoorsOf(p);
+        const std::vector<DoorInstance>& rooms = InteriorDoorsOf(*placement);
         m_active.insert(m_active.end(), rooms.begin(), rooms.end());
-        m_occupied.push_back(p.Seed);
+        m_occupied.push_back(placement->Seed);
     }
 }
 

@@ -114,12 +114,18 @@ private:
         std::size_t operator()(const DoorKey& key) const;
     };
 
+    // A zone cell's entrance doors and its standing buildings, in plan order.
+    struct ZoneDoors {
+        std::vector<DoorInstance> Entrances;
+        std::vector<std::shared_ptr<const WorldGen::Structures::BuildingPlacement>> Standing;
+    };
+
     static DoorKey KeyOf(const DoorInstance& door);
-    std::vector<DoorInstance> BuildEntrances(std::int64_t zx, std::int64_t zz) const;
+    ZoneDoors BuildZone(std::int64_t zx, std::int64_t zz) const;
     static std::vector<DoorInstance> BuildInterior(const WorldGen::Structures::BuildingPlacement& placement);
 
     std::shared_ptr<const WorldGen::Structures::StructurePopulator> m_structures;
-    std::map<std::pair<std::int64_t, std::int64_t>, std::vector<DoorInstance>> m_entrances;
+    std::map<std::pair<std::int64_t, std::int64_t>, ZoneDoors> m_entrances;
     std::map<std::int64_t, std::vector<DoorInstance>> m_interiors;
     std::vector<std::int64_t> m_interiorOrder;
     std::unordered_map<DoorKey, float, DoorKeyHash> m_openness;
