@@ -21,6 +21,7 @@
 #include "client/menu/MenuLogo.hpp"
 #include "client/state/UtcDateTime.hpp"
 #include "protocol/Messages/ChunkCheckMsg.hpp"
+#include "fixtures/DirectoryBytes.hpp"
 #include "fixtures/ScopedEnv.hpp"
 #include "fixtures/ServedTestServer.hpp"
 #include "fixtures/SmallPregenWorld.hpp"
@@ -204,8 +205,8 @@ TEST(WorldEventsEndToEndTest, TheServersLogoSwitchForcesTheTitleSignOffAndOnAgai
     bool played = false, sawOff = false, sawOnAfterOff = false, placedWhenOff = false;
     int framesAfter = 0;
     testing::internal::CaptureStdout();
-    const std::vector<std::string> args = {"--connect",     served.Address(), "--no-pregen",      "--window-size",
-                                           "320,200",       "--view-distance", "8"};
+    const std::vector<std::string> args = {
+        "--connect", served.Address(), "--no-pregen", "--window-size", "320,200", "--view-distance", "8"};
     const int code = ClientMain::Run(args, [&](GameApp& app) {
         app.Window().Render.push_back([&](double) {
             const MenuLogo& logo = app.Menu().Logo;
@@ -256,8 +257,8 @@ TEST(WorldEventsEndToEndTest, AJoinedRunEndsWithTheSummaryLinesAndKeepsItsCacheA
     served.Start();
 
     testing::internal::CaptureStdout();
-    const std::vector<std::string> args = {"--connect", served.Address(),  "--smoke", "150", "--window-size",
-                                           "320,200",   "--view-distance", "8"};
+    const std::vector<std::string> args = {"--connect",     served.Address(), "--smoke",         "150",
+                                           "--window-size", "320,200",        "--view-distance", "8"};
     const int code = ClientMain::Run(args, {});
     const std::string out = testing::internal::GetCapturedStdout();
     served.Stop();
@@ -291,11 +292,7 @@ TEST(WorldEventsEndToEndTest, AJoinedRunEndsWithTheSummaryLinesAndKeepsItsCacheA
     EXPECT_EQ(served.Server().ScriptPlayed, 1u);
     EXPECT_NE(out.find("[world] same-seed handoff (4242)"), std::string::npos) << out;
     EXPECT_EQ(out.find("[gencache] disabled"), std::string::npos) << out;
-    std::uintmax_t cached = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(data.Root() / "4242" / "gencache"))
-        if (entry.is_regular_file())
-            cached += entry.file_size();
-    EXPECT_GT(cached, 0u);
+    EXPECT_GT(TestFixtures::DirectoryBytes(data.Root() / "4242" / "gencache"), 0u);
 }
 
 } // namespace

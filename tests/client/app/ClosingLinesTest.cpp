@@ -1,7 +1,6 @@
 #include "client/app/ClosingLines.hpp"
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "client/world/GeneratedChunkSource.hpp"
 #include "client/world/TransitPredictor.hpp"
 #include "client/world/VerifiedWorld.hpp"
+#include "fixtures/DirectoryBytes.hpp"
 #include "fixtures/StateDirectory.hpp"
 #include "fixtures/TerrainChunk.hpp"
 
@@ -45,16 +45,6 @@ struct ClosingFixture {
     WorldConstruction Construction{Options, Clock, State};
 };
 
-// Bytes of the files in the seed's generation cache.
-std::uintmax_t CacheBytes(const TestFixtures::StateDirectory& data)
-{
-    std::uintmax_t bytes = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(data.Root() / "77" / "gencache"))
-        if (entry.is_regular_file())
-            bytes += entry.file_size();
-    return bytes;
-}
-
 TEST(ClosingLinesTest, AnOfflineSeededWorldIsFlushedAtClosingAndCountsItsChunks)
 {
     ClosingFixture f({"--world-seed", "77"});
@@ -73,7 +63,8 @@ TEST(ClosingLinesTest, AnOfflineSeededWorldIsFlushedAtClosingAndCountsItsChunks)
     ClosingLines::BeforeProbeResults(false, f.State.TransitClock, f.Construction);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_GT(source->DiskCache()->GetStats().OnDiskBytes, 0);
-    EXPECT_GE(CacheBytes(f.Data), static_cast<std::uintmax_t>(source->DiskCache()->GetStats().OnDiskBytes));
+    EXPECT_GE(TestFixtures::DirectoryBytes(f.Data.Root() / "77" / "gencache"),
+              static_cast<std::uintmax_t>(source->DiskCache()->GetStats().OnDiskBytes));
     // Offline: no verified world, no predictor, no clock log.
     EXPECT_EQ(out, "");
     ASSERT_GE(source->CachedChunkCount(), 3);

@@ -278,8 +278,9 @@ TEST(WorldBootTest, EachWorldGetsItsMapsAndAFreshWaypoint)
 // around (0, 0) of a world.
 std::vector<std::string> BoardsOf(Rendering::DepartureBoardSystem& boards, const World::GeneratedChunkSource& world)
 {
-    const auto frame = [&] { boards.UpdateAndDraw(world, nullptr, glm::mat4(1.0f), glm::vec3(0.0f, 60.0f, 0.0f),
-                                                  0.0, -1, {}); };
+    const auto frame = [&] {
+        boards.UpdateAndDraw(world, nullptr, glm::mat4(1.0f), glm::vec3(0.0f, 60.0f, 0.0f), 0.0, -1, {});
+    };
     frame();
     const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (boards.JobsInFlight() > 0 && std::chrono::steady_clock::now() < until)

@@ -66,7 +66,7 @@ TEST(GenCacheRegistryTest, OneCacheADirectoryWhileAnyOwnerHoldsItThenANewOne)
 // The last owner lets the cache go on another thread (a background task ending) while a new
 // world opens the directory: the open either shares the cache or waits for the close, and never
 // finds the directory locked. What each owner generated is on disk for the next.
-TEST(GenCacheRegistryTest, AnOpenThatMeetsTheLastOwnerClosingWaitsAndFindsEveryChunk)
+TEST(GenCacheRegistryThreadsTest, AnOpenThatMeetsTheLastOwnerClosingWaitsAndFindsEveryChunk)
 {
     TestFixtures::TempDirectory temp;
     const auto dir = temp.Path() / "77";
