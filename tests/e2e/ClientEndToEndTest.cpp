@@ -16,7 +16,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
 // epoxy first: it must come before any GL header, and GLFW includes the system one.
@@ -32,6 +31,7 @@
 #include "client/app/WorldConstruction.hpp"
 #include "client/world/DevPatternWorld.hpp"
 #include "core/LittleEndian.hpp"
+#include "fixtures/DirectoryBytes.hpp"
 #include "fixtures/ServedTestServer.hpp"
 #include "fixtures/StateDirectory.hpp"
 #include "fixtures/TempDirectory.hpp"
@@ -574,17 +574,6 @@ int CountShadowEdges(const Picture& picture, int fromRow)
     return edges;
 }
 
-// Bytes of the files under a generation cache directory.
-std::uintmax_t CachedBytes(const std::filesystem::path& gencache)
-{
-    std::uintmax_t bytes = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(gencache, error))
-        if (entry.is_regular_file())
-            bytes += entry.file_size();
-    return bytes;
-}
-
 // A seeded world seen from a fixed pose at noon: the generated city street between its buildings,
 // with the sun's shadows on the ground, and the same picture from a second run that reads the
 // chunks back from the generation cache the first one wrote.
@@ -600,9 +589,12 @@ TEST(ClientEndToEndTest, ASeededRunFromAFixedPoseShowsGroundBuildingsAndShadowAn
         // The once-a-second scheduler line of a smoke run.
         EXPECT_NE(run->Out.find("[sched] q "), std::string::npos) << run->Out;
         EXPECT_NE(run->Out.find("[budget] VRAM residency "), std::string::npos) << run->Out;
+        // An offline world's source is the generated one: the exit line counts its chunks.
+        const std::regex exitLine(R"(\[client\] GC memory at exit: \d+\.\d MB \([1-9]\d* chunks cached\)\n)");
+        EXPECT_TRUE(std::regex_search(run->Out, exitLine)) << run->Out;
     }
     // The first run filled the seed's generation cache, which the second one read back.
-    EXPECT_GT(CachedBytes(dir.Path() / "data-client" / "7" / "gencache"), 0u);
+    EXPECT_GT(TestFixtures::DirectoryBytes(dir.Path() / "data-client" / "7" / "gencache"), 0u);
     const Picture a = Picture::Read(dir.Path() / "first.bmp");
     const Picture b = Picture::Read(dir.Path() / "second.bmp");
     ASSERT_EQ(a.Width, 480);

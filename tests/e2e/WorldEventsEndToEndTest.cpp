@@ -2,8 +2,11 @@
 // welcome: chat lines, a forced teleport, a god grant and its revocation, an implausible and a
 // plausible time change, the logo switch and the details of an NPC. The lines, toasts and state
 // they leave are read when the smoke run closes the window.
+#include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -11,10 +14,15 @@
 
 #include "ScriptFile.hpp"
 #include "TestServer.hpp"
+#include "client/app/AppEnvironment.hpp"
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
 #include "client/app/JoinedServers.hpp"
+#include "client/menu/MenuLogo.hpp"
 #include "client/state/UtcDateTime.hpp"
+#include "protocol/Messages/ChunkCheckMsg.hpp"
+#include "fixtures/DirectoryBytes.hpp"
+#include "fixtures/ScopedEnv.hpp"
 #include "fixtures/ServedTestServer.hpp"
 #include "fixtures/SmallPregenWorld.hpp"
 #include "fixtures/StateDirectory.hpp"
@@ -43,6 +51,18 @@ TestServer::TestServerConfig EventsServer()
     return config;
 }
 
+// Gives the served server a script (before it starts); false with the parse error reported.
+bool Script(TestFixtures::ServedTestServer& served, std::string_view text)
+{
+    auto script = TestServer::ParseScript(text);
+    if (const auto* error = std::get_if<TestServer::ScriptError>(&script)) {
+        ADD_FAILURE() << "script line " << error->Line << ": " << error->Message;
+        return false;
+    }
+    served.Server().SetScript(std::get<std::vector<TestServer::ScriptedMessage>>(std::move(script)));
+    return true;
+}
+
 struct EventsSeen {
     std::vector<std::string> Chat;
     std::vector<bool> System;
@@ -50,8 +70,7 @@ struct EventsSeen {
     float FeetX = 0, FeetZ = 0;
     std::int32_t FlyMode = -1;
     bool Grant = true;
-    bool LogoForced = false;
-    bool LogoVisible = true;
+    bool LogoForced = true;
     bool CardOpen = false;
 };
 
@@ -59,10 +78,7 @@ TEST(WorldEventsEndToEndTest, ScriptedEventsReachTheChatToastsAndPlayer)
 {
     TestFixtures::StateDirectory data;
     TestFixtures::ServedTestServer served(EventsServer());
-    auto script = TestServer::ParseScript(EventsScript);
-    ASSERT_TRUE(std::holds_alternative<std::vector<TestServer::ScriptedMessage>>(script))
-        << std::get<TestServer::ScriptError>(script).Message;
-    served.Server().SetScript(std::get<std::vector<TestServer::ScriptedMessage>>(std::move(script)));
+    ASSERT_TRUE(Script(served, EventsScript));
     served.Start();
 
     EventsSeen seen;
@@ -85,8 +101,7 @@ TEST(WorldEventsEndToEndTest, ScriptedEventsReachTheChatToastsAndPlayer)
             seen.FeetZ = state.Player.Feet.z;
             seen.FlyMode = state.Player.FlyMode;
             seen.Grant = state.ServerGodGrant;
-            seen.LogoForced = state.LogoForced;
-            seen.LogoVisible = state.LogoVisible;
+            seen.LogoForced = app.Menu().Logo.ForcedVisible.has_value();
             seen.CardOpen = state.Talk.CardOpen();
         });
     });
@@ -113,12 +128,13 @@ TEST(WorldEventsEndToEndTest, ScriptedEventsReachTheChatToastsAndPlayer)
     // The revocation dropped the --god level.
     EXPECT_EQ(seen.FlyMode, 0);
     EXPECT_FALSE(seen.Grant);
-    EXPECT_TRUE(seen.LogoForced);
-    EXPECT_FALSE(seen.LogoVisible);
+    // A scripted run has no title menu, so no sign for the logo switch to force.
+    EXPECT_FALSE(seen.LogoForced);
     EXPECT_TRUE(seen.CardOpen);
     EXPECT_NE(out.find("[time] ignored implausible TimeChangeMsg (1000 -> 100000 over 150 ms)"), std::string::npos)
         << out;
-    EXPECT_NE(out.find("[logo] admin forced world logo OFF"), std::string::npos) << out;
+    EXPECT_NE(out.find("[logo] admin world logo OFF ignored - no title menu yet\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[logo] admin forced world logo"), std::string::npos) << out;
 }
 
 // A run that is not scripted opens the title menu, and PLAY joins a server whose spawn lies inside
@@ -175,6 +191,108 @@ TEST(WorldEventsEndToEndTest, AGentleJoinFlightFliesFromTheStationOverlookToTheP
     EXPECT_TRUE(midFlight) << out;
     EXPECT_TRUE(landed) << out;
     EXPECT_NE(out.find("mid-flight capture saved: "), std::string::npos) << out;
+}
+
+// Joined from the title menu, the server switches the world logo off and on again: the menu's
+// sign follows each switch, and the server played both.
+TEST(WorldEventsEndToEndTest, TheServersLogoSwitchForcesTheTitleSignOffAndOnAgain)
+{
+    TestFixtures::StateDirectory data;
+    TestFixtures::ServedTestServer served(EventsServer());
+    ASSERT_TRUE(Script(served, "1500 LogoVisibilityMsg Visible=False\n3000 LogoVisibilityMsg Visible=True\n"));
+    served.Start();
+
+    bool played = false, sawOff = false, sawOnAfterOff = false, placedWhenOff = false;
+    int framesAfter = 0;
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> args = {
+        "--connect", served.Address(), "--no-pregen", "--window-size", "320,200", "--view-distance", "8"};
+    const int code = ClientMain::Run(args, [&](GameApp& app) {
+        app.Window().Render.push_back([&](double) {
+            const MenuLogo& logo = app.Menu().Logo;
+            // PLAY, once the title menu shows its sign over the backdrop.
+            if (!played && app.State().WorldBuilt && app.Menu().Phase() == MenuPhase::Title && logo.Placed) {
+                played = true;
+                app.MenuBeginConnect();
+            }
+            if (logo.ForcedVisible == false && !sawOff) {
+                sawOff = true;
+                placedWhenOff = logo.Placed;
+            }
+            if (sawOff && logo.ForcedVisible == true)
+                sawOnAfterOff = true;
+            if ((sawOnAfterOff && ++framesAfter > 3) || app.ClockSeconds() > 240.0)
+                app.Window().Close();
+        });
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    served.Stop();
+
+    ASSERT_EQ(code, 0) << out;
+    ASSERT_TRUE(played) << out;
+    EXPECT_EQ(served.Server().ScriptPlayed, 2u);
+    EXPECT_TRUE(sawOff) << out;
+    EXPECT_TRUE(placedWhenOff);
+    EXPECT_TRUE(sawOnAfterOff) << out;
+    const auto off = out.find("[logo] admin forced world logo OFF\n");
+    const auto on = out.find("[logo] admin forced world logo ON\n");
+    ASSERT_NE(off, std::string::npos) << out;
+    ASSERT_NE(on, std::string::npos) << out;
+    EXPECT_LT(off, on);
+    EXPECT_EQ(out.find("ignored - no title menu yet"), std::string::npos) << out;
+}
+
+// At the close of a joined run with the clock log on, the log holds the clock summary, the chunk
+// verification and the transit prediction, in that order before the memory line; the chunks the
+// verification counts are those the server received. The server welcomes a second time to its
+// seed meanwhile: the rebuilt world keeps its generation cache, and the cache is on disk at the end.
+TEST(WorldEventsEndToEndTest, AJoinedRunEndsWithTheSummaryLinesAndKeepsItsCacheAcrossAReWelcome)
+{
+    TestFixtures::StateDirectory data;
+    TestFixtures::ScopedEnv clockLog("KESTRELMOOR_CLOCKLOG", "1");
+    // The switches are read once per process (CTest runs each case alone).
+    ASSERT_TRUE(AppEnvironment::Process().ClockLog) << "the environment was read before this test set its switch";
+    TestFixtures::ServedTestServer served(EventsServer(), std::chrono::milliseconds(500));
+    ASSERT_TRUE(Script(served, "1000 WelcomeMsg Seed=4242 ActorId=1 SpawnX=8 SpawnY=40 SpawnZ=8\n"));
+    served.Start();
+
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> args = {"--connect",     served.Address(), "--smoke",         "150",
+                                           "--window-size", "320,200",        "--view-distance", "8"};
+    const int code = ClientMain::Run(args, {});
+    const std::string out = testing::internal::GetCapturedStdout();
+    served.Stop();
+    ASSERT_EQ(code, 0) << out;
+
+    const std::regex summary(R"(\[clocklog\] SUMMARY backSteps=\d+ worstBackStep=-?\d+\.\d{3}t \(-?\d+\.\dms\) )"
+                             R"(interpBackSteps=\d+ worstInterpBackStep=-?\d+\.\d{3}t\n)");
+    const std::regex verification(R"(\[client\] chunk verification: (\d+) checked, (\d+) corrected\n)");
+    const std::regex prediction(R"(\[client\] transit prediction: \d+ vehicles, divergence [^\n]+\n)");
+    const std::regex memory(R"(\[client\] GC memory at exit: \d+\.\d MB\n)");
+    std::smatch s, v, p, m;
+    ASSERT_TRUE(std::regex_search(out, s, summary)) << out;
+    ASSERT_TRUE(std::regex_search(out, v, verification)) << out;
+    ASSERT_TRUE(std::regex_search(out, p, prediction)) << out;
+    ASSERT_TRUE(std::regex_search(out, m, memory)) << out;
+    EXPECT_LT(s.position(), v.position());
+    EXPECT_LT(v.position(), p.position());
+    EXPECT_LT(p.position(), m.position());
+
+    // The server's side: it received the checks of at most the chunks the client counts (the last
+    // may be under way when the connection closes), and at least some.
+    std::size_t received = 0;
+    for (const auto& check : served.Server().ReceivedOf<Protocol::Messages::ChunkCheckMsg>())
+        received += check.Entries.size();
+    const std::size_t checked = std::stoul(v[1].str());
+    EXPECT_GT(received, 0u) << out;
+    EXPECT_LE(received, checked) << out;
+    EXPECT_EQ(v[2].str(), "0");
+
+    // The second welcome rebuilt the world over the open cache.
+    EXPECT_EQ(served.Server().ScriptPlayed, 1u);
+    EXPECT_NE(out.find("[world] same-seed handoff (4242)"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[gencache] disabled"), std::string::npos) << out;
+    EXPECT_GT(TestFixtures::DirectoryBytes(data.Root() / "4242" / "gencache"), 0u);
 }
 
 } // namespace

@@ -115,9 +115,6 @@ struct AppState {
     // The online teleport waiting for the server's verdict: the god verbs start it; a verdict, a
     // forced teleport or a world build ends it.
     std::optional<Physics::TeleportMonitor> PendingTeleport;
-    // The administrator forced the world logo on or off.
-    bool LogoForced = false;
-    bool LogoVisible = false;
     // The follow camera's actor (0 until chosen, then for the run), the upper-cased details line
     // the server gave for it, and when those details may be asked for again.
     std::int64_t FollowTargetId = 0;

@@ -25,6 +25,7 @@
 #include "client/world/VerifiedWorld.hpp"
 #include "client/world/WorkPriority.hpp"
 #include "core/IntMath.hpp"
+#include "core/Log.hpp"
 #include "core/Worlds/VoxelCoord.hpp"
 #include "protocol/Messages/ChunkCheckMsg.hpp"
 #include "protocol/Messages/MoveIntentMsg.hpp"
@@ -135,6 +136,12 @@ void FixedStep::FixedUpdate(float dt)
     MoveInput input = m_input ? m_input(dt) : ReadKeys(m_keys);
     if (m_options.AutoFly)
         input.Movement = {0.0f, 1.0f};
+    if (m_clockHopOn && m_options.AutoFly && m_options.Online() && m_state.TransitClock.IsSynced()) {
+        if (const std::optional<ClockHop::Hop> hop = m_clockHop.Tick(dt)) {
+            m_state.Player.TeleportTo(m_state.Player.Feet + hop->Offset);
+            Core::LogLine("clocklog", ClockHop::LogText(*hop));
+        }
+    }
     if (m_vehicles != nullptr)
         m_vehicles->UpdateNearbyFlags();
     MovePlayer(input, dt);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "client/app/ClockHop.hpp"
 #include "core/Worlds/ChunkCoord.hpp"
 
 namespace Kestrelmoor::Client {
@@ -91,6 +92,10 @@ public:
         m_vehicles = vehicles;
         m_lifts = lifts;
     }
+    // The clock hop test (the transit-clock log's switch): with --auto-fly online and the clock
+    // synced, the player hops 3,000 voxels every 2.5 s. Off until switched on.
+    void UseClockHop(bool enabled) { m_clockHopOn = enabled; }
+    const ClockHop& Hops() const { return m_clockHop; }
     // The menu's slot, run in every step with a world right after the transit clock advanced.
     using MenuSlot = std::function<void()>;
     void UseMenu(MenuSlot menu) { m_menu = std::move(menu); }
@@ -146,6 +151,8 @@ private:
     std::vector<Core::Worlds::ChunkCoord> m_missing;
     double m_accumulator = 0.0;
     double m_stepTime = 0.0;
+    ClockHop m_clockHop;
+    bool m_clockHopOn = false;
 };
 
 } // namespace Kestrelmoor::Client

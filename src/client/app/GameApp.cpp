@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "client/app/ClosingLines.hpp"
 #include "client/app/GroundHeight.hpp"
 #include "client/app/HudComposition.hpp"
 #include "client/app/RetentionBudgets.hpp"
@@ -39,10 +40,10 @@ GameWindow::Settings WindowSettings(const ClientOptions& options, const AppSetti
     return settings;
 }
 
-void LogHeapMemory(std::string_view when)
+void LogHeapMemory(std::string_view when, std::string_view suffix = {})
 {
     const double megabytes = static_cast<double>(Platform::ProcessMemory::HeapBytesInUse()) / (1024.0 * 1024.0);
-    Core::LogLine("client", fmt::format("GC memory at {}: {:.1f} MB", when, megabytes));
+    Core::LogLine("client", fmt::format("GC memory at {}: {:.1f} MB{}", when, megabytes, suffix));
 }
 
 } // namespace
@@ -369,6 +370,7 @@ GameApp::GameApp(ClientOptions options)
         m_connect.MenuFixedStep(sweeping);
     });
     m_fixedStep.UseHeldInput([this](float dt) { m_menuInput.PollRepeatInput(dt); });
+    m_fixedStep.UseClockHop(Environment().ClockLog);
     // The world time given on the command line starts the scene's clock.
     if (m_options.TimeTicks)
         m_state.Scene.SetSimTimeTicks(*m_options.TimeTicks);
@@ -477,6 +479,7 @@ GameApp::GameApp(ClientOptions options)
             },
     });
     m_boot.Events().UseProbeStatus(&m_probes.Status());
+    m_boot.Events().UseMenuLogo(&m_menu.Logo);
     m_boot.Quests().UseReleaseMouse([this] { m_input.Camera().CaptureMouse(false); });
     m_boot.Quests().UseSaveSelection(
         [this](const Scene::QuestActiveSelection& selection) { m_settings.SaveQuestSelection(selection); });
@@ -634,9 +637,10 @@ void GameApp::OnClosing()
 {
     m_settings.RememberWindowSize(m_window.Size());
     m_pregen.OnClosing();
+    ClosingLines::BeforeProbeResults(Environment().ClockLog, m_state.TransitClock, m_worldConstruction);
     m_probes.OnClosing(m_captures);
     m_watchdog.Stop();
-    LogHeapMemory("exit");
+    LogHeapMemory("exit", ClosingLines::CachedChunksSuffix(m_worldConstruction.Current().get()));
     // The touch connection, then the maps' tile builders and textures while the context is current.
     m_input.DisposeTouch();
     m_map.Dispose();

@@ -176,6 +176,9 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
         m_predictor->FreightWindows = m_state.TimeScale;
     }
     if (m_boards != nullptr) {
+        // The boards and their names follow the world (another seed, or the same one under another
+        // border).
+        m_boards->ForgetWorld();
         m_boards->SetBorder(m_state.Border.CentreX, m_state.Border.CentreZ, m_state.Border.Radius);
         m_boards->SetTimeScale(m_state.TimeScale);
     }

@@ -14,6 +14,7 @@
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
 #include "client/map/WorldClockMath.hpp"
+#include "client/menu/MenuLogo.hpp"
 #include "client/probes/ProbeStatus.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "client/world/TransitPredictor.hpp"
@@ -213,9 +214,17 @@ void WorldEvents::OnTimeChange(const TimeChangeMsg& message)
 
 void WorldEvents::OnLogoVisibility(const LogoVisibilityMsg& message)
 {
-    m_state.LogoForced = true;
-    m_state.LogoVisible = message.Visible;
-    Core::LogLine("logo", fmt::format("admin forced world logo {}", message.Visible ? "ON" : "OFF"));
+    const char* const state = message.Visible ? "ON" : "OFF";
+    if (m_logo == nullptr || !m_logo->Placed) {
+        // Said once: a server may repeat the switch to every joining player.
+        if (!m_logoIgnoredLogged) {
+            m_logoIgnoredLogged = true;
+            Core::LogLine("logo", fmt::format("admin world logo {} ignored - no title menu yet", state));
+        }
+        return;
+    }
+    m_logo->ForcedVisible = message.Visible;
+    Core::LogLine("logo", fmt::format("admin forced world logo {}", state));
 }
 
 void WorldEvents::OnForceTeleport(const ForceTeleportMsg& message)

@@ -30,6 +30,7 @@ namespace Kestrelmoor::Client {
 
 struct AppEnvironment;
 struct AppState;
+class MenuLogo;
 struct BuiltWorld;
 struct ClientOptions;
 class AppClock;
@@ -61,6 +62,9 @@ public:
     void UseNow(std::function<double()> now) { m_now = std::move(now); }
     // The probe panel the follow camera reports on (none: nothing is shown).
     void UseProbeStatus(Probes::ProbeStatus* status) { m_probeStatus = status; }
+    // The title menu's voxel sign, which the server's logo switch forces on or off. Until the menu
+    // has placed it (a run without the title menu never does) the switch is ignored.
+    void UseMenuLogo(MenuLogo* logo) { m_logo = logo; }
 
     // The chunks a correction of `chunk` re-meshes, in order: itself, then +X, -X, +Y, -Y, +Z, -Z.
     static std::array<Core::Worlds::ChunkCoord, 7> RemeshOrder(const Core::Worlds::ChunkCoord& chunk);
@@ -116,6 +120,8 @@ private:
     std::function<double()> m_now;
     TalkRequest m_talk;
     Probes::ProbeStatus* m_probeStatus = nullptr;
+    MenuLogo* m_logo = nullptr;
+    bool m_logoIgnoredLogged = false;
     std::vector<Protocol::Messages::ActorState> m_keptScratch;
     double m_stallStart = -1.0;
     bool m_stallLogged = false;

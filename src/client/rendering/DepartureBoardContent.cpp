@@ -204,10 +204,14 @@ std::string DepartureBoardSystem::DestinationName(const Networks& networks, cons
         if (const auto it = m_destinationCache.find(key); it != m_destinationCache.end())
             return it->second;
     }
-    m_jobs.Enqueue({"dest", {route.Id, direction, 0}}, [this, rail = networks.Rail, route, direction] {
+    m_jobs.Enqueue({"dest", {route.Id, direction, 0}}, [this, rail = networks.Rail, route, direction,
+                                                        epoch = m_epoch.load()] {
         const std::string name = ResolveDestination(rail.get(), route, direction);
         {
             std::lock_guard guard(m_cacheLock);
+            // A name of a world forgotten meanwhile would label the next world's trains.
+            if (epoch != m_epoch.load())
+                return;
             m_destinationCache[{route.Id, direction}] = name;
         }
         Core::LogLine(DepartureBoardSystem::LogTag,
@@ -228,7 +232,8 @@ std::string DepartureBoardSystem::CallingAtLine(const Networks& networks, const 
             return it->second;
     }
     m_jobs.Enqueue({"calling", {unit.Route.Id, stop, direction}},
-                   [this, rail = networks.Rail, route = unit.Route, train = unit.Train, stop, direction] {
+                   [this, rail = networks.Rail, route = unit.Route, train = unit.Train, stop, direction,
+                    epoch = m_epoch.load()] {
                        std::vector<std::string> names;
                        if (rail && train) {
                            const auto stopArcs = train->StopArcs();
@@ -250,7 +255,8 @@ std::string DepartureBoardSystem::CallingAtLine(const Networks& networks, const 
                        if (!names.empty())
                            text += " TERMINATING AT " + destination + ".";
                        std::lock_guard guard(m_cacheLock);
-                       m_callingCache[{route.Id, stop, direction}] = std::move(text);
+                       if (epoch == m_epoch.load())
+                           m_callingCache[{route.Id, stop, direction}] = std::move(text);
                    });
     return "SERVICE TO " + DestinationName(networks, unit.Route, direction) + ".";
 }

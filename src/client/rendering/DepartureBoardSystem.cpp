@@ -96,7 +96,10 @@ void DepartureBoardSystem::UpdateAndDraw(const Networks& networks, const World::
             m_loggedActive = true;
             Core::LogLine(DepartureBoardSystem::LogTag, fmt::format("system active, first discovery at ({},{})", x, z));
         }
-        m_jobs.Enqueue({"discover", {}}, [this, networks, x, z] { Discover(networks, x, z); });
+        // Keyed by the world, so an old world's discovery still running holds up no new one.
+        const std::uint64_t epoch = m_epoch.load();
+        m_jobs.Enqueue({"discover", {static_cast<std::int64_t>(epoch), 0, 0}},
+                       [this, networks, x, z, epoch] { DiscoverFor(networks, x, z, epoch); });
         Prune(x, z);
     }
     TakePending();
@@ -192,18 +195,21 @@ void DepartureBoardSystem::TakePending()
     }
 }
 
-void DepartureBoardSystem::Publish(BoardPtr board)
+void DepartureBoardSystem::Publish(BoardPtr board, std::uint64_t epoch)
 {
-    {
-        std::lock_guard guard(m_knownLock);
-        if (!m_known.emplace(board->Key, board).second)
-            return;
-    }
-    std::lock_guard guard(m_pendingLock);
+    // Both locks at once: a ForgetWorld between the two steps would leave the board pending.
+    std::scoped_lock guard(m_knownLock, m_pendingLock);
+    if (epoch != m_epoch.load() || !m_known.emplace(board->Key, board).second)
+        return;
     m_pending.push_back(std::move(board));
 }
 
 void DepartureBoardSystem::Discover(const Networks& networks, std::int64_t x, std::int64_t z)
+{
+    DiscoverFor(networks, x, z, m_epoch.load());
+}
+
+void DepartureBoardSystem::DiscoverFor(const Networks& networks, std::int64_t x, std::int64_t z, std::uint64_t epoch)
 {
     std::vector<Simulation::RailStation> stations;
     if (networks.Rail)
@@ -245,7 +251,7 @@ void DepartureBoardSystem::Discover(const Networks& networks, std::int64_t x, st
         board->Name = HudText::UpperAscii(station.Name);
         board->NoServiceInBorder = !inside;
         PlaceRail(*board, station.Platform, *axis->Waypoints);
-        Publish(std::move(board));
+        Publish(std::move(board), epoch);
     }
 
     for (const WorldGen::Transit::TransitLinePtr& line : lines) {
@@ -270,7 +276,7 @@ void DepartureBoardSystem::Discover(const Networks& networks, std::int64_t x, st
             board->StopIndex = static_cast<std::int32_t>(i);
             board->Name = HudText::UpperAscii(line->Name);
             PlaceMetro(*board, stop, *line->Waypoints);
-            Publish(std::move(board));
+            Publish(std::move(board), epoch);
         }
     }
 }
@@ -299,6 +305,27 @@ void DepartureBoardSystem::DeleteTexture(Board& board)
     if (m_gpu)
         m_gpu->DeleteTexture(board);
     board.Texture = 0;
+}
+
+void DepartureBoardSystem::ForgetWorld()
+{
+    {
+        std::scoped_lock guard(m_knownLock, m_pendingLock, m_cacheLock);
+        m_epoch.fetch_add(1);
+        m_known.clear();
+        m_pending.clear();
+        m_destinationCache.clear();
+        m_callingCache.clear();
+    }
+    for (auto& [key, board] : m_boards)
+        DeleteTexture(*board);
+    m_boards.clear();
+    m_stopIndexCache.clear();
+    m_drawnLastFrame = 0;
+    m_lastCensusCount = -1;
+    // The new world's boards are looked for at its first frame.
+    m_nextDiscovery = std::numeric_limits<double>::lowest();
+    m_nextCensus = std::numeric_limits<double>::lowest();
 }
 
 void DepartureBoardSystem::Dispose()

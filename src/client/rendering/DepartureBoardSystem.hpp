@@ -163,6 +163,12 @@ public:
                        const glm::mat4& viewProjection, const glm::vec3& eye, double now, std::int64_t simTicks,
                        const SolidTest& solid);
 
+    // Another world was built: its boards, station and line names and stop indices belong to the
+    // old one. Drops every board (deleting its texture) and every cached name, and makes the
+    // results of the old world's jobs still in flight land nowhere; the next frame discovers the
+    // boards of the world it is given.
+    void ForgetWorld();
+
     // Stops the job queue after its current job, deletes every board texture and the drawing
     // resources. Safe twice.
     void Dispose();
@@ -228,14 +234,17 @@ private:
 
     explicit DepartureBoardSystem(std::unique_ptr<DepartureBoardGpu> gpu);
 
+    // Discovery for the world of `epoch`: a discovery that outlives its world publishes nothing.
+    void DiscoverFor(const Networks& networks, std::int64_t x, std::int64_t z, std::uint64_t epoch);
     void TakePending();
     void BuildRailContent(Board& board, const Networks& networks, std::int64_t simTicks);
     void BuildSubwayContent(Board& board, std::int64_t simTicks);
     // The terminal's name as the destination job finds it (no cache, no job).
     std::string ResolveDestination(const WorldGen::Transit::IRailNetwork* rail, const Simulation::RailRoute& route,
                                    std::int32_t direction) const;
-    // Adds the board to the known boards and, when its key was still free, to the pending ones.
-    void Publish(BoardPtr board);
+    // Adds the board to the known boards and, when its key was still free, to the pending ones;
+    // nothing when its world (`epoch`) has been forgotten since.
+    void Publish(BoardPtr board, std::uint64_t epoch);
     void Census(double now, const std::string& nearestKey, double nearestDistance, const glm::vec3& eye);
     void DeleteTexture(Board& board);
 
@@ -258,6 +267,9 @@ private:
     std::map<CallingKey, std::string> m_callingCache;
 
     BoardJobQueue m_jobs;
+    // The world the boards and caches belong to, counted up by ForgetWorld while it holds the
+    // known, pending and cache locks; a job's result is kept only under the epoch it started in.
+    std::atomic<std::uint64_t> m_epoch{0};
 
     // Written by the render thread, read by the discovery job.
     std::atomic<std::int64_t> m_borderCentreX{0};

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "client/state/ClientStateDir.hpp"
+#include "client/world/GenCacheRegistry.hpp"
 #include "core/Errors.hpp"
 #include "core/Log.hpp"
 #include "core/Voxels/MaterialRegistry.hpp"
@@ -49,8 +50,8 @@ GeneratedChunkSource::GeneratedChunkSource(std::uint64_t seed, std::int32_t keep
 {
     if (!m_generator)
         return;
-    m_diskCache = Core::Worlds::GenChunkCache::MaybeCreate(
-        CacheParentDir(seed), seed, cacheOptions, [](const std::string& line) { Core::LogLine("gencache", line); });
+    m_diskCache = GenCacheRegistry::Open(CacheParentDir(seed), seed, cacheOptions,
+                                         [](const std::string& line) { Core::LogLine("gencache", line); });
 }
 
 std::filesystem::path GeneratedChunkSource::CacheParentDir(std::uint64_t seed)

@@ -48,7 +48,8 @@ public:
     // The composed world, handed on to the far vista, the map and the boards.
     const WorldGen::Generation::StandardWorld::Parts& Parts() const { return m_parts; }
     const std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld>& Outdoor() const { return m_parts.Outdoor; }
-    // The generation cache, or null when it is switched off or could not be opened.
+    // The generation cache, or null when it is switched off or could not be opened. Every source
+    // of the seed in this process shares it (GenCacheRegistry).
     Core::Worlds::GenChunkCache* DiskCache() const { return m_diskCache.get(); }
     BoundedChunkCache& Cache() { return m_cache; }
     std::int64_t CachedChunkCount() const { return m_cache.Count(); }
@@ -75,7 +76,7 @@ private:
     WorldGen::Generation::StandardWorld::Parts m_parts;
     Generator m_generator;
     BoundedChunkCache m_cache;
-    std::unique_ptr<Core::Worlds::GenChunkCache> m_diskCache;
+    std::shared_ptr<Core::Worlds::GenChunkCache> m_diskCache;
 };
 
 } // namespace Kestrelmoor::Client::World

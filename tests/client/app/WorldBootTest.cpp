@@ -2,15 +2,20 @@
 #include "client/world/GeneratedChunkSource.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <variant>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <gtest/gtest.h>
 
+#include "ScriptFile.hpp"
 #include "TestServer.hpp"
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
@@ -25,6 +30,7 @@
 #include "client/app/WorldConstruction.hpp"
 #include "client/map/MapTileRasterizer.hpp"
 #include "client/map/MapTileSources.hpp"
+#include "client/rendering/DepartureBoardSystem.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "client/scene/DoorAnimator.hpp"
 #include "client/scene/LiftWorld.hpp"
@@ -268,6 +274,50 @@ TEST(WorldBootTest, EachWorldGetsItsMapsAndAFreshWaypoint)
               MapTileRasterizer::SurfaceColorOf(Core::Voxels::MaterialIds::Stone));
 }
 
+// The departure boards' names and keys, once the system has discovered and taken in the boards
+// around (0, 0) of a world.
+std::vector<std::string> BoardsOf(Rendering::DepartureBoardSystem& boards, const World::GeneratedChunkSource& world)
+{
+    const auto frame = [&] {
+        boards.UpdateAndDraw(world, nullptr, glm::mat4(1.0f), glm::vec3(0.0f, 60.0f, 0.0f), 0.0, -1, {});
+    };
+    frame();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (boards.JobsInFlight() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_EQ(boards.JobsInFlight(), 0u) << "the discovery job did not end";
+    frame();
+    std::vector<std::string> shown;
+    for (const auto& [key, board] : boards.Boards())
+        shown.push_back(key + " " + board->Name);
+    return shown;
+}
+
+// A world of another seed (the title backdrop, then a server of another seed) shows only its own
+// boards: the build makes the boards forget the old world's.
+TEST(WorldBootThreadsTest, TheDepartureBoardsFollowTheWorld)
+{
+    BootFixture f({"--world-seed", "7"});
+    Rendering::DepartureBoardSystem boards{Rendering::DepartureBoardSystem::WithoutGl{}};
+    f.Construction.UseBoards(&boards);
+    const auto composed = [](std::uint64_t seed) {
+        return std::make_shared<World::GeneratedChunkSource>(seed, 4, 256, 1 << 26,
+                                                             Core::Worlds::GenChunkCacheOptions{.Enabled = false});
+    };
+    const auto backdrop = composed(7);
+    f.Construction.BuildWorld(backdrop, {0, 20, 0}, nullptr);
+    const std::vector<std::string> first = BoardsOf(boards, *backdrop);
+    ASSERT_FALSE(first.empty());
+
+    const auto joined = composed(8);
+    f.Construction.BuildWorld(joined, {0, 20, 0}, nullptr);
+    EXPECT_TRUE(boards.Boards().empty());
+    const std::vector<std::string> second = BoardsOf(boards, *joined);
+    Rendering::DepartureBoardSystem fresh{Rendering::DepartureBoardSystem::WithoutGl{}};
+    EXPECT_EQ(second, BoardsOf(fresh, *joined));
+    EXPECT_NE(second, first);
+}
+
 TEST(WorldBootTest, OnlineJoinBuildsTheWelcomesVerifiedWorldAndRemembersTheServer)
 {
     auto server = std::make_unique<TestServer::TestServer>(Welcoming());
@@ -344,6 +394,47 @@ TEST(WorldBootTest, JoinedStepsSendAMovementIntentEveryThirdStepAndTheChunkCheck
     ASSERT_TRUE(f.ServeUntil(checked));
     for (const ChunkCheckMsg& check : f.Server->ReceivedOf<ChunkCheckMsg>())
         EXPECT_LE(check.Entries.size(), static_cast<std::size_t>(FixedStep::MaxChunkChecksPerStep));
+}
+
+// The server welcomes again to the same seed (after a time sweep, or a re-join) while the old
+// world is still held (a background task reads it): the rebuilt world keeps the generation cache
+// open and finds in it what the old one generated.
+TEST(WorldBootTest, ASecondWelcomeOfTheSeedRebuildsOverTheSameGenerationCache)
+{
+    auto server = std::make_unique<TestServer::TestServer>(Welcoming());
+    auto script = TestServer::ParseScript("400 WelcomeMsg Seed=99 ActorId=1 SpawnX=5 SpawnY=60 SpawnZ=-7\n");
+    ASSERT_TRUE(std::holds_alternative<std::vector<TestServer::ScriptedMessage>>(script));
+    server->SetScript(std::get<std::vector<TestServer::ScriptedMessage>>(std::move(script)));
+    BootFixture f(Connect(*server));
+    f.Server = std::move(server);
+    // A chunk far from the spawn, which nothing but this test asks for.
+    const Core::Worlds::ChunkCoord far{60, 1, 60};
+    auto farGenerated = std::make_shared<std::atomic<int>>(0);
+    f.Boot.UseGenerator([farGenerated, far](std::uint64_t seed) {
+        return [farGenerated, far, seed](const Core::Worlds::ChunkCoord& c) {
+            if (c == far)
+                ++*farGenerated;
+            return TestFixtures::MakeTerrainChunk(seed, c);
+        };
+    });
+    testing::internal::CaptureStdout();
+    f.Boot.StartWorldBoot();
+    const bool built = f.StepUntil([&] { return f.State.WorldBuilt; });
+    const std::shared_ptr<const BuiltWorld> first = built ? f.Construction.Current() : nullptr;
+    const auto farChunk = first ? first->Source->TryGetChunk(far) : nullptr;
+    const bool rebuilt = first && f.StepUntil([&] { return f.Construction.Current() != first; });
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(built) << log;
+    ASSERT_TRUE(rebuilt) << log;
+
+    EXPECT_EQ(log.find("[gencache] disabled"), std::string::npos) << log;
+    const auto& second = f.Construction.Current();
+    ASSERT_NE(second->Generated, nullptr);
+    ASSERT_NE(first->Generated->DiskCache(), nullptr);
+    EXPECT_EQ(second->Generated->DiskCache(), first->Generated->DiskCache());
+    ASSERT_NE(farChunk, nullptr);
+    EXPECT_EQ(second->Source->TryGetChunk(far)->ComputeChecksum(), farChunk->ComputeChecksum());
+    EXPECT_EQ(farGenerated->load(), 1) << "the rebuilt world read it from the cache";
 }
 
 // A reject is followed by the server closing: the client stays rejected, shows the disconnect,
@@ -727,6 +818,44 @@ TEST(WorldBootTest, DespawnsFadeTheirActorsAndDropTheirPlansButTheRiddenVehicleW
     ASSERT_TRUE(f.StepUntil([&] { return f.State.RiddenVehicleId == 0; }));
     EXPECT_TRUE(f.State.Scene.Find(77)->IsDespawning());
     EXPECT_FALSE(f.State.Scene.IsRideDespawnHeld(77));
+}
+
+// With the clock log's hop test on, an auto-flying player online hops once the clock is synced,
+// every 2.5 s of steps, by the golden-angle offset; offline it never hops.
+TEST(WorldBootTest, TheClockHopTestMovesAnAutoFlyingPlayerOnlineEveryTwoAndAHalfSeconds)
+{
+    auto server = std::make_unique<TestServer::TestServer>(Welcoming());
+    BootFixture f(Connect(*server, {"--auto-fly"}));
+    f.Server = std::move(server);
+    f.Step.UseClockHop(true);
+    f.Boot.StartWorldBoot();
+    ASSERT_TRUE(f.StepUntil([&] { return f.State.WorldBuilt; }));
+    ASSERT_TRUE(f.State.TransitClock.IsSynced());
+    testing::internal::CaptureStdout();
+    glm::vec3 before = f.State.Player.Feet;
+    int steps = 0;
+    while (f.Step.Hops().Count() == 0 && steps < 400) {
+        before = f.State.Player.Feet;
+        f.Step.FixedUpdate(FixedStep::Step);
+        ++steps;
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(f.Step.Hops().Count(), 1) << log;
+    EXPECT_LE(steps, 150) << "the steps until the world was built count too";
+    const glm::vec3 moved = f.State.Player.Feet - before;
+    const glm::vec3 hop = ClockHop::OffsetOf(1);
+    // The hop, and one step of flying.
+    EXPECT_NEAR(moved.x, hop.x, 8.0f);
+    EXPECT_NEAR(moved.y, hop.y, 8.0f);
+    EXPECT_NEAR(moved.z, hop.z, 8.0f);
+    EXPECT_NE(log.find("[clocklog] HOP #1 +3002vox\n"), std::string::npos) << log;
+
+    BootFixture offline({"--world-seed", "5", "--auto-fly"});
+    offline.Step.UseClockHop(true);
+    offline.Boot.StartWorldBoot();
+    for (int i = 0; i < 200; ++i)
+        offline.Step.FixedUpdate(FixedStep::Step);
+    EXPECT_EQ(offline.Step.Hops().Count(), 0);
 }
 
 TEST(WorldBootTest, KeysGiveANormalisedMovementSprintJumpAndDescend)

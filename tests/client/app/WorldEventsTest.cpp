@@ -13,6 +13,7 @@
 #include "client/app/ClientOptions.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/menu/MenuLogo.hpp"
 #include "client/probes/ProbeStatus.hpp"
 
 namespace Kestrelmoor::Client {
@@ -310,14 +311,39 @@ TEST(WorldEventsTest, ForceTeleportGodRevocationAndLogo)
     const auto shown = f.Toasts.Shown().size();
     f.Events.OnGodGrant(grant);
     EXPECT_EQ(f.Toasts.Shown().size(), shown);
+}
 
-    LogoVisibilityMsg logo;
-    logo.Visible = false;
-    testing::internal::CaptureStdout();
-    f.Events.OnLogoVisibility(logo);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("[logo] admin forced world logo OFF"), std::string::npos);
-    EXPECT_TRUE(f.State.LogoForced);
-    EXPECT_FALSE(f.State.LogoVisible);
+TEST(WorldEventsTest, TheLogoSwitchForcesThePlacedMenuLogoAndIsIgnoredOnceBeforeTheMenu)
+{
+    EventsFixture f;
+    MenuLogo logo;
+    const auto send = [&](bool visible) {
+        LogoVisibilityMsg message;
+        message.Visible = visible;
+        testing::internal::CaptureStdout();
+        f.Events.OnLogoVisibility(message);
+        return testing::internal::GetCapturedStdout();
+    };
+
+    // No menu handed over, then a menu whose sign was never placed: the switch is ignored, and
+    // said only the first time.
+    EXPECT_EQ(send(false), "[logo] admin world logo OFF ignored - no title menu yet\n");
+    f.Events.UseMenuLogo(&logo);
+    EXPECT_EQ(send(true), "");
+    EXPECT_FALSE(logo.ForcedVisible.has_value());
+
+    // Once the title menu has placed its sign, the switch forces it both ways and the sign's
+    // opacity follows, fade or no fade.
+    logo.Placed = true;
+    logo.Visible = true;
+    logo.FadeStartedAt = 0.0;
+    EXPECT_EQ(send(false), "[logo] admin forced world logo OFF\n");
+    ASSERT_TRUE(logo.ForcedVisible.has_value());
+    EXPECT_FALSE(*logo.ForcedVisible);
+    EXPECT_FALSE(logo.Opacity(0.1).has_value());
+    EXPECT_EQ(send(true), "[logo] admin forced world logo ON\n");
+    EXPECT_TRUE(*logo.ForcedVisible);
+    EXPECT_EQ(logo.Opacity(100.0), 1.0f);
 }
 
 TEST(WorldEventsTest, FollowPhaseWords)

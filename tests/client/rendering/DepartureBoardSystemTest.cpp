@@ -49,8 +49,9 @@ constexpr std::int64_t MetroLine = 0x5000;
 const std::string AshfordKey = "R" + std::to_string(Ashford);
 const std::string MetroKey = "S" + std::to_string(MetroLine) + ":0";
 
-// A rail network that can hold its station look-ups at a gate, or fail them, so the tests see
-// what the boards show before and after a job has run.
+// A rail network that can hold its station look-ups at a gate (those by id, and with
+// GateDiscovery those near a point too), or fail them, so the tests see what the boards show
+// before and after a job has run.
 class GatedRailNetwork final : public WorldGen::Transit::IRailNetwork {
 public:
     explicit GatedRailNetwork(std::shared_ptr<const IRailNetwork> inner) : m_inner(std::move(inner)) {}
@@ -58,14 +59,13 @@ public:
     std::vector<Simulation::RailStation> StationsNear(std::int64_t x, std::int64_t z,
                                                       std::int64_t radius) const override
     {
+        if (GateDiscovery)
+            Pass();
         return m_inner->StationsNear(x, z, radius);
     }
     std::optional<Simulation::RailStation> StationById(std::int32_t id) const override
     {
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_open; });
-        }
+        Pass();
         if (Failing)
             throw std::runtime_error("station table unavailable");
         return m_inner->StationById(id);
@@ -93,8 +93,15 @@ public:
     }
 
     std::atomic<bool> Failing{false};
+    std::atomic<bool> GateDiscovery{false};
 
 private:
+    void Pass() const
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_open; });
+    }
+
     std::shared_ptr<const IRailNetwork> m_inner;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
@@ -399,6 +406,95 @@ TEST(DepartureBoardSystemTest, NamesShowPlaceholdersUntilTheirJobsHaveRunOnceEac
     const auto first = out.find(resolved);
     EXPECT_NE(first, std::string::npos) << out;
     EXPECT_EQ(out.find(resolved, first + 1), std::string::npos) << out;
+}
+
+// Another world whose ids meet the first one's: its Ashford and Birchley ids name Greywater and
+// Holloway, joined by the trunk route's id without stops between, and it has no metro.
+struct OtherBoardWorld {
+    std::shared_ptr<TestFixtures::FixtureRailNetwork> Fixture = std::make_shared<TestFixtures::FixtureRailNetwork>();
+    std::shared_ptr<GatedRailNetwork> Rail = std::make_shared<GatedRailNetwork>(Fixture);
+    std::shared_ptr<TestFixtures::FixtureLoopNetwork> Metro = std::make_shared<TestFixtures::FixtureLoopNetwork>();
+
+    OtherBoardWorld()
+    {
+        Fixture->Add(Simulation::RailStation{Ashford, 0, 0, {0, 40, 0}, "Greywater"});
+        Fixture->Add(Simulation::RailStation{Birchley, 0, 0, {3000, 40, 0}, "Holloway"});
+        Fixture->Add(TestFixtures::MakeRailRoute(TrunkRoute, Ashford, Birchley, {{0, 40, 0}, {3000, 40, 0}}, {}));
+    }
+
+    DepartureBoardSystem::Networks Nets() const { return {Rail, Metro}; }
+    TransitPredictor Predictor() const { return TransitPredictor(Rail, nullptr, Metro); }
+};
+
+// The boards by key with their names.
+std::vector<std::string> Shown(const DepartureBoardSystem& system)
+{
+    std::vector<std::string> shown;
+    for (const auto& [key, board] : system.Boards())
+        shown.push_back(key + " " + board->Name);
+    return shown;
+}
+
+TEST(DepartureBoardSystemTest, AnotherWorldShowsNoneOfTheOldWorldsBoardsOrNamesNotEvenFromLateJobs)
+{
+    BoardWorld first;
+    OtherBoardWorld second;
+    TransitPredictor firstTrains = first.Predictor();
+    firstTrains.Apply(Schedule({Vehicle(1, 2, TrunkRoute)}), 0.0);
+    TransitPredictor secondTrains = second.Predictor();
+    secondTrains.Apply(Schedule({Vehicle(1, 2, TrunkRoute)}), 0.0);
+    constexpr std::int64_t now = 1000;
+    const std::string birchleyKey = "R" + std::to_string(Birchley);
+
+    // The first world with every name resolved: each cache holds something of it.
+    Frames f;
+    f.Nets = first.Nets();
+    f.Predictor = &firstTrains;
+    f.TakeIn(AshfordKey, now);
+    f.Resolve(now);
+    f.Resolve(now);
+    ASSERT_EQ(f.System.Boards().at(AshfordKey)->Marquee, "CALLING AT: MIDVALE AND NORTHAM. TERMINATING AT BIRCHLEY.");
+    ASSERT_EQ(f.System.Boards().size(), 6u);
+
+    // The second world, of the same ids: its own two boards, and placeholders until its own
+    // names come.
+    f.System.ForgetWorld();
+    EXPECT_TRUE(f.System.Boards().empty());
+    EXPECT_FALSE(f.System.IsKnown(AshfordKey));
+    f.Nets = second.Nets();
+    f.Predictor = &secondTrains;
+    f.Run(now);
+    ASSERT_TRUE(f.Idle());
+    // Its name jobs, and then its next discovery, wait in its network until it has gone.
+    second.Rail->Close();
+    f.Run(now);
+    const Board& other = *f.System.Boards().at(AshfordKey);
+    EXPECT_EQ(Shown(f.System), (std::vector<std::string>{birchleyKey + " HOLLOWAY", AshfordKey + " GREYWATER"}));
+    EXPECT_EQ(other.Marquee, "SERVICE TO OUTBOUND.");
+    EXPECT_NE(other.Rows[0].find(" OUTBOUND "), std::string::npos) << other.Rows[0];
+    EXPECT_TRUE(f.System.IsJobInFlight({"dest", {TrunkRoute, 1, 0}}));
+    const std::size_t nameJobs = f.System.JobsInFlight();
+    second.Rail->GateDiscovery = true;
+    f.Now += DepartureBoardSystem::DiscoveryInterval;
+    f.Run(now);
+    EXPECT_EQ(f.System.JobsInFlight(), nameJobs + 1);
+
+    // Back to the first world while they still run: what they find when they end lands nowhere.
+    f.System.ForgetWorld();
+    second.Rail->Open();
+    ASSERT_TRUE(f.Idle());
+    f.Nets = first.Nets();
+    f.Predictor = &firstTrains;
+    const Board& board = f.TakeIn(AshfordKey, now);
+    const std::vector<std::string> shown = Shown(f.System);
+    EXPECT_EQ(shown.size(), 6u);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), AshfordKey + " ASHFORD"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), birchleyKey + " BIRCHLEY"), shown.end());
+    EXPECT_EQ(board.Marquee, "SERVICE TO OUTBOUND.");
+    f.Resolve(now);
+    f.Resolve(now);
+    EXPECT_EQ(board.Marquee, "CALLING AT: MIDVALE AND NORTHAM. TERMINATING AT BIRCHLEY.");
+    EXPECT_NE(board.Rows[0].find(" BIRCHLEY "), std::string::npos) << board.Rows[0];
 }
 
 TEST(DepartureBoardSystemTest, AFailingJobIsLoggedAndQueuedAgainAtTheNextRebuild)

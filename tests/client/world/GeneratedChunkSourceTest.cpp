@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,37 @@ TEST_F(GeneratedChunkSourceTest, ASecondRunIsServedFromTheDiskCache)
                   TestFixtures::MakeTerrainChunk(SourceSeed, {i, 0, 0})->ComputeChecksum());
     EXPECT_EQ(m_generator.Count(), 8) << "nothing generated again";
     EXPECT_EQ(second->DiskCache()->GetStats().Hits, 8);
+}
+
+// A world rebuilt for its seed while the old source still lives (a task holds it, or the title
+// backdrop showed the seed): the new source shares the open cache instead of finding its
+// directory locked, and what the old one generated, written or still pending, is served from it.
+TEST_F(GeneratedChunkSourceTest, ASecondSourceOfTheSeedWhileTheFirstLivesSharesItsCache)
+{
+    testing::internal::CaptureStdout();
+    auto first = Make();
+    for (int i = 0; i < 4; ++i)
+        first->TryGetChunk({i, 0, 0});
+    auto second = Make();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("[gencache] disabled"), std::string::npos) << log;
+    ASSERT_NE(second->DiskCache(), nullptr);
+    EXPECT_EQ(second->DiskCache(), first->DiskCache());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(second->TryGetChunk({i, 0, 0})->ComputeChecksum(),
+                  TestFixtures::MakeTerrainChunk(SourceSeed, {i, 0, 0})->ComputeChecksum());
+    EXPECT_EQ(m_generator.Count(), 4) << "nothing generated again";
+    EXPECT_EQ(second->DiskCache()->GetStats().Hits, 4);
+
+    // The old world goes; the new one keeps the cache, and the next run finds every chunk.
+    first.reset();
+    second->TryGetChunk({9, 0, 0});
+    second.reset();
+    auto later = Make();
+    for (int i : {0, 1, 2, 3, 9})
+        later->TryGetChunk({i, 0, 0});
+    EXPECT_EQ(m_generator.Count(), 5);
+    EXPECT_EQ(later->DiskCache()->GetStats().Hits, 5);
 }
 
 TEST_F(GeneratedChunkSourceTest, WithTheDiskCacheOffChunksAreGeneratedDirectly)
