@@ -45,11 +45,13 @@ TestServer::TestServerConfig Server()
     return config;
 }
 
-// Joins the server and plays the steps. The smoke run's frame count only bounds the run; it makes
-// the run scripted, so it joins at once instead of opening the title menu.
-std::vector<std::string> RunSteps(const std::string& address, std::vector<Step>& steps, int frameBudget)
+// Joins the server in a window of that size ("W,H") and plays the steps. The smoke run's frame
+// count only bounds the run; it makes the run scripted, so it joins at once instead of opening the
+// title menu.
+std::vector<std::string> RunSteps(const std::string& address, const std::string& windowSize, std::vector<Step>& steps,
+                                  int frameBudget)
 {
-    const std::vector<std::string> args = {"--connect", address, "--smoke", "100000", "--window-size", "640,360",
+    const std::vector<std::string> args = {"--connect", address, "--smoke", "100000", "--window-size", windowSize,
                                            "--view-distance", "10"};
     return EndToEnd::RunSteps(args, steps, frameBudget);
 }
@@ -84,7 +86,7 @@ TEST(ChatQuestEndToEndTest, TOpensTheChatTheLineIsTypedAndEnterSendsItToTheServe
         {"Enter sends the line and closes it", "key Return",
          [&](GameApp& app) { return !app.State().Chat.IsTyping && chats.load() >= 1; }},
     };
-    const std::vector<std::string> reached = RunSteps(served.Address(), plan, 20000);
+    const std::vector<std::string> reached = RunSteps(served.Address(), "640,360", plan, 20000);
     served.Stop();
     EXPECT_EQ(reached, NamesOf(plan));
 
@@ -159,14 +161,25 @@ TEST(ChatQuestEndToEndTest, AnOfferedQuestIsAcceptedWithEShownInTheLogAndHandedI
 
     std::array<int, 3> body{}, highlight{};
     std::vector<std::string> logTitles;
-    const auto shotDir = std::getenv("KESTRELMOOR_E2E_PICTURES");
+    // Pictures of the dialog and the log for a developer to look at, where the variable names a
+    // folder; the checks below read the frame itself.
+    const char* const shotDir = std::getenv("KESTRELMOOR_E2E_PICTURES");
+    const auto shoot = [shotDir](const char* name) {
+        if (shotDir != nullptr)
+            RunTool("import -window \"$(xdotool search --name '^Kestrelmoor$' | head -n 1)\" " +
+                    (std::filesystem::path(shotDir) / name).string());
+    };
     std::vector<Step> plan = {
         {"the player stands in the built world", "", Settled()},
-        {"the window has the keyboard", FocusWindow, [](GameApp&) { return true; }},
+        // A window large enough for the whole offer dialog.
+        {"the window has the keyboard", EndToEnd::FocusWindowAt(480, 270), [](GameApp&) { return true; }},
         {"the server's offer opens its dialog", "",
-         [&](GameApp& app) {
+         [&, frames = 0](GameApp& app) mutable {
              offerNow = true;
-             return app.State().Quests.PendingOffer.has_value();
+             if (!app.State().Quests.PendingOffer || ++frames < 3)
+                 return false;
+             shoot("quest-offer.png");
+             return true;
          }},
         {"E accepts it and the server hears so", "key e",
          [&](GameApp& app) { return !app.State().Quests.PendingOffer && accepts.load() == 1; }},
@@ -183,8 +196,7 @@ TEST(ChatQuestEndToEndTest, AnOfferedQuestIsAcceptedWithEShownInTheLogAndHandedI
              const auto& row = state.QuestLogView.RowRects()[0];
              highlight = FramePixel(app, static_cast<int>(row.X) + 4, static_cast<int>(row.Y + row.H) - 4);
              body = FramePixel(app, static_cast<int>(row.X) - 2, static_cast<int>(row.Y + row.H / 2));
-             if (shotDir != nullptr)
-                 RunTool("import -window root " + (std::filesystem::path(shotDir) / "quest-log-accepted.png").string());
+             shoot("quest-log-accepted.png");
              return true;
          }},
         {"Q closes it again", "key q", [](GameApp& app) { return !app.State().QuestLog.IsOpen; }},
@@ -197,7 +209,7 @@ TEST(ChatQuestEndToEndTest, AnOfferedQuestIsAcceptedWithEShownInTheLogAndHandedI
          [&](GameApp& app) { return !app.State().Quests.PendingTurnIn && handIns.load() == 1; }},
         {"the quest is complete", "", [](GameApp& app) { return app.State().Quests.Completed; }},
     };
-    const std::vector<std::string> reached = RunSteps(served.Address(), plan, 30000);
+    const std::vector<std::string> reached = RunSteps(served.Address(), "960,540", plan, 30000);
     served.Stop();
     EXPECT_EQ(reached, NamesOf(plan));
 
