@@ -176,15 +176,19 @@ std::string NpcTalkUi::BubbleText(std::string_view line)
 
 void NpcTalkUi::FitCardRows(std::vector<CardRow>& rows, float cardWidth, int framebufferHeight)
 {
-    for (CardRow& row : rows)
-        row.Text = HudText::Fit(row.Text, HudText::UnitsIn(cardWidth - 32.0f, row.Scale));
+    const auto fitWidth = [cardWidth](std::vector<CardRow>& fitted) {
+        for (CardRow& row : fitted)
+            row.Text = HudText::Fit(row.Text, HudText::UnitsIn(cardWidth - 32.0f, row.Scale));
+    };
     // The card's body ends 16 pixels below its last row; it stays 8 pixels above the bottom edge.
     const float room = static_cast<float>(framebufferHeight) - 8.0f - 16.0f - CardRowsTop;
     float sum = 0.0f;
     for (const CardRow& row : rows)
         sum += RowAdvance(row.Scale);
-    if (sum <= room || rows.size() < 3)
+    if (sum <= room || rows.size() < 3) {
+        fitWidth(rows);
         return;
+    }
     // The blank row and the closing hint at the end stay; content rows go from the end.
     const std::size_t tail = 2;
     std::vector<CardRow> kept(rows.end() - tail, rows.end());
@@ -199,6 +203,8 @@ void NpcTalkUi::FitCardRows(std::vector<CardRow>& rows, float cardWidth, int fra
     // At least the greeting's first row shows.
     keep = std::max<std::size_t>(keep, 1);
     rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(keep), rows.end() - tail);
+    // Only the rows shown are measured.
+    fitWidth(rows);
     // The last row with text before the cut says the card goes on.
     for (std::size_t i = keep; i-- > 0;)
         if (!rows[i].Text.empty()) {

@@ -125,12 +125,13 @@ float QuestHudRenderer::DrawTracker(HudBatch& hud, float x, float y, const Quest
     const std::size_t fits = room >= 1.0f ? (room < 1.0e6f ? static_cast<std::size_t>(room) : std::size_t{1000000}) : 1;
     std::vector<Entry> entries = TrackerEntries(quests, fits);
     const std::size_t width = HudText::UnitsIn(PanelWidth - 16.0f, TextScale);
+    const bool more = entries.size() > fits;
+    if (more)
+        entries.resize(fits);
     for (Entry& entry : entries)
         entry.Text = HudText::Fit(entry.Text, width);
-    if (entries.size() > fits) {
-        entries.resize(fits);
+    if (more)
         entries.back().Text = HudText::FitWithEllipsis(entries.back().Text, width);
-    }
     const float height = EntryPitch * static_cast<float>(entries.size()) + 32.0f;
     const glm::vec4 accent = Faded(quests.Completed ? Green : Amber, alpha);
     hud.Quad(x - 6.0f, y - 6.0f, PanelWidth, height + 12.0f, Faded(Panel, alpha));

@@ -1,5 +1,7 @@
 #include "client/ui/QuestOfferRenderer.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -45,9 +47,15 @@ void QuestOfferRenderer::Draw(HudBatch& hud, int framebufferWidth, int framebuff
     std::vector<QuestFrame::Line> lines;
     if (offer.Objectives.empty())
         lines.push_back({"-", QuestFrame::Optional});
+    // Lines past the first that cannot be shown are not wrapped.
+    const float bottom = QuestFrame::TextBottom(layout) - 35.0f;
+    const float room = std::clamp(std::floor((bottom - v) / QuestFrame::LinePitch), 0.0f, 100000.0f);
     for (const Protocol::Messages::QuestOfferMsg::Objective& objective : offer.Objectives) {
-        const std::vector<std::string> wrapped =
-            QuestScrollDialog::Wrap(Scene::QuestOfferDialog::ObjectiveText(objective), layout.WrapChars);
+        if (static_cast<float>(lines.size()) > room)
+            break;
+        const std::string text = Scene::QuestOfferDialog::ObjectiveText(objective);
+        const std::size_t units = (static_cast<std::size_t>(room) + 2) * (static_cast<std::size_t>(layout.WrapChars) + 1);
+        const std::vector<std::string> wrapped = QuestScrollDialog::Wrap(HudText::Head(text, units), layout.WrapChars);
         const glm::vec4& color = objective.Mandatory ? QuestFrame::Mandatory : QuestFrame::Optional;
         for (std::size_t i = 0; i < wrapped.size(); ++i) {
             const char* lead = objective.Mandatory && i == 0 ? "- " : "  ";
@@ -57,7 +65,7 @@ void QuestOfferRenderer::Draw(HudBatch& hud, int framebufferWidth, int framebuff
     // The lead's two characters stand beside the wrapped width.
     const auto width = static_cast<std::size_t>(std::max(layout.WrapChars, 1)) + 2;
     for (const QuestFrame::Line& line :
-         QuestFrame::FitLines(std::move(lines), v, QuestFrame::TextBottom(layout) - 35.0f, QuestFrame::LinePitch, width)) {
+         QuestFrame::FitLines(std::move(lines), v, bottom, QuestFrame::LinePitch, width)) {
         hud.Text(px, v, line.Text, QuestFrame::TextScale, line.Color);
         v += QuestFrame::LinePitch;
     }
