@@ -29,6 +29,9 @@ struct Situation {
     bool Log = false;
     bool MapOpen = false;
     bool Lift = false;
+    // A panel over the game takes every key and character first: the menu overlay, or the probe's
+    // feedback panel.
+    bool Panel = false;
 };
 
 // The whole input layer over a recorded 640 x 360 window, with the map made without GL; every
@@ -86,6 +89,23 @@ struct ChatQuestFixture {
             Map.Open();
         if (s.Lift)
             State.RiddenLiftId = 9;
+        if (s.Panel)
+            Input.UsePanel(InputWiring::Panel{
+                .KeyDown =
+                    [this](std::int32_t) {
+                        Events.emplace_back("panel key");
+                        return true;
+                    },
+                .MouseDown = {},
+                .LateMouseDown = {},
+                .GamepadButton = {},
+                .Character =
+                    [this](char32_t) {
+                        Events.emplace_back("panel character");
+                        return true;
+                    },
+                .Covering = [] { return true; },
+            });
         State.WorldBuilt = s.WorldBuilt;
     }
 
@@ -230,6 +250,12 @@ TEST(ChatQuestInputTest, EachKeyGoesToTheFirstOpenStateAndOnlyThere)
          true},
         {"Q on the open map opens the log over it", map, {{'Q', U"q"}}, {}, false, "", true, false, false, true},
         {"E on foot interacts", online, {{'E', U"e"}}, {"interact"}, false, ""},
+        {"a panel over the game takes T and its letter before the chat", {.Panel = true}, {{'T', U"t"}},
+         {"panel key", "panel character"}, false, ""},
+        {"a panel takes Escape before a pending offer", {.Offer = true, .Panel = true}, {{K::KeyEscape, U""}},
+         {"panel key"}, false, "", false, true},
+        {"a panel takes the keys of the open chat, its characters too", {.ChatOpen = true, .Panel = true},
+         {{K::KeyEnter, U""}, {'A', U"a"}}, {"panel key", "panel key", "panel character"}, true, ""},
     };
     for (const Case& c : cases) {
         ChatQuestFixture f(c.Start);
