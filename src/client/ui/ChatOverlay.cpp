@@ -177,7 +177,14 @@ void ChatOverlay::Draw(HudBatch& hud, int framebufferWidth, int framebufferHeigh
     hud.Text(14.0f, y0, "say: ", InputScale, PrefixColor);
     // Blinks once a second: on for the first half.
     const bool caretOn = std::fmod(std::trunc(2.0 * now), 2.0) == 0.0;
-    hud.Text(89.0f, y0, Input + (caretOn ? "_" : " "), InputScale, InputTextColor);
+    std::string line = Input + (caretOn ? "_" : " ");
+    // A line longer than the box shows its end, where the caret is, after "...".
+    const std::size_t room = HudText::UnitsIn(width - 89.0f - 12.0f, InputScale);
+    if (const std::size_t length = HudText::Length(line); length > room && room > 3) {
+        const std::size_t bytes = Core::Utf8PrefixOfUtf16Units(line, length - (room - 3));
+        line = "..." + line.substr(bytes);
+    }
+    hud.Text(89.0f, y0, line, InputScale, InputTextColor);
 }
 
 } // namespace Kestrelmoor::Client

@@ -88,6 +88,24 @@ TEST(LongServerTextTest, AChatLineOfSixtyThousandCharactersEndsAtTheRightEdge)
         EXPECT_TRUE(text.ends_with("...") || text.ends_with(":")) << text;
 }
 
+// The player's own line can hold 200 characters, wider than the box: its end shows, caret included.
+TEST(LongServerTextTest, ALongChatInputShowsItsEndInTheBox)
+{
+    ChatOverlay chat;
+    chat.IsTyping = true;
+    for (int i = 0; i < 200; ++i)
+        chat.TypeChar(U'a' + static_cast<char32_t>(i % 26));
+    TestBatch batch;
+    chat.Draw(batch, 640, 360, 0.0);
+    const std::vector<std::string> texts = Tests::TextsOf(batch, 2.5f);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "say:");
+    // (640 - 89 - 12) / 15 = 35 characters: the dots, the last 31 letters and the caret.
+    EXPECT_EQ(texts[1], "..." + chat.Input.substr(200 - 31) + "_");
+    for (const Tests::BatchQuad& q : GlyphQuadsOf(batch))
+        EXPECT_LE(q.X + q.W, 640.0f);
+}
+
 TEST(LongServerTextTest, ANpcCardOfFiveThousandCharactersStopsAboveTheBottomEdge)
 {
     Protocol::Messages::NpcDetailsMsg details;
