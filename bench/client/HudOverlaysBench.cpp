@@ -13,6 +13,7 @@
 
 #include "client/scene/GameScene.hpp"
 #include "client/scene/QuestClientState.hpp"
+#include "client/ui/ChatOverlay.hpp"
 #include "client/ui/HudBatch.hpp"
 #include "client/ui/NpcTalkUi.hpp"
 #include "client/ui/QuestHudRenderer.hpp"
@@ -140,5 +141,50 @@ void BM_BusyOverlayFrame(benchmark::State& state)
     state.counters["vertices"] = static_cast<double>(batch.VertexCount());
 }
 BENCHMARK(BM_BusyOverlayFrame)->Unit(benchmark::kMicrosecond);
+
+// Words of five letters and a space, for the wrapping routines.
+std::string Words(std::size_t characters)
+{
+    std::string text;
+    while (text.size() < characters)
+        text += text.size() % 6 == 5 ? ' ' : static_cast<char>('a' + text.size() % 26);
+    return text;
+}
+
+// The same overlays fed the longest texts a server can send: eight chat lines of 60,000
+// characters, a talk card and a bubble of 5,000, sixteen objectives of 1,000 in the tracker and
+// in the offer. What a frame costs stays bounded by what the screen shows of them.
+void BM_LongServerTextsFrame(benchmark::State& state)
+{
+    BusyFrame frame;
+    ChatOverlay chat;
+    for (int i = 0; i < 8; ++i)
+        chat.AddLine(0.5, "ada", Words(60000), false);
+    NpcDetailsMsg details = *frame.Talk.Card();
+    details.Greeting = Words(5000);
+    details.Line1 = Words(5000);
+    frame.Talk.OpenCard(details, 0.0, 1e9);
+    frame.Talk.ShowBubble(2, Words(5000), 0.0, NpcTalkUi::BubbleKind::Npc);
+    frame.Quests.Objectives.clear();
+    QuestOfferMsg offer = *frame.Quests.PendingOffer;
+    offer.Objectives.clear();
+    for (int i = 0; i < 16; ++i) {
+        frame.Quests.Objectives.push_back({Words(1000), i % 2 == 0, false});
+        offer.Objectives.push_back({Words(1000), i % 2 == 0});
+    }
+    offer.Body = Words(5000);
+    frame.Quests.ApplyOffer(offer);
+    FrameBatch batch;
+    frame.Draw(batch, 1.0);
+    chat.Draw(batch, 1920, 1080, 1.0);
+    for (auto _ : state) {
+        batch.Clear();
+        frame.Draw(batch, 1.0);
+        chat.Draw(batch, 1920, 1080, 1.0);
+        benchmark::DoNotOptimize(batch.Vertices().data());
+    }
+    state.counters["vertices"] = static_cast<double>(batch.VertexCount());
+}
+BENCHMARK(BM_LongServerTextsFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

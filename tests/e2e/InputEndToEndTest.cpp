@@ -5,18 +5,12 @@
 // fixed steps of the simulation, never by the wall clock.
 #include <array>
 #include <cmath>
-#include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
-#include "client/app/ClientMain.hpp"
-#include "client/app/GameApp.hpp"
-#include "client/world/DevPatternWorld.hpp"
-#include "client/world/GeneratedChunkSource.hpp"
+#include "PlayerSteps.hpp"
 #include "client/physics/PlayerController.hpp"
 #include "fixtures/StateDirectory.hpp"
 
@@ -25,18 +19,9 @@ namespace {
 
 using Physics::PlayerController;
 
-// One step: the xdotool arguments to send when it begins (none: nothing to send), and the
-// condition that ends it, checked once a frame.
-struct Step {
-    std::string Name;
-    std::string Xdotool;
-    std::function<bool(GameApp&)> Done;
-};
-
-bool RunXdotool(const std::string& args)
-{
-    return args.empty() || std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
-}
+using EndToEnd::FramePixel;
+using EndToEnd::NamesOf;
+using EndToEnd::Step;
 
 bool ToastShown(GameApp& app, const std::string& upperCased)
 {
@@ -46,55 +31,13 @@ bool ToastShown(GameApp& app, const std::string& upperCased)
     return false;
 }
 
-// Runs the steps in order inside the window's render callback; returns the names of the steps
-// reached (all of them when every condition came true), and closes the window at the end. A run
-// that stops progressing ends after `frameBudget` frames so that the failure is reported.
+// Runs the steps in a seeded world (a start without a world seed opens the title menu, and these
+// steps need a world to walk in).
 std::vector<std::string> RunSteps(std::vector<Step>& steps, int frameBudget)
 {
-    std::vector<std::string> reached;
-    testing::internal::CaptureStdout();
-    // A start without a world seed opens the title menu: these steps need a world to walk in.
-    // A start without a world seed opens the title menu, so these steps start a seeded world; its
-    // generator is the pattern world's, which streams in at once, so walking is never held.
     const std::vector<std::string> args = {"--world-seed",    "7", "--no-pregen", "--window-size", "480,270",
                                            "--view-distance", "10"};
-    const int code = ClientMain::Run(args, [&](GameApp& app) {
-        app.Boot().UseGenerator([](std::uint64_t) -> World::GeneratedChunkSource::Generator {
-            auto pattern = std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed);
-            return [pattern](const Core::Worlds::ChunkCoord& c) { return pattern->TryGetChunk(c); };
-        });
-        app.Window().Render.push_back([&, index = std::size_t{0}, sent = false, frames = 0](double) mutable {
-            if (++frames > frameBudget || index >= steps.size()) {
-                app.Window().Close();
-                return;
-            }
-            Step& step = steps[index];
-            if (!sent) {
-                sent = true;
-                if (!RunXdotool(step.Xdotool)) {
-                    ADD_FAILURE() << "xdotool " << step.Xdotool << " failed";
-                    app.Window().Close();
-                    return;
-                }
-            }
-            if (step.Done(app)) {
-                reached.push_back(step.Name);
-                ++index;
-                sent = false;
-            }
-        });
-    });
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(code, 0) << out;
-    return reached;
-}
-
-std::vector<std::string> NamesOf(const std::vector<Step>& steps)
-{
-    std::vector<std::string> names;
-    for (const Step& step : steps)
-        names.push_back(step.Name);
-    return names;
+    return EndToEnd::RunSteps(args, steps, frameBudget);
 }
 
 TEST(InputEndToEndTest, KeysMoveThePlayerADragTurnsTheCameraAndFunctionKeysSwitch)
@@ -220,19 +163,6 @@ TEST(InputEndToEndTest, KeysMoveThePlayerADragTurnsTheCameraAndFunctionKeysSwitc
     EXPECT_NEAR(flySpeed, PlayerController::FlyBaseSpeed, 0.1f * PlayerController::FlyBaseSpeed);
     // 40 pixels at 0.005 radians a pixel, as far as the pointer travelled.
     EXPECT_NEAR(yawTurn, -0.2f, 0.1f);
-}
-
-// The colour of the finished frame's pixel (x, y), counted from the top left, read from the window's
-// back buffer before it is presented.
-std::array<int, 3> FramePixel(GameApp& app, int x, int y)
-{
-    GLint bound = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    std::array<unsigned char, 4> rgba{};
-    glReadPixels(x, app.Window().FramebufferSize().second - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
-    return {rgba[0], rgba[1], rgba[2]};
 }
 
 // F3 lays the statistics block's dark box over the top-left corner (0.45 black: the frame at

@@ -497,11 +497,26 @@ GameApp::GameApp(ClientOptions options)
             [this](std::int32_t button) {
                 const auto [x, y] = m_window.CursorPosition();
                 return BootSplashHidingMenu() ||
-                       m_menuInput.MenuMouseDown(static_cast<float>(x), static_cast<float>(y), button) ||
-                       m_probes.OnMouseDown(button);
+                       m_menuInput.MenuMouseDown(static_cast<float>(x), static_cast<float>(y), button);
             },
+        .LateMouseDown = [this](std::int32_t button) { return m_probes.OnMouseDown(button); },
         .GamepadButton =
             [this](std::int32_t button) { return BootSplashHidingMenu() || m_menuInput.MenuGamepadButton(button); },
+        // The menu takes every character while it shows, unless the probe's note is being typed.
+        .Character =
+            [this](char32_t character) {
+                return (!m_probes.Stop().FeedbackOpen() && m_menuInput.MenuTypeChar(character)) ||
+                       m_probes.OnCharacter(static_cast<std::uint32_t>(character));
+            },
+        .Covering = [this] { return m_menu.MenuOverlayVisible(); },
+    });
+    m_input.ChatQuest().Use(ChatQuestInput::Services{
+        .SendChat = [this](std::string_view text) { m_boot.SendChat(text); },
+        .AcceptOffer = [this] { m_boot.Quests().AcceptOffer(); },
+        .HandInTurnIn = [this] { m_boot.Quests().HandInTurnIn(); },
+        .QuestLogActivateSelected = [this] { m_boot.Quests().QuestLogActivateSelected(); },
+        .QuestLogMouseDown = [this](float x, float y) { m_boot.Quests().QuestLogMouseDown(x, y); },
+        .ReleaseMouse = [this] { m_input.Camera().CaptureMouse(false); },
     });
     m_frame.UseBoot(FrameComposer::BootSlots{
         .Client = [this]() -> const Net::GameClient* { return m_boot.Client(); },
@@ -561,12 +576,6 @@ void GameApp::OnLoad()
         EnterMenuOrBootWorld();
     }
     m_input.WireInput(m_window);
-    m_window.CharacterTyped.push_back([this](std::uint32_t character) {
-        // The menu takes every character while it shows, unless the probe's note is being typed.
-        if (!m_probes.Stop().FeedbackOpen() && m_menuInput.MenuTypeChar(static_cast<char32_t>(character)))
-            return;
-        m_probes.OnCharacter(character);
-    });
     StartWatchdog();
 }
 

@@ -35,6 +35,7 @@ InputWiring::InputWiring(const ClientOptions& options, AppState& state, Physics:
                                  m_window.CursorPosition ? m_window.CursorPosition : std::function<glm::vec2()>{}},
           m_toast, [this] { return TouchUiActive(); }, state.FirstPerson),
       m_god(options.ConnectHost.has_value(), state, m_toast, std::move(send), std::move(ground)),
+      m_chatQuest(options, state),
       m_gamepads(m_toast)
 {
     m_tracker.TouchByDefault = options.Touch;
@@ -63,6 +64,7 @@ void InputWiring::WireInput(GameWindow& window)
 {
     // X11 always has its core keyboard and pointer, so both are wired.
     window.KeyDown.push_back([this](int key) { OnKeyDown(key); });
+    window.CharacterTyped.push_back([this](std::uint32_t character) { OnCharacter(static_cast<char32_t>(character)); });
     window.MouseDown.push_back([this](int button) { OnMouseDown(button); });
     window.MouseUp.push_back([this](int button) { OnMouseUp(button); });
     window.MouseMove.push_back([this](float x, float y) { OnMouseMove({x, y}); });
@@ -110,6 +112,9 @@ void InputWiring::OnKeyDown(std::int32_t key)
 {
     m_tracker.NoteKeyboardOrMouse();
     if (m_panel.KeyDown && m_panel.KeyDown(key))
+        return;
+    // The chat line, the quest dialogs and log, and the keys that open them.
+    if (m_chatQuest.OnKeyDown(key, MapOpen()))
         return;
     if (key == KeyBindings::KeyM && m_map != nullptr && m_state.WorldBuilt && m_map->Overlay() != nullptr) {
         m_map->Toggle();
@@ -243,9 +248,26 @@ void InputWiring::Do(KeyBindings::Action action)
     }
 }
 
+void InputWiring::OnCharacter(char32_t character)
+{
+    if (m_chatQuest.SwallowCharacter(character))
+        return;
+    if (m_panel.Character && m_panel.Character(character))
+        return;
+    m_chatQuest.TypeCharacter(character);
+}
+
 void InputWiring::OnMouseDown(std::int32_t button)
 {
     if (m_panel.MouseDown && m_panel.MouseDown(button))
+        return;
+    {
+        const auto [width, height] = FramebufferSize();
+        const glm::vec2 cursor = m_window.CursorPosition ? m_window.CursorPosition() : glm::vec2(-1.0f);
+        if (m_chatQuest.OnMouseDown(button, cursor.x, cursor.y, static_cast<int>(width), static_cast<int>(height)))
+            return;
+    }
+    if (m_panel.LateMouseDown && m_panel.LateMouseDown(button))
         return;
     if (MapOpen()) {
         if (button == LeftButton)
@@ -278,6 +300,12 @@ void InputWiring::OnMouseUp(std::int32_t button)
 
 void InputWiring::OnMouseMove(glm::vec2 position)
 {
+    // Over a quest dialog or the log the pointer only points: no look, no map drag.
+    if (m_chatQuest.QuestPanelOpen()) {
+        if (m_camera.OnMouseMove(position, false))
+            m_tracker.NoteKeyboardOrMouse();
+        return;
+    }
     if (m_map != nullptr) {
         m_map->OnMouseMove(position);
         // The open map takes the pointer: the camera does not turn.
@@ -296,6 +324,8 @@ void InputWiring::OnWheel(float delta)
     if (delta == 0.0f)
         return;
     m_tracker.NoteKeyboardOrMouse();
+    if (m_chatQuest.QuestPanelOpen())
+        return;
     // In a lift the wheel picks the floor.
     if (m_state.RiddenLiftId != 0) {
         if (m_actions.AdjustLiftFloor)
@@ -339,6 +369,8 @@ void InputWiring::OnGamepadConnectionChanged(const GamepadDevice& pad, bool conn
 void InputWiring::OnGamepadButtonDown(std::int32_t button)
 {
     m_tracker.NoteGamepad();
+    if (m_chatQuest.OnGamepadButton(button))
+        return;
     if (m_panel.GamepadButton && m_panel.GamepadButton(button))
         return;
     if (button == GamepadButton::RightThumb && m_map != nullptr && m_state.WorldBuilt && m_map->Overlay() != nullptr) {
@@ -429,14 +461,17 @@ void InputWiring::PollGamepads()
 
 FixedStep::MoveInput InputWiring::SampleHeld(float dt)
 {
-    FixedStep::MoveInput input = FixedStep::ReadKeys(m_window.IsKeyDown);
+    // While the chat line or a quest panel holds the keyboard, or a menu covers the game, the
+    // held keys (the letters being typed among them) and the gamepad do not move the player.
+    const bool held = m_chatQuest.HoldsMovement() || (m_panel.Covering && m_panel.Covering());
+    FixedStep::MoveInput input = held ? FixedStep::MoveInput{} : FixedStep::ReadKeys(m_window.IsKeyDown);
 
     if (m_touch != nullptr && !m_touch->Active().empty())
         m_tracker.NoteTouch();
     TouchStep(dt, input);
 
     const std::optional<GamepadDevice>& pad = m_gamepads.Attached();
-    if (!pad)
+    if (!pad || held)
         return input;
     const GamepadState& state = pad->State;
     const glm::vec2 move = GamepadMapping::MoveFromStick(state.Sticks[0]);

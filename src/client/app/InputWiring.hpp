@@ -11,6 +11,7 @@
 #include <glm/vec2.hpp>
 
 #include "client/app/CameraControls.hpp"
+#include "client/app/ChatQuestInput.hpp"
 #include "client/app/FixedStep.hpp"
 #include "client/app/GodMode.hpp"
 #include "client/app/TouchUiStep.hpp"
@@ -70,8 +71,16 @@ public:
     struct Panel {
         std::function<bool(std::int32_t key)> KeyDown;
         std::function<bool(std::int32_t button)> MouseDown;
-        // A gamepad button, once the gamepad is marked as the input in use (the menu).
+        // A mouse button the quest dialogs and the log declined (the probe panel's buttons).
+        std::function<bool(std::int32_t button)> LateMouseDown;
+        // A gamepad button, once the gamepad is marked as the input in use and the quest panels
+        // declined it (the menu).
         std::function<bool(std::int32_t button)> GamepadButton;
+        // A typed character that the key that opened the chat did not type (the menu's text
+        // field, the probe's note); the chat line gets it when this declines.
+        std::function<bool(char32_t character)> Character;
+        // A menu overlay shows over the game: held keys and the gamepad do not move the player.
+        std::function<bool()> Covering;
     };
     void UsePanel(Panel panel) { m_panel = std::move(panel); }
     // F8: the path-debug overlay's next mode.
@@ -99,6 +108,8 @@ public:
     void OnKeyDown(std::int32_t key);
     void OnMouseDown(std::int32_t button);
     void OnMouseUp(std::int32_t button);
+    // The window's character callback (a Unicode code point).
+    void OnCharacter(char32_t character);
     // `GameApp.OnMouseMove`.
     void OnMouseMove(glm::vec2 position);
     void OnWheel(float delta);
@@ -123,6 +134,8 @@ public:
 
     CameraControls& Camera() { return m_camera; }
     GodMode& God() { return m_god; }
+    // The chat line's and the quest panels' keys, characters, clicks and buttons.
+    ChatQuestInput& ChatQuest() { return m_chatQuest; }
     const InputSourceTracker& Tracker() const { return m_tracker; }
     // The gamepad was used (a stick pushed in the menu's polling).
     void NoteGamepad() { m_tracker.NoteGamepad(); }
@@ -163,6 +176,7 @@ private:
     InputSourceTracker m_tracker;
     CameraControls m_camera;
     GodMode m_god;
+    ChatQuestInput m_chatQuest;
     GamepadAttachment m_gamepads;
     std::unique_ptr<Platform::TouchPointers> m_touch;
     bool m_sprintLatch = false;

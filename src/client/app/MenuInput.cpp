@@ -90,8 +90,10 @@ bool MenuInput::HandleMenuKey(std::int32_t key)
         if (key != MenuKeys::KeyEscape)
             return false;
         const auto holds = [](const std::function<bool()>& query) { return query && query(); };
-        // Whatever else is open takes the Escape; with the mouse captured the shell releases it.
-        if (holds(m_services.MapOpen) || m_state.Chat.IsTyping || m_state.Talk.CardOpen() ||
+        // Whatever else is open takes the Escape (a quest dialog declines, the quest log closes);
+        // with the mouse captured the shell releases it.
+        const bool questPanel = m_state.Quests.PendingOffer || m_state.Quests.PendingTurnIn || m_state.QuestLog.IsOpen;
+        if (holds(m_services.MapOpen) || m_state.Chat.IsTyping || m_state.Talk.CardOpen() || questPanel ||
             holds(m_services.ProbePanelOpen) || holds(m_services.JoinFlightExists) || holds(m_services.MouseCaptured))
             return false;
         m_menu.SetPhase(MenuPhase::Paused);

@@ -6,6 +6,7 @@
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ToastQueue.hpp"
+#include "core/Log.hpp"
 #include "net/GameClient.hpp"
 #include "protocol/Messages/InteractMsg.hpp"
 #include "protocol/Messages/QuestAcceptMsg.hpp"
@@ -61,8 +62,23 @@ void QuestFlow::OnQuestState(const QuestStateMsg& message)
     }
 }
 
+void QuestFlow::IgnoreOnce(IgnoredKind kind, std::string_view why)
+{
+    const auto bit = static_cast<unsigned>(kind);
+    if ((m_ignoredLogged & (1u << bit)) == 0) {
+        m_ignoredLogged |= 1u << bit;
+        Core::LogLine("quest", std::string(why) + " (further ones are ignored silently)");
+    }
+    ++m_ignored;
+}
+
 void QuestFlow::OnQuestOffer(const QuestOfferMsg& message)
 {
+    // Quest 0 is no quest: accepting it would name none.
+    if (message.QuestId == 0) {
+        IgnoreOnce(IgnoredKind::OfferOfNoQuest, "ignored a quest offer for quest 0");
+        return;
+    }
     m_state.Quests.ApplyOffer(message);
     if (m_releaseMouse)
         m_releaseMouse();
@@ -70,6 +86,20 @@ void QuestFlow::OnQuestOffer(const QuestOfferMsg& message)
 
 void QuestFlow::OnQuestTurnIn(const QuestTurnInMsg& message)
 {
+    // Only the quest the client knows can be handed in, and only until it is complete.
+    const Scene::QuestClientState& quests = m_state.Quests;
+    if (message.QuestId == 0 || message.QuestId != quests.QuestId) {
+        IgnoreOnce(IgnoredKind::TurnInOfUnknownQuest,
+                   "ignored a turn-in for quest " + std::to_string(message.QuestId) + ", which is not the known quest " +
+                       std::to_string(quests.QuestId));
+        return;
+    }
+    if (quests.Completed) {
+        IgnoreOnce(IgnoredKind::TurnInOfCompletedQuest, "ignored a turn-in for quest " +
+                                                             std::to_string(message.QuestId) +
+                                                             ", which is complete: nothing to hand in");
+        return;
+    }
     m_state.Quests.ApplyTurnIn(message);
     if (m_releaseMouse)
         m_releaseMouse();

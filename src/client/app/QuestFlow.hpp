@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "client/scene/QuestActiveSelection.hpp"
 #include "protocol/Messages/QuestOfferMsg.hpp"
@@ -72,12 +73,19 @@ public:
     // A press at (x, y) framebuffer pixels on a row of the last drawn log selects and activates it.
     void QuestLogMouseDown(float x, float y);
 
+    // Server messages dropped as meaningless (an offer of quest 0, a turn-in of a quest the client
+    // does not know or that is complete); each kind is logged the first time only.
+    std::int32_t IgnoredMessages() const { return m_ignored; }
+
     // The quest's interaction actor when it is in the scene and within reach; 0 otherwise.
     std::int64_t QuestInteractTarget(double now) const;
     void SendQuestInteract(std::int64_t actorId);
 
 private:
+    enum class IgnoredKind : unsigned { OfferOfNoQuest, TurnInOfUnknownQuest, TurnInOfCompletedQuest };
+
     double Now() const;
+    void IgnoreOnce(IgnoredKind kind, std::string_view why);
 
     const AppClock& m_clock;
     AppState& m_state;
@@ -87,6 +95,8 @@ private:
     std::function<void()> m_releaseMouse;
     std::function<void(const Scene::QuestActiveSelection&)> m_saveSelection;
     std::function<void()> m_click;
+    unsigned m_ignoredLogged = 0;
+    std::int32_t m_ignored = 0;
 };
 
 } // namespace Kestrelmoor::Client

@@ -15,6 +15,8 @@ namespace {
 
 constexpr float LineScale = 2.0f;
 constexpr float InputScale = 2.5f;
+// The backing strip starts 8 pixels in and reaches 12 pixels past the text's advance.
+constexpr float LineLeft = 20.0f;
 constexpr glm::vec4 SystemColor{1.0f, 0.82f, 0.4f, 1.0f};
 constexpr glm::vec4 PrefixColor{0.55f, 1.0f, 0.7f, 1.0f};
 constexpr glm::vec4 MessageColor{0.95f, 0.97f, 1.0f, 1.0f};
@@ -146,12 +148,14 @@ void ChatOverlay::Draw(HudBatch& hud, int framebufferWidth, int framebufferHeigh
             alpha = *faded;
         }
         const float y = height - 96.0f - 20.0f * static_cast<float>(row);
-        // Names and messages come from other players: their control characters are not drawn.
+        // Names and messages come from other players: their control characters are not drawn, and
+        // what would run past the right edge (its backing strip included) is cut with "...".
+        const std::size_t room = HudText::UnitsIn(width - LineLeft, LineScale);
         std::string prefix = "[" + Timestamp(line->Time) + "] ";
         if (!line->System)
-            prefix += HudText::WithoutControls(line->Name) + ": ";
-        const std::string text = HudText::WithoutControls(line->Text);
+            prefix += HudText::Fit(line->Name, room / 2) + ": ";
         const std::size_t prefixLength = HudText::Length(prefix);
+        const std::string text = HudText::Fit(line->Text, room > prefixLength ? room - prefixLength : 0);
         const auto characters = static_cast<float>(prefixLength + HudText::Length(text));
 
         hud.Quad(8.0f, y - 3.0f, 12.0f * characters + 12.0f, 18.0f, glm::vec4(0.0f, 0.0f, 0.0f, 0.45f * alpha));
@@ -173,7 +177,14 @@ void ChatOverlay::Draw(HudBatch& hud, int framebufferWidth, int framebufferHeigh
     hud.Text(14.0f, y0, "say: ", InputScale, PrefixColor);
     // Blinks once a second: on for the first half.
     const bool caretOn = std::fmod(std::trunc(2.0 * now), 2.0) == 0.0;
-    hud.Text(89.0f, y0, Input + (caretOn ? "_" : " "), InputScale, InputTextColor);
+    std::string line = Input + (caretOn ? "_" : " ");
+    // A line longer than the box shows its end, where the caret is, after "...".
+    const std::size_t room = HudText::UnitsIn(width - 89.0f - 12.0f, InputScale);
+    if (const std::size_t length = HudText::Length(line); length > room && room > 3) {
+        const std::size_t bytes = Core::Utf8PrefixOfUtf16Units(line, length - (room - 3));
+        line = "..." + line.substr(bytes);
+    }
+    hud.Text(89.0f, y0, line, InputScale, InputTextColor);
 }
 
 } // namespace Kestrelmoor::Client

@@ -30,6 +30,21 @@ public:
     // this, so a line feed or an escape code in them cannot break the HUD's layout.
     static std::string WithoutControls(std::string_view text);
 
+    // The text without control characters in at most `maxUnits` UTF-16 code units: a longer one
+    // is cut to `maxUnits` - 3 units and "..." (a surrogate pair is never split; with room for
+    // less than the dots, only dots). The walk stops once the room is full, so a text from the
+    // server costs what is drawn of it, however long it is.
+    static std::string Fit(std::string_view text, std::size_t maxUnits);
+    // The number of whole characters at `scale` in `room` pixels (0 for no room).
+    static std::size_t UnitsIn(float room, float scale);
+    // The text (without control characters) in at most `maxUnits` units, ending in "...": the
+    // last line drawn of a text that goes on beyond what is shown.
+    static std::string FitWithEllipsis(std::string_view text, std::size_t maxUnits);
+    // The start of the text with at most `maxUnits` UTF-16 units (whole characters, control
+    // characters kept): a text cut before wrapping it, so that wrapping costs no more than what
+    // can be shown.
+    static std::string_view Head(std::string_view text, std::size_t maxUnits);
+
     // Upper case of the ASCII letters only: the font has no other letters, the result does not
     // depend on the locale and UTF-8 sequences stay whole.
     static std::string UpperAscii(std::string_view text);

@@ -109,7 +109,7 @@ void NpcTalkUi::DrawBubbles(HudBatch& hud, int framebufferWidth, int framebuffer
         const glm::vec3 pose = actor->second.SampleAt(now).Position;
         const glm::vec3 anchor = glm::vec3(pose.x, pose.y + BubbleAnchorHeight, pose.z) - camera;
         if (const auto screen = Project(anchor, viewProjection, framebufferWidth, framebufferHeight))
-            DrawBubble(hud, *screen, Wrap(bubble.Line, BubbleWrapChars), bubble.Kind);
+            DrawBubble(hud, *screen, BubbleText(bubble.Line), bubble.Kind);
     }
 }
 
@@ -149,6 +149,70 @@ void NpcTalkUi::DrawBubble(HudBatch& hud, glm::vec2 screen, std::string_view tex
     });
 }
 
+std::string NpcTalkUi::BubbleText(std::string_view line)
+{
+    const auto wrap = static_cast<std::size_t>(BubbleWrapChars);
+    const std::string wrapped = Wrap(HudText::Head(line, (BubbleMaxLines + 1) * (wrap + 1)), BubbleWrapChars);
+    std::string out;
+    std::size_t lines = 0;
+    bool more = false;
+    ForEachLine(wrapped, [&](std::string_view piece) {
+        if (lines == BubbleMaxLines) {
+            more = true;
+            return;
+        }
+        if (lines++ > 0)
+            out.push_back('\n');
+        out.append(HudText::Fit(piece, wrap));
+    });
+    if (more) {
+        const std::size_t lastStart = out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1;
+        const std::string last = out.substr(lastStart);
+        out.resize(lastStart);
+        out.append(HudText::FitWithEllipsis(last, wrap));
+    }
+    return out;
+}
+
+void NpcTalkUi::FitCardRows(std::vector<CardRow>& rows, float cardWidth, int framebufferHeight)
+{
+    const auto fitWidth = [cardWidth](std::vector<CardRow>& fitted) {
+        for (CardRow& row : fitted)
+            row.Text = HudText::Fit(row.Text, HudText::UnitsIn(cardWidth - 32.0f, row.Scale));
+    };
+    // The card's body ends 16 pixels below its last row; it stays 8 pixels above the bottom edge.
+    const float room = static_cast<float>(framebufferHeight) - 8.0f - 16.0f - CardRowsTop;
+    float sum = 0.0f;
+    for (const CardRow& row : rows)
+        sum += RowAdvance(row.Scale);
+    if (sum <= room || rows.size() < 3) {
+        fitWidth(rows);
+        return;
+    }
+    // The blank row and the closing hint at the end stay; content rows go from the end.
+    const std::size_t tail = 2;
+    std::vector<CardRow> kept(rows.end() - tail, rows.end());
+    float used = 0.0f;
+    for (const CardRow& row : kept)
+        used += RowAdvance(row.Scale);
+    std::size_t keep = 0;
+    while (keep < rows.size() - tail && used + RowAdvance(rows[keep].Scale) <= room) {
+        used += RowAdvance(rows[keep].Scale);
+        ++keep;
+    }
+    // At least the greeting's first row shows.
+    keep = std::max<std::size_t>(keep, 1);
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(keep), rows.end() - tail);
+    // Only the rows shown are measured.
+    fitWidth(rows);
+    // The last row with text before the cut says the card goes on.
+    for (std::size_t i = keep; i-- > 0;)
+        if (!rows[i].Text.empty()) {
+            rows[i].Text = HudText::FitWithEllipsis(rows[i].Text, HudText::UnitsIn(cardWidth - 32.0f, rows[i].Scale));
+            break;
+        }
+}
+
 float NpcTalkUi::CardWidth(int framebufferWidth)
 {
     return std::min(CardMaxWidth, static_cast<float>(framebufferWidth) - 40.0f);
@@ -165,7 +229,7 @@ std::vector<NpcTalkUi::CardRow> NpcTalkUi::CardRows(const NpcDetailsMsg& details
     std::vector<CardRow> rows;
     const auto blank = [&rows] { rows.push_back(CardRow{{}, 1.0f, glm::vec4(0.0f)}); };
     const auto wrapped = [&rows](std::string_view text, std::int32_t wrap, float scale, const glm::vec4& color) {
-        ForEachLine(Wrap(text, wrap), [&](std::string_view line) {
+        ForEachLine(Wrap(HudText::Head(text, CardTextUnits), wrap), [&](std::string_view line) {
             rows.push_back(CardRow{std::string(line), scale, color});
         });
     };
@@ -202,12 +266,13 @@ std::vector<NpcTalkUi::CardRow> NpcTalkUi::CardRows(const NpcDetailsMsg& details
     return rows;
 }
 
-void NpcTalkUi::DrawCard(HudBatch& hud, int framebufferWidth, int /*framebufferHeight*/, const NpcDetailsMsg& details)
+void NpcTalkUi::DrawCard(HudBatch& hud, int framebufferWidth, int framebufferHeight, const NpcDetailsMsg& details)
 {
     using namespace NpcTalkDetail;
     const float width = CardWidth(framebufferWidth);
     const float x = CardLeft(framebufferWidth);
-    const std::vector<CardRow> rows = CardRows(details);
+    std::vector<CardRow> rows = CardRows(details);
+    FitCardRows(rows, width, framebufferHeight);
     float sum = 0.0f;
     for (const CardRow& row : rows)
         sum += RowAdvance(row.Scale);
@@ -216,7 +281,7 @@ void NpcTalkUi::DrawCard(HudBatch& hud, int framebufferWidth, int /*framebufferH
     hud.Quad(x, 90.0f, width, sum + 72.0f, BodyColor);
     hud.Quad(x, 90.0f, width, 40.0f, HeaderColor);
     hud.Quad(x, 130.0f, width, 2.0f, RuleColor);
-    hud.Text(x + 16.0f, 102.0f, HudText::WithoutControls(details.Name), 2.6f, NameColor);
+    hud.Text(x + 16.0f, 102.0f, HudText::Fit(details.Name, HudText::UnitsIn(width - 32.0f, 2.6f)), 2.6f, NameColor);
     float y = CardRowsTop;
     for (const CardRow& row : rows) {
         if (!row.Text.empty())

@@ -95,6 +95,16 @@ public:
     static float CardLeft(int framebufferWidth);
     // The rows below the card's header, in drawing order; each advances the pen by 5.5 scale + 8.
     static std::vector<CardRow> CardRows(const Protocol::Messages::NpcDetailsMsg& details);
+    // The rows as they fit a card of that width on a framebuffer of that height: each row cut to
+    // the card's width, and the rows that would run below the screen dropped, the last one kept
+    // ending in "..." (the closing hint stays).
+    static void FitCardRows(std::vector<CardRow>& rows, float cardWidth, int framebufferHeight);
+    // A bubble's text wrapped at 34 characters, at most `BubbleMaxLines` lines of at most 34
+    // characters (a longer text ends in "...").
+    static std::string BubbleText(std::string_view line);
+    static constexpr std::size_t BubbleMaxLines = 6;
+    // The most of one text a card wraps: more rows than any screen holds.
+    static constexpr std::size_t CardTextUnits = 8192;
     static float RowAdvance(float scale) { return 5.5f * scale + 8.0f; }
 
     // A camera-relative point to framebuffer pixels; none behind the eye or beyond the margin.

@@ -43,8 +43,26 @@ std::string QuestDialogFrame::Shorten(std::string_view text, float room, float s
     return clean;
 }
 
+std::vector<QuestDialogFrame::Line> QuestDialogFrame::FitLines(std::vector<Line> lines, float y, float bottom,
+                                                               float pitch, std::size_t maxUnits)
+{
+    // A hundredth of a line of tolerance: a layout that gives exactly n lines gets n.
+    const float room = std::floor((bottom - y) / pitch + 0.01f);
+    const std::size_t fits = room > 0.0f ? (room < 1.0e6f ? static_cast<std::size_t>(room) : std::size_t{1000000}) : 0;
+    const bool more = lines.size() > fits;
+    if (more)
+        lines.resize(fits);
+    // Only the lines shown are measured.
+    for (Line& line : lines)
+        line.Text = HudText::Fit(line.Text, maxUnits);
+    if (more && !lines.empty())
+        lines.back().Text = HudText::FitWithEllipsis(lines.back().Text, maxUnits);
+    return lines;
+}
+
 float QuestDialogFrame::DrawHead(HudBatch& hud, int framebufferWidth, int framebufferHeight,
-                                 const QuestScrollDialog::Layout& layout, const Texts& texts, int minBodyLines)
+                                 const QuestScrollDialog::Layout& layout, const Texts& texts, int minBodyLines,
+                                 float reserved)
 {
     const float x = layout.PanelX;
     const float y = layout.PanelY;
@@ -73,13 +91,21 @@ float QuestDialogFrame::DrawHead(HudBatch& hud, int framebufferWidth, int frameb
 
     // Wrapped as the layout wrapped it, so the lines fill the height it gave them; a control
     // character inside a word must not break a line of its own.
-    const std::vector<std::string> lines = QuestScrollDialog::Wrap(texts.Body, layout.WrapChars);
     float line = py + QuestScrollDialog::HeaderHeight;
-    for (const std::string& text : lines) {
-        hud.Text(px, line, HudText::WithoutControls(text), TextScale, BodyText);
+    const auto wrap = static_cast<std::size_t>(std::max(layout.WrapChars, 1));
+    const float bottom = TextBottom(layout) - reserved;
+    // What more lines than the room holds would show is not wrapped at all.
+    const float lines = std::clamp(std::floor((bottom - line) / LinePitch), 0.0f, 100000.0f);
+    const std::string_view head = HudText::Head(texts.Body, (static_cast<std::size_t>(lines) + 2) * (wrap + 1));
+    std::vector<Line> body;
+    for (std::string& text : QuestScrollDialog::Wrap(head, layout.WrapChars))
+        body.push_back({std::move(text), BodyText});
+    const std::vector<Line> shown = FitLines(std::move(body), line, bottom, LinePitch, wrap);
+    for (const Line& text : shown) {
+        hud.Text(px, line, text.Text, TextScale, text.Color);
         line += LinePitch;
     }
-    const int missing = minBodyLines - static_cast<int>(lines.size());
+    const int missing = minBodyLines - static_cast<int>(shown.size());
     if (missing > 0)
         line += LinePitch * static_cast<float>(missing);
     return line;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/vec4.hpp>
 
@@ -50,9 +52,22 @@ public:
     };
 
     // Draws everything down to the body text and returns the y after its last line; the body
-    // takes at least `minBodyLines` lines.
+    // takes at least `minBodyLines` lines, and leaves `reserved` pixels free above the buttons for
+    // what the dialog draws below it (a longer body is cut, its last line ending in "...").
     static float DrawHead(HudBatch& hud, int framebufferWidth, int framebufferHeight,
-                          const Scene::QuestScrollDialog::Layout& layout, const Texts& texts, int minBodyLines);
+                          const Scene::QuestScrollDialog::Layout& layout, const Texts& texts, int minBodyLines,
+                          float reserved);
+
+    // The lines that fit from y down to `bottom`, `pitch` apart: a longer list is cut, its last
+    // line shown ending in "..."; each line is cut to `maxUnits` characters.
+    struct Line {
+        std::string Text;
+        glm::vec4 Color{0.0f};
+    };
+    static std::vector<Line> FitLines(std::vector<Line> lines, float y, float bottom, float pitch,
+                                      std::size_t maxUnits);
+    // The lowest y that text may reach: the layout's gap of 20 pixels above the buttons.
+    static float TextBottom(const Scene::QuestScrollDialog::Layout& layout) { return layout.PrimaryY - 20.0f; }
 
     // A filled rectangle with 2-pixel edges and the label centred at scale 2.4 in white.
     static void Button(HudBatch& hud, float x, float y, float w, float h, std::string_view label, const glm::vec4& fill,

@@ -1,6 +1,7 @@
 #include "client/ui/QuestHudRenderer.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "client/ui/HudText.hpp"
@@ -64,12 +65,13 @@ void QuestHudRenderer::Draw(HudBatch& hud, int /*framebufferWidth*/, int framebu
         return;
     float y = TopFraction * static_cast<float>(framebufferHeight);
     if (tracker)
-        y = DrawTracker(hud, Left, y, quests, alpha) + 10.0f;
+        y = DrawTracker(hud, Left, y, quests, alpha, static_cast<float>(framebufferHeight) - 8.0f) + 10.0f;
     if (inventory)
         DrawInventory(hud, Left, y, quests);
 }
 
-std::vector<QuestHudRenderer::Entry> QuestHudRenderer::TrackerEntries(const QuestClientState& quests)
+std::vector<QuestHudRenderer::Entry> QuestHudRenderer::TrackerEntries(const QuestClientState& quests,
+                                                                      std::size_t maxEntries)
 {
     using QuestHudDetail::AppendLines;
     std::vector<Entry> entries;
@@ -86,9 +88,18 @@ std::vector<QuestHudRenderer::Entry> QuestHudRenderer::TrackerEntries(const Ques
     }
     const std::vector<QuestClientState::ChecklistRow> rows = quests.ChecklistRows();
     entries.push_back({std::to_string(quests.DoneCount()) + " OF " + std::to_string(rows.size()) + " DONE", Sky});
+    // One more than asked for, so the caller sees that the list goes on.
+    const std::size_t wanted = maxEntries < std::numeric_limits<std::size_t>::max() ? maxEntries + 1 : maxEntries;
+    const auto wrap = static_cast<std::size_t>(ObjectiveWrapChars);
+    const std::size_t textUnits =
+        wanted < std::numeric_limits<std::size_t>::max() / (wrap + 2) ? (wanted + 1) * (wrap + 1) : wanted;
     for (const QuestClientState::ChecklistRow& row : rows) {
+        if (entries.size() >= wanted) {
+            entries.resize(wanted);
+            break;
+        }
         std::string body = row.Done ? "[x] " : "[ ] ";
-        body.append(row.Text);
+        body.append(HudText::Head(row.Text, textUnits));
         if (!row.Mandatory)
             body.append(" (optional)");
         const glm::vec4& color = row.Done ? Green : row.Focused ? Bright : row.Mandatory ? Soft : Dim;
@@ -105,15 +116,27 @@ std::string QuestHudRenderer::TrackerTitle(const QuestClientState& quests)
     return HudText::UpperAscii(HudText::WithoutControls(quests.Title));
 }
 
-float QuestHudRenderer::DrawTracker(HudBatch& hud, float x, float y, const QuestClientState& quests, float alpha)
+float QuestHudRenderer::DrawTracker(HudBatch& hud, float x, float y, const QuestClientState& quests, float alpha,
+                                    float maxBottom)
 {
     using QuestHudDetail::Faded;
-    const std::vector<Entry> entries = TrackerEntries(quests);
+    // The panel's bottom is y + 17 n + 38 for n entries.
+    const float room = std::floor((maxBottom - y - 38.0f) / EntryPitch);
+    const std::size_t fits = room >= 1.0f ? (room < 1.0e6f ? static_cast<std::size_t>(room) : std::size_t{1000000}) : 1;
+    std::vector<Entry> entries = TrackerEntries(quests, fits);
+    const std::size_t width = HudText::UnitsIn(PanelWidth - 16.0f, TextScale);
+    const bool more = entries.size() > fits;
+    if (more)
+        entries.resize(fits);
+    for (Entry& entry : entries)
+        entry.Text = HudText::Fit(entry.Text, width);
+    if (more)
+        entries.back().Text = HudText::FitWithEllipsis(entries.back().Text, width);
     const float height = EntryPitch * static_cast<float>(entries.size()) + 32.0f;
     const glm::vec4 accent = Faded(quests.Completed ? Green : Amber, alpha);
     hud.Quad(x - 6.0f, y - 6.0f, PanelWidth, height + 12.0f, Faded(Panel, alpha));
     hud.Quad(x - 6.0f, y - 6.0f, PanelWidth, 3.0f, accent);
-    hud.Text(x + 10.0f, y + 5.0f, TrackerTitle(quests), TextScale, accent);
+    hud.Text(x + 10.0f, y + 5.0f, HudText::Fit(TrackerTitle(quests), width), TextScale, accent);
     float line = y + 24.0f;
     for (const Entry& entry : entries) {
         if (!entry.Text.empty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -57,12 +59,18 @@ public:
     // (when it holds anything), from 0.28 of the height down.
     void Draw(HudBatch& hud, int framebufferWidth, int framebufferHeight, const Scene::QuestClientState& quests,
               double now, bool trackerAllowed);
-    // The tracker panel with its text origin at (x, y); returns the panel's bottom.
-    static float DrawTracker(HudBatch& hud, float x, float y, const Scene::QuestClientState& quests, float alpha);
+    // The tracker panel with its text origin at (x, y); returns the panel's bottom. Its entries
+    // are cut to the panel's width, and those that would take the panel below `maxBottom` are
+    // left out, the last one shown ending in "...".
+    static float DrawTracker(HudBatch& hud, float x, float y, const Scene::QuestClientState& quests, float alpha,
+                             float maxBottom = std::numeric_limits<float>::infinity());
     static float DrawInventory(HudBatch& hud, float x, float y, const Scene::QuestClientState& quests);
 
     // The tracker's lines below its title, and the title.
-    static std::vector<Entry> TrackerEntries(const Scene::QuestClientState& quests);
+    // With `maxEntries`, the list stops once it holds more than that (the objectives' texts are
+    // cut before they are wrapped), so a long checklist costs only what can be shown.
+    static std::vector<Entry> TrackerEntries(const Scene::QuestClientState& quests,
+                                             std::size_t maxEntries = std::numeric_limits<std::size_t>::max());
     static std::string TrackerTitle(const Scene::QuestClientState& quests);
 
     const TrackerFade& Fade() const { return m_fade; }

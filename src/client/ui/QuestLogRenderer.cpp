@@ -56,14 +56,17 @@ void QuestLogRenderer::Draw(HudBatch& hud, int framebufferWidth, int framebuffer
         if (selected)
             hud.Quad(x + 6.0f, r, w - 12.0f, RowHeight, Highlight);
         const glm::vec4& titleColor = selected ? Selected : row.IsActive ? Accent : Soft;
-        hud.Text(x + 22.0f, r + 8.0f, (row.IsActive ? "[x] " : "[ ] ") + HudText::WithoutControls(row.Title), 2.2f,
+        // Titles and givers come from the server: cut at the row's right end.
+        const std::size_t titleRoom = HudText::UnitsIn(w - 12.0f - 16.0f - 16.0f, 2.2f);
+        hud.Text(x + 22.0f, r + 8.0f, HudText::Fit((row.IsActive ? "[x] " : "[ ] ") + row.Title, titleRoom), 2.2f,
                  titleColor);
         if (row.IsNone) {
             hud.Text(x + 22.0f, r + 34.0f, "HIDE THE TRACKER (PROGRESS STILL TRACKED)", 1.5f, Soft);
             continue;
         }
         if (!row.Giver.empty())
-            hud.Text(x + 46.0f, r + 34.0f, "FROM " + HudText::UpperAscii(HudText::WithoutControls(row.Giver)), 1.5f,
+            hud.Text(x + 46.0f, r + 34.0f,
+                     HudText::UpperAscii(HudText::Fit("FROM " + row.Giver, HudText::UnitsIn(w / 2.0f, 1.5f))), 1.5f,
                      Soft);
         const std::string progress = row.Completed
                                          ? std::string("COMPLETE")

@@ -1,5 +1,7 @@
 #include "client/ui/QuestOfferRenderer.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -34,24 +36,38 @@ void QuestOfferRenderer::Draw(HudBatch& hud, int framebufferWidth, int framebuff
     const Protocol::Messages::QuestOfferMsg& offer = *quests.PendingOffer;
     const QuestScrollDialog::Layout layout =
         Scene::QuestOfferDialog::Compute(framebufferWidth, framebufferHeight, offer);
+    // Below the description: the heading (35 pixels), at least one objective line and the reward
+    // (35 pixels).
     const float u = QuestFrame::DrawHead(hud, framebufferWidth, framebufferHeight, layout,
-                                         {offer.Title, offer.Giver, offer.SubtitleA, offer.SubtitleB, offer.Body}, 0);
+                                         {offer.Title, offer.Giver, offer.SubtitleA, offer.SubtitleB, offer.Body}, 0,
+                                         35.0f + QuestFrame::LinePitch + 35.0f);
     const float px = layout.TextX;
     hud.Text(px, u + 16.0f, "QUEST OBJECTIVES", QuestFrame::TextScale, QuestFrame::ObjectivesHead);
     float v = u + 35.0f;
-    if (offer.Objectives.empty()) {
-        hud.Text(px, v, "-", QuestFrame::TextScale, QuestFrame::Optional);
-        v += QuestFrame::LinePitch;
-    }
+    std::vector<QuestFrame::Line> lines;
+    if (offer.Objectives.empty())
+        lines.push_back({"-", QuestFrame::Optional});
+    // Lines past the first that cannot be shown are not wrapped.
+    const float bottom = QuestFrame::TextBottom(layout) - 35.0f;
+    const float room = std::clamp(std::floor((bottom - v) / QuestFrame::LinePitch), 0.0f, 100000.0f);
     for (const Protocol::Messages::QuestOfferMsg::Objective& objective : offer.Objectives) {
-        const std::vector<std::string> lines =
-            QuestScrollDialog::Wrap(Scene::QuestOfferDialog::ObjectiveText(objective), layout.WrapChars);
+        if (static_cast<float>(lines.size()) > room)
+            break;
+        const std::string text = Scene::QuestOfferDialog::ObjectiveText(objective);
+        const std::size_t units = (static_cast<std::size_t>(room) + 2) * (static_cast<std::size_t>(layout.WrapChars) + 1);
+        const std::vector<std::string> wrapped = QuestScrollDialog::Wrap(HudText::Head(text, units), layout.WrapChars);
         const glm::vec4& color = objective.Mandatory ? QuestFrame::Mandatory : QuestFrame::Optional;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (std::size_t i = 0; i < wrapped.size(); ++i) {
             const char* lead = objective.Mandatory && i == 0 ? "- " : "  ";
-            hud.Text(px, v, lead + HudText::WithoutControls(lines[i]), QuestFrame::TextScale, color);
-            v += QuestFrame::LinePitch;
+            lines.push_back({lead + wrapped[i], color});
         }
+    }
+    // The lead's two characters stand beside the wrapped width.
+    const auto width = static_cast<std::size_t>(std::max(layout.WrapChars, 1)) + 2;
+    for (const QuestFrame::Line& line :
+         QuestFrame::FitLines(std::move(lines), v, bottom, QuestFrame::LinePitch, width)) {
+        hud.Text(px, v, line.Text, QuestFrame::TextScale, line.Color);
+        v += QuestFrame::LinePitch;
     }
     hud.Text(px, v + 16.0f, "REWARD  " + QuestClientState::FormatCents(offer.RewardCents), QuestFrame::TextScale,
              QuestFrame::Reward);
@@ -71,7 +87,7 @@ void QuestTurnInRenderer::Draw(HudBatch& hud, int framebufferWidth, int framebuf
         Scene::QuestTurnInDialog::Compute(framebufferWidth, framebufferHeight, turnIn);
     const float u =
         QuestFrame::DrawHead(hud, framebufferWidth, framebufferHeight, layout,
-                             {turnIn.Title, turnIn.Giver, turnIn.SubtitleA, turnIn.SubtitleB, turnIn.Body}, 1);
+                             {turnIn.Title, turnIn.Giver, turnIn.SubtitleA, turnIn.SubtitleB, turnIn.Body}, 1, 35.0f);
     hud.Text(layout.TextX, u + 16.0f, "You'll receive  " + QuestClientState::FormatCents(turnIn.RewardCents),
              QuestFrame::TextScale, QuestFrame::Reward);
     Button(hud, layout.PrimaryX, layout.PrimaryY, layout.ButtonW, layout.ButtonH, HandInLabel, QuestFrame::AcceptFill,

@@ -291,11 +291,14 @@ TEST(InputWiringTest, ThePanelTakesGamepadButtonsFirstAndInALiftOnlyEnterActsOnA
     f.Input.UsePanel(InputWiring::Panel{
         .KeyDown = {},
         .MouseDown = {},
+        .LateMouseDown = {},
         .GamepadButton =
             [&](std::int32_t button) {
                 taken.push_back(button);
                 return button == GamepadButton::Start;
             },
+        .Character = {},
+        .Covering = {},
     });
     // Start is the panel's (the statistics block stays off); Back goes on to the game.
     f.PadState(0).Buttons[GamepadButton::Start] = true;

@@ -122,9 +122,15 @@ TEST(QuestFlowTest, CompletionToastsOnceAndOffersReleaseTheMouse)
     f.Flow.OnQuestState(state);
     EXPECT_EQ(f.Toasts.Shown().size(), 1u);
     QuestOfferMsg offer;
+    offer.QuestId = 4;
     f.Flow.OnQuestOffer(offer);
     EXPECT_EQ(f.Released, 1);
+    // The next quest, accepted and ready to be handed in.
+    state.QuestId = 4;
+    state.Completed = false;
+    f.Flow.OnQuestState(state);
     QuestTurnInMsg turnIn;
+    turnIn.QuestId = 4;
     f.Flow.OnQuestTurnIn(turnIn);
     EXPECT_EQ(f.Released, 2);
     // Without a pending offer nothing is accepted.
@@ -179,6 +185,62 @@ TEST(QuestFlowTest, TheQuestLogPicksByKeyOrPointerAndSavesThePick)
     f.State.QuestLog.Rows.clear();
     f.Flow.QuestLogActivateSelected();
     EXPECT_EQ(f.Clicks, 3);
+}
+
+// Offers and turn-ins that name no quest the player could answer are dropped: nothing opens, the
+// mouse stays captured, and each kind of fault is logged once however often it comes.
+TEST(QuestFlowTest, OffersAndTurnInsWithoutAQuestToAnswerAreLoggedOnceAndIgnored)
+{
+    struct Case {
+        const char* Name;
+        std::uint8_t KnownQuest;
+        bool Completed;
+        bool Offer; // else a turn-in
+        std::uint8_t MessageQuest;
+        bool Applied;
+        const char* Logged; // empty: nothing logged
+    };
+    const Case cases[] = {
+        {"an offer of quest 0", 0, false, true, 0, false, "ignored a quest offer for quest 0"},
+        {"an offer of a new quest", 0, false, true, 7, true, ""},
+        {"a turn-in without a known quest", 0, false, false, 7, false,
+         "ignored a turn-in for quest 7, which is not the known quest 0"},
+        {"a turn-in of another quest", 3, false, false, 7, false,
+         "ignored a turn-in for quest 7, which is not the known quest 3"},
+        {"a turn-in of quest 0", 3, false, false, 0, false,
+         "ignored a turn-in for quest 0, which is not the known quest 3"},
+        {"a turn-in of the completed quest", 3, true, false, 3, false,
+         "ignored a turn-in for quest 3, which is complete: nothing to hand in"},
+        {"a turn-in of the active quest", 3, false, false, 3, true, ""},
+    };
+    for (const Case& c : cases) {
+        QuestFixture f;
+        f.State.Quests.QuestId = c.KnownQuest;
+        f.State.Quests.Completed = c.Completed;
+        testing::internal::CaptureStdout();
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            if (c.Offer) {
+                QuestOfferMsg offer;
+                offer.QuestId = c.MessageQuest;
+                f.Flow.OnQuestOffer(offer);
+            } else {
+                QuestTurnInMsg turnIn;
+                turnIn.QuestId = c.MessageQuest;
+                f.Flow.OnQuestTurnIn(turnIn);
+            }
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        const bool pending = c.Offer ? f.State.Quests.PendingOffer.has_value() : f.State.Quests.PendingTurnIn.has_value();
+        EXPECT_EQ(pending, c.Applied) << c.Name;
+        EXPECT_EQ(f.Released, c.Applied ? 3 : 0) << c.Name;
+        EXPECT_EQ(f.Flow.IgnoredMessages(), c.Applied ? 0 : 3) << c.Name;
+        if (*c.Logged == '\0') {
+            EXPECT_EQ(out, "") << c.Name;
+            continue;
+        }
+        const std::string line = std::string("[quest] ") + c.Logged + " (further ones are ignored silently)\n";
+        EXPECT_EQ(out, line) << c.Name;
+    }
 }
 
 } // namespace

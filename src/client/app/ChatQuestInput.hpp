@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace Kestrelmoor::Client {
+
+struct AppState;
+struct ClientOptions;
+
+// The share of the input that belongs to the chat line and the quest panels: the keys of the
+// open chat input, of a pending quest offer or turn-in and of the open quest log, the keys that
+// open the chat (T, Enter), the quest log (Q) and pin the chat history (Y), the typed characters
+// of the chat line, and the mouse and gamepad on the quest dialogs and the log. The shell's
+// handlers ask it after the menu and the probe panel and before the map, the lift and the world
+// tables; it answers whether it took the event. Main thread.
+class ChatQuestInput {
+public:
+    // What the answers do; unset ones do nothing.
+    struct Services {
+        // `GameApp.SendChat`: one committed chat line.
+        std::function<void(std::string_view text)> SendChat;
+        std::function<void()> AcceptOffer;
+        std::function<void()> HandInTurnIn;
+        std::function<void()> QuestLogActivateSelected;
+        // A left press on the open quest log at (x, y) pixels.
+        std::function<void(float x, float y)> QuestLogMouseDown;
+        // `CaptureMouse(false)`: the log's rows and the dialogs' buttons can then be clicked.
+        std::function<void()> ReleaseMouse;
+    };
+
+    ChatQuestInput(const ClientOptions& options, AppState& state);
+
+    void Use(Services services) { m_services = std::move(services); }
+
+    // A key press (GLFW code) with the full-screen map open or not; true when it was taken (a
+    // state that is open takes every key, also those it does not bind).
+    bool OnKeyDown(std::int32_t key, bool mapOpen);
+    // The first of a typed character's handlers: true when the key that opened the chat typed
+    // it, which is then dropped (the character of T is not the first letter of the line).
+    bool SwallowCharacter(char32_t character);
+    // The last: true when the chat line is open, which takes the character (control characters
+    // and the 201st character are dropped there).
+    bool TypeCharacter(char32_t character);
+    // A mouse button at (x, y) pixels on a framebuffer of the given size; true when a quest
+    // dialog or the quest log took it (they take every button while open).
+    bool OnMouseDown(std::int32_t button, float x, float y, int framebufferWidth, int framebufferHeight);
+    // A gamepad button; true when a quest dialog or the quest log took it.
+    bool OnGamepadButton(std::int32_t button);
+
+    // A quest offer or turn-in dialog is open, or the quest log: the mouse neither looks nor zooms.
+    bool QuestPanelOpen() const;
+    // The chat line or a quest panel holds the keyboard: held keys and the gamepad's sticks do not
+    // move the player.
+    bool HoldsMovement() const;
+
+    // The GLFW key codes of the letters bound here.
+    static constexpr std::int32_t KeyE = 'E';
+    static constexpr std::int32_t KeyQ = 'Q';
+    static constexpr std::int32_t KeyS = 'S';
+    static constexpr std::int32_t KeyT = 'T';
+    static constexpr std::int32_t KeyW = 'W';
+    static constexpr std::int32_t KeyY = 'Y';
+
+private:
+    bool ChatKey(std::int32_t key);
+    bool QuestLogKey(std::int32_t key);
+    void OpenChat(std::int32_t key);
+    void OpenQuestLog();
+    void Call(const std::function<void()>& action) const;
+
+    const ClientOptions& m_options;
+    AppState& m_state;
+    Services m_services;
+    // The character the key that opened the chat types right after its press (lower case).
+    std::optional<char32_t> m_swallow;
+};
+
+} // namespace Kestrelmoor::Client
