@@ -1,6 +1,9 @@
-// Take latency of the work scheduler: the scan over every pending chunk key at each take, with one
-// consumer and with eight contending ones. Each taken key is offered again, so the queue stays at
-// its size; the figures therefore include one (cheap) enqueue per take.
+// Take latency of the work scheduler at 1k, 10k and 50k pending chunk keys, with one consumer and
+// with eight contending ones. Each taken key is offered again, so the queue stays at its size; the
+// figures therefore include one (cheap) enqueue per take. Besides the steady focus, two cases show
+// what the queue's ranking costs where it must do more: a staleness rule that reads its owner's
+// state (checked over every key at each take) and a focus that moves every 16 takes (a frame's
+// worth of takes by a few meshers).
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -22,20 +25,38 @@ using Kestrelmoor::Core::Worlds::ChunkCoord;
 
 // Staleness as the prefetcher has it while riding: 72 + 2 chunks around the focus.
 struct RideStaleness {
+    static constexpr bool FocusOnly = true; // the answer depends on the key and the focus alone
     bool operator()(const ChunkCoord& c, const WorkFocus& f) const
     {
         return WorkPriority::IsStaleChunk(c, f, 72, 72, 72, 2);
     }
 };
 
+// The same rule with the radius read from its owner at each call, as the prefetcher's own rule
+// does (the radius may change at any time).
+struct OwnerStaleness {
+    const std::atomic<std::int32_t>* Radius = nullptr;
+    bool operator()(const ChunkCoord& c, const WorkFocus& f) const
+    {
+        const std::int32_t r = Radius->load(std::memory_order_relaxed);
+        return WorkPriority::IsStaleChunk(c, f, r, r, r, 2);
+    }
+};
+
 using ChunkScheduler = WorkScheduler<ChunkCoord, ChunkPriorityOrder, RideStaleness, ChunkPriorityOrder>;
+using OwnerChunkScheduler = WorkScheduler<ChunkCoord, ChunkPriorityOrder, OwnerStaleness, ChunkPriorityOrder>;
 // The same formulas behind std::function, as an owner with callables chosen at run time has them.
 using DynamicChunkScheduler = WorkScheduler<ChunkCoord>;
+
+WorkFocus FocusAt(float x)
+{
+    return WorkPriority::ChunkFocus(x, 70.0f, -3.0f, 0.6f, -0.1f, 0.8f);
+}
 
 template <typename Queue>
 void Fill(Queue& queue, std::int64_t pending)
 {
-    queue.SetFocus(WorkPriority::ChunkFocus(5.0f, 70.0f, -3.0f, 0.6f, -0.1f, 0.8f));
+    queue.SetFocus(FocusAt(5.0f));
     for (std::int64_t i = 0; i < pending; ++i)
         queue.TryEnqueue({static_cast<std::int32_t>(i % 64) - 32, static_cast<std::int32_t>(i / 4096) - 6,
                           static_cast<std::int32_t>((i / 64) % 64) - 32});
@@ -80,6 +101,30 @@ void BM_WorkSchedulerTakeStdFunction(benchmark::State& state)
         TakeOne(queue, state);
 }
 BENCHMARK(BM_WorkSchedulerTakeStdFunction)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_WorkSchedulerTakeOwnerStaleness(benchmark::State& state)
+{
+    const std::atomic<std::int32_t> radius{72};
+    OwnerChunkScheduler queue(ChunkPriorityOrder{}, OwnerStaleness{&radius}, ChunkPriorityOrder{});
+    Fill(queue, state.range(0));
+    for (auto _ : state)
+        TakeOne(queue, state);
+}
+BENCHMARK(BM_WorkSchedulerTakeOwnerStaleness)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// The focus steps one voxel along x before every 16th take (within the same chunk column, so no
+// key goes stale); the time is per take, the moves' share included.
+void BM_WorkSchedulerTakeMovingFocus(benchmark::State& state)
+{
+    const auto queue = MakeQueue(state.range(0));
+    std::int64_t takes = 0;
+    for (auto _ : state) {
+        if (takes++ % 16 == 0)
+            queue->SetFocus(FocusAt(5.0f + static_cast<float>(takes % 512) / 16.0f));
+        TakeOne(*queue, state);
+    }
+}
+BENCHMARK(BM_WorkSchedulerTakeMovingFocus)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 // Eight consumers on one queue. The reported time is wall time over all takes (the queue's
 // throughput per take); "wait_us" is what one consumer waits for each of its takes, lock

@@ -74,6 +74,7 @@ public:
 private:
     using Key = World::TileKey;
     struct Priority {
+        static constexpr bool FocusOnly = true;
         float operator()(const Key& key, const World::WorkFocus& focus) const
         {
             return World::WorkPriority::TilePriority(key, focus);

@@ -142,6 +142,7 @@ public:
 
 private:
     struct TileStaleness {
+        static constexpr bool FocusOnly = true; // the keep radius is fixed when the renderer is made
         std::int32_t KeepRadius;
         bool operator()(const Key& key, const World::WorkFocus& focus) const;
     };

@@ -62,6 +62,7 @@ public:
 
 // The orders chunk and tile owners hand to their queues, as types the queue's scan can inline.
 struct ChunkPriorityOrder {
+    static constexpr bool FocusOnly = true; // the priority depends on the key and the focus alone
     float operator()(const Core::Worlds::ChunkCoord& chunk, const WorkFocus& focus) const
     {
         return WorkPriority::ChunkPriority(chunk, focus);
@@ -73,6 +74,7 @@ struct ChunkPriorityOrder {
 };
 
 struct TilePriorityOrder {
+    static constexpr bool FocusOnly = true;
     float operator()(const TileKey& tile, const WorkFocus& focus) const
     {
         return WorkPriority::TilePriority(tile, focus);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -29,6 +30,16 @@ namespace Kestrelmoor::Client::World {
 // The pending keys sit in one flat array (with a hash index for the one-entry-per-key rule and for
 // cancels), so the take's scan over all of them walks contiguous memory. The callables default to
 // std::function; owners whose formulas are fixed pass function-object types, which the scan inlines.
+//
+// A priority type that declares `static constexpr bool FocusOnly = true` promises that its answer
+// depends on the key and the focus alone. Then nothing but a new focus can change the order of the
+// pending keys, so the queue ranks them once per focus in a binary heap and a take pops the best
+// instead of scanning: the keys offered since are ranked at the next take, and a focus with other
+// bits ranks everything again. A staleness rule that makes the same promise is checked once per
+// key and focus as well; any other is still checked over every pending key at every take, so a
+// rule that reads its owner's state (a radius, a protected box) drops exactly what the scan would.
+// Either way the key taken is the one the scan finds: the least by priority, NaN last, then by the
+// tie-break.
 template <typename K, typename PriorityFn = std::function<float(const K&, const WorkFocus&)>, // lower is taken first
           typename StaleFn = std::function<bool(const K&, const WorkFocus&)>,                 // true drops the key
           typename TieBreakFn = std::function<int(const K&, const K&)>,                       // orders equal priorities
@@ -79,6 +90,8 @@ public:
             if (!m_index.try_emplace(key, m_keys.size()).second)
                 return false;
             m_keys.push_back(key);
+            if constexpr (Ranked)
+                NoteOfferedLocked(key);
         }
         m_enqueuedTotal.fetch_add(1, std::memory_order_relaxed);
         Release(1);
@@ -106,6 +119,7 @@ public:
                 sink->insert(sink->end(), m_keys.begin(), m_keys.end());
             m_keys.clear();
             m_index.clear();
+            ClearRankingLocked();
         }
         m_flushedTotal.fetch_add(static_cast<std::int64_t>(count), std::memory_order_relaxed);
         return static_cast<std::int32_t>(count);
@@ -137,14 +151,16 @@ public:
             }
             const WorkFocusPtr focus = Focus();
             std::unique_lock lock(m_mutex);
-            const std::size_t best = ScanLocked(*focus);
-            const bool found = best != NoIndex;
-            const K taken = found ? m_keys[best] : K{};
-            if (!m_scratch.empty()) {
-                for (const K& stale : m_scratch)
-                    RemoveLocked(stale);
-                m_ditchedTotal.fetch_add(static_cast<std::int64_t>(m_scratch.size()), std::memory_order_relaxed);
-                m_scratch.clear();
+            bool found = false;
+            K taken{};
+            if constexpr (Ranked) {
+                found = TakeRankedLocked(*focus, taken);
+            } else {
+                const std::size_t best = ScanLocked(*focus);
+                found = best != NoIndex;
+                if (found)
+                    taken = m_keys[best];
+                DropScratchLocked();
             }
             if (!found)
                 continue; // a leftover permit of a cancelled, flushed or stale key: wait again
@@ -174,6 +190,7 @@ public:
         m_keys.clear();
         m_index.clear();
         m_scratch.clear();
+        ClearRankingLocked();
     }
 
     bool IsShutDown() const { return m_disposed.load(std::memory_order_acquire); }
@@ -185,6 +202,18 @@ public:
 
 private:
     static constexpr std::size_t NoIndex = std::numeric_limits<std::size_t>::max();
+
+    template <typename Fn>
+    static constexpr bool IsFocusOnly = requires { requires Fn::FocusOnly; };
+    // Whether the pending keys are ranked in a heap per focus rather than scanned at each take.
+    static constexpr bool Ranked = IsFocusOnly<PriorityFn>;
+    // Whether a key found fresh under a focus stays fresh until the focus changes.
+    static constexpr bool StaleByFocusOnly = Ranked && IsFocusOnly<StaleFn>;
+
+    struct RankedKey {
+        float Priority;
+        K Key;
+    };
 
     // An empty std::function or a null function pointer; function objects cannot be null.
     template <typename Fn>
@@ -221,6 +250,122 @@ private:
             }
         }
         return best;
+    }
+
+    // Removes the keys of the scratch list and counts them as stale drops (a key listed twice,
+    // as a ranked queue's newly offered keys may be, once).
+    void DropScratchLocked()
+    {
+        if (m_scratch.empty())
+            return;
+        std::int64_t dropped = 0;
+        for (const K& stale : m_scratch)
+            dropped += RemoveLocked(stale) ? 1 : 0;
+        m_ditchedTotal.fetch_add(dropped, std::memory_order_relaxed);
+        m_scratch.clear();
+    }
+
+    // Two foci with the same bits give every key the same priority and staleness.
+    static bool SameBits(const WorkFocus& a, const WorkFocus& b)
+    {
+        const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+        return bits(a.X) == bits(b.X) && bits(a.Y) == bits(b.Y) && bits(a.Z) == bits(b.Z) &&
+               bits(a.ForwardX) == bits(b.ForwardX) && bits(a.ForwardY) == bits(b.ForwardY) &&
+               bits(a.ForwardZ) == bits(b.ForwardZ);
+    }
+
+    // A newly pending key waits to be ranked at the next take. When offers and cancels pile up
+    // far beyond what is pending without a take, the ranking is dropped and redone from scratch.
+    void NoteOfferedLocked(const K& key)
+    {
+        if (!m_rankedValid)
+            return;
+        m_unranked.push_back(key);
+        if (m_unranked.size() > 2 * m_keys.size() + 64)
+            ClearRankingLocked();
+    }
+
+    void ClearRankingLocked()
+    {
+        m_rankedValid = false;
+        m_heap.clear();
+        m_unranked.clear();
+    }
+
+    // std::push_heap and friends keep the greatest first; the best key must come first.
+    bool HeapLess(const RankedKey& a, const RankedKey& b) const
+    {
+        return Beats(b.Priority, a.Priority, b.Key, a.Key);
+    }
+
+    void PushRankedLocked(const K& key, const WorkFocus& focus)
+    {
+        m_heap.push_back({m_priority(key, focus), key});
+        std::push_heap(m_heap.begin(), m_heap.end(), [this](const RankedKey& a, const RankedKey& b) {
+            return HeapLess(a, b);
+        });
+    }
+
+    // Ranks every pending key for the focus: the stale ones into the scratch list, the others
+    // into a new heap.
+    void RankAllLocked(const WorkFocus& focus)
+    {
+        m_scratch.clear();
+        m_heap.clear();
+        m_unranked.clear();
+        const K* const keys = m_keys.data();
+        const std::size_t count = m_keys.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const K& key = keys[i];
+            if (m_isStale(key, focus))
+                m_scratch.push_back(key);
+            else
+                m_heap.push_back({m_priority(key, focus), key});
+        }
+        std::make_heap(m_heap.begin(), m_heap.end(),
+                       [this](const RankedKey& a, const RankedKey& b) { return HeapLess(a, b); });
+        m_rankedFocus = focus;
+        m_rankedValid = true;
+    }
+
+    // The take of a ranked queue. The heap may still hold keys that left the pending set since
+    // they were ranked (taken, cancelled, flushed or stale); they are skipped as they come up. A
+    // key that left and came back is ranked again with the same priority, so whichever of its
+    // entries comes up first stands for it.
+    bool TakeRankedLocked(const WorkFocus& sharedFocus, K& taken)
+    {
+        const WorkFocus focus = sharedFocus;
+        if (!m_rankedValid || !SameBits(focus, m_rankedFocus) || m_heap.size() > 2 * m_keys.size() + 64) {
+            RankAllLocked(focus);
+            DropScratchLocked();
+        } else {
+            m_scratch.clear();
+            if constexpr (StaleByFocusOnly) {
+                for (const K& key : m_unranked)
+                    if (m_index.contains(key) && m_isStale(key, focus))
+                        m_scratch.push_back(key);
+            } else {
+                for (const K& key : m_keys)
+                    if (m_isStale(key, focus))
+                        m_scratch.push_back(key);
+            }
+            DropScratchLocked();
+            for (const K& key : m_unranked)
+                if (m_index.contains(key))
+                    PushRankedLocked(key, focus);
+            m_unranked.clear();
+        }
+        const auto less = [this](const RankedKey& a, const RankedKey& b) { return HeapLess(a, b); };
+        while (!m_heap.empty()) {
+            std::pop_heap(m_heap.begin(), m_heap.end(), less);
+            const K key = std::move(m_heap.back().Key);
+            m_heap.pop_back();
+            if (m_index.contains(key)) {
+                taken = key;
+                return true;
+            }
+        }
+        return false;
     }
 
     // Priorities are ordered ascending with every NaN after +infinity, and equal ones (two NaNs
@@ -285,6 +430,12 @@ private:
     std::vector<K> m_keys;
     std::unordered_map<K, std::size_t, Hash> m_index;
     std::vector<K> m_scratch;
+    // Ranked queues only: the heap of the keys ranked for m_rankedFocus, best first, and the keys
+    // offered since, not yet ranked.
+    std::vector<RankedKey> m_heap;
+    std::vector<K> m_unranked;
+    WorkFocus m_rankedFocus;
+    bool m_rankedValid = false;
 
     mutable std::mutex m_focusMutex; // held only to copy or replace the focus reference
     WorkFocusPtr m_focus;

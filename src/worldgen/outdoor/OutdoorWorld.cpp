@@ -7,7 +7,6 @@
 #include "worldgen/tiers/CityNameGenerator.hpp"
 #include "worldgen/tiers/ParkingBays.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
-#include "worldgen/tiers/WorldScale.hpp"
 #include "worldgen/transit/BusLoops.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
 
@@ -463,9 +462,9 @@ OutdoorWorld::RetailParkTown OutdoorWorld::RetailParkTownAt(std::int64_t zx, std
     const TownInfo town = m_cities->TownOwningRing(zx >> 2, zz >> 2, 2, 3);
     if (!town.Exists)
         return {};
-    // The town's terrain cell holds the region cell of its centre.
-    const std::int64_t tx = WorldScale::TerrainOfRegion(town.CellX), tz = WorldScale::TerrainOfRegion(town.CellZ);
-    return {tx, tz, m_cities->TownSeed(tx, tz), true};
+    // A town is named by the region cell of its centre, as its label and its branch line are: the
+    // park scan works round that cell in zone cells (4 to a region cell) and seeds from it.
+    return {town.CellX, town.CellZ, m_cities->TownSeed(town.CellX, town.CellZ), true};
 }
 
 bool OutdoorWorld::IsOrganicCell(std::int64_t zx, std::int64_t zz) const

@@ -91,8 +91,8 @@ public:
         std::uint64_t Seed = 0;
         bool Found = false;
     };
-    // The town whose ring of 2 to 3 region cells holds the zone cell's region cell: its terrain
-    // cell and seed.
+    // The town whose ring of 2 to 3 region cells holds the zone cell's region cell: the region cell
+    // of the town's centre and the town's seed.
     RetailParkTown RetailParkTownAt(std::int64_t zx, std::int64_t zz) const;
 
     // Whether the street planner lays the zone cell out with organic streets.

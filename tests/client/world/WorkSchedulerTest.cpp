@@ -4,9 +4,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -241,10 +245,9 @@ TEST(WorkSchedulerTest, ShutdownWinsOverPendingKeys)
 
 // Two producers offer, re-offer and cancel their own keys and move the focus while eight consumers
 // take: every accepted key is taken once, dropped as stale or cancelled, and nothing stale is taken.
-TEST(WorkSchedulerConcurrencyTest, EightConsumersTwoProducersAccountForEveryKey)
+template <typename Queue>
+void EightConsumersTwoProducers(Queue& q, std::int32_t staleY)
 {
-    constexpr std::int32_t staleY = 1;
-    ChunkQueue q(staleY);
     constexpr int producers = 2;
     constexpr int consumers = 8;
     constexpr std::int32_t keysPerProducer = 3000;
@@ -313,6 +316,208 @@ TEST(WorkSchedulerConcurrencyTest, EightConsumersTwoProducersAccountForEveryKey)
     EXPECT_EQ(acceptedTotal, takenTotal + q.Scheduler.DitchedTotal() + cancelledTotal);
     EXPECT_GT(q.Scheduler.DitchedTotal(), 0);
     EXPECT_GT(takenTotal, 0);
+}
+
+TEST(WorkSchedulerConcurrencyTest, EightConsumersTwoProducersAccountForEveryKey)
+{
+    constexpr std::int32_t staleY = 1;
+    ChunkQueue q(staleY);
+    EightConsumersTwoProducers(q, staleY);
+}
+
+// The ranked queue (a priority of the key and focus alone) with a staleness rule of the key alone
+// and with one that reads its owner's state, under the same traffic.
+struct RowStaleness {
+    static constexpr bool FocusOnly = true;
+    std::int32_t StaleY;
+    bool operator()(const ChunkCoord& c, const WorkFocus&) const { return c.Y == StaleY; }
+};
+
+struct OwnerRowStaleness {
+    const std::atomic<std::int32_t>* StaleY;
+    bool operator()(const ChunkCoord& c, const WorkFocus&) const
+    {
+        return c.Y == StaleY->load(std::memory_order_relaxed);
+    }
+};
+
+TEST(WorkSchedulerConcurrencyTest, RankedQueuesAccountForEveryKey)
+{
+    constexpr std::int32_t staleY = 1;
+    struct {
+        WorkScheduler<ChunkCoord, ChunkPriorityOrder, RowStaleness, ChunkPriorityOrder> Scheduler{
+            ChunkPriorityOrder{}, RowStaleness{staleY}, ChunkPriorityOrder{}};
+    } byKey;
+    EightConsumersTwoProducers(byKey, staleY);
+    const std::atomic<std::int32_t> ownerStaleY{staleY};
+    struct {
+        const std::atomic<std::int32_t>& Y;
+        WorkScheduler<ChunkCoord, ChunkPriorityOrder, OwnerRowStaleness, ChunkPriorityOrder> Scheduler{
+            ChunkPriorityOrder{}, OwnerRowStaleness{&Y}, ChunkPriorityOrder{}};
+    } byOwner{ownerStaleY};
+    EightConsumersTwoProducers(byOwner, staleY);
+}
+
+// Ranked queues take what the scan over every pending key takes. A reference written from the
+// rules (stale keys dropped at each take; the least priority, NaN last, then the tie-break) runs
+// beside the queue over random offers, cancels, flushes, focus moves (some to the same values,
+// some to NaN, infinity or -0) and staleness changes, and every take, drop count and flush must
+// agree.
+constexpr float Nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float Inf = std::numeric_limits<float>::infinity();
+
+// A chunk's priority from a small table indexed by the key and the focus: NaNs, infinities, zeros
+// of both signs and many equal values, so the tie-break and the NaN rule decide often.
+struct TablePriority {
+    static constexpr bool FocusOnly = true;
+    static constexpr float Table[] = {Nan, 1.0f, Inf, -Inf, 1.0f, Nan, 0.0f, -0.0f, 2.5f, 1.0f, -7.0f};
+    float operator()(const ChunkCoord& c, const WorkFocus& f) const
+    {
+        const std::int64_t shift = std::isfinite(f.X) ? static_cast<std::int64_t>(std::floor(f.X)) : 3;
+        const std::int64_t i = (7 * std::int64_t{c.X} + 3 * std::int64_t{c.Z} + c.Y + shift) % 11;
+        return Table[(i + 11) % 11];
+    }
+};
+
+struct BoxStaleness {
+    static constexpr bool FocusOnly = true;
+    bool operator()(const ChunkCoord& c, const WorkFocus& f) const
+    {
+        return WorkPriority::IsStaleChunk(c, f, 4, 1, 2, 1);
+    }
+};
+
+struct OwnerBoxStaleness {
+    const std::atomic<std::int32_t>* Radius;
+    bool operator()(const ChunkCoord& c, const WorkFocus& f) const
+    {
+        return WorkPriority::IsStaleChunk(c, f, Radius->load(std::memory_order_relaxed), 1, 2, 1);
+    }
+};
+
+template <typename PriorityFn, typename StaleFn>
+void MatchesTheScan(PriorityFn priority, StaleFn isStale, std::atomic<std::int32_t>* radius, std::uint64_t seed)
+{
+    WorkScheduler<ChunkCoord, PriorityFn, StaleFn, ChunkPriorityOrder> queue(priority, isStale, ChunkPriorityOrder{});
+    std::vector<ChunkCoord> pending; // the reference's pending set
+    std::int64_t ditched = 0;
+    WorkFocus focus;
+    const WorkFocus foci[] = {
+        {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f},   {-0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f},
+        {1.5f, 0.2f, -2.0f, 0.6f, 0.0f, 0.8f},  {-3.2f, 0.5f, 2.1f, 0.0f, 0.0f, 0.0f},
+        {2.0f, -1.0f, 4.5f, 0.0f, -1.0f, 0.0f}, {Nan, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+        {Inf, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f},    {0.5f, 0.0f, 0.5f, Nan, Nan, Nan},
+    };
+    std::mt19937_64 rng(seed);
+    const auto draw = [&](std::int32_t lo, std::int32_t hi) {
+        return std::uniform_int_distribution<std::int32_t>(lo, hi)(rng);
+    };
+    const auto before = [&](const ChunkCoord& a, const ChunkCoord& b) {
+        const float p = priority(a, focus), q = priority(b, focus);
+        if (std::isnan(p) != std::isnan(q))
+            return !std::isnan(p);
+        if (!std::isnan(p) && p != q)
+            return p < q;
+        return ChunkCoord::Compare(a, b) < 0;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const std::int32_t op = draw(0, 99);
+        if (op < 45) {
+            const ChunkCoord key{draw(-7, 7), draw(-3, 3), draw(-7, 7)};
+            const bool fresh = std::find(pending.begin(), pending.end(), key) == pending.end();
+            ASSERT_EQ(queue.TryEnqueue(key), fresh);
+            if (fresh)
+                pending.push_back(key);
+        } else if (op < 55) {
+            const ChunkCoord key{draw(-7, 7), draw(-3, 3), draw(-7, 7)};
+            const auto it = std::find(pending.begin(), pending.end(), key);
+            ASSERT_EQ(queue.Cancel(key), it != pending.end());
+            if (it != pending.end())
+                pending.erase(it);
+        } else if (op < 56) {
+            std::vector<ChunkCoord> sink;
+            ASSERT_EQ(queue.FlushPending(&sink), static_cast<std::int32_t>(pending.size()));
+            std::sort(sink.begin(), sink.end());
+            std::sort(pending.begin(), pending.end());
+            ASSERT_EQ(sink, pending);
+            pending.clear();
+        } else if (op < 62) {
+            focus = foci[draw(0, static_cast<std::int32_t>(std::size(foci)) - 1)];
+            queue.SetFocus(focus);
+        } else if (op < 64 && radius != nullptr) {
+            radius->store(draw(1, 6));
+        } else {
+            std::optional<ChunkCoord> best;
+            std::vector<ChunkCoord> kept;
+            for (const ChunkCoord& key : pending) {
+                if (isStale(key, focus)) {
+                    ++ditched;
+                    continue;
+                }
+                kept.push_back(key);
+                if (!best || before(key, *best))
+                    best = key;
+            }
+            pending = kept;
+            ChunkCoord taken;
+            const bool found = queue.TryDequeue(taken, 0);
+            ASSERT_EQ(found, best.has_value()) << "step " << step;
+            if (best) {
+                ASSERT_EQ(taken, *best) << "step " << step << " focus " << focus.ToString();
+                pending.erase(std::find(pending.begin(), pending.end(), taken));
+            }
+            ASSERT_EQ(queue.DitchedTotal(), ditched) << "step " << step;
+            ASSERT_EQ(queue.PendingCount(), static_cast<std::int32_t>(pending.size())) << "step " << step;
+        }
+    }
+}
+
+TEST(WorkSchedulerTest, RankedQueuesTakeWhatTheScanTakes)
+{
+    std::atomic<std::int32_t> radius{4};
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        MatchesTheScan(ChunkPriorityOrder{}, BoxStaleness{}, nullptr, seed);
+        MatchesTheScan(ChunkPriorityOrder{}, OwnerBoxStaleness{&radius}, &radius, seed);
+        MatchesTheScan(TablePriority{}, BoxStaleness{}, nullptr, seed);
+        MatchesTheScan(TablePriority{}, OwnerBoxStaleness{&radius}, &radius, seed);
+        // The plain scan, behind std::function, against the same reference.
+        MatchesTheScan(std::function<float(const ChunkCoord&, const WorkFocus&)>(ChunkPriorityOrder{}),
+                       std::function<bool(const ChunkCoord&, const WorkFocus&)>(BoxStaleness{}), nullptr, seed);
+    }
+}
+
+// The order of a ranked chunk queue worked by hand: priority = |d|^2 - 8 (d . forward) with d from
+// the focus to the chunk's centre. Looking along +x from the origin: (2,0,0) and (5,0,0) both give
+// -13.25 (6.75 - 20 and 30.75 - 44) and tie by X, then (1,0,0) -9.25, (0,0,0) -3.25, (-1,0,0)
+// 4.75, (0,0,3) 8.75. Turned to -x after two takes: (-1,0,0) -3.25, (0,0,0) 4.75, (1,0,0) 14.75,
+// (0,0,3) 16.75.
+TEST(WorkSchedulerTest, RankedChunkQueueFollowsTheFocus)
+{
+    WorkScheduler<ChunkCoord, ChunkPriorityOrder, BoxStaleness, ChunkPriorityOrder> queue(
+        ChunkPriorityOrder{}, BoxStaleness{}, ChunkPriorityOrder{});
+    const WorkFocus east{0, 0, 0, 1, 0, 0}, west{0, 0, 0, -1, 0, 0};
+    queue.SetFocus(east);
+    for (const ChunkCoord c : {ChunkCoord{0, 0, 3}, ChunkCoord{-1, 0, 0}, ChunkCoord{5, 0, 0}, ChunkCoord{0, 0, 0},
+                               ChunkCoord{1, 0, 0}, ChunkCoord{2, 0, 0}})
+        queue.TryEnqueue(c);
+    struct Step {
+        std::optional<WorkFocus> Focus;
+        ChunkCoord Expected;
+    };
+    const Step steps[] = {
+        {std::nullopt, {2, 0, 0}}, {std::nullopt, {5, 0, 0}}, {west, {-1, 0, 0}},
+        {std::nullopt, {0, 0, 0}}, {east, {1, 0, 0}},         {std::nullopt, {0, 0, 3}},
+    };
+    for (const Step& s : steps) {
+        if (s.Focus)
+            queue.SetFocus(*s.Focus);
+        ChunkCoord key;
+        ASSERT_TRUE(queue.TryDequeue(key, 0));
+        EXPECT_EQ(key, s.Expected);
+    }
+    ChunkCoord key;
+    EXPECT_FALSE(queue.TryDequeue(key, 0));
 }
 
 } // namespace

@@ -331,7 +331,7 @@ struct FurnishedBuilding {
 };
 
 // Four buildings of the spawn's world through the whole building step (rooms, furniture, small props,
-// stamp): the 24-storey tower at (296, 290), a house at (-2552, -8632), the mall at (-4600, -508) and a
+// stamp): the 24-storey tower at (296, 290), a house at (-2552, -8632), the mall at (-1788, -4856) and a
 // four-storey shop with offices above at (-760, -1016). Two compositions, one thread and eight racing ones
 // build the same models and summaries; every small prop of the summary stands in the model at its place;
 // the golden model digests guard the whole (re-record one only when that building is meant to change).
@@ -349,7 +349,7 @@ TEST(StandardWorldConcurrencyTest, FurnishedBuildingsDoNotDependOnCompositionOrT
     const BuildingCase cases[] = {
         {"tower", 1, 1, 0, Structures::BuildingArchetype::ApartmentTower, M::MicroKettle, "cd18b8358053e4b2"},
         {"house", -10, -34, 1, Structures::BuildingArchetype::SmallHouse, M::MicroKettle, "e8bdb158cc8afab7"},
-        {"mall", -18, -2, 3, Structures::BuildingArchetype::Mall, M::MicroProduceCrate, "03e831d8ae04bad3"},
+        {"mall", -7, -19, 2, Structures::BuildingArchetype::Mall, M::MicroProduceCrate, "ccea3b406b23cffd"},
         {"office block", -3, -4, 0, Structures::BuildingArchetype::Shop, M::MicroKeyboard, "d2f5ad3290e7e3ed"},
     };
     const auto resolve = [&](const StandardWorld::Parts& parts, std::size_t i) {
