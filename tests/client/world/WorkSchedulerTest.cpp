@@ -15,6 +15,7 @@
 #include "client/world/TileKey.hpp"
 #include "client/world/WorkPriority.hpp"
 #include "core/Worlds/ChunkCoord.hpp"
+#include "fixtures/WaitUntil.hpp"
 
 namespace Kestrelmoor::Client::World {
 namespace {
@@ -286,8 +287,7 @@ TEST(WorkSchedulerConcurrencyTest, EightConsumersTwoProducersAccountForEveryKey)
     for (std::thread& t : producerThreads)
         t.join();
     // Every pending key holds a permit, so the consumers drain the queue.
-    while (q.Scheduler.PendingCount() > 0)
-        std::this_thread::yield();
+    EXPECT_TRUE(TestFixtures::WaitUntil([&] { return q.Scheduler.PendingCount() == 0; }, "the consumers to drain the queue"));
     q.Scheduler.Shutdown();
     for (std::thread& t : consumerThreads)
         t.join();
