@@ -282,10 +282,7 @@ std::vector<std::string> BoardsOf(Rendering::DepartureBoardSystem& boards, const
         boards.UpdateAndDraw(world, nullptr, glm::mat4(1.0f), glm::vec3(0.0f, 60.0f, 0.0f), 0.0, -1, {});
     };
     frame();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (boards.JobsInFlight() > 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
-    EXPECT_EQ(boards.JobsInFlight(), 0u) << "the discovery job did not end";
+    EXPECT_TRUE(TestFixtures::WaitUntil([&] { return boards.JobsInFlight() == 0; }, "the discovery job to end"));
     frame();
     std::vector<std::string> shown;
     for (const auto& [key, board] : boards.Boards())
@@ -419,10 +416,11 @@ TEST(WorldBootTest, ASecondWelcomeOfTheSeedRebuildsOverTheSameGenerationCache)
     });
     testing::internal::CaptureStdout();
     f.Boot.StartWorldBoot();
-    const bool built = f.StepUntil([&] { return f.State.WorldBuilt; });
+    const testing::AssertionResult built = f.StepUntil([&] { return f.State.WorldBuilt; });
     const std::shared_ptr<const BuiltWorld> first = built ? f.Construction.Current() : nullptr;
     const auto farChunk = first ? first->Source->TryGetChunk(far) : nullptr;
-    const bool rebuilt = first && f.StepUntil([&] { return f.Construction.Current() != first; });
+    const testing::AssertionResult rebuilt =
+        first ? f.StepUntil([&] { return f.Construction.Current() != first; }) : testing::AssertionFailure();
     const std::string log = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(built) << log;
     ASSERT_TRUE(rebuilt) << log;
