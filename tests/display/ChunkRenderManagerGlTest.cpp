@@ -13,6 +13,7 @@
 #include <glm/ext/matrix_transform.hpp>
 
 #include "core/Voxels/MaterialIds.hpp"
+#include "display/ChunkSettling.hpp"
 #include "display/GlTestContext.hpp"
 #include "fixtures/FixedChunkSource.hpp"
 #include "fixtures/TerrainChunk.hpp"
@@ -67,16 +68,7 @@ protected:
     static void Settle(ChunkRenderManager& manager, const glm::dvec3& eye, double now = 100.0)
     {
         manager.FeedNowSeconds(now);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        do {
-            // Settled only after an update that asked for nothing more.
-            const std::int64_t asked = manager.SchedulerEnqueuedTotal();
-            manager.Update(eye, {0.0f, 0.0f, 1.0f});
-            if (manager.SchedulerEnqueuedTotal() == asked && manager.PendingCount() == 0 && manager.StagedCount() == 0 && manager.SchedulerQueueDepth() == 0)
-                return;
-            std::this_thread::yield();
-        } while (std::chrono::steady_clock::now() < deadline);
-        FAIL() << "chunks never settled: pending " << manager.PendingCount();
+        ASSERT_TRUE(Tests::SettleChunks(manager, eye, {0.0f, 0.0f, 1.0f}));
     }
 };
 

@@ -16,6 +16,7 @@
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"
 #include "fixtures/TransitNetworks.hpp"
+#include "fixtures/WaitUntil.hpp"
 #include "protocol/Messages/TransitScheduleMsg.hpp"
 #include "fixtures/FixturePaths.hpp"
 
@@ -41,15 +42,9 @@ constexpr std::int64_t Ticks = 1000;
 
 using DepartureBoardGlTest = GlTest;
 
-bool WaitIdle(const DepartureBoardSystem& boards)
+testing::AssertionResult WaitIdle(const DepartureBoardSystem& boards)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (boards.JobsInFlight() != 0) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
+    return TestFixtures::WaitUntil([&] { return boards.JobsInFlight() == 0; }, "the board jobs to finish");
 }
 
 // Ashford's board on a line running east to Birchley, with one train calling.

@@ -15,8 +15,10 @@
 #include "client/rendering/ChunkRenderManager.hpp"
 #include "core/Voxels/Chunk32.hpp"
 #include "core/Voxels/MaterialIds.hpp"
+#include "display/ChunkSettling.hpp"
 #include "display/GlTestContext.hpp"
 #include "fixtures/FixedChunkSource.hpp"
+#include "fixtures/WaitUntil.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
 namespace {
@@ -56,29 +58,22 @@ class FarVistaRendererGlTest : public Tests::GlTest {
 protected:
     static void SettleVista(FarVistaRenderer& vista, const glm::dvec3& eye)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         vista.FeedNowSeconds(10.0);
-        while (vista.PendingWithin(eye.x, eye.z, vista.LoadRadius()) > 0) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "tiles never settled";
-            vista.Update(eye, {0.0f, 0.0f, -1.0f});
-            std::this_thread::yield();
-        }
+        ASSERT_TRUE(TestFixtures::WaitUntil(
+            [&] {
+                if (vista.PendingWithin(eye.x, eye.z, vista.LoadRadius()) == 0)
+                    return true;
+                vista.Update(eye, {0.0f, 0.0f, -1.0f});
+                return false;
+            },
+            "the far tiles to settle"));
         vista.FeedNowSeconds(20.0); // every tile faded in
     }
 
     static void SettleChunks(ChunkRenderManager& chunks, const glm::dvec3& eye)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         chunks.FeedNowSeconds(10.0);
-        for (;;) {
-            const std::int64_t asked = chunks.SchedulerEnqueuedTotal();
-            chunks.Update(eye, {0.0f, 0.0f, -1.0f});
-            if (chunks.SchedulerEnqueuedTotal() == asked && chunks.PendingCount() == 0 && chunks.StagedCount() == 0 &&
-                chunks.SchedulerQueueDepth() == 0)
-                break;
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "chunks never settled";
-            std::this_thread::yield();
-        }
+        ASSERT_TRUE(Tests::SettleChunks(chunks, eye, {0.0f, 0.0f, -1.0f}));
         chunks.FeedNowSeconds(20.0);
     }
 

@@ -23,6 +23,7 @@
 #include "core/Voxels/MaterialIds.hpp"
 #include "display/GlTestContext.hpp"
 #include "fixtures/FixedChunkSource.hpp"
+#include "fixtures/WaitUntil.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
 namespace {
@@ -104,12 +105,14 @@ TEST_F(GlStateSnapshotGlTest, EveryPassOfTheFrameLeavesTheStateAsItFoundIt)
     ChunkRenderManager manager(source, 2, 1, 1, 1, 2, 1);
     const glm::dvec3 eye{16.0, 12.0, 4.0};
     manager.FeedNowSeconds(100.0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (manager.Find({0, 0, 0}) == nullptr || manager.Find({0, 0, 0})->Pending) {
-        manager.Update(eye, {0.0f, 0.0f, 1.0f});
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the chunk was never meshed";
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(TestFixtures::WaitUntil(
+        [&] {
+            if (manager.Find({0, 0, 0}) != nullptr && !manager.Find({0, 0, 0})->Pending)
+                return true;
+            manager.Update(eye, {0.0f, 0.0f, 1.0f});
+            return false;
+        },
+        "the chunk to be meshed"));
     ASSERT_NE(manager.Find({0, 0, 0})->Gpu, nullptr);
     manager.FeedNowSeconds(200.0); // faded in
 

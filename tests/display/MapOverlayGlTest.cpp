@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/map/Eventually.hpp"
 #include "client/map/MapOverlay.hpp"
 #include "client/map/MapTileProgram.hpp"
 #include "client/map/WaypointState.hpp"
@@ -93,18 +94,8 @@ TEST_F(MapOverlayGlTest, TheOpenMapMatchesItsGoldenImage)
     quests.Marks = {{4, Scene::QuestMarkKind::Available, -150, 150}};
 
     // Every tile in view is built and uploaded before the picture is taken.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    for (;;) {
-        const MapView::TileRange range = map.Update(MapOverlayWidth, MapOverlayHeight, player);
-        bool all = true;
-        for (std::int64_t z = range.MinZ; z <= range.MaxZ && all; ++z)
-            for (std::int64_t x = range.MinX; x <= range.MaxX && all; ++x)
-                all = map.Tiles().TextureFor(x, z) != 0;
-        if (all)
-            break;
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "tiles were not built";
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(Tests::EveryTileInViewUploaded(map.Tiles(),
+                                               [&] { return map.Update(MapOverlayWidth, MapOverlayHeight, player); }));
 
     Tests::OffscreenTarget target(MapOverlayWidth, MapOverlayHeight, GL_RGBA8);
     ASSERT_TRUE(target.IsComplete());

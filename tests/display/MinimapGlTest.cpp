@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/map/Eventually.hpp"
 #include "client/map/MinimapRenderer.hpp"
 #include "client/map/MinimapTileProgram.hpp"
 #include "client/map/WaypointState.hpp"
@@ -78,18 +79,7 @@ TEST_F(MinimapGlTest, TheMinimapMatchesItsGoldenImage)
     WaypointState waypoint;
     waypoint.Set(12000.0, -16000.0); // 5 km north-east: on the rim
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    for (;;) {
-        const MapView::TileRange range = minimap.Update(player);
-        bool all = true;
-        for (std::int64_t z = range.MinZ; z <= range.MaxZ && all; ++z)
-            for (std::int64_t x = range.MinX; x <= range.MaxX && all; ++x)
-                all = minimap.Tiles().TextureFor(x, z) != 0;
-        if (all)
-            break;
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "tiles were not built";
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(Tests::EveryTileInViewUploaded(minimap.Tiles(), [&] { return minimap.Update(player); }));
 
     Tests::OffscreenTarget target(MinimapWidth, MinimapHeight, GL_RGBA8);
     ASSERT_TRUE(target.IsComplete());

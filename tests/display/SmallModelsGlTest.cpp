@@ -19,6 +19,7 @@
 #include "core/Voxels/MaterialIds.hpp"
 #include "display/GoldenImage.hpp"
 #include "fixtures/FixedChunkSource.hpp"
+#include "fixtures/WaitUntil.hpp"
 #include "worldgen/outdoor/ColumnSample.hpp"
 #include "fixtures/FixturePaths.hpp"
 
@@ -252,12 +253,14 @@ TEST_F(SmallModelsGlTest, TheChunkRendererHandsOverThePropsWithinTheRadius)
     source->Put(far);
     ChunkRenderManager manager(source, 3, 0, 0, 1, 3, 0);
     const glm::dvec3 eye(2.5, 3.0, 6.5);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while ((manager.LoadedCount() == 0 || manager.PendingCount() > 0 || manager.StagedCount() > 0) &&
-           std::chrono::steady_clock::now() < deadline) {
-        manager.Update(eye, {0.0f, 0.0f, 1.0f});
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(Kestrelmoor::TestFixtures::WaitUntil(
+        [&] {
+            if (manager.LoadedCount() > 0 && manager.PendingCount() == 0 && manager.StagedCount() == 0)
+                return true;
+            manager.Update(eye, {0.0f, 0.0f, 1.0f});
+            return false;
+        },
+        "both chunks to be meshed"));
     ASSERT_EQ(manager.PendingCount(), 0);
     std::vector<MicroPropFrameInstance> props{{1, 1, 1, glm::vec3(9.0f)}};
     manager.CollectMicroProps(eye, 96.0f, props);

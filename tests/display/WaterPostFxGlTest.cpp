@@ -17,6 +17,7 @@
 #include "client/rendering/PostFxPipeline.hpp"
 #include "client/rendering/WaterRenderer.hpp"
 #include "core/Voxels/MaterialIds.hpp"
+#include "display/ChunkSettling.hpp"
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"
 #include "fixtures/FixedChunkSource.hpp"
@@ -128,16 +129,7 @@ protected:
     void Settle()
     {
         m_chunks->FeedNowSeconds(100.0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        do {
-            const std::int64_t asked = m_chunks->SchedulerEnqueuedTotal();
-            m_chunks->Update(Eye, {0.0f, 0.0f, 1.0f});
-            if (m_chunks->SchedulerEnqueuedTotal() == asked && m_chunks->PendingCount() == 0 &&
-                m_chunks->StagedCount() == 0 && m_chunks->SchedulerQueueDepth() == 0)
-                return;
-            std::this_thread::yield();
-        } while (std::chrono::steady_clock::now() < deadline);
-        FAIL() << "chunks never settled";
+        ASSERT_TRUE(Tests::SettleChunks(*m_chunks, Eye, {0.0f, 0.0f, 1.0f}));
     }
 
     // The frame's order: scene target, sky clear, opaque chunks, the water copy and pass, then

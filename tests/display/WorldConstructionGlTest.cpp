@@ -16,8 +16,10 @@
 #include "client/app/WorldView.hpp"
 #include "client/world/DevPatternWorld.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
+#include "display/ChunkSettling.hpp"
 #include "display/GlTestContext.hpp"
 #include "fixtures/TerrainChunk.hpp"
+#include "fixtures/WaitUntil.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
@@ -57,16 +59,7 @@ protected:
     {
         Rendering::ChunkRenderManager& chunks = *View.Chunks();
         chunks.FeedNowSeconds(100.0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        do {
-            const std::int64_t asked = chunks.SchedulerEnqueuedTotal();
-            chunks.Update(Eye, {0.0f, 0.0f, 1.0f});
-            if (chunks.SchedulerEnqueuedTotal() == asked && chunks.PendingCount() == 0 && chunks.StagedCount() == 0 &&
-                chunks.SchedulerQueueDepth() == 0)
-                return;
-            std::this_thread::yield();
-        } while (std::chrono::steady_clock::now() < deadline);
-        FAIL() << "chunks never settled: pending " << View.Chunks()->PendingCount();
+        ASSERT_TRUE(Tests::SettleChunks(chunks, Eye, {0.0f, 0.0f, 1.0f}));
     }
 
     ClientOptions Options;
@@ -106,10 +99,7 @@ TEST_F(WorldConstructionGlTest, ASameSeedWorldKeepsTheRenderersMeshesAndAnyOther
     EXPECT_EQ(chunks->MeshCompletedTotal(), completed);
     // The renderer reads the new world: nothing holds the old one any more (once the last job
     // that read it has ended), and a re-mesh generates from the new source.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!first.expired() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    EXPECT_TRUE(first.expired());
+    EXPECT_TRUE(TestFixtures::WaitUntil([&] { return first.expired(); }, "the last job to let go of the old world"));
     EXPECT_EQ(again->CachedChunkCount(), 0);
     chunks->Invalidate(surface);
     Settle();
@@ -190,13 +180,17 @@ TEST_F(WorldConstructionGlTest, AGeneratedWorldsSightFieldDemotesTheChunksItHide
         EXPECT_EQ(chunks.PriorityPenaltyOf({1, 1, 0}), 0.0f);
 
         testing::internal::CaptureStdout();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         // The version counts a build once its field is published.
-        while (View.SightFieldBuilder()->Version() == 0 && std::chrono::steady_clock::now() < deadline) {
-            View.UpdateSightField(Eye);
-            std::this_thread::yield();
-        }
+        const testing::AssertionResult built = TestFixtures::WaitUntil(
+            [&] {
+                if (View.SightFieldBuilder()->Version() != 0)
+                    return true;
+                View.UpdateSightField(Eye);
+                return false;
+            },
+            "the first sight field");
         View.UpdateSightField(Eye);
+        EXPECT_TRUE(built);
         const std::string logged = testing::internal::GetCapturedStdout();
         ASSERT_NE(View.SightFieldBuilder()->Current(), nullptr);
         EXPECT_NE(logged.find("[occl] sight field #1 built in "), std::string::npos) << logged;

@@ -57,8 +57,9 @@ std::vector<TestServer::ScriptedMessage> VehicleBusScript(float roof)
 struct VehicleSeen {
     bool Pressed = false;
     bool OnRoof = false;
-    std::optional<std::chrono::steady_clock::time_point> FirstWorldFrame;
-    std::chrono::steady_clock::time_point Closed;
+    // On the client's own clock, the one its claims are spaced by.
+    std::optional<double> FirstWorldFrame;
+    double Closed = 0.0;
     std::int64_t Ridden = 0;
     glm::vec3 Feet{0.0f};
     std::optional<glm::vec3> Bus;
@@ -115,7 +116,7 @@ TEST(VehicleEndToEndTest, ABusUnderTheSpawnIsRiddenClaimedBoardedAndSeatedIn)
                 return;
             }
             if (!seen.FirstWorldFrame)
-                seen.FirstWorldFrame = std::chrono::steady_clock::now();
+                seen.FirstWorldFrame = app.ClockSeconds();
             seen.OnRoof = seen.OnRoof || state.ContactVehicleId == BusId;
             // The interact key, once the player stands on the bus and its last snapshot is under a
             // second old: the key boards the nearest vehicle seen in the last 2 s, and a frame
@@ -128,7 +129,7 @@ TEST(VehicleEndToEndTest, ABusUnderTheSpawnIsRiddenClaimedBoardedAndSeatedIn)
             }
         });
         app.Window().Closing.push_back([&app, &seen] {
-            seen.Closed = std::chrono::steady_clock::now();
+            seen.Closed = app.ClockSeconds();
             const AppState& state = app.State();
             seen.Ridden = state.RiddenVehicleId;
             seen.Feet = state.Player.Feet;
@@ -153,7 +154,7 @@ TEST(VehicleEndToEndTest, ABusUnderTheSpawnIsRiddenClaimedBoardedAndSeatedIn)
         }
     EXPECT_GE(claims, 1u);
     // At most two claims a second over the whole time a world was shown.
-    const double seconds = std::chrono::duration<double>(seen.Closed - *seen.FirstWorldFrame).count();
+    const double seconds = seen.Closed - *seen.FirstWorldFrame;
     EXPECT_LE(static_cast<double>(claims), 2.0 * seconds + 1.0) << claims << " claims in " << seconds << " s";
 
     // The interact key asked to board the bus.

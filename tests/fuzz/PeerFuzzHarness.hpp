@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RawUdpPeer.hpp"
+#include "fixtures/HangGuard.hpp"
 #include "net/NetManager.hpp"
 #include "net/NetPeer.hpp"
 #include "protocol/NetDataWriter.hpp"
@@ -59,11 +60,13 @@ public:
         std::memcpy(marker + 2, &m_counter, 4);
         m_server.Send(marker, m_client);
         m_markerSeen = false;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        // Only a receive path that stopped handling datagrams takes the guard's minutes (the fuzz
+        // runs share busy cores with each other and the sanitizers).
+        const auto until = std::chrono::steady_clock::now() + TestFixtures::HangGuard;
         while (!m_markerSeen && m_peer->State() == PeerState::Connected) {
             m_manager.PollEvents();
             if (std::chrono::steady_clock::now() > until)
-                std::abort(); // the receive path stopped handling datagrams
+                std::abort();
             std::this_thread::yield();
         }
         Drain();

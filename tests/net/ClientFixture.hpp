@@ -11,6 +11,7 @@
 
 #include "ManualClock.hpp"
 #include "RawUdpPeer.hpp"
+#include "fixtures/WaitUntil.hpp"
 #include "net/NetManager.hpp"
 #include "net/NetPeer.hpp"
 #include "protocol/NetDataWriter.hpp"
@@ -84,25 +85,22 @@ protected:
         return peer;
     }
 
-    // Polls events until the condition holds (generous bound: the transport threads run freely
-    // on a machine that may be busy).
-    bool PollUntil(const std::function<bool()>& condition,
-                   std::chrono::milliseconds wait = std::chrono::milliseconds(10000))
+    // Polls events until the condition holds (the guard only stops a hang: the transport threads
+    // run freely on a machine that may be busy).
+    testing::AssertionResult PollUntil(const std::function<bool()>& condition,
+                                       std::string_view what = "the transport's events")
     {
-        const auto until = std::chrono::steady_clock::now() + wait;
-        while (std::chrono::steady_clock::now() < until) {
-            manager.PollEvents();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        manager.PollEvents();
-        return condition();
+        return TestFixtures::WaitUntil(
+            [&] {
+                manager.PollEvents();
+                return condition();
+            },
+            what);
     }
 
-    bool PollUntilEvent(NetEventKind kind)
+    testing::AssertionResult PollUntilEvent(NetEventKind kind)
     {
-        return PollUntil([&] { return Count(kind) > 0; });
+        return PollUntil([&] { return Count(kind) > 0; }, "an event of kind " + std::to_string(static_cast<int>(kind)));
     }
 
     int Count(NetEventKind kind) const

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "TestServer.hpp"
+#include "fixtures/WaitUntil.hpp"
 #include "net/NetPeer.hpp"
 #include "platform/UdpSocket.hpp"
 
@@ -58,24 +59,24 @@ protected:
 
     void Seen(const Protocol::INetMessage& m) { seen.push_back(m.ToString()); }
 
-    // Turns until the condition holds; the deadline is generous because the machine may be busy.
-    bool RunUntil(const std::function<bool()>& condition)
+    // Turns until the condition holds; the guard only stops a hang (the machine may be busy).
+    testing::AssertionResult RunUntil(const std::function<bool()>& condition,
+                                      std::string_view what = "the client and the server to get there")
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < until) {
-            if (server)
-                server->Pump(std::chrono::milliseconds(2));
-            client.PollEvents();
-            if (condition())
-                return true;
-        }
-        return condition();
+        return TestFixtures::WaitUntil(
+            [&] {
+                if (server)
+                    server->Pump(std::chrono::milliseconds(2));
+                client.PollEvents();
+                return condition();
+            },
+            what, TestFixtures::NoPause);
     }
 
-    bool ConnectAndJoin()
+    testing::AssertionResult ConnectAndJoin()
     {
         client.Connect("127.0.0.1", server->Port());
-        return RunUntil([&] { return client.State == GameClientState::Joined; });
+        return RunUntil([&] { return client.State == GameClientState::Joined; }, "the client to join");
     }
 
     GameClient client{"Ada", PlayerUuid};

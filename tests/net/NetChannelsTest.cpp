@@ -11,6 +11,7 @@
 
 #include "ClientFixture.hpp"
 #include "core/LittleEndian.hpp"
+#include "fixtures/WaitUntil.hpp"
 #include "net/NetConstants.hpp"
 #include "net/TooBigPacketException.hpp"
 
@@ -68,7 +69,7 @@ protected:
     }
 
     // The next datagram from the client that is not a ping (pings leave on their own schedule).
-    std::optional<std::vector<std::uint8_t>> NextNonPing(std::chrono::milliseconds wait = Ms(10000))
+    std::optional<std::vector<std::uint8_t>> NextNonPing(std::chrono::milliseconds wait = TestFixtures::HangGuard)
     {
         const auto until = std::chrono::steady_clock::now() + wait;
         while (std::chrono::steady_clock::now() < until) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ClientFixture.hpp"
+#include "fixtures/WaitUntil.hpp"
 #include "net/NetConstants.hpp"
 
 namespace Kestrelmoor::Net {
@@ -91,12 +92,12 @@ TEST_F(NetEventsTest, AManagerSeesAnotherManagersRequest)
     data.Put(std::string_view(""));
     auto peer = manager.Connect("127.0.0.1", serverManager.LocalPort(), data);
     ASSERT_TRUE(peer);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (requests.empty() && std::chrono::steady_clock::now() < until) {
-        serverManager.PollEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_FALSE(requests.empty());
+    ASSERT_TRUE(TestFixtures::WaitUntil(
+        [&] {
+            serverManager.PollEvents();
+            return !requests.empty();
+        },
+        "the other manager to see the request"));
     EXPECT_EQ(requests[0].RemoteEndPoint.Port, manager.LocalPort());
     EXPECT_EQ(requests[0].Request.ConnectionTime, peer->ConnectStamp());
     EXPECT_EQ(requests[0].Request.Data, (std::vector<std::uint8_t>{0, 0}));
@@ -142,11 +143,12 @@ TEST(NetManagerOptionsTest, StatisticsAndUnconnectedMessagesWhenSwitchedOn)
     server.Send(TestPeer::ConnectAcceptBytes(TestPeer::RequestConnectTime(*request), 0, 1), client);
     server.Send(std::vector<std::uint8_t>{9, 1, 2}, client);
     server.Send(std::vector<std::uint8_t>{12, 3}, client);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (unconnected.size() < 2 && std::chrono::steady_clock::now() < until) {
-        manager.PollEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(TestFixtures::WaitUntil(
+        [&] {
+            manager.PollEvents();
+            return unconnected.size() >= 2;
+        },
+        "both unconnected datagrams"));
     ASSERT_EQ(unconnected.size(), 2u);
     EXPECT_EQ(unconnected[0].first, (std::vector<std::uint8_t>{1, 2}));
     EXPECT_EQ(unconnected[0].second, UnconnectedMessageType::Basic);
@@ -227,12 +229,13 @@ TEST(NetManagerThreadsTest, AnAnswerByReturnFindsThePeer)
     int round = 0;
     for (; round < Rounds; ++round) {
         ASSERT_TRUE(manager.Connect("127.0.0.1", server.Port(), data));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (received <= round && std::chrono::steady_clock::now() < until) {
-            manager.PollEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (received <= round)
+        const testing::AssertionResult arrived = TestFixtures::WaitUntil(
+            [&] {
+                manager.PollEvents();
+                return received > round;
+            },
+            "the payload of round " + std::to_string(round));
+        if (!arrived)
             break;
         manager.DisconnectAll();
     }
@@ -290,11 +293,12 @@ TEST(NetManagerThreadsTest, ConnectAndDisconnectWhileTrafficFlows)
         std::vector<std::shared_ptr<NetPeer>> peers;
         for (auto& s : servers)
             peers.push_back(manager.Connect("127.0.0.1", s->Port(), data));
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (manager.ConnectedPeersCount() < ServerCount && std::chrono::steady_clock::now() < until) {
-            manager.PollEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        EXPECT_TRUE(TestFixtures::WaitUntil(
+            [&] {
+                manager.PollEvents();
+                return manager.ConnectedPeersCount() >= ServerCount;
+            },
+            "every server to connect"));
         manager.PollEvents();
         manager.DisconnectAll();
         // Wait for the confirmations so the next round's Connect starts afresh.
@@ -304,9 +308,7 @@ TEST(NetManagerThreadsTest, ConnectAndDisconnectWhileTrafficFlows)
                     return false;
             return true;
         };
-        until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!allClosed() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(TestFixtures::WaitUntil(allClosed, "every peer to confirm its disconnect"));
         manager.PollEvents();
     }
     manager.Stop();

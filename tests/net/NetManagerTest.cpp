@@ -11,6 +11,7 @@
 
 #include "ClientFixture.hpp"
 #include "core/Errors.hpp"
+#include "fixtures/WaitUntil.hpp"
 #include "net/NetConstants.hpp"
 #include "net/UtcTicks.hpp"
 #include "platform/HostResolver.hpp"
@@ -322,7 +323,8 @@ TEST_F(NetManagerConnectTest, RepliesToUnknownSenders)
     };
     for (const auto& c : cases) {
         stranger.Send(c.Datagram, client);
-        const auto reply = stranger.Receive(c.Reply ? Ms(3000) : Ms(150));
+        // A reply that must come is waited for; where none may come, a short look.
+        const auto reply = stranger.Receive(c.Reply ? std::chrono::milliseconds(TestFixtures::HangGuard) : Ms(150));
         EXPECT_EQ(reply, c.Reply) << c.Name;
     }
     manager.PollEvents();
@@ -567,19 +569,21 @@ TEST(NetManagerTest, ThreadsCarryTheirNames)
         Platform::ShortThreadName("ReceiveThread(" + std::to_string(manager.LocalPort()) + ")");
     std::set<std::string> names;
     // The threads name themselves once they run.
-    for (int attempt = 0; attempt < 300 && !(names.contains("LogicThread") && names.contains(receiveName)); ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        names.clear();
-        if (DIR* dir = ::opendir("/proc/self/task")) {
-            while (const dirent* entry = ::readdir(dir)) {
-                std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-                std::string name;
-                if (std::getline(comm, name))
-                    names.insert(name);
+    EXPECT_TRUE(TestFixtures::WaitUntil(
+        [&] {
+            names.clear();
+            if (DIR* dir = ::opendir("/proc/self/task")) {
+                while (const dirent* entry = ::readdir(dir)) {
+                    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+                    std::string name;
+                    if (std::getline(comm, name))
+                        names.insert(name);
+                }
+                ::closedir(dir);
             }
-            ::closedir(dir);
-        }
-    }
+            return names.contains("LogicThread") && names.contains(receiveName);
+        },
+        "the transport's threads to name themselves", [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
     EXPECT_TRUE(names.contains("LogicThread"));
     EXPECT_TRUE(names.contains(receiveName)) << receiveName;
 }

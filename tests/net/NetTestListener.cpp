@@ -1,14 +1,15 @@
 // A loopback server for end-to-end checks of the transport: it binds 127.0.0.1 on an ephemeral
 // port, prints "port=N", accepts the first connect request with connection number 0, sends one
 // unreliable payload of 12 bytes, answers a disconnect with its confirmation and exits 0 after it
-// (3 when no disconnect came within 30 seconds). Reliable packets of channel 0 (sequences below
-// 64) are acknowledged, so a client sees its reliable payloads delivered.
+// (3 when no disconnect came within the tests' hang guard). Reliable packets of channel 0
+// (sequences below 64) are acknowledged, so a client sees its reliable payloads delivered.
 #include <chrono>
 #include <cstdio>
 #include <set>
 #include <vector>
 
 #include "RawUdpPeer.hpp"
+#include "fixtures/HangGuard.hpp"
 
 using namespace Kestrelmoor::Net;
 
@@ -17,7 +18,7 @@ int main()
     TestPeer::RawUdpPeer server;
     std::printf("port=%u\n", static_cast<unsigned>(server.Port()));
     std::fflush(stdout);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + Kestrelmoor::TestFixtures::HangGuard;
     std::int64_t connectTime = 0;
     bool accepted = false;
     std::set<int> reliable;

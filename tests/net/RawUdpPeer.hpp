@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/LittleEndian.hpp"
+#include "fixtures/HangGuard.hpp"
 #include "net/NetPacket.hpp"
 #include "platform/IPEndPoint.hpp"
 #include "platform/UdpSocket.hpp"
@@ -28,8 +29,9 @@ public:
     std::uint16_t Port() const { return m_socket.LocalPort(); }
     Platform::IPEndPoint EndPoint() const { return Platform::IPEndPoint::V4(127, 0, 0, 1, Port()); }
 
-    // The next datagram within the wait (generous: the sender is a thread on a loaded machine).
-    std::optional<std::vector<std::uint8_t>> Receive(std::chrono::milliseconds wait = std::chrono::milliseconds(10000))
+    // The next datagram within the wait; by default one that must come (the sender is a thread on
+    // a machine that may be busy: the guard only stops a hang).
+    std::optional<std::vector<std::uint8_t>> Receive(std::chrono::milliseconds wait = TestFixtures::HangGuard)
     {
         bool ready = false;
         bool unused = false;
@@ -46,7 +48,7 @@ public:
 
     // The next datagram of one kind, skipping others (none when the wait runs out first).
     std::optional<std::vector<std::uint8_t>>
-    ReceiveKind(PacketProperty kind, std::chrono::milliseconds wait = std::chrono::milliseconds(10000))
+    ReceiveKind(PacketProperty kind, std::chrono::milliseconds wait = TestFixtures::HangGuard)
     {
         const auto until = std::chrono::steady_clock::now() + wait;
         while (std::chrono::steady_clock::now() < until) {
@@ -58,7 +60,7 @@ public:
         return std::nullopt;
     }
 
-    // True when nothing arrives within the wait.
+    // True when nothing arrives within the wait (a window: a slow sender cannot make it fail).
     bool Silent(std::chrono::milliseconds wait = std::chrono::milliseconds(150)) { return !Receive(wait); }
 
     void Send(std::span<const std::uint8_t> bytes, const Platform::IPEndPoint& to) { m_socket.SendTo(bytes, to); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LossyRelay.hpp"
+#include "fixtures/HangGuard.hpp"
 #include "net/EventBasedNetListener.hpp"
 #include "net/NetManager.hpp"
 #include "net/NetPeer.hpp"
@@ -59,12 +60,14 @@ public:
         }
     }
 
-    bool WaitConnected(std::chrono::milliseconds wait = std::chrono::milliseconds(20000))
+    // Until both peers are connected; the guard only stops a hang (the transports run on threads
+    // of their own, on a machine that may be busy).
+    bool WaitConnected()
     {
         return started && peerA && peerB &&
                PollUntil(
                    [this] { return peerA->State() == PeerState::Connected && peerB->State() == PeerState::Connected; },
-                   wait);
+                   TestFixtures::HangGuard);
     }
 
     std::function<void(NetPacketReader& reader, std::uint8_t channel, DeliveryMethod method)> OnReceive;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/WaitUntil.hpp"
+
 namespace Kestrelmoor::Platform {
 namespace {
 
@@ -52,8 +54,7 @@ TEST(BackgroundHeapReleaseThreadsTest, ARequestReturnsAtOnceAndASecondWaitsForTh
         EXPECT_TRUE(release.Running());
         EXPECT_FALSE(release.Request());
         held.Let();
-        while (release.Running())
-            std::this_thread::yield();
+        ASSERT_TRUE(TestFixtures::WaitUntil([&] { return !release.Running(); }, "the first release to finish"));
         EXPECT_EQ(held.Finished.load(), 1);
         ASSERT_TRUE(release.Request()) << "the first has finished";
         held.WaitStarted(2);
@@ -67,8 +68,7 @@ TEST(BackgroundHeapReleaseThreadsTest, TheProcessHeapsReleaseRuns)
 {
     BackgroundHeapRelease release;
     ASSERT_TRUE(release.Request());
-    while (release.Running())
-        std::this_thread::yield();
+    ASSERT_TRUE(TestFixtures::WaitUntil([&] { return !release.Running(); }, "the heap release to finish"));
     EXPECT_TRUE(release.Request());
 }
 

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "fixtures/HangGuard.hpp"
 #include "platform/HostResolver.hpp"
 #include "platform/IpAddress.hpp"
 #include "platform/IPEndPoint.hpp"
@@ -82,12 +84,15 @@ TEST(HostResolverTest, ResolvesLocalhostAndRejectsNonsense)
     EXPECT_TRUE(HostResolver::Resolve("no-such-host.invalid").empty());
 }
 
+// Only a hang waits this long for a datagram: what a test receives was sent before.
+constexpr int ReceiveGuardMs = static_cast<int>(std::chrono::milliseconds(TestFixtures::HangGuard).count());
+
 UdpSocket BoundSocket(AddressFamily family, std::uint16_t port = 0)
 {
     SocketResult error;
     auto s = UdpSocket::Open(family, error);
     EXPECT_TRUE(error.Ok()) << error.Message();
-    EXPECT_TRUE(s.SetReceiveTimeout(2000).Ok());
+    EXPECT_TRUE(s.SetReceiveTimeout(ReceiveGuardMs).Ok());
     EXPECT_TRUE(s.Bind(IPEndPoint::FromAddress(IpAddress::Loopback(family), port)).Ok());
     return s;
 }
@@ -185,7 +190,7 @@ TEST(UdpSocketTest, DualModeIPv6SocketReportsIPv4SendersAsIPv4)
     SocketResult error;
     auto six = UdpSocket::Open(AddressFamily::IPv6, error);
     ASSERT_TRUE(six.SetIPv6Only(false).Ok());
-    ASSERT_TRUE(six.SetReceiveTimeout(2000).Ok());
+    ASSERT_TRUE(six.SetReceiveTimeout(ReceiveGuardMs).Ok());
     ASSERT_TRUE(six.Bind(IPEndPoint::FromAddress(IpAddress::Any(AddressFamily::IPv6), 0)).Ok());
     auto four = BoundSocket(AddressFamily::IPv4);
     const std::vector<std::uint8_t> bytes{9};

@@ -159,11 +159,12 @@ expect_exit "tier-map into a missing folder" 1 "$tool" tier-map --seed 1 --tier 
 
 # net-connect: against the loopback listener (connects, receives its 12-byte payload, closes
 # cleanly), against a port nobody answers on, and with bad arguments. The connected run lasts a
-# few seconds so that a loaded machine still delivers the payload before the tool hangs up.
+# fixed time and then hangs up: a few seconds, for a loaded machine to deliver the payload, and
+# less than the transport's silence timeout, as the listener answers no pings.
 if [ -n "$listener" ]; then
   "$listener" >"$tmp/listener.out" 2>&1 &
   listener_pid=$!
-  for _ in $(seq 1200); do grep -q '^port=' "$tmp/listener.out" && break; kill -0 "$listener_pid" 2>/dev/null || break; sleep 0.05; done
+  wait_until "the listener's port" "$listener_pid" grep -q '^port=' "$tmp/listener.out"
   port=$(sed -n 's/^port=//p' "$tmp/listener.out")
   expect_exit "net-connect to the listener" 0 "$tool" net-connect "127.0.0.1:$port" --seconds 4
   grep -qxF "connected 127.0.0.1:$port" "$tmp/out"; check "net-connect: connected line" $?
@@ -172,9 +173,9 @@ if [ -n "$listener" ]; then
   grep -qxF "disconnect size=9" "$tmp/listener.out"; check "net-connect: a 9-byte disconnect" $?
   "$listener" >"$tmp/listener2.out" 2>&1 &
   listener2_pid=$!
-  for _ in $(seq 1200); do grep -q '^port=' "$tmp/listener2.out" && break; kill -0 "$listener2_pid" 2>/dev/null || break; sleep 0.05; done
+  wait_until "the second listener's port" "$listener2_pid" grep -q '^port=' "$tmp/listener2.out"
   port2=$(sed -n 's/^port=//p' "$tmp/listener2.out")
-  expect_exit "net-connect sending reliable payloads" 0 "$tool" net-connect "127.0.0.1:$port2" --seconds 20 \
+  expect_exit "net-connect sending reliable payloads" 0 "$tool" net-connect "127.0.0.1:$port2" --seconds "$hang_guard" \
     --send-reliable 5 --size 100
   grep -qxF "delivered 5" "$tmp/out"; check "net-connect: delivered line" $?
   wait "$listener2_pid"; check "second listener saw one clean disconnect" $?
@@ -809,11 +810,12 @@ expect_exit "district-mesh into a missing folder" 1 "$tool" district-mesh --seed
 # scripted message arrive decoded; control characters from the server are escaped.
 if [ -n "$testserver" ]; then
   printf '0 ChatMsg Sender=guide Text="hi\033[2J"\n0 TimeChangeMsg FromTick=5\n0 QueueStatusMsg Position=3 Size=4\n' >"$tmp/script.txt"
-  "$testserver" --seed 99 --spawn 1,2,3 --script "$tmp/script.txt" --seconds 60 >"$tmp/srv" &
+  # The server ends once its client has come and gone; its time limit only stops a hang.
+  "$testserver" --seed 99 --spawn 1,2,3 --script "$tmp/script.txt" --seconds "$hang_guard" >"$tmp/srv" &
   srv=$!
-  for _ in $(seq 1 600); do grep -q '^port=' "$tmp/srv" && break; sleep 0.1; done
+  wait_until "the test server's port" "$srv" grep -q '^port=' "$tmp/srv"
   port=$(sed -n 's/^port=//p' "$tmp/srv")
-  "$tool" net-connect "127.0.0.1:$port" --hello Ada --seconds 5 >"$tmp/hello"; code=$?
+  "$tool" net-connect "127.0.0.1:$port" --hello Ada --seconds 15 >"$tmp/hello"; code=$?
   wait "$srv"
   [ "$code" -eq 0 ]; check "net-connect --hello: exit 0" $?
   grep -qF "message WelcomeMsg { Seed = 99, ActorId = 2, SpawnX = 1, SpawnY = 2, SpawnZ = 3," "$tmp/hello"; check "net-connect --hello: welcome" $?
@@ -826,22 +828,21 @@ if [ -n "$testserver" ]; then
 
   # A script of every message a server sends, lists and nested records included, arrives decoded.
   fixtures="$(dirname "$0")/../fixtures"
-  "$testserver" --script "$fixtures/every-server-message.script" --seconds 60 >"$tmp/srv" &
+  # A file of its own: the first server's port line must not be taken for this one's.
+  "$testserver" --script "$fixtures/every-server-message.script" --seconds "$hang_guard" >"$tmp/srv-every" &
   srv=$!
-  for _ in $(seq 1 600); do grep -q '^port=' "$tmp/srv" && break; sleep 0.1; done
-  port=$(sed -n 's/^port=//p' "$tmp/srv")
+  wait_until "the second test server's port" "$srv" grep -q '^port=' "$tmp/srv-every"
+  port=$(sed -n 's/^port=//p' "$tmp/srv-every")
   # Listen until every message type of the script has arrived (a loaded machine may take a while),
   # not for a fixed few seconds, then end the listening tool.
   types=$(grep -o '^[0-9]* [A-Za-z]*Msg' "$fixtures/every-server-message.script" | cut -d' ' -f2)
-  "$tool" net-connect "127.0.0.1:$port" --hello Ada --seconds 120 >"$tmp/every" &
+  every_arrived() {
+    local type
+    for type in $types; do grep -q "^message $type {" "$tmp/every" 2>/dev/null || return 1; done
+  }
+  "$tool" net-connect "127.0.0.1:$port" --hello Ada --seconds "$hang_guard" >"$tmp/every" &
   every_pid=$!
-  for _ in $(seq 1 1200); do
-    missing=0
-    for type in $types; do grep -q "^message $type {" "$tmp/every" 2>/dev/null || { missing=1; break; }; done
-    [ "$missing" -eq 0 ] && break
-    kill -0 "$every_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_until "every scripted message type" "$every_pid" every_arrived
   kill "$every_pid" "$srv" 2>/dev/null
   wait "$every_pid" "$srv" 2>/dev/null
   for type in $types; do

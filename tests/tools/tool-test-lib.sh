@@ -17,6 +17,22 @@ expect_exit() { # description, expected code, command...
   "$@" >"$tmp/out" 2>"$tmp/err"; local got=$?
   [ "$got" -eq "$want" ]; check "$desc (exit $got, want $want)" $?
 }
+# A wait for what another process brings about polls its condition; only a hang lasts the guard
+# (the tests' hang guard of tests/fixtures/HangGuard.hpp) and is reported with what it waited for.
+hang_guard=240
+wait_until() { # what, pid of the process that brings it about, condition command...
+  local what="$1" pid="$2" start=$SECONDS; shift 2
+  until "$@"; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      "$@" && return 0
+      echo "FAIL waiting for $what: the process ended first"; fail=1; return 1
+    fi
+    if [ $((SECONDS - start)) -ge "$hang_guard" ]; then
+      echo "FAIL timed out after $hang_guard s waiting for $what"; fail=1; return 1
+    fi
+    sleep 0.05
+  done
+}
 digest_of() { sed -n 's/^digest \([0-9a-f]\{16\}\)$/\1/p' "$1"; }
 same_for_threads() { # label, output stems (OUT without .png) of 1 thread, of T threads, of another seed; T
   local d1 dt dother; d1=$(digest_of "$2"); dt=$(digest_of "$3"); dother=$(digest_of "$4")

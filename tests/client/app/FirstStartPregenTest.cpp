@@ -136,7 +136,7 @@ TEST(FirstStartPregenTest, EscapeSkipsOtherKeysAreTakenAndTheFinishedRunnerIsDro
     EXPECT_TRUE(s.Pregen->Running()->CancelRequested());
     world->Release();
     PregenRunner* runner = const_cast<PregenRunner*>(s.Pregen->Running());
-    ASSERT_TRUE(runner->Join(TestFixtures::PregenRunLimit));
+    ASSERT_TRUE(runner->Join(TestFixtures::PregenRunLimit)) << TestFixtures::WaitedFor("the pregen run to end");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[pregen] first start for seed 99: pre-generating 300 vox (75 m) around the spawn station\n"),
               std::string::npos);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/WaitUntil.hpp"
+
 namespace Kestrelmoor::Client {
 namespace {
 
@@ -69,16 +71,12 @@ TEST(MainThreadWatchdogThreadsTest, BackgroundThreadReportsOneStallAndStopsOnClo
     watchdog.Heartbeat("render");
     now = 3000;
     // Several check periods pass while the stall lasts.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        {
+    ASSERT_TRUE(TestFixtures::WaitUntil(
+        [&] {
             std::lock_guard lock(mutex);
-            if (!lines.empty())
-                break;
-        }
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no stall reported";
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+            return !lines.empty();
+        },
+        "the watchdog thread to report the stall"));
     std::this_thread::sleep_for(std::chrono::milliseconds(4 * MainThreadWatchdog::CheckPeriodMs));
     watchdog.Heartbeat("update");
     watchdog.Stop();

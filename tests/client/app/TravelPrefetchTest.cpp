@@ -17,6 +17,7 @@
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "fixtures/StateDirectory.hpp"
+#include "fixtures/WaitUntil.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
@@ -85,17 +86,15 @@ struct PrefetchFixture {
     World::IChunkSource& Source() { return *Construction.Current()->Source; }
     World::ChunkPrefetcher& Prefetcher() { return *Construction.Prefetcher(); }
 
-    // Waits (generously, for a busy machine) until the prefetcher has generated the chunk.
-    bool WaitGenerated(const ChunkCoord& chunk)
+    // Waits until the prefetcher has generated the chunk (the guard only stops a hang).
+    testing::AssertionResult WaitGenerated(const ChunkCoord& chunk)
     {
-        std::unique_lock lock(Mutex);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!Generated.contains(chunk) && std::chrono::steady_clock::now() < until) {
-            lock.unlock();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            lock.lock();
-        }
-        return Generated.contains(chunk);
+        return TestFixtures::WaitUntil(
+            [&] {
+                std::lock_guard lock(Mutex);
+                return Generated.contains(chunk);
+            },
+            "the prefetcher to generate chunk " + chunk.ToString());
     }
     std::vector<std::string> LinesWith(const std::string& part)
     {
@@ -345,8 +344,7 @@ TEST(TravelPrefetchConcurrencyTest, AWorldBuildDuringACorridorScanRacesWithNothi
         f.HoldRoutes = false;
         f.Changed.notify_all();
     }
-    while (f.Travel.CorridorScanInFlight())
-        std::this_thread::yield();
+    ASSERT_TRUE(TestFixtures::WaitUntil([&] { return !f.Travel.CorridorScanInFlight(); }, "the corridor scan to end"));
     // The next tick scans the new world.
     f.Travel.CorridorPrefetchTick(false);
     f.Travel.JoinCorridorScan();

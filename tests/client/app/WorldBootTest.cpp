@@ -43,6 +43,7 @@
 #include "fixtures/StateDirectory.hpp"
 #include "fixtures/TempDirectory.hpp"
 #include "fixtures/TerrainChunk.hpp"
+#include "fixtures/WaitUntil.hpp"
 #include "protocol/MessageTypes.hpp"
 
 namespace Kestrelmoor::Client {
@@ -66,26 +67,25 @@ struct BootFixture {
         });
     }
 
-    // Runs fixed steps (and the server) until the condition holds; generous for a busy machine.
-    bool StepUntil(const std::function<bool()>& condition)
+    // Runs fixed steps (and the server) until the condition holds; the wall-time guard only stops
+    // a hang (the background builders may take long on a busy machine or under a sanitizer).
+    testing::AssertionResult StepUntil(const std::function<bool()>& condition,
+                                       std::string_view what = "the condition of the fixed steps")
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < until) {
-            if (Server)
-                Server->Pump(std::chrono::milliseconds(2));
-            Step.FixedUpdate(FixedStep::Step);
-            if (condition())
-                return true;
-        }
-        return condition();
+        return TestFixtures::WaitUntil(
+            [&] {
+                if (Server)
+                    Server->Pump(std::chrono::milliseconds(2));
+                Step.FixedUpdate(FixedStep::Step);
+                return condition();
+            },
+            what, TestFixtures::NoPause);
     }
     // Lets the server take in what was sent, without stepping the client.
-    bool ServeUntil(const std::function<bool()>& condition)
+    testing::AssertionResult ServeUntil(const std::function<bool()>& condition,
+                                        std::string_view what = "the server to receive it")
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < until && !condition())
-            Server->Pump(std::chrono::milliseconds(2));
-        return condition();
+        return TestFixtures::WaitUntil(condition, what, [&] { Server->Pump(std::chrono::milliseconds(2)); });
     }
 
     bool HasToast(std::string_view text) const
@@ -282,10 +282,7 @@ std::vector<std::string> BoardsOf(Rendering::DepartureBoardSystem& boards, const
         boards.UpdateAndDraw(world, nullptr, glm::mat4(1.0f), glm::vec3(0.0f, 60.0f, 0.0f), 0.0, -1, {});
     };
     frame();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (boards.JobsInFlight() > 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
-    EXPECT_EQ(boards.JobsInFlight(), 0u) << "the discovery job did not end";
+    EXPECT_TRUE(TestFixtures::WaitUntil([&] { return boards.JobsInFlight() == 0; }, "the discovery job to end"));
     frame();
     std::vector<std::string> shown;
     for (const auto& [key, board] : boards.Boards())
@@ -327,7 +324,7 @@ TEST(WorldBootTest, OnlineJoinBuildsTheWelcomesVerifiedWorldAndRemembersTheServe
     f.Boot.StartWorldBoot();
     ASSERT_NE(f.Boot.Client(), nullptr);
     EXPECT_FALSE(f.State.WorldBuilt);
-    const bool built = f.StepUntil([&] { return f.State.WorldBuilt; });
+    const testing::AssertionResult built = f.StepUntil([&] { return f.State.WorldBuilt; });
     const std::string log = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(built);
 
@@ -419,10 +416,11 @@ TEST(WorldBootTest, ASecondWelcomeOfTheSeedRebuildsOverTheSameGenerationCache)
     });
     testing::internal::CaptureStdout();
     f.Boot.StartWorldBoot();
-    const bool built = f.StepUntil([&] { return f.State.WorldBuilt; });
+    const testing::AssertionResult built = f.StepUntil([&] { return f.State.WorldBuilt; });
     const std::shared_ptr<const BuiltWorld> first = built ? f.Construction.Current() : nullptr;
     const auto farChunk = first ? first->Source->TryGetChunk(far) : nullptr;
-    const bool rebuilt = first && f.StepUntil([&] { return f.Construction.Current() != first; });
+    const testing::AssertionResult rebuilt =
+        first ? f.StepUntil([&] { return f.Construction.Current() != first; }) : testing::AssertionFailure();
     const std::string log = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(built) << log;
     ASSERT_TRUE(rebuilt) << log;
@@ -469,8 +467,9 @@ TEST(WorldBootTest, TheAdminLoginIsSentAfterTheWelcomeAndShownNowhere)
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     f.Boot.StartWorldBoot();
-    const bool built = f.StepUntil([&] { return f.State.WorldBuilt; });
-    const bool sent = built && f.ServeUntil([&] { return !f.Server->ReceivedOf<ChatMsg>().empty(); });
+    const testing::AssertionResult built = f.StepUntil([&] { return f.State.WorldBuilt; });
+    const testing::AssertionResult sent =
+        built ? f.ServeUntil([&] { return !f.Server->ReceivedOf<ChatMsg>().empty(); }) : built;
     const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     ASSERT_TRUE(sent);
     const auto chats = f.Server->ReceivedOf<ChatMsg>();
@@ -651,7 +650,7 @@ TEST(WorldBootTest, SnapshotsFarFromThePredictedBusAreWrittenAndTurnItStale)
     snapshot.Actors = {ActorState{0x77, 0, 0, 0, 0, 0, 3}, ActorState{f.State.OwnActorId, 0, 0, 0, 0, 0, 3}};
     testing::internal::CaptureStdout();
     f.Server->Broadcast(snapshot);
-    const bool stale = f.StepUntil([&] { return predictor->StaleCount() == 1; });
+    const testing::AssertionResult stale = f.StepUntil([&] { return predictor->StaleCount() == 1; });
     const std::string log = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(stale);
     EXPECT_EQ(f.State.SnapshotCounter, 1);

@@ -26,10 +26,13 @@
 #include "client/audio/OpenAlBackend.hpp"
 #include "client/scene/GameScene.hpp"
 #include "fixtures/RecordedWav.hpp"
+#include "fixtures/WaitUntil.hpp"
 
 using namespace Kestrelmoor::Client::Audio;
 
 namespace {
+
+namespace TestFixtures = Kestrelmoor::TestFixtures;
 
 // 48 kHz stereo 32-bit float, as with-display.sh configures the writer.
 constexpr double RecordedBytesPerSecond = 48000.0 * 2.0 * 4.0;
@@ -41,16 +44,10 @@ double RecordedSeconds(const std::filesystem::path& wav)
     return ec ? 0.0 : static_cast<double>(size) / RecordedBytesPerSecond;
 }
 
-// Polls the condition; the deadline only guards against a hang.
-bool WaitForRecording(const std::function<bool()>& condition)
+// Polls the condition; the guard only stops a hang.
+testing::AssertionResult WaitForRecording(const std::function<bool()>& condition)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return TestFixtures::WaitUntil(condition, "the wave writer's recording");
 }
 
 // The strongest frequency between 40 and 400 Hz over the recording's window [from, to) seconds:

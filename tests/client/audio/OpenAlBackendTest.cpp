@@ -25,6 +25,7 @@
 #include "client/audio/OpenAlBackend.hpp"
 #include "core/Errors.hpp"
 #include "fixtures/RecordedWav.hpp"
+#include "fixtures/WaitUntil.hpp"
 
 using namespace Kestrelmoor::Client::Audio;
 using Kestrelmoor::Core::IndexError;
@@ -32,17 +33,12 @@ using Kestrelmoor::Core::InvalidOperationError;
 
 namespace {
 
-// Waits for a condition the audio thread brings about, polling; the deadline only guards
-// against a hang and is far beyond what a loaded machine needs.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds deadline = std::chrono::seconds(60))
+namespace TestFixtures = Kestrelmoor::TestFixtures;
+
+// Waits for a condition the audio thread brings about, polling; the guard only stops a hang.
+testing::AssertionResult WaitFor(const std::function<bool()>& condition)
 {
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return TestFixtures::WaitUntil(condition, "the audio thread");
 }
 
 std::vector<std::int16_t> Tone(float hz, int samples, float amplitude = 0.5f)

@@ -68,7 +68,7 @@ TEST(PregenRunnerThreadsTest, CompleteRunsWriteTheMarkerAndASecondRunFindsEveryC
         for (int run = 0; run < 2; ++run) {
             testing::internal::CaptureStdout();
             PregenRunner runner(77, 8, 8, 500, 4, SmallPregenWorld::Factory(world));
-            ASSERT_TRUE(runner.Join(RunLimit));
+            ASSERT_TRUE(runner.Join(RunLimit)) << TestFixtures::WaitedFor("the pregen run to end");
             const std::string out = testing::internal::GetCapturedStdout();
             EXPECT_TRUE(runner.Finished());
             EXPECT_EQ(runner.Phase(), "FLUSHING");
@@ -113,7 +113,7 @@ TEST(PregenRunnerThreadsTest, CancelBeforeTheLoopEndsSilentlyWithTheTotalUnknown
     EXPECT_FALSE(runner.Join(0ms));
     runner.Cancel();
     world->Release();
-    ASSERT_TRUE(runner.Join(RunLimit));
+    ASSERT_TRUE(runner.Join(RunLimit)) << TestFixtures::WaitedFor("the pregen run to end");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(runner.Finished());
     EXPECT_EQ(runner.Total(), -1);
@@ -133,7 +133,7 @@ TEST(PregenRunnerThreadsTest, CancelDuringTheLoopFlushesSummarisesAndWritesNoMar
     EXPECT_EQ(runner.Total(), static_cast<std::int32_t>(PlannedCount(8, 8, 2000)));
     runner.Cancel();
     world->Release();
-    ASSERT_TRUE(runner.Join(RunLimit));
+    ASSERT_TRUE(runner.Join(RunLimit)) << TestFixtures::WaitedFor("the pregen run to end");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(runner.Finished());
     EXPECT_EQ(runner.Phase(), "FLUSHING");
@@ -166,7 +166,7 @@ TEST(PregenRunnerThreadsTest, FailuresAreReportedAndStillFinishWithoutAMarker)
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
         PregenRunner runner(9, 8, 8, 2000, 4, SmallPregenWorld::Factory(world));
-        ASSERT_TRUE(runner.Join(RunLimit));
+        ASSERT_TRUE(runner.Join(RunLimit)) << TestFixtures::WaitedFor("the pregen run to end");
         const std::string out = testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(runner.Finished());
@@ -183,7 +183,7 @@ TEST(PregenRunnerThreadsTest, WithoutADiskCacheNothingIsGenerated)
     world->DiskCache = false;
     testing::internal::CaptureStdout();
     PregenRunner runner(9, 8, 8, 2000, 0, SmallPregenWorld::Factory(world));
-    ASSERT_TRUE(runner.Join(RunLimit));
+    ASSERT_TRUE(runner.Join(RunLimit)) << TestFixtures::WaitedFor("the pregen run to end");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "[pregen] disk gen-cache disabled (KESTRELMOOR_GENCACHE=0) - skipping\n");
     EXPECT_EQ(runner.Workers(), 1);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/map/Eventually.hpp"
 #include "client/map/MapGlyphs.hpp"
 #include "client/map/MapTileRasterizer.hpp"
 #include "client/map/WaypointState.hpp"
@@ -496,11 +497,12 @@ TEST(MapOverlayTest, TilesDrawAtTheirCornersOnceBuilt)
     map->View().SetZoom(2);
     // The builder thread finishes the tiles; each Update uploads what is done.
     MapView::TileRange range = map->Update(640, 360, {0.0f, 0.0f, 0.0f});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (map->Tiles().TextureFor(0, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::yield();
+    ASSERT_TRUE(Tests::Eventually([&] {
+        if (map->Tiles().TextureFor(0, 0) != 0)
+            return true;
         range = map->Update(640, 360, {0.0f, 0.0f, 0.0f});
-    }
+        return false;
+    }));
     ASSERT_NE(map->Tiles().TextureFor(0, 0), 0u);
     EXPECT_EQ(range, (MapView::TileRange{-4, -3, 3, 2}));
     map->DrawTiles(range, 640.0f, 360.0f);

@@ -269,7 +269,8 @@ TEST(MapTileCacheThreadsTest, BuildersUnderAPanningUpdate)
         for (std::int64_t k = 0; k < 16; ++k)
             cache.TextureFor(x + k, z + k);
     }
-    EXPECT_GT(built.load(), 0);
+    // The builders may not have had a core during the pan; the tiles in view get built.
+    EXPECT_TRUE(Eventually([&] { return built.load() > 0; }));
     EXPECT_LE(cache.EntryCount(), MapTileCache::MaxEntries + 31u * 17u);
     cache.Dispose();
     // Evicted textures went when they were evicted, the rest at disposal.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/map/Eventually.hpp"
 #include "client/map/MapGlyphs.hpp"
 #include "client/map/MapOverlayProbe.hpp"
 #include "client/map/MinimapTransitGeometry.hpp"
@@ -330,19 +331,8 @@ TEST(MinimapTest, TilePassClipsToTheDiscAndDarkensOutsideTheBorder)
     const glm::vec3 player{0.0f, 0.0f, 0.0f};
 
     // Every tile under the panel uploaded before the pass is looked at.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     MapView::TileRange range;
-    for (;;) {
-        range = minimap->Update(player);
-        bool all = true;
-        for (std::int64_t z = range.MinZ; z <= range.MaxZ && all; ++z)
-            for (std::int64_t x = range.MinX; x <= range.MaxX && all; ++x)
-                all = minimap->Tiles().TextureFor(x, z) != 0;
-        if (all)
-            break;
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "tiles were not built";
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(Tests::EveryTileInViewUploaded(minimap->Tiles(), [&] { return range = minimap->Update(player); }));
     // 240 px at 2 voxels a pixel is 480 voxels: tiles -1..0 under it plus one of margin each side.
     EXPECT_EQ(range, (MapView::TileRange{-2, -2, 1, 1}));
     EXPECT_EQ(minimap->Tiles().WorkerCount(), 1);

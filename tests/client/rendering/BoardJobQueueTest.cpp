@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/WaitUntil.hpp"
+
 namespace {
 
 using Kestrelmoor::Client::Rendering::BoardJobQueue;
 using BoardKey = BoardJobQueue::Key;
+namespace TestFixtures = Kestrelmoor::TestFixtures;
 
 // A gate the test opens to let a blocked job finish, and a counter it can wait on.
 class Signal {
@@ -36,11 +39,13 @@ public:
         ++m_count;
         m_changed.notify_all();
     }
-    // Generous: only a hung queue takes this long.
-    bool WaitCount(int count)
+    // The guard only stops a hung queue.
+    testing::AssertionResult WaitCount(int count)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_count >= count; });
+        if (m_changed.wait_for(lock, TestFixtures::HangGuard, [&] { return m_count >= count; }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << TestFixtures::WaitedFor(std::to_string(count) + " finished jobs");
     }
 
 private:
@@ -80,9 +85,7 @@ TEST(BoardJobQueueTest, AKeyInFlightIsNotQueuedTwiceAndJobsRunInOrderOneAtATime)
     EXPECT_FALSE(overlapped);
 
     // Once finished, the key is released and the job can be queued again.
-    for (int spin = 0; queue.IsInFlight(dest) && spin < 3000; ++spin)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(queue.IsInFlight(dest));
+    EXPECT_TRUE(TestFixtures::WaitUntil([&] { return !queue.IsInFlight(dest); }, "the finished job to release its key"));
     EXPECT_TRUE(queue.Enqueue(dest, job(4, false)));
     ASSERT_TRUE(done.WaitCount(4));
 }
@@ -98,9 +101,7 @@ TEST(BoardJobQueueTest, AFailingJobIsLoggedOnceAndCanBeQueuedAgain)
         throw std::runtime_error("no such route");
     }));
     ASSERT_TRUE(done.WaitCount(1));
-    for (int spin = 0; queue.IsInFlight(key) && spin < 3000; ++spin)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(queue.IsInFlight(key));
+    EXPECT_TRUE(TestFixtures::WaitUntil([&] { return !queue.IsInFlight(key); }, "the failed job to release its key"));
     EXPECT_TRUE(queue.Enqueue(key, [&] { done.Count(); }));
     ASSERT_TRUE(done.WaitCount(2));
     EXPECT_TRUE(queue.Enqueue({"later", {0, 0, 0}}, [&] { done.Count(); }));

@@ -16,6 +16,7 @@
 #include "client/world/WorkPriority.hpp"
 #include "fixtures/FixedChunkSource.hpp"
 #include "fixtures/TerrainChunk.hpp"
+#include "fixtures/WaitUntil.hpp"
 #include "platform/ThreadName.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
@@ -102,16 +103,16 @@ TEST(ChunkMeshWorkersTest, ThreadsMeshEveryQueuedChunkOffTheGlThreadAndCountFail
         scheduler.TryEnqueue(c);
 
     std::map<ChunkCoord, ChunkMeshWorkers::Completion> done;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (done.size() < coords.size() && std::chrono::steady_clock::now() < deadline) {
-        ChunkMeshWorkers::Completion c;
-        if (workers.TryTake(c))
-            done[c.Coord] = c;
-        else
-            std::this_thread::yield();
-    }
+    const testing::AssertionResult allDone = TestFixtures::WaitUntil(
+        [&] {
+            ChunkMeshWorkers::Completion c;
+            while (workers.TryTake(c))
+                done[c.Coord] = c;
+            return done.size() >= coords.size();
+        },
+        "every enqueued chunk to come back from the mesh workers");
     workers.Join();
-    ASSERT_EQ(done.size(), coords.size());
+    ASSERT_TRUE(allDone) << done.size() << " of " << coords.size();
     EXPECT_TRUE(done.at(ChunkCoord(10, 1, 10)).Failed);
     EXPECT_FALSE(done.at(ChunkCoord(1, 1, 0)).Failed);
     EXPECT_FALSE(done.at(ChunkCoord(1, 1, 0)).Mesh->IsEmpty());

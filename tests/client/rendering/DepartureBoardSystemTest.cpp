@@ -21,6 +21,7 @@
 #include "client/rendering/DepartureBoardText.hpp"
 #include "client/world/TransitPredictor.hpp"
 #include "fixtures/TransitNetworks.hpp"
+#include "fixtures/WaitUntil.hpp"
 #include "protocol/Messages/TransitScheduleMsg.hpp"
 #include "simulation/LoopKinematics.hpp"
 #include "simulation/TrainKinematics.hpp"
@@ -157,16 +158,10 @@ TransitScheduleMsg Schedule(std::vector<TransitScheduleEntry> entries)
     return m;
 }
 
-// Waits for a condition the job queue brings about; generous, only a hung queue takes this long.
-bool WaitUntil(const std::function<bool()>& done)
+// Waits for a condition the job queue brings about; the guard only stops a hung queue.
+testing::AssertionResult WaitUntil(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
+    return TestFixtures::WaitUntil(done, "the board job queue");
 }
 
 // Frames of one system at a time that advances by hand.

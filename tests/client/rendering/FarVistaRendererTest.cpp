@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/WaitUntil.hpp"
+
 namespace {
 
 using Kestrelmoor::Client::Rendering::FarTileMesh;
@@ -157,10 +159,14 @@ struct CountingBuilder {
 void UpdateUntilSettled(FarVistaRenderer& vista, const glm::dvec3& eye, std::int32_t radius)
 {
     // The builders finish on their own; integration happens in Update.
-    while (vista.PendingWithin(eye.x, eye.z, radius) > 0) {
-        vista.Update(eye, {0.0f, 0.0f, -1.0f});
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(Kestrelmoor::TestFixtures::WaitUntil(
+        [&] {
+            if (vista.PendingWithin(eye.x, eye.z, radius) == 0)
+                return true;
+            vista.Update(eye, {0.0f, 0.0f, -1.0f});
+            return false;
+        },
+        "the far tile builders to settle"));
 }
 
 TEST(FarVistaRendererTest, StreamingThreadsRequestNearestFirstAndEvictBeyondTheKeepRadius)

@@ -14,6 +14,7 @@
 
 #include "client/world/WorkPriority.hpp"
 #include "core/Voxels/Chunk32.hpp"
+#include "fixtures/WaitUntil.hpp"
 #include "platform/ThreadName.hpp"
 
 namespace Kestrelmoor::Client::World {
@@ -164,8 +165,13 @@ TEST(ChunkPrefetcherThreadsTest, DisposeWaitsForTheChunkInHandAndRefusesMore)
         disposed = true;
     });
     // Dispose has begun (the scheduler is shut down) but cannot end while the source is busy.
-    while (!scheduler.IsShutDown())
-        std::this_thread::yield();
+    const testing::AssertionResult shutDown =
+        TestFixtures::WaitUntil([&] { return scheduler.IsShutDown(); }, "Dispose to shut the scheduler down");
+    if (!shutDown) {
+        p.Source->SetHold(false); // so the disposer can end and be joined
+        disposer.join();
+    }
+    ASSERT_TRUE(shutDown);
     EXPECT_FALSE(disposed.load());
     p.Source->SetHold(false);
     disposer.join();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/ExpectError.hpp"
+#include "fixtures/WaitUntil.hpp"
 
 namespace Kestrelmoor::Client::World {
 namespace {
@@ -77,11 +78,7 @@ private:
 // Waits for a condition another thread makes true; fails instead of hanging when it never does.
 void WaitFor(const std::function<bool()>& done)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "condition never became true";
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(TestFixtures::WaitUntil(done, "the sight field builder's thread"));
 }
 
 struct SightFieldBuilderFixture {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/TransitNetworks.hpp"
+#include "fixtures/WaitUntil.hpp"
 
 namespace Kestrelmoor::Client::World {
 namespace {
@@ -89,11 +90,7 @@ private:
 // Waits for a condition another thread makes true; fails instead of hanging when it never does.
 void WaitUntil(const std::function<bool()>& done)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "condition never became true";
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(TestFixtures::WaitUntil(done, "the transit index's build thread"));
 }
 
 // Station 1 is served by a route that stays near the origin, station 2 only by one that runs far

@@ -12,6 +12,7 @@
 #include "core/Voxels/MaterialIds.hpp"
 #include "core/Voxels/MaterialRegistry.hpp"
 #include "fixtures/TerrainChunk.hpp"
+#include "fixtures/WaitUntil.hpp"
 
 namespace Kestrelmoor::Client::World {
 namespace {
@@ -344,8 +345,7 @@ TEST_F(VerifiedWorldTest, ConcurrencySixteenReadersAndACorrectionWriter)
     }
     // Let the readers run at least a little after the last correction.
     const long target = reads.load() + 1000;
-    while (reads.load() < target)
-        std::this_thread::yield();
+    EXPECT_TRUE(TestFixtures::WaitUntil([&] { return reads.load() >= target; }, "1000 more reads of the readers"));
     stop = true;
     for (auto& reader : readers)
         reader.join();

@@ -19,6 +19,7 @@
 #include "client/world/TileKey.hpp"
 #include "client/world/WorkPriority.hpp"
 #include "core/Worlds/ChunkCoord.hpp"
+#include "fixtures/WaitUntil.hpp"
 
 namespace Kestrelmoor::Client::World {
 namespace {
@@ -289,8 +290,7 @@ void EightConsumersTwoProducers(Queue& q, std::int32_t staleY)
     for (std::thread& t : producerThreads)
         t.join();
     // Every pending key holds a permit, so the consumers drain the queue.
-    while (q.Scheduler.PendingCount() > 0)
-        std::this_thread::yield();
+    EXPECT_TRUE(TestFixtures::WaitUntil([&] { return q.Scheduler.PendingCount() == 0; }, "the consumers to drain the queue"));
     q.Scheduler.Shutdown();
     for (std::thread& t : consumerThreads)
         t.join();
