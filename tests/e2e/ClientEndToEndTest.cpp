@@ -31,6 +31,7 @@
 #include "client/app/HudComposer.hpp"
 #include "client/app/RideLog.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/input/KeyBindings.hpp"
 #include "client/world/DevPatternWorld.hpp"
 #include "core/LittleEndian.hpp"
 #include "fixtures/ServedTestServer.hpp"
@@ -1071,8 +1072,8 @@ TEST(ClientEndToEndTest, ASmokeRunToAnUnresolvableHostFailsWithTheResolversCause
 }
 
 // Online in a street of seed 42 with a taxi standing 14 voxels ahead of the player: the fixed
-// step's taxi search finds it, the HUD's prompt offers to hail it, and the final screenshot (at
-// the default window size) shows the prompt over the street.
+// step's taxi search finds it, the HUD's prompt offers to hail it, and a screenshot (at the
+// default window size) shows the prompt over the street.
 TEST(ClientEndToEndTest, ATaxiStandingAheadShowsTheHailPromptOverTheStreet)
 {
     constexpr std::int64_t TaxiId = 0x0B08000000000017;
@@ -1084,9 +1085,9 @@ TEST(ClientEndToEndTest, ATaxiStandingAheadShowsTheHailPromptOverTheStreet)
     config.SpawnY = 10;
     config.SpawnZ = -2200;
     TestFixtures::ServedTestServer served(config, std::chrono::milliseconds(300));
-    // Ten snapshots a second for two minutes: the taxi stands on the asphalt north of the spawn.
+    // Ten snapshots a second for ten minutes: the taxi stands on the asphalt north of the spawn.
     std::vector<TestServer::ScriptedMessage> script;
-    for (std::int32_t i = 0; i < 1200; ++i) {
+    for (std::int32_t i = 0; i < 6000; ++i) {
         auto snapshot = std::make_shared<Protocol::Messages::ActorSnapshotMsg>();
         snapshot->Tick = 24 * i;
         Protocol::Messages::ActorState taxi;
@@ -1102,22 +1103,35 @@ TEST(ClientEndToEndTest, ATaxiStandingAheadShowsTheHailPromptOverTheStreet)
     served.Start();
 
     const std::filesystem::path shot = dir.Path() / "taxi.bmp";
-    std::vector<HudComposition::Prompt> atClose;
+    std::vector<HudComposition::Prompt> shown;
     bool taxiNear = false;
     testing::internal::CaptureStdout();
-    const std::vector<std::string> args = {"--connect",       served.Address(), "--smoke",      "240",
+    // The smoke run's frames only bound the run: once the prompt has shown for a few frames the
+    // screenshot key takes the picture, and the window closes a few frames later.
+    const std::vector<std::string> args = {"--connect",       served.Address(), "--smoke",      "3000",
                                            "--view-distance", "10",             "--screenshot", shot.string()};
     const int code = ClientMain::Run(args, [&](GameApp& app) {
-        app.Window().Closing.push_back([&app, &atClose, &taxiNear] {
-            atClose = app.Hud().Prompts();
-            taxiNear = app.State().Scene.Find(TaxiId) != nullptr;
+        app.Window().Render.push_back([&app, &shown, &taxiNear, frames = 0](double) mutable {
+            if (!app.State().WorldBuilt)
+                return;
+            const std::vector<HudComposition::Prompt>& prompts = app.Hud().Prompts();
+            if (frames == 0 && (prompts.empty() || prompts.front().Action != "HAIL TAXI"))
+                return;
+            ++frames;
+            if (frames == 5) {
+                shown = prompts;
+                taxiNear = app.State().Scene.Find(TaxiId) != nullptr;
+                app.Input().OnKeyDown(KeyBindings::KeyF10);
+            }
+            if (frames == 8)
+                app.Window().Close();
         });
     });
     const std::string out = testing::internal::GetCapturedStdout();
     served.Stop();
     ASSERT_EQ(code, 0) << out;
     EXPECT_TRUE(taxiNear) << out;
-    EXPECT_EQ(atClose, (std::vector<HudComposition::Prompt>{{"E", "HAIL TAXI"}})) << out;
+    EXPECT_EQ(shown, (std::vector<HudComposition::Prompt>{{"E", "HAIL TAXI"}})) << out;
 
     // "E — HAIL TAXI" in the prompts' pale blue (0.75, 0.95, 1) on its dark box, centred 44
     // pixels above the bottom edge of the 1600 x 900 window.
