@@ -1039,18 +1039,19 @@ TEST(ClientEndToEndTest, ASeededCityRunShowsTheMinimapAndTheClockAtTheBottomRigh
     const Picture shot = Picture::Read(dir.Path() / "minimap.bmp");
     ASSERT_EQ(shot.Width, 480);
     ASSERT_EQ(shot.Height, 270);
-    // The disc's centre is 136 pixels from the right and bottom edges; the arrow's white body
-    // covers it and reaches 9 pixels south, while 6 pixels north lies behind the arrow.
-    for (const auto& [x, y] : {std::pair{480 - 136, 270 - 136}, std::pair{480 - 136, 270 - 136 + 6}}) {
+    // The disc's centre is 136 pixels from the right edge and 142 from the bottom (its scale label
+    // keeps a band under it); the arrow's white body covers it and reaches 9 pixels south, while 6
+    // pixels north lies behind the arrow.
+    for (const auto& [x, y] : {std::pair{480 - 136, 270 - 142}, std::pair{480 - 136, 270 - 142 + 6}}) {
         const Rgb& arrow = shot.At(x, y);
         EXPECT_GT(arrow.R, 235.0) << x << "," << y;
         EXPECT_GT(arrow.G, 235.0) << x << "," << y;
         EXPECT_GT(arrow.B, 235.0) << x << "," << y;
     }
-    EXPECT_LT(shot.At(480 - 136, 270 - 136 - 8).Luminance(), 235.0);
+    EXPECT_LT(shot.At(480 - 136, 270 - 142 - 8).Luminance(), 235.0);
     // The clock's dial: 0.42 of the panel wide, 14 pixels left of it, its centre level with the disc's.
     const int dialX = static_cast<int>(480 - 256 - 14 - 0.42 * 240 / 2);
-    EXPECT_LT(shot.At(dialX - 25, 270 - 136).Luminance(), 60.0);
+    EXPECT_LT(shot.At(dialX - 25, 270 - 142).Luminance(), 60.0);
 }
 
 // A smoke run whose server name does not resolve never gets a world. Its criterion (N frames
