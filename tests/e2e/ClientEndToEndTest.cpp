@@ -1109,8 +1109,8 @@ TEST(ClientEndToEndTest, ATaxiStandingAheadShowsTheHailPromptOverTheStreet)
     testing::internal::CaptureStdout();
     // The smoke run's frames only bound the run: once the prompt has shown for a few frames the
     // screenshot key takes the picture, and the window closes a few frames later.
-    const std::vector<std::string> args = {"--connect",       served.Address(), "--smoke",      "3000",
-                                           "--view-distance", "10",             "--screenshot", shot.string()};
+    const std::vector<std::string> args = {"--connect", served.Address(), "--smoke",    "3000", "--view-distance",
+                                           "10",        "--screenshot",   shot.string()};
     const int code = ClientMain::Run(args, [&](GameApp& app) {
         app.Window().Render.push_back([&app, &shown, &taxiNear, frames = 0](double) mutable {
             if (!app.State().WorldBuilt)

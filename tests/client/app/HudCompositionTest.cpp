@@ -384,12 +384,14 @@ TEST(HudCompositionTest, ThePromptsFollowTheirPriorities)
         {"collecting while the card is open",
          with([](auto& in) { in.QuestVerb = 2, in.TalkCardOpen = true, in.PersonNear = true; }),
          {{"E", "COLLECT THE FLOUR"}}},
-        {"handing over on touch", with([](auto& in) { in.Touch = true, in.QuestVerb = 3; }),
+        {"handing over on touch",
+         with([](auto& in) { in.Touch = true, in.QuestVerb = 3; }),
          {{"TAP", "HAND OVER THE FLOUR"}}},
         {"talking on touch", with([](auto& in) { in.Touch = true, in.PersonNear = true; }), {{"TAP", "TALK"}}},
         {"a bus by a lift door and a vendor",
-         with([](auto& in) { in.LiftCallNear = true, in.BoardableNear = true, in.PersonNear = true,
-                             in.VendorNear = true; }),
+         with([](auto& in) {
+             in.LiftCallNear = true, in.BoardableNear = true, in.PersonNear = true, in.VendorNear = true;
+         }),
          {{"E", "BOARD"}}},
         {"a vendor with the quest at hand",
          with([](auto& in) { in.QuestVerb = 1, in.PersonNear = true, in.VendorNear = true; }),

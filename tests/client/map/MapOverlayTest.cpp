@@ -394,8 +394,8 @@ TEST(MapOverlayTest, ScaleBarShowsTheLongestRoundLengthUpTo260Pixels)
     }
     ASSERT_TRUE(rail && truck);
     for (std::size_t i = 0; i < MapPalette::Routes.size(); ++i)
-        EXPECT_TRUE(HasQuad(data, *rail + 2.0f * static_cast<float>(i), OverlayH - 33.0f, 2.0f, 12.0f,
-                            MapPalette::Routes[i]))
+        EXPECT_TRUE(
+            HasQuad(data, *rail + 2.0f * static_cast<float>(i), OverlayH - 33.0f, 2.0f, 12.0f, MapPalette::Routes[i]))
             << i;
     EXPECT_TRUE(HasQuad(data, *truck, OverlayH - 33.0f, 12.0f, 12.0f, MapGlyphs::For(5).Color));
     // The key hints stand on a dark plate of their own, a little wider than the line.
