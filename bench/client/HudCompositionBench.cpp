@@ -66,7 +66,7 @@ void BM_HudCompositionBusiest(benchmark::State& state)
         HudComposition::DrawCompass(batch, W, compass);
         HudComposition::DrawGodBadge(batch, W, 2, false);
         HudComposition::DrawDebugBlock(batch, HudComposition::DebugLines(facts));
-        HudComposition::DrawToasts(batch, H, toasts, 81.0);
+        HudComposition::DrawToasts(batch, W, H, toasts, 81.0);
         HudComposition::BuildPrompts(promptInput, prompts);
         HudComposition::DrawActionPrompts(batch, W, H, prompts);
         CurrencyHudRenderer::Draw(batch, W, H, quests);

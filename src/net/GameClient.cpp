@@ -101,6 +101,7 @@ void GameClient::HandlePeerDisconnected(DisconnectReason reason)
 {
     if (State != GameClientState::Rejected)
         State = GameClientState::Disconnected;
+    LastDisconnect = reason;
     const std::string name(DisconnectReasonName(reason));
     for (const auto& handler : m_onDisconnected)
         handler(name);

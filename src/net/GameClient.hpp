@@ -72,6 +72,8 @@ public:
     std::uint16_t QueuePosition = 0;
     std::uint16_t QueueSize = 0;
     std::optional<std::string> RejectReason;
+    // Why the connection last ended or could not begin; none before the first disconnect.
+    std::optional<DisconnectReason> LastDisconnect;
     std::optional<Protocol::Messages::WelcomeMsg> Welcome;
 
     void add_OnWelcome(Handler<Protocol::Messages::WelcomeMsg> h) { m_onWelcome.push_back(std::move(h)); }

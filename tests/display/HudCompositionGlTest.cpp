@@ -1,5 +1,6 @@
 // The shell's HUD pieces as the player sees them, composed in their order into one batch on Mesa's
 // software OpenGL and compared with reference pictures.
+#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "client/ui/HudRenderer.hpp"
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"
+#include "fixtures/BusyStreetHud.hpp"
 #include "fixtures/FixturePaths.hpp"
 
 namespace {
@@ -19,12 +21,22 @@ using Kestrelmoor::Tests::OffscreenTarget;
 using Kestrelmoor::Tests::ReadBack;
 using Kestrelmoor::Tests::RgbImage;
 
-constexpr int CompositionWidth = 1280;
-constexpr int CompositionHeight = 720;
 // Rasterisers may place an edge pixel differently; a changed glyph dot at scale 2 is 4 pixels.
 constexpr int CompositionAllowedDifferences = 40;
-const std::string StreetGolden = Kestrelmoor::TestFixtures::FixturePath("hud-composition-golden.png");
 const std::string LiftGolden = Kestrelmoor::TestFixtures::FixturePath("hud-composition-lift-golden.png");
+
+// The street HUD's reference pictures at the two window sizes players use most.
+struct Size {
+    int Width;
+    int Height;
+    std::string Golden;
+};
+const Size StreetSizes[] = {
+    {1280, 720, Kestrelmoor::TestFixtures::FixturePath("hud-composition-golden.png")},
+    {1600, 900, Kestrelmoor::TestFixtures::FixturePath("hud-composition-1600x900-golden.png")},
+};
+constexpr int LiftWidth = 1280;
+constexpr int LiftHeight = 720;
 
 HudComposition::DebugFacts FixedFacts()
 {
@@ -57,74 +69,58 @@ HudComposition::DebugFacts FixedFacts()
 
 // Clears the target to a street-like grey-blue and draws the pieces `draw` adds in one batch.
 template <class Draw>
-RgbImage Compose(HudRenderer& hud, Draw&& draw)
+RgbImage Compose(HudRenderer& hud, int width, int height, Draw&& draw)
 {
-    OffscreenTarget target(CompositionWidth, CompositionHeight, GL_RGBA8);
+    OffscreenTarget target(width, height, GL_RGBA8);
     EXPECT_TRUE(target.IsComplete());
     target.Bind();
     glClearColor(0.32f, 0.40f, 0.46f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    hud.Begin(CompositionWidth, CompositionHeight);
+    hud.Begin(width, height);
     draw(static_cast<HudBatch&>(hud));
     hud.End();
     return ReadBack(target);
 }
 
-// Compass with the waypoint and three stops, the god badge, the statistics block, two toasts and
-// two prompts; `waypointX` places the waypoint.
-RgbImage StreetHud(HudRenderer& hud, double waypointX)
+// A busy street (the fixture's HUD); `waypointX` places the waypoint.
+RgbImage StreetHud(HudRenderer& hud, int width, int height, double waypointX)
 {
-    return Compose(hud, [&](HudBatch& batch) {
-        HudComposition::DrawCrosshair(batch, CompositionWidth, CompositionHeight);
-        HudComposition::CompassInput compass;
-        compass.Yaw = 0.3f;
-        compass.Feet = {1024.5f, 70.0f, -512.25f};
-        compass.Waypoint = std::pair<double, double>{waypointX, -1500.0};
-        compass.Stops[0] = HudComposition::StopMark{"Harbour Central", 1400.0, -900.0};
-        compass.Stops[1] = HudComposition::StopMark{"Mill Lane", 1000.0, -560.0};
-        compass.Stops[2] = HudComposition::StopMark{"Weir Street", 700.0, -700.0};
-        HudComposition::DrawCompass(batch, CompositionWidth, compass);
-        HudComposition::DrawGodBadge(batch, CompositionWidth, 3, true);
-        HudComposition::DrawDebugBlock(batch, HudComposition::DebugLines(FixedFacts()));
-        ToastQueue toasts;
-        toasts.Push("waypoint set", 9.0);
-        toasts.Push("gamepad connected: pad", 9.5);
-        HudComposition::DrawToasts(batch, CompositionHeight, toasts, 10.0);
-        HudComposition::PromptInput prompts;
-        prompts.OnlineWithWorld = true;
-        prompts.PersonNear = true;
-        prompts.VendorNear = true;
-        std::vector<HudComposition::Prompt> list;
-        HudComposition::BuildPrompts(prompts, list);
-        HudComposition::DrawActionPrompts(batch, CompositionWidth, CompositionHeight, list);
+    return Compose(hud, width, height, [&](HudBatch& batch) {
+        Kestrelmoor::TestFixtures::DrawBusyStreetHud(batch, width, height, waypointX);
     });
 }
 
+// Riding a lift with the statistics block on (every scripted run shows it): the compass, the
+// loading notice, the block and the lift panel.
 RgbImage LiftHud(HudRenderer& hud)
 {
-    return Compose(hud, [&](HudBatch& batch) {
-        HudComposition::DrawCrosshair(batch, CompositionWidth, CompositionHeight);
-        HudComposition::DrawCompass(batch, CompositionWidth, {});
-        HudComposition::DrawLoadingNotice(batch, CompositionWidth, CompositionHeight);
-        HudComposition::DrawLiftPanel(batch, CompositionWidth, CompositionHeight, {5, 3, 1, false});
+    return Compose(hud, LiftWidth, LiftHeight, [&](HudBatch& batch) {
+        HudComposition::DrawCrosshair(batch, LiftWidth, LiftHeight);
+        HudComposition::DrawCompass(batch, LiftWidth, {});
+        HudComposition::DrawLoadingNotice(batch, LiftWidth, LiftHeight);
+        HudComposition::DrawDebugBlock(batch, HudComposition::DebugLines(FixedFacts()));
+        HudComposition::DrawLiftPanel(batch, LiftWidth, LiftHeight, {5, 3, 1, false});
     });
 }
 
 class HudCompositionGlTest : public GlTest {};
 
-TEST_F(HudCompositionGlTest, TheStreetHudMatchesItsGoldenImage)
+TEST_F(HudCompositionGlTest, TheStreetHudMatchesItsGoldenImagesAtBothSizes)
 {
     HudRenderer hud;
-    const RgbImage actual = StreetHud(hud, 300.0);
-    EXPECT_LE(Kestrelmoor::Tests::CompareWithGolden(actual, StreetGolden, CompositionAllowedDifferences),
-              CompositionAllowedDifferences)
-        << "what was drawn is in hud-composition-golden-actual.png";
-    // The crosshair is white over the clear colour at the centre.
-    const auto centre = actual.At(CompositionWidth / 2, CompositionHeight / 2);
-    EXPECT_GT(centre[0], 230);
-    // A moved waypoint is told apart.
-    const RgbImage moved = StreetHud(hud, 900.0);
-    EXPECT_GT(Kestrelmoor::Tests::CountDifferences(moved, actual, 16), CompositionAllowedDifferences);
+    for (const Size& size : StreetSizes) {
+        const RgbImage actual = StreetHud(hud, size.Width, size.Height, 300.0);
+        EXPECT_LE(Kestrelmoor::Tests::CompareWithGolden(actual, size.Golden, CompositionAllowedDifferences),
+                  CompositionAllowedDifferences)
+            << "what was drawn at " << size.Width << "x" << size.Height << " is in "
+            << std::filesystem::path(size.Golden).stem().string() << "-actual.png";
+        // The crosshair is white over the clear colour at the centre.
+        const auto centre = actual.At(size.Width / 2, size.Height / 2);
+        EXPECT_GT(centre[0], 230);
+        // A moved waypoint is told apart.
+        const RgbImage moved = StreetHud(hud, size.Width, size.Height, 900.0);
+        EXPECT_GT(Kestrelmoor::Tests::CountDifferences(moved, actual, 16), CompositionAllowedDifferences);
+    }
 }
 
 TEST_F(HudCompositionGlTest, TheLiftPanelMatchesItsGoldenImage)

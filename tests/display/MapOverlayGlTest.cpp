@@ -1,9 +1,7 @@
 // The full-screen map on Mesa's software OpenGL: the background, tiles of a synthetic source
 // through the "maptile" program and the layer batch over a fixed snapshot, against a golden image.
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,8 +24,6 @@ using Core::Worlds::VoxelCoord;
 using Tests::RgbImage;
 using WorldGen::Structures::BuildingArchetype;
 
-constexpr int MapOverlayWidth = 640;
-constexpr int MapOverlayHeight = 360;
 constexpr int MapOverlayAllowedDifferences = 200;
 
 // Tiles in two greens by checkerboard, with a grey street along their west and north edges and
@@ -69,7 +65,8 @@ std::shared_ptr<const MapDataLayer::Snapshot> FixedMapSnapshot()
 
 class MapOverlayGlTest : public Tests::GlTest {};
 
-TEST_F(MapOverlayGlTest, TheOpenMapMatchesItsGoldenImage)
+// The open map over the fixed snapshot, with every tile in view built, at that framebuffer size.
+RgbImage OpenMapAt(int width, int height)
 {
     HudRenderer hud;
     MapOverlay map(std::make_unique<GlMapTileUploader>(), std::make_unique<MapTileProgram>(), SyntheticMapTile, nullptr,
@@ -94,28 +91,37 @@ TEST_F(MapOverlayGlTest, TheOpenMapMatchesItsGoldenImage)
     quests.Marks = {{4, Scene::QuestMarkKind::Available, -150, 150}};
 
     // Every tile in view is built and uploaded before the picture is taken.
-    ASSERT_TRUE(Tests::EveryTileInViewUploaded(map.Tiles(),
-                                               [&] { return map.Update(MapOverlayWidth, MapOverlayHeight, player); }));
+    EXPECT_TRUE(Tests::EveryTileInViewUploaded(map.Tiles(), [&] { return map.Update(width, height, player); }));
 
-    Tests::OffscreenTarget target(MapOverlayWidth, MapOverlayHeight, GL_RGBA8);
-    ASSERT_TRUE(target.IsComplete());
+    Tests::OffscreenTarget target(width, height, GL_RGBA8);
+    EXPECT_TRUE(target.IsComplete());
     glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    map.UpdateAndRender(hud, MapOverlayWidth, MapOverlayHeight, player, 0.4f, scene, 1, 0.0, &waypoint, &quests);
+    map.UpdateAndRender(hud, width, height, player, 0.4f, scene, 1, 0.0, &waypoint, &quests);
     const RgbImage image = Tests::ReadBack(target);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     map.Dispose();
     hud.Dispose();
 
+    return image;
+}
+
+TEST_F(MapOverlayGlTest, TheOpenMapMatchesItsGoldenImagesAtEachSize)
+{
+    const RgbImage image = OpenMapAt(640, 360);
     // The legend's water swatch, and the synthetic water column of tile x 2 (world x 512..767,
     // screen x 438..502 at zoom 1) under the layers, not the clear colour.
-    EXPECT_EQ(image.At(18, MapOverlayHeight - 27), (std::array<int, 3>{0x2E, 0x7B, 0xD6}));
+    EXPECT_EQ(image.At(18, 360 - 27), (std::array<int, 3>{0x2E, 0x7B, 0xD6}));
     const auto water = image.At(470, 120);
     EXPECT_NEAR(water[2], 0xD6, 12);
     EXPECT_LT(water[0], 0x40);
-    const std::string path = Kestrelmoor::TestFixtures::FixturePath("map-overlay-640x360.png");
-    EXPECT_LE(Tests::CompareWithGolden(image, path, MapOverlayAllowedDifferences), MapOverlayAllowedDifferences)
-        << "the map differs from " << path << "; what was drawn is in map-overlay-640x360-actual.png";
+    for (const auto& [width, height] : {std::pair{640, 360}, std::pair{1280, 720}, std::pair{1600, 900}}) {
+        const RgbImage shown = width == 640 ? image : OpenMapAt(width, height);
+        const std::string name = "map-overlay-" + std::to_string(width) + "x" + std::to_string(height);
+        const std::string path = Kestrelmoor::TestFixtures::FixturePath(name + ".png");
+        EXPECT_LE(Tests::CompareWithGolden(shown, path, MapOverlayAllowedDifferences), MapOverlayAllowedDifferences)
+            << "the map differs from " << path << "; what was drawn is in " << name << "-actual.png";
+    }
 }
 
 } // namespace

@@ -27,8 +27,10 @@
 #include "TestServer.hpp"
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
+#include "client/app/HudComposer.hpp"
 #include "client/app/RideLog.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/input/KeyBindings.hpp"
 #include "client/world/DevPatternWorld.hpp"
 #include "core/LittleEndian.hpp"
 #include "fixtures/DirectoryBytes.hpp"
@@ -37,6 +39,7 @@
 #include "fixtures/TempDirectory.hpp"
 #include "fixtures/TerrainChunk.hpp"
 #include "protocol/MessageTypes.hpp"
+#include "protocol/Messages/ActorSnapshotMsg.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
@@ -1028,18 +1031,119 @@ TEST(ClientEndToEndTest, ASeededCityRunShowsTheMinimapAndTheClockAtTheBottomRigh
     const Picture shot = Picture::Read(dir.Path() / "minimap.bmp");
     ASSERT_EQ(shot.Width, 480);
     ASSERT_EQ(shot.Height, 270);
-    // The disc's centre is 136 pixels from the right and bottom edges; the arrow's white body
-    // covers it and reaches 9 pixels south, while 6 pixels north lies behind the arrow.
-    for (const auto& [x, y] : {std::pair{480 - 136, 270 - 136}, std::pair{480 - 136, 270 - 136 + 6}}) {
+    // The disc's centre is 136 pixels from the right edge and 142 from the bottom (its scale label
+    // keeps a band under it); the arrow's white body covers it and reaches 9 pixels south, while 6
+    // pixels north lies behind the arrow.
+    for (const auto& [x, y] : {std::pair{480 - 136, 270 - 142}, std::pair{480 - 136, 270 - 142 + 6}}) {
         const Rgb& arrow = shot.At(x, y);
         EXPECT_GT(arrow.R, 235.0) << x << "," << y;
         EXPECT_GT(arrow.G, 235.0) << x << "," << y;
         EXPECT_GT(arrow.B, 235.0) << x << "," << y;
     }
-    EXPECT_LT(shot.At(480 - 136, 270 - 136 - 8).Luminance(), 235.0);
+    EXPECT_LT(shot.At(480 - 136, 270 - 142 - 8).Luminance(), 235.0);
     // The clock's dial: 0.42 of the panel wide, 14 pixels left of it, its centre level with the disc's.
     const int dialX = static_cast<int>(480 - 256 - 14 - 0.42 * 240 / 2);
-    EXPECT_LT(shot.At(dialX - 25, 270 - 136).Luminance(), 60.0);
+    EXPECT_LT(shot.At(dialX - 25, 270 - 142).Luminance(), 60.0);
+}
+
+// A smoke run whose server name does not resolve never gets a world. Its criterion (N frames
+// rendered) is not met: after the smoke run's 20 s it says why in one line and ends with the
+// probe-failure code, leaving no screenshot.
+TEST(ClientEndToEndTest, ASmokeRunToAnUnresolvableHostFailsWithTheResolversCause)
+{
+    TestFixtures::TempDirectory dir;
+    const RunResult run = RunClient(dir.Path(), {"--connect", "nohost.invalid", "--smoke", "60", "--window-size",
+                                                 "320,200", "--screenshot", "s.bmp"});
+    EXPECT_EQ(run.ExitCode, 3) << run.Out << run.Err;
+    EXPECT_EQ(CountOf(run.Err, "[smoke] "), 1) << run.Err;
+    EXPECT_NE(run.Err.find("[smoke] FAIL - no world within 20 s, 0 of 60 frames rendered: the host name "
+                           "'nohost.invalid' could not be resolved (UnknownHost)\n"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(run.Out.find("[smoke]"), std::string::npos) << run.Out;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "s.bmp"));
+}
+
+// Online in a street of seed 42 with a taxi standing 14 voxels ahead of the player: the fixed
+// step's taxi search finds it, the HUD's prompt offers to hail it, and a screenshot (at the
+// default window size) shows the prompt over the street.
+TEST(ClientEndToEndTest, ATaxiStandingAheadShowsTheHailPromptOverTheStreet)
+{
+    constexpr std::int64_t TaxiId = 0x0B08000000000017;
+    TestFixtures::StateDirectory data;
+    TestFixtures::TempDirectory dir;
+    TestServer::TestServerConfig config;
+    config.Seed = 42;
+    config.SpawnX = 528;
+    config.SpawnY = 10;
+    config.SpawnZ = -2200;
+    TestFixtures::ServedTestServer served(config, std::chrono::milliseconds(300));
+    // Ten snapshots a second for ten minutes: the taxi stands on the asphalt north of the spawn.
+    std::vector<TestServer::ScriptedMessage> script;
+    for (std::int32_t i = 0; i < 6000; ++i) {
+        auto snapshot = std::make_shared<Protocol::Messages::ActorSnapshotMsg>();
+        snapshot->Tick = 24 * i;
+        Protocol::Messages::ActorState taxi;
+        taxi.ActorId = TaxiId;
+        taxi.X = config.SpawnX * 256 + 128;
+        taxi.Y = 9 * 256;
+        taxi.Z = (config.SpawnZ - 14) * 256 + 128;
+        taxi.Kind = 8;
+        snapshot->Actors.push_back(taxi);
+        script.push_back({std::chrono::milliseconds(100 * i), snapshot});
+    }
+    served.Server().SetScript(std::move(script));
+    served.Start();
+
+    const std::filesystem::path shot = dir.Path() / "taxi.bmp";
+    std::vector<HudComposition::Prompt> shown;
+    bool taxiNear = false;
+    testing::internal::CaptureStdout();
+    // The smoke run's frames only bound the run: once the prompt has shown for a few frames the
+    // screenshot key takes the picture, and the window closes a few frames later.
+    const std::vector<std::string> args = {"--connect", served.Address(), "--smoke",    "3000", "--view-distance",
+                                           "10",        "--screenshot",   shot.string()};
+    const int code = ClientMain::Run(args, [&](GameApp& app) {
+        app.Window().Render.push_back([&app, &shown, &taxiNear, frames = 0](double) mutable {
+            if (!app.State().WorldBuilt)
+                return;
+            const std::vector<HudComposition::Prompt>& prompts = app.Hud().Prompts();
+            if (frames == 0 && (prompts.empty() || prompts.front().Action != "HAIL TAXI"))
+                return;
+            ++frames;
+            if (frames == 5) {
+                shown = prompts;
+                taxiNear = app.State().Scene.Find(TaxiId) != nullptr;
+                app.Input().OnKeyDown(KeyBindings::KeyF10);
+            }
+            if (frames == 8)
+                app.Window().Close();
+        });
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    served.Stop();
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_TRUE(taxiNear) << out;
+    EXPECT_EQ(shown, (std::vector<HudComposition::Prompt>{{"E", "HAIL TAXI"}})) << out;
+
+    // "E — HAIL TAXI" in the prompts' pale blue (0.75, 0.95, 1) on its dark box, centred 44
+    // pixels above the bottom edge of the 1600 x 900 window.
+    const Picture picture = Picture::Read(shot);
+    ASSERT_EQ(picture.Width, 1600);
+    ASSERT_EQ(picture.Height, 900);
+    int prompt = 0;
+    int elsewhere = 0;
+    for (int y = 900 - 52; y < 900 - 22; ++y)
+        for (int x = 0; x < 1600; ++x) {
+            const Rgb& p = picture.At(x, y);
+            const bool pale = std::abs(p.R - 191.0) < 20.0 && std::abs(p.G - 242.0) < 20.0 && p.B > 235.0;
+            if (!pale)
+                continue;
+            (x >= 800 - 120 && x < 800 + 120 ? prompt : elsewhere) += 1;
+        }
+    // 13 characters at scale 2.5: a few hundred lit pixels, all inside the prompt's box.
+    EXPECT_GT(prompt, 200) << prompt;
+    EXPECT_LT(elsewhere, prompt / 10) << elsewhere;
 }
 
 } // namespace

@@ -136,7 +136,7 @@ int RedButtonPixels(const std::filesystem::path& bmp)
         return -1;
     }
     int red = 0;
-    for (int y = 122; y < 150; ++y)
+    for (int y = 166; y < 194; ++y)
         for (int x = 570; x < 622; ++x) {
             const stbi_uc* p = data + (y * width + x) * 3;
             if (p[0] > p[1] + 30 && p[0] > p[2] + 30)
@@ -198,7 +198,7 @@ TEST(ProbeEndToEndTest, TwoClicksOnNotProgressingStopTheRunUnspecifiedViaMouse)
         {"the world is shown under the panel", "", WorldShown()},
         // The right end of the button, clear of the reason buttons that overlap it at 640 × 360.
         {"the first click arms the panel",
-         "search --sync --name '^Kestrelmoor$' windowfocus --sync mousemove --sync --window %1 600 135 click 1",
+         "search --sync --name '^Kestrelmoor$' windowfocus --sync mousemove --sync --window %1 600 179 click 1",
          [](GameApp& app) {
              if (app.Probes().Status().FeedbackState != Probes::ProbeStatus::FeedbackArmed)
                  return false;

@@ -449,9 +449,11 @@ void FrameComposer::DrawConnectingHud()
             hud->End();
         });
     }
-    // A smoke run that never gets a world still ends.
-    if (m_smokeRun.DeadlineExceeded(m_clock.Seconds()))
+    // A smoke run that never gets a world still ends, as a failure that says why.
+    if (m_smokeRun.DeadlineExceeded(m_clock.Seconds())) {
+        m_smokeRun.FailWithoutWorld(SmokeRun::NoWorldCause(m_options, m_boot.Client ? m_boot.Client() : nullptr));
         m_window.Close();
+    }
 }
 
 FrameCamera::FrameView FrameComposer::PlaceCamera(float dt)

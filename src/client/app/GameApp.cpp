@@ -95,7 +95,7 @@ GameApp::GameApp(ClientOptions options)
                          [this](const Protocol::Messages::WelcomeMsg& welcome) { m_boot.ContinueWelcome(welcome); },
                  }),
       m_pregen(m_options, Environment()),
-      m_smokeRun(m_options),
+      m_smokeRun(m_options, m_exitCode),
       m_captures(m_options),
       m_reveal(m_options.ScreenshotPath.has_value(),
                BootReveal::Services{
@@ -450,6 +450,13 @@ GameApp::GameApp(ClientOptions options)
         m_probes.DrawHud(hud, width, height, now);
     };
     m_hud.DrawPathLegend = [this](HudBatch& hud, int width) { m_pathDebug.DrawPathLegend(hud, width); };
+    m_hud.UseSurroundings(HudComposer::Surroundings{
+        .BoardableNearby = [this] { return m_vehicles.BoardableNearby(); },
+        .TaxiNearby = [this] { return m_vehicles.TaxiNearby(); },
+        .VehicleDoorsOpen = [this](std::int64_t id, double now) { return m_poses.VehicleDoorsOpen(id, now); },
+        .QuestInteractTarget = [this](double now) { return m_boot.Quests().QuestInteractTarget(now); },
+        .NearestActor = [this](double now) { return m_boot.Talk().NearestActor(now); },
+    });
     m_frame.UseHud(FrameComposer::HudSlots{
         .Compose = [this](HudBatch& hud, int width, int height,
                           const HudFrame& frame) { m_hud.DrawHud(hud, width, height, frame); },

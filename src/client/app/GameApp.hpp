@@ -136,6 +136,8 @@ public:
     // The input layer (keyboard, mouse, gamepad, touch) and the toasts it shows.
     InputWiring& Input() { return m_input; }
     const ToastQueue& Toasts() const { return m_toasts; }
+    // The in-game HUD (its action prompts of the last frame).
+    const HudComposer& Hud() const { return m_hud; }
     // The full-screen map of the built world.
     const MapShell& Map() const { return m_map; }
     // The minimap of the built world.

@@ -102,15 +102,30 @@ HudComposition::DebugFacts HudComposer::DebugFactsNow(const HudFrame& frame) con
     return f;
 }
 
-HudComposition::PromptInput HudComposer::PromptInputNow() const
+HudComposition::PromptInput HudComposer::PromptInputNow(double now) const
 {
-    // The near flags and the vehicles' door state come from the vehicle and lift passes; until
-    // they exist nothing counts as near and a ridden vehicle's doors as closed.
+    const Surroundings& near = m_surroundings;
     HudComposition::PromptInput input;
     input.Touch = m_input.TouchUiActive();
     input.OnlineWithWorld = m_options.Online() && m_state.WorldBuilt;
     input.RidingVehicle = m_state.RiddenVehicleId != 0;
+    input.VehicleDoorsOpen =
+        input.RidingVehicle && near.VehicleDoorsOpen && near.VehicleDoorsOpen(m_state.RiddenVehicleId, now);
     input.TalkCardOpen = m_state.Talk.CardOpen();
+    // Nothing around counts while riding or offline: the prompts would not read it.
+    if (input.RidingVehicle || !input.OnlineWithWorld)
+        return input;
+    input.TaxiNear = near.TaxiNearby && near.TaxiNearby();
+    input.BoardableNear = near.BoardableNearby && near.BoardableNearby();
+    input.LiftCallNear = m_state.LiftCallFlag;
+    if (near.QuestInteractTarget && near.QuestInteractTarget(now) != 0)
+        input.QuestVerb = m_state.Quests.Interaction().Verb;
+    if (const std::optional<std::int64_t> person = near.NearestActor ? near.NearestActor(now) : std::nullopt) {
+        input.PersonNear = true;
+        // Bit 7 of a person's animation code marks a vendor.
+        const Scene::ActorVisual* actor = m_state.Scene.Find(*person);
+        input.VendorNear = actor != nullptr && (actor->Anim() & 0x80) != 0;
+    }
     return input;
 }
 
@@ -139,13 +154,15 @@ void HudComposer::DrawHud(HudBatch& hud, int width, int height, const HudFrame& 
         HudComposition::DrawDebugBlock(hud, HudComposition::DebugLines(DebugFactsNow(frame)));
     if (DrawPathLegend)
         DrawPathLegend(hud, width);
-    HudComposition::DrawToasts(hud, height, m_toasts, now);
+    HudComposition::DrawToasts(hud, width, height, m_toasts, now);
+    // The gamepad's prompt bar, drawn after the HUD, takes the bottom edge while the pad is in use.
+    const int bottom = m_input.Tracker().GamepadActive() ? height - HudComposition::GamepadBarReserve : height;
     if (m_state.RiddenLiftId != 0) {
         if (const std::optional<HudComposition::LiftPanelInput> panel = LiftPanelNow(now))
-            HudComposition::DrawLiftPanel(hud, width, height, *panel);
+            HudComposition::DrawLiftPanel(hud, width, bottom, *panel);
     } else {
-        HudComposition::BuildPrompts(PromptInputNow(), m_prompts);
-        HudComposition::DrawActionPrompts(hud, width, height, m_prompts);
+        HudComposition::BuildPrompts(PromptInputNow(now), m_prompts);
+        HudComposition::DrawActionPrompts(hud, width, bottom, m_prompts);
     }
     const Scene::GameScene::ActorMap& actors = m_state.Scene.Actors();
     m_state.Talk.DrawBubbles(hud, width, height, frame.ViewProjection, frame.Eye, actors, now - 0.1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -53,6 +54,19 @@ public:
     // Draws the path-debug view's legend (the overlay owns its mode and graph) after the statistics.
     std::function<void(HudBatch& hud, int width)> DrawPathLegend;
 
+    // What the vehicle, talk and quest passes know of the player's surroundings, read for the
+    // action prompts: the fixed step's boardable-near and taxi-near flags, whether a vehicle's
+    // doors are open at a time, the quest's interaction target in reach (0 for none) and the
+    // nearest person. Unset ones count as nothing near and closed doors.
+    struct Surroundings {
+        std::function<bool()> BoardableNearby;
+        std::function<bool()> TaxiNearby;
+        std::function<bool(std::int64_t vehicleId, double now)> VehicleDoorsOpen;
+        std::function<std::int64_t(double now)> QuestInteractTarget;
+        std::function<std::optional<std::int64_t>(double now)> NearestActor;
+    };
+    void UseSurroundings(Surroundings surroundings) { m_surroundings = std::move(surroundings); }
+
     void DrawHud(HudBatch& hud, int width, int height, const HudFrame& frame);
     // Nothing without a toggle message; drops an expired one.
     void DrawHudToggleConfirmation(HudRenderer& hud, int width, int height, double now);
@@ -60,7 +74,7 @@ public:
     // The inputs of the pieces, as the application stands now.
     HudComposition::CompassInput CompassInputNow() const;
     HudComposition::DebugFacts DebugFactsNow(const HudFrame& frame) const;
-    HudComposition::PromptInput PromptInputNow() const;
+    HudComposition::PromptInput PromptInputNow(double now) const;
     // The ridden lift's panel, when the lift world knows the lift.
     std::optional<HudComposition::LiftPanelInput> LiftPanelNow(double now) const;
 
@@ -79,6 +93,7 @@ private:
     WorldView& m_world;
     ToastQueue& m_toasts;
     const InputWiring& m_input;
+    Surroundings m_surroundings;
     std::vector<HudComposition::Prompt> m_prompts;
 };
 

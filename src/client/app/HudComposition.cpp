@@ -83,9 +83,13 @@ void HudComposition::DrawCompass(HudBatch& hud, int width, const CompassInput& i
         if (std::abs(d) > HalfPi)
             continue;
         const float x = c + StripOffset(d);
-        if (mark.Label.size() == 1)
-            hud.Text(x - HudText::Width(mark.Label, 2.0f) / 2.0f, 14.0f, mark.Label, 2.0f, {1.0f, 1.0f, 0.85f, 0.95f});
-        else
+        if (mark.Label.size() == 1) {
+            // A letter that would stick out of the strip's ends is not drawn: beside the key hints
+            // it would read as part of them ("M MAP W", "E N MINI").
+            const float half = HudText::Width(mark.Label, 2.0f) / 2.0f;
+            if (std::abs(x - c) + half <= StripHalf)
+                hud.Text(x - half, 14.0f, mark.Label, 2.0f, {1.0f, 1.0f, 0.85f, 0.95f});
+        } else
             hud.Quad(x - 1.0f, 26.0f, 2.0f, 6.0f, {1.0f, 1.0f, 1.0f, 0.4f});
     }
 
@@ -200,15 +204,24 @@ void HudComposition::DrawDebugBlock(HudBatch& hud, const std::array<std::string,
         hud.Text(14.0f, 14.0f + 18.0f * static_cast<float>(j), lines[j], 2.0f, {1.0f, 1.0f, 0.85f, 1.0f});
 }
 
-void HudComposition::DrawToasts(HudBatch& hud, int height, ToastQueue& toasts, double now)
+float HudComposition::ToastTop(int height)
+{
+    // On a whole pixel, as the glyphs land.
+    return std::floor(0.18f * static_cast<float>(height)) + 34.0f;
+}
+
+void HudComposition::DrawToasts(HudBatch& hud, int width, int height, ToastQueue& toasts, double now)
 {
     toasts.Expire(now);
     const std::size_t n = toasts.Shown().size();
+    const float top = ToastTop(height);
     for (std::size_t i = 0; i < n; ++i) {
         const std::string text = HudText::WithoutControls(toasts.Shown()[i].Text);
-        const float y = static_cast<float>(height) - 40.0f - static_cast<float>(n - i - 1) * 22.0f;
-        hud.Quad(8.0f, y - 4.0f, HudText::Width(text, 2.0f) + 12.0f, 20.0f, {0.0f, 0.0f, 0.0f, 0.5f});
-        hud.Text(14.0f, y, text, 2.0f, HudCompositionDetail::White);
+        const float w = HudText::Width(text, 2.0f);
+        const float x = static_cast<float>(width) / 2.0f - w / 2.0f;
+        const float y = top + static_cast<float>(i) * 22.0f;
+        hud.Quad(x - 6.0f, y - 4.0f, w + 12.0f, 20.0f, {0.0f, 0.0f, 0.0f, 0.5f});
+        hud.Text(x, y, text, 2.0f, HudCompositionDetail::White);
     }
 }
 
@@ -265,19 +278,28 @@ void HudComposition::DrawLiftPanel(HudBatch& hud, int width, int height, const L
     hud.Text(W / 2.0f - w / 2.0f, H - 44.0f, help, 2.2f, {1.0f, 0.95f, 0.6f, 1.0f});
 
     const std::int32_t n = std::max(in.Floors, 0);
-    const float x0 = W - 190.0f;
+    const auto floorText = [&in](std::int32_t i) {
+        std::string text = fmt::format("{} FLOOR {}", i == in.SelectedFloor ? ">" : " ", i);
+        if (i == in.CarFloor)
+            text += "  <CAR>";
+        return text;
+    };
+    // The list is 180 pixels wide, 20 from the right edge; a wider line (the title, a high floor
+    // with the car's mark) widens it leftwards, so nothing runs past the panel or the screen.
+    float widest = HudText::Width(title, 2.2f);
+    for (std::int32_t i = 0; i < n; ++i)
+        widest = std::max(widest, HudText::Width(floorText(i), 2.0f));
+    const float boxWidth = std::max(180.0f, widest + 20.0f);
+    const float x0 = W - 10.0f - boxWidth;
     const float y0 = H / 2.0f - (20.0f * static_cast<float>(n) + 40.0f) / 2.0f;
-    hud.Quad(x0 - 10.0f, y0 - 8.0f, 180.0f, 20.0f * static_cast<float>(n) + 56.0f, {0.05f, 0.08f, 0.2f, 0.8f});
+    hud.Quad(x0 - 10.0f, y0 - 8.0f, boxWidth, 20.0f * static_cast<float>(n) + 56.0f, {0.05f, 0.08f, 0.2f, 0.8f});
     hud.Text(x0, y0, title, 2.2f, {0.85f, 0.95f, 1.0f, 1.0f});
     for (std::int32_t i = n - 1; i >= 0; --i) {
         const float y = y0 + 30.0f + static_cast<float>(n - 1 - i) * 20.0f;
         const bool selected = i == in.SelectedFloor;
         if (selected)
-            hud.Quad(x0 - 4.0f, y - 3.0f, 150.0f, 18.0f, {0.9f, 0.8f, 0.3f, 0.35f});
-        std::string text = fmt::format("{} FLOOR {}", selected ? ">" : " ", i);
-        if (i == in.CarFloor)
-            text += "  <CAR>";
-        hud.Text(x0, y, text, 2.0f,
+            hud.Quad(x0 - 4.0f, y - 3.0f, boxWidth - 30.0f, 18.0f, {0.9f, 0.8f, 0.3f, 0.35f});
+        hud.Text(x0, y, floorText(i), 2.0f,
                  selected ? glm::vec4{1.0f, 0.95f, 0.5f, 1.0f} : glm::vec4{0.8f, 0.85f, 0.95f, 0.9f});
     }
 }

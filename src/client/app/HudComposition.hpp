@@ -107,8 +107,11 @@ public:
     // The lines in a dark block at (8, 8).
     static void DrawDebugBlock(HudBatch& hud, const std::array<std::string, 12>& lines);
 
-    // Drops the expired toasts, then draws the rest oldest first, the newest lowest.
-    static void DrawToasts(HudBatch& hud, int height, ToastQueue& toasts, double now);
+    // Drops the expired toasts, then draws the rest centred under the compass, oldest first at
+    // `ToastTop`, 22 pixels apart, the newest lowest. (The bottom-left corner belongs to the chat
+    // and the balance; the toggle confirmation's box ends just above the first toast.)
+    static void DrawToasts(HudBatch& hud, int width, int height, ToastQueue& toasts, double now);
+    static float ToastTop(int height);
 
     struct Prompt {
         std::string Key;
@@ -132,6 +135,9 @@ public:
     };
     // Clears `prompts` and fills it in priority order.
     static void BuildPrompts(const PromptInput& input, std::vector<Prompt>& prompts);
+    // How far the action prompts and the lift's help line rise while the gamepad's prompt bar
+    // takes the bottom edge.
+    static constexpr int GamepadBarReserve = 30;
     // "KEY — ACTION" lines centred above the bottom edge, the last one lowest.
     static void DrawActionPrompts(HudBatch& hud, int width, int height, const std::vector<Prompt>& prompts);
 

@@ -3,8 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
+
+namespace Kestrelmoor::Net {
+class GameClient;
+}
 
 namespace Kestrelmoor::Client {
 
@@ -12,8 +17,8 @@ struct ClientOptions;
 
 // The bookkeeping of a smoke run (--smoke N) at the start of every frame: the frame times sampled
 // into the heavy-fill and idle lists, the "[frametime]" report when the run has rendered its N
-// frames, and the 20-second deadline for a run that never gets a world. Inactive without --smoke.
-// Main thread.
+// frames, and the 20-second deadline for a run that never gets a world, which fails the run: its
+// criterion (N frames rendered) was not met. Inactive without --smoke. Main thread.
 class SmokeRun {
 public:
     using Sink = std::function<void(std::string_view)>; // the text of one "[frametime]" line
@@ -24,9 +29,9 @@ public:
     // More pending chunk meshes than this make a frame a heavy-fill frame.
     static constexpr std::int32_t HeavyFillPendingChunks = 256;
 
-    // Reports to the log.
-    explicit SmokeRun(const ClientOptions& options);
-    SmokeRun(const ClientOptions& options, Sink sink);
+    // The exit code a failed run sets is the application's. Reports to the log.
+    SmokeRun(const ClientOptions& options, int& exitCode);
+    SmokeRun(const ClientOptions& options, int& exitCode, Sink sink);
 
     // What a frame knows of itself when it starts.
     struct Frame {
@@ -50,12 +55,24 @@ public:
     // More than 20 s of application time in a smoke run.
     bool DeadlineExceeded(double clockSeconds) const;
 
+    // The deadline passed without a world: once, writes "[smoke] FAIL - ..." with the cause to
+    // standard error and sets the exit code to 3 (a failed probe) unless another is set already.
+    void FailWithoutWorld(std::string_view cause);
+    bool Failed() const { return m_failed; }
+    // The failure line's text for N frames and the cause.
+    static std::string NoWorldText(std::int32_t frames, std::string_view cause);
+    // Why no world came: offline the build did not finish; online the connection's state and the
+    // resolver's or the transport's error, naming the server (`client` may be null).
+    static std::string NoWorldCause(const ClientOptions& options, const Net::GameClient* client);
+
     const std::vector<double>& HeavyFillFrameTimes() const { return m_heavyFill; }
     const std::vector<double>& IdleFrameTimes() const { return m_idle; }
 
 private:
     bool m_active;
     std::int32_t m_frames;
+    int& m_exitCode;
+    bool m_failed = false;
     Sink m_sink;
     std::vector<double> m_heavyFill;
     std::vector<double> m_idle;

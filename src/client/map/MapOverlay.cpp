@@ -644,7 +644,15 @@ float MapOverlay::DrawLegendChip(HudBatch& hud, float x, float e, std::string_vi
 
 float MapOverlay::DrawLegendChipV(HudBatch& hud, float x, float e, std::string_view label, const glm::vec4& color) const
 {
-    hud.Quad(x, e + 1.0f, 12.0f, 12.0f, color);
+    return DrawLegendChipStripes(hud, x, e, label, std::span<const glm::vec4>(&color, 1));
+}
+
+float MapOverlay::DrawLegendChipStripes(HudBatch& hud, float x, float e, std::string_view label,
+                                        std::span<const glm::vec4> colors) const
+{
+    const float stripe = 12.0f / static_cast<float>(std::max<std::size_t>(colors.size(), 1));
+    for (std::size_t i = 0; i < colors.size(); ++i)
+        hud.Quad(x + stripe * static_cast<float>(i), e + 1.0f, stripe, 12.0f, colors[i]);
     hud.Text(x + 16.0f, e, label, 2.0f, {1.0f, 1.0f, 1.0f, 0.85f});
     return x + 16.0f + 12.0f * static_cast<float>(HudText::Length(label)) + 14.0f;
 }
@@ -662,8 +670,10 @@ void MapOverlay::DrawChrome(HudBatch& hud, float width, float height, const MapD
     const float titleX = width / 2.0f - titleWidth / 2.0f;
     hud.Quad(titleX - 14.0f, 10.0f, titleWidth + 28.0f, 32.0f, {0.0f, 0.0f, 0.0f, 0.65f});
     hud.Text(titleX, 16.0f, title, 3.0f, {1.0f, 1.0f, 0.85f, 1.0f});
-    hud.Text(width / 2.0f - HudText::Width(HelpLine, MapOverlayDetail::LabelScale) / 2.0f, 48.0f, HelpLine,
-             MapOverlayDetail::LabelScale, {1.0f, 1.0f, 1.0f, 0.55f});
+    // The key hints on a plate of their own, so they read over bright tiles too.
+    const float helpWidth = HudText::Width(HelpLine, MapOverlayDetail::LabelScale);
+    LabelPlate(hud, width / 2.0f - helpWidth / 2.0f - 6.0f, 44.0f, width / 2.0f + helpWidth / 2.0f + 6.0f, 62.0f);
+    hud.Text(width / 2.0f - helpWidth / 2.0f, 48.0f, HelpLine, MapOverlayDetail::LabelScale, {1.0f, 1.0f, 1.0f, 0.55f});
 
     // Legend bar.
     const float e = height - 34.0f;
@@ -678,7 +688,9 @@ void MapOverlay::DrawChrome(HudBatch& hud, float width, float height, const MapD
     x = DrawLegendChip(hud, x, e, "ROAD", MapTileRasterizer::SurfaceColorOf(Core::Voxels::MaterialIds::Asphalt));
     x = DrawLegendChip(hud, x, e, "BLDG", MapOverlayDetail::BuildingChipColor);
     if (HasData()) {
-        x = DrawLegendChipV(hud, x, e, "RAIL", MapPalette::Rail);
+        // Rail lines draw in their route's palette colour (stations in the rail colour): the
+        // chip shows the palette the lines take, from the same table.
+        x = DrawLegendChipStripes(hud, x, e, "RAIL", MapPalette::Routes);
         x = DrawLegendChipV(hud, x, e, "METRO", MapPalette::Metro);
         x = DrawLegendChipV(hud, x, e, "BUS", MapPalette::Bus);
         x = DrawLegendChipV(hud, x, e, "TRUCK", MapGlyphs::For(5).Color);

@@ -151,6 +151,9 @@ private:
     void DrawQuestPin(HudBatch& hud, float width, float height, const Scene::QuestClientState::Mark& mark) const;
     float DrawLegendChip(HudBatch& hud, float x, float e, std::string_view label, std::uint32_t rgba) const;
     float DrawLegendChipV(HudBatch& hud, float x, float e, std::string_view label, const glm::vec4& color) const;
+    // A chip whose swatch shows every colour its layer draws with, as equal vertical stripes.
+    float DrawLegendChipStripes(HudBatch& hud, float x, float e, std::string_view label,
+                                std::span<const glm::vec4> colors) const;
 
     // The uploader before the cache that uses it.
     std::unique_ptr<IMapTileUploader> m_uploader;

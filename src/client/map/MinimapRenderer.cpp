@@ -48,12 +48,13 @@ float Distance(glm::vec2 a, glm::vec2 b)
 MinimapRenderer::Panel MinimapRenderer::PanelRect(float width, float height, bool touchControlsShown)
 {
     const float outer = PanelSize + PanelMargin;
-    Panel panel{width - outer, height > 0.0f ? height - outer : PanelMargin, PanelSize};
+    const float below = outer + LabelBand;
+    Panel panel{width - outer, height > 0.0f ? height - below : PanelMargin, PanelSize};
     if (!touchControlsShown || height <= 0.0f)
         return panel;
     const TouchControls::Zone zone = TouchControls::ReservedBottomRightZone(width, height);
-    if (zone.Top - outer >= PanelMargin)
-        panel.Y = std::min(panel.Y, zone.Top - outer);
+    if (zone.Top - below >= PanelMargin)
+        panel.Y = std::min(panel.Y, zone.Top - below);
     else
         panel.X = std::max(PanelMargin, std::min(panel.X, zone.Left - outer));
     return panel;

@@ -68,6 +68,9 @@ public:
     static constexpr float PanelSize = 240.0f;
     // The panel's distance from the right and bottom edges, and the least from the left edge.
     static constexpr float PanelMargin = 16.0f;
+    // The disc stands this much higher than the margin alone would put it, so the scale label
+    // under it ends inside the screen (it hangs 16.5 pixels below the disc).
+    static constexpr float LabelBand = 6.0f;
     static constexpr int DiscSegments = 48;
 
     // The panel of a W x H framebuffer; with the touch controls shown it keeps clear of their

@@ -130,7 +130,10 @@ std::vector<std::string> ProbeStatus::Lines(double now)
 
 ProbeRect ProbeStatus::AbortRect(int width)
 {
-    return {static_cast<float>(width) - 276.0f, 118.0f, 260.0f, 34.0f};
+    // Under the panel at its tallest (six lines: its backing ends at 36 + 6 x 18 + 10 = 154), so
+    // no line of the panel ever hides under the button, and the button stays where it is while the
+    // detail and meter lines come and go.
+    return {static_cast<float>(width) - 276.0f, 162.0f, 260.0f, 34.0f};
 }
 
 bool ProbeStatus::PressAbortButton()

@@ -27,29 +27,6 @@ bool IsValidName(const std::optional<std::string>& name)
     return Core::Text::PlayerNameRules::IsValid(name, ignored);
 }
 
-// Keeps a file that could not be read beside it, so a new identity never overwrites the only copy
-// of the old UUID. Returns whether the path is now free to be written.
-bool MoveAside(const std::filesystem::path& path)
-{
-    std::filesystem::path aside = path;
-    aside += ".bad-" + UtcDateTime::Now().ToFileStamp();
-    // Two failures within one second keep both files.
-    for (int k = 1; std::filesystem::exists(std::filesystem::symlink_status(aside)); ++k) {
-        aside = path;
-        aside += fmt::format(".bad-{}-{}", UtcDateTime::Now().ToFileStamp(), k);
-    }
-    std::error_code error;
-    std::filesystem::rename(path, aside, error);
-    if (error) {
-        Core::LogLine("identity", fmt::format("could not keep the unreadable {} aside ({}) - leaving it in place, "
-                                              "identity not persisted this run",
-                                              path.string(), error.message()));
-        return false;
-    }
-    Core::LogLine("identity", fmt::format("kept the unreadable identity file as {}", aside.string()));
-    return true;
-}
-
 } // namespace
 
 std::optional<ClientIdentity> ClientIdentityStore::Load(const std::filesystem::path& path)
@@ -73,7 +50,9 @@ ClientIdentity ClientIdentityStore::LoadOrCreate(const std::filesystem::path& pa
     identity.Uuid = existing && !existing->Uuid.IsNil() ? existing->Uuid : RandomUuid();
     // The name is replaced even when only the UUID was missing.
     identity.Name = GenerateName();
-    if (!loaded.Unreadable || MoveAside(path))
+    // A damaged file is kept beside it first, so a new identity never overwrites the only copy
+    // of the old UUID.
+    if (!loaded.Unreadable || StateStore::KeepAside(path, IdentityNames))
         Save(path, identity);
     Core::LogLine("identity", fmt::format("{} - name '{}', uuid {}", existing ? "repaired" : "first start",
                                           *identity.Name, ClientIdentity::ShortUuid(identity.Uuid)));

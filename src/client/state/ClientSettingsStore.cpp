@@ -23,7 +23,10 @@ ClientSettings ClientSettingsStore::Load(const std::filesystem::path& path)
 
 void ClientSettingsStore::Save(const std::filesystem::path& path, const ClientSettings& settings)
 {
-    StateStore::Save(path, settings, SettingsNames);
+    // A file that does not read is kept beside it rather than overwritten: it may hold every
+    // setting the player made, damaged by one field.
+    if (StateStore::KeepAsideIfUnreadable<ClientSettings>(path, SettingsNames))
+        StateStore::Save(path, settings, SettingsNames);
 }
 
 ClientSettings ClientSettingsStore::Sanitize(const ClientSettings& settings)

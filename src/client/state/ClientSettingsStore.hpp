@@ -13,7 +13,9 @@ class ClientSettingsStore {
 public:
     // The sanitised settings; the default settings when the file is missing, null or unreadable.
     static ClientSettings Load(const std::filesystem::path& path);
-    // A failure is logged; the caller keeps using the record in memory.
+    // A failure is logged; the caller keeps using the record in memory. A file at the path that
+    // cannot be read is first kept as "<path>.bad-<UTC time>" (and logged); when that fails the
+    // file stays and nothing is written.
     static void Save(const std::filesystem::path& path, const ClientSettings& settings);
     // Every member within its range; the window size both present or both absent.
     static ClientSettings Sanitize(const ClientSettings& settings);

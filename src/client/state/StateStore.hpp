@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -36,17 +37,25 @@ public:
     template <typename T>
     static Loaded<T> Load(const std::filesystem::path& path, const Names& names)
     {
-        try {
-            const auto text = StateFile::ReadIfExists(path);
-            if (!text)
-                return {};
-            return {ClientJsonContext::Deserialize<T>(*text), false};
-        } catch (const JsonFileError& error) {
-            LogUnreadable(path, error.what(), names);
-        } catch (const std::system_error& error) {
-            LogUnreadable(path, error.what(), names);
-        }
-        return {std::nullopt, true};
+        std::string why;
+        Loaded<T> loaded = Read<T>(path, why);
+        if (loaded.Unreadable)
+            Core::LogLine(names.Tag, fmt::format("unreadable {} ({}{}", path.string(), why, names.UnreadableSuffix));
+        return loaded;
+    }
+
+    // Moves a file that could not be read to "<path>.bad-<UTC time>" (with a counter when that
+    // name is taken), so what replaces it never destroys the only copy, and logs where it went.
+    // Returns whether the path is now free to be written; when the move fails the file stays.
+    static bool KeepAside(const std::filesystem::path& path, const Names& names);
+
+    // Before a save: a file at the path that does not read as a T is kept aside first. Returns
+    // whether the save may go ahead (nothing there, a readable file, or the bad one moved away).
+    template <typename T>
+    static bool KeepAsideIfUnreadable(const std::filesystem::path& path, const Names& names)
+    {
+        std::string why;
+        return !Read<T>(path, why).Unreadable || KeepAside(path, names);
     }
 
     // Returns whether the file was written.
@@ -64,9 +73,21 @@ public:
     }
 
 private:
-    static void LogUnreadable(const std::filesystem::path& path, const char* why, const Names& names)
+    // The file read quietly; `why` tells what made it unreadable.
+    template <typename T>
+    static Loaded<T> Read(const std::filesystem::path& path, std::string& why)
     {
-        Core::LogLine(names.Tag, fmt::format("unreadable {} ({}{}", path.string(), why, names.UnreadableSuffix));
+        try {
+            const auto text = StateFile::ReadIfExists(path);
+            if (!text)
+                return {};
+            return {ClientJsonContext::Deserialize<T>(*text), false};
+        } catch (const JsonFileError& error) {
+            why = error.what();
+        } catch (const std::system_error& error) {
+            why = error.what();
+        }
+        return {std::nullopt, true};
     }
 };
 

@@ -93,25 +93,44 @@ TEST(HudCompositionTest, TheWaypointMarkerSticksToTheStripEdgeFaintlyWhenBehind)
 
 TEST(HudCompositionTest, TheHeadingLettersAndTicksFollowTheYaw)
 {
-    // Facing west: W at the centre, north to the right, south to the left; NW and SW as ticks.
+    // Facing west: W at the centre, south to the left, north to the right, NW and SW as ticks. A
+    // letter is drawn only while it lies wholly on the strip: facing due west, S and N stand on the
+    // strip's ends, right beside the key hints, and are left out.
+    const float shifted = 220.0f * 0.2f / (Pi / 2.0f);
+    const struct {
+        float Yaw;
+        std::vector<std::pair<float, std::string>> Letters;
+    } cases[] = {
+        {Pi / 2.0f, {{500.0f, "W"}}},
+        {Pi / 2.0f + 0.2f, {{280.0f + shifted, "S"}, {500.0f + shifted, "W"}}},
+        {Pi / 2.0f - 0.2f, {{500.0f - shifted, "W"}, {720.0f - shifted, "N"}}},
+    };
+    for (const auto& c : cases) {
+        TestBatch batch;
+        HudComposition::CompassInput input;
+        input.Yaw = c.Yaw;
+        HudComposition::DrawCompass(batch, 1000, input);
+        std::vector<std::pair<float, std::string>> letters;
+        for (const Tests::TextRun& run : TextRunsOf(batch, 2.0f))
+            if (run.Y == 14.0f && run.Text.size() == 1) {
+                letters.emplace_back(run.X + 6.0f, run.Text);
+                EXPECT_GE(run.X, 500.0f - 220.0f) << c.Yaw;
+                EXPECT_LE(run.X + 12.0f, 500.0f + 220.0f) << c.Yaw;
+            }
+        std::sort(letters.begin(), letters.end());
+        ASSERT_EQ(letters.size(), c.Letters.size()) << c.Yaw;
+        for (std::size_t i = 0; i < letters.size(); ++i) {
+            EXPECT_EQ(letters[i].second, c.Letters[i].second) << c.Yaw;
+            // Glyphs land on whole pixels.
+            EXPECT_NEAR(letters[i].first, c.Letters[i].first, 0.51f) << c.Yaw;
+        }
+        EXPECT_EQ(TextsOf(batch, 2.0f).front(), "M MAP");
+    }
     TestBatch batch;
     HudComposition::CompassInput input;
     input.Yaw = Pi / 2.0f;
     HudComposition::DrawCompass(batch, 1000, input);
-    std::vector<std::pair<float, std::string>> letters;
-    for (const Tests::TextRun& run : TextRunsOf(batch, 2.0f))
-        if (run.Y == 14.0f && run.Text.size() == 1)
-            letters.emplace_back(run.X + 6.0f, run.Text);
-    ASSERT_EQ(letters.size(), 3u);
-    std::sort(letters.begin(), letters.end());
-    EXPECT_EQ(letters[0].second, "S");
-    EXPECT_NEAR(letters[0].first, 280.0f, 0.01f);
-    EXPECT_EQ(letters[1].second, "W");
-    EXPECT_NEAR(letters[1].first, 500.0f, 0.01f);
-    EXPECT_EQ(letters[2].second, "N");
-    EXPECT_NEAR(letters[2].first, 720.0f, 0.01f);
     EXPECT_EQ(BoxesSized(batch, 2.0f, 6.0f).size(), 2u);
-    EXPECT_EQ(TextsOf(batch, 2.0f).front(), "M MAP");
 }
 
 TEST(HudCompositionTest, StopsNearerThanAHundredVoxelsShowTheirNames)
@@ -270,9 +289,12 @@ TEST(HudCompositionTest, TheDebugBlockIsAsWideAsItsWidestLine)
     EXPECT_EQ(runs[4].Text, "ABCDEFGHIJ");
 }
 
-TEST(HudCompositionTest, ToastsStackUpwardsFromTheNewestAndExpiredOnesGo)
+TEST(HudCompositionTest, ToastsStackUnderTheCompassCentredTheNewestLowestAndExpiredOnesGo)
 {
+    const int width = 1280;
     const int height = 720;
+    const float top = 129.0f + 34.0f; // 0.18 H, on a whole pixel
+    EXPECT_EQ(HudComposition::ToastTop(height), top);
     const struct {
         const char* Name;
         double Now;
@@ -287,23 +309,26 @@ TEST(HudCompositionTest, ToastsStackUpwardsFromTheNewestAndExpiredOnesGo)
         for (int i = 0; i < 9; ++i)
             toasts.Push("toast " + std::to_string(i), 0.5 * i);
         TestBatch batch;
-        HudComposition::DrawToasts(batch, height, toasts, c.Now);
+        HudComposition::DrawToasts(batch, width, height, toasts, c.Now);
         EXPECT_EQ(toasts.Shown().size(), c.Shown) << c.Name;
         const std::vector<Tests::TextRun> runs = TextRunsOf(batch, 2.0f);
         ASSERT_EQ(runs.size(), c.Shown) << c.Name;
         EXPECT_EQ(runs.back().Text, "TOAST 8") << c.Name;
-        EXPECT_EQ(runs.back().Y, 720.0f - 40.0f) << c.Name;
-        EXPECT_EQ(runs.front().Y, 720.0f - 40.0f - static_cast<float>(c.Shown - 1) * 22.0f) << c.Name;
-        EXPECT_EQ(runs.front().X, 14.0f);
+        EXPECT_EQ(runs.front().Y, top) << c.Name;
+        EXPECT_EQ(runs.back().Y, top + static_cast<float>(c.Shown - 1) * 22.0f) << c.Name;
+        // "TOAST N": seven characters centred on the screen.
+        EXPECT_EQ(runs.front().X, 640.0f - 7.0f * 12.0f / 2.0f);
     }
     ToastQueue eight;
     for (int i = 0; i < 8; ++i)
         eight.Push("t", 0.0);
     TestBatch batch;
-    HudComposition::DrawToasts(batch, height, eight, 1.0);
+    HudComposition::DrawToasts(batch, width, height, eight, 1.0);
     const std::vector<BatchQuad> boxes = BoxesSized(batch, 12.0f + 12.0f, 20.0f);
     ASSERT_EQ(boxes.size(), 8u);
-    EXPECT_EQ(boxes.front().Y + 4.0f, 720.0f - 40.0f - 154.0f);
+    EXPECT_EQ(boxes.front().Y + 4.0f, top);
+    EXPECT_EQ(boxes.back().Y + 4.0f, top + 154.0f);
+    EXPECT_EQ(boxes.back().X, 640.0f - 6.0f - 6.0f);
 }
 
 TEST(HudCompositionTest, ThePromptsFollowTheirPriorities)
@@ -356,6 +381,21 @@ TEST(HudCompositionTest, ThePromptsFollowTheirPriorities)
         {"a taxi by a vendor",
          with([](auto& in) { in.TaxiNear = true, in.PersonNear = true, in.VendorNear = true; }),
          {{"E", "HAIL TAXI"}}},
+        {"collecting while the card is open",
+         with([](auto& in) { in.QuestVerb = 2, in.TalkCardOpen = true, in.PersonNear = true; }),
+         {{"E", "COLLECT THE FLOUR"}}},
+        {"handing over on touch",
+         with([](auto& in) { in.Touch = true, in.QuestVerb = 3; }),
+         {{"TAP", "HAND OVER THE FLOUR"}}},
+        {"talking on touch", with([](auto& in) { in.Touch = true, in.PersonNear = true; }), {{"TAP", "TALK"}}},
+        {"a bus by a lift door and a vendor",
+         with([](auto& in) {
+             in.LiftCallNear = true, in.BoardableNear = true, in.PersonNear = true, in.VendorNear = true;
+         }),
+         {{"E", "BOARD"}}},
+        {"a vendor with the quest at hand",
+         with([](auto& in) { in.QuestVerb = 1, in.PersonNear = true, in.VendorNear = true; }),
+         {{"E", "ASK ABOUT WORK"}, {"B", "BUY"}}},
     };
     std::vector<P> prompts{{"stale", "entry"}};
     for (const auto& c : cases) {
@@ -414,8 +454,25 @@ TEST(HudCompositionTest, TheLiftPanelListsTheFloorsFromTheTop)
         ASSERT_FALSE(ys.empty());
         EXPECT_EQ(ys.front(), y0 + 30.0f) << c.Name;
         EXPECT_EQ(ys.back(), y0 + 30.0f + (n - 1.0f) * 20.0f) << c.Name;
-        EXPECT_EQ(BoxesSized(batch, 150.0f, 18.0f).size(), 1u) << c.Name;
-        EXPECT_EQ(BoxesSized(batch, 180.0f, 20.0f * n + 56.0f).size(), 1u) << c.Name;
+        // At least 180 pixels wide, 20 from the right edge, widened leftwards for its widest line
+        // (the 2.2-scale title alone is wider than 160), which then ends 10 pixels inside it.
+        float widest = static_cast<float>(titled[1].Text.size()) * 13.2f;
+        for (std::size_t k = 1; k < list.size(); ++k) // the floors, after the title
+            widest = std::max(widest, static_cast<float>(list[k].size() + (list[k][0] == '>' ? 0 : 2)) * 12.0f);
+        const float boxWidth = std::max(180.0f, widest + 20.0f);
+        std::vector<BatchQuad> box;
+        std::vector<BatchQuad> highlight;
+        for (const BatchQuad& q : QuadsOf(batch)) {
+            if (q.IsSolid() && q.H == 20.0f * n + 56.0f)
+                box.push_back(q);
+            if (q.IsSolid() && q.H == 18.0f)
+                highlight.push_back(q);
+        }
+        ASSERT_EQ(box.size(), 1u) << c.Name;
+        EXPECT_NEAR(box[0].W, boxWidth, 0.01f) << c.Name;
+        EXPECT_NEAR(box[0].X + box[0].W, 1280.0f - 20.0f, 0.01f) << c.Name;
+        ASSERT_EQ(highlight.size(), 1u) << c.Name;
+        EXPECT_NEAR(highlight[0].W, boxWidth - 30.0f, 0.01f) << c.Name;
     }
 }
 

@@ -132,11 +132,11 @@ TEST(MinimapShellTest, TheWheelZoomsTheMinimapOnlyOverItsPanel)
         float Delta;
         std::int32_t Zoom;
     };
-    // The panel of 1600 x 900 spans x 1344..1584, y 644..884, edges included.
+    // The panel of 1600 x 900 spans x 1344..1584, y 638..878, edges included.
     const Case cases[] = {
         {{1400.0f, 700.0f}, 1.0f, 2},
-        {{1344.0f, 884.0f}, -1.0f, 1},
-        {{1584.0f, 644.0f}, -2.5f, 0},
+        {{1344.0f, 878.0f}, -1.0f, 1},
+        {{1584.0f, 638.0f}, -2.5f, 0},
         {{1343.0f, 700.0f}, 1.0f, 0}, // outside: the camera's
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "client/app/SmokeRun.hpp"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "client/app/ClientOptions.hpp"
 #include "client/app/FrameCaptures.hpp"
+#include "net/GameClient.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
@@ -25,7 +27,8 @@ struct SmokeFixture {
     explicit SmokeFixture(ClientOptions options) : Options(std::move(options)) {}
     ClientOptions Options;
     std::vector<std::string> Lines;
-    SmokeRun Run{Options, [this](std::string_view text) { Lines.emplace_back(text); }};
+    int ExitCode = 0;
+    SmokeRun Run{Options, ExitCode, [this](std::string_view text) { Lines.emplace_back(text); }};
 
     // Frames 1.. until the run ends (or `limit` frames), each with the given pending count; returns
     // the frame that ended the run (0 when none did).
@@ -126,6 +129,72 @@ TEST(SmokeRunTest, AScreenshotWithoutAPathIsNamedByTheLocalTime)
     time.tm_min = 59;
     time.tm_sec = 58;
     EXPECT_EQ(FrameCaptures::RequestedScreenshotName(time), "kestrelmoor-20261231-235958.bmp");
+}
+
+TEST(SmokeRunTest, ARunWithoutAWorldFailsOnceWithItsCauseAndExitCodeThree)
+{
+    SmokeFixture f(Smoke(60));
+    testing::internal::CaptureStderr();
+    f.Run.FailWithoutWorld("the cause");
+    f.Run.FailWithoutWorld("another cause");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[smoke] FAIL - no world within 20 s, 0 of 60 frames rendered: the cause\n");
+    EXPECT_TRUE(f.Run.Failed());
+    EXPECT_EQ(f.ExitCode, 3);
+
+    // A code a probe set first stays; without --smoke nothing fails.
+    SmokeFixture probed(Smoke(60));
+    probed.ExitCode = 5;
+    testing::internal::CaptureStderr();
+    probed.Run.FailWithoutWorld("late");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(probed.ExitCode, 5);
+    SmokeFixture plain{ClientOptions{}};
+    testing::internal::CaptureStderr();
+    plain.Run.FailWithoutWorld("none");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(plain.ExitCode, 0);
+}
+
+TEST(SmokeRunTest, TheCauseNamesTheConnectionsStateAndError)
+{
+    ClientOptions online = Smoke(60);
+    online.ConnectHost = "nohost.invalid";
+    online.Port = 8777;
+    const auto with = [](Net::GameClientState state, std::optional<Net::DisconnectReason> reason) {
+        auto client = std::make_unique<Net::GameClient>("tester", Core::Uuid{});
+        client->State = state;
+        client->LastDisconnect = reason;
+        client->RejectReason = "full";
+        client->QueuePosition = 3;
+        client->QueueSize = 9;
+        return client;
+    };
+    using S = Net::GameClientState;
+    using R = Net::DisconnectReason;
+    const struct {
+        const char* Name;
+        std::optional<S> State;
+        std::optional<R> Reason;
+        std::string Expected;
+    } cases[] = {
+        {"no client", std::nullopt, std::nullopt, "no connection to nohost.invalid:8777 was started"},
+        {"unresolved", S::Disconnected, R::UnknownHost,
+         "the host name 'nohost.invalid' could not be resolved (UnknownHost)"},
+        {"timed out", S::Disconnected, R::Timeout, "the connection to nohost.invalid:8777 failed (Timeout)"},
+        {"never tried", S::Disconnected, std::nullopt, "not connected to nohost.invalid:8777"},
+        {"trying", S::Connecting, std::nullopt, "no answer from nohost.invalid:8777"},
+        {"rejected", S::Rejected, R::ConnectionRejected, "the server at nohost.invalid:8777 rejected the join: full"},
+        {"queued", S::Queued, std::nullopt, "still queued at nohost.invalid:8777 (position 3 of 9)"},
+        {"welcomed", S::Joined, std::nullopt, "joined nohost.invalid:8777 but the world was not built in time"},
+    };
+    for (const auto& c : cases) {
+        const auto client = c.State ? with(*c.State, c.Reason) : nullptr;
+        EXPECT_EQ(SmokeRun::NoWorldCause(online, client.get()), c.Expected) << c.Name;
+        if (client)
+            client->Dispose();
+    }
+    EXPECT_EQ(SmokeRun::NoWorldCause(Smoke(60), nullptr), "the world was not built in time");
 }
 
 } // namespace

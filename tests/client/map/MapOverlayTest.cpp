@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -382,6 +383,26 @@ TEST(MapOverlayTest, ScaleBarShowsTheLongestRoundLengthUpTo260Pixels)
     map->DrawChrome(data, OverlayW, OverlayH, named.get());
     EXPECT_TRUE(HasOverlayText(data, 3.0f, "OSGATE"));
     EXPECT_TRUE(HasOverlayText(data, 2.0f, "FRGHT"));
+    // Each swatch comes from the colours its layer draws with: the RAIL chip shows the route
+    // palette the rail lines take, a stripe each; TRUCK the freight truck's glyph colour.
+    std::optional<float> rail;
+    std::optional<float> truck;
+    for (const Tests::TextRun& run : Tests::TextRunsOf(data, 2.0f)) {
+        if (run.Text == "RAIL")
+            rail = run.X - 16.0f;
+        if (run.Text == "TRUCK")
+            truck = run.X - 16.0f;
+    }
+    ASSERT_TRUE(rail && truck);
+    for (std::size_t i = 0; i < MapPalette::Routes.size(); ++i)
+        EXPECT_TRUE(
+            HasQuad(data, *rail + 2.0f * static_cast<float>(i), OverlayH - 33.0f, 2.0f, 12.0f, MapPalette::Routes[i]))
+            << i;
+    EXPECT_TRUE(HasQuad(data, *truck, OverlayH - 33.0f, 12.0f, 12.0f, MapGlyphs::For(5).Color));
+    // The key hints stand on a dark plate of their own, a little wider than the line.
+    const float helpWidth = 765.0f;
+    EXPECT_TRUE(HasQuad(batch, OverlayW / 2.0f - helpWidth / 2.0f - 6.0f, 44.0f, helpWidth + 12.0f, 18.0f,
+                        {0.0f, 0.0f, 0.0f, 0.55f}));
 }
 
 TEST(MapOverlayTest, ActorsDrawAsGlyphsExceptThePlayersOwnAndThoseOffScreen)

@@ -27,8 +27,8 @@ using Segment = MinimapTransitGeometry::Segment;
 using Tests::TestBatch;
 
 // The panel of a 1600 x 900 framebuffer without touch controls, and its disc.
-constexpr MinimapRenderer::Panel Panel{1344.0f, 644.0f, 240.0f};
-constexpr glm::vec2 Centre{1464.0f, 764.0f};
+constexpr MinimapRenderer::Panel Panel{1344.0f, 638.0f, 240.0f};
+constexpr glm::vec2 Centre{1464.0f, 758.0f};
 constexpr float Radius = 120.0f;
 
 // The tile rectangles and the pass the minimap asks to be drawn.
@@ -105,12 +105,12 @@ TEST(MinimapTest, PanelKeepsClearOfTheTouchButtons)
     };
     const Case cases[] = {
         {1600.0f, 900.0f, false, Panel},
-        // Tall enough: 16 pixels above the button zone (its top is 312.84).
-        {1600.0f, 900.0f, true, {1344.0f, 312.84f - 256.0f, 240.0f}},
+        // Tall enough: the scale label's band and 16 pixels above the button zone (its top is 312.84).
+        {1600.0f, 900.0f, true, {1344.0f, 312.84f - 262.0f, 240.0f}},
         // Too short: left of the zone (its left edge is 1391.52), at the usual height.
-        {1600.0f, 400.0f, true, {1391.52f - 256.0f, 144.0f, 240.0f}},
+        {1600.0f, 400.0f, true, {1391.52f - 256.0f, 138.0f, 240.0f}},
         // Too narrow as well: never closer than 16 pixels to the left edge.
-        {300.0f, 300.0f, true, {16.0f, 44.0f, 240.0f}},
+        {300.0f, 300.0f, true, {16.0f, 38.0f, 240.0f}},
         {800.0f, 0.0f, true, {544.0f, 16.0f, 240.0f}},
         {800.0f, -5.0f, false, {544.0f, 16.0f, 240.0f}},
     };

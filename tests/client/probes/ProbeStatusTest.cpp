@@ -163,10 +163,10 @@ TEST(ProbeStatusTest, SmallFramebuffersKeepTheMinimumsAndPushThePanelAgainstTheF
 
 TEST(ProbeStatusTest, TheAbortButtonIncludesItsEdges)
 {
-    EXPECT_EQ(ProbeStatus::AbortRect(1600), (ProbeRect{1324.0f, 118.0f, 260.0f, 34.0f}));
-    const std::vector<std::tuple<float, float, bool>> cases = {{1324.0f, 118.0f, true},  {1584.0f, 152.0f, true},
-                                                               {1323.9f, 130.0f, false}, {1584.1f, 130.0f, false},
-                                                               {1400.0f, 117.9f, false}, {1400.0f, 152.1f, false}};
+    EXPECT_EQ(ProbeStatus::AbortRect(1600), (ProbeRect{1324.0f, 162.0f, 260.0f, 34.0f}));
+    const std::vector<std::tuple<float, float, bool>> cases = {{1324.0f, 162.0f, true},  {1584.0f, 196.0f, true},
+                                                               {1323.9f, 174.0f, false}, {1584.1f, 174.0f, false},
+                                                               {1400.0f, 161.9f, false}, {1400.0f, 196.1f, false}};
     for (const auto& [x, y, inside] : cases)
         EXPECT_EQ(ProbeStatus::InAbortRect(1600, x, y), inside) << x << ", " << y;
 }

@@ -210,7 +210,7 @@ TEST_F(StopFixture, EscapeAbortsAndClearsReasonAndNote)
 TEST_F(StopFixture, WithoutAKeyboardATappedReasonAbortsAtOnce)
 {
     Host.Keyboard = false;
-    EXPECT_TRUE(Flow.OnTouch(W, H, Centre(ProbeStatus::AbortRect(W)).first, 130.0f));
+    EXPECT_TRUE(Flow.OnTouch(W, H, Centre(ProbeStatus::AbortRect(W)).first, Centre(ProbeStatus::AbortRect(W)).second));
     EXPECT_EQ(Status.FeedbackState, ProbeStatus::FeedbackArmed);
     testing::internal::CaptureStderr();
     const auto [x, y] = Centre(ProbeStatus::ReasonRect(W, H, 3));

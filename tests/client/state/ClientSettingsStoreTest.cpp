@@ -1,9 +1,13 @@
 #include "client/state/ClientSettingsStore.hpp"
 
+#include <algorithm>
+#include <regex>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "client/app/AppSettings.hpp"
 #include "client/state/ClientJsonContext.hpp"
 #include "client/state/StateFile.hpp"
 #include "fixtures/StateDirectory.hpp"
@@ -174,6 +178,93 @@ TEST(ClientSettingsStoreTest, ASaveThatCannotWriteIsLoggedAndLeavesTheOldFile)
     EXPECT_EQ(log.rfind("[settings] save failed (", 0), 0u) << log;
     EXPECT_NE(log.find(") - settings not persisted this run\n"), std::string::npos) << log;
     EXPECT_EQ(LoadFrom(path).Settings, ClientSettings::Default());
+}
+
+// The files beside the settings that an unreadable one was kept as.
+std::vector<std::filesystem::path> KeptSettings(const std::filesystem::path& dir)
+{
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().rfind("settings.json.bad-", 0) == 0)
+            kept.push_back(entry.path());
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+TEST(ClientSettingsStoreTest, AnUnreadableFileIsKeptAsideBeforeTheFirstSaveReplacesIt)
+{
+    StateDirectory dir;
+    const auto path = dir.Root() / "settings.json";
+    // Every setting the player made, damaged by one field written as text.
+    const std::string damaged = R"({"ViewDistance": 26, "Fxaa": false, "VolumeMaster": "0.3", "WindowW": 1920})";
+    StateDirectory::Write(path, damaged);
+
+    // The close of a normal run: the loaded defaults take the window size and are saved.
+    testing::internal::CaptureStdout();
+    AppSettings settings(false);
+    settings.RememberWindowSize({1280, 720});
+    const std::string log = testing::internal::GetCapturedStdout();
+
+    const std::vector<std::filesystem::path> kept = KeptSettings(dir.Root());
+    ASSERT_EQ(kept.size(), 1u) << log;
+    // "settings.json.bad-" + the UTC time, as the identity file's.
+    EXPECT_TRUE(std::regex_match(kept[0].filename().string(), std::regex(R"(settings\.json\.bad-\d{8}T\d{6}Z)")))
+        << kept[0];
+    EXPECT_EQ(StateDirectory::Read(kept[0]), damaged);
+    // Reported when read, then where it was kept, before the new file was written.
+    const auto unreadable = log.find("[settings] unreadable " + path.string() + " (");
+    const auto aside = log.find("[settings] kept the unreadable settings file as " + kept[0].string() + "\n");
+    EXPECT_EQ(unreadable, 0u) << log;
+    EXPECT_NE(aside, std::string::npos) << log;
+    EXPECT_LT(unreadable, aside) << log;
+    ClientSettings expected = ClientSettings::Default();
+    expected.WindowW = 1280;
+    expected.WindowH = 720;
+    EXPECT_EQ(LoadFrom(path).Settings, expected);
+
+    // The next save replaces the good file it wrote: nothing more is kept.
+    expected.ViewDistance = 12;
+    testing::internal::CaptureStdout();
+    ClientSettingsStore::Save(path, expected);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(KeptSettings(dir.Root()).size(), 1u);
+    EXPECT_EQ(LoadFrom(path).Settings, expected);
+
+    // A second damaged file within the same second is kept too, beside the first.
+    StateDirectory::Write(path, "{\"Fxaa\": 1}");
+    testing::internal::CaptureStdout();
+    ClientSettingsStore::Save(path, expected);
+    testing::internal::GetCapturedStdout();
+    const std::vector<std::filesystem::path> both = KeptSettings(dir.Root());
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(StateDirectory::Read(both[0]) + StateDirectory::Read(both[1]), damaged + "{\"Fxaa\": 1}");
+}
+
+TEST(ClientSettingsStoreTest, AGoodFileIsReadAndReplacedWithoutACopy)
+{
+    StateDirectory dir;
+    const auto path = dir.Root() / "settings.json";
+    ClientSettings saved = ClientSettings::Default();
+    saved.ViewDistance = 28;
+    saved.VolumeSfx = 0.5;
+    ClientSettingsStore::Save(path, saved);
+    const std::string text = StateDirectory::Read(path);
+    const auto written = std::filesystem::last_write_time(path);
+
+    // Loading it logs nothing and leaves it as it is.
+    const LoadResult loaded = LoadFrom(path);
+    EXPECT_EQ(loaded.Settings, saved);
+    EXPECT_EQ(loaded.Log, "");
+    EXPECT_EQ(StateDirectory::Read(path), text);
+    EXPECT_EQ(std::filesystem::last_write_time(path), written);
+
+    // A save replaces it in place, logging nothing and keeping no copy.
+    saved.FovScale = 1.2;
+    testing::internal::CaptureStdout();
+    ClientSettingsStore::Save(path, saved);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(LoadFrom(path).Settings, saved);
+    EXPECT_TRUE(KeptSettings(dir.Root()).empty());
 }
 
 TEST(ClientSettingsStoreTest, ApplyToOptionsChangesOnlyWhatTheCommandLineLeftAtDefaults)
