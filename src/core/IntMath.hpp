@@ -55,13 +55,13 @@ constexpr U FloorSqrtUnsigned(U n)
     U rest = n;
     U root = 0;
     U bit = U{1} << (top & ~1);
+    // Each digit is taken through a mask rather than a branch: the digits of a root are as good as
+    // random, so a branch would be mispredicted every other step.
     while (bit != 0) {
-        if (rest >= root + bit) {
-            rest -= root + bit;
-            root = (root >> 1) + bit;
-        } else {
-            root >>= 1;
-        }
+        const U trial = root + bit;
+        const U take = U{0} - static_cast<U>(rest >= trial);
+        rest -= trial & take;
+        root = (root >> 1) + (bit & take);
         bit >>= 2;
     }
     return root;

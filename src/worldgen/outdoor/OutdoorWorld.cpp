@@ -214,21 +214,13 @@ bool OutdoorWorld::IsOpenWaterColumn(std::int64_t x, std::int64_t z) const
 
 bool OutdoorWorld::IsManMadeGrade(std::int64_t x, std::int64_t z) const
 {
-    const std::int32_t c = GroundHeight(x, z);
-    std::int32_t lo = c, hi = c;
-    for (const auto& [dx, dz] : {std::pair{-8, 0}, std::pair{8, 0}, std::pair{0, -8}, std::pair{0, 8}}) {
-        const std::int32_t g = GroundHeight(x + dx, z + dz);
-        lo = std::min(lo, g);
-        hi = std::max(hi, g);
-    }
-    return hi - lo <= 6;
+    return IsManMadeGradeOver(x, z, [this](std::int64_t gx, std::int64_t gz) { return GroundHeight(gx, gz); });
 }
 
 bool OutdoorWorld::ManMadeFabricAllowed(const ColumnSample& sample, std::int64_t x, std::int64_t z) const
 {
-    if (IsWallOrStair(sample.City) || sample.NearRiver)
-        return true;
-    return IsManMadeGrade(x, z);
+    return ManMadeFabricAllowedOver(sample, x, z,
+                                    [this](std::int64_t gx, std::int64_t gz) { return GroundHeight(gx, gz); });
 }
 
 bool OutdoorWorld::IsLongitudinalRiverRun(std::int64_t x, std::int64_t z, bool alongX) const

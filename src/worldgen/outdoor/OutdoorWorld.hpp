@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "worldgen/outdoor/CityGrid.hpp"
@@ -59,6 +61,26 @@ public:
     // The ground of the column and of the four columns 8 away spans at most 6 voxels.
     bool IsManMadeGrade(std::int64_t x, std::int64_t z) const;
     bool ManMadeFabricAllowed(const ColumnSample& sample, std::int64_t x, std::int64_t z) const;
+    // The same two tests over the ground heights groundAt(x, z) gives: a caller holding the samples
+    // of a chunk answers its own columns without the memo.
+    template <typename TGround>
+    static bool IsManMadeGradeOver(std::int64_t x, std::int64_t z, const TGround& groundAt)
+    {
+        const std::int32_t c = groundAt(x, z);
+        std::int32_t lo = c, hi = c;
+        for (const auto& [dx, dz] : {std::pair{-8, 0}, std::pair{8, 0}, std::pair{0, -8}, std::pair{0, 8}}) {
+            const std::int32_t g = groundAt(x + dx, z + dz);
+            lo = std::min(lo, g);
+            hi = std::max(hi, g);
+        }
+        return hi - lo <= 6;
+    }
+    template <typename TGround>
+    static bool ManMadeFabricAllowedOver(const ColumnSample& sample, std::int64_t x, std::int64_t z,
+                                         const TGround& groundAt)
+    {
+        return IsWallOrStair(sample.City) || sample.NearRiver || IsManMadeGradeOver(x, z, groundAt);
+    }
     // More than 160 consecutive channel columns through (x, z) along x (or along z).
     bool IsLongitudinalRiverRun(std::int64_t x, std::int64_t z, bool alongX) const;
     static std::int32_t BridgeDeckY(const ColumnSample& sample);

@@ -132,10 +132,26 @@ ColumnSample TerrainPopulator::SampleAt(const Context& c, std::int64_t x, std::i
     return m_world->SampleColumn(x, z);
 }
 
+std::int32_t TerrainPopulator::GroundAt(const Context* c, std::int64_t x, std::int64_t z) const
+{
+    return c != nullptr ? SampleAt(*c, x, z).Ground : m_world->GroundHeight(x, z);
+}
+
+bool TerrainPopulator::FabricAllowed(const Context* c, const ColumnSample& s, std::int64_t x, std::int64_t z) const
+{
+    return OutdoorWorld::ManMadeFabricAllowedOver(
+        s, x, z, [this, c](std::int64_t gx, std::int64_t gz) { return GroundAt(c, gx, gz); });
+}
+
+bool TerrainPopulator::ManMadeGrade(const Context* c, std::int64_t x, std::int64_t z) const
+{
+    return OutdoorWorld::IsManMadeGradeOver(x, z,
+                                            [this, c](std::int64_t gx, std::int64_t gz) { return GroundAt(c, gx, gz); });
+}
+
 void TerrainPopulator::Populate(Chunk32& chunk) const
 {
     Context c{chunk, std::int64_t{chunk.X} * Size, chunk.Y * Size, std::int64_t{chunk.Z} * Size, nullptr};
-    c.Overlay = m_world->GetOverlay(c.X0 - 9, c.Z0 - 9, 50);
 
     std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
     std::int32_t highest = std::numeric_limits<std::int32_t>::min();
@@ -159,6 +175,8 @@ void TerrainPopulator::Populate(Chunk32& chunk) const
         chunk.Reindex();
         return;
     }
+    // Only a chunk that holds the surface asks for the organic streets around it.
+    c.Overlay = m_world->GetOverlay(c.X0 - 9, c.Z0 - 9, 50);
 
     c.BaseZx = (c.X0 - 16) >> 8;
     c.BaseZz = (c.Z0 - 16) >> 8;
@@ -188,7 +206,7 @@ void TerrainPopulator::Populate(Chunk32& chunk) const
                 else
                     road = RoadGeometry::Surface(zone.RoadEdges, cx, cz);
             }
-            const std::uint16_t surface = SurfaceMaterial(zone, x, z, road, s, organic);
+            const std::uint16_t surface = SurfaceMaterialIn(&c, zone, x, z, road, s, organic);
             std::uint16_t body = Ids::Stone;
             if (s.Part == RiverPart::QuayWall || s.Part == RiverPart::WaterStair)
                 body = Ids::QuayStone;
@@ -259,6 +277,13 @@ std::uint16_t TerrainPopulator::ManMadeSurface(const ZoneCellInfo& zone, std::in
 std::uint16_t TerrainPopulator::SurfaceMaterial(const ZoneCellInfo& zone, std::int64_t x, std::int64_t z,
                                                 std::uint16_t road, const ColumnSample& s, bool organic) const
 {
+    return SurfaceMaterialIn(nullptr, zone, x, z, road, s, organic);
+}
+
+std::uint16_t TerrainPopulator::SurfaceMaterialIn(const Context* c, const ZoneCellInfo& zone, std::int64_t x,
+                                                  std::int64_t z, std::uint16_t road, const ColumnSample& s,
+                                                  bool organic) const
+{
     switch (s.Part) {
     case RiverPart::Channel:
         return Ids::RiverBed;
@@ -282,7 +307,7 @@ std::uint16_t TerrainPopulator::SurfaceMaterial(const ZoneCellInfo& zone, std::i
     // The fabric test looks at five columns, so it is only asked where a man-made surface exists.
     if (zone.Kind != ZoneKind::Water)
         if (const std::uint16_t made = ManMadeSurface(zone, x, z, road, s, organic);
-            made != 0 && m_world->ManMadeFabricAllowed(s, x, z))
+            made != 0 && FabricAllowed(c, s, x, z))
             return made;
     if (s.Part == RiverPart::Promenade)
         return Ids::Sidewalk;
@@ -306,11 +331,17 @@ std::uint16_t TerrainPopulator::SurfaceMaterial(const ZoneCellInfo& zone, std::i
     case ZoneKind::Ruins:
         return Ids::Rubble;
     default:
-        return WildSurface(x, z, s.Ground);
+        return WildSurfaceIn(c, x, z, s.Ground);
     }
 }
 
 std::uint16_t TerrainPopulator::WildSurface(std::int64_t x, std::int64_t z, std::int32_t ground) const
+{
+    return WildSurfaceIn(nullptr, x, z, ground);
+}
+
+std::uint16_t TerrainPopulator::WildSurfaceIn(const Context* c, std::int64_t x, std::int64_t z,
+                                              std::int32_t ground) const
 {
     if (ground < 2)
         return Ids::Sand;
@@ -321,7 +352,7 @@ std::uint16_t TerrainPopulator::WildSurface(std::int64_t x, std::int64_t z, std:
     if (ground < 64)
         return Ids::Grass;
     for (const auto& [dx, dz] : {std::pair{-2, 0}, std::pair{2, 0}, std::pair{0, -2}, std::pair{0, 2}})
-        if (std::abs(m_world->GroundHeight(x + dx, z + dz) - ground) >= 4)
+        if (std::abs(GroundAt(c, x + dx, z + dz) - ground) >= 4)
             return Ids::Rock;
     return Ids::Grass;
 }
@@ -520,7 +551,7 @@ void TerrainPopulator::PlantTrees(Context& c) const
                 if (o.TrafficSignal || o.Lamp || o.StreetTree) {
                     const ColumnSample s = SampleAt(c, x, z);
                     if (s.Ground < 2 || s.Part != RiverPart::None || s.HasWater() ||
-                        !m_world->ManMadeFabricAllowed(s, x, z))
+                        !FabricAllowed(&c, s, x, z))
                         continue;
                     if (o.TrafficSignal)
                         StampTrafficSignal(c.Chunk, lx, lz, c.Y0, s.Ground);
@@ -540,7 +571,7 @@ void TerrainPopulator::PlantTrees(Context& c) const
                     const ColumnSample s = SampleAt(c, x, z);
                     if (s.Ground < 2 || s.Part != RiverPart::None || s.HasWater() ||
                         (s.NearRiver && s.Ground < OutdoorWorld::BridgeSurfaceY(s)) || IsWallOrStair(s.City) ||
-                        !m_world->ManMadeFabricAllowed(s, x, z))
+                        !FabricAllowed(&c, s, x, z))
                         continue;
                     switch (k) {
                     case 1:
@@ -609,7 +640,7 @@ void TerrainPopulator::PlantParkColumn(Context& c, std::int64_t x, std::int64_t 
     if (plan.RailAt(cx, cz) && !NearRoad(c, x, z, 1)) {
         const ColumnSample s = SampleAt(c, x, z);
         if (s.Ground > 1 && s.Part == RiverPart::None && !s.HasWater() && !IsWallOrStair(s.City) &&
-            m_world->IsManMadeGrade(x, z))
+            ManMadeGrade(&c, x, z))
             Column(c.Chunk, lx, lz, c.Y0, s.Ground + 1, s.Ground + 1, Ids::QuayRailing);
         return;
     }
@@ -657,7 +688,7 @@ void TerrainPopulator::StampParkFeatures(Context& c) const
                 if (x < minX || x >= endX || z < minZ || z >= endZ)
                     continue;
                 const ColumnSample s = SampleAt(c, x, z);
-                if (!FeatureGround(s) || !m_world->IsManMadeGrade(x, z))
+                if (!FeatureGround(s) || !ManMadeGrade(&c, x, z))
                     continue;
                 const auto lx = static_cast<std::int32_t>(x - c.X0), lz = static_cast<std::int32_t>(z - c.Z0);
                 switch (f.Kind) {

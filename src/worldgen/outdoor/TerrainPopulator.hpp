@@ -121,6 +121,14 @@ private:
     // whether it survives the thinning toward buildings.
     bool FootprintAllows(std::int64_t x, std::int64_t z, std::int32_t radius, bool thin, std::uint64_t h) const;
     ColumnSample SampleAt(const Context& c, std::int64_t x, std::int64_t z) const;
+    // The ground of a column: from the chunk's samples when c holds it, else from the world.
+    std::int32_t GroundAt(const Context* c, std::int64_t x, std::int64_t z) const;
+    bool FabricAllowed(const Context* c, const ColumnSample& sample, std::int64_t x, std::int64_t z) const;
+    bool ManMadeGrade(const Context* c, std::int64_t x, std::int64_t z) const;
+    // SurfaceMaterial and WildSurface with the ground read through GroundAt.
+    std::uint16_t SurfaceMaterialIn(const Context* c, const Tiers::ZoneCellInfo& zone, std::int64_t x, std::int64_t z,
+                                    std::uint16_t roadMaterial, const ColumnSample& sample, bool organic) const;
+    std::uint16_t WildSurfaceIn(const Context* c, std::int64_t x, std::int64_t z, std::int32_t ground) const;
 
     std::shared_ptr<const OutdoorWorld> m_world;
     std::shared_ptr<const ParkPlanner> m_parks;

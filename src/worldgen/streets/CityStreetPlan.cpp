@@ -571,7 +571,8 @@ bool CityStreetPlan::SegOverlaps(const PointQ24_8& a, const PointQ24_8& b, std::
 
 std::int64_t CityStreetPlan::SegLengthVox(const PointQ24_8& a, const PointQ24_8& b)
 {
-    return StreetsGeometry::ISqrt(a.DistanceSquaredTo(b)) >> 8;
+    // As floor(ISqrt(d2) / 256), from half the digits.
+    return StreetsGeometry::ISqrt(a.DistanceSquaredTo(b) >> 16);
 }
 
 std::int64_t CityStreetPlan::AlongVox(const PointQ24_8& p, const PointQ24_8& a, const PointQ24_8& b)
@@ -629,22 +630,51 @@ CityStreetPlan::RasterWindow CityStreetPlan::Gather(std::int64_t x0, std::int64_
 
 namespace {
 
-// The nearest segment of a list (the first of equal distances) and its distance in whole voxels;
-// CityStreetPlan::NoDistance for an empty list.
-template <typename TSegment>
-std::pair<const TSegment*, std::int64_t> Nearest(const std::vector<TSegment>& segments, const PointQ24_8& p)
+// Within 2^29 of the plan's origin no product of street geometry can wrap.
+constexpr bool NearPlanOrigin(const PointQ24_8& q)
 {
+    constexpr std::int32_t Bound = 1 << 29;
+    return q.X > -Bound && q.X < Bound && q.Z > -Bound && q.Z < Bound;
+}
+
+// The nearest segment of a list (the first of equal distances) when it lies less than reach whole
+// voxels away, and its distance in whole voxels; (nullptr, CityStreetPlan::NoDistance) when none
+// does. A column only looks at the streets within a few voxels of it, so most segments are passed
+// over by their bounding box: the box's squared distance is a lower bound of the segment's own, so
+// a segment whose box lies no nearer than the best so far cannot become the nearest. Far from the
+// plan's origin, where products could wrap, every segment is measured in full.
+template <typename TSegment>
+std::pair<const TSegment*, std::int64_t> NearestWithin(const std::vector<TSegment>& segments, const PointQ24_8& p,
+                                                       std::int64_t reach)
+{
+    const std::int64_t reachQ = reach * 256;
+    const bool prune = NearPlanOrigin(p);
     const TSegment* best = nullptr;
-    std::int64_t bestD2 = 0;
+    std::int64_t bestD2 = reachQ * reachQ;
     for (const TSegment& s : segments) {
+        if (prune && NearPlanOrigin(s.A) && NearPlanOrigin(s.B)) {
+            const std::int64_t ox = std::max({std::int64_t{std::min(s.A.X, s.B.X)} - p.X,
+                                              std::int64_t{p.X} - std::max(s.A.X, s.B.X), std::int64_t{0}});
+            const std::int64_t oz = std::max({std::int64_t{std::min(s.A.Z, s.B.Z)} - p.Z,
+                                              std::int64_t{p.Z} - std::max(s.A.Z, s.B.Z), std::int64_t{0}});
+            if (ox >= reachQ || oz >= reachQ || ox * ox + oz * oz >= bestD2)
+                continue;
+        }
         const std::int64_t d2 = StreetsGeometry::PointSegmentDistanceSquared(p, s.A, s.B);
-        if (best == nullptr || d2 < bestD2) {
+        if (d2 < bestD2) {
             best = &s;
             bestD2 = d2;
         }
     }
-    return {best, best == nullptr ? CityStreetPlan::NoDistance : StreetsGeometry::ISqrt(bestD2) >> 8};
+    // floor(floor(sqrt(n)) / 256) = floor(sqrt(floor(n / 65536))): whole voxels from half the digits.
+    return {best, best == nullptr ? CityStreetPlan::NoDistance : StreetsGeometry::ISqrt(bestD2 >> 16)};
 }
+
+// A column farther than these whole voxels from every arterial, local street or path carries no
+// feature of it.
+constexpr std::int64_t ArterialReach = 34;
+constexpr std::int64_t LocalReach = 20;
+constexpr std::int64_t PathReach = 7;
 
 // Zebra stripes two voxels wide: asphalt where bit 1 of the distance is set, else paint.
 constexpr std::uint8_t Stripe(std::int64_t distance)
@@ -658,14 +688,12 @@ OrganicSample CityStreetPlan::Sample(const RasterWindow& window, std::int64_t x,
 {
     const PointQ24_8 p{NarrowCoord(std::int64_t{LocalQ(x, OriginX)} + 128),
                        NarrowCoord(std::int64_t{LocalQ(z, OriginZ)} + 128)};
-    const auto [arterial, dA] = Nearest(window.Arterials, p);
-    const auto [local, dL] = Nearest(window.LocalStreets, p);
-    const auto [path, dP] = Nearest(window.Paths, p);
-
     // Only columns this close to a centre line carry a feature of its street; the projections
-    // along the streets cost a square root each, so they are taken only there.
+    // along the streets cost a square root each, so they are taken only there. The local streets
+    // and the paths are looked for only where no nearer street decides the column.
+    const auto [arterial, dA] = NearestWithin(window.Arterials, p, ArterialReach);
     std::int64_t along = 0, e = NoDistance;
-    if (dA < 34) {
+    if (dA < ArterialReach) {
         along = AlongVox(p, arterial->A, arterial->B);
         const std::int64_t length = SegLengthVox(arterial->A, arterial->B);
         if (arterial->JunctionA)
@@ -673,7 +701,6 @@ OrganicSample CityStreetPlan::Sample(const RasterWindow& window, std::int64_t x,
         if (arterial->JunctionB)
             e = std::min(e, length - along);
     }
-    const std::int64_t localAlong = dL < 20 ? AlongVox(p, local->A, local->B) : 0;
 
     OrganicSample sample;
     if (dA < 22) {
@@ -685,6 +712,8 @@ OrganicSample CityStreetPlan::Sample(const RasterWindow& window, std::int64_t x,
             sample.Surface = along % 24 < 6 ? 3 : 2;
         return sample;
     }
+    const auto [local, dL] = NearestWithin(window.LocalStreets, p, LocalReach);
+    const std::int64_t localAlong = dL < LocalReach ? AlongVox(p, local->A, local->B) : 0;
     if (dL < 12) {
         sample.Surface = localAlong % 48 >= 22 && localAlong % 48 <= 28 ? Stripe(dL) : 2;
         return sample;
@@ -699,19 +728,22 @@ OrganicSample CityStreetPlan::Sample(const RasterWindow& window, std::int64_t x,
         sample.Surface = dA == 27 || m == 0 || m == 25 ? 3 : 2;
         return sample;
     }
-    if (dA < 34) {
+    if (dA < ArterialReach) {
         sample.Surface = 1;
         sample.StreetTree = dA == 22 && along % 48 == 0;
         sample.Lamp = dA == 28 && along % 32 == 16;
         return sample;
     }
-    if (dL < 20 || dP <= 3) {
+    const auto [path, dP] = NearestWithin(window.Paths, p, PathReach);
+    if (dL < LocalReach || dP <= 3) {
         sample.Surface = 1;
         sample.StreetTree = dL == 12 && localAlong % 48 == 24;
         sample.Lamp = dL == 18 && localAlong % 32 == 16;
         return sample;
     }
-    const std::int64_t pathAlong = path != nullptr ? AlongVox(p, path->A, path->B) % 96 : -1;
+    if (dP != 4 && dP != 6)
+        return sample;
+    const std::int64_t pathAlong = AlongVox(p, path->A, path->B) % 96;
     if (dP == 4 && pathAlong == 8)
         sample.StreetTree = true;
     else if (dP == 6 && pathAlong == 56)

@@ -21,17 +21,4 @@ std::int64_t LatticeField::Sample(std::int64_t x, std::int64_t z) const
                        z & mask, m_shift);
 }
 
-std::int64_t LatticeField::Interpolate(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d, std::int64_t fx,
-                                       std::int64_t fz, std::int32_t shift)
-{
-    const std::int64_t size = std::int64_t{1} << shift;
-    // Two's-complement steps: the same bits as signed arithmetic, without undefined behaviour
-    // should a value function break the documented bound.
-    using U = std::uint64_t;
-    const U top = U(a) * U(size - fx) + U(b) * U(fx);
-    const U bottom = U(c) * U(size - fx) + U(d) * U(fx);
-    const U sum = top * U(size - fz) + bottom * U(fz);
-    return static_cast<std::int64_t>(sum) >> (2 * shift);
-}
-
 } // namespace Kestrelmoor::WorldGen::Outdoor

@@ -47,6 +47,48 @@ constexpr std::int64_t BufferReach = 118;
 // A hub's concourse may reach this far beyond its block.
 constexpr std::int64_t ConcourseBlockReach = 512;
 
+// The chunk's columns, local x and z from X0, Z0 to X1, Z1 inclusive, that lie in the band of
+// some leg: along it from A0 - overrun to A1 + overrun and across it from cross0 to cross1 off its
+// centre. Columns outside every band are passed over by every leg, so the column passes visit only
+// this box, in their usual order. Empty (X0 > X1) when no band reaches the chunk.
+struct LocalColumns {
+    std::int64_t X0 = 0, Z0 = 0, X1 = -1, Z1 = -1;
+
+    void Add(std::int64_t minX, std::int64_t minZ, std::int64_t maxX, std::int64_t maxZ)
+    {
+        minX = std::max<std::int64_t>(minX, 0);
+        minZ = std::max<std::int64_t>(minZ, 0);
+        maxX = std::min<std::int64_t>(maxX, ChunkSize - 1);
+        maxZ = std::min<std::int64_t>(maxZ, ChunkSize - 1);
+        if (minX > maxX || minZ > maxZ)
+            return;
+        if (X0 > X1) {
+            *this = {minX, minZ, maxX, maxZ};
+            return;
+        }
+        X0 = std::min(X0, minX);
+        Z0 = std::min(Z0, minZ);
+        X1 = std::max(X1, maxX);
+        Z1 = std::max(Z1, maxZ);
+    }
+};
+
+LocalColumns LegBands(const RouteGeom& geom, const VoxelCoord& origin, std::int64_t overrun, std::int64_t cross0,
+                      std::int64_t cross1)
+{
+    LocalColumns box;
+    for (std::int32_t i = 0; i < geom.LegCount(); ++i) {
+        const RouteLeg& leg = geom.Leg(i);
+        const std::int64_t a0 = leg.A0 - overrun, a1 = leg.A1 + overrun;
+        const std::int64_t c0 = leg.Cross + cross0, c1 = leg.Cross + cross1;
+        if (leg.AlongX)
+            box.Add(a0 - origin.X, c0 - origin.Z, a1 - origin.X, c1 - origin.Z);
+        else
+            box.Add(c0 - origin.X, a0 - origin.Z, c1 - origin.X, a1 - origin.Z);
+    }
+    return box;
+}
+
 // The ground of the column, sampled on first use.
 class LazyGround {
 public:
@@ -293,8 +335,9 @@ void RailPopulator::StampLegs(const Job& job)
 {
     const RouteGeom& geom = job.R.Geom;
     const std::optional<RouteArc>& arc = job.R.Arc;
-    for (int lz = 0; lz < ChunkSize; ++lz)
-        for (int lx = 0; lx < ChunkSize; ++lx) {
+    const LocalColumns box = LegBands(geom, job.Origin, LegOverrun, BedLow, BedHigh);
+    for (int lz = static_cast<int>(box.Z0); lz <= box.Z1; ++lz)
+        for (int lx = static_cast<int>(box.X0); lx <= box.X1; ++lx) {
             const std::int64_t x = job.Origin.X + lx, z = job.Origin.Z + lz;
             LazyGround ground(job.World, x, z);
             for (std::int32_t i = 0; i < geom.LegCount(); ++i) {
@@ -466,8 +509,12 @@ void RailPopulator::StampRails(Chunk32& chunk, const Route& route)
     const RouteGeom& geom = route.Geom;
     // An arc away from the chunk counts as none.
     const RouteArc* arc = route.Arc && route.Arc->Bounds().Meets(chunkColumns) ? &*route.Arc : nullptr;
-    for (int lz = 0; lz < ChunkSize; ++lz)
-        for (int lx = 0; lx < ChunkSize; ++lx) {
+    // With an arc in reach every column may carry its rails.
+    LocalColumns box = LegBands(geom, origin, LegOverrun, RailOffsets.front(), RailOffsets.back());
+    if (arc)
+        box = {0, 0, ChunkSize - 1, ChunkSize - 1};
+    for (int lz = static_cast<int>(box.Z0); lz <= box.Z1; ++lz)
+        for (int lx = static_cast<int>(box.X0); lx <= box.X1; ++lx) {
             const std::int64_t x = origin.X + lx, z = origin.Z + lz;
             for (std::int32_t i = 0; i < geom.LegCount(); ++i) {
                 const RouteLeg& leg = geom.Leg(i);
