@@ -76,11 +76,6 @@ OrganicStreetPlanner::RailLegs OrganicStreetPlanner::ZoneQueryAdapter::RailLegsC
     return legs ? legs : none;
 }
 
-std::size_t OrganicStreetPlanner::KeyHash::operator()(const std::pair<std::int64_t, std::int64_t>& k) const noexcept
-{
-    return static_cast<std::size_t>(ConcurrentTable<int>::Mixed(k.first, k.second) >> 7);
-}
-
 OrganicStreetPlanner::OrganicStreetPlanner(std::shared_ptr<const RegionTier> regions,
                                            std::shared_ptr<const ZoneTier> zones,
                                            std::shared_ptr<const CityGrid> cities,
@@ -104,16 +99,7 @@ OrganicVerdict OrganicStreetPlanner::Verdict(std::int64_t zx, std::int64_t zz) c
 
 OrganicVerdict OrganicStreetPlanner::LookUpVerdict(std::int64_t zx, std::int64_t zz) const
 {
-    const std::pair key{zx, zz};
-    {
-        std::lock_guard lock(m_lock);
-        if (const auto it = m_verdictMemo.find(key); it != m_verdictMemo.end())
-            return it->second;
-    }
-    const OrganicVerdict verdict = ComputeVerdict(zx, zz);
-    std::lock_guard lock(m_lock);
-    m_verdictMemo[key] = verdict;
-    return verdict;
+    return m_verdictMemo.GetOrAdd(zx, zz, [&] { return ComputeVerdict(zx, zz); });
 }
 
 OrganicVerdict OrganicStreetPlanner::ComputeVerdict(std::int64_t zx, std::int64_t zz) const
@@ -151,15 +137,7 @@ MegaSites::CellAnswer OrganicStreetPlanner::CrownHostOf(std::int64_t ax, std::in
 
 std::shared_ptr<const CityStreetPlan> OrganicStreetPlanner::PlanFor(std::int64_t bx, std::int64_t bz) const
 {
-    const std::pair key{bx, bz};
-    {
-        std::lock_guard lock(m_lock);
-        if (const auto it = m_planMemo.find(key); it != m_planMemo.end())
-            return it->second;
-    }
-    auto plan = BuildPlan(bx, bz);
-    std::lock_guard lock(m_lock);
-    return m_planMemo.try_emplace(key, std::move(plan)).first->second;
+    return m_planMemo.GetOrAdd(bx, bz, [&] { return BuildPlan(bx, bz); });
 }
 
 std::shared_ptr<const CityStreetPlan> OrganicStreetPlanner::BuildPlan(std::int64_t bx, std::int64_t bz) const

@@ -2,10 +2,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,9 +88,6 @@ public:
     const ZoneQueryAdapter ZoneAdapter;
 
 private:
-    struct KeyHash {
-        std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& k) const noexcept;
-    };
     // The last verdict asked for (cell, organic flag, block), a one-entry cache in front of the
     // verdict map that readers check without the lock; whole 64-bit words, as the memo copies it.
     struct CellMemo {
@@ -108,11 +102,8 @@ private:
     // The crown host of the crown window anchored at (ax, az), scanned once per window.
     Structures::MegaSites::CellAnswer CrownHostOf(std::int64_t ax, std::int64_t az) const;
 
-    mutable std::mutex m_lock;
-    mutable std::unordered_map<std::pair<std::int64_t, std::int64_t>, OrganicVerdict, KeyHash> m_verdictMemo;
-    mutable std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::shared_ptr<const Streets::CityStreetPlan>,
-                               KeyHash>
-        m_planMemo;
+    ConcurrentTable<OrganicVerdict> m_verdictMemo;
+    ConcurrentTable<std::shared_ptr<const Streets::CityStreetPlan>> m_planMemo;
     SingleEntryMemo<CellMemo> m_lastCell;
     // The host depends only on the window, yet every one of its 144 cells asks for it while its
     // verdict is computed; a scan reads up to 144 zone cells.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 
 #include "core/Determinism/SeedDerivation.hpp"
 #include "core/Errors.hpp"
@@ -779,12 +780,8 @@ bool ClearOf(const PointQ24_8& q, std::span<const CityStreetPlan::StreetSegment>
 
 CityStreetPlan::LotList CityStreetPlan::LotsNearCell(std::int64_t zx, std::int64_t zz) const
 {
-    // Computed inside the lock, so a cell's lots are made once however many threads ask.
-    std::lock_guard lock(m_lotLock);
-    auto [it, added] = m_cellLots.try_emplace({zx, zz});
-    if (added)
-        it->second = std::make_shared<const std::vector<OrganicLot>>(ComputeCellLots(zx, zz));
-    return it->second;
+    // Made once however many threads ask; threads asking for other cells do not wait.
+    return m_cellLots.GetOrAdd(zx, zz, [&] { return std::make_shared<const std::vector<OrganicLot>>(ComputeCellLots(zx, zz)); });
 }
 
 std::vector<OrganicLot> CityStreetPlan::ComputeCellLots(std::int64_t zx, std::int64_t zz) const

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +11,7 @@
 #include "worldgen/streets/OrganicLot.hpp"
 #include "worldgen/streets/OrganicSample.hpp"
 #include "worldgen/streets/PointQ24_8.hpp"
+#include "worldgen/tiers/ConcurrentTable.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
 #include "worldgen/wfc/Direction.hpp"
 
@@ -270,8 +269,7 @@ private:
     std::vector<std::vector<std::int32_t>> m_buckets;
     std::vector<MegaRect> m_megaRects;
 
-    mutable std::mutex m_lotLock;
-    mutable std::map<std::pair<std::int64_t, std::int64_t>, LotList> m_cellLots;
+    Outdoor::ConcurrentTable<LotList> m_cellLots;
 };
 
 } // namespace Kestrelmoor::WorldGen::Streets

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
 #include <tuple>
 
 #include "core/Determinism/SeedDerivation.hpp"
@@ -95,15 +96,7 @@ std::shared_ptr<const Tiers::CityTheme> StructurePopulator::ThemeOf(std::int64_t
 
 StructurePopulator::PlacementList StructurePopulator::GetRailHostCandidates(std::int64_t zx, std::int64_t zz) const
 {
-    const KeepPoint key{zx, zz};
-    {
-        std::lock_guard lock(m_lock);
-        if (const auto it = m_railHosts.find(key); it != m_railHosts.end())
-            return it->second;
-    }
-    PlacementList fresh = ComputeRailHostCandidates(zx, zz);
-    std::lock_guard lock(m_lock);
-    return m_railHosts.try_emplace(key, std::move(fresh)).first->second;
+    return m_railHosts.GetOrAdd(zx, zz, [&] { return ComputeRailHostCandidates(zx, zz); });
 }
 
 StructurePopulator::PlacementList StructurePopulator::ComputeRailHostCandidates(std::int64_t zx, std::int64_t zz) const
@@ -146,19 +139,49 @@ std::pair<std::shared_ptr<const ZoneParcelPlan>, bool> StructurePopulator::PlanC
 StructurePopulator::ZoneEntryPtr StructurePopulator::GetZoneEntry(std::int64_t zx, std::int64_t zz) const
 {
     const KeepPoint key{zx, zz};
+    std::promise<std::shared_ptr<ZoneEntry>> made;
+    std::shared_future<std::shared_ptr<ZoneEntry>> waited;
     {
         std::lock_guard lock(m_lock);
         if (const auto it = m_zonesCache.find(key); it != m_zonesCache.end()) {
             it->second->m_lastUse = ++m_useCounter;
             return it->second;
         }
+        if (const auto it = m_zonesPending.find(key); it != m_zonesPending.end()) {
+            if (it->second.Maker == std::this_thread::get_id())
+                throw std::logic_error("a zone cell's plan asked for itself while it was planned");
+            waited = it->second.Result;
+        } else {
+            m_zonesPending.emplace(key, PendingZone{made.get_future().share(), std::this_thread::get_id()});
+        }
     }
-    auto [plan, organic] = PlanCell(zx, zz);
-    auto fresh = std::make_shared<ZoneEntry>(std::move(plan), organic);
-    std::lock_guard lock(m_lock);
-    const auto [it, inserted] = m_zonesCache.try_emplace(key, std::move(fresh));
-    it->second->m_lastUse = ++m_useCounter;
-    return it->second;
+    if (waited.valid()) {
+        // Planned by another thread; the entry may have been evicted since, which leaves it whole.
+        const std::shared_ptr<ZoneEntry>& entry = waited.get();
+        std::lock_guard lock(m_lock);
+        entry->m_lastUse = ++m_useCounter;
+        return entry;
+    }
+    std::shared_ptr<ZoneEntry> fresh;
+    try {
+        auto [plan, organic] = PlanCell(zx, zz);
+        fresh = std::make_shared<ZoneEntry>(std::move(plan), organic);
+    } catch (...) {
+        {
+            std::lock_guard lock(m_lock);
+            m_zonesPending.erase(key);
+        }
+        made.set_exception(std::current_exception());
+        throw;
+    }
+    {
+        std::lock_guard lock(m_lock);
+        m_zonesCache.emplace(key, fresh);
+        m_zonesPending.erase(key);
+        fresh->m_lastUse = ++m_useCounter;
+    }
+    made.set_value(fresh);
+    return fresh;
 }
 
 std::shared_ptr<const StructurePopulator::ResolvedBuilding>
@@ -167,26 +190,52 @@ StructurePopulator::ResolveInterior(const ZoneEntry& entry, std::int32_t index) 
     if (index < 0 || static_cast<std::size_t>(index) >= entry.Plan->Placements.size())
         throw Core::ArgumentOutOfRangeError("No such placement in the zone cell's plan.", "index", index);
     const auto slot = static_cast<std::size_t>(index);
-    std::lock_guard lock(m_lock);
-    if (entry.m_interiors[slot])
-        return entry.m_interiors[slot];
-    const BuildingPlacement& p = *entry.Plan->Placements[slot];
-    auto built = std::make_shared<ResolvedBuilding>();
-    BuiltInterior interior;
-    if (m_interiorStep)
-        interior = m_interiorStep(p, entry.Plan->Zone.DangerPermille);
-    built->Model = std::move(interior.Model);
-    built->Info = {
-        std::move(interior.MicroProps), p.Seed, p.Archetype, p.Storeys, p.Ruined, p.StampBounds(), p.EntranceVoxel()};
-    // An entry evicted while a chunk still held it keeps nothing: its bytes would never be taken
-    // off the total again.
-    if (entry.m_removed)
-        return built;
-    const std::int64_t bytes =
-        built->Model ? BytesPerVoxel * static_cast<std::int64_t>(built->Model->Voxels.size()) : 0;
-    entry.m_interiors[slot] = built;
-    entry.m_retainedBytes += bytes;
-    m_retainedBytes += bytes;
+    const std::pair<const ZoneEntry*, std::size_t> key{&entry, slot};
+    std::promise<BuiltPtr> made;
+    std::shared_future<BuiltPtr> waited;
+    {
+        std::lock_guard lock(m_lock);
+        if (entry.m_interiors[slot])
+            return entry.m_interiors[slot];
+        if (const auto it = m_buildsPending.find(key); it != m_buildsPending.end())
+            waited = it->second;
+        else
+            m_buildsPending.emplace(key, made.get_future().share());
+    }
+    if (waited.valid())
+        return waited.get();
+    std::shared_ptr<ResolvedBuilding> built;
+    try {
+        const BuildingPlacement& p = *entry.Plan->Placements[slot];
+        built = std::make_shared<ResolvedBuilding>();
+        BuiltInterior interior;
+        if (m_interiorStep)
+            interior = m_interiorStep(p, entry.Plan->Zone.DangerPermille);
+        built->Model = std::move(interior.Model);
+        built->Info = {std::move(interior.MicroProps), p.Seed,          p.Archetype,      p.Storeys,
+                       p.Ruined,                       p.StampBounds(), p.EntranceVoxel()};
+    } catch (...) {
+        {
+            std::lock_guard lock(m_lock);
+            m_buildsPending.erase(key);
+        }
+        made.set_exception(std::current_exception());
+        throw;
+    }
+    {
+        std::lock_guard lock(m_lock);
+        m_buildsPending.erase(key);
+        // An entry evicted while a chunk still held it keeps nothing: its bytes would never be
+        // taken off the total again.
+        if (!entry.m_removed) {
+            const std::int64_t bytes =
+                built->Model ? BytesPerVoxel * static_cast<std::int64_t>(built->Model->Voxels.size()) : 0;
+            entry.m_interiors[slot] = built;
+            entry.m_retainedBytes += bytes;
+            m_retainedBytes += bytes;
+        }
+    }
+    made.set_value(built);
     return built;
 }
 

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "worldgen/structures/PropStamp.hpp"
 #include "worldgen/structures/ZoneParcelPlan.hpp"
 #include "worldgen/streets/OrganicOverlay.hpp"
+#include "worldgen/tiers/ConcurrentTable.hpp"
 #include "worldgen/tiers/ICityThemeProvider.hpp"
 #include "worldgen/tiers/IZoneQuery.hpp"
 
@@ -39,8 +43,9 @@ namespace Kestrelmoor::WorldGen::Structures {
 // answer is a pure function of the seed and the coordinates; the cache only saves work.
 //
 // Every operation may be called from any thread. One lock guards the dictionary, the use counter,
-// the byte totals and the interior slots; cells are planned outside it (the first inserted plan
-// wins), building models are built inside it, one at a time per world.
+// the byte totals and the interior slots; cells are planned and building models built outside it,
+// each once: the first thread to ask for a cell (or a building) makes it, and a thread that asks
+// for it meanwhile waits for that one instead of making it again.
 class StructurePopulator final : public Generation::IChunkPopulator, public Generation::IFootprintQuery {
 public:
     using ClearanceList = PlacementRules::ClearanceList;
@@ -58,8 +63,9 @@ public:
         std::vector<PropPlacement> MicroProps;
     };
     // Builds the voxel model of a placement with the danger of its zone cell (room plan,
-    // furnishing, stamp). Runs under the stage's lock and must not call back into the stage; a
-    // step that throws stores nothing and the error reaches the caller.
+    // furnishing, stamp). Runs outside the stage's lock, on several threads at once for different
+    // buildings; a step that throws stores nothing and the error reaches the caller (and every
+    // caller that waited for that build).
     using InteriorStep = std::function<BuiltInterior(const BuildingPlacement&, std::int16_t dangerPermille)>;
     using KeepPoint = std::pair<std::int64_t, std::int64_t>;
     using PlacementList = std::shared_ptr<const std::vector<ZoneParcelPlan::PlacementPtr>>;
@@ -201,9 +207,19 @@ private:
     HostCutout m_hostCutoutOf;
     InteriorStep m_interiorStep;
 
+    // A cell being planned by one thread (Maker), which other threads wait for.
+    struct PendingZone {
+        std::shared_future<std::shared_ptr<ZoneEntry>> Result;
+        std::thread::id Maker;
+    };
+    using BuiltPtr = std::shared_ptr<const ResolvedBuilding>;
+
     mutable std::mutex m_lock;
     mutable std::unordered_map<KeepPoint, std::shared_ptr<ZoneEntry>, KeyHash> m_zonesCache;
-    mutable std::unordered_map<KeepPoint, PlacementList, KeyHash> m_railHosts;
+    mutable std::unordered_map<KeepPoint, PendingZone, KeyHash> m_zonesPending;
+    // Building models being built, by entry and placement index.
+    mutable std::map<std::pair<const ZoneEntry*, std::size_t>, std::shared_future<BuiltPtr>> m_buildsPending;
+    Outdoor::ConcurrentTable<PlacementList> m_railHosts;
     mutable std::int64_t m_useCounter = 0;
     mutable std::int64_t m_retainedBytes = 0;
 };

@@ -8,11 +8,11 @@
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
-// Memoises the solved windows of one tier. A window is computed outside any lock on first demand
-// and published as an immutable record; under contention it may be computed twice, which is
-// harmless because the result is a pure function of the window coordinates. Windows are kept for
-// the cache's lifetime, so the reference Get returns stays valid as long as the cache; the table
-// of windows is unbounded for the reasons ConcurrentTable gives (a zone window, the finest, is 512
+// Memoises the solved windows of one tier. A window is computed outside any lock on first demand,
+// once: a thread that asks for a window another thread is solving waits for that result, a pure
+// function of the window coordinates published as an immutable record. Windows are kept for the
+// cache's lifetime, so the reference Get returns stays valid as long as the cache; the table of
+// windows is unbounded for the reasons ConcurrentTable gives (a zone window, the finest, is 512
 // bytes for 4096 x 4096 voxels), and a window asked again is found without a lock.
 template <typename TCells>
 class WindowCache {

@@ -90,16 +90,8 @@ TransitLinePtr BusNetworkGen::LineById(std::int64_t id) const
 
 BusNetworkGen::LineArray BusNetworkGen::LinesOf(std::int64_t bx, std::int64_t bz) const
 {
-    const std::pair key{bx, bz};
-    {
-        std::lock_guard guard(m_lock);
-        if (const auto found = m_lines.find(key); found != m_lines.end())
-            return found->second;
-    }
-    auto computed = std::make_shared<const std::vector<TransitLinePtr>>(ComputeLines(bx, bz));
-    std::lock_guard guard(m_lock);
-    // A thread that got here first has published its array; every caller shares that one.
-    return m_lines.try_emplace(key, std::move(computed)).first->second;
+    // Every caller shares the one array.
+    return m_lines.GetOrAdd(bx, bz, [&] { return std::make_shared<const std::vector<TransitLinePtr>>(ComputeLines(bx, bz)); });
 }
 
 std::vector<TransitLinePtr> BusNetworkGen::LinesIntersecting(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,

@@ -1,15 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "core/Worlds/VoxelCoord.hpp"
 #include "simulation/TransitStop.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/tiers/ConcurrentTable.hpp"
 #include "worldgen/transit/ITransitNetwork.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
@@ -19,9 +18,9 @@ namespace Kestrelmoor::WorldGen::Transit {
 // ring and, on the outermost loop kept, a spur to the city's rail station. Rings that touch open
 // sea or whose stops or waypoints stand in water are dropped.
 //
-// A city's lines are computed on first demand and kept under one lock: computed outside it, and
-// the first array stored for a block is the one every caller gets, so all threads share the same
-// line objects. Everything else is a pure function of the outdoor world.
+// A city's lines are computed once on first demand and kept (see ConcurrentTable): the one array
+// stored for a block is the one every caller gets, so all threads share the same line objects.
+// Everything else is a pure function of the outdoor world.
 class BusNetworkGen final : public ITransitNetwork {
 public:
     using LineArray = std::shared_ptr<const std::vector<TransitLinePtr>>;
@@ -87,9 +86,8 @@ private:
                            Waypoints& waypoints, Stops& stops) const;
 
     std::shared_ptr<const Outdoor::OutdoorWorld> m_outdoor;
-    mutable std::mutex m_lock;
     // City block -> its lines; never evicted.
-    mutable std::map<std::pair<std::int64_t, std::int64_t>, LineArray> m_lines;
+    Outdoor::ConcurrentTable<LineArray> m_lines;
 };
 
 } // namespace Kestrelmoor::WorldGen::Transit

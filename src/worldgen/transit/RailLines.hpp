@@ -5,14 +5,13 @@
 #include <compare>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/tiers/ConcurrentTable.hpp"
 #include "worldgen/transit/RailLine.hpp"
 #include "worldgen/transit/RouteLeg.hpp"
 #include "worldgen/transit/RouteOrder.hpp"
@@ -24,10 +23,10 @@ namespace Kestrelmoor::WorldGen::Transit {
 // assembled per tile of 4 x 4 blocks, cross-country lines join the anchor cities of neighbouring
 // clusters, and town branches hang the towns off hub cities or off each other as a forest.
 //
-// Everything is a pure function of the world seed, computed on first demand. One lock guards all
-// memo tables and nothing is computed while it is held: operations recurse into each other's memos
-// (suppression -> backbone columns -> corridors; town parents -> phi -> hub children ...), and a
-// value computed twice by racing callers is equal, so a later store simply replaces the earlier.
+// Everything is a pure function of the world seed, computed once on first demand and kept in memo
+// tables that a hit reads without a lock: operations recurse into each other's memos (suppression ->
+// backbone columns -> corridors; town parents -> phi -> hub children ...), and a caller that asks for
+// a value another thread is computing waits for it.
 // Parent chains of towns are walked in a loop, not by recursion, so their length never meets the
 // stack of a generation thread.
 class RailLines {
@@ -220,36 +219,25 @@ private:
         std::size_t operator()(const MemoKey& k) const noexcept;
     };
     template <typename TValue>
-    using MemoTable = std::unordered_map<MemoKey, TValue, MemoKeyHash>;
+    using MemoTable = Outdoor::ConcurrentTable<TValue, MemoKey, MemoKeyHash>;
 
-    // Looks the key up under the lock; on a miss computes outside it and stores the value. A racing
-    // caller that stored first wins: every caller gets the one stored value, and a value once handed
-    // out is never replaced under a reader that holds no reference of its own.
+    // The key's value, computed once on first demand (see ConcurrentTable).
     template <typename TValue, typename TCompute>
     TValue Memoised(MemoTable<TValue>& table, const MemoKey& key, TCompute&& compute) const
     {
-        {
-            std::lock_guard lock(m_lock);
-            if (const auto it = table.find(key); it != table.end())
-                return it->second;
-        }
-        TValue value = compute();
-        std::lock_guard lock(m_lock);
-        return table.try_emplace(key, std::move(value)).first->second;
+        return table.GetOrAdd(key, compute);
     }
     template <typename TValue>
     std::optional<TValue> Lookup(MemoTable<TValue>& table, const MemoKey& key) const
     {
-        std::lock_guard lock(m_lock);
-        if (const auto it = table.find(key); it != table.end())
-            return it->second;
+        if (const TValue* value = table.TryGet(key))
+            return *value;
         return std::nullopt;
     }
     template <typename TValue>
     void Store(MemoTable<TValue>& table, const MemoKey& key, const TValue& value) const
     {
-        std::lock_guard lock(m_lock);
-        table.try_emplace(key, value);
+        table.Add(key, value);
     }
 
     bool HasCity(std::int64_t bx, std::int64_t bz) const;
@@ -276,7 +264,6 @@ private:
     std::shared_ptr<const Outdoor::OutdoorWorld> m_outdoor;
     const Outdoor::CityGrid& m_grid;
 
-    mutable std::mutex m_lock;
     mutable MemoTable<LineList> m_tiles;
     mutable MemoTable<EntryList> m_cityLines;
     mutable MemoTable<bool> m_suppressed;

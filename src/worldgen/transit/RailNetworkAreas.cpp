@@ -209,26 +209,14 @@ std::uint16_t RailNetworkGen::RoadSurface(std::int64_t x, std::int64_t z) const
 const std::shared_ptr<const Streets::OrganicOverlay>& RailNetworkGen::OrganicTile(std::int64_t x, std::int64_t z) const
 {
     const Key key{x >> AreaZoneShift, z >> AreaZoneShift, 0};
-    OverlayShard& shard = m_overlays[KeyHash{}(key) % OverlayShards];
-    {
-        std::lock_guard lock(shard.Lock);
-        if (const auto it = shard.Overlays.find(key); it != shard.Overlays.end())
-            return it->second;
-    }
     // The planner answers the one empty overlay for a cell without organic streets.
-    auto overlay = m_outdoor->StreetPlanner().GetOverlay(key.A << AreaZoneShift, key.B << AreaZoneShift, 256);
-    std::lock_guard lock(shard.Lock);
-    return shard.Overlays.try_emplace(key, std::move(overlay)).first->second;
+    return m_overlays.GetOrAdd(
+        key, [&] { return m_outdoor->StreetPlanner().GetOverlay(key.A << AreaZoneShift, key.B << AreaZoneShift, 256); });
 }
 
 std::size_t RailNetworkGen::OrganicTileCount() const
 {
-    std::size_t count = 0;
-    for (OverlayShard& shard : m_overlays) {
-        std::lock_guard lock(shard.Lock);
-        count += shard.Overlays.size();
-    }
-    return count;
+    return m_overlays.Size();
 }
 
 } // namespace Kestrelmoor::WorldGen::Transit

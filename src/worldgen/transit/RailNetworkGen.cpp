@@ -160,20 +160,16 @@ RailRect RailNetworkGen::RouteBounds(const Simulation::RailRoute& route) const
     constexpr std::int64_t Smallest = std::numeric_limits<std::int64_t>::min();
     if (!route.Waypoints)
         return {Largest, Largest, Smallest, Smallest};
-    {
-        std::lock_guard lock(m_lock);
-        if (const auto it = m_routeBounds.find(route.Waypoints); it != m_routeBounds.end())
-            return it->second;
-    }
-    RailRect b{Largest, Largest, Smallest, Smallest};
-    for (const Core::Worlds::VoxelCoord& p : *route.Waypoints) {
-        b.MinX = std::min(b.MinX, p.X);
-        b.MinZ = std::min(b.MinZ, p.Z);
-        b.MaxX = std::max(b.MaxX, p.X);
-        b.MaxZ = std::max(b.MaxZ, p.Z);
-    }
-    std::lock_guard lock(m_lock);
-    return m_routeBounds.try_emplace(route.Waypoints, b).first->second;
+    return m_routeBounds.GetOrAdd(route.Waypoints, [&] {
+        RailRect b{Largest, Largest, Smallest, Smallest};
+        for (const Core::Worlds::VoxelCoord& p : *route.Waypoints) {
+            b.MinX = std::min(b.MinX, p.X);
+            b.MinZ = std::min(b.MinZ, p.Z);
+            b.MaxX = std::max(b.MaxX, p.X);
+            b.MaxZ = std::max(b.MaxZ, p.Z);
+        }
+        return b;
+    });
 }
 
 RailLinePtr RailNetworkGen::LineForGeom(const RouteGeom& geom) const

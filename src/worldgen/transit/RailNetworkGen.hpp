@@ -6,11 +6,9 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "worldgen/streets/OrganicOverlay.hpp"
 #include "worldgen/structures/BuildingPlacement.hpp"
 #include "worldgen/structures/RailCutout.hpp"
+#include "worldgen/tiers/ConcurrentTable.hpp"
 #include "worldgen/transit/DeckHump.hpp"
 #include "worldgen/transit/DeckProfileBuild.hpp"
 #include "worldgen/transit/IRailNetwork.hpp"
@@ -308,7 +307,8 @@ public:
     ProfilePtr BaseProfileFor(const RouteGeom& geom) const;
     // The earlier routes that the route meets, in the order the area scan gives them.
     GeomList EarlierCrossingPartners(const RouteGeom& geom) const;
-    // The first of them without a stored full profile; null when all have one.
+    // One of them without a stored full profile, one that no thread builds yet first; null when
+    // all have one.
     RouteGeomPtr FirstUncachedEarlierPartner(const RouteGeom& geom) const;
     // Whether two legs meet: parallel within 27 with overlapping spans, or crossing with each
     // reaching within 14 of the other's line.
@@ -584,23 +584,16 @@ private:
         std::size_t operator()(const Key& k) const noexcept;
     };
     template <typename TValue>
-    using Table = std::unordered_map<Key, TValue, KeyHash>;
+    using Table = Outdoor::ConcurrentTable<TValue, Key, KeyHash>;
 
     static Key OrderKey(const RouteOrder& order) { return {order.BlockX, order.BlockZ, order.Dir}; }
 
-    // Looks the key up under the lock; on a miss computes outside it, keeps the value stored first
-    // and returns that one.
+    // The key's value, computed once on first demand; a caller that asks while another thread
+    // computes it waits for that value (see ConcurrentTable).
     template <typename TValue, typename TCompute>
     TValue Memoised(Table<TValue>& table, const Key& key, TCompute&& compute) const
     {
-        {
-            std::lock_guard lock(m_lock);
-            if (const auto it = table.find(key); it != table.end())
-                return it->second;
-        }
-        TValue value = compute();
-        std::lock_guard lock(m_lock);
-        return table.try_emplace(key, std::move(value)).first->second;
+        return table.GetOrAdd(key, compute);
     }
 
     RouteGeomPtr ComputeGeom(std::int64_t bx, std::int64_t bz, bool alongX) const;
@@ -614,7 +607,6 @@ private:
     mutable ZoneBuildings m_placementsOfZone;
     mutable ZoneBuildings m_hostCandidatesOfZone;
 
-    mutable std::mutex m_lock;
     mutable Table<RouteGeomPtr> m_edgeGeoms;
     mutable Table<std::optional<RouteArc>> m_arcs;
     mutable Table<std::int32_t> m_hubLevels;
@@ -639,21 +631,16 @@ private:
     mutable Table<HostResolution> m_hostResolutions;
     mutable Table<GeomList> m_envelopeNeighbors;
     // Route bounds by waypoint array; holding the array keeps its address from being reused.
-    mutable std::unordered_map<std::shared_ptr<const std::vector<Core::Worlds::VoxelCoord>>, RailRect> m_routeBounds;
+    using Waypoints = std::shared_ptr<const std::vector<Core::Worlds::VoxelCoord>>;
+    mutable Outdoor::ConcurrentTable<RailRect, Waypoints, std::hash<Waypoints>> m_routeBounds;
 
     ProfileGround m_profileGround;
     mutable std::optional<std::string> m_profileTraceOrder;
     mutable ProfileTraceSink m_profileTraceSink;
     mutable bool m_profileTraceSet = false;
 
-    // The organic overlays by zone cell, in shards of their own so that the road-surface
-    // question does not queue on the network's lock.
-    struct OverlayShard {
-        std::mutex Lock;
-        Table<std::shared_ptr<const Streets::OrganicOverlay>> Overlays;
-    };
-    static constexpr std::size_t OverlayShards = 16;
-    mutable std::array<OverlayShard, OverlayShards> m_overlays;
+    // The organic overlays by zone cell.
+    mutable Table<std::shared_ptr<const Streets::OrganicOverlay>> m_overlays;
 };
 
 } // namespace Kestrelmoor::WorldGen::Transit

@@ -162,10 +162,10 @@ std::vector<RailHostSpec> RailNetworkGen::AcceptHostSpecs(std::vector<RailHostSp
 RailNetworkGen::HostSpecList RailNetworkGen::HostSpecsFor(const RouteGeom& geom) const
 {
     static const HostSpecList none = std::make_shared<const std::vector<RailHostSpec>>();
+    // The stops' computation stores the host records: once StopsFor returns, they are there.
     StopsFor(geom);
-    std::lock_guard lock(m_lock);
-    const auto it = m_hostSpecs.find(OrderKey(geom.Order));
-    return it != m_hostSpecs.end() ? it->second : none;
+    const HostSpecList* specs = m_hostSpecs.TryGet(OrderKey(geom.Order));
+    return specs != nullptr ? *specs : none;
 }
 
 bool RailNetworkGen::TryGetHostSpec(const RouteGeom& geom, std::int32_t leg, std::int64_t along,

@@ -79,48 +79,47 @@ RailNetworkGen::GeomList RailNetworkGen::EarlierCrossingPartners(const RouteGeom
 
 RouteGeomPtr RailNetworkGen::FirstUncachedEarlierPartner(const RouteGeom& geom) const
 {
+    // A partner nobody builds yet comes first, so that threads meeting in the same web of
+    // crossings build different profiles side by side; a partner another thread is building is
+    // waited for when nothing else is left.
     const GeomList partners = EarlierCrossingPartners(geom);
+    RouteGeomPtr building;
     for (const RouteGeomPtr& p : *partners) {
-        std::lock_guard lock(m_lock);
-        if (!m_fullProfiles.contains(OrderKey(p->Order)))
+        const Key key = OrderKey(p->Order);
+        if (m_fullProfiles.TryGet(key) != nullptr)
+            continue;
+        if (!m_fullProfiles.IsClaimed(key))
             return p;
+        if (!building)
+            building = p;
     }
-    return nullptr;
+    return building;
 }
 
 RailNetworkGen::ProfilePtr RailNetworkGen::ProfileFor(const RouteGeom& geom) const
 {
     const Key key = OrderKey(geom.Order);
-    {
-        std::lock_guard lock(m_lock);
-        if (const auto it = m_fullProfiles.find(key); it != m_fullProfiles.end())
-            return it->second;
-    }
+    if (const ProfilePtr* known = m_fullProfiles.TryGet(key))
+        return *known;
     // Partners are always earlier than the route that needs them, so the stack cannot cycle.
-    // The pushed geometries stay alive in their partner lists, held here.
+    // The pushed geometries stay alive in their partner lists, held here. A route is built only
+    // once all its partners are stored, so a thread that finds one being built by another thread
+    // waits for it there instead of building it again.
     std::vector<const RouteGeom*> stack{&geom};
     std::vector<RouteGeomPtr> held;
     while (!stack.empty()) {
         const RouteGeom& e = *stack.back();
-        bool stored = false;
-        {
-            std::lock_guard lock(m_lock);
-            stored = m_fullProfiles.contains(OrderKey(e.Order));
-        }
-        if (!stored) {
+        if (m_fullProfiles.TryGet(OrderKey(e.Order)) == nullptr) {
             if (RouteGeomPtr p = FirstUncachedEarlierPartner(e)) {
                 stack.push_back(p.get());
                 held.push_back(std::move(p));
                 continue;
             }
-            ProfilePtr built = BuildProfile(e, true);
-            std::lock_guard lock(m_lock);
-            m_fullProfiles.try_emplace(OrderKey(e.Order), std::move(built));
+            m_fullProfiles.GetOrAdd(OrderKey(e.Order), [&] { return BuildProfile(e, true); });
         }
         stack.pop_back();
     }
-    std::lock_guard lock(m_lock);
-    return m_fullProfiles.at(key);
+    return *m_fullProfiles.TryGet(key);
 }
 
 RailNetworkGen::ProfilePtr RailNetworkGen::BaseProfileFor(const RouteGeom& geom) const

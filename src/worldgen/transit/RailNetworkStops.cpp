@@ -282,11 +282,7 @@ RailNetworkGen::StopList RailNetworkGen::ComputeStops(const RouteGeom& geom) con
             return std::pair{StopLevelFor(x, z, alongX), m_outdoor->SampleColumn(x, z).Ground};
         });
     std::vector<RailHostSpec> survivors = SurvivingHostSpecs(hosts, kept);
-    {
-        std::lock_guard lock(m_lock);
-        m_hostSpecs.try_emplace(OrderKey(geom.Order),
-                                std::make_shared<const std::vector<RailHostSpec>>(std::move(survivors)));
-    }
+    m_hostSpecs.Add(OrderKey(geom.Order), std::make_shared<const std::vector<RailHostSpec>>(std::move(survivors)));
     return std::make_shared<const std::vector<RouteStop>>(kept);
 }
 

@@ -5,11 +5,9 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "core/Voxels/MaterialIds.hpp"
 #include "core/Worlds/VoxelCoord.hpp"
 #include "worldgen/generation/IChunkPopulator.hpp"
+#include "worldgen/tiers/ConcurrentTable.hpp"
 #include "worldgen/transit/DeckHump.hpp"
 #include "worldgen/transit/RailHostStop.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
@@ -324,25 +323,19 @@ private:
     static void StampTransferStair(const Job& job, const RouteStop& stop, std::int32_t p, const RouteStop& partner,
                                    std::int32_t partnerLevel);
 
+    template <typename TValue>
+    using MemoTable = Outdoor::ConcurrentTable<TValue, MemoKey, MemoKeyHash>;
+
+    // The key's value, computed once on first demand (see ConcurrentTable).
     template <typename TValue, typename TCompute>
-    TValue Memoised(std::unordered_map<MemoKey, TValue, MemoKeyHash>& table, const MemoKey& key,
-                    TCompute&& compute) const
+    TValue Memoised(MemoTable<TValue>& table, const MemoKey& key, TCompute&& compute) const
     {
-        {
-            std::lock_guard lock(m_lock);
-            if (const auto it = table.find(key); it != table.end())
-                return it->second;
-        }
-        TValue value = compute();
-        std::lock_guard lock(m_lock);
-        table.insert_or_assign(key, value);
-        return value;
+        return table.GetOrAdd(key, compute);
     }
 
     std::shared_ptr<const RailNetworkGen> m_network;
-    mutable std::mutex m_lock;
-    mutable std::unordered_map<MemoKey, SupportPlan, MemoKeyHash> m_supportPlans;
-    mutable std::unordered_map<MemoKey, std::int64_t, MemoKeyHash> m_pierAnchors;
+    mutable MemoTable<SupportPlan> m_supportPlans;
+    mutable MemoTable<std::int64_t> m_pierAnchors;
 };
 
 } // namespace Kestrelmoor::WorldGen::Transit

@@ -75,16 +75,7 @@ TransitLinePtr SubwayNetworkGen::LineById(std::int64_t id) const
 
 SubwayGeomPtr SubwayNetworkGen::GeomFor(std::int64_t bx, std::int64_t bz) const
 {
-    const std::pair key{bx, bz};
-    {
-        std::lock_guard guard(m_lock);
-        if (const auto found = m_geoms.find(key); found != m_geoms.end())
-            return found->second;
-    }
-    SubwayGeomPtr computed = ComputeGeom(bx, bz);
-    std::lock_guard guard(m_lock);
-    m_geoms.insert_or_assign(key, computed);
-    return computed;
+    return m_geoms.GetOrAdd(bx, bz, [&] { return ComputeGeom(bx, bz); });
 }
 
 std::vector<SubwayGeomPtr> SubwayNetworkGen::GeomsIntersecting(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/outdoor/StationSite.hpp"
+#include "worldgen/tiers/ConcurrentTable.hpp"
 #include "worldgen/transit/IStructureClearance.hpp"
 #include "worldgen/transit/ITransitNetwork.hpp"
 #include "worldgen/transit/SubwayGeom.hpp"
@@ -21,9 +20,9 @@ namespace Kestrelmoor::WorldGen::Transit {
 // stations reached from the street by a stair shaft and a kiosk. Publishes the loops as transit
 // lines and keeps buildings off the kiosks.
 //
-// A city's geometry is computed on first demand and kept under one lock (absent ones too):
-// computed outside the lock and stored with overwrite, the computed value returned. Lines are
-// built afresh on every call, so readers key them by Id.
+// A city's geometry is computed once on first demand and kept (absent ones too; see
+// ConcurrentTable), so every caller gets the same geometry object. Lines are built afresh on
+// every call, so readers key them by Id.
 class SubwayNetworkGen final : public ITransitNetwork, public IStructureClearance {
 public:
     // LinesNear looks this much beyond the radius for blocks, and never further than this many
@@ -93,9 +92,8 @@ public:
 
 private:
     std::shared_ptr<const Outdoor::OutdoorWorld> m_outdoor;
-    mutable std::mutex m_lock;
     // City block -> its geometry or null; never evicted.
-    mutable std::map<std::pair<std::int64_t, std::int64_t>, SubwayGeomPtr> m_geoms;
+    Outdoor::ConcurrentTable<SubwayGeomPtr> m_geoms;
 };
 
 } // namespace Kestrelmoor::WorldGen::Transit

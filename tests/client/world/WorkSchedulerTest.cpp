@@ -363,14 +363,14 @@ TEST(WorkSchedulerConcurrencyTest, RankedQueuesAccountForEveryKey)
 // beside the queue over random offers, cancels, flushes, focus moves (some to the same values,
 // some to NaN, infinity or -0) and staleness changes, and every take, drop count and flush must
 // agree.
-constexpr float Nan = std::numeric_limits<float>::quiet_NaN();
-constexpr float Inf = std::numeric_limits<float>::infinity();
+constexpr float TableNan = std::numeric_limits<float>::quiet_NaN();
+constexpr float TableInf = std::numeric_limits<float>::infinity();
 
 // A chunk's priority from a small table indexed by the key and the focus: NaNs, infinities, zeros
 // of both signs and many equal values, so the tie-break and the NaN rule decide often.
 struct TablePriority {
     static constexpr bool FocusOnly = true;
-    static constexpr float Table[] = {Nan, 1.0f, Inf, -Inf, 1.0f, Nan, 0.0f, -0.0f, 2.5f, 1.0f, -7.0f};
+    static constexpr float Table[] = {TableNan, 1.0f, TableInf, -TableInf, 1.0f, TableNan, 0.0f, -0.0f, 2.5f, 1.0f, -7.0f};
     float operator()(const ChunkCoord& c, const WorkFocus& f) const
     {
         const std::int64_t shift = std::isfinite(f.X) ? static_cast<std::int64_t>(std::floor(f.X)) : 3;
@@ -405,8 +405,8 @@ void MatchesTheScan(PriorityFn priority, StaleFn isStale, std::atomic<std::int32
     const WorkFocus foci[] = {
         {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f},   {-0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f},
         {1.5f, 0.2f, -2.0f, 0.6f, 0.0f, 0.8f},  {-3.2f, 0.5f, 2.1f, 0.0f, 0.0f, 0.0f},
-        {2.0f, -1.0f, 4.5f, 0.0f, -1.0f, 0.0f}, {Nan, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f},
-        {Inf, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f},    {0.5f, 0.0f, 0.5f, Nan, Nan, Nan},
+        {2.0f, -1.0f, 4.5f, 0.0f, -1.0f, 0.0f}, {TableNan, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+        {TableInf, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f},    {0.5f, 0.0f, 0.5f, TableNan, TableNan, TableNan},
     };
     std::mt19937_64 rng(seed);
     const auto draw = [&](std::int32_t lo, std::int32_t hi) {
