@@ -10,7 +10,7 @@ namespace Kestrelmoor::Client::Rendering {
 
 namespace {
 
-constexpr std::string_view VertexText = R"GLSL(#version 330 core
+constexpr std::string_view BoardVertexText = R"GLSL(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 uniform mat4 uViewProj;
@@ -23,7 +23,7 @@ void main()
 }
 )GLSL";
 
-constexpr std::string_view FragmentText = R"GLSL(#version 330 core
+constexpr std::string_view BoardFragmentText = R"GLSL(#version 330 core
 uniform int uMode;
 uniform vec4 uColor;
 uniform sampler2D uTex;
@@ -56,16 +56,16 @@ void Push(std::vector<float>& out, const glm::vec3& p, float u, float v)
 
 std::string DepartureBoardGpu::VertexSource()
 {
-    return std::string(VertexText);
+    return std::string(BoardVertexText);
 }
 
 std::string DepartureBoardGpu::FragmentSource()
 {
-    return std::string(FragmentText);
+    return std::string(BoardFragmentText);
 }
 
 DepartureBoardGpu::DepartureBoardGpu()
-    : m_program(VertexText, FragmentText, "departureboard"),
+    : m_program(BoardVertexText, BoardFragmentText, "departureboard"),
       m_vertexArray(GlVertexArray::Create()),
       m_buffer(GlBuffer::Create())
 {
