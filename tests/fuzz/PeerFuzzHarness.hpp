@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -86,8 +87,14 @@ private:
             if (!m_peer || !request)
                 std::abort();
             m_server.Send(ConnectAcceptBytes(RequestConnectTime(*request), 0, 1), m_client);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (m_peer->State() == PeerState::Connecting && std::chrono::steady_clock::now() < until) {
+            // A peer that leaves Connecting without connecting is asked again; one that never leaves
+            // it is a hang, reported before the process stops.
+            const auto until = std::chrono::steady_clock::now() + TestFixtures::HangGuard;
+            while (m_peer->State() == PeerState::Connecting) {
+                if (std::chrono::steady_clock::now() >= until) {
+                    std::fprintf(stderr, "%s\n", TestFixtures::WaitedFor("the accepted peer to connect").c_str());
+                    std::abort();
+                }
                 m_manager.PollEvents();
                 std::this_thread::yield();
             }

@@ -195,14 +195,14 @@ std::vector<DoorInstance> DoorAnimator::BuildInterior(const WorldGen::Structures
     for (std::size_t i = 0; i < storeys.size(); ++i) {
         const std::int64_t y =
             std::int64_t{placement.GroundY} + 2 + static_cast<std::int64_t>(i) * std::int64_t{placement.StoreyHeight};
-        for (const WorldGen::Structures::DoorLayout& spec : storeys[i].Doors) {
+        for (const WorldGen::Structures::DoorLayout& layout : storeys[i].Doors) {
             DoorInstance door;
-            door.Base = glm::vec3(static_cast<float>(placement.OriginX + spec.X), static_cast<float>(y),
-                                  static_cast<float>(placement.OriginZ + spec.Z));
-            door.AlongZ = spec.AlongZ;
+            door.Base = glm::vec3(static_cast<float>(placement.OriginX + layout.X), static_cast<float>(y),
+                                  static_cast<float>(placement.OriginZ + layout.Z));
+            door.AlongZ = layout.AlongZ;
             door.Slide = false;
             door.Color = wood;
-            door.Width = spec.Width;
+            door.Width = layout.Width;
             doors.push_back(door);
         }
     }

@@ -212,10 +212,10 @@ TEST(DoorAnimatorTest, RoomDoorsComeFromEveryStoreyPlan)
     std::vector<DoorInstance> expected;
     const glm::vec3 wood = DoorAnimator::ColorOf(Core::Voxels::MaterialIds::DoorWood);
     for (std::size_t i = 0; i < storeys.size(); ++i)
-        for (const auto& spec : storeys[i].Doors)
-            expected.push_back({glm::vec3(static_cast<float>(-300 + spec.X), static_cast<float>(14 + 20 * i),
-                                          static_cast<float>(700 + spec.Z)),
-                                spec.AlongZ, false, wood, spec.Width});
+        for (const auto& layout : storeys[i].Doors)
+            expected.push_back({glm::vec3(static_cast<float>(-300 + layout.X), static_cast<float>(14 + 20 * i),
+                                          static_cast<float>(700 + layout.Z)),
+                                layout.AlongZ, false, wood, layout.Width});
     ASSERT_FALSE(storeys[0].Doors.empty());
     ASSERT_FALSE(storeys[5].Doors.empty());
 
