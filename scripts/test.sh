@@ -34,6 +34,8 @@ ci_stage deps bash scripts/install-deps.sh || exit 1
 ci_stage release-build bash scripts/build.sh || exit 1
 
 status=0
+# Layers: the checker's own fixture cases, then every tree that scripts/layers/ tables.
+ci_stage layers bash -c 'bash tests/scripts/check-layers-test.sh && bash scripts/check-layers.sh' || status=1
 bash scripts/tsan.sh || status=1
 if [ -d tests/fuzz ]; then
   bash scripts/fuzz.sh || status=1
