@@ -17,6 +17,7 @@
 #include "worldgen/outdoor/CityInfo.hpp"
 #include "worldgen/outdoor/ColumnSample.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/streets/CityStreetPlan.hpp"
 #include "worldgen/streets/OrganicOverlay.hpp"
 #include "worldgen/structures/BuildingPlacement.hpp"
 #include "worldgen/structures/RailCutout.hpp"
@@ -371,12 +372,24 @@ public:
     bool BuildingAt(std::int64_t x, std::int64_t z) const;
     // The road surface material of a column (0 for none): the organic street where there is one,
     // else the square grid of the zone cell, none on water.
+    // Reads the raster of the zone cell: what the track stamping asks column by column.
     std::uint16_t RoadSurface(std::int64_t x, std::int64_t z) const;
+    // The same material, sampled from the streets gathered around the cell without rasterising
+    // it: what the deck profiles ask at a few columns per cell.
+    std::uint16_t RoadSurfaceAt(std::int64_t x, std::int64_t z) const;
     // The organic street overlay of the zone cell holding the column; cells without organic
     // streets share the one empty overlay. Entries are never dropped, so the reference stays.
     const std::shared_ptr<const Streets::OrganicOverlay>& OrganicTile(std::int64_t x, std::int64_t z) const;
     // How many zone cells' overlays are stored.
     std::size_t OrganicTileCount() const;
+    // The street plan of the zone cell holding the column and the plan's streets gathered around
+    // the cell, the very window the cell's overlay is rasterised from; no plan for a cell without
+    // organic streets. Entries are never dropped, so the reference stays.
+    struct CellStreets {
+        std::shared_ptr<const Streets::CityStreetPlan> Plan;
+        Streets::CityStreetPlan::RasterWindow Window;
+    };
+    const CellStreets& OrganicCellStreets(std::int64_t x, std::int64_t z) const;
     // The other geometries (another Order) whose bounds meet the geometry's bounds.
     GeomList EnvelopeNeighbors(const RouteGeom& geom) const;
     // Whether the deck envelope of a neighbouring route (2 below its deck top to 17 above, over
@@ -475,9 +488,9 @@ public:
     using TerminusTest = std::function<bool(const RouteGeom&, bool atF)>;
     // The first candidate that is present, kept in service, has an end at the complex and ends its
     // service there.
-    static std::optional<ComplexMember> FirstTerminatingMember(std::span<const RouteGeomPtr> candidates,
-                                                               std::int64_t x, std::int64_t z, bool town,
-                                                               const CulledTest& culled, const TerminusTest& terminus);
+    static std::optional<ComplexMember> FirstTerminatingMember(std::span<const RouteGeomPtr> candidates, std::int64_t x,
+                                                               std::int64_t z, bool town, const CulledTest& culled,
+                                                               const TerminusTest& terminus);
     // The town whose link takes ladder slot `target` at town (x, z): the town itself by its own
     // parent link, else the first child in order whose link has that slot; none.
     using LadderSlotOf = std::function<std::int32_t(std::int64_t ox, std::int64_t oz)>;
@@ -641,6 +654,9 @@ private:
 
     // The organic overlays by zone cell.
     mutable Table<std::shared_ptr<const Streets::OrganicOverlay>> m_overlays;
+    mutable Table<std::shared_ptr<const CellStreets>> m_cellStreets;
+    // The square grid's road surface of the zone cell's answer, none on water.
+    std::uint16_t SquareGridSurface(std::int64_t x, std::int64_t z) const;
 };
 
 } // namespace Kestrelmoor::WorldGen::Transit

@@ -19,7 +19,10 @@ namespace Kestrelmoor::WorldGen::Transit {
 namespace {
 
 constexpr int HostsZoneShift = 8;
-constexpr std::int64_t HostsZoneReach = 256;
+// A host spans the track band and its facade spare across, and a candidate building lies inside
+// its own zone cell (its tiles and the road extensions never leave the cell): only the cells
+// within this reach across the leg can hold one.
+constexpr std::int64_t HostsZoneReach = RailNetworkGen::HostBandHalf + RailNetworkGen::HostFacadeSpare;
 constexpr std::int64_t HostsModule = Structures::BuildingPlacement::ModuleSize;
 // Another route's deck band keeps this far from a host's footprint, and is looked for 2 further.
 constexpr std::int64_t HostsBandAlong = 16;

@@ -710,8 +710,10 @@ TEST(RailStopsTest, RoadSurfaceIsTheOrganicStreetElseTheGridAndNothingOnWater)
                 EXPECT_EQ(overlay, Streets::OrganicOverlay::Empty()) << zx << "," << zz;
                 if (zone.Kind == Tiers::ZoneKind::Water && !water) {
                     water = true;
-                    for (std::int32_t i = 0; i < 256; i += 5)
+                    for (std::int32_t i = 0; i < 256; i += 5) {
                         EXPECT_EQ(net.RoadSurface(zx * 256 + i, zz * 256 + (i * 7) % 256), 0) << zx << "," << zz;
+                        EXPECT_EQ(net.RoadSurfaceAt(zx * 256 + i, zz * 256 + (i * 7) % 256), 0) << zx << "," << zz;
+                    }
                 } else if (zone.Kind != Tiers::ZoneKind::Water && zone.RoadEdges != 0 && !grid) {
                     grid = true;
                     bool someRoad = false;
@@ -719,6 +721,7 @@ TEST(RailStopsTest, RoadSurfaceIsTheOrganicStreetElseTheGridAndNothingOnWater)
                         for (std::int32_t x = 0; x < 256; x += 3) {
                             const std::uint16_t want = Tiers::RoadGeometry::Surface(zone.RoadEdges, x, z);
                             EXPECT_EQ(net.RoadSurface(zx * 256 + x, zz * 256 + z), want);
+                            EXPECT_EQ(net.RoadSurfaceAt(zx * 256 + x, zz * 256 + z), want);
                             someRoad = someRoad || want != 0;
                         }
                     EXPECT_TRUE(someRoad);
@@ -731,6 +734,8 @@ TEST(RailStopsTest, RoadSurfaceIsTheOrganicStreetElseTheGridAndNothingOnWater)
                         if (overlay->IsOrganicAt(wx, wz)) {
                             EXPECT_EQ(net.RoadSurface(wx, wz), overlay->SurfaceMaterialAt(wx, wz));
                         }
+                        // Sampled from the cell's streets without the raster: the same material.
+                        EXPECT_EQ(net.RoadSurfaceAt(wx, wz), net.RoadSurface(wx, wz)) << wx << "," << wz;
                     }
             }
         }
@@ -820,6 +825,27 @@ TEST(RailStopsTest, EveryRouteOfALargeWindowKeepsThePlanRules)
         }
     std::cout << routes.size() << " routes, " << stopsSeen << " stops, " << interchanges << " interchanges, " << hosts
               << " hosts, " << bothAxes << " points on both axes\n";
+    // The host search looks only at the cells the track band's facades reach across a leg: it
+    // holds because every candidate building lies inside its own zone cell. Checked over every
+    // cell within a whole cell of each leg.
+    std::set<std::pair<std::int64_t, std::int64_t>> cells;
+    for (const RouteGeomPtr& g : routes)
+        for (const RouteLeg& l : *g->Legs)
+            for (std::int64_t c = (l.Cross - 256) >> 8; c <= (l.Cross + 256) >> 8; ++c)
+                for (std::int64_t a = l.A0 >> 8; a <= l.A1 >> 8; ++a)
+                    cells.insert(l.AlongX ? std::pair{a, c} : std::pair{c, a});
+    std::size_t candidates = 0;
+    for (const auto& [zx, zz] : cells) {
+        const RailNetworkGen::PlacementList list = net.RailHostCandidatesOfZone()(zx, zz);
+        for (const auto& p : list ? *list : std::vector<std::shared_ptr<const Structures::BuildingPlacement>>{}) {
+            ++candidates;
+            EXPECT_GE(p->OriginX, zx * 256) << zx << "," << zz;
+            EXPECT_GE(p->OriginZ, zz * 256) << zx << "," << zz;
+            EXPECT_LE(p->OriginX + p->Width, zx * 256 + 256) << zx << "," << zz;
+            EXPECT_LE(p->OriginZ + p->Depth, zz * 256 + 256) << zx << "," << zz;
+        }
+    }
+    EXPECT_GT(candidates, 0u);
 }
 
 TEST(RailStopsTest, TheComposedWorldBindsItsBuildingsToTheNetwork)
