@@ -524,6 +524,10 @@ public:
     static std::int32_t RouteClearance(const RouteGeom& geom, const RouteProfile& profile,
                                        std::span<const RouteStop> stops, const std::optional<RouteArc>& arc,
                                        const RailRect& q, const std::function<bool(const RouteStop&)>& hosted);
+    // Whether the route's decks or stop boxes may come near the rectangle q at all: its legs grown
+    // by a stop box, or its arc's grown bounds, meet q. Where they do not, RouteClearance allows
+    // everything apart from the station areas, and the route's profile and stops need not be known.
+    static bool ClearanceReaches(const RouteGeom& geom, const std::optional<RouteArc>& arc, const RailRect& q);
     // Whether a rail deck runs 1 to 18 below the ground at a column.
     using SurfaceCut = std::function<bool(std::int64_t x, std::int64_t z)>;
     using SurfaceCutPtr = std::shared_ptr<const SurfaceCut>;
