@@ -563,6 +563,10 @@ public:
     // The storey (1 ... storeys - 3) whose floor the deck meets within 2 voxels, else -1.
     static std::int32_t HostFlankStorey(std::int32_t deckTop, std::int32_t slab0Y, std::int32_t storeyHeight,
                                         std::int32_t storeys);
+    // Whether a host inside the zone cell at `cell` along the leg could have an anchor that
+    // StopAnchorFits takes by the leg's ends and spare alone; the cells where none could are not
+    // asked for candidates.
+    static bool HostAnchorsMayFit(const RouteGeom& geom, std::int32_t leg, std::int64_t cell);
     bool HostFootprintClearOfOtherRoutes(const RouteGeom& geom, std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
                                          std::int64_t maxZ) const;
     // Whether the finished deck really runs level through a host building.

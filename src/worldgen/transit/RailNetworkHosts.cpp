@@ -95,6 +95,8 @@ std::vector<RailHostSpec> RailNetworkGen::RailHostStops(const RouteGeom& geom, c
                                        : RailRect{l.Cross - HostsZoneReach, l.A0, l.Cross + HostsZoneReach, l.A1};
         for (std::int64_t zz = area.MinZ >> HostsZoneShift; zz <= area.MaxZ >> HostsZoneShift; ++zz)
             for (std::int64_t zx = area.MinX >> HostsZoneShift; zx <= area.MaxX >> HostsZoneShift; ++zx) {
+                if (!HostAnchorsMayFit(geom, i, l.AlongX ? zx : zz))
+                    continue;
                 const PlacementList buildings = m_hostCandidatesOfZone(zx, zz);
                 if (!buildings)
                     continue;
@@ -130,6 +132,22 @@ std::vector<RailHostSpec> RailNetworkGen::RailHostStops(const RouteGeom& geom, c
             }
     }
     return AcceptHostSpecs(std::move(records));
+}
+
+bool RailNetworkGen::HostAnchorsMayFit(const RouteGeom& geom, std::int32_t leg, std::int64_t cell)
+{
+    // A host at least HostMinLength long inside the cell has its anchor this far inside it.
+    const std::int64_t lo = (cell << HostsZoneShift) + HostMinLength / 2;
+    const std::int64_t hi = (cell << HostsZoneShift) + (std::int64_t{1} << HostsZoneShift) - HostMinLength / 2;
+    const RouteLeg& l = geom.Leg(leg);
+    // StopAnchorFits wants the stop window with its spare inside the leg.
+    if (hi - StopWindowHalf < l.A0 + StopLegSpare || lo + StopWindowHalf > l.A1 - StopLegSpare)
+        return false;
+    // StopAnchorFits refuses every anchor within StopEndDistance of an end on its leg.
+    const auto nearEnd = [&](std::int64_t end) { return lo >= end - StopEndDistance && hi <= end + StopEndDistance; };
+    if (leg == 0 && nearEnd(geom.EndAnchorF()))
+        return false;
+    return !(leg == geom.LegCount() - 1 && nearEnd(geom.EndAnchorS()));
 }
 
 bool RailNetworkGen::HostFitsLeg(const Structures::BuildingPlacement& p, const RouteLeg& leg)

@@ -196,6 +196,34 @@ TEST(RailStopsTest, StopAnchorFitsKeepsItsWindowOnTheLegAndAwayFromEndsAndHubs)
     EXPECT_TRUE(net.StopAnchorFits(besideFar, std::nullopt, 0, hub.X));
 }
 
+TEST(RailStopsTest, AHostCellIsSkippedOnlyWhereNoAnchorInsideItCouldTakeAStop)
+{
+    const RailNetworkGen& net = StopsNetwork();
+    // An L through open country south of the spawn city's hub, its corner cells cut short by the
+    // leg ends: along X at z0 to x1, then along Z, each end 104 past its station.
+    const PlanPoint hub = net.Lines().HubAnchor(0, 0);
+    const std::int64_t x0 = hub.X - 6000, x1 = hub.X + 3000, z0 = hub.Z + 5000, z1 = hub.Z + 12000;
+    const RouteGeom g = StopsGeom({{true, x0 - 104, x1, z0}, {false, z0, z1 + 104, x1}}, StopsHalf(x0, z0, true, 1),
+                                  StopsHalf(x1, z1, false, 1));
+    std::size_t skipped = 0, asked = 0;
+    for (std::int32_t leg = 0; leg < 2; ++leg) {
+        const RouteLeg& l = g.Leg(leg);
+        for (std::int64_t cell = (l.A0 >> 8) - 1; cell <= (l.A1 >> 8) + 1; ++cell) {
+            if (RailNetworkGen::HostAnchorsMayFit(g, leg, cell)) {
+                ++asked;
+                continue;
+            }
+            ++skipped;
+            // The anchor of a host at least 136 long inside the cell.
+            for (std::int64_t a = cell * 256 + 68; a <= cell * 256 + 188; ++a)
+                ASSERT_FALSE(net.StopAnchorFits(g, std::nullopt, leg, a)) << "leg " << leg << " along " << a;
+        }
+    }
+    // Each end takes about 2,000 of its leg, and the cells past the leg ends go too.
+    EXPECT_GT(skipped, 16u);
+    EXPECT_GT(asked, 20u);
+}
+
 TEST(RailStopsTest, OnlyAnLShapedRoutePassingAForeignCityGetsACityStop)
 {
     Outdoor::CityInfo city;
