@@ -587,7 +587,7 @@ RailService ServeStationRoutes(const WorldGen::Generation::StandardWorld::Parts&
     constexpr std::int64_t Minute = 60 * 240;
     RailService service;
     service.Schedule.Reset = true;
-    const WorldGen::Transit::RailRouteList routes = parts.RailNetwork->RoutesFrom(station.Id);
+    const WorldGen::Seams::RailRouteList routes = parts.RailNetwork->RoutesFrom(station.Id);
     std::int64_t next = 0x100;
     for (const Simulation::RailRoute& route : *routes) {
         if (!route.Waypoints || route.Waypoints->size() < 2)

@@ -172,19 +172,19 @@ void ProbeShell::AutoBoardTick()
         m_state.ApproachCaptureRequested = true;
 }
 
-const WorldGen::Transit::IRailNetwork* ProbeShell::BoardBody::Rail() const
+const WorldGen::Seams::IRailNetwork* ProbeShell::BoardBody::Rail() const
 {
     m_rail = m_shell.m_services.RailNetwork ? m_shell.m_services.RailNetwork() : nullptr;
     return m_rail.get();
 }
 
-const WorldGen::Transit::ITransitNetwork* ProbeShell::BoardBody::Bus() const
+const WorldGen::Seams::ITransitNetwork* ProbeShell::BoardBody::Bus() const
 {
     m_bus = m_shell.m_services.BusNetwork ? m_shell.m_services.BusNetwork() : nullptr;
     return m_bus.get();
 }
 
-const WorldGen::Transit::ITransitNetwork* ProbeShell::BoardBody::Metro() const
+const WorldGen::Seams::ITransitNetwork* ProbeShell::BoardBody::Metro() const
 {
     m_metro = m_shell.m_services.MetroNetwork ? m_shell.m_services.MetroNetwork() : nullptr;
     return m_metro.get();
