@@ -1,5 +1,12 @@
 #pragma once
 
+// worldgen/seams: where the generation stages meet, below every stage. It holds the pipeline's
+// stage interface (this one), the narrow questions one stage asks another (IFootprintQuery,
+// IStructureClearance, IStreetPlanProvider with the overlays and lots it hands out, IRailNetwork,
+// ITransitNetwork) and the value types and helpers that several stages share (WorldScale, BusLoops,
+// the memo table ConcurrentTable). Files here include only core, simulation, the standard library
+// and worldgen/wfc; every other folder of worldgen may include them.
+
 #include "core/Voxels/Chunk32.hpp"
 
 namespace Kestrelmoor::WorldGen::Generation {
