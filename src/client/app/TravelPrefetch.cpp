@@ -10,8 +10,8 @@
 #include <glm/geometric.hpp>
 
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/CorridorPrefetch.hpp"
 #include "client/world/GeneratedChunkSource.hpp"

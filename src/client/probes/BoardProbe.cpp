@@ -8,11 +8,11 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/probes/ProbeHost.hpp"
 #include "client/probes/ProbeStatus.hpp"
 #include "client/probes/ProbeSteering.hpp"
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 #include "client/world/RiderMotion.hpp"
 #include "core/Log.hpp"
 #include "core/NumberText.hpp"

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "client/rendering/DepartureBoardText.hpp"
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 #include "core/Log.hpp"
 #include "simulation/TrainKinematics.hpp"
 

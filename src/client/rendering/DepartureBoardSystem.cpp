@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "client/rendering/DepartureBoardGpu.hpp"
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "core/Log.hpp"
 #include "simulation/RouteBorderPolicy.hpp"

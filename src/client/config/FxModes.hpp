@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "client/rendering/FxMode.hpp"
+#include "client/config/FxMode.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
 

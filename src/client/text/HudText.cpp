@@ -1,4 +1,4 @@
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 
 #include "core/Utf16.hpp"
 

@@ -1,4 +1,4 @@
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@
 
 #include <fmt/format.h>
 
-#include "client/app/ClientMemoryBudget.hpp"
+#include "client/config/ClientMemoryBudget.hpp"
 #include "core/Errors.hpp"
 #include "core/NumberText.hpp"
 #include "core/RecordText.hpp"

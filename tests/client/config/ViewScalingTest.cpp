@@ -1,4 +1,4 @@
-#include "client/app/ViewScaling.hpp"
+#include "client/config/ViewScaling.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "client/map/MapBorder.hpp"
+#include "client/world/MapBorder.hpp"
 
 #include <cstdint>
 #include <limits>

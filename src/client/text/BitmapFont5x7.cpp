@@ -1,4 +1,4 @@
-#include "client/ui/BitmapFont5x7.hpp"
+#include "client/text/BitmapFont5x7.hpp"
 
 #include <array>
 #include <string>

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/rendering/PostFxTiming.hpp"
+#include "client/config/FxTimingMode.hpp"
 #include "core/Worlds/GenChunkCacheOptions.hpp"
 
 namespace Kestrelmoor::Client {
@@ -32,7 +32,7 @@ struct AppEnvironment {
     // builds print their trace.
     std::optional<std::string> ProfileDebug;
     // KESFX_TIMING: "1" times each stage of the post-processing chain, "2" the chain as a whole.
-    Rendering::PostFxTiming::Mode FxTiming = Rendering::PostFxTiming::Mode::Off;
+    Rendering::FxTimingMode FxTiming = Rendering::FxTimingMode::Off;
 
     // One variable by name: unset is std::nullopt, set but empty is "".
     using Lookup = std::function<std::optional<std::string>(std::string_view name)>;

@@ -1,4 +1,4 @@
-#include "client/app/AppEnvironment.hpp"
+#include "client/config/AppEnvironment.hpp"
 
 #include "core/NumberText.hpp"
 #include "platform/Environment.hpp"
@@ -18,7 +18,7 @@ AppEnvironment AppEnvironment::Read(const Lookup& lookup)
     env.FastTravelAllowed = lookup("KESTRELMOOR_FASTTRAVEL") != "0";
     env.FrameLog = lookup("KESTRELMOOR_FRAMELOG") == "1";
     env.ProfileDebug = lookup("KESTRELMOOR_PROFILE_DEBUG");
-    env.FxTiming = Rendering::PostFxTiming::Parse(lookup("KESFX_TIMING"));
+    env.FxTiming = Rendering::ParseFxTimingMode(lookup("KESFX_TIMING"));
     if (const auto text = lookup("KESTRELMOOR_WOOSH_NEAR_MAX")) {
         float value = 0.0f;
         if (NumberText::ParseFloat(*text, value) == NumberStatus::Ok)

@@ -1,4 +1,4 @@
-#include "client/app/ClientMemoryBudget.hpp"
+#include "client/config/ClientMemoryBudget.hpp"
 
 #include <cstdint>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "client/rendering/FxModes.hpp"
+#include "client/config/FxModes.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 
 #include <fstream>
 #include <functional>

@@ -1,5 +1,13 @@
 #pragma once
 
+// src/client/config, the client's lowest layer: what the client is started with and the values the
+// other layers read of it. The command line (ClientOptions, one table row per option), the
+// environment (AppEnvironment, the client's only reader of environment variables), the view scaling
+// and memory budgets derived from the machine's memory (ViewScaling, ClientMemoryBudget), the
+// post-processing levels and GPU timing the options and environment name (FxModes, FxTimingMode),
+// the wire's 1/256 voxel units (WireUnits) and the files built into the program (ProgramResources).
+// It includes no other folder of the client; every other folder of the client may include it.
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -9,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/rendering/FxModes.hpp"
+#include "client/config/FxModes.hpp"
 
 namespace Kestrelmoor::Client {
 

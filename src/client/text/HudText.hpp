@@ -1,5 +1,10 @@
 #pragma once
 
+// src/client/text, just above config: text helpers without GL that physics, rendering, the HUD, the
+// map, the menu and the probes share. The 5x7 bitmap font (BitmapFont5x7), the measures 5x7 text is laid
+// out by (HudText) and the vector text of value records (VectorText). Of the client it includes
+// nothing; every folder above config may include it.
+
 #include <cmath>
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "client/app/AppEnvironment.hpp"
+#include "client/config/AppEnvironment.hpp"
 
 #include <map>
 #include <optional>
@@ -91,7 +91,7 @@ TEST(AppEnvironmentTest, TheTracedRailRouteIsTakenRaw)
 
 TEST(AppEnvironmentTest, PostProcessingTimingIsPerStageForOneAndWholeForTwo)
 {
-    using Mode = Rendering::PostFxTiming::Mode;
+    using Mode = Rendering::FxTimingMode;
     EXPECT_EQ(ReadFrom({}).FxTiming, Mode::Off);
     EXPECT_EQ(ReadFrom({{"KESFX_TIMING", "1"}}).FxTiming, Mode::Stages);
     EXPECT_EQ(ReadFrom({{"KESFX_TIMING", "2"}}).FxTiming, Mode::Total);
