@@ -9,7 +9,7 @@
 #include "worldgen/outdoor/CityGrid.hpp"
 #include "worldgen/outdoor/OrganicVerdict.hpp"
 #include "worldgen/outdoor/RiverField.hpp"
-#include "worldgen/outdoor/SingleEntryMemo.hpp"
+#include "worldgen/outdoor/PerThreadMemo.hpp"
 #include "worldgen/streets/CityStreetPlan.hpp"
 #include "worldgen/streets/IStreetPlanProvider.hpp"
 #include "worldgen/structures/MegaSites.hpp"
@@ -88,8 +88,8 @@ public:
     const ZoneQueryAdapter ZoneAdapter;
 
 private:
-    // The last verdict asked for (cell, organic flag, block), a one-entry cache in front of the
-    // verdict map that readers check without the lock; whole 64-bit words, as the memo copies it.
+    // The last verdict this thread asked for (cell, organic flag, block), a one-entry cache in
+    // front of the verdict map.
     struct CellMemo {
         std::int64_t X;
         std::int64_t Z;
@@ -104,7 +104,7 @@ private:
 
     ConcurrentTable<OrganicVerdict> m_verdictMemo;
     ConcurrentTable<std::shared_ptr<const Streets::CityStreetPlan>> m_planMemo;
-    SingleEntryMemo<CellMemo> m_lastCell;
+    PerThreadMemo<CellMemo> m_lastCell;
     // The host depends only on the window, yet every one of its 144 cells asks for it while its
     // verdict is computed; a scan reads up to 144 zone cells.
     ConcurrentTable<Structures::MegaSites::CellAnswer> m_crownHosts;
