@@ -1,7 +1,7 @@
 #include "client/app/ChatQuestInput.hpp"
 
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/input/GamepadState.hpp"
 #include "client/input/KeyBindings.hpp"
 #include "client/scene/QuestOfferDialog.hpp"

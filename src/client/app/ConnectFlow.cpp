@@ -7,8 +7,8 @@
 
 #include "client/app/AppMenu.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/JoinFlightDriver.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "core/Log.hpp"
 #include "net/GameClient.hpp"
 

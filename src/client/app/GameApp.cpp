@@ -168,19 +168,19 @@ GameApp::GameApp(ClientOptions options)
                                          float& yaw) { return m_poses.TryGetVehiclePose(id, time, position, yaw); },
                    .SendTaxiHail = [this] { m_vehicles.SendTaxiHail(); },
                    .ContactOnRoof = [this] { return !m_vehicles.ContactOnInteriorFloor(); },
-                   .RailNetwork = [this]() -> std::shared_ptr<const WorldGen::Transit::IRailNetwork> {
+                   .RailNetwork = [this]() -> std::shared_ptr<const WorldGen::Seams::IRailNetwork> {
                        const BuiltWorld* world = m_worldConstruction.Current().get();
                        if (world == nullptr || !world->Generated)
                            return nullptr;
                        return world->Generated->Parts().RailNetwork;
                    },
-                   .BusNetwork = [this]() -> std::shared_ptr<const WorldGen::Transit::ITransitNetwork> {
+                   .BusNetwork = [this]() -> std::shared_ptr<const WorldGen::Seams::ITransitNetwork> {
                        const BuiltWorld* world = m_worldConstruction.Current().get();
                        if (world == nullptr || !world->Generated)
                            return nullptr;
                        return world->Generated->Parts().BusNetwork;
                    },
-                   .MetroNetwork = [this]() -> std::shared_ptr<const WorldGen::Transit::ITransitNetwork> {
+                   .MetroNetwork = [this]() -> std::shared_ptr<const WorldGen::Seams::ITransitNetwork> {
                        const BuiltWorld* world = m_worldConstruction.Current().get();
                        if (world == nullptr || !world->Generated)
                            return nullptr;

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"
 #include "client/rendering/FarVistaRenderer.hpp"
 #include "client/scene/LiftWorld.hpp"

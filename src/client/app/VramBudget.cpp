@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "client/app/ClientMemoryBudget.hpp"
+#include "client/config/ClientMemoryBudget.hpp"
 #include "client/rendering/GlInfo.hpp"
 #include "core/Log.hpp"
 

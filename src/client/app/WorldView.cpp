@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "client/app/AppClock.hpp"
-#include "client/app/ClientOptions.hpp"
-#include "client/app/ViewScaling.hpp"
+#include "client/config/ClientOptions.hpp"
+#include "client/config/ViewScaling.hpp"
 #include "core/Errors.hpp"
 #include "core/Log.hpp"
 

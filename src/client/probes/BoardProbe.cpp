@@ -8,11 +8,11 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/probes/ProbeHost.hpp"
 #include "client/probes/ProbeStatus.hpp"
 #include "client/probes/ProbeSteering.hpp"
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 #include "client/world/RiderMotion.hpp"
 #include "core/Log.hpp"
 #include "core/NumberText.hpp"
@@ -119,9 +119,9 @@ std::optional<std::int32_t> BoardProbe::StationFilter(const std::optional<std::s
 
 std::optional<BoardProbe::Candidate> BoardProbe::FindCandidate(std::int64_t x, std::int64_t z, Networks networks,
                                                                std::optional<std::int32_t> stationFilter,
-                                                               const WorldGen::Transit::IRailNetwork* rail,
-                                                               const WorldGen::Transit::ITransitNetwork* bus,
-                                                               const WorldGen::Transit::ITransitNetwork* metro)
+                                                               const WorldGen::Seams::IRailNetwork* rail,
+                                                               const WorldGen::Seams::ITransitNetwork* bus,
+                                                               const WorldGen::Seams::ITransitNetwork* metro)
 {
     std::optional<Candidate> best;
     const auto consider = [&](Candidate candidate) {
@@ -139,10 +139,10 @@ std::optional<BoardProbe::Candidate> BoardProbe::FindCandidate(std::int64_t x, s
             candidate.Point = station.Platform;
             consider(std::move(candidate));
         }
-    const auto lines = [&](const WorldGen::Transit::ITransitNetwork* network, bool isBus) {
+    const auto lines = [&](const WorldGen::Seams::ITransitNetwork* network, bool isBus) {
         if (network == nullptr)
             return;
-        for (const WorldGen::Transit::TransitLinePtr& line : network->LinesNear(x, z, SearchRadius)) {
+        for (const WorldGen::Seams::TransitLinePtr& line : network->LinesNear(x, z, SearchRadius)) {
             // A line no vehicle can run (fewer than three waypoints, no stop) has no arrivals.
             if (!line || !line->Waypoints || line->Waypoints->size() < 3 || !line->Stops || line->Stops->empty())
                 continue;
@@ -163,7 +163,7 @@ std::optional<BoardProbe::Candidate> BoardProbe::FindCandidate(std::int64_t x, s
     return best;
 }
 
-bool BoardProbe::TryComputeNextArrival(const WorldGen::Transit::IRailNetwork& rail,
+bool BoardProbe::TryComputeNextArrival(const WorldGen::Seams::IRailNetwork& rail,
                                        std::span<const World::TransitPredictor::RailUnit> units,
                                        const Simulation::RailStation& station, std::int64_t nowTick,
                                        std::int64_t& arrival, std::string& reason)
@@ -187,7 +187,7 @@ bool BoardProbe::TryComputeNextArrival(const WorldGen::Transit::IRailNetwork& ra
     if (arrival != NoArrival)
         return true;
     // No schedule yet: the routes' fleets, spread evenly over the cycle.
-    const WorldGen::Transit::RailRouteList routes = rail.RoutesFrom(station.Id);
+    const WorldGen::Seams::RailRouteList routes = rail.RoutesFrom(station.Id);
     if (!routes || routes->empty()) {
         reason = "serves no routes (no active service)";
         return false;
@@ -248,12 +248,12 @@ std::int64_t BoardProbe::MinuteOfDay(std::int64_t tick, std::int64_t timeScale)
     return static_cast<std::int64_t>(FloorDiv(world, 14400) - FloorDiv(world, 20736000) * 1440);
 }
 
-Core::Worlds::VoxelCoord BoardProbe::RailBoardingSpot(const WorldGen::Transit::IRailNetwork& rail,
+Core::Worlds::VoxelCoord BoardProbe::RailBoardingSpot(const WorldGen::Seams::IRailNetwork& rail,
                                                       const Simulation::RailStation& station)
 {
     using namespace BoardProbeDetail;
     Core::Worlds::VoxelCoord spot = station.Platform;
-    const WorldGen::Transit::RailRouteList routes = rail.RoutesFrom(station.Id);
+    const WorldGen::Seams::RailRouteList routes = rail.RoutesFrom(station.Id);
     if (!routes)
         return spot;
     for (const Simulation::RailRoute& route : *routes) {

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "client/rendering/DepartureBoardText.hpp"
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 #include "core/Log.hpp"
 #include "simulation/TrainKinematics.hpp"
 
@@ -157,7 +157,7 @@ std::int32_t DepartureBoardSystem::StopIndexFor(const World::TransitPredictor::R
     return stop;
 }
 
-std::optional<std::string> DepartureBoardSystem::StationNameNear(const WorldGen::Transit::IRailNetwork& rail,
+std::optional<std::string> DepartureBoardSystem::StationNameNear(const WorldGen::Seams::IRailNetwork& rail,
                                                                  const Core::Worlds::VoxelCoord& point)
 {
     const std::vector<Simulation::RailStation> stations = rail.StationsNear(point.X, point.Z, DiscoveryRadius);
@@ -175,7 +175,7 @@ std::optional<std::string> DepartureBoardSystem::StationNameNear(const WorldGen:
     return HudText::UpperAscii(best->Name);
 }
 
-std::string DepartureBoardSystem::ResolveDestination(const WorldGen::Transit::IRailNetwork* rail,
+std::string DepartureBoardSystem::ResolveDestination(const WorldGen::Seams::IRailNetwork* rail,
                                                      const Simulation::RailRoute& route, std::int32_t direction) const
 {
     if (route.Circular)

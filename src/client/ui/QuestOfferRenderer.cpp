@@ -7,7 +7,7 @@
 
 #include "client/scene/QuestOfferDialog.hpp"
 #include "client/scene/QuestTurnInDialog.hpp"
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 #include "client/ui/QuestDialogFrame.hpp"
 
 namespace Kestrelmoor::Client {

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "core/Determinism/SeedDerivation.hpp"
+#include "worldgen/seams/BusLoops.hpp"
 #include "worldgen/tiers/CityNameGenerator.hpp"
 #include "worldgen/tiers/ParkingBays.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
-#include "worldgen/transit/BusLoops.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
@@ -276,7 +276,7 @@ std::uint16_t OutdoorWorld::ComputeBusRing(std::int64_t zx, std::int64_t zz) con
                 continue;
             const std::int64_t dx = zx - (city.CenterX >> 8), dz = zz - (city.CenterZ >> 8);
             const std::int64_t r0 = CityGrid::Chebyshev(dx, dz);
-            const std::int32_t loops = Transit::BusLoops::LoopCount(city.Seed);
+            const std::int32_t loops = Seams::BusLoops::LoopCount(city.Seed);
             for (std::int32_t i = 0; i < loops; ++i) {
                 const std::int64_t r = 2 + 2 * i;
                 if (r != r0)
@@ -465,8 +465,8 @@ bool OutdoorWorld::IsOrganicCell(std::int64_t zx, std::int64_t zz) const
     return m_streetPlanner->Verdict(zx, zz).Organic;
 }
 
-std::shared_ptr<const Streets::OrganicOverlay> OutdoorWorld::GetOverlay(std::int64_t x0, std::int64_t z0,
-                                                                        std::int32_t size) const
+std::shared_ptr<const Seams::OrganicOverlay> OutdoorWorld::GetOverlay(std::int64_t x0, std::int64_t z0,
+                                                                      std::int32_t size) const
 {
     return m_streetPlanner->GetOverlay(x0, z0, size);
 }

@@ -91,7 +91,7 @@ ParkPlan ParkPlanner::Build(std::int64_t zx, std::int64_t zz) const
     // column for column whatever square they are taken over, and every column read lies inside
     // the cell.
     const auto overlayAround = [&](std::int64_t x, std::int64_t z, std::int32_t reach) {
-        return organic ? m_world->GetOverlay(x - reach, z - reach, 2 * reach + 1) : Streets::OrganicOverlay::Empty();
+        return organic ? m_world->GetOverlay(x - reach, z - reach, 2 * reach + 1) : Seams::OrganicOverlay::Empty();
     };
 
     std::int32_t pondQuadrant = -1;
@@ -142,7 +142,7 @@ ParkPlan ParkPlanner::Build(std::int64_t zx, std::int64_t zz) const
     return plan;
 }
 
-bool ParkPlanner::KnotClearOfStreets(const Streets::OrganicOverlay& overlay, std::int64_t zx, std::int64_t zz,
+bool ParkPlanner::KnotClearOfStreets(const Seams::OrganicOverlay& overlay, std::int64_t zx, std::int64_t zz,
                                      std::int32_t x, std::int32_t z)
 {
     for (std::int32_t dz = -KnotReach; dz <= KnotReach; dz += 3)
@@ -153,7 +153,7 @@ bool ParkPlanner::KnotClearOfStreets(const Streets::OrganicOverlay& overlay, std
 }
 
 bool ParkPlanner::PondViable(std::int64_t x, std::int64_t z, std::int32_t radius, bool organic,
-                             const Streets::OrganicOverlay& overlay, std::int32_t& level) const
+                             const Seams::OrganicOverlay& overlay, std::int32_t& level) const
 {
     level = 0;
     const std::int32_t step = std::max(radius / 2, 4);

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "worldgen/outdoor/RiverSample.hpp"
 #include "worldgen/outdoor/PerThreadMemo.hpp"
-#include "worldgen/tiers/TerrainTier.hpp"
+#include "worldgen/outdoor/RiverSample.hpp"
+#include "worldgen/outdoor/TerrainTier.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 

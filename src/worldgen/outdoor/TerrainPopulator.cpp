@@ -78,7 +78,7 @@ struct TerrainPopulator::Context {
     std::int64_t X0;
     std::int32_t Y0;
     std::int64_t Z0;
-    std::shared_ptr<const Streets::OrganicOverlay> Overlay;
+    std::shared_ptr<const Seams::OrganicOverlay> Overlay;
     std::array<ColumnSample, Size * Size> Samples{};
     std::int64_t BaseZx = 0;
     std::int64_t BaseZz = 0;
@@ -101,7 +101,7 @@ TerrainPopulator::TerrainPopulator(std::shared_ptr<const OutdoorWorld> world, st
         throw Core::ArgumentNullError("parks");
 }
 
-void TerrainPopulator::SetFootprintQuery(std::shared_ptr<const Generation::IFootprintQuery> query)
+void TerrainPopulator::SetFootprintQuery(std::shared_ptr<const Seams::IFootprintQuery> query)
 {
     m_footprints = std::move(query);
 }
@@ -547,7 +547,7 @@ void TerrainPopulator::PlantTrees(Context& c) const
             const auto lx = static_cast<std::int32_t>(x - c.X0), lz = static_cast<std::int32_t>(z - c.Z0);
             const bool organic = c.Overlay->IsOrganicAt(x, z);
             if (organic) {
-                const Streets::OrganicSample o = c.Overlay->SampleAt(x, z);
+                const Seams::OrganicSample o = c.Overlay->SampleAt(x, z);
                 if (o.TrafficSignal || o.Lamp || o.StreetTree) {
                     const ColumnSample s = SampleAt(c, x, z);
                     if (s.Ground < 2 || s.Part != RiverPart::None || s.HasWater() ||

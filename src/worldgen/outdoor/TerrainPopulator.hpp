@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "core/Voxels/Chunk32.hpp"
-#include "worldgen/generation/IChunkPopulator.hpp"
-#include "worldgen/generation/IFootprintQuery.hpp"
 #include "worldgen/outdoor/ColumnSample.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/outdoor/ParkPlanner.hpp"
-#include "worldgen/streets/OrganicOverlay.hpp"
+#include "worldgen/seams/IChunkPopulator.hpp"
+#include "worldgen/seams/IFootprintQuery.hpp"
+#include "worldgen/seams/OrganicOverlay.hpp"
 #include "worldgen/tiers/ZoneCellInfo.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
 
@@ -46,8 +46,8 @@ public:
 
     // Attached once by the world composition before any chunk is generated; while none is set,
     // trees are planted without asking.
-    void SetFootprintQuery(std::shared_ptr<const Generation::IFootprintQuery> query);
-    const Generation::IFootprintQuery* FootprintQuery() const { return m_footprints.get(); }
+    void SetFootprintQuery(std::shared_ptr<const Seams::IFootprintQuery> query);
+    const Seams::IFootprintQuery* FootprintQuery() const { return m_footprints.get(); }
 
     const OutdoorWorld& World() const { return *m_world; }
     const ParkPlanner& Parks() const { return *m_parks; }
@@ -132,7 +132,7 @@ private:
 
     std::shared_ptr<const OutdoorWorld> m_world;
     std::shared_ptr<const ParkPlanner> m_parks;
-    std::shared_ptr<const Generation::IFootprintQuery> m_footprints;
+    std::shared_ptr<const Seams::IFootprintQuery> m_footprints;
 };
 
 } // namespace Kestrelmoor::WorldGen::Outdoor

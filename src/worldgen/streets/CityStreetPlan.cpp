@@ -685,7 +685,7 @@ constexpr std::uint8_t Stripe(std::int64_t distance)
 
 } // namespace
 
-OrganicSample CityStreetPlan::Sample(const RasterWindow& window, std::int64_t x, std::int64_t z) const
+Seams::OrganicSample CityStreetPlan::Sample(const RasterWindow& window, std::int64_t x, std::int64_t z) const
 {
     const PointQ24_8 p{NarrowCoord(std::int64_t{LocalQ(x, OriginX)} + 128),
                        NarrowCoord(std::int64_t{LocalQ(z, OriginZ)} + 128)};
@@ -703,7 +703,7 @@ OrganicSample CityStreetPlan::Sample(const RasterWindow& window, std::int64_t x,
             e = std::min(e, length - along);
     }
 
-    OrganicSample sample;
+    Seams::OrganicSample sample;
     if (dA < 22) {
         if ((16 <= e && e <= 23) || (along % 64 >= 30 && along % 64 <= 37 && e > 30))
             sample.Surface = Stripe(dA);
@@ -781,12 +781,13 @@ bool ClearOf(const PointQ24_8& q, std::span<const CityStreetPlan::StreetSegment>
 CityStreetPlan::LotList CityStreetPlan::LotsNearCell(std::int64_t zx, std::int64_t zz) const
 {
     // Made once however many threads ask; threads asking for other cells do not wait.
-    return m_cellLots.GetOrAdd(zx, zz, [&] { return std::make_shared<const std::vector<OrganicLot>>(ComputeCellLots(zx, zz)); });
+    return m_cellLots.GetOrAdd(
+        zx, zz, [&] { return std::make_shared<const std::vector<Seams::OrganicLot>>(ComputeCellLots(zx, zz)); });
 }
 
-std::vector<OrganicLot> CityStreetPlan::ComputeCellLots(std::int64_t zx, std::int64_t zz) const
+std::vector<Seams::OrganicLot> CityStreetPlan::ComputeCellLots(std::int64_t zx, std::int64_t zz) const
 {
-    std::vector<OrganicLot> lots;
+    std::vector<Seams::OrganicLot> lots;
     const std::int32_t districtIndex = DistrictOf(zx, zz);
     if (IsMegaCell(zx, zz) || districtIndex < 0)
         return lots;

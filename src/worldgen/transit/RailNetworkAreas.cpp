@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "worldgen/streets/OrganicOverlay.hpp"
+#include "worldgen/seams/OrganicOverlay.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
@@ -206,7 +206,7 @@ std::uint16_t RailNetworkGen::RoadSurface(std::int64_t x, std::int64_t z) const
                                         static_cast<std::int32_t>(z & 255));
 }
 
-const std::shared_ptr<const Streets::OrganicOverlay>& RailNetworkGen::OrganicTile(std::int64_t x, std::int64_t z) const
+const std::shared_ptr<const Seams::OrganicOverlay>& RailNetworkGen::OrganicTile(std::int64_t x, std::int64_t z) const
 {
     const Key key{x >> AreaZoneShift, z >> AreaZoneShift, 0};
     // The planner answers the one empty overlay for a cell without organic streets.

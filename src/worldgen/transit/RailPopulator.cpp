@@ -10,7 +10,7 @@
 #include "core/RecordText.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "core/Voxels/MaterialRegistry.hpp"
-#include "worldgen/tiers/WorldScale.hpp"
+#include "worldgen/seams/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
 
@@ -291,10 +291,10 @@ void RailPopulator::Populate(Chunk32& chunk) const
             StampBufferStop(chunk, route(h), false);
     }
     // Last, the concourses of the hubs whose blocks lie within reach of the chunk.
-    for (std::int64_t bz = (origin.Z - ConcourseBlockReach) >> Outdoor::WorldScale::CityBlockShift;
-         bz <= (origin.Z + ChunkSize - 1 + ConcourseBlockReach) >> Outdoor::WorldScale::CityBlockShift; ++bz)
-        for (std::int64_t bx = (origin.X - ConcourseBlockReach) >> Outdoor::WorldScale::CityBlockShift;
-             bx <= (origin.X + ChunkSize - 1 + ConcourseBlockReach) >> Outdoor::WorldScale::CityBlockShift; ++bx)
+    for (std::int64_t bz = (origin.Z - ConcourseBlockReach) >> Seams::WorldScale::CityBlockShift;
+         bz <= (origin.Z + ChunkSize - 1 + ConcourseBlockReach) >> Seams::WorldScale::CityBlockShift; ++bz)
+        for (std::int64_t bx = (origin.X - ConcourseBlockReach) >> Seams::WorldScale::CityBlockShift;
+             bx <= (origin.X + ChunkSize - 1 + ConcourseBlockReach) >> Seams::WorldScale::CityBlockShift; ++bx)
             StampHubConcourse(chunk, bx, bz);
 }
 

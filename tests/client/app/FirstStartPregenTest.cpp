@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/app/AppEnvironment.hpp"
-#include "client/app/ClientOptions.hpp"
+#include "client/config/AppEnvironment.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/state/ClientStateDir.hpp"
 #include "client/state/PregenMarker.hpp"
 #include "client/state/ServerRecord.hpp"

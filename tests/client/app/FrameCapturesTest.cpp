@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "client/app/ByteSizes.hpp"
-#include "client/app/ClientMemoryBudget.hpp"
+#include "client/config/ClientMemoryBudget.hpp"
 #include "fixtures/TempDirectory.hpp"
 
 namespace Kestrelmoor::Client {

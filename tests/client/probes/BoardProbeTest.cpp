@@ -68,9 +68,9 @@ public:
     int ContextInteracts = 0;
     glm::vec3 Rider{0.0f};
 
-    const WorldGen::Transit::IRailNetwork* Rail() const override { return HasRail ? &RailNet : nullptr; }
-    const WorldGen::Transit::ITransitNetwork* Bus() const override { return &BusNet; }
-    const WorldGen::Transit::ITransitNetwork* Metro() const override { return &MetroNet; }
+    const WorldGen::Seams::IRailNetwork* Rail() const override { return HasRail ? &RailNet : nullptr; }
+    const WorldGen::Seams::ITransitNetwork* Bus() const override { return &BusNet; }
+    const WorldGen::Seams::ITransitNetwork* Metro() const override { return &MetroNet; }
     bool WorldReady() const override { return Ready; }
     bool ClockSynced() const override { return Synced; }
     double TicksAt(double) const override { return Ticks; }

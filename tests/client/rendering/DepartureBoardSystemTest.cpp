@@ -53,7 +53,7 @@ const std::string MetroKey = "S" + std::to_string(MetroLine) + ":0";
 // A rail network that can hold its station look-ups at a gate (those by id, and with
 // GateDiscovery those near a point too), or fail them, so the tests see what the boards show
 // before and after a job has run.
-class GatedRailNetwork final : public WorldGen::Transit::IRailNetwork {
+class GatedRailNetwork final : public WorldGen::Seams::IRailNetwork {
 public:
     explicit GatedRailNetwork(std::shared_ptr<const IRailNetwork> inner) : m_inner(std::move(inner)) {}
 
@@ -71,7 +71,7 @@ public:
             throw std::runtime_error("station table unavailable");
         return m_inner->StationById(id);
     }
-    WorldGen::Transit::RailRouteList RoutesFrom(std::int32_t stationId) const override
+    WorldGen::Seams::RailRouteList RoutesFrom(std::int32_t stationId) const override
     {
         return m_inner->RoutesFrom(stationId);
     }

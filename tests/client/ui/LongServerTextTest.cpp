@@ -14,7 +14,7 @@
 #include "client/scene/QuestTurnInDialog.hpp"
 #include "client/ui/ChatOverlay.hpp"
 #include "client/ui/HudBatchProbe.hpp"
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 #include "client/ui/NpcTalkUi.hpp"
 #include "client/ui/QuestLogRenderer.hpp"
 #include "client/ui/QuestHudRenderer.hpp"

@@ -21,8 +21,8 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
+using Seams::OrganicOverlay;
 using Streets::CityStreetPlan;
-using Streets::OrganicOverlay;
 
 constexpr std::uint64_t OrganicSeed = 12648430;
 // The city of block (1, 0) has its organic cells within zone cells 36 ... 63 x 4 ... 31.
@@ -202,7 +202,7 @@ TEST(OrganicStreetPlannerTest, LotsStayOnTheCityAndOffItsStreets)
                 continue;
             // GetLots keeps, in order, exactly the plan's lots whose footprint grown by 2 voxels
             // lies on cells of this city.
-            std::vector<Streets::OrganicLot> expected;
+            std::vector<Seams::OrganicLot> expected;
             for (const auto& lot : *plan->LotsNearCell(zx, zz)) {
                 bool inside = true;
                 for (std::int64_t z = (lot.OriginZ - 2) >> 8; z <= (lot.OriginZ + 24 * lot.ModulesZ + 1) >> 8; ++z)
@@ -264,7 +264,7 @@ TEST(OrganicStreetPlannerThreadsTest, AnswersDoNotDependOnTheThreadsOrTheirOrder
             asks.push_back({zx * 256 + 17, zz * 256 + 200});
     struct Answer {
         std::vector<std::uint8_t> Codes;
-        std::vector<Streets::OrganicLot> Lots;
+        std::vector<Seams::OrganicLot> Lots;
         const CityStreetPlan* Plan = nullptr;
         OrganicVerdict Verdict;
     };

@@ -169,7 +169,7 @@ TEST(ParkPlannerTest, APondOnUnevenGroundIsNotViable)
     for (std::int64_t z = -4096; z < 4096; z += 97)
         for (std::int64_t x = -4096; x < 4096; x += 89) {
             std::int32_t level = -1;
-            const bool ok = planner.PondViable(x, z, 16, false, *Streets::OrganicOverlay::Empty(), level);
+            const bool ok = planner.PondViable(x, z, 16, false, *Seams::OrganicOverlay::Empty(), level);
             std::int32_t lo = INT32_MAX, hi = INT32_MIN;
             bool wet = false;
             for (std::int32_t dz = -16; dz <= 16; dz += 8)

@@ -245,7 +245,7 @@ TEST(TerrainPopulatorTest, ATreeBeyondTheEdgeStillWritesItsCanopyInside)
 // without one, the same chunks have trees.
 TEST(TerrainPopulatorTest, TheFootprintQueryCanBlockTrees)
 {
-    struct BlockAll final : Generation::IFootprintQuery {
+    struct BlockAll final : Seams::IFootprintQuery {
         std::int64_t TreeVerdict(std::int64_t, std::int64_t, std::int32_t) const override { return 1; }
     };
     const auto world = SharedOutdoorWorld(TerrainPopulatorSeed);

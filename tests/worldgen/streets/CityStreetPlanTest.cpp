@@ -258,7 +258,7 @@ protected:
 
 struct SampleCase {
     std::int64_t X, Z;
-    OrganicSample Expected;
+    Seams::OrganicSample Expected;
 };
 
 TEST_F(SampleTest, ArterialCrossSection)
@@ -311,9 +311,9 @@ TEST_F(SampleTest, JunctionCrossingsAndSignals)
     Plan::RasterWindow tie;
     tie.Arterials.push_back(Arterial(1000));
     tie.Arterials.push_back(Arterial(1045, true));
-    EXPECT_EQ(plan->Sample(tie, 26, 1022), (OrganicSample{1, false, false, false}));
+    EXPECT_EQ(plan->Sample(tie, 26, 1022), (Seams::OrganicSample{1, false, false, false}));
     std::swap(tie.Arterials[0], tie.Arterials[1]);
-    EXPECT_EQ(plan->Sample(tie, 26, 1022), (OrganicSample{1, false, false, true}));
+    EXPECT_EQ(plan->Sample(tie, 26, 1022), (Seams::OrganicSample{1, false, false, true}));
 }
 
 TEST_F(SampleTest, LocalStreetsAndPaths)
@@ -346,12 +346,12 @@ TEST_F(SampleTest, LocalStreetsAndPaths)
     Plan::RasterWindow both;
     both.LocalStreets.push_back(Street(500));
     both.Arterials.push_back(Arterial(531));
-    EXPECT_EQ(plan->Sample(both, 0, 508), (OrganicSample{2, false, false, false}));
-    EXPECT_EQ(plan->Sample(both, 0, 553), (OrganicSample{1, true, false, false}));
+    EXPECT_EQ(plan->Sample(both, 0, 508), (Seams::OrganicSample{2, false, false, false}));
+    EXPECT_EQ(plan->Sample(both, 0, 553), (Seams::OrganicSample{1, true, false, false}));
 
     const Plan::RasterWindow empty;
     for (auto [x, z] : {std::pair<std::int64_t, std::int64_t>{0, 0}, {-5000, 77}, {1 << 20, -3}})
-        EXPECT_EQ(plan->Sample(empty, x, z), OrganicSample{});
+        EXPECT_EQ(plan->Sample(empty, x, z), Seams::OrganicSample{});
 }
 
 TEST_F(SampleTest, GatherKeepsTheSegmentsNearTheWindow)
@@ -456,7 +456,7 @@ void ExpectSoundLots(const Plan& plan, std::int64_t zx, std::int64_t zz)
     EXPECT_LE(lots->size(), precinct ? 2u : 6u);
     const Plan::RasterWindow window = plan.Gather(zx * 256, zz * 256, zx * 256 + 255, zz * 256 + 255);
     for (std::size_t i = 0; i < lots->size(); ++i) {
-        const OrganicLot& lot = (*lots)[i];
+        const Seams::OrganicLot& lot = (*lots)[i];
         EXPECT_GE(lot.ModulesX, 2);
         EXPECT_LE(lot.ModulesX, precinct ? 3 : 5);
         EXPECT_GE(lot.ModulesZ, 2);
@@ -470,7 +470,7 @@ void ExpectSoundLots(const Plan& plan, std::int64_t zx, std::int64_t zz)
             for (std::int64_t x = lot.OriginX; x < x1; ++x)
                 ASSERT_EQ(plan.Sample(window, x, z).Surface, 0) << lot.ToString() << " at " << x << "," << z;
         for (std::size_t j = 0; j < i; ++j) {
-            const OrganicLot& o = (*lots)[j];
+            const Seams::OrganicLot& o = (*lots)[j];
             const bool apart = o.OriginX + 24 * o.ModulesX <= lot.OriginX || x1 <= o.OriginX ||
                                o.OriginZ + 24 * o.ModulesZ <= lot.OriginZ || z1 <= o.OriginZ;
             EXPECT_TRUE(apart) << lot.ToString() << " overlaps " << o.ToString();
