@@ -2,8 +2,8 @@
 // with eight contending ones. Each taken key is offered again, so the queue stays at its size; the
 // figures therefore include one (cheap) enqueue per take. Besides the steady focus, two cases show
 // what the queue's ranking costs where it must do more: a staleness rule that reads its owner's
-// state (checked over every key at each take) and a focus that moves every 16 takes (a frame's
-// worth of takes by a few meshers).
+// state (checked over every key at each take, or once per state when the rule hands the state
+// over) and a focus that moves every 16 takes (a frame's worth of takes by a few meshers).
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -43,8 +43,21 @@ struct OwnerStaleness {
     }
 };
 
+// The same rule handing the owner's radius to the queue as its state, as the prefetcher's rule
+// hands over its reach: the queue checks a key again only when the focus or the radius changes.
+struct OwnerStateStaleness {
+    const std::atomic<std::int32_t>* Radius = nullptr;
+    std::int32_t State() const { return Radius->load(std::memory_order_relaxed); }
+    bool operator()(const ChunkCoord& c, const WorkFocus& f, std::int32_t r) const
+    {
+        return WorkPriority::IsStaleChunk(c, f, r, r, r, 2);
+    }
+    bool operator()(const ChunkCoord& c, const WorkFocus& f) const { return (*this)(c, f, State()); }
+};
+
 using ChunkScheduler = WorkScheduler<ChunkCoord, ChunkPriorityOrder, RideStaleness, ChunkPriorityOrder>;
 using OwnerChunkScheduler = WorkScheduler<ChunkCoord, ChunkPriorityOrder, OwnerStaleness, ChunkPriorityOrder>;
+using OwnerStateChunkScheduler = WorkScheduler<ChunkCoord, ChunkPriorityOrder, OwnerStateStaleness, ChunkPriorityOrder>;
 // The same formulas behind std::function, as an owner with callables chosen at run time has them.
 using DynamicChunkScheduler = WorkScheduler<ChunkCoord>;
 
@@ -111,6 +124,22 @@ void BM_WorkSchedulerTakeOwnerStaleness(benchmark::State& state)
         TakeOne(queue, state);
 }
 BENCHMARK(BM_WorkSchedulerTakeOwnerStaleness)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// The owner's radius handed over as the rule's state; it changes (to a value that keeps every key
+// fresh) before every 64th take, so the time per take includes the full checks those changes cost.
+void BM_WorkSchedulerTakeOwnerState(benchmark::State& state)
+{
+    std::atomic<std::int32_t> radius{72};
+    OwnerStateChunkScheduler queue(ChunkPriorityOrder{}, OwnerStateStaleness{&radius}, ChunkPriorityOrder{});
+    Fill(queue, state.range(0));
+    std::int64_t takes = 0;
+    for (auto _ : state) {
+        if (takes++ % 64 == 0)
+            radius.store(72 + static_cast<std::int32_t>(takes / 64 % 2));
+        TakeOne(queue, state);
+    }
+}
+BENCHMARK(BM_WorkSchedulerTakeOwnerState)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 // The focus steps one voxel along x before every 16th take (within the same chunk column, so no
 // key goes stale); the time is per take, the moves' share included.

@@ -6,11 +6,13 @@
 //   profiles, the zone plans, the building models) is paid inside the timing; the slowest chunk
 //   is reported in milliseconds.
 // - Warm: one composition whose memos a first pass over the box has filled.
-// Items are chunks, so items_per_second is the chunks/s of all threads together.
+// Items are chunks, so items_per_second is the chunks/s of all threads together; the warm runs
+// also report the CPU of all threads per chunk.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -42,6 +44,14 @@ std::vector<ChunkCoord> BoxOf(std::int64_t box)
             for (std::int32_t x = c.X; x < c.X + 16; ++x)
                 coords.push_back({x, y, z});
     return coords;
+}
+
+// The CPU time of every thread of the process.
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // Generates the box on `threads` threads; returns the slowest chunk's milliseconds.
@@ -95,9 +105,17 @@ void BM_BoxWarm(benchmark::State& state)
     const std::vector<ChunkCoord> coords = BoxOf(state.range(0));
     const Generation::StandardWorld::Parts parts = Generation::StandardWorld::Compose(BoxSeed);
     GenerateBox(*parts.Pipeline, coords, 8);
-    for (auto _ : state)
+    double cpu = 0.0;
+    for (auto _ : state) {
+        const double start = ProcessCpuSeconds();
         GenerateBox(*parts.Pipeline, coords, state.range(1));
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(coords.size()));
+        cpu += ProcessCpuSeconds() - start;
+    }
+    const auto chunks = state.iterations() * static_cast<std::int64_t>(coords.size());
+    state.SetItemsProcessed(chunks);
+    // The CPU of all threads per chunk: flat over the thread counts when nothing is contended,
+    // whatever else the machine runs beside.
+    state.counters["cpu_us_per_chunk"] = cpu * 1e6 / static_cast<double>(chunks);
 }
 BENCHMARK(BM_BoxWarm)
     ->ArgNames({"box", "threads"})

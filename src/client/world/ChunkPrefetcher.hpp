@@ -18,10 +18,22 @@ namespace Kestrelmoor::Client::World {
 
 class ChunkPrefetcher;
 
-// The prefetcher's staleness as a type its queue's scan can inline.
+// What the prefetcher's staleness reads of its owner at one moment.
+struct PrefetchReach {
+    std::int32_t Protect = 0;          // the protected box's Chebyshev radius, 0 for none
+    Core::Worlds::ChunkCoord Centre{}; // the protected box's centre, zero without a box
+    std::int32_t Radius = 0;           // keys within Radius + StaleMargin of the focus stay fresh
+
+    friend bool operator==(const PrefetchReach&, const PrefetchReach&) = default;
+};
+
+// The prefetcher's staleness as a type its queue can inline; it hands the owner's reach to the
+// queue, which then checks a key again only when the focus or the reach has changed.
 struct PrefetchStaleness {
     const ChunkPrefetcher* Owner = nullptr;
+    PrefetchReach State() const;
     bool operator()(const Core::Worlds::ChunkCoord& key, const WorkFocus& focus) const;
+    bool operator()(const Core::Worlds::ChunkCoord& key, const WorkFocus& focus, const PrefetchReach& reach) const;
 };
 
 // Generates chunks the shell expects to need soon on one background thread, "ChunkPrefetch": the
@@ -73,16 +85,28 @@ public:
     // max(StaleRadius, 72) + 2 while riding.
     bool IsStale(const Core::Worlds::ChunkCoord& key, const WorkFocus& focus) const
     {
+        return IsStaleUnder(key, focus, Reach());
+    }
+
+    // The settings the staleness reads, read together.
+    PrefetchReach Reach() const
+    {
+        PrefetchReach reach;
         // The radius is read first with acquire, so a centre stored before it is seen with it.
-        const std::int32_t protect = ProtectRadius();
-        if (protect > 0) {
-            const Core::Worlds::ChunkCoord centre = ProtectCentre();
-            if (std::abs(static_cast<std::int64_t>(key.X) - centre.X) <= protect &&
-                std::abs(static_cast<std::int64_t>(key.Y) - centre.Y) <= protect &&
-                std::abs(static_cast<std::int64_t>(key.Z) - centre.Z) <= protect)
-                return false;
-        }
-        const std::int32_t r = std::max(StaleRadius(), RideAhead() ? RideStaleRadius : IdleStaleRadius);
+        reach.Protect = std::max(ProtectRadius(), 0);
+        if (reach.Protect > 0)
+            reach.Centre = ProtectCentre();
+        reach.Radius = std::max(StaleRadius(), RideAhead() ? RideStaleRadius : IdleStaleRadius);
+        return reach;
+    }
+
+    static bool IsStaleUnder(const Core::Worlds::ChunkCoord& key, const WorkFocus& focus, const PrefetchReach& reach)
+    {
+        if (reach.Protect > 0 && std::abs(static_cast<std::int64_t>(key.X) - reach.Centre.X) <= reach.Protect &&
+            std::abs(static_cast<std::int64_t>(key.Y) - reach.Centre.Y) <= reach.Protect &&
+            std::abs(static_cast<std::int64_t>(key.Z) - reach.Centre.Z) <= reach.Protect)
+            return false;
+        const std::int32_t r = reach.Radius;
         return WorkPriority::IsStaleChunk(key, focus, r, r, r, StaleMargin);
     }
 
@@ -105,9 +129,20 @@ private:
     std::thread m_thread;
 };
 
+inline PrefetchReach PrefetchStaleness::State() const
+{
+    return Owner->Reach();
+}
+
 inline bool PrefetchStaleness::operator()(const Core::Worlds::ChunkCoord& key, const WorkFocus& focus) const
 {
     return Owner->IsStale(key, focus);
+}
+
+inline bool PrefetchStaleness::operator()(const Core::Worlds::ChunkCoord& key, const WorkFocus& focus,
+                                          const PrefetchReach& reach) const
+{
+    return ChunkPrefetcher::IsStaleUnder(key, focus, reach);
 }
 
 } // namespace Kestrelmoor::Client::World

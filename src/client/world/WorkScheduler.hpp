@@ -12,9 +12,11 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <concepts>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "client/world/WorkFocus.hpp"
@@ -36,8 +38,12 @@ namespace Kestrelmoor::Client::World {
 // pending keys, so the queue ranks them once per focus in a binary heap and a take pops the best
 // instead of scanning: the keys offered since are ranked at the next take, and a focus with other
 // bits ranks everything again. A staleness rule that makes the same promise is checked once per
-// key and focus as well; any other is still checked over every pending key at every take, so a
-// rule that reads its owner's state (a radius, a protected box) drops exactly what the scan would.
+// key and focus as well. A rule that reads its owner's state (a radius, a protected box) may hand
+// that state over as a value: `State()` returns it (comparable with ==) and `(key, focus, state)`
+// answers from the three alone. Such a rule is read once per take for the state and checked once
+// per key, focus and state; a key found fresh is checked again only when the focus or the state
+// has changed. Any other rule is still checked over every pending key at every take, so it drops
+// exactly what the scan would.
 // Either way the key taken is the one the scan finds: the least by priority, NaN last, then by the
 // tie-break.
 template <typename K, typename PriorityFn = std::function<float(const K&, const WorkFocus&)>, // lower is taken first
@@ -209,6 +215,37 @@ private:
     static constexpr bool Ranked = IsFocusOnly<PriorityFn>;
     // Whether a key found fresh under a focus stays fresh until the focus changes.
     static constexpr bool StaleByFocusOnly = Ranked && IsFocusOnly<StaleFn>;
+    // Whether the staleness rule hands over the owner state it reads, so that a key found fresh
+    // under a focus and a state stays fresh until one of them changes.
+    static constexpr bool StaleByState =
+        Ranked && !StaleByFocusOnly && requires(const StaleFn& f, const K& k, const WorkFocus& w)
+    {
+        {
+            f.State() == f.State()
+            } -> std::convertible_to<bool>;
+        {
+            f(k, w, f.State())
+            } -> std::convertible_to<bool>;
+    };
+    template <typename Fn, bool HasState>
+    struct StateOf {
+        using Type = std::monostate;
+    };
+    template <typename Fn>
+    struct StateOf<Fn, true> {
+        using Type = decltype(std::declval<const Fn&>().State());
+    };
+    using StaleState = typename StateOf<StaleFn, StaleByState>::Type;
+
+    // The staleness of a key under a focus and, for a rule that hands over its state, the state
+    // read at the start of the take.
+    bool IsStaleUnder(const K& key, const WorkFocus& focus, const StaleState& state) const
+    {
+        if constexpr (StaleByState)
+            return m_isStale(key, focus, state);
+        else
+            return m_isStale(key, focus);
+    }
 
     struct RankedKey {
         float Priority;
@@ -308,7 +345,7 @@ private:
 
     // Ranks every pending key for the focus: the stale ones into the scratch list, the others
     // into a new heap.
-    void RankAllLocked(const WorkFocus& focus)
+    void RankAllLocked(const WorkFocus& focus, const StaleState& state)
     {
         m_scratch.clear();
         m_heap.clear();
@@ -317,7 +354,7 @@ private:
         const std::size_t count = m_keys.size();
         for (std::size_t i = 0; i < count; ++i) {
             const K& key = keys[i];
-            if (m_isStale(key, focus))
+            if (IsStaleUnder(key, focus, state))
                 m_scratch.push_back(key);
             else
                 m_heap.push_back({m_priority(key, focus), key});
@@ -325,6 +362,7 @@ private:
         std::make_heap(m_heap.begin(), m_heap.end(),
                        [this](const RankedKey& a, const RankedKey& b) { return HeapLess(a, b); });
         m_rankedFocus = focus;
+        m_rankedState = state;
         m_rankedValid = true;
     }
 
@@ -335,19 +373,26 @@ private:
     bool TakeRankedLocked(const WorkFocus& sharedFocus, K& taken)
     {
         const WorkFocus focus = sharedFocus;
+        StaleState state{};
+        if constexpr (StaleByState)
+            state = m_isStale.State();
         if (!m_rankedValid || !SameBits(focus, m_rankedFocus) || m_heap.size() > 2 * m_keys.size() + 64) {
-            RankAllLocked(focus);
+            RankAllLocked(focus, state);
             DropScratchLocked();
         } else {
             m_scratch.clear();
-            if constexpr (StaleByFocusOnly) {
+            bool sameState = StaleByFocusOnly;
+            if constexpr (StaleByState)
+                sameState = state == m_rankedState;
+            if (sameState) {
                 for (const K& key : m_unranked)
-                    if (m_index.contains(key) && m_isStale(key, focus))
+                    if (m_index.contains(key) && IsStaleUnder(key, focus, state))
                         m_scratch.push_back(key);
             } else {
                 for (const K& key : m_keys)
-                    if (m_isStale(key, focus))
+                    if (IsStaleUnder(key, focus, state))
                         m_scratch.push_back(key);
+                m_rankedState = state;
             }
             DropScratchLocked();
             for (const K& key : m_unranked)
@@ -435,6 +480,8 @@ private:
     std::vector<RankedKey> m_heap;
     std::vector<K> m_unranked;
     WorkFocus m_rankedFocus;
+    // The state the pending keys were last checked under, for a rule that hands over its state.
+    [[no_unique_address]] StaleState m_rankedState{};
     bool m_rankedValid = false;
 
     mutable std::mutex m_focusMutex; // held only to copy or replace the focus reference

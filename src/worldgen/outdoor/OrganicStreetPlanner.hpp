@@ -8,9 +8,9 @@
 
 #include "worldgen/outdoor/CityGrid.hpp"
 #include "worldgen/outdoor/OrganicVerdict.hpp"
+#include "worldgen/outdoor/PerThreadMemo.hpp"
 #include "worldgen/outdoor/RegionTier.hpp"
 #include "worldgen/outdoor/RiverField.hpp"
-#include "worldgen/outdoor/SingleEntryMemo.hpp"
 #include "worldgen/outdoor/ZoneTier.hpp"
 #include "worldgen/seams/ConcurrentTable.hpp"
 #include "worldgen/seams/IStreetPlanProvider.hpp"
@@ -88,8 +88,8 @@ public:
     const ZoneQueryAdapter ZoneAdapter;
 
 private:
-    // The last verdict asked for (cell, organic flag, block), a one-entry cache in front of the
-    // verdict map that readers check without the lock; whole 64-bit words, as the memo copies it.
+    // The last verdict this thread asked for (cell, organic flag, block), a one-entry cache in
+    // front of the verdict map.
     struct CellMemo {
         std::int64_t X;
         std::int64_t Z;
@@ -104,7 +104,7 @@ private:
 
     Seams::ConcurrentTable<OrganicVerdict> m_verdictMemo;
     Seams::ConcurrentTable<std::shared_ptr<const Streets::CityStreetPlan>> m_planMemo;
-    SingleEntryMemo<CellMemo> m_lastCell;
+    PerThreadMemo<CellMemo> m_lastCell;
     // The host depends only on the window, yet every one of its 144 cells asks for it while its
     // verdict is computed; a scan reads up to 144 zone cells.
     Seams::ConcurrentTable<Structures::MegaSites::CellAnswer> m_crownHosts;

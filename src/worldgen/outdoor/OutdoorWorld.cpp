@@ -69,9 +69,10 @@ const Transit::RailNetworkGen& OutdoorWorld::RailGeometry() const
 
 std::size_t OutdoorWorld::ColumnSlot(std::int64_t x, std::int64_t z)
 {
-    const std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
-                            static_cast<std::uint64_t>(z) * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<std::size_t>((h ^ (h >> 29)) & 0xFFFF);
+    // The column's place in its 512 x 512 tile: columns are asked in neighbourhoods, and any
+    // 512 x 512 window of columns (16 x 16 chunk columns) takes every slot once, where a hash
+    // would leave a good part of such a window's columns sharing a slot.
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(x) & 511) | (static_cast<std::uint64_t>(z) & 511) << 9);
 }
 
 OutdoorWorld::ColMemo OutdoorWorld::Pack(std::int64_t x, std::int64_t z, const ColumnSample& s)

@@ -14,6 +14,7 @@
 #include "worldgen/outdoor/OrganicStreetPlanner.hpp"
 #include "worldgen/outdoor/RegionTier.hpp"
 #include "worldgen/outdoor/ReliefField.hpp"
+#include "worldgen/outdoor/PerThreadMemo.hpp"
 #include "worldgen/outdoor/RiverField.hpp"
 #include "worldgen/outdoor/SingleEntryMemo.hpp"
 #include "worldgen/outdoor/TerraceField.hpp"
@@ -34,13 +35,13 @@ namespace Kestrelmoor::WorldGen::Outdoor {
 // The generated outdoor world of one seed: it owns the tiers, the city grid, the height fields and
 // the organic street planner, and answers for every voxel column one ColumnSample (ground after levelling, street cuts and
 // river carving; water; river and settlement parts). Nearly every generator asks for columns again
-// and again, so samples are remembered in a fixed table of 65,536 slots addressed by a hash of the
-// column; a slot keeps the last column computed into it.
+// and again, so samples are remembered in a fixed table of 262,144 slots addressed by the column's
+// place in its 512 x 512 tile; a slot keeps the last column computed into it.
 //
 // Immutable apart from its memos; every operation may be called from any thread.
 class OutdoorWorld final : public Tiers::IZoneQuery, public Tiers::ITownDirectory {
 public:
-    static constexpr std::size_t ColumnSlots = 65536;
+    static constexpr std::size_t ColumnSlots = 262144;
     static constexpr std::int64_t RiverReach = 512;
     static constexpr std::int32_t NearRiverDistance = 96;
     static constexpr std::int32_t MetroHalfWidth = 48;
@@ -179,7 +180,7 @@ private:
     std::shared_ptr<const TerraceField> m_terraces;
     std::shared_ptr<const ZoneTier> m_zones;
     std::shared_ptr<const OrganicStreetPlanner> m_streetPlanner;
-    SingleEntryMemo<WeightMemo> m_weights;
+    PerThreadMemo<WeightMemo> m_weights;
     mutable std::once_flag m_railOnce;
     mutable std::unique_ptr<const Transit::RailNetworkGen> m_rail;
 };

@@ -5,7 +5,7 @@
 
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/outdoor/ParkPlan.hpp"
-#include "worldgen/outdoor/SingleEntryMemo.hpp"
+#include "worldgen/outdoor/PerThreadMemo.hpp"
 #include "worldgen/seams/ConcurrentTable.hpp"
 #include "worldgen/seams/OrganicOverlay.hpp"
 
@@ -51,7 +51,7 @@ private:
     std::shared_ptr<const OutdoorWorld> m_world;
     // Grow-only, one plan per zone cell asked (see ConcurrentTable).
     Seams::ConcurrentTable<ParkPlan> m_plans;
-    SingleEntryMemo<PlanMemo> m_last;
+    PerThreadMemo<PlanMemo> m_last;
 };
 
 } // namespace Kestrelmoor::WorldGen::Outdoor

@@ -64,7 +64,7 @@ ReliefField::CellMemo ReliefField::MakeCellMemo(std::int64_t tx, std::int64_t tz
 }
 
 std::int64_t ReliefField::Octave(std::int64_t x, std::int64_t z, std::int32_t shift, std::uint64_t salt,
-                                 const SingleEntryMemo<LatticeMemo>& memo) const
+                                 const PerThreadMemo<LatticeMemo>& memo) const
 {
     const std::int64_t lx = x >> shift, lz = z >> shift;
     const std::int64_t mask = (std::int64_t{1} << shift) - 1;

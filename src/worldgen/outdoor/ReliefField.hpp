@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "worldgen/outdoor/SingleEntryMemo.hpp"
+#include "worldgen/outdoor/PerThreadMemo.hpp"
 #include "worldgen/outdoor/TerrainKind.hpp"
 #include "worldgen/outdoor/TerrainTier.hpp"
 
@@ -54,13 +54,13 @@ public:
 
 private:
     std::int64_t Octave(std::int64_t x, std::int64_t z, std::int32_t shift, std::uint64_t salt,
-                        const SingleEntryMemo<LatticeMemo>& memo) const;
+                        const PerThreadMemo<LatticeMemo>& memo) const;
     CellMemo MakeCellMemo(std::int64_t tx, std::int64_t tz) const;
 
     std::uint64_t m_seed;
     std::shared_ptr<const TerrainTier> m_terrain;
-    std::array<SingleEntryMemo<LatticeMemo>, 4> m_lattice;
-    SingleEntryMemo<CellMemo> m_cell;
+    std::array<PerThreadMemo<LatticeMemo>, 4> m_lattice;
+    PerThreadMemo<CellMemo> m_cell;
 };
 
 } // namespace Kestrelmoor::WorldGen::Outdoor

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "worldgen/outdoor/PerThreadMemo.hpp"
 #include "worldgen/outdoor/RiverSample.hpp"
-#include "worldgen/outdoor/SingleEntryMemo.hpp"
 #include "worldgen/outdoor/TerrainTier.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
@@ -69,7 +69,7 @@ private:
 
     std::uint64_t m_seed;
     std::shared_ptr<const TerrainTier> m_terrain;
-    SingleEntryMemo<CellRivers> m_cellRivers;
+    PerThreadMemo<CellRivers> m_cellRivers;
 };
 
 } // namespace Kestrelmoor::WorldGen::Outdoor

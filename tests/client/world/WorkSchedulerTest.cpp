@@ -395,6 +395,17 @@ struct OwnerBoxStaleness {
     }
 };
 
+// The same rule handing the owner's radius to the queue as its state.
+struct OwnerStateBoxStaleness {
+    const std::atomic<std::int32_t>* Radius;
+    std::int32_t State() const { return Radius->load(std::memory_order_relaxed); }
+    bool operator()(const ChunkCoord& c, const WorkFocus& f, std::int32_t radius) const
+    {
+        return WorkPriority::IsStaleChunk(c, f, radius, 1, 2, 1);
+    }
+    bool operator()(const ChunkCoord& c, const WorkFocus& f) const { return (*this)(c, f, State()); }
+};
+
 template <typename PriorityFn, typename StaleFn>
 void MatchesTheScan(PriorityFn priority, StaleFn isStale, std::atomic<std::int32_t>* radius, std::uint64_t seed)
 {
@@ -481,6 +492,8 @@ TEST(WorkSchedulerTest, RankedQueuesTakeWhatTheScanTakes)
         MatchesTheScan(ChunkPriorityOrder{}, OwnerBoxStaleness{&radius}, &radius, seed);
         MatchesTheScan(TablePriority{}, BoxStaleness{}, nullptr, seed);
         MatchesTheScan(TablePriority{}, OwnerBoxStaleness{&radius}, &radius, seed);
+        MatchesTheScan(ChunkPriorityOrder{}, OwnerStateBoxStaleness{&radius}, &radius, seed);
+        MatchesTheScan(TablePriority{}, OwnerStateBoxStaleness{&radius}, &radius, seed);
         // The plain scan, behind std::function, against the same reference.
         MatchesTheScan(std::function<float(const ChunkCoord&, const WorkFocus&)>(ChunkPriorityOrder{}),
                        std::function<bool(const ChunkCoord&, const WorkFocus&)>(BoxStaleness{}), nullptr, seed);

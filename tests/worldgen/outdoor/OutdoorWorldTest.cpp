@@ -55,9 +55,16 @@ TEST(OutdoorWorldTest, ColumnsThatShareASlotEvictEachOtherAndStayCorrect)
         EXPECT_EQ(w.SampleColumn(100, 200), w.ComputeColumn(100, 200));
         EXPECT_EQ(w.SampleColumn(other.X, other.Z), w.ComputeColumn(other.X, other.Z));
     }
-    // The slot hash as defined: (h ^ (h >> 29)) & 0xFFFF of the two multiplicative products.
-    const std::uint64_t h = 7ull * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(-3) * 0xC2B2AE3D27D4EB4Full;
-    EXPECT_EQ(OutdoorWorld::ColumnSlot(7, -3), static_cast<std::size_t>((h ^ (h >> 29)) & 0xFFFF));
+    // Any 512 x 512 window of columns (16 x 16 chunk columns), here one straddling four tiles and
+    // the sign change, takes every slot exactly once.
+    std::vector<bool> taken(OutdoorWorld::ColumnSlots, false);
+    for (std::int64_t z = -100; z < 412; ++z)
+        for (std::int64_t x = 300; x < 812; ++x) {
+            const std::size_t s = OutdoorWorld::ColumnSlot(x, z);
+            ASSERT_LT(s, OutdoorWorld::ColumnSlots);
+            ASSERT_FALSE(taken[s]) << "column (" << x << ", " << z << ") shares slot " << s;
+            taken[s] = true;
+        }
 }
 
 // Every column of the scan keeps the rules that tie its members together, and the scan meets
