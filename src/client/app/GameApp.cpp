@@ -54,9 +54,11 @@ GameApp::GameApp(ClientOptions options)
       m_profiler(Environment().FrameLog),
       m_watchdog([this] { return m_clock.Milliseconds(); }),
       m_window(WindowSettings(m_options, m_settings)),
+      m_shell(m_clock, m_fixedStep, m_toasts, m_window, m_input, m_options),
       m_world(m_options, m_clock),
       m_worldConstruction(m_options, m_clock, m_state, &m_world),
       m_boot(m_options, m_clock, Environment(), m_state, m_toasts, m_worldConstruction),
+      m_currentWorld(m_worldConstruction, m_world, m_state, m_boot, m_fixedStep),
       m_backdrop(m_options, m_clock, m_state, m_menu, m_worldConstruction,
                  MenuBackdropShell::Services{
                      .ReplaceOptions = [this](const ClientOptions& options) { m_options = options; },
@@ -113,109 +115,13 @@ GameApp::GameApp(ClientOptions options)
                            return chunks != nullptr && chunks->IsProcessed(coord);
                        },
                }),
-      m_probes(m_options, m_clock, Environment(), m_state, m_exitCode,
-               ProbeShell::Services{
-                   .CloseWindow = [this] { m_window.Close(); },
-                   .FramebufferSize = [this] { return m_window.FramebufferSize(); },
-                   .CursorPosition = [this] { return m_window.CursorPosition(); },
-                   .IsKeyDown = [this](int key) { return m_window.IsKeyDown(key); },
-                   .Send =
-                       [this](const Protocol::INetMessage& message) {
-                           Net::GameClient* client = m_boot.Client();
-                           if (client == nullptr)
-                               return false;
-                           client->Send(message);
-                           return true;
-                       },
-                   .Joined =
-                       [this] {
-                           const Net::GameClient* client = m_boot.Client();
-                           return client != nullptr && client->State == Net::GameClientState::Joined;
-                       },
-                   .TouchContacts =
-                       [this] {
-                           std::vector<Platform::TouchPointers::TouchPoint> contacts;
-                           if (Platform::TouchPointers* touch = m_input.Touch())
-                               for (const auto& point : touch->Active())
-                                   contacts.push_back(point);
-                           return contacts;
-                       },
-                   .Outdoor = [this]() -> std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld> {
-                       const BuiltWorld* world = m_worldConstruction.Current().get();
-                       if (world == nullptr || !world->Generated)
-                           return nullptr;
-                       return world->Generated->Outdoor();
-                   },
-                   .Structures = [this]() -> std::shared_ptr<const WorldGen::Structures::StructurePopulator> {
-                       const BuiltWorld* world = m_worldConstruction.Current().get();
-                       if (world == nullptr || !world->Generated)
-                           return nullptr;
-                       return world->Generated->Parts().Structures;
-                   },
-                   .SolidWorld = [this]() -> std::shared_ptr<World::IChunkSource> {
-                       const BuiltWorld* world = m_worldConstruction.Current().get();
-                       if (world == nullptr)
-                           return nullptr;
-                       return world->Verified ? world->Verified : world->Source;
-                   },
-                   .Lifts = [this]() -> Scene::LiftWorld* {
-                       const BuiltWorld* world = m_worldConstruction.Current().get();
-                       return world != nullptr ? world->Lifts.get() : nullptr;
-                   },
-                   .SimTicksNow = [this] { return m_boot.Events().SimTicksNow(m_fixedStep.StepTime()); },
-                   .CommitLiftFloor = [this] { m_lifts.CommitLiftFloor(); },
-                   .VehiclePose = [this](std::int64_t id, double time, glm::vec3& position,
-                                         float& yaw) { return m_poses.TryGetVehiclePose(id, time, position, yaw); },
-                   .SendTaxiHail = [this] { m_vehicles.SendTaxiHail(); },
-                   .ContactOnRoof = [this] { return !m_vehicles.ContactOnInteriorFloor(); },
-                   .RailNetwork = [this]() -> std::shared_ptr<const WorldGen::Transit::IRailNetwork> {
-                       const BuiltWorld* world = m_worldConstruction.Current().get();
-                       if (world == nullptr || !world->Generated)
-                           return nullptr;
-                       return world->Generated->Parts().RailNetwork;
-                   },
-                   .BusNetwork = [this]() -> std::shared_ptr<const WorldGen::Transit::ITransitNetwork> {
-                       const BuiltWorld* world = m_worldConstruction.Current().get();
-                       if (world == nullptr || !world->Generated)
-                           return nullptr;
-                       return world->Generated->Parts().BusNetwork;
-                   },
-                   .MetroNetwork = [this]() -> std::shared_ptr<const WorldGen::Transit::ITransitNetwork> {
-                       const BuiltWorld* world = m_worldConstruction.Current().get();
-                       if (world == nullptr || !world->Generated)
-                           return nullptr;
-                       return world->Generated->Parts().MetroNetwork;
-                   },
-                   .Predictor = [this] { return m_worldConstruction.Predictor(); },
-                   .NearestVehicle = [this] { return m_vehicles.NearestVehicle(); },
-                   .NearestBoardableVehicle = [this] { return m_vehicles.NearestBoardableVehicle(); },
-                   .VehicleDoorsOpen = [this](std::int64_t id, double time,
-                                              std::int32_t& side) { return m_poses.VehicleDoorsOpen(id, time, side); },
-                   .BoardingPromptShown = [this] { return m_vehicles.BoardableNearby(); },
-                   .SendBoardVerb = [this] { m_vehicles.SendInteract(Protocol::Messages::InteractVerb::Board); },
-                   .SendContextInteract = [this] { m_vehicles.SendContextInteract(); },
-                   .GroundYAt =
-                       [this](float x, float z) {
-                           return GroundHeight::GroundYAt(m_worldConstruction.Current().get(), m_state.Player.Feet.y,
-                                                          x, z);
-                       },
-                   .Toast = [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
-               }),
+      m_probes(m_options, m_clock, Environment(), m_state, m_exitCode, m_shell, m_boot, m_currentWorld,
+               {.Vehicles = &m_vehicles, .Poses = &m_poses, .Lifts = &m_lifts, .Input = &m_input}),
       m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
                   [this](int key) { return m_window.IsKeyDown(key); }),
       m_poses(m_state, [this] { return m_worldConstruction.Predictor(); }),
-      m_vehicles(m_options, m_state, m_poses,
+      m_vehicles(m_options, m_state, m_poses, m_shell, m_boot,
                  VehicleInterplay::Services{
-                     .Send = [this](const Protocol::INetMessage& message) { return SendToServer(message); },
-                     .HasClient = [this] { return m_boot.Client() != nullptr; },
-                     .Joined =
-                         [this] {
-                             const Net::GameClient* client = m_boot.Client();
-                             return client != nullptr && client->State == Net::GameClientState::Joined;
-                         },
-                     .Toast = [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
-                     .Now = [this] { return m_clock.Seconds(); },
-                     .StepTime = [this] { return m_fixedStep.StepTime(); },
                      .NearestActor = [this](double now) { return m_boot.Talk().NearestActor(now); },
                      .SendTalkRequest = [this](std::int64_t id) { m_boot.Talk().SendTalkRequest(id, 0); },
                      .QuestInteractTarget = [this](double now) { return m_boot.Quests().QuestInteractTarget(now); },
@@ -224,14 +130,7 @@ GameApp::GameApp(ClientOptions options)
                      .ReadPlaque = [this] { return m_plaques.TryReadNearbyPlaque(); },
                      .SendLiftCall = [this] { m_lifts.SendLiftCall(); },
                  }),
-      m_lifts(m_options, m_state,
-              LiftsAndDoors::Services{
-                  .World = [this] { return m_worldConstruction.Current().get(); },
-                  .Send = [this](const Protocol::INetMessage& message) { return SendToServer(message); },
-                  .Toast = [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
-                  .SimTicks = [this] { return m_boot.Events().SimTicksNow(m_fixedStep.StepTime()); },
-                  .Now = [this] { return m_clock.Seconds(); },
-              }),
+      m_lifts(m_options, m_state, m_currentWorld, m_boot, m_shell),
       m_scenePasses(
           m_state, m_poses, m_renderers,
           ScenePasses::Inputs{

@@ -6,11 +6,13 @@
 #include "client/app/AppMenu.hpp"
 #include "client/app/AppRenderers.hpp"
 #include "client/app/AppSettings.hpp"
+#include "client/app/AppShell.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/BootReveal.hpp"
 #include "client/app/ClientMemoryBudget.hpp"
 #include "client/app/ClientOptions.hpp"
 #include "client/app/ConnectFlow.hpp"
+#include "client/app/CurrentWorld.hpp"
 #include "client/app/FastTravel.hpp"
 #include "client/app/FastTravelPurge.hpp"
 #include "client/app/FirstStartPregen.hpp"
@@ -214,6 +216,8 @@ private:
     AppRenderers m_renderers;
     AppState m_state;
     ToastQueue m_toasts;
+    // The shell's clocks, toasts, window and mouse for the parts that need them.
+    AppShell m_shell;
     // The chunk renderer of the built world, drawn from the player's camera; the world construction
     // makes and hands it over. Released on closing (its mesher threads stop before its GL objects
     // go).
@@ -222,6 +226,8 @@ private:
     // (and at the latest when these members go).
     WorldConstruction m_worldConstruction;
     WorldBoot m_boot;
+    // The current world and its parts for the parts that read them.
+    CurrentWorld m_currentWorld;
     // The title menu's backdrop; its background plan holds what it reads.
     MenuBackdropShell m_backdrop;
     // The join flight or far-spawn fade after a welcome: armed by the welcome chain, flown by the

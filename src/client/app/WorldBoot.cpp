@@ -286,6 +286,14 @@ void WorldBoot::SendChat(std::string_view text)
     m_client->Send(chat);
 }
 
+bool WorldBoot::Send(const Protocol::INetMessage& message)
+{
+    if (m_client == nullptr)
+        return false;
+    m_client->Send(message);
+    return true;
+}
+
 void WorldBoot::EndClient()
 {
     if (!m_client)
