@@ -141,7 +141,10 @@ GameApp::GameApp(ClientOptions options)
           }),
       m_frameClock(m_options.Online(), Environment().ClockLog, m_state, m_toasts),
       m_frame(m_options, m_clock, m_settings, m_window, m_watchdog, m_profiler, m_renderers, m_state,
-              m_worldConstruction, m_lighting, m_world, m_smokeRun, m_captures),
+              m_worldConstruction, m_lighting, m_world, m_smokeRun, m_captures,
+              {m_frameClock, m_frameAudio, m_fastTravel, m_probes, m_joinFlight, m_menu, m_backdrop, m_hud, m_map,
+               m_minimap, m_input, m_menuInput, m_pathDebug, m_vehicles, m_reveal, m_scenePasses, m_poses, m_pregen,
+               m_boot}),
       m_input(
           m_options, m_state, m_state.Player, m_state.Camera, InputWiring::WindowOf(m_window),
           [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
@@ -243,16 +246,6 @@ GameApp::GameApp(ClientOptions options)
         .ReturnToMenuNow = [this] { m_connect.ReturnToMenuNow(); },
     });
     m_fixedStep.UseScreenFade([this](double stepTime) { m_joinFlight.ScreenFadeFixedUpdate(stepTime); });
-    m_frame.UseFlight(FrameComposer::FlightSlots{
-        .Camera = [this](double now, float tanHalfFov,
-                         FrameCamera& camera) { m_joinFlight.OnFrame(now, tanHalfFov, camera); },
-        .Exists = [this] { return m_joinFlight.FlightExists(); },
-        .FadeAlpha = [this](double now) { return m_joinFlight.FadeAlpha(now); },
-    });
-    m_frame.PathDebugShown = [this] { return m_pathDebug.ShouldRender(); };
-    m_frame.DrawPathDebug = [this](const glm::mat4& viewProjection, const glm::vec3& eye) {
-        m_pathDebug.RenderPathDebug(viewProjection, eye);
-    };
     m_worldConstruction.UseCloseWindow([this] { m_window.Close(); });
     m_worldConstruction.BeforeBuild = [this] { m_backdrop.ClearMenuBackdropActors(); };
     m_worldConstruction.BackdropActive = [this] { return m_menu.MenuBackdropActive(); };
@@ -304,13 +297,6 @@ GameApp::GameApp(ClientOptions options)
                           m_options);
     });
     m_fixedStep.UseVehicles(&m_vehicles, &m_lifts);
-    m_frame.UseScene(&m_scenePasses, &m_poses);
-    m_frame.LastSeatedStep = [this]() -> std::optional<std::pair<double, glm::vec3>> {
-        if (const std::optional<double> at = m_vehicles.LastRideUpdateTime())
-            return std::pair{*at, m_vehicles.LastRideVehiclePosition()};
-        return std::nullopt;
-    };
-    m_frame.ForgetActor = [this](std::int64_t id) { m_boot.Talk().ForgetActor(id); };
     m_input.UseActions(InputWiring::Actions{
         .ContextInteract = [this] { m_vehicles.SendContextInteract(); },
         .Interact = [this](Protocol::Messages::InteractVerb verb) { m_vehicles.SendInteract(verb); },
@@ -324,7 +310,6 @@ GameApp::GameApp(ClientOptions options)
         m_fastTravel.Tick(riding, stepTime);
         m_travel.FixedStepTick(stepTime, riding, m_state.FastTravel.FastTravelActive);
     });
-    m_frame.AfterFrameTime = [this](float dt) { m_fastTravel.Update(dt, m_clock.Seconds()); };
     m_travel.UseHorizontalRadius([this]() -> std::optional<std::int32_t> {
         const Rendering::ChunkRenderManager* chunks = m_world.Chunks();
         return chunks != nullptr ? std::optional(chunks->EffectiveHorizontalRadius()) : std::nullopt;
@@ -333,18 +318,6 @@ GameApp::GameApp(ClientOptions options)
         return RiddenVehiclePose(vehicleId, now, position);
     });
     m_fixedStep.UseProbes([this](double stepTime, bool worldBuilt) { m_probes.FixedStepBegin(stepTime, worldBuilt); });
-    m_frame.UseProbes(FrameComposer::ProbeSlots{
-        .AfterStreaming =
-            [this](const glm::dvec3& eye, std::int32_t frame, const Rendering::ChunkRenderManager& chunks,
-                   double enqueuedPerSecond) { m_probes.AfterStreaming(eye, frame, chunks, enqueuedPerSecond); },
-        .AfterCameraTarget = [this](double now) { m_probes.AfterCameraTarget(now); },
-        .UpdateMeter = [this](std::int32_t frames) { m_probes.UpdateMeter(frames); },
-        .HudSuppressed = [this] { return m_probes.HudSuppressed(); },
-        .AfterCompose = [this](std::pair<int, int> size) { m_probes.ServeCaptures(m_captures, size); },
-        .FollowTarget = [this](double now,
-                               glm::vec3& position) { return m_boot.Events().TryFollowTarget(now, position); },
-        .StairWalkRunning = [this] { return m_probes.StairWalkRunning(); },
-    });
     m_hud.DrawProbePanel = [this](HudBatch& hud, int width, int height, double now) {
         m_probes.DrawHud(hud, width, height, now);
     };
@@ -355,34 +328,6 @@ GameApp::GameApp(ClientOptions options)
         .VehicleDoorsOpen = [this](std::int64_t id, double now) { return m_poses.VehicleDoorsOpen(id, now); },
         .QuestInteractTarget = [this](double now) { return m_boot.Quests().QuestInteractTarget(now); },
         .NearestActor = [this](double now) { return m_boot.Talk().NearestActor(now); },
-    });
-    m_frame.UseHud(FrameComposer::HudSlots{
-        .Compose = [this](HudBatch& hud, int width, int height,
-                          const HudFrame& frame) { m_hud.DrawHud(hud, width, height, frame); },
-        .ToggleConfirmation = [this](HudRenderer& hud, int width, int height,
-                                     double now) { m_hud.DrawHudToggleConfirmation(hud, width, height, now); },
-        .GamepadPromptBar =
-            [this](HudRenderer& hud, int width, int height) {
-                if (!m_input.Tracker().GamepadActive())
-                    return;
-                const std::vector<GamepadPrompt> prompts = m_menuInput.BuildGamepadPrompts();
-                if (prompts.empty())
-                    return;
-                hud.Begin(width, height);
-                HudComposition::DrawGamepadPromptBar(hud, width, height, prompts);
-                hud.End();
-            },
-        .Map =
-            [this](HudRenderer& hud, int width, int height, double renderTime) {
-                if (!m_map.IsOpen())
-                    m_minimap.Render(hud, width, height, renderTime, m_input.TouchUiActive());
-                m_map.Render(hud, width, height, renderTime);
-                if (m_state.FastTravel.FastTravelActive || m_state.FastTravel.TravelFade > 0.0f) {
-                    hud.Begin(width, height);
-                    m_fastTravel.DrawOverlay(hud, width, height, m_clock.Seconds());
-                    hud.End();
-                }
-            },
     });
     m_boot.Events().UseProbeStatus(&m_probes.Status());
     m_boot.Events().UseMenuLogo(&m_menu.Logo);
@@ -424,32 +369,6 @@ GameApp::GameApp(ClientOptions options)
         .QuestLogMouseDown = [this](float x, float y) { m_boot.Quests().QuestLogMouseDown(x, y); },
         .ReleaseMouse = [this] { m_input.Camera().CaptureMouse(false); },
     });
-    m_frame.UseBoot(FrameComposer::BootSlots{
-        .Client = [this]() -> const Net::GameClient* { return m_boot.Client(); },
-        .TitleMenuActive = [this] { return m_menu.Phase() != MenuPhase::None; },
-        .Pregen = [this] { return m_pregen.Running(); },
-    });
-    m_frame.UseMenu(FrameComposer::MenuSlots{
-        .BackdropActive = [this] { return m_menu.MenuBackdropActive(); },
-        .DrawLogo =
-            [this](const glm::mat4& viewProjection, const glm::dvec3& eye, const glm::vec3& sun, float day,
-                   const glm::vec3& fogColor, float fogStart, float fogEnd) {
-                m_menu.DrawMenuLogo(viewProjection, eye, sun, day, fogColor, fogStart, fogEnd, m_clock.Seconds());
-            },
-        .DrawUi =
-            [this](HudRenderer& hud, int width, int height) {
-                const auto [x, y] = m_window.CursorPosition();
-                m_menu.DrawMenuUi(hud, width, height, {x, y}, m_boot.Client(),
-                                  {m_state.QueuePosition, m_state.QueueSize, m_state.QueueStatusTime},
-                                  m_clock.Seconds());
-            },
-        .CameraPose = [this](double now) { return m_backdrop.MenuCameraPose(now); },
-    });
-    m_frame.UseReveal(&m_reveal);
-    m_frame.AdvanceClocks = [this](double now) { m_frameClock.OnFrame(now); };
-    m_frame.AfterOpaque = [this](double now, float dt, const glm::vec3& eye, const glm::vec3& forward, float day) {
-        m_frameAudio.OnFrame({now, dt, eye, forward, day, m_menu.MenuBackdropActive()});
-    };
     m_window.Load.push_back([this] { OnLoad(); });
     m_window.Update.push_back([this](double elapsed) { OnUpdate(elapsed); });
     m_window.Render.push_back([this](double elapsed) { OnRender(elapsed); });
