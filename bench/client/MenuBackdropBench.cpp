@@ -25,6 +25,7 @@
 #include "client/menu/MenuVantage.hpp"
 #include "client/menu/MenuViewGate.hpp"
 #include "client/input/KeyBindings.hpp"
+#include "fixtures/ScriptedShell.hpp"
 #include "net/GameClient.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
 
@@ -86,7 +87,9 @@ void BM_MenuFixedUpdate(benchmark::State& state)
     AppMenu menu(options, settings, audio, AppEnvironment::Process());
     AppState app;
     WorldConstruction construction(options, clock, app);
-    MenuBackdropShell backdrop(options, clock, app, menu, construction, {});
+    TestFixtures::ScriptedShell shell;
+    TestFixtures::ScriptedWorld world;
+    MenuBackdropShell backdrop(options, clock, app, menu, construction, shell, world, {});
     menu.SetPhase(MenuPhase::Title);
     backdrop.MenuVantage = BenchAnchor + glm::vec3(0, 92, 185);
     app.TransitClock.Anchor(100000, clock.Seconds());

@@ -59,42 +59,15 @@ GameApp::GameApp(ClientOptions options)
       m_worldConstruction(m_options, m_clock, m_state, &m_world),
       m_boot(m_options, m_clock, Environment(), m_state, m_toasts, m_worldConstruction),
       m_currentWorld(m_worldConstruction, m_world, m_state, m_boot, m_fixedStep),
-      m_backdrop(m_options, m_clock, m_state, m_menu, m_worldConstruction,
+      m_backdrop(m_options, m_clock, m_state, m_menu, m_worldConstruction, m_shell, m_currentWorld,
                  MenuBackdropShell::Services{
-                     .ReplaceOptions = [this](const ClientOptions& options) { m_options = options; },
                      .GeneratedSource = [this](std::uint64_t seed) { return m_boot.GeneratedSource(seed); },
-                     .GroundYAt =
-                         [this](float x, float z) {
-                             return GroundHeight::GroundYAt(m_worldConstruction.Current().get(), m_state.Player.Feet.y,
-                                                            x, z);
-                         },
-                     .Chunks = [this] { return m_world.Chunks(); },
-                     .PendingTiles =
-                         [this](double x, double z, std::int32_t radius) {
-                             const Rendering::FarVistaRenderer* vista = m_world.Vista();
-                             return vista != nullptr ? vista->PendingWithin(x, z, radius) : 0;
-                         },
-                     .WorldPresentable = [this] { return WorldPresentable(); },
-                     .PipelineStats =
-                         [this] {
-                             MenuViewGate::PipelineStats stats;
-                             if (World::ChunkPrefetcher* prefetcher = m_worldConstruction.Prefetcher())
-                                 stats.PrefetchQueue = prefetcher->Scheduler().PendingCount();
-                             if (const Rendering::ChunkRenderManager* chunks = m_world.Chunks()) {
-                                 stats.MesherPending = chunks->PendingCount();
-                                 stats.Staged = chunks->StagedCount();
-                                 stats.MeshQueue = chunks->SchedulerQueueDepth();
-                                 stats.DequeuedTotal = chunks->SchedulerDequeuedTotal();
-                                 stats.MeshedTotal = chunks->MeshCompletedTotal();
-                                 stats.Visible = chunks->VisibleCount();
-                             }
-                             return stats;
-                         },
-                     .ForgetActor = [this](std::int64_t actorId) { ForgetActorInRenderers(actorId); },
                      .ApplyWelcomeClock = [this](const Protocol::Messages::WelcomeMsg& welcome,
                                                  double receivedAt) { m_boot.ApplyWelcomeClock(welcome, receivedAt); },
                      .ContinueWelcome =
                          [this](const Protocol::Messages::WelcomeMsg& welcome) { m_boot.ContinueWelcome(welcome); },
+                     .WorldPresentable = [this] { return WorldPresentable(); },
+                     .ForgetActor = [this](std::int64_t actorId) { ForgetActorInRenderers(actorId); },
                  }),
       m_pregen(m_options, Environment()),
       m_smokeRun(m_options, m_exitCode),
@@ -168,9 +141,8 @@ GameApp::GameApp(ClientOptions options)
                       .GraphLines = [this] { return m_renderers.PathDebugLines(); },
                       .JourneyLines = [this] { return m_renderers.JourneyLines(); },
                   }),
-      m_menuInput(m_options, m_state, m_menu, m_settings, m_audio,
+      m_menuInput(m_options, m_state, m_menu, m_settings, m_audio, m_shell, m_boot,
                   MenuInput::Services{
-                      .IsKeyDown = [this](int key) { return m_window.IsKeyDown(key); },
                       .LeftStick = [this]() -> std::optional<glm::vec2> {
                           const std::optional<GamepadDevice>& pad = m_input.Gamepads().Attached();
                           return pad ? std::optional(pad->State.Sticks[0]) : std::nullopt;
@@ -180,31 +152,19 @@ GameApp::GameApp(ClientOptions options)
                       .ProbePanelOpen = [this] { return m_probes.Stop().FeedbackOpen(); },
                       .JoinFlightExists = [this] { return m_joinFlight.FlightExists(); },
                       .MouseCaptured = [this] { return m_input.Camera().MouseCaptured(); },
-                      .ReleaseMouse = [this] { m_input.Camera().CaptureMouse(false); },
-                      .Queued =
-                          [this] {
-                              const Net::GameClient* client = m_boot.Client();
-                              return client != nullptr && client->State == Net::GameClientState::Queued;
-                          },
                       .BeginConnect = [this] { m_connect.MenuBeginConnect(); },
                       .ConnectFailed = [this](std::string_view message) { m_connect.MenuConnectFailed(message); },
                       .ReturnToMenu = [this] { m_connect.ReturnToMenu(std::nullopt); },
-                      .CloseWindow = [this] { m_window.Close(); },
-                      .ReplaceOptions = [this](const ClientOptions& options) { m_options = options; },
                       .ApplyMemoryBudget = [this](std::int64_t bytes) { ApplyMemoryBudget(bytes); },
                       .AdjustLiftFloor = [this](std::int32_t delta) { m_lifts.AdjustLiftFloor(delta); },
                   }),
-      m_connect(m_options, m_state, m_menu, m_joinFlight,
+      m_connect(m_options, m_state, m_menu, m_joinFlight, m_shell, m_boot,
                 ConnectFlow::Services{
-                    .Now = [this] { return m_clock.Seconds(); },
-                    .ReplaceOptions = [this](const ClientOptions& options) { m_options = options; },
                     .StartWorldBoot = [this] { m_boot.StartWorldBoot(); },
-                    .Client = [this] { return m_boot.Client(); },
                     .EndClient = [this] { m_boot.EndClient(); },
                     .SweepPending = [this] { return m_backdrop.SweepPending(); },
                     .CancelTodSweep = [this] { m_backdrop.MenuCancelTodSweep(); },
                     .ForgetActor = [this](std::int64_t actorId) { ForgetActorInRenderers(actorId); },
-                    .ReleaseMouse = [this] { m_input.Camera().CaptureMouse(false); },
                     .RebuildBackdrop =
                         [this] {
                             m_backdrop.MenuEnteredAt = m_clock.Seconds();
@@ -318,17 +278,6 @@ GameApp::GameApp(ClientOptions options)
         return RiddenVehiclePose(vehicleId, now, position);
     });
     m_fixedStep.UseProbes([this](double stepTime, bool worldBuilt) { m_probes.FixedStepBegin(stepTime, worldBuilt); });
-    m_hud.DrawProbePanel = [this](HudBatch& hud, int width, int height, double now) {
-        m_probes.DrawHud(hud, width, height, now);
-    };
-    m_hud.DrawPathLegend = [this](HudBatch& hud, int width) { m_pathDebug.DrawPathLegend(hud, width); };
-    m_hud.UseSurroundings(HudComposer::Surroundings{
-        .BoardableNearby = [this] { return m_vehicles.BoardableNearby(); },
-        .TaxiNearby = [this] { return m_vehicles.TaxiNearby(); },
-        .VehicleDoorsOpen = [this](std::int64_t id, double now) { return m_poses.VehicleDoorsOpen(id, now); },
-        .QuestInteractTarget = [this](double now) { return m_boot.Quests().QuestInteractTarget(now); },
-        .NearestActor = [this](double now) { return m_boot.Talk().NearestActor(now); },
-    });
     m_boot.Events().UseProbeStatus(&m_probes.Status());
     m_boot.Events().UseMenuLogo(&m_menu.Logo);
     m_boot.Quests().UseReleaseMouse([this] { m_input.Camera().CaptureMouse(false); });

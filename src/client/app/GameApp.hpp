@@ -275,7 +275,13 @@ private:
     FastTravelPurge m_fastTravelPurge;
     FastTravel m_fastTravel{m_state, FastTravelHooks()};
     // The HUD's composition, drawn by the frame.
-    HudComposer m_hud{m_options, m_state, m_worldConstruction, m_world, m_toasts, m_input};
+    HudComposer m_hud{m_options,
+                      m_state,
+                      m_worldConstruction,
+                      m_world,
+                      m_toasts,
+                      m_input,
+                      {m_probes, m_pathDebug, m_vehicles, m_poses, m_boot}};
 
     // The menu's input and the connect flow; the input handlers and the fixed step call them.
     MenuInput m_menuInput;
