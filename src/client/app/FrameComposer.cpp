@@ -113,10 +113,7 @@ FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock
       m_camera(options.Pose.has_value(), options.FollowActorId.has_value()),
       m_rideLog(options.RideLog),
       m_onPruned([this](std::int64_t actorId) {
-          if (Rendering::ActorRenderer* actors = m_renderers.Actors())
-              actors->Forget(actorId);
-          if (Rendering::VehicleRenderer* vehicles = m_renderers.Vehicles())
-              vehicles->ForgetAccent(static_cast<std::uint64_t>(actorId));
+          m_renderers.ForgetActor(actorId);
           m_parts.Boot.Talk().ForgetActor(actorId);
       })
 {}

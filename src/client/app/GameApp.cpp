@@ -67,7 +67,7 @@ GameApp::GameApp(ClientOptions options)
                      .ContinueWelcome =
                          [this](const Protocol::Messages::WelcomeMsg& welcome) { m_boot.ContinueWelcome(welcome); },
                      .WorldPresentable = [this] { return WorldPresentable(); },
-                     .ForgetActor = [this](std::int64_t actorId) { ForgetActorInRenderers(actorId); },
+                     .ForgetActor = [this](std::int64_t actorId) { m_renderers.ForgetActor(actorId); },
                  }),
       m_pregen(m_options, Environment()),
       m_smokeRun(m_options, m_exitCode),
@@ -164,7 +164,7 @@ GameApp::GameApp(ClientOptions options)
                     .EndClient = [this] { m_boot.EndClient(); },
                     .SweepPending = [this] { return m_backdrop.SweepPending(); },
                     .CancelTodSweep = [this] { m_backdrop.MenuCancelTodSweep(); },
-                    .ForgetActor = [this](std::int64_t actorId) { ForgetActorInRenderers(actorId); },
+                    .ForgetActor = [this](std::int64_t actorId) { m_renderers.ForgetActor(actorId); },
                     .RebuildBackdrop =
                         [this] {
                             m_backdrop.MenuEnteredAt = m_clock.Seconds();
@@ -210,8 +210,7 @@ GameApp::GameApp(ClientOptions options)
     m_worldConstruction.BeforeBuild = [this] { m_backdrop.ClearMenuBackdropActors(); };
     m_worldConstruction.BackdropActive = [this] { return m_menu.MenuBackdropActive(); };
     m_boot.OnBoarded = [this] { m_probes.OnRideBoarded(); };
-    if (m_options.AutoBoard)
-        m_probes.AddClosingResult([this] { return m_probes.Board().ReportAtClose(m_captures.RideCaptures()); });
+    m_probes.AddBoardResult(m_captures);
     m_boot.TryBeginSweep = [this](const Protocol::Messages::WelcomeMsg& welcome) {
         return m_backdrop.MenuTryBeginTodSweep(welcome);
     };
@@ -223,9 +222,6 @@ GameApp::GameApp(ClientOptions options)
     });
     m_fixedStep.UseHeldInput([this](float dt) { m_menuInput.PollRepeatInput(dt); });
     m_fixedStep.UseClockHop(Environment().ClockLog);
-    // The world time given on the command line starts the scene's clock.
-    if (m_options.TimeTicks)
-        m_state.Scene.SetSimTimeTicks(*m_options.TimeTicks);
     // The tracked quest follows the settings just loaded.
     m_state.QuestSelection = m_settings.QuestSelection();
     // While the probe feedback panel is open neither touch steering nor the gamepad moves the
@@ -274,8 +270,10 @@ GameApp::GameApp(ClientOptions options)
         const Rendering::ChunkRenderManager* chunks = m_world.Chunks();
         return chunks != nullptr ? std::optional(chunks->EffectiveHorizontalRadius()) : std::nullopt;
     });
+    // Prefetch looks ahead of where the ridden vehicle is drawn, where the rider sees it.
     m_travel.UseVehiclePose([this](std::int64_t vehicleId, double now, glm::vec3& position) {
-        return RiddenVehiclePose(vehicleId, now, position);
+        float yaw = 0.0f;
+        return m_poses.TryGetVehiclePose(vehicleId, now, position, yaw);
     });
     m_fixedStep.UseProbes([this](double stepTime, bool worldBuilt) { m_probes.FixedStepBegin(stepTime, worldBuilt); });
     m_boot.Events().UseProbeStatus(&m_probes.Status());
@@ -359,14 +357,6 @@ void GameApp::EnterMenuOrBootWorld()
         EnterMenu();
     else
         m_boot.StartWorldBoot();
-}
-
-void GameApp::ForgetActorInRenderers(std::int64_t actorId)
-{
-    if (Rendering::ActorRenderer* actors = m_renderers.Actors())
-        actors->Forget(actorId);
-    if (Rendering::VehicleRenderer* vehicles = m_renderers.Vehicles())
-        vehicles->ForgetAccent(static_cast<std::uint64_t>(actorId));
 }
 
 bool GameApp::WorldPresentable()
@@ -461,80 +451,9 @@ void GameApp::Dispose()
     m_window.Dispose();
 }
 
-bool GameApp::SendToServer(const Protocol::INetMessage& message)
-{
-    Net::GameClient* client = m_boot.Client();
-    if (client == nullptr)
-        return false;
-    client->Send(message);
-    return true;
-}
-
 void GameApp::StartWatchdog()
 {
     m_watchdog.Start();
-}
-
-bool GameApp::RiddenVehiclePose(std::int64_t vehicleId, double now, glm::vec3& position)
-{
-    // Where the vehicle is drawn, so that prefetch looks ahead of what the rider sees.
-    float yaw = 0.0f;
-    return m_poses.TryGetVehiclePose(vehicleId, now, position, yaw);
-}
-
-FastTravel::Hooks GameApp::FastTravelHooks()
-{
-    return FastTravel::Hooks{
-        .Enabled = [this] { return FastTravelEnabled(); },
-        .MapExists = [this] { return m_map.Overlay() != nullptr; },
-        .MapOpen = [this] { return m_map.IsOpen(); },
-        .OpenMap = [this] { m_map.Open(); },
-        .CloseMap = [this] { m_map.Close(); },
-        .ReleaseMouse = [this] { m_input.Camera().CaptureMouse(false); },
-        .VehiclePose = [this](std::int64_t vehicleId, double now,
-                              glm::vec3& position) { return RiddenVehiclePose(vehicleId, now, position); },
-        .ClockSynced = [this] { return m_state.TransitClock.IsSynced(); },
-        .PredictorPresent = [this] { return m_worldConstruction.Predictor() != nullptr; },
-        .RiddenMotion =
-            [this](std::int64_t vehicleId, double now, FastTravel::TrainMotion& motion) {
-                const World::TransitPredictor* predictor = m_worldConstruction.Predictor();
-                bool crossCountry = false;
-                return predictor != nullptr &&
-                       predictor->TryGetRiddenTrainMotion(vehicleId, m_state.TransitClock.TicksNow(now), motion.Speed,
-                                                          motion.Accelerating, motion.TicksUntilDock, crossCountry);
-            },
-        .Streaming =
-            [this] {
-                const FrameStatistics& statistics = m_frame.Statistics();
-                return FastTravel::Pipeline{m_fixedStep.MissingChunks(), m_frame.LastFrameMs(),
-                                            statistics.CurrentRates().Dequeued, statistics.CurrentRates().MeshCompleted,
-                                            statistics.ReadHealth};
-            },
-        .ColdFraction =
-            [this](const glm::vec3& position, const glm::vec3& direction) {
-                return m_travel.CorridorColdFraction(position, direction);
-            },
-        .ArrivalPrefetch = [this](bool riding, double dockSeconds,
-                                  double now) { m_travel.ArrivalPrefetchTick(riding, dockSeconds, now); },
-        .ArrivalPrefetchActive = [this] { return m_travel.ArrivalPrefetchActive(); },
-        .Suspend =
-            [this](bool suspended) {
-                if (Rendering::ChunkRenderManager* chunks = m_world.Chunks())
-                    chunks->Suspended = suspended;
-            },
-        .FlushPrefetch =
-            [this] {
-                if (World::ChunkPrefetcher* prefetcher = m_worldConstruction.Prefetcher())
-                    prefetcher->Scheduler().FlushPending();
-            },
-        .Purge =
-            [this](bool compact) {
-                const std::shared_ptr<const BuiltWorld>& world = m_worldConstruction.Current();
-                m_fastTravelPurge.Purge(compact, m_state.Player.Feet, Rendering::ChunkRenderManager::ResumeRing,
-                                        world ? world->Generated.get() : nullptr);
-            },
-        .Sink = {},
-    };
 }
 
 } // namespace Kestrelmoor::Client

@@ -184,19 +184,11 @@ private:
     void OnFramebufferResize(int width, int height);
     void OnClosing();
     void StartWatchdog();
-    // Hands a message to the network client; false when there is none.
-    bool SendToServer(const Protocol::INetMessage& message);
     // After load or a finished pregeneration: the title menu (a named server is PLAY's), or the
     // world at once.
     void EnterMenuOrBootWorld();
-    // An actor that leaves the scene is forgotten by the actor and vehicle renderers.
-    void ForgetActorInRenderers(std::int64_t actorId);
     // Whether that start opens the title menu (a server named on the command line is PLAY's).
     bool TitleMenuFollows() const { return UseMainMenu(); }
-    // What fast travel drives: the map, the chunk renderer, the prefetchers and the purge.
-    FastTravel::Hooks FastTravelHooks();
-    // The ridden vehicle where the frame draws it; false when the scene does not hold it.
-    bool RiddenVehiclePose(std::int64_t vehicleId, double now, glm::vec3& position);
 
     // Construction order. The clock starts first, before any other member.
     AppClock m_clock;
@@ -273,7 +265,8 @@ private:
     MinimapShell m_minimap{m_state};
     // Fast travel: fed by the fixed step, sequenced by the frame, wired in the constructor.
     FastTravelPurge m_fastTravelPurge;
-    FastTravel m_fastTravel{m_state, FastTravelHooks()};
+    FastTravel m_fastTravel{m_state, FastTravel::HooksOf({m_settings, m_map, m_shell, m_poses, m_state, m_currentWorld,
+                                                          m_frame, m_fixedStep, m_travel, m_fastTravelPurge})};
     // The HUD's composition, drawn by the frame.
     HudComposer m_hud{m_options,
                       m_state,

@@ -685,6 +685,12 @@ bool ProbeShell::OnCharacter(std::uint32_t character)
     return m_stop.OnCharacter(static_cast<char32_t>(character));
 }
 
+void ProbeShell::AddBoardResult(const FrameCaptures& captures)
+{
+    if (m_options.AutoBoard)
+        AddClosingResult([this, &captures] { return m_board.ReportAtClose(captures.RideCaptures()); });
+}
+
 void ProbeShell::OnClosing(const FrameCaptures& captures)
 {
     // In the order auto-board, auto-lift, auto-stairs.

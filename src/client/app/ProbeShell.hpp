@@ -146,6 +146,9 @@ public:
     // A probe's result at close, written before the lift and stairs results (the application
     // registers the auto-board probe's, with the ride captures taken).
     void AddClosingResult(ClosingResult result) { m_closingResults.push_back(std::move(result)); }
+    // The auto-board probe's result at close, with the ride captures taken (a run without the
+    // probe registers nothing).
+    void AddBoardResult(const FrameCaptures& captures);
 
     const Probes::SwimProbe& Swim() const { return m_swim; }
     const Probes::StairsProbe& Stairs() const { return m_stairs; }
