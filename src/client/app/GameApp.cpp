@@ -26,34 +26,12 @@
 
 namespace Kestrelmoor::Client {
 
-namespace {
-
-// The command line's size, else the size saved at the last close, else 1600 × 900.
-GameWindow::Settings WindowSettings(const ClientOptions& options, const AppSettings& saved)
-{
-    GameWindow::Settings settings;
-    settings.Title = "Kestrelmoor";
-    const auto [width, height] =
-        options.WindowSize.value_or(saved.SavedWindowSize().value_or(std::pair{settings.Width, settings.Height}));
-    settings.Width = width;
-    settings.Height = height;
-    return settings;
-}
-
-void LogHeapMemory(std::string_view when, std::string_view suffix = {})
-{
-    const double megabytes = static_cast<double>(Platform::ProcessMemory::HeapBytesInUse()) / (1024.0 * 1024.0);
-    Core::LogLine("client", fmt::format("GC memory at {}: {:.1f} MB{}", when, megabytes, suffix));
-}
-
-} // namespace
-
 GameApp::GameApp(ClientOptions options)
     : m_settings(options.ScriptedSession()),
       m_options(m_settings.ApplyTo(std::move(options))),
       m_profiler(Environment().FrameLog),
       m_watchdog([this] { return m_clock.Milliseconds(); }),
-      m_window(WindowSettings(m_options, m_settings)),
+      m_window(m_settings.WindowFor(m_options)),
       m_shell(m_clock, m_fixedStep, m_toasts, m_window, m_input, m_options),
       m_world(m_options, m_clock),
       m_worldConstruction(m_options, m_clock, m_state, &m_world),
@@ -281,33 +259,8 @@ GameApp::GameApp(ClientOptions options)
     m_boot.Quests().UseReleaseMouse([this] { m_input.Camera().CaptureMouse(false); });
     m_boot.Quests().UseSaveSelection(
         [this](const Scene::QuestActiveSelection& selection) { m_settings.SaveQuestSelection(selection); });
-    m_boot.Quests().UseClick([this] {
-        if (Audio::AudioEngine* engine = m_audio.Engine())
-            engine->PlayOneShot("ui.click", glm::vec3(0.0f), glm::vec3(0.0f), 0);
-    });
-    m_input.UsePanel(InputWiring::Panel{
-        .KeyDown =
-            [this](std::int32_t key) {
-                return m_pregen.OnKeyDown(key) || BootSplashHidingMenu() || m_joinFlight.OnKeyDown(key) ||
-                       m_menuInput.HandleMenuKey(key) || m_probes.OnKeyDown(key);
-            },
-        .MouseDown =
-            [this](std::int32_t button) {
-                const auto [x, y] = m_window.CursorPosition();
-                return BootSplashHidingMenu() ||
-                       m_menuInput.MenuMouseDown(static_cast<float>(x), static_cast<float>(y), button);
-            },
-        .LateMouseDown = [this](std::int32_t button) { return m_probes.OnMouseDown(button); },
-        .GamepadButton =
-            [this](std::int32_t button) { return BootSplashHidingMenu() || m_menuInput.MenuGamepadButton(button); },
-        // The menu takes every character while it shows, unless the probe's note is being typed.
-        .Character =
-            [this](char32_t character) {
-                return (!m_probes.Stop().FeedbackOpen() && m_menuInput.MenuTypeChar(character)) ||
-                       m_probes.OnCharacter(static_cast<std::uint32_t>(character));
-            },
-        .Covering = [this] { return m_menu.MenuOverlayVisible(); },
-    });
+    m_boot.Quests().UseClick([this] { m_audio.PlayClick(); });
+    m_input.UsePanel(m_precedence.Panel());
     m_input.ChatQuest().Use(ChatQuestInput::Services{
         .SendChat = [this](std::string_view text) { m_boot.SendChat(text); },
         .AcceptOffer = [this] { m_boot.Quests().AcceptOffer(); },
@@ -337,7 +290,7 @@ void GameApp::OnLoad()
     m_probes.OnLoad();
     // The retention budgets; the video memory is asked of the new context, before any world.
     ResolveRetentionBudgets();
-    LogHeapMemory("start");
+    ClosingLines::LogHeapMemory("start");
     // A first start pregenerates the city around the spawn station before the world boots.
     if (m_pregen.TryBeginPregen()) {
         Core::LogLine("pregen", "boot deferred until pregeneration finishes (ESC skips)");
@@ -413,7 +366,7 @@ void GameApp::OnClosing()
     ClosingLines::BeforeProbeResults(Environment().ClockLog, m_state.TransitClock, m_worldConstruction);
     m_probes.OnClosing(m_captures);
     m_watchdog.Stop();
-    LogHeapMemory("exit", ClosingLines::CachedChunksSuffix(m_worldConstruction.Current().get()));
+    ClosingLines::LogHeapMemory("exit", ClosingLines::CachedChunksSuffix(m_worldConstruction.Current().get()));
     // The touch connection, then the maps' tile builders and textures while the context is current.
     m_input.DisposeTouch();
     m_map.Dispose();

@@ -24,6 +24,7 @@
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/FrontEndProbeShell.hpp"
 #include "client/app/GameWindow.hpp"
+#include "client/app/InputPrecedence.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/app/JoinFlightDriver.hpp"
 #include "client/app/JoinedServers.hpp"
@@ -53,27 +54,17 @@ namespace Kestrelmoor::Client {
 // The client's application object: one per process, created and disposed by the main routine.
 //
 // GameApp is the composition root, and only that:
-// - It owns every long-lived object of the client as a member, declared in construction order;
-//   members are destroyed in reverse, so a part never outlives what it was given. Objects that
-//   live from the window's load to its closing (renderers, GL state) are created in OnLoad and
-//   released in OnClosing, in the orders written there.
-// - The behaviour of each shell concern lives in its own class, which receives what it needs
-//   (references to other members, the options, the clock) in its constructor or as arguments:
-//   FixedStep (the update callback), FrameComposer (the render callback), WorldBoot (the world
-//   boot and the server connection), WorldConstruction (BuildWorld), InputWiring (WireInput and
-//   the input handlers), WorldView (the chunk renderer
-//   of the built world), SmokeRun, FrameCaptures, AppRenderers, MainThreadWatchdog, FrameProfiler.
-//   State that several parts share lives in AppState, a member they all get by reference. Nothing
-//   below client/app knows GameApp.
-// - Its own members only subscribe the window callbacks and call into the parts in order; they
-//   hold no branch on an option (that belongs in the part the option steers) and make no GL call
-//   (GL lives in client/rendering and in the frame composition). Profiler sections are scopes
-//   (FrameProfiler::Section).
-// - "GameApp.X" members named by the shell's design stay reachable: the callbacks (OnLoad,
-//   OnUpdate, OnRender, OnClosing), Dispose, StartWatchdog and the small queries are members
-//   here; FixedUpdate is FixedStep::FixedUpdate, Heartbeat is MainThreadWatchdog::Heartbeat, the
-//   frame counter is FrameComposer's. A new concern gets its own class, a member here in its place
-//   in the order, and a forwarding member only where the design names one.
+// - It owns every long-lived object of the client as a member, declared in construction order and
+//   destroyed in reverse, so a part never outlives what it was given. What lives from the window's
+//   load to its closing (renderers, GL state) is made in OnLoad and released in OnClosing.
+// - Each shell concern is a class of its own that receives what it uses in its constructor: the
+//   parts it calls by reference, and the application's three narrow seams, each implemented once
+//   here: ShellServices (AppShell: clocks, toasts, window, mouse, options), ServerLink (WorldBoot:
+//   the connection) and WorldAccess (CurrentWorld: the current world and its parts). State that
+//   several parts share lives in AppState. Nothing below client/app knows GameApp.
+// - Its own members subscribe the window callbacks and call into the parts in order; they branch
+//   on no option (the part an option steers does) and make no GL call. The "GameApp.X" members the
+//   shell's design names stay reachable here as forwarding members.
 // Everything runs on the main thread, in the window's callbacks, except the watchdog's checks.
 class GameApp {
 public:
@@ -83,7 +74,6 @@ public:
     GameApp& operator=(const GameApp&) = delete;
 
     const ClientOptions& Options() const { return m_options; }
-    // The current settings (settings.json).
     const ClientSettings& Settings() const { return m_settings.Current(); }
     // The connect host and port, lower-cased: the key of this server in servers.json.
     std::string ServerKey() const
@@ -122,27 +112,20 @@ public:
 
     // The process exit code: 0 unless a probe or the closing callback set another.
     int ExitCode() const { return m_exitCode; }
-
     // The application clock: seconds since construction.
     double ClockSeconds() const { return m_clock.Seconds(); }
-
     // A smoke run that has been going for more than 20 seconds of the application clock.
     bool SmokeDeadlineExceeded() const { return m_smokeRun.DeadlineExceeded(m_clock.Seconds()); }
 
-    // The shared application state and the parts that build the world (for the frame and tests).
+    // The shared state and the parts that build the world, take input and draw (for tests).
     const AppState& State() const { return m_state; }
     WorldBoot& Boot() { return m_boot; }
-    // First-start pregeneration (its runner while one runs).
     const FirstStartPregen& Pregen() const { return m_pregen; }
     WorldConstruction& Construction() { return m_worldConstruction; }
-    // The input layer (keyboard, mouse, gamepad, touch) and the toasts it shows.
     InputWiring& Input() { return m_input; }
     const ToastQueue& Toasts() const { return m_toasts; }
-    // The in-game HUD (its action prompts of the last frame).
     const HudComposer& Hud() const { return m_hud; }
-    // The full-screen map of the built world.
     const MapShell& Map() const { return m_map; }
-    // The minimap of the built world.
     const MinimapShell& Minimap() const { return m_minimap; }
     // The probe runs: the status panel, its stop flow and the members probes drive the player by.
     ProbeShell& Probes() { return m_probes; }
@@ -279,6 +262,8 @@ private:
     // The menu's input and the connect flow; the input handlers and the fixed step call them.
     MenuInput m_menuInput;
     ConnectFlow m_connect;
+    // Which front-end part takes an input before the game.
+    InputPrecedence m_precedence{m_pregen, m_reveal, m_joinFlight, m_menuInput, m_probes, m_menu, m_shell};
     // The menu shot, menu-flow and about probes, ticked after each rendered frame.
     FrontEndProbeShell m_frontEndProbes;
 

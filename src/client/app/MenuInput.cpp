@@ -253,8 +253,7 @@ bool MenuInput::MenuGamepadButton(std::int32_t button)
 
 void MenuInput::PlayClick()
 {
-    if (Audio::AudioEngine* engine = m_audio.Engine())
-        engine->PlayOneShot("ui.click", glm::vec3(0.0f), glm::vec3(0.0f), 0);
+    m_audio.PlayClick();
 }
 
 void MenuInput::LeaveForGame()
