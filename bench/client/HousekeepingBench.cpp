@@ -14,7 +14,7 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/app/MemoryHousekeeping.hpp"
 #include "client/app/TravelPrefetch.hpp"
 #include "client/app/WorldConstruction.hpp"

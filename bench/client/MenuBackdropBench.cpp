@@ -10,11 +10,11 @@
 
 #include "client/app/AppAudio.hpp"
 #include "client/app/AppClock.hpp"
-#include "client/app/AppEnvironment.hpp"
+#include "client/config/AppEnvironment.hpp"
 #include "client/app/AppMenu.hpp"
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/app/ConnectFlow.hpp"
 #include "client/app/JoinFlightDriver.hpp"
 #include "client/app/MenuInput.hpp"

@@ -11,10 +11,10 @@
 #include "BenchGlContext.hpp"
 #include "client/app/AppRenderers.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/ScenePasses.hpp"
 #include "client/app/VehicleInterplay.hpp"
 #include "client/app/VehiclePoses.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/rendering/SceneLighting.hpp"
 #include "fixtures/ScriptedShell.hpp"
 

@@ -3,8 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "worldgen/tiers/ContinentTier.hpp"
-#include "worldgen/tiers/TerrainTier.hpp"
+#include "worldgen/outdoor/ContinentTier.hpp"
+#include "worldgen/outdoor/TerrainTier.hpp"
 
 using namespace Kestrelmoor::WorldGen::Outdoor;
 

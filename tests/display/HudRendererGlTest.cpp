@@ -10,7 +10,7 @@
 
 #include "client/input/GamepadPrompt.hpp"
 #include "client/scene/QuestClientState.hpp"
-#include "client/ui/BitmapFont5x7.hpp"
+#include "client/text/BitmapFont5x7.hpp"
 #include "client/ui/CurrencyHudRenderer.hpp"
 #include "client/ui/HudGlyphs.hpp"
 #include "display/GlTestContext.hpp"

@@ -12,8 +12,8 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/WorldView.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/world/DevPatternWorld.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "display/ChunkSettling.hpp"

@@ -25,7 +25,8 @@
 #include <glm/geometric.hpp>
 #include <stb_image.h>
 
-#include "client/app/AppEnvironment.hpp"
+#include "client/config/AppEnvironment.hpp"
+#include "client/config/WireUnits.hpp"
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
 #include "client/physics/PlayerController.hpp"
@@ -587,7 +588,7 @@ RailService ServeStationRoutes(const WorldGen::Generation::StandardWorld::Parts&
     constexpr std::int64_t Minute = 60 * 240;
     RailService service;
     service.Schedule.Reset = true;
-    const WorldGen::Transit::RailRouteList routes = parts.RailNetwork->RoutesFrom(station.Id);
+    const WorldGen::Seams::RailRouteList routes = parts.RailNetwork->RoutesFrom(station.Id);
     std::int64_t next = 0x100;
     for (const Simulation::RailRoute& route : *routes) {
         if (!route.Waypoints || route.Waypoints->size() < 2)
@@ -726,9 +727,18 @@ void ExpectBoardingServicePasses(BoardingRun run)
     });
     served.Start();
     TestFixtures::TempDirectory dir;
-    const std::vector<std::string> args = {"--connect",     served.Address(), "--auto-board",    run.Mode,
-                                           "--view-distance", "6",            "--window-size",   "320,180",
-                                           "--fx",          "off",            "--no-hud",        "--screenshot",
+    const std::vector<std::string> args = {"--connect",
+                                           served.Address(),
+                                           "--auto-board",
+                                           run.Mode,
+                                           "--view-distance",
+                                           "6",
+                                           "--window-size",
+                                           "320,180",
+                                           "--fx",
+                                           "off",
+                                           "--no-hud",
+                                           "--screenshot",
                                            (dir.Path() / "r.bmp").string()};
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
@@ -830,9 +840,18 @@ TEST(ProbeEndToEndTest, TheBoardProbeRefusesAnArrivalBeyondTheRemainingBudget)
     TestFixtures::ServedTestServer served(config, std::chrono::milliseconds(300));
     served.Start();
     TestFixtures::TempDirectory dir;
-    const std::vector<std::string> args = {"--connect",     served.Address(), "--auto-board",    "bus",
-                                           "--view-distance", "6",            "--window-size",   "320,180",
-                                           "--fx",          "off",            "--no-hud",        "--screenshot",
+    const std::vector<std::string> args = {"--connect",
+                                           served.Address(),
+                                           "--auto-board",
+                                           "bus",
+                                           "--view-distance",
+                                           "6",
+                                           "--window-size",
+                                           "320,180",
+                                           "--fx",
+                                           "off",
+                                           "--no-hud",
+                                           "--screenshot",
                                            (dir.Path() / "r.bmp").string()};
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
@@ -1215,8 +1234,8 @@ TEST(ProbeEndToEndTest, TheLiftProbeRidesTheTallestLiftToTheTopAndWalksOut)
                 std::abs(feet.y - static_cast<float>(lift->BaseY)) < 2.0f) {
                 LiftRideMsg ride;
                 ride.LiftId = static_cast<std::int64_t>(lift->LiftId);
-                ride.X = FixedStep::ToWireUnits(feet.x - static_cast<float>(lift->MinX));
-                ride.Z = FixedStep::ToWireUnits(feet.z - static_cast<float>(lift->MinZ));
+                ride.X = ToWireUnits(feet.x - static_cast<float>(lift->MinX));
+                ride.Z = ToWireUnits(feet.z - static_cast<float>(lift->MinZ));
                 server.Broadcast(ride);
                 entered = true;
             }
@@ -1226,9 +1245,9 @@ TEST(ProbeEndToEndTest, TheLiftProbeRidesTheTallestLiftToTheTopAndWalksOut)
                 lift->DoorAlongX && (lift->OutZ < 0 ? state.LiftOffset[2] < outside : state.LiftOffset[2] > outside);
             if (entered && !released && state.RiddenLiftId != 0 && stepped) {
                 LiftRideMsg leave;
-                leave.X = FixedStep::ToWireUnits(feet.x);
-                leave.Y = FixedStep::ToWireUnits(static_cast<double>(lift->CarFloorTopY(lift->Floors - 1) - 1));
-                leave.Z = FixedStep::ToWireUnits(feet.z);
+                leave.X = ToWireUnits(feet.x);
+                leave.Y = ToWireUnits(static_cast<double>(lift->CarFloorTopY(lift->Floors - 1) - 1));
+                leave.Z = ToWireUnits(feet.z);
                 server.Broadcast(leave);
                 released = true;
             }

@@ -14,7 +14,7 @@
 
 #include "ScriptFile.hpp"
 #include "TestServer.hpp"
-#include "client/app/AppEnvironment.hpp"
+#include "client/config/AppEnvironment.hpp"
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
 #include "client/app/JoinedServers.hpp"

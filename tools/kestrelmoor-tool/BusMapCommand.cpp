@@ -20,8 +20,8 @@
 #include "ToolOptions.hpp"
 #include "core/LittleEndian.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
+#include "worldgen/seams/BusLoops.hpp"
 #include "worldgen/tiers/CityNameGenerator.hpp"
-#include "worldgen/transit/BusLoops.hpp"
 
 namespace Kestrelmoor::Tool {
 
@@ -152,7 +152,7 @@ int RunBusMap(std::span<const std::string> args)
 
     // Every ring the city may lay, one cell beyond, and whatever a spur adds.
     const std::int64_t cx = city.CenterX >> 8, cz = city.CenterZ >> 8;
-    const std::int64_t reach = 2 * WorldGen::Transit::BusLoops::LoopCount(city.Seed) + 1;
+    const std::int64_t reach = 2 * WorldGen::Seams::BusLoops::LoopCount(city.Seed) + 1;
     std::int64_t minX = (cx - reach) * BusMapCellSize, maxX = (cx + reach + 1) * BusMapCellSize - 1;
     std::int64_t minZ = (cz - reach) * BusMapCellSize, maxZ = (cz + reach + 1) * BusMapCellSize - 1;
     const auto cover = [&](const Core::Worlds::VoxelCoord& p) {
@@ -196,7 +196,7 @@ int RunBusMap(std::span<const std::string> args)
     for (const auto& line : *lines) {
         const auto& waypoints = *line->Waypoints;
         const auto& stops = *line->Stops;
-        const std::int32_t loop = WorldGen::Transit::BusLoops::DecodeLineId(line->Id).Loop;
+        const std::int32_t loop = WorldGen::Seams::BusLoops::DecodeLineId(line->Id).Loop;
         const Rgb colour = LoopColours[static_cast<std::size_t>(loop) % LoopColours.size()];
         for (std::size_t k = 0; k < waypoints.size(); ++k) {
             const auto& a = waypoints[k];

@@ -20,8 +20,8 @@
 #include "ToolOptions.hpp"
 #include "core/LittleEndian.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/seams/WorldScale.hpp"
 #include "worldgen/tiers/CityNameGenerator.hpp"
-#include "worldgen/tiers/WorldScale.hpp"
 
 namespace Kestrelmoor::Tool {
 

@@ -29,7 +29,7 @@
 #include "core/IntMath.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
-#include "worldgen/transit/BusLoops.hpp"
+#include "worldgen/seams/BusLoops.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
 #include "worldgen/transit/SubwayNetworkGen.hpp"
 
@@ -348,8 +348,8 @@ int RunRailMap(std::span<const std::string> args)
         text += RouteLines(r);
     auto loops = metro.GeomsIntersecting(o.X, o.Z, o.X + side - 1, o.Z + side - 1);
     std::sort(loops.begin(), loops.end(), [](const SubwayGeomPtr& a, const SubwayGeomPtr& b) {
-        return WorldGen::Transit::BusLoops::EncodeLineId(a->BlockX, a->BlockZ, 0) <
-               WorldGen::Transit::BusLoops::EncodeLineId(b->BlockX, b->BlockZ, 0);
+        return WorldGen::Seams::BusLoops::EncodeLineId(a->BlockX, a->BlockZ, 0) <
+               WorldGen::Seams::BusLoops::EncodeLineId(b->BlockX, b->BlockZ, 0);
     });
     for (const SubwayGeomPtr& g : loops)
         text += MetroLine(*g);

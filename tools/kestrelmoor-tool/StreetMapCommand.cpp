@@ -46,7 +46,7 @@ constexpr Rgb LotColour{255, 120, 0};
 
 Rgb ColourOf(std::uint8_t code)
 {
-    if ((code & WorldGen::Streets::OrganicOverlay::OrganicBit) == 0)
+    if ((code & WorldGen::Seams::OrganicOverlay::OrganicBit) == 0)
         return SquareGrid;
     if ((code & 16) != 0)
         return SignalColour;
@@ -112,7 +112,7 @@ int RunStreetMap(std::span<const std::string> args)
     const std::size_t side = cells * StreetMapCellSize;
 
     std::vector<std::uint8_t> codes(side * side, 0);
-    std::vector<WorldGen::Streets::IStreetPlanProvider::LotList> lots(cells * cells);
+    std::vector<WorldGen::Seams::IStreetPlanProvider::LotList> lots(cells * cells);
     SampleCells(cells * cells, threads, *seed ^ 0x737472656574ull, [&](std::size_t k) {
         const std::int64_t zx = minX + static_cast<std::int64_t>(k % cells);
         const std::int64_t zz = minZ + static_cast<std::int64_t>(k / cells);

@@ -11,8 +11,8 @@
 #include "GridImage.hpp"
 #include "ToolCommand.hpp"
 #include "ToolOptions.hpp"
-#include "worldgen/tiers/ContinentTier.hpp"
-#include "worldgen/tiers/TerrainTier.hpp"
+#include "worldgen/outdoor/ContinentTier.hpp"
+#include "worldgen/outdoor/TerrainTier.hpp"
 
 namespace Kestrelmoor::Tool {
 

@@ -1,10 +1,10 @@
 #include "client/app/AppMenu.hpp"
 
 #include "client/app/AppAudio.hpp"
-#include "client/app/AppEnvironment.hpp"
 #include "client/app/AppSettings.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/audio/NullAudioBackend.hpp"
+#include "client/config/AppEnvironment.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/menu/MenuRows.hpp"
 #include "client/ui/HudRenderer.hpp"
 #include "net/GameClient.hpp"

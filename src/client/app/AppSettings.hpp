@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/app/GameWindow.hpp"
 #include "client/scene/QuestActiveSelection.hpp"
 #include "client/state/ClientSettings.hpp"

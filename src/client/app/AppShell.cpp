@@ -1,7 +1,7 @@
 #include "client/app/AppShell.hpp"
 
 #include "client/app/AppClock.hpp"
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/app/FixedStep.hpp"
 #include "client/app/GameWindow.hpp"
 #include "client/app/InputWiring.hpp"

@@ -10,11 +10,11 @@
 
 #include "client/app/FastTravelState.hpp"
 #include "client/app/HudToggleMessage.hpp"
-#include "client/map/MapBorder.hpp"
+#include "client/world/MapBorder.hpp"
 #include "client/map/WaypointState.hpp"
 #include "client/physics/PlayerController.hpp"
 #include "client/physics/TeleportMonitor.hpp"
-#include "client/rendering/FxMode.hpp"
+#include "client/config/FxMode.hpp"
 #include "client/rendering/OrbitCamera.hpp"
 #include "client/scene/QuestActiveSelection.hpp"
 #include "client/scene/QuestClientState.hpp"

@@ -8,8 +8,8 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
-#include "client/ui/HudText.hpp"
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
+#include "client/text/HudText.hpp"
 #include "net/GameClient.hpp"
 #include "protocol/Messages/NpcDetailsRequestMsg.hpp"
 

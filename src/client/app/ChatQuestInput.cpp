@@ -1,7 +1,7 @@
 #include "client/app/ChatQuestInput.hpp"
 
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/input/GamepadState.hpp"
 #include "client/input/KeyBindings.hpp"
 #include "client/scene/QuestOfferDialog.hpp"
@@ -48,10 +48,7 @@ void AnswerClick(std::int32_t button, float x, float y, int width, int height, c
 
 } // namespace
 
-ChatQuestInput::ChatQuestInput(const ClientOptions& options, AppState& state)
-    : m_options(options),
-      m_state(state)
-{}
+ChatQuestInput::ChatQuestInput(const ClientOptions& options, AppState& state) : m_options(options), m_state(state) {}
 
 void ChatQuestInput::Call(const std::function<void()>& action) const
 {

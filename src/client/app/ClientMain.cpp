@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 #include <typeinfo>
 
-#include "client/app/ClientOptions.hpp"
 #include "client/app/GameApp.hpp"
 #include "client/app/NativeAssets.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/state/ClientStateDir.hpp"
 #include "platform/Demangle.hpp"
 #include "platform/StackTrace.hpp"

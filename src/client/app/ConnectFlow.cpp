@@ -7,10 +7,10 @@
 
 #include "client/app/AppMenu.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/JoinFlightDriver.hpp"
 #include "client/app/ServerLink.hpp"
 #include "client/app/ShellServices.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "core/Log.hpp"
 #include "net/GameClient.hpp"
 

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 #include <glm/vec4.hpp>
 
+#include "client/text/HudText.hpp"
 #include "client/ui/HudBatch.hpp"
-#include "client/ui/HudText.hpp"
 #include "client/ui/LoadingThrobber.hpp"
 #include "net/GameClient.hpp"
 

@@ -38,19 +38,19 @@ std::shared_ptr<const WorldGen::Structures::StructurePopulator> CurrentWorld::St
     return generated != nullptr ? generated->Parts().Structures : nullptr;
 }
 
-std::shared_ptr<const WorldGen::Transit::IRailNetwork> CurrentWorld::RailNetwork() const
+std::shared_ptr<const WorldGen::Seams::IRailNetwork> CurrentWorld::RailNetwork() const
 {
     const World::GeneratedChunkSource* generated = GeneratedOf(Built());
     return generated != nullptr ? generated->Parts().RailNetwork : nullptr;
 }
 
-std::shared_ptr<const WorldGen::Transit::ITransitNetwork> CurrentWorld::BusNetwork() const
+std::shared_ptr<const WorldGen::Seams::ITransitNetwork> CurrentWorld::BusNetwork() const
 {
     const World::GeneratedChunkSource* generated = GeneratedOf(Built());
     return generated != nullptr ? generated->Parts().BusNetwork : nullptr;
 }
 
-std::shared_ptr<const WorldGen::Transit::ITransitNetwork> CurrentWorld::MetroNetwork() const
+std::shared_ptr<const WorldGen::Seams::ITransitNetwork> CurrentWorld::MetroNetwork() const
 {
     const World::GeneratedChunkSource* generated = GeneratedOf(Built());
     return generated != nullptr ? generated->Parts().MetroNetwork : nullptr;

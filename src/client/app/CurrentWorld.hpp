@@ -27,9 +27,9 @@ public:
     const BuiltWorld* Built() const override;
     std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld> Outdoor() const override;
     std::shared_ptr<const WorldGen::Structures::StructurePopulator> Structures() const override;
-    std::shared_ptr<const WorldGen::Transit::IRailNetwork> RailNetwork() const override;
-    std::shared_ptr<const WorldGen::Transit::ITransitNetwork> BusNetwork() const override;
-    std::shared_ptr<const WorldGen::Transit::ITransitNetwork> MetroNetwork() const override;
+    std::shared_ptr<const WorldGen::Seams::IRailNetwork> RailNetwork() const override;
+    std::shared_ptr<const WorldGen::Seams::ITransitNetwork> BusNetwork() const override;
+    std::shared_ptr<const WorldGen::Seams::ITransitNetwork> MetroNetwork() const override;
     std::shared_ptr<World::IChunkSource> SolidWorld() const override;
     Scene::LiftWorld* Lifts() const override;
     World::WalkGraphOverlay* WalkGraph() const override;

@@ -1,6 +1,6 @@
 #include "client/app/FastTravel.hpp"
 
-#include "client/app/AppEnvironment.hpp"
+#include "client/config/AppEnvironment.hpp"
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/FastTravelPurge.hpp"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "client/app/AppEnvironment.hpp"
+#include "client/config/AppEnvironment.hpp"
 #include "client/state/ClientSettings.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "client/world/TruncateToInt64.hpp"

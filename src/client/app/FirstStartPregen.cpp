@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "client/app/AppEnvironment.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/JoinedServers.hpp"
+#include "client/config/AppEnvironment.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/input/KeyBindings.hpp"
 #include "client/state/ClientStateDir.hpp"
 #include "client/state/PregenMarker.hpp"

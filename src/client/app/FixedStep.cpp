@@ -8,7 +8,6 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/DevFeeds.hpp"
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/LiftsAndDoors.hpp"
@@ -16,6 +15,8 @@
 #include "client/app/VehicleInterplay.hpp"
 #include "client/app/WorldBoot.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/config/ClientOptions.hpp"
+#include "client/config/WireUnits.hpp"
 #include "client/physics/BarrierWorld.hpp"
 #include "client/physics/LoadingGate.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
@@ -270,12 +271,6 @@ void FixedStep::MovePlayer(const MoveInput& input, float dt)
         player.Feet.x = x;
         player.Feet.z = z;
     }
-}
-
-std::int64_t FixedStep::ToWireUnits(double voxels)
-{
-    const double units = voxels * 256.0;
-    return units < 0 ? -Core::SaturatingFloor<std::int64_t>(-units) : Core::SaturatingFloor<std::int64_t>(units);
 }
 
 void FixedStep::SendMoveIntent(bool moving, bool sprint)

@@ -114,9 +114,6 @@ public:
     void AdvanceSceneClock();
     static constexpr std::int64_t SceneTicksPerStep = 4;
 
-    // Voxels as 1/256 voxel for the wire: truncated toward zero, saturating, NaN as 0.
-    static std::int64_t ToWireUnits(double voxels);
-
     // `GameApp.SendMoveIntent`: one movement message from the player's state.
     void SendMoveIntent(bool moving, bool sprint);
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/rendering/Screenshot.hpp"
 #include "core/Log.hpp"
 

@@ -31,7 +31,7 @@
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/BootReveal.hpp"
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/app/ConnectingScreen.hpp"
 #include "client/app/FrameCaptures.hpp"
 #include "client/app/FramePostFx.hpp"

@@ -6,10 +6,10 @@
 #include <glm/matrix.hpp>
 
 #include "client/app/AppSettings.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/FrameCamera.hpp"
 #include "client/app/FrameComposer.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/rendering/ColorGrade.hpp"
 #include "client/rendering/SkyMath.hpp"
 #include "client/rendering/WaterMath.hpp"

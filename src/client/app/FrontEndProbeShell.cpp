@@ -4,7 +4,6 @@
 
 #include "client/app/AppAudio.hpp"
 #include "client/app/AppClock.hpp"
-#include "client/app/AppEnvironment.hpp"
 #include "client/app/AppMenu.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ConnectFlow.hpp"
@@ -14,6 +13,7 @@
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
 #include "client/audio/OpenAlBackend.hpp"
+#include "client/config/AppEnvironment.hpp"
 #include "client/menu/MenuDrawing.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"
 #include "client/rendering/Screenshot.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "client/app/AppState.hpp"
-#include "client/app/FixedStep.hpp"
+#include "client/config/WireUnits.hpp"
 #include "client/map/WaypointState.hpp"
 #include "client/physics/PlayerController.hpp"
 #include "protocol/Messages/TeleportRequestMsg.hpp"
@@ -100,9 +100,9 @@ bool GodMode::TeleportTo(Physics::PlayerController& player, double x, double z, 
         return true;
     }
     Protocol::Messages::TeleportRequestMsg request;
-    request.X = FixedStep::ToWireUnits(target.x);
-    request.Y = FixedStep::ToWireUnits(target.y);
-    request.Z = FixedStep::ToWireUnits(target.z);
+    request.X = ToWireUnits(target.x);
+    request.Y = ToWireUnits(target.y);
+    request.Z = ToWireUnits(target.z);
     request.Code = TeleportRequestMode;
     if (m_send)
         m_send(request);

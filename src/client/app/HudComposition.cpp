@@ -12,9 +12,9 @@
 #include "client/map/WaypointState.hpp"
 #include "client/map/WorldClockMath.hpp"
 #include "client/scene/QuestClientState.hpp"
+#include "client/text/HudText.hpp"
 #include "client/ui/CompassMath.hpp"
 #include "client/ui/HudGlyphs.hpp"
-#include "client/ui/HudText.hpp"
 #include "core/IntMath.hpp"
 
 namespace Kestrelmoor::Client {

@@ -1,13 +1,13 @@
 #include "client/app/InputWiring.hpp"
 
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/GameWindow.hpp"
 #include "client/app/MapShell.hpp"
 #include "client/app/MinimapShell.hpp"
+#include "client/config/ClientOptions.hpp"
+#include "client/config/FxModes.hpp"
 #include "client/input/GamepadMapping.hpp"
 #include "client/physics/PlayerController.hpp"
-#include "client/rendering/FxModes.hpp"
 #include "client/rendering/OrbitCamera.hpp"
 #include "core/Log.hpp"
 

@@ -4,8 +4,8 @@
 
 #include <glm/geometric.hpp>
 
-#include "client/app/ClientOptions.hpp"
 #include "client/boot/SpawnPregen.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/state/PregenMarker.hpp"
 
 namespace Kestrelmoor::Client {

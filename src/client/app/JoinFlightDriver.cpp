@@ -8,9 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "client/app/AppClock.hpp"
-#include "client/app/AppEnvironment.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/FrameCamera.hpp"
 #include "client/app/GroundHeight.hpp"
 #include "client/app/JoinFlightLaunch.hpp"
@@ -18,6 +16,8 @@
 #include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldView.hpp"
 #include "client/boot/FlightCorridor.hpp"
+#include "client/config/AppEnvironment.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/input/KeyBindings.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"
 #include "client/rendering/FarVistaRenderer.hpp"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "core/Uuid.hpp"
 
 namespace Kestrelmoor::Client {

@@ -7,11 +7,12 @@
 #include <glm/geometric.hpp>
 
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/app/ServerLink.hpp"
 #include "client/app/ShellServices.hpp"
 #include "client/app/WorldAccess.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/physics/BarrierWorld.hpp"
 #include "client/scene/DoorAnimator.hpp"
 #include "client/scene/LiftWorld.hpp"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/GodMode.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/ui/HudRenderer.hpp"
 
 namespace Kestrelmoor::Client {

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "client/app/ViewScaling.hpp"
+#include "client/config/ViewScaling.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "client/world/TruncateToInt64.hpp"

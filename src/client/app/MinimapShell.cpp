@@ -1,7 +1,7 @@
 #include "client/app/MinimapShell.hpp"
 
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/map/WorldClockRenderer.hpp"
 #include "client/ui/HudRenderer.hpp"
 

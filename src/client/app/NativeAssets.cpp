@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "client/ProgramResources.hpp"
-#include "client/app/AppEnvironment.hpp"
+#include "client/config/AppEnvironment.hpp"
+#include "client/config/ProgramResources.hpp"
 #include "core/Log.hpp"
 #include "platform/File.hpp"
 #include "platform/FileSystem.hpp"

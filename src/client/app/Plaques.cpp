@@ -9,7 +9,7 @@
 #include "client/app/AppState.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/app/WorldConstruction.hpp"
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 #include "client/world/IChunkSource.hpp"
 #include "core/Determinism/DeterministicRng.hpp"
 #include "core/Determinism/SeedDerivation.hpp"

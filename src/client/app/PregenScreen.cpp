@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 #include <glm/vec4.hpp>
 
+#include "client/text/HudText.hpp"
 #include "client/ui/HudBatch.hpp"
-#include "client/ui/HudText.hpp"
 #include "client/ui/PregenSplash.hpp"
 
 namespace Kestrelmoor::Client {

@@ -6,9 +6,7 @@
 #include <fmt/format.h>
 
 #include "client/app/AppClock.hpp"
-#include "client/app/AppEnvironment.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/FrameCaptures.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/app/LiftsAndDoors.hpp"
@@ -17,13 +15,15 @@
 #include "client/app/VehicleInterplay.hpp"
 #include "client/app/VehiclePoses.hpp"
 #include "client/app/WorldAccess.hpp"
+#include "client/config/AppEnvironment.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/input/KeyBindings.hpp"
 #include "client/probes/ProbeSteering.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"
 #include "client/scene/ActorVisual.hpp"
 #include "client/scene/LiftWorld.hpp"
+#include "client/text/HudText.hpp"
 #include "client/ui/HudBatch.hpp"
-#include "client/ui/HudText.hpp"
 #include "client/world/IChunkSource.hpp"
 #include "core/Log.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
@@ -186,19 +186,19 @@ void ProbeShell::AutoBoardTick()
         m_state.ApproachCaptureRequested = true;
 }
 
-const WorldGen::Transit::IRailNetwork* ProbeShell::BoardBody::Rail() const
+const WorldGen::Seams::IRailNetwork* ProbeShell::BoardBody::Rail() const
 {
     m_rail = m_shell.m_world.RailNetwork();
     return m_rail.get();
 }
 
-const WorldGen::Transit::ITransitNetwork* ProbeShell::BoardBody::Bus() const
+const WorldGen::Seams::ITransitNetwork* ProbeShell::BoardBody::Bus() const
 {
     m_bus = m_shell.m_world.BusNetwork();
     return m_bus.get();
 }
 
-const WorldGen::Transit::ITransitNetwork* ProbeShell::BoardBody::Metro() const
+const WorldGen::Seams::ITransitNetwork* ProbeShell::BoardBody::Metro() const
 {
     m_metro = m_shell.m_world.MetroNetwork();
     return m_metro.get();

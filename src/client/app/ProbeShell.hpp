@@ -238,9 +238,9 @@ private:
     class BoardBody final : public Probes::BoardProbe::Body {
     public:
         explicit BoardBody(ProbeShell& shell) : m_shell(shell) {}
-        const WorldGen::Transit::IRailNetwork* Rail() const override;
-        const WorldGen::Transit::ITransitNetwork* Bus() const override;
-        const WorldGen::Transit::ITransitNetwork* Metro() const override;
+        const WorldGen::Seams::IRailNetwork* Rail() const override;
+        const WorldGen::Seams::ITransitNetwork* Bus() const override;
+        const WorldGen::Seams::ITransitNetwork* Metro() const override;
         bool WorldReady() const override;
         bool ClockSynced() const override;
         double TicksAt(double now) const override;
@@ -271,9 +271,9 @@ private:
     private:
         ProbeShell& m_shell;
         // Held while the probe searches, so the networks outlive the search.
-        mutable std::shared_ptr<const WorldGen::Transit::IRailNetwork> m_rail;
-        mutable std::shared_ptr<const WorldGen::Transit::ITransitNetwork> m_bus;
-        mutable std::shared_ptr<const WorldGen::Transit::ITransitNetwork> m_metro;
+        mutable std::shared_ptr<const WorldGen::Seams::IRailNetwork> m_rail;
+        mutable std::shared_ptr<const WorldGen::Seams::ITransitNetwork> m_bus;
+        mutable std::shared_ptr<const WorldGen::Seams::ITransitNetwork> m_metro;
     };
 
     // The chunk renderer's counters and table as the streaming probes read them.

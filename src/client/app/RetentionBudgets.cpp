@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
-#include "client/app/ViewScaling.hpp"
+#include "client/config/ClientOptions.hpp"
+#include "client/config/ViewScaling.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "core/Log.hpp"

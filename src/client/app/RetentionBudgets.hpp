@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "client/app/ClientMemoryBudget.hpp"
 #include "client/app/VramBudget.hpp"
+#include "client/config/ClientMemoryBudget.hpp"
 
 namespace Kestrelmoor::Client {
 

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "client/app/ClientOptions.hpp"
 #include "client/app/FrameTimeStats.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "core/Log.hpp"
 #include "net/GameClient.hpp"
 

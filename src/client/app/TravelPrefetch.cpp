@@ -10,8 +10,8 @@
 #include <glm/geometric.hpp>
 
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/CorridorPrefetch.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
@@ -19,8 +19,8 @@
 #include "client/world/TransitPredictor.hpp"
 #include "core/IntMath.hpp"
 #include "core/Log.hpp"
-#include "worldgen/transit/IRailNetwork.hpp"
-#include "worldgen/transit/ITransitNetwork.hpp"
+#include "worldgen/seams/IRailNetwork.hpp"
+#include "worldgen/seams/ITransitNetwork.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -48,22 +48,21 @@ std::vector<World::RoutePolyline> PolylinesOf(const std::vector<TravelPrefetch::
 
 } // namespace
 
-TravelPrefetch::RouteQuery
-TravelPrefetch::NetworkRoutes(std::shared_ptr<const WorldGen::Transit::IRailNetwork> rail,
-                              std::shared_ptr<const WorldGen::Transit::ITransitNetwork> bus,
-                              std::shared_ptr<const WorldGen::Transit::ITransitNetwork> metro)
+TravelPrefetch::RouteQuery TravelPrefetch::NetworkRoutes(std::shared_ptr<const WorldGen::Seams::IRailNetwork> rail,
+                                                         std::shared_ptr<const WorldGen::Seams::ITransitNetwork> bus,
+                                                         std::shared_ptr<const WorldGen::Seams::ITransitNetwork> metro)
 {
     return [rail = std::move(rail), bus = std::move(bus), metro = std::move(metro)](std::int64_t x, std::int64_t z,
                                                                                     std::int64_t radius) {
         std::vector<Route> routes;
         if (rail)
             for (const Simulation::RailStation& station : rail->StationsNear(x, z, radius))
-                if (const WorldGen::Transit::RailRouteList list = rail->RoutesFrom(station.Id))
+                if (const WorldGen::Seams::RailRouteList list = rail->RoutesFrom(station.Id))
                     for (const Simulation::RailRoute& route : *list)
                         routes.push_back({route.Waypoints, false});
         for (const auto* loops : {bus.get(), metro.get()})
             if (loops)
-                for (const WorldGen::Transit::TransitLinePtr& line : loops->LinesNear(x, z, radius))
+                for (const WorldGen::Seams::TransitLinePtr& line : loops->LinesNear(x, z, radius))
                     if (line)
                         routes.push_back({line->Waypoints, true});
         return routes;

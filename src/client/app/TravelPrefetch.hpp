@@ -16,10 +16,10 @@
 #include "core/Worlds/ChunkCoord.hpp"
 #include "core/Worlds/VoxelCoord.hpp"
 
-namespace Kestrelmoor::WorldGen::Transit {
+namespace Kestrelmoor::WorldGen::Seams {
 class IRailNetwork;
 class ITransitNetwork;
-} // namespace Kestrelmoor::WorldGen::Transit
+} // namespace Kestrelmoor::WorldGen::Seams
 
 namespace Kestrelmoor::Client {
 
@@ -73,9 +73,9 @@ public:
 
     // For every rail station within the radius, every route from it (open); every bus and metro
     // line within the radius (closed). The query holds the networks; any may be absent.
-    static RouteQuery NetworkRoutes(std::shared_ptr<const WorldGen::Transit::IRailNetwork> rail,
-                                    std::shared_ptr<const WorldGen::Transit::ITransitNetwork> bus,
-                                    std::shared_ptr<const WorldGen::Transit::ITransitNetwork> metro);
+    static RouteQuery NetworkRoutes(std::shared_ptr<const WorldGen::Seams::IRailNetwork> rail,
+                                    std::shared_ptr<const WorldGen::Seams::ITransitNetwork> bus,
+                                    std::shared_ptr<const WorldGen::Seams::ITransitNetwork> metro);
 
     TravelPrefetch(const ClientOptions& options, AppState& state, WorldConstruction& construction);
     ~TravelPrefetch();

@@ -7,12 +7,12 @@
 #include <glm/geometric.hpp>
 
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
-#include "client/app/FixedStep.hpp"
 #include "client/app/LiftsAndDoors.hpp"
 #include "client/app/ServerLink.hpp"
 #include "client/app/ShellServices.hpp"
 #include "client/app/VehiclePoses.hpp"
+#include "client/config/ClientOptions.hpp"
+#include "client/config/WireUnits.hpp"
 #include "client/world/RiderMotion.hpp"
 #include "client/world/TransitPredictor.hpp"
 #include "core/IntMath.hpp"
@@ -298,12 +298,12 @@ void VehicleInterplay::SendContactClaim(std::int64_t vehicleId, const glm::vec3&
     m_nextClaimTime = stepTime + ClaimInterval;
     Protocol::Messages::ContactRideMsg message;
     message.VehicleId = vehicleId;
-    message.LocalX = FixedStep::ToWireUnits(local.x);
-    message.LocalY = FixedStep::ToWireUnits(local.y);
-    message.LocalZ = FixedStep::ToWireUnits(local.z);
-    message.WorldX = FixedStep::ToWireUnits(world.x);
-    message.WorldY = FixedStep::ToWireUnits(world.y);
-    message.WorldZ = FixedStep::ToWireUnits(world.z);
+    message.LocalX = ToWireUnits(local.x);
+    message.LocalY = ToWireUnits(local.y);
+    message.LocalZ = ToWireUnits(local.z);
+    message.WorldX = ToWireUnits(world.x);
+    message.WorldY = ToWireUnits(world.y);
+    message.WorldZ = ToWireUnits(world.z);
     message.Flag = onRoof;
     m_link.Send(message);
 }
@@ -317,9 +317,9 @@ void VehicleInterplay::SendContactRelease(const glm::vec3& world, std::int64_t v
         return;
     m_nextClaimTime = 0.0;
     Protocol::Messages::ContactRideMsg message;
-    message.WorldX = FixedStep::ToWireUnits(world.x);
-    message.WorldY = FixedStep::ToWireUnits(world.y);
-    message.WorldZ = FixedStep::ToWireUnits(world.z);
+    message.WorldX = ToWireUnits(world.x);
+    message.WorldY = ToWireUnits(world.y);
+    message.WorldZ = ToWireUnits(world.z);
     message.Flag = false;
     m_link.Send(message);
 }

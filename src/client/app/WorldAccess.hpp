@@ -8,10 +8,10 @@ class OutdoorWorld;
 namespace Kestrelmoor::WorldGen::Structures {
 class StructurePopulator;
 }
-namespace Kestrelmoor::WorldGen::Transit {
+namespace Kestrelmoor::WorldGen::Seams {
 class IRailNetwork;
 class ITransitNetwork;
-} // namespace Kestrelmoor::WorldGen::Transit
+} // namespace Kestrelmoor::WorldGen::Seams
 
 namespace Kestrelmoor::Client {
 
@@ -45,9 +45,9 @@ public:
     // The generation's parts of the built world.
     virtual std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld> Outdoor() const = 0;
     virtual std::shared_ptr<const WorldGen::Structures::StructurePopulator> Structures() const = 0;
-    virtual std::shared_ptr<const WorldGen::Transit::IRailNetwork> RailNetwork() const = 0;
-    virtual std::shared_ptr<const WorldGen::Transit::ITransitNetwork> BusNetwork() const = 0;
-    virtual std::shared_ptr<const WorldGen::Transit::ITransitNetwork> MetroNetwork() const = 0;
+    virtual std::shared_ptr<const WorldGen::Seams::IRailNetwork> RailNetwork() const = 0;
+    virtual std::shared_ptr<const WorldGen::Seams::ITransitNetwork> BusNetwork() const = 0;
+    virtual std::shared_ptr<const WorldGen::Seams::ITransitNetwork> MetroNetwork() const = 0;
     // What the player stands on: the verified world when there is one, else the chunk source.
     virtual std::shared_ptr<World::IChunkSource> SolidWorld() const = 0;
     virtual Scene::LiftWorld* Lifts() const = 0;

@@ -6,12 +6,12 @@
 #include <glm/geometric.hpp>
 
 #include "client/app/AppClock.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/JoinIdentity.hpp"
 #include "client/app/JoinedServers.hpp"
 #include "client/app/ToastQueue.hpp"
-#include "client/app/ViewScaling.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/config/ClientOptions.hpp"
+#include "client/config/ViewScaling.hpp"
 #include "client/scene/LiftWorld.hpp"
 #include "client/state/ClientStateDir.hpp"
 #include "client/state/UtcDateTime.hpp"

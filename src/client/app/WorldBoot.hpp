@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "client/app/AppEnvironment.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ChatAndTalk.hpp"
 #include "client/app/QuestFlow.hpp"
 #include "client/app/ServerLink.hpp"
 #include "client/app/WorldEvents.hpp"
+#include "client/config/AppEnvironment.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "net/GameClient.hpp"
 #include "protocol/Messages/WelcomeMsg.hpp"

@@ -6,10 +6,10 @@
 #include <fmt/format.h>
 
 #include "client/app/AppClock.hpp"
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/app/GroundHeight.hpp"
 #include "client/app/RideLog.hpp"
-#include "client/app/ViewScaling.hpp"
+#include "client/config/ViewScaling.hpp"
 #include "client/app/WorldView.hpp"
 #include "client/app/DoorReport.hpp"
 #include "client/physics/BarrierWorld.hpp"

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "client/ProgramResources.hpp"
+#include "client/config/ProgramResources.hpp"
 #include "client/state/ClientJsonContext.hpp"
 #include "core/Log.hpp"
 #include "core/RecordText.hpp"

@@ -17,7 +17,7 @@
 #include "core/Worlds/GenChunkCacheOptions.hpp"
 #include "core/Worlds/VoxelCoord.hpp"
 #include "simulation/RailStation.hpp"
-#include "worldgen/transit/IRailNetwork.hpp"
+#include "worldgen/seams/IRailNetwork.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -50,7 +50,7 @@ public:
     // it anchors on (may be null: then no station is found) and the ground height of a column.
     struct Target {
         std::shared_ptr<World::GeneratedChunkSource> Source;
-        std::shared_ptr<const WorldGen::Transit::IRailNetwork> Rail;
+        std::shared_ptr<const WorldGen::Seams::IRailNetwork> Rail;
         std::function<std::int32_t(std::int64_t x, std::int64_t z)> GroundHeight;
     };
     // Builds the target of a seed; runs on the runner's thread (composing the world is the first

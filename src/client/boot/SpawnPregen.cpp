@@ -6,7 +6,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "worldgen/transit/IRailNetwork.hpp"
+#include "worldgen/seams/IRailNetwork.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -33,7 +33,7 @@ struct PlannedColumn {
 
 } // namespace
 
-std::optional<Simulation::RailStation> SpawnPregen::NearestStation(const WorldGen::Transit::IRailNetwork& rail,
+std::optional<Simulation::RailStation> SpawnPregen::NearestStation(const WorldGen::Seams::IRailNetwork& rail,
                                                                    std::int64_t x, std::int64_t z,
                                                                    std::int64_t maxDistance)
 {

@@ -10,7 +10,7 @@
 #include "core/Worlds/ChunkCoord.hpp"
 #include "simulation/RailStation.hpp"
 
-namespace Kestrelmoor::WorldGen::Transit {
+namespace Kestrelmoor::WorldGen::Seams {
 class IRailNetwork;
 }
 
@@ -34,9 +34,8 @@ public:
 
     // The station whose platform is nearest to (x, z) by Chebyshev distance, among those the
     // network finds within `maxDistance`; the earlier one on equal distances. None without one.
-    static std::optional<Simulation::RailStation> NearestStation(const WorldGen::Transit::IRailNetwork& rail,
-                                                                 std::int64_t x, std::int64_t z,
-                                                                 std::int64_t maxDistance);
+    static std::optional<Simulation::RailStation>
+    NearestStation(const WorldGen::Seams::IRailNetwork& rail, std::int64_t x, std::int64_t z, std::int64_t maxDistance);
 
     // The radius the plan covers around (centerX, centerZ): the requested one, widened to reach
     // 256 voxels past the spawn and to at least 1024.

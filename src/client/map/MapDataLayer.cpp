@@ -11,12 +11,12 @@
 #include <fmt/format.h>
 
 #include "core/IntMath.hpp"
+#include "worldgen/seams/IRailNetwork.hpp"
+#include "worldgen/seams/ITransitNetwork.hpp"
 #include "worldgen/tiers/CityTheme.hpp"
 #include "worldgen/tiers/ICityThemeProvider.hpp"
 #include "worldgen/tiers/ITownDirectory.hpp"
 #include "worldgen/tiers/IZoneQuery.hpp"
-#include "worldgen/transit/IRailNetwork.hpp"
-#include "worldgen/transit/ITransitNetwork.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -238,7 +238,7 @@ MapDataLayer::Snapshot MapDataLayer::Query(std::int64_t x, std::int64_t z, std::
 }
 
 std::pair<std::vector<MapDataLayer::Polyline>, std::vector<MapDataLayer::Station>>
-MapDataLayer::LoopsOf(const WorldGen::Transit::ITransitNetwork* network, std::int64_t x, std::int64_t z,
+MapDataLayer::LoopsOf(const WorldGen::Seams::ITransitNetwork* network, std::int64_t x, std::int64_t z,
                       std::int64_t reach, char glyph)
 {
     std::pair<std::vector<Polyline>, std::vector<Station>> result;

@@ -19,10 +19,10 @@ class ICityThemeProvider;
 class ITownDirectory;
 class IZoneQuery;
 } // namespace Kestrelmoor::WorldGen::Tiers
-namespace Kestrelmoor::WorldGen::Transit {
+namespace Kestrelmoor::WorldGen::Seams {
 class IRailNetwork;
 class ITransitNetwork;
-} // namespace Kestrelmoor::WorldGen::Transit
+} // namespace Kestrelmoor::WorldGen::Seams
 
 namespace Kestrelmoor::Client {
 
@@ -71,9 +71,9 @@ public:
     using SnapshotPtr = std::shared_ptr<const Snapshot>;
 
     struct Sources {
-        std::shared_ptr<const WorldGen::Transit::IRailNetwork> Rail{};
-        std::shared_ptr<const WorldGen::Transit::ITransitNetwork> Bus{};
-        std::shared_ptr<const WorldGen::Transit::ITransitNetwork> Metro{};
+        std::shared_ptr<const WorldGen::Seams::IRailNetwork> Rail{};
+        std::shared_ptr<const WorldGen::Seams::ITransitNetwork> Bus{};
+        std::shared_ptr<const WorldGen::Seams::ITransitNetwork> Metro{};
         std::shared_ptr<const WorldGen::Tiers::ICityThemeProvider> Themes{};
         std::shared_ptr<const WorldGen::Tiers::ITownDirectory> Towns{};
         // The zone cells and mega sites the point-of-interest census reads; none, no census.
@@ -113,7 +113,7 @@ public:
     Snapshot Query(std::int64_t x, std::int64_t z, std::int64_t reach) const;
     // The loops of one bus or metro network near (x, z), and all their stops.
     static std::pair<std::vector<Polyline>, std::vector<Station>>
-    LoopsOf(const WorldGen::Transit::ITransitNetwork* network, std::int64_t x, std::int64_t z, std::int64_t reach,
+    LoopsOf(const WorldGen::Seams::ITransitNetwork* network, std::int64_t x, std::int64_t z, std::int64_t reach,
             char glyph);
 
 private:

@@ -12,11 +12,11 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "client/map/MapBorder.hpp"
 #include "client/map/MapDataLayer.hpp"
 #include "client/map/MapTileCache.hpp"
 #include "client/map/MapView.hpp"
 #include "client/scene/QuestClientState.hpp"
+#include "client/world/MapBorder.hpp"
 #include "platform/TouchPointers.hpp"
 #include "protocol/Messages/LandmarkPoisMsg.hpp"
 

@@ -5,8 +5,8 @@
 
 #include "core/Voxels/MaterialRegistry.hpp"
 #include "worldgen/outdoor/OrganicStreetPlanner.hpp"
-#include "worldgen/streets/IStreetPlanProvider.hpp"
-#include "worldgen/streets/OrganicOverlay.hpp"
+#include "worldgen/seams/IStreetPlanProvider.hpp"
+#include "worldgen/seams/OrganicOverlay.hpp"
 #include "worldgen/structures/BuildingArchetype.hpp"
 #include "worldgen/structures/MegaSites.hpp"
 #include "worldgen/tiers/IZoneQuery.hpp"
@@ -84,11 +84,11 @@ void MapTileRasterizer::WritePixel(MapTileImage& image, std::int32_t column, std
 MapTileImage MapTileRasterizer::Rasterize(const WorldGen::Tiers::ZoneCellInfo& zone,
                                           std::span<const WorldGen::Structures::BuildingShell> shells,
                                           std::int64_t tileX, std::int64_t tileZ,
-                                          const WorldGen::Streets::IStreetPlanProvider* streetPlan,
+                                          const WorldGen::Seams::IStreetPlanProvider* streetPlan,
                                           const WorldGen::Tiers::IZoneQuery* zones, const WaterTest& water)
 {
     const std::int64_t x0 = tileX * TileVoxels, z0 = tileZ * TileVoxels;
-    std::shared_ptr<const WorldGen::Streets::OrganicOverlay> overlay;
+    std::shared_ptr<const WorldGen::Seams::OrganicOverlay> overlay;
     if (const auto* organic = dynamic_cast<const WorldGen::Outdoor::OrganicStreetPlanner*>(streetPlan);
         organic != nullptr && organic->Verdict(tileX, tileZ).Organic)
         overlay = organic->GetOverlay(x0, z0, static_cast<std::int32_t>(TileVoxels));

@@ -9,7 +9,7 @@
 #include "worldgen/tiers/ZoneCellInfo.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
 
-namespace Kestrelmoor::WorldGen::Streets {
+namespace Kestrelmoor::WorldGen::Seams {
 class IStreetPlanProvider;
 }
 namespace Kestrelmoor::WorldGen::Tiers {
@@ -45,7 +45,7 @@ public:
     // building, each painting over the one before. streetPlan and zones may be null.
     static MapTileImage Rasterize(const WorldGen::Tiers::ZoneCellInfo& zone,
                                   std::span<const WorldGen::Structures::BuildingShell> shells, std::int64_t tileX,
-                                  std::int64_t tileZ, const WorldGen::Streets::IStreetPlanProvider* streetPlan,
+                                  std::int64_t tileZ, const WorldGen::Seams::IStreetPlanProvider* streetPlan,
                                   const WorldGen::Tiers::IZoneQuery* zones, const WaterTest& water);
     // Each pixel the colour of the surface sampled at its centre column.
     static MapTileImage RasterizeSurface(std::int64_t tileX, std::int64_t tileZ, const SurfaceSampler& sampler);

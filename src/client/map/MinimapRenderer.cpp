@@ -12,9 +12,9 @@
 #include "client/map/MinimapTileProgram.hpp"
 #include "client/map/WaypointState.hpp"
 #include "client/scene/GameScene.hpp"
+#include "client/text/HudText.hpp"
 #include "client/ui/HudBatch.hpp"
 #include "client/ui/HudRenderer.hpp"
-#include "client/ui/HudText.hpp"
 #include "simulation/RouteBorderPolicy.hpp"
 
 namespace Kestrelmoor::Client {

@@ -9,11 +9,11 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "client/map/MapBorder.hpp"
 #include "client/map/MapDataLayer.hpp"
 #include "client/map/MapTileCache.hpp"
 #include "client/map/MinimapTransitGeometry.hpp"
 #include "client/map/MinimapView.hpp"
+#include "client/world/MapBorder.hpp"
 
 namespace Kestrelmoor::Client {
 

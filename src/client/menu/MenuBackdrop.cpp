@@ -104,21 +104,21 @@ std::uint8_t MenuBackdrop::CarVariant(const MenuTransitUnit& unit, std::int32_t 
     return car == 0 || car == 3 ? 2 : 1;
 }
 
-RailRoute MenuBackdrop::Canonicalize(const WorldGen::Transit::IRailNetwork& rail, const RailRoute& route)
+RailRoute MenuBackdrop::Canonicalize(const WorldGen::Seams::IRailNetwork& rail, const RailRoute& route)
 {
     if (route.StationA <= route.StationB)
         return route;
-    if (const WorldGen::Transit::RailRouteList back = rail.RoutesFrom(route.StationB))
+    if (const WorldGen::Seams::RailRouteList back = rail.RoutesFrom(route.StationB))
         for (const RailRoute& candidate : *back)
             if (candidate.StationB == route.StationA)
                 return candidate;
     return route;
 }
 
-std::pair<double, double> MenuBackdrop::StationAxis(const WorldGen::Transit::IRailNetwork& rail,
+std::pair<double, double> MenuBackdrop::StationAxis(const WorldGen::Seams::IRailNetwork& rail,
                                                     const RailStation& station)
 {
-    const WorldGen::Transit::RailRouteList routes = rail.RoutesFrom(station.Id);
+    const WorldGen::Seams::RailRouteList routes = rail.RoutesFrom(station.Id);
     if (!routes)
         return {1.0, 0.0};
     for (const RailRoute& route : *routes) {
@@ -144,8 +144,8 @@ std::pair<double, double> MenuBackdrop::StationAxis(const WorldGen::Transit::IRa
     return {1.0, 0.0};
 }
 
-MenuTransitPlan MenuBackdrop::Plan(const WorldGen::Transit::IRailNetwork& rail,
-                                   const WorldGen::Transit::ITransitNetwork& buses, std::int64_t x, std::int64_t z,
+MenuTransitPlan MenuBackdrop::Plan(const WorldGen::Seams::IRailNetwork& rail,
+                                   const WorldGen::Seams::ITransitNetwork& buses, std::int64_t x, std::int64_t z,
                                    std::uint64_t seed)
 {
     MenuTransitPlan plan;
@@ -163,7 +163,7 @@ MenuTransitPlan MenuBackdrop::Plan(const WorldGen::Transit::IRailNetwork& rail,
     // Every route of every station near by, each line once, by id.
     std::vector<RailRoute> routes;
     for (const RailStation& station : stations) {
-        const WorldGen::Transit::RailRouteList from = rail.RoutesFrom(station.Id);
+        const WorldGen::Seams::RailRouteList from = rail.RoutesFrom(station.Id);
         if (!from)
             continue;
         for (const RailRoute& route : *from) {
@@ -178,7 +178,7 @@ MenuTransitPlan MenuBackdrop::Plan(const WorldGen::Transit::IRailNetwork& rail,
         AddTrainUnits(route, seed, plan.Units);
 
     std::int32_t busCount = 0;
-    for (const WorldGen::Transit::TransitLinePtr& line : buses.LinesNear(x, z, SearchRadius)) {
+    for (const WorldGen::Seams::TransitLinePtr& line : buses.LinesNear(x, z, SearchRadius)) {
         if (busCount >= MaxBuses)
             break;
         if (!line || !line->Waypoints || line->Waypoints->size() < 3 || !line->Stops || line->Stops->empty())

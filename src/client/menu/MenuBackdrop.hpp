@@ -8,8 +8,8 @@
 #include "protocol/Messages/TransitScheduleEntry.hpp"
 #include "simulation/RailRoute.hpp"
 #include "simulation/RailStation.hpp"
-#include "worldgen/transit/IRailNetwork.hpp"
-#include "worldgen/transit/ITransitNetwork.hpp"
+#include "worldgen/seams/IRailNetwork.hpp"
+#include "worldgen/seams/ITransitNetwork.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -58,16 +58,16 @@ public:
 
     // The plan around (x, z) voxels of the world of `seed`. The rail network gives the trains (a
     // network that lists no routes gives none) and the bus network the buses.
-    static MenuTransitPlan Plan(const WorldGen::Transit::IRailNetwork& rail,
-                                const WorldGen::Transit::ITransitNetwork& buses, std::int64_t x, std::int64_t z,
+    static MenuTransitPlan Plan(const WorldGen::Seams::IRailNetwork& rail,
+                                const WorldGen::Seams::ITransitNetwork& buses, std::int64_t x, std::int64_t z,
                                 std::uint64_t seed);
     // The horizontal unit direction of the track at a station: from the waypoint nearest the
     // platform to its successor (its predecessor at the end) on the first route that has one;
     // (1, 0) when none does.
-    static std::pair<double, double> StationAxis(const WorldGen::Transit::IRailNetwork& rail,
+    static std::pair<double, double> StationAxis(const WorldGen::Seams::IRailNetwork& rail,
                                                  const Simulation::RailStation& station);
     // A line served from both of its ends is taken in the form listed at its lower-numbered end.
-    static Simulation::RailRoute Canonicalize(const WorldGen::Transit::IRailNetwork& rail,
+    static Simulation::RailRoute Canonicalize(const WorldGen::Seams::IRailNetwork& rail,
                                               const Simulation::RailRoute& route);
     static bool ContainsRoute(const std::vector<Simulation::RailRoute>& routes, std::int32_t routeId);
     // The variant byte of a unit's car in the scene: the two end cars of a cross-country train

@@ -6,9 +6,9 @@
 #include <glm/vec4.hpp>
 
 #include "client/menu/MenuRows.hpp"
+#include "client/text/HudText.hpp"
 #include "client/ui/HudBatch.hpp"
 #include "client/ui/HudRenderer.hpp"
-#include "client/ui/HudText.hpp"
 #include "client/ui/SplashLogoRenderer.hpp"
 
 namespace Kestrelmoor::Client {

@@ -11,7 +11,7 @@
 #include "client/state/ClientIdentity.hpp"
 #include "client/state/ClientSettings.hpp"
 #include "client/state/ServerRecord.hpp"
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 
 namespace Kestrelmoor::Client {
 

@@ -8,11 +8,11 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/probes/ProbeHost.hpp"
 #include "client/probes/ProbeStatus.hpp"
 #include "client/probes/ProbeSteering.hpp"
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 #include "client/world/RiderMotion.hpp"
 #include "core/Log.hpp"
 #include "core/NumberText.hpp"
@@ -119,9 +119,9 @@ std::optional<std::int32_t> BoardProbe::StationFilter(const std::optional<std::s
 
 std::optional<BoardProbe::Candidate> BoardProbe::FindCandidate(std::int64_t x, std::int64_t z, Networks networks,
                                                                std::optional<std::int32_t> stationFilter,
-                                                               const WorldGen::Transit::IRailNetwork* rail,
-                                                               const WorldGen::Transit::ITransitNetwork* bus,
-                                                               const WorldGen::Transit::ITransitNetwork* metro)
+                                                               const WorldGen::Seams::IRailNetwork* rail,
+                                                               const WorldGen::Seams::ITransitNetwork* bus,
+                                                               const WorldGen::Seams::ITransitNetwork* metro)
 {
     std::optional<Candidate> best;
     const auto consider = [&](Candidate candidate) {
@@ -139,10 +139,10 @@ std::optional<BoardProbe::Candidate> BoardProbe::FindCandidate(std::int64_t x, s
             candidate.Point = station.Platform;
             consider(std::move(candidate));
         }
-    const auto lines = [&](const WorldGen::Transit::ITransitNetwork* network, bool isBus) {
+    const auto lines = [&](const WorldGen::Seams::ITransitNetwork* network, bool isBus) {
         if (network == nullptr)
             return;
-        for (const WorldGen::Transit::TransitLinePtr& line : network->LinesNear(x, z, SearchRadius)) {
+        for (const WorldGen::Seams::TransitLinePtr& line : network->LinesNear(x, z, SearchRadius)) {
             // A line no vehicle can run (fewer than three waypoints, no stop) has no arrivals.
             if (!line || !line->Waypoints || line->Waypoints->size() < 3 || !line->Stops || line->Stops->empty())
                 continue;
@@ -163,7 +163,7 @@ std::optional<BoardProbe::Candidate> BoardProbe::FindCandidate(std::int64_t x, s
     return best;
 }
 
-bool BoardProbe::TryComputeNextArrival(const WorldGen::Transit::IRailNetwork& rail,
+bool BoardProbe::TryComputeNextArrival(const WorldGen::Seams::IRailNetwork& rail,
                                        std::span<const World::TransitPredictor::RailUnit> units,
                                        const Simulation::RailStation& station, std::int64_t nowTick,
                                        std::int64_t& arrival, std::string& reason)
@@ -181,13 +181,13 @@ bool BoardProbe::TryComputeNextArrival(const WorldGen::Transit::IRailNetwork& ra
             continue;
         const auto& entry = unit.Anchor;
         const std::int64_t hold = (entry.Flags & 1) != 0 ? entry.HoldStartedTicks : -1;
-        arrival = std::min(arrival, FirstCall(*unit.Train, entry.PhaseOffsetTicks, entry.TimeShiftTicks, hold, nowTick,
-                                              stop, calls));
+        arrival = std::min(
+            arrival, FirstCall(*unit.Train, entry.PhaseOffsetTicks, entry.TimeShiftTicks, hold, nowTick, stop, calls));
     }
     if (arrival != NoArrival)
         return true;
     // No schedule yet: the routes' fleets, spread evenly over the cycle.
-    const WorldGen::Transit::RailRouteList routes = rail.RoutesFrom(station.Id);
+    const WorldGen::Seams::RailRouteList routes = rail.RoutesFrom(station.Id);
     if (!routes || routes->empty()) {
         reason = "serves no routes (no active service)";
         return false;
@@ -201,7 +201,8 @@ bool BoardProbe::TryComputeNextArrival(const WorldGen::Transit::IRailNetwork& ra
             continue;
         const std::int32_t fleet = train->FleetUnits();
         for (std::int32_t u = 0; u < fleet; ++u) {
-            const std::int64_t phase = static_cast<std::int64_t>(static_cast<__int128>(train->CycleTicks()) * u / fleet);
+            const std::int64_t phase =
+                static_cast<std::int64_t>(static_cast<__int128>(train->CycleTicks()) * u / fleet);
             arrival = std::min(arrival, FirstCall(*train, phase, 0, -1, nowTick, stop, calls));
         }
     }
@@ -248,12 +249,12 @@ std::int64_t BoardProbe::MinuteOfDay(std::int64_t tick, std::int64_t timeScale)
     return static_cast<std::int64_t>(FloorDiv(world, 14400) - FloorDiv(world, 20736000) * 1440);
 }
 
-Core::Worlds::VoxelCoord BoardProbe::RailBoardingSpot(const WorldGen::Transit::IRailNetwork& rail,
+Core::Worlds::VoxelCoord BoardProbe::RailBoardingSpot(const WorldGen::Seams::IRailNetwork& rail,
                                                       const Simulation::RailStation& station)
 {
     using namespace BoardProbeDetail;
     Core::Worlds::VoxelCoord spot = station.Platform;
-    const WorldGen::Transit::RailRouteList routes = rail.RoutesFrom(station.Id);
+    const WorldGen::Seams::RailRouteList routes = rail.RoutesFrom(station.Id);
     if (!routes)
         return spot;
     for (const Simulation::RailRoute& route : *routes) {
@@ -338,7 +339,8 @@ bool BoardProbe::ReportAtClose(std::int32_t rideCaptures) const
         Core::LogLine(Tag, fmt::format("result: PASS - walked on, rode, alighted ({} ride captures)", rideCaptures));
         return true;
     }
-    Core::LogLine(Tag, m_boarded ? "result: FAIL - boarded but never alighted" : "result: FAIL - no board event occurred");
+    Core::LogLine(Tag,
+                  m_boarded ? "result: FAIL - boarded but never alighted" : "result: FAIL - no board event occurred");
     return false;
 }
 
@@ -555,7 +557,8 @@ void BoardProbe::Ride(ProbeHost& host, ProbeStatus& status, Body& body, Drive& d
     if (t < 6.0 && !doorsOpen) {
         // Strafe across the car and back every 3 s.
         status.SetDetail("WALKING AROUND THE INTERIOR");
-        drive.MoveInput = std::fmod(t, 3.0) < 1.5 ? std::array<float, 2>{0.7f, 0.0f} : std::array<float, 2>{-0.7f, 0.0f};
+        drive.MoveInput =
+            std::fmod(t, 3.0) < 1.5 ? std::array<float, 2>{0.7f, 0.0f} : std::array<float, 2>{-0.7f, 0.0f};
         return;
     }
     const float ridden = BoardProbeDetail::PlanarDistance(feet, m_boardPoint);
@@ -646,8 +649,7 @@ void BoardProbe::BoardAtCarriageEnd(ProbeHost& host, ProbeStatus& status, Body& 
         return;
     }
     Core::LogLine(Tag, fmt::format("carriage-end E press #{} (prompt=TRUE, local ({},{}), envelope half-len {})",
-                                   m_endPresses + 1, Decimals(across, 1), Decimals(along, 1),
-                                   WholeNumber(halfLength)));
+                                   m_endPresses + 1, Decimals(across, 1), Decimals(along, 1), WholeNumber(halfLength)));
     drive.ApproachCaptureRequested = true;
     body.SendContextInteract();
     ++m_endPresses;

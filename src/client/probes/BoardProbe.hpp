@@ -17,8 +17,8 @@
 #include "simulation/RailStation.hpp"
 #include "simulation/TransitLine.hpp"
 #include "simulation/VehicleProfile.hpp"
-#include "worldgen/transit/IRailNetwork.hpp"
-#include "worldgen/transit/ITransitNetwork.hpp"
+#include "worldgen/seams/IRailNetwork.hpp"
+#include "worldgen/seams/ITransitNetwork.hpp"
 
 namespace Kestrelmoor::Client::Probes {
 
@@ -67,9 +67,9 @@ public:
     public:
         virtual ~Body() = default;
         // The world parts (may be null each while the world is not built or has no such network).
-        virtual const WorldGen::Transit::IRailNetwork* Rail() const = 0;
-        virtual const WorldGen::Transit::ITransitNetwork* Bus() const = 0;
-        virtual const WorldGen::Transit::ITransitNetwork* Metro() const = 0;
+        virtual const WorldGen::Seams::IRailNetwork* Rail() const = 0;
+        virtual const WorldGen::Seams::ITransitNetwork* Bus() const = 0;
+        virtual const WorldGen::Seams::ITransitNetwork* Metro() const = 0;
         virtual bool WorldReady() const = 0;
         virtual bool ClockSynced() const = 0;
         // The transit clock's ticks at an application time, and `GameApp.SimTicksNow`.
@@ -135,7 +135,7 @@ public:
     // The boarding point chosen: a rail station, or a stop of a bus or metro line.
     struct Candidate {
         std::optional<Simulation::RailStation> Station;
-        WorldGen::Transit::TransitLinePtr Line;
+        WorldGen::Seams::TransitLinePtr Line;
         std::int32_t StopIndex = 0;
         bool OnBusLine = false;
         Core::Worlds::VoxelCoord Point;
@@ -146,15 +146,15 @@ public:
     // lines, in list order; the first of equals wins.
     static std::optional<Candidate> FindCandidate(std::int64_t x, std::int64_t z, Networks networks,
                                                   std::optional<std::int32_t> stationFilter,
-                                                  const WorldGen::Transit::IRailNetwork* rail,
-                                                  const WorldGen::Transit::ITransitNetwork* bus,
-                                                  const WorldGen::Transit::ITransitNetwork* metro);
+                                                  const WorldGen::Seams::IRailNetwork* rail,
+                                                  const WorldGen::Seams::ITransitNetwork* bus,
+                                                  const WorldGen::Seams::ITransitNetwork* metro);
     // KESTRELMOOR_AUTOBOARD_STATION as a filter: a decimal station id other than 0, else none.
     static std::optional<std::int32_t> StationFilter(const std::optional<std::string>& text);
 
     // The earliest train arrival at the station's platform: from the predictor's units, else
     // from the network's routes with their fleets spread over the cycle. False with the reason.
-    static bool TryComputeNextArrival(const WorldGen::Transit::IRailNetwork& rail,
+    static bool TryComputeNextArrival(const WorldGen::Seams::IRailNetwork& rail,
                                       std::span<const World::TransitPredictor::RailUnit> units,
                                       const Simulation::RailStation& station, std::int64_t nowTick,
                                       std::int64_t& arrival, std::string& reason);
@@ -166,7 +166,7 @@ public:
     static std::int64_t MinuteOfDay(std::int64_t tick, std::int64_t timeScale);
     // Where to stand for a rail station: 20 voxels along the track from the platform edge of its
     // stop on the first serving route that stops there, else the platform point itself.
-    static Core::Worlds::VoxelCoord RailBoardingSpot(const WorldGen::Transit::IRailNetwork& rail,
+    static Core::Worlds::VoxelCoord RailBoardingSpot(const WorldGen::Seams::IRailNetwork& rail,
                                                      const Simulation::RailStation& station);
     // The point on the vehicle's centre line at the middle of the door bay nearest to the feet
     // along the vehicle; the vehicle's position when its kind has no bays.

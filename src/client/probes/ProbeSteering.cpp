@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "client/app/FixedStep.hpp"
+#include "client/config/WireUnits.hpp"
 #include "client/probes/ProbeHost.hpp"
 
 namespace Kestrelmoor::Client::Probes {
@@ -25,9 +25,9 @@ std::array<float, 2> ProbeSteering::InputToward(const glm::vec3& feet, const glm
 Protocol::Messages::TeleportRequestMsg ProbeSteering::TeleportRequest(const glm::vec3& point)
 {
     Protocol::Messages::TeleportRequestMsg request;
-    request.X = FixedStep::ToWireUnits(point.x);
-    request.Y = FixedStep::ToWireUnits(point.y);
-    request.Z = FixedStep::ToWireUnits(point.z);
+    request.X = ToWireUnits(point.x);
+    request.Y = ToWireUnits(point.y);
+    request.Z = ToWireUnits(point.z);
     request.Code = TeleportCode;
     return request;
 }

@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "client/app/AppEnvironment.hpp"
-#include "client/app/ClientOptions.hpp"
+#include "client/config/AppEnvironment.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/map/WorldClockMath.hpp"
 #include "client/probes/ProbeHost.hpp"
 #include "client/probes/ProbeStatus.hpp"

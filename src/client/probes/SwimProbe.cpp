@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/probes/ProbeHost.hpp"
 #include "client/probes/ProbeStatus.hpp"
 #include "client/probes/ProbeSteering.hpp"

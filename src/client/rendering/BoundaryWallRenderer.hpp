@@ -5,9 +5,9 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
-#include "client/map/MapBorder.hpp"
 #include "client/rendering/GlHandle.hpp"
 #include "client/rendering/ShaderProgram.hpp"
+#include "client/world/MapBorder.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "client/rendering/VectorText.hpp"
+#include "client/text/VectorText.hpp"
 #include "core/RecordText.hpp"
 
 namespace Kestrelmoor::Client::Rendering {

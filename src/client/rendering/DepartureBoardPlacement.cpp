@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "client/ui/BitmapFont5x7.hpp"
+#include "client/text/BitmapFont5x7.hpp"
 #include "core/Log.hpp"
 #include "core/Utf16.hpp"
 

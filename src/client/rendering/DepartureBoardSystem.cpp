@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "client/rendering/DepartureBoardGpu.hpp"
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "core/Log.hpp"
 #include "simulation/RouteBorderPolicy.hpp"
@@ -214,7 +214,7 @@ void DepartureBoardSystem::DiscoverFor(const Networks& networks, std::int64_t x,
     std::vector<Simulation::RailStation> stations;
     if (networks.Rail)
         stations = networks.Rail->StationsNear(x, z, DiscoveryRadius);
-    std::vector<WorldGen::Transit::TransitLinePtr> lines;
+    std::vector<WorldGen::Seams::TransitLinePtr> lines;
     if (networks.Metro)
         lines = networks.Metro->LinesNear(x, z, DiscoveryRadius);
     if (!m_loggedDiscovery.exchange(true))
@@ -228,7 +228,7 @@ void DepartureBoardSystem::DiscoverFor(const Networks& networks, std::int64_t x,
         std::string key = "R" + std::to_string(station.Id);
         if (IsKnown(key))
             continue;
-        const WorldGen::Transit::RailRouteList routes = networks.Rail->RoutesFrom(station.Id);
+        const WorldGen::Seams::RailRouteList routes = networks.Rail->RoutesFrom(station.Id);
         const Simulation::RailRoute* axis = nullptr;
         bool inside = false;
         for (const Simulation::RailRoute& route : *routes) {
@@ -254,7 +254,7 @@ void DepartureBoardSystem::DiscoverFor(const Networks& networks, std::int64_t x,
         Publish(std::move(board), epoch);
     }
 
-    for (const WorldGen::Transit::TransitLinePtr& line : lines) {
+    for (const WorldGen::Seams::TransitLinePtr& line : lines) {
         if (!line || !line->Stops || !line->Waypoints)
             continue;
         const auto& stops = *line->Stops;

@@ -26,8 +26,8 @@
 #include "simulation/DepartureBoard.hpp"
 #include "simulation/RailRoute.hpp"
 #include "simulation/TransitStop.hpp"
-#include "worldgen/transit/IRailNetwork.hpp"
-#include "worldgen/transit/ITransitNetwork.hpp"
+#include "worldgen/seams/IRailNetwork.hpp"
+#include "worldgen/seams/ITransitNetwork.hpp"
 
 namespace Kestrelmoor::Client::World {
 class GeneratedChunkSource;
@@ -131,8 +131,8 @@ public:
 
     // What the boards read of a generated world.
     struct Networks {
-        std::shared_ptr<const WorldGen::Transit::IRailNetwork> Rail;
-        std::shared_ptr<const WorldGen::Transit::ITransitNetwork> Metro;
+        std::shared_ptr<const WorldGen::Seams::IRailNetwork> Rail;
+        std::shared_ptr<const WorldGen::Seams::ITransitNetwork> Metro;
     };
     // Whether a voxel is solid, without generating chunks.
     using SolidTest = std::function<bool(std::int64_t x, std::int64_t y, std::int64_t z)>;
@@ -195,7 +195,7 @@ public:
                               std::int32_t stop, std::int32_t direction);
     // The upper-case name of the station whose platform is nearest the point (Chebyshev in X and
     // Z) within 224 voxels; none when there is none.
-    static std::optional<std::string> StationNameNear(const WorldGen::Transit::IRailNetwork& rail,
+    static std::optional<std::string> StationNameNear(const WorldGen::Seams::IRailNetwork& rail,
                                                       const Core::Worlds::VoxelCoord& point);
 
     // max(|ax - bx|, |az - bz|), exact for any 64-bit coordinates.
@@ -240,7 +240,7 @@ private:
     void BuildRailContent(Board& board, const Networks& networks, std::int64_t simTicks);
     void BuildSubwayContent(Board& board, std::int64_t simTicks);
     // The terminal's name as the destination job finds it (no cache, no job).
-    std::string ResolveDestination(const WorldGen::Transit::IRailNetwork* rail, const Simulation::RailRoute& route,
+    std::string ResolveDestination(const WorldGen::Seams::IRailNetwork* rail, const Simulation::RailRoute& route,
                                    std::int32_t direction) const;
     // Adds the board to the known boards and, when its key was still free, to the pending ones;
     // nothing when its world (`epoch`) has been forgotten since.

@@ -1,6 +1,6 @@
 #include "client/rendering/EmissiveLight.hpp"
 
-#include "client/rendering/VectorText.hpp"
+#include "client/text/VectorText.hpp"
 #include "core/RecordText.hpp"
 
 namespace Kestrelmoor::Client::Rendering {

@@ -2,7 +2,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "client/rendering/VectorText.hpp"
+#include "client/text/VectorText.hpp"
 #include "core/RecordText.hpp"
 
 namespace Kestrelmoor::Client::Rendering {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "client/rendering/FxMode.hpp"
+#include "client/config/FxMode.hpp"
 #include "client/rendering/GlHandle.hpp"
 #include "client/rendering/PostFxParams.hpp"
 #include "client/rendering/PostFxPlan.hpp"

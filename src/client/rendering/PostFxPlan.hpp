@@ -2,8 +2,8 @@
 
 #include <glm/vec3.hpp>
 
+#include "client/config/FxMode.hpp"
 #include "client/rendering/ColorGrade.hpp"
-#include "client/rendering/FxMode.hpp"
 #include "client/rendering/PostFxParams.hpp"
 
 namespace Kestrelmoor::Client::Rendering {

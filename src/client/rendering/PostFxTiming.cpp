@@ -6,15 +6,6 @@
 
 namespace Kestrelmoor::Client::Rendering {
 
-PostFxTiming::Mode PostFxTiming::Parse(const std::optional<std::string>& value)
-{
-    if (value == "1")
-        return Mode::Stages;
-    if (value == "2")
-        return Mode::Total;
-    return Mode::Off;
-}
-
 void PostFxTiming::Add(std::string_view stage, double milliseconds)
 {
     const auto it = std::find_if(m_sums.begin(), m_sums.end(), [&](const auto& entry) { return entry.first == stage; });

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "client/config/FxTimingMode.hpp"
+
 namespace Kestrelmoor::Client::Rendering {
 
 // GPU timing of the post-processing chain: per stage ("1") or for the chain as a whole ("2"),
@@ -14,12 +16,9 @@ namespace Kestrelmoor::Client::Rendering {
 // reads its clock at each point); this class keeps the sums and builds the line.
 class PostFxTiming {
 public:
-    enum class Mode { Off, Stages, Total };
+    using Mode = FxTimingMode;
 
     static constexpr std::int32_t FramesPerLine = 30;
-
-    // "1" times each stage, "2" the whole chain; anything else, or nothing, switches timing off.
-    static Mode Parse(const std::optional<std::string>& value);
 
     explicit PostFxTiming(Mode mode = Mode::Off) : m_mode(mode) {}
 

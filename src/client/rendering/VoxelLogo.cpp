@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <unordered_set>
 
-#include "client/ui/BitmapFont5x7.hpp"
+#include "client/text/BitmapFont5x7.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
 

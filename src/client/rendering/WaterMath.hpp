@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "client/rendering/FxMode.hpp"
+#include "client/config/FxMode.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
 

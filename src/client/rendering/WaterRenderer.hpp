@@ -8,8 +8,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "client/config/FxMode.hpp"
 #include "client/rendering/FogSettings.hpp"
-#include "client/rendering/FxMode.hpp"
 #include "client/rendering/MaterialPalette.hpp"
 #include "client/rendering/SceneLighting.hpp"
 #include "client/rendering/ShaderProgram.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "client/app/ClientMemoryBudget.hpp"
+#include "client/config/ClientMemoryBudget.hpp"
 #include "client/state/StateStore.hpp"
 
 namespace Kestrelmoor::Client {

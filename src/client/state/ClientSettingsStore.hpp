@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/state/ClientSettings.hpp"
 
 namespace Kestrelmoor::Client {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "client/app/AppEnvironment.hpp"
+#include "client/config/AppEnvironment.hpp"
 #include "core/Log.hpp"
 #include "core/NumberText.hpp"
 

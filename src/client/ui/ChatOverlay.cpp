@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 #include "core/RecordText.hpp"
 #include "core/Utf16.hpp"
 

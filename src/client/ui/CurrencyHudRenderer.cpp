@@ -1,6 +1,6 @@
 #include "client/ui/CurrencyHudRenderer.hpp"
 
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 
 namespace Kestrelmoor::Client {
 

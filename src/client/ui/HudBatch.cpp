@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "client/ui/BitmapFont5x7.hpp"
-#include "client/ui/HudText.hpp"
+#include "client/text/BitmapFont5x7.hpp"
+#include "client/text/HudText.hpp"
 #include "core/Utf16.hpp"
 
 namespace Kestrelmoor::Client {

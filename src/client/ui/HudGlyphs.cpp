@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "client/input/GamepadGlyphs.hpp"
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 
 namespace Kestrelmoor::Client {
 

@@ -6,7 +6,7 @@
 #include <epoxy/gl.h>
 
 #include "client/rendering/GlState.hpp"
-#include "client/ui/BitmapFont5x7.hpp"
+#include "client/text/BitmapFont5x7.hpp"
 
 namespace Kestrelmoor::Client {
 

@@ -5,7 +5,7 @@
 
 #include <glm/vec4.hpp>
 
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 #include "core/RecordText.hpp"
 
 namespace Kestrelmoor::Client {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 #include "client/ui/QuestLogRenderer.hpp"
 #include "core/Utf16.hpp"
 

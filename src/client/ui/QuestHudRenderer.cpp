@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 #include "client/ui/NpcTalkUi.hpp"
 
 namespace Kestrelmoor::Client {

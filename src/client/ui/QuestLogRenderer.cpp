@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 #include "core/RecordText.hpp"
 
 namespace Kestrelmoor::Client {

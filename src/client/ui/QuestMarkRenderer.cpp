@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 #include "client/ui/NpcTalkUi.hpp"
 
 namespace Kestrelmoor::Client {

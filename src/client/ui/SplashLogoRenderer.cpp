@@ -6,7 +6,7 @@
 #include <epoxy/gl.h>
 #include <stb_image.h>
 
-#include "client/ProgramResources.hpp"
+#include "client/config/ProgramResources.hpp"
 #include "client/rendering/GlState.hpp"
 #include "core/Errors.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "client/app/ViewScaling.hpp"
+#include "client/config/ViewScaling.hpp"
 #include "core/Errors.hpp"
 #include "core/RecordText.hpp"
 

@@ -93,13 +93,13 @@ std::optional<TransitIndex::NearestMarker> TransitIndex::Nearest(std::span<const
     return answer;
 }
 
-std::vector<TransitIndex::Marker> TransitIndex::StopsOf(const WorldGen::Transit::ITransitNetwork* network,
-                                                        std::int64_t x, std::int64_t z, std::int64_t radius)
+std::vector<TransitIndex::Marker> TransitIndex::StopsOf(const WorldGen::Seams::ITransitNetwork* network, std::int64_t x,
+                                                        std::int64_t z, std::int64_t radius)
 {
     std::vector<Marker> markers;
     if (network == nullptr)
         return markers;
-    for (const WorldGen::Transit::TransitLinePtr& line : network->LinesNear(x, z, radius)) {
+    for (const WorldGen::Seams::TransitLinePtr& line : network->LinesNear(x, z, radius)) {
         if (!line || !line->Stops)
             continue;
         for (const Simulation::TransitStop& stop : *line->Stops)
@@ -150,7 +150,7 @@ bool TransitIndex::State::HasAnyServedRouteWithin(std::int32_t stationId, const 
 {
     if (border.Radius <= 0 || !Rail)
         return true;
-    const WorldGen::Transit::RailRouteList routes = Rail->RoutesFrom(stationId);
+    const WorldGen::Seams::RailRouteList routes = Rail->RoutesFrom(stationId);
     if (!routes)
         return true;
     bool anyWithGeometry = false;

@@ -11,8 +11,8 @@
 
 #include <glm/vec3.hpp>
 
-#include "worldgen/transit/IRailNetwork.hpp"
-#include "worldgen/transit/ITransitNetwork.hpp"
+#include "worldgen/seams/IRailNetwork.hpp"
+#include "worldgen/seams/ITransitNetwork.hpp"
 
 namespace Kestrelmoor::Client::World {
 
@@ -27,8 +27,8 @@ namespace Kestrelmoor::Client::World {
 // then is read by nobody.
 class TransitIndex {
 public:
-    using RailNetworkPtr = std::shared_ptr<const WorldGen::Transit::IRailNetwork>;
-    using LoopNetworkPtr = std::shared_ptr<const WorldGen::Transit::ITransitNetwork>;
+    using RailNetworkPtr = std::shared_ptr<const WorldGen::Seams::IRailNetwork>;
+    using LoopNetworkPtr = std::shared_ptr<const WorldGen::Seams::ITransitNetwork>;
 
     struct Marker {
         std::int64_t X = 0;
@@ -95,8 +95,8 @@ public:
     // without routes or without routes that have geometry.
     bool HasAnyServedRoute(std::int32_t stationId) const { return m_state->HasAnyServedRoute(stationId); }
     // A marker per stop of every line near the point, line by line, each named after its line.
-    static std::vector<Marker> StopsOf(const WorldGen::Transit::ITransitNetwork* network, std::int64_t x,
-                                       std::int64_t z, std::int64_t radius);
+    static std::vector<Marker> StopsOf(const WorldGen::Seams::ITransitNetwork* network, std::int64_t x, std::int64_t z,
+                                       std::int64_t radius);
 
 private:
     struct Border {

@@ -136,7 +136,7 @@ std::optional<Simulation::RailRoute> TransitPredictor::FindRoute(std::int32_t st
 {
     if (!m_rail)
         return std::nullopt;
-    const WorldGen::Transit::RailRouteList routes = m_rail->RoutesFrom(stationA);
+    const WorldGen::Seams::RailRouteList routes = m_rail->RoutesFrom(stationA);
     if (!routes)
         return std::nullopt;
     for (const Simulation::RailRoute& route : *routes)
@@ -175,7 +175,7 @@ bool TransitPredictor::BuildLoop(Predicted& vehicle) const
     const LoopNetworkPtr& network = entry.Kind == MetroKind ? m_metro : m_bus;
     if (!network)
         return false;
-    WorldGen::Transit::TransitLinePtr line = network->LineById(entry.LineId);
+    WorldGen::Seams::TransitLinePtr line = network->LineById(entry.LineId);
     if (!line || !line->Waypoints || line->Waypoints->size() < 3 || !line->Stops || line->Stops->empty())
         return false;
     const Simulation::VehicleProfile& profile = entry.Kind == MetroKind   ? Simulation::VehicleProfile::Subway

@@ -18,8 +18,8 @@
 #include "simulation/RailRoute.hpp"
 #include "simulation/TrainKinematics.hpp"
 #include "simulation/TransitLine.hpp"
-#include "worldgen/transit/IRailNetwork.hpp"
-#include "worldgen/transit/ITransitNetwork.hpp"
+#include "worldgen/seams/IRailNetwork.hpp"
+#include "worldgen/seams/ITransitNetwork.hpp"
 
 namespace Kestrelmoor::Client::World {
 
@@ -35,8 +35,8 @@ namespace Kestrelmoor::Client::World {
 // they were first registered. Main thread only.
 class TransitPredictor {
 public:
-    using RailNetworkPtr = std::shared_ptr<const WorldGen::Transit::IRailNetwork>;
-    using LoopNetworkPtr = std::shared_ptr<const WorldGen::Transit::ITransitNetwork>;
+    using RailNetworkPtr = std::shared_ptr<const WorldGen::Seams::IRailNetwork>;
+    using LoopNetworkPtr = std::shared_ptr<const WorldGen::Seams::ITransitNetwork>;
     using ScheduleEntry = Protocol::Messages::TransitScheduleEntry;
 
     // A vehicle is shown stale above this error (voxels) and returns below the second.
@@ -55,7 +55,7 @@ public:
         std::optional<Simulation::RailRoute> Route;
         // Kinds 3, 4 and 5.
         std::shared_ptr<const Simulation::LoopKinematics> Loop;
-        WorldGen::Transit::TransitLinePtr Line;
+        WorldGen::Seams::TransitLinePtr Line;
         std::int64_t HalfWheelbaseUnits = 0;
         // When the display last switched between prediction and snapshots (seconds).
         double BlendStart = -std::numeric_limits<double>::infinity();

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "worldgen/generation/CityThemeProvider.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/outdoor/WorldPipeline.hpp"
 #include "worldgen/structures/StructurePopulator.hpp"
-#include "worldgen/tiers/CityThemeProvider.hpp"
 #include "worldgen/transit/BusNetworkGen.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
 #include "worldgen/transit/SubwayNetworkGen.hpp"

@@ -5,8 +5,8 @@
 #include "core/Determinism/SeedDerivation.hpp"
 #include "core/Errors.hpp"
 #include "core/IntMath.hpp"
-#include "worldgen/tiers/OutdoorHash.hpp"
-#include "worldgen/tiers/WorldScale.hpp"
+#include "worldgen/outdoor/OutdoorHash.hpp"
+#include "worldgen/seams/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
@@ -105,9 +105,9 @@ ClusterInfo CityGrid::ComputeCluster(std::int64_t cx, std::int64_t cz) const
         c.MemberCount = 4;
         return c;
     }
-    c.AnchorBx = WrappingAdd(WorldScale::FirstCityBlockOfCluster(cx),
+    c.AnchorBx = WrappingAdd(Seams::WorldScale::FirstCityBlockOfCluster(cx),
                              3 + static_cast<std::int64_t>(H(AnchorXSalt, cx, cz) % 10));
-    c.AnchorBz = WrappingAdd(WorldScale::FirstCityBlockOfCluster(cz),
+    c.AnchorBz = WrappingAdd(Seams::WorldScale::FirstCityBlockOfCluster(cz),
                              3 + static_cast<std::int64_t>(H(AnchorZSalt, cx, cz) % 10));
     const std::uint64_t anchorParity = static_cast<std::uint64_t>(c.AnchorBx) + static_cast<std::uint64_t>(c.AnchorBz);
     const std::uint64_t clusterParity = static_cast<std::uint64_t>(cx) + static_cast<std::uint64_t>(cz);
@@ -141,21 +141,25 @@ CityInfo CityGrid::ComputeCity(std::int64_t bx, std::int64_t bz) const
         city.Exists = true;
         return city;
     }
-    city.CenterX =
-        WrappingAdd(WorldScale::CityBlockOrigin(bx), 3072 + static_cast<std::int64_t>(H(CenterXSalt, bx, bz) % 2048));
-    city.CenterZ =
-        WrappingAdd(WorldScale::CityBlockOrigin(bz), 3072 + static_cast<std::int64_t>(H(CenterZSalt, bx, bz) % 2048));
-    if (!GetCluster(WorldScale::ClusterOfCityBlock(bx), WorldScale::ClusterOfCityBlock(bz)).IsMember(bx, bz))
+    city.CenterX = WrappingAdd(Seams::WorldScale::CityBlockOrigin(bx),
+                               3072 + static_cast<std::int64_t>(H(CenterXSalt, bx, bz) % 2048));
+    city.CenterZ = WrappingAdd(Seams::WorldScale::CityBlockOrigin(bz),
+                               3072 + static_cast<std::int64_t>(H(CenterZSalt, bx, bz) % 2048));
+    if (!GetCluster(Seams::WorldScale::ClusterOfCityBlock(bx), Seams::WorldScale::ClusterOfCityBlock(bz))
+             .IsMember(bx, bz))
         return city;
     const TerrainKind kind =
-        m_terrain->GetCell(WorldScale::TerrainOfVoxel(city.CenterX), WorldScale::TerrainOfVoxel(city.CenterZ)).Kind;
+        m_terrain
+            ->GetCell(Seams::WorldScale::TerrainOfVoxel(city.CenterX), Seams::WorldScale::TerrainOfVoxel(city.CenterZ))
+            .Kind;
     city.Exists = kind != TerrainKind::Water && kind != TerrainKind::Peak && kind != TerrainKind::Lake;
     return city;
 }
 
 bool CityGrid::IsClusterAnchor(std::int64_t bx, std::int64_t bz) const
 {
-    const ClusterInfo& cluster = GetCluster(WorldScale::ClusterOfCityBlock(bx), WorldScale::ClusterOfCityBlock(bz));
+    const ClusterInfo& cluster =
+        GetCluster(Seams::WorldScale::ClusterOfCityBlock(bx), Seams::WorldScale::ClusterOfCityBlock(bz));
     return cluster.AnchorBx == bx && cluster.AnchorBz == bz && GetCity(bx, bz).Exists;
 }
 
@@ -168,11 +172,11 @@ std::optional<CityInfo> CityGrid::ClusterAnchorCity(std::int64_t cx, std::int64_
 
 bool CityGrid::IsDryCentre(std::int64_t rx, std::int64_t rz) const
 {
-    const std::int64_t px = WrappingSub(WorldScale::RegionOrigin(rx), 1536);
-    const std::int64_t pz = WrappingSub(WorldScale::RegionOrigin(rz), 1536);
-    const std::int64_t t0x = WorldScale::TerrainOfVoxel(px), t0z = WorldScale::TerrainOfVoxel(pz);
-    const std::int64_t fx = WorldScale::TerrainOffset(px), fz = WorldScale::TerrainOffset(pz);
-    constexpr std::int64_t T = WorldScale::TerrainSize;
+    const std::int64_t px = WrappingSub(Seams::WorldScale::RegionOrigin(rx), 1536);
+    const std::int64_t pz = WrappingSub(Seams::WorldScale::RegionOrigin(rz), 1536);
+    const std::int64_t t0x = Seams::WorldScale::TerrainOfVoxel(px), t0z = Seams::WorldScale::TerrainOfVoxel(pz);
+    const std::int64_t fx = Seams::WorldScale::TerrainOffset(px), fz = Seams::WorldScale::TerrainOffset(pz);
+    constexpr std::int64_t T = Seams::WorldScale::TerrainSize;
     const auto height = [&](std::int64_t dx, std::int64_t dz) {
         return std::int64_t{m_terrain->GetCell(WrappingAdd(t0x, dx), WrappingAdd(t0z, dz)).Height};
     };
@@ -198,7 +202,8 @@ TownInfo CityGrid::ComputeTown(std::int64_t tx, std::int64_t tz) const
         return {};
 
     // A town by the water starts on the water's side of its cell.
-    const std::int64_t baseX = WorldScale::FirstRegionOfTerrain(tx), baseZ = WorldScale::FirstRegionOfTerrain(tz);
+    const std::int64_t baseX = Seams::WorldScale::FirstRegionOfTerrain(tx),
+                       baseZ = Seams::WorldScale::FirstRegionOfTerrain(tz);
     const std::int64_t x0 = wetW   ? baseX
                             : wetE ? WrappingAdd(baseX, 3)
                                    : WrappingAdd(baseX, 1 + static_cast<std::int64_t>(H(TownStartXSalt, tx, tz) & 1));
@@ -215,10 +220,10 @@ TownInfo CityGrid::ComputeTown(std::int64_t tx, std::int64_t tz) const
         // Too close to a city centre: no town at all, not the next candidate.
         for (std::int64_t dz = -1; dz <= 1; ++dz)
             for (std::int64_t dx = -1; dx <= 1; ++dx) {
-                const CityInfo& city = GetCity(WrappingAdd(WorldScale::CityBlockOfRegion(cx), dx),
-                                               WrappingAdd(WorldScale::CityBlockOfRegion(cz), dz));
-                if (city.Exists && Chebyshev(WrappingSub(cx, WorldScale::RegionOfVoxel(city.CenterX)),
-                                             WrappingSub(cz, WorldScale::RegionOfVoxel(city.CenterZ))) < 5)
+                const CityInfo& city = GetCity(WrappingAdd(Seams::WorldScale::CityBlockOfRegion(cx), dx),
+                                               WrappingAdd(Seams::WorldScale::CityBlockOfRegion(cz), dz));
+                if (city.Exists && Chebyshev(WrappingSub(cx, Seams::WorldScale::RegionOfVoxel(city.CenterX)),
+                                             WrappingSub(cz, Seams::WorldScale::RegionOfVoxel(city.CenterZ))) < 5)
                     return {};
             }
         return TownInfo{true, cx, cz};
@@ -232,8 +237,8 @@ TownInfo CityGrid::TownOwningRing(std::int64_t rx, std::int64_t rz, std::int64_t
     std::int64_t bestDistance = 0;
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
-            const TownInfo& town = GetTown(WrappingAdd(WorldScale::TerrainOfRegion(rx), dx),
-                                           WrappingAdd(WorldScale::TerrainOfRegion(rz), dz));
+            const TownInfo& town = GetTown(WrappingAdd(Seams::WorldScale::TerrainOfRegion(rx), dx),
+                                           WrappingAdd(Seams::WorldScale::TerrainOfRegion(rz), dz));
             if (!town.Exists)
                 continue;
             const std::int64_t d = Chebyshev(WrappingSub(rx, town.CellX), WrappingSub(rz, town.CellZ));
@@ -258,7 +263,7 @@ bool CityGrid::IsBigTown(std::int64_t tx, std::int64_t tz) const
 bool CityGrid::IsVillageAnchor(std::int64_t rx, std::int64_t rz) const
 {
     return OutdoorHash::Permille(m_seed, VillageSalt, rx, rz) < 150 &&
-           !IsWet(WorldScale::TerrainOfRegion(rx), WorldScale::TerrainOfRegion(rz));
+           !IsWet(Seams::WorldScale::TerrainOfRegion(rx), Seams::WorldScale::TerrainOfRegion(rz));
 }
 
 const std::vector<StationSite>& CityGrid::GetStations(std::int64_t bx, std::int64_t bz) const
@@ -278,10 +283,10 @@ std::vector<StationSite> CityGrid::ComputeStations(std::int64_t bx, std::int64_t
                     GetCity(WrappingAdd(bx, HubDirections[axis][0]), WrappingAdd(bz, HubDirections[axis][1])).Exists;
     if (!connected && IsClusterAnchor(bx, bz))
         for (std::size_t axis : Axes)
-            connected =
-                connected || ClusterAnchorCity(WrappingAdd(WorldScale::ClusterOfCityBlock(bx), HubDirections[axis][0]),
-                                               WrappingAdd(WorldScale::ClusterOfCityBlock(bz), HubDirections[axis][1]))
-                                 .has_value();
+            connected = connected || ClusterAnchorCity(
+                                         WrappingAdd(Seams::WorldScale::ClusterOfCityBlock(bx), HubDirections[axis][0]),
+                                         WrappingAdd(Seams::WorldScale::ClusterOfCityBlock(bz), HubDirections[axis][1]))
+                                         .has_value();
     if (!connected)
         return {};
 
@@ -289,14 +294,16 @@ std::vector<StationSite> CityGrid::ComputeStations(std::int64_t bx, std::int64_t
     const bool evenSum = ((static_cast<std::uint64_t>(bx) + static_cast<std::uint64_t>(bz)) & 1) == 0;
     const std::int32_t dir = evenSum ? (oddX ? 4 : 0) : (oddX ? 2 : 6);
     const auto& d = HubDirections[static_cast<std::size_t>(dir)];
-    const std::int64_t zx0 = WorldScale::ZoneOfVoxel(city.CenterX), zz0 = WorldScale::ZoneOfVoxel(city.CenterZ);
+    const std::int64_t zx0 = Seams::WorldScale::ZoneOfVoxel(city.CenterX),
+                       zz0 = Seams::WorldScale::ZoneOfVoxel(city.CenterZ);
     const auto zoneAt = [&](std::int64_t k) {
         return std::pair{WrappingAdd(zx0, d[0] * k), WrappingAdd(zz0, d[1] * k)};
     };
     auto zone = zoneAt(8);
     for (std::int32_t k : StationSteps) {
         const auto candidate = zoneAt(k);
-        if (!IsWet(WorldScale::TerrainOfZone(candidate.first), WorldScale::TerrainOfZone(candidate.second))) {
+        if (!IsWet(Seams::WorldScale::TerrainOfZone(candidate.first),
+                   Seams::WorldScale::TerrainOfZone(candidate.second))) {
             zone = candidate;
             break;
         }

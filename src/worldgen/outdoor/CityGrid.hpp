@@ -10,10 +10,10 @@
 #include "worldgen/outdoor/CityInfo.hpp"
 #include "worldgen/outdoor/ClusterInfo.hpp"
 #include "worldgen/outdoor/StationSite.hpp"
+#include "worldgen/outdoor/TerrainTier.hpp"
 #include "worldgen/outdoor/TownInfo.hpp"
-#include "worldgen/tiers/ConcurrentTable.hpp"
-#include "worldgen/tiers/TerrainTier.hpp"
-#include "worldgen/tiers/WorldScale.hpp"
+#include "worldgen/seams/ConcurrentTable.hpp"
+#include "worldgen/seams/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
@@ -23,9 +23,9 @@ namespace Kestrelmoor::WorldGen::Outdoor {
 // on first demand and kept.
 class CityGrid {
 public:
-    static constexpr std::int64_t BlockSize = WorldScale::CityBlockSize;
-    static constexpr std::int64_t ClusterBlocks = std::int64_t{1}
-                                                  << (WorldScale::ClusterShift - WorldScale::CityBlockShift);
+    static constexpr std::int64_t BlockSize = Seams::WorldScale::CityBlockSize;
+    static constexpr std::int64_t ClusterBlocks =
+        std::int64_t{1} << (Seams::WorldScale::ClusterShift - Seams::WorldScale::CityBlockShift);
 
     // A packed station id taken apart: block x and z (13-bit two's complement) and the slot 0-7.
     struct StationId {
@@ -117,10 +117,10 @@ private:
     std::uint64_t m_seed;
     std::shared_ptr<const TerrainTier> m_terrain;
     // Grow-only, one entry per city block, terrain cell or cluster asked (see ConcurrentTable).
-    ConcurrentTable<CityInfo> m_cities;
-    ConcurrentTable<std::vector<StationSite>> m_stations;
-    ConcurrentTable<TownInfo> m_towns;
-    ConcurrentTable<ClusterInfo> m_clusters;
+    Seams::ConcurrentTable<CityInfo> m_cities;
+    Seams::ConcurrentTable<std::vector<StationSite>> m_stations;
+    Seams::ConcurrentTable<TownInfo> m_towns;
+    Seams::ConcurrentTable<ClusterInfo> m_clusters;
 };
 
 template <typename TStations>
@@ -128,8 +128,8 @@ std::optional<StationSite> CityGrid::StationAtZoneCell(std::int64_t zx, std::int
 {
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx)
-            for (const StationSite& site : stationsOf(Core::WrappingAdd(WorldScale::CityBlockOfZone(zx), dx),
-                                                      Core::WrappingAdd(WorldScale::CityBlockOfZone(zz), dz)))
+            for (const StationSite& site : stationsOf(Core::WrappingAdd(Seams::WorldScale::CityBlockOfZone(zx), dx),
+                                                      Core::WrappingAdd(Seams::WorldScale::CityBlockOfZone(zz), dz)))
                 if (site.ZoneX == zx && site.ZoneZ == zz)
                     return site;
     return std::nullopt;

@@ -5,8 +5,8 @@
 
 #include "core/Errors.hpp"
 #include "core/IntMath.hpp"
+#include "worldgen/outdoor/RegionKind.hpp"
 #include "worldgen/outdoor/RiverSample.hpp"
-#include "worldgen/tiers/RegionKind.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
@@ -47,10 +47,9 @@ std::shared_ptr<const T> Required(std::shared_ptr<const T> value, const char* na
     return value;
 }
 
-const Streets::IStreetPlanProvider::LotList& NoLots()
+const Seams::IStreetPlanProvider::LotList& NoLots()
 {
-    static const Streets::IStreetPlanProvider::LotList none =
-        std::make_shared<const std::vector<Streets::OrganicLot>>();
+    static const Seams::IStreetPlanProvider::LotList none = std::make_shared<const std::vector<Seams::OrganicLot>>();
     return none;
 }
 
@@ -205,18 +204,18 @@ bool OrganicStreetPlanner::IsAxisAlignedCell(std::int64_t zx, std::int64_t zz) c
     return plan && plan->IsAxisAlignedCell(zx, zz);
 }
 
-std::shared_ptr<const Streets::OrganicOverlay> OrganicStreetPlanner::GetOverlay(std::int64_t x0, std::int64_t z0,
-                                                                                std::int32_t size) const
+std::shared_ptr<const Seams::OrganicOverlay> OrganicStreetPlanner::GetOverlay(std::int64_t x0, std::int64_t z0,
+                                                                              std::int32_t size) const
 {
     if (size <= 0)
-        return Streets::OrganicOverlay::Empty();
+        return Seams::OrganicOverlay::Empty();
     const std::int64_t last = size - 1;
     const std::int64_t cellX0 = x0 >> 8, cellZ0 = z0 >> 8;
     const std::int64_t cellsX = (WrappingAdd(x0, last) >> 8) - cellX0 + 1;
     const std::int64_t cellsZ = (WrappingAdd(z0, last) >> 8) - cellZ0 + 1;
     // A square that wraps around the edge of the world is not organic (no city lies there).
     if (cellsX <= 0 || cellsZ <= 0)
-        return Streets::OrganicOverlay::Empty();
+        return Seams::OrganicOverlay::Empty();
 
     std::vector<OrganicVerdict> verdicts(static_cast<std::size_t>(cellsX * cellsZ));
     bool any = false;
@@ -227,7 +226,7 @@ std::shared_ptr<const Streets::OrganicOverlay> OrganicStreetPlanner::GetOverlay(
             any = any || v.Organic;
         }
     if (!any)
-        return Streets::OrganicOverlay::Empty();
+        return Seams::OrganicOverlay::Empty();
 
     // One plan and one raster window per city block met, in the order first met.
     struct Source {
@@ -268,10 +267,10 @@ std::shared_ptr<const Streets::OrganicOverlay> OrganicStreetPlanner::GetOverlay(
             if (s < 0)
                 continue;
             const Source& source = sources[static_cast<std::size_t>(s)];
-            codes[m * n + u] = Streets::OrganicOverlay::Encode(source.Plan->Sample(source.Window, x, z));
+            codes[m * n + u] = Seams::OrganicOverlay::Encode(source.Plan->Sample(source.Window, x, z));
         }
     }
-    return std::make_shared<const Streets::OrganicOverlay>(std::move(codes), x0, z0, size);
+    return std::make_shared<const Seams::OrganicOverlay>(std::move(codes), x0, z0, size);
 }
 
 OrganicStreetPlanner::LotList OrganicStreetPlanner::GetLots(std::int64_t zx, std::int64_t zz) const
@@ -287,8 +286,8 @@ OrganicStreetPlanner::LotList OrganicStreetPlanner::GetLots(std::int64_t zx, std
         const OrganicVerdict c = Verdict(x, z);
         return c.Organic && c.Bx == v.Bx && c.Bz == v.Bz;
     };
-    std::vector<Streets::OrganicLot> kept;
-    for (const Streets::OrganicLot& lot : *plan->LotsNearCell(zx, zz)) {
+    std::vector<Seams::OrganicLot> kept;
+    for (const Seams::OrganicLot& lot : *plan->LotsNearCell(zx, zz)) {
         const std::int64_t x0 = WrappingSub(lot.OriginX, 2) >> 8, z0 = WrappingSub(lot.OriginZ, 2) >> 8;
         const std::int64_t x1 = WrappingAdd(lot.OriginX, std::int64_t{24} * lot.ModulesX + 1) >> 8;
         const std::int64_t z1 = WrappingAdd(lot.OriginZ, std::int64_t{24} * lot.ModulesZ + 1) >> 8;
@@ -299,7 +298,7 @@ OrganicStreetPlanner::LotList OrganicStreetPlanner::GetLots(std::int64_t zx, std
         if (keep)
             kept.push_back(lot);
     }
-    return std::make_shared<const std::vector<Streets::OrganicLot>>(std::move(kept));
+    return std::make_shared<const std::vector<Seams::OrganicLot>>(std::move(kept));
 }
 
 } // namespace Kestrelmoor::WorldGen::Outdoor

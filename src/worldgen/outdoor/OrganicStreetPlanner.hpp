@@ -8,15 +8,15 @@
 
 #include "worldgen/outdoor/CityGrid.hpp"
 #include "worldgen/outdoor/OrganicVerdict.hpp"
+#include "worldgen/outdoor/RegionTier.hpp"
 #include "worldgen/outdoor/RiverField.hpp"
 #include "worldgen/outdoor/SingleEntryMemo.hpp"
+#include "worldgen/outdoor/ZoneTier.hpp"
+#include "worldgen/seams/ConcurrentTable.hpp"
+#include "worldgen/seams/IStreetPlanProvider.hpp"
 #include "worldgen/streets/CityStreetPlan.hpp"
-#include "worldgen/streets/IStreetPlanProvider.hpp"
 #include "worldgen/structures/MegaSites.hpp"
-#include "worldgen/tiers/ConcurrentTable.hpp"
 #include "worldgen/tiers/IZoneQuery.hpp"
-#include "worldgen/tiers/RegionTier.hpp"
-#include "worldgen/tiers/ZoneTier.hpp"
 #include "worldgen/transit/RouteLeg.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
@@ -27,7 +27,7 @@ namespace Kestrelmoor::WorldGen::Outdoor {
 // generation thread: one lock guards the two memo maps, and verdicts and plans are computed
 // outside it, so two threads may compute the same entry; the verdict map keeps the last value
 // stored, the plan map the first plan stored (both are pure functions of seed and key).
-class OrganicStreetPlanner final : public Streets::IStreetPlanProvider {
+class OrganicStreetPlanner final : public Seams::IStreetPlanProvider {
 public:
     using RailLegs = std::shared_ptr<const std::vector<Transit::RouteLeg>>;
     // The rail legs crossing a zone cell, or none.
@@ -72,8 +72,8 @@ public:
     // The cell is organic and its district has an unrotated street grid and is not a precinct.
     bool IsAxisAlignedCell(std::int64_t zx, std::int64_t zz) const;
 
-    std::shared_ptr<const Streets::OrganicOverlay> GetOverlay(std::int64_t x0, std::int64_t z0,
-                                                              std::int32_t size) const override;
+    std::shared_ptr<const Seams::OrganicOverlay> GetOverlay(std::int64_t x0, std::int64_t z0,
+                                                            std::int32_t size) const override;
     LotList GetLots(std::int64_t zx, std::int64_t zz) const override;
 
     // The unmemoised verdict.
@@ -102,12 +102,12 @@ private:
     // The crown host of the crown window anchored at (ax, az), scanned once per window.
     Structures::MegaSites::CellAnswer CrownHostOf(std::int64_t ax, std::int64_t az) const;
 
-    ConcurrentTable<OrganicVerdict> m_verdictMemo;
-    ConcurrentTable<std::shared_ptr<const Streets::CityStreetPlan>> m_planMemo;
+    Seams::ConcurrentTable<OrganicVerdict> m_verdictMemo;
+    Seams::ConcurrentTable<std::shared_ptr<const Streets::CityStreetPlan>> m_planMemo;
     SingleEntryMemo<CellMemo> m_lastCell;
     // The host depends only on the window, yet every one of its 144 cells asks for it while its
     // verdict is computed; a scan reads up to 144 zone cells.
-    ConcurrentTable<Structures::MegaSites::CellAnswer> m_crownHosts;
+    Seams::ConcurrentTable<Structures::MegaSites::CellAnswer> m_crownHosts;
 };
 
 } // namespace Kestrelmoor::WorldGen::Outdoor

@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "worldgen/outdoor/CityGrid.hpp"
+#include "worldgen/outdoor/ContinentTier.hpp"
+#include "worldgen/outdoor/RegionTier.hpp"
 #include "worldgen/outdoor/ReliefField.hpp"
 #include "worldgen/outdoor/RiverField.hpp"
 #include "worldgen/outdoor/TerraceField.hpp"
-#include "worldgen/tiers/ContinentTier.hpp"
-#include "worldgen/tiers/RegionTier.hpp"
-#include "worldgen/tiers/TerrainTier.hpp"
-#include "worldgen/tiers/ZoneTier.hpp"
+#include "worldgen/outdoor/TerrainTier.hpp"
+#include "worldgen/outdoor/ZoneTier.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "core/Determinism/SeedDerivation.hpp"
+#include "worldgen/seams/BusLoops.hpp"
 #include "worldgen/tiers/CityNameGenerator.hpp"
 #include "worldgen/tiers/ParkingBays.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
-#include "worldgen/transit/BusLoops.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
@@ -69,8 +69,8 @@ const Transit::RailNetworkGen& OutdoorWorld::RailGeometry() const
 
 std::size_t OutdoorWorld::ColumnSlot(std::int64_t x, std::int64_t z)
 {
-    const std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
-                            static_cast<std::uint64_t>(z) * 0xC2B2AE3D27D4EB4Full;
+    const std::uint64_t h =
+        static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(z) * 0xC2B2AE3D27D4EB4Full;
     return static_cast<std::size_t>((h ^ (h >> 29)) & 0xFFFF);
 }
 
@@ -128,8 +128,8 @@ bool OutdoorWorld::IsStreetColumn(std::int64_t zx, std::int64_t zz, std::int32_t
         return true;
     if (RoadGeometry::DroppedKerb(edges, lx, lz) && RoadGeometry::Surface(edges, lx, lz) != 0)
         return true;
-    return IsBayKind(kind) && Tiers::ParkingBays::PartAt(edges, static_cast<std::uint8_t>(BusRingAt(zx, zz) & 0xFF),
-                                                         lx, lz) != Tiers::BayPart::None;
+    return IsBayKind(kind) && Tiers::ParkingBays::PartAt(edges, static_cast<std::uint8_t>(BusRingAt(zx, zz) & 0xFF), lx,
+                                                         lz) != Tiers::BayPart::None;
 }
 
 ColumnSample OutdoorWorld::ComputeColumn(std::int64_t x, std::int64_t z) const
@@ -165,20 +165,17 @@ ColumnSample OutdoorWorld::ComputeColumn(std::int64_t x, std::int64_t z) const
             s.Part = RiverPart::Channel;
             g = std::min(g, wY - 4);
             s.WaterY = wY;
-        }
-        else if (!metro) {
+        } else if (!metro) {
             if (d - hw + wY < g) {
                 g = d - hw + wY;
                 s.Part = RiverPart::Bank;
             }
-        }
-        else {
+        } else {
             const std::int32_t rise = g - wY, along = river.Along & 127;
             if (rise >= 3 && rise <= 24 && d <= hw + 4 && along <= rise + 1) {
                 g = std::max(g - along, wY);
                 s.Part = RiverPart::WaterStair;
-            }
-            else if (d <= hw + 2)
+            } else if (d <= hw + 2)
                 s.Part = RiverPart::QuayWall;
             else if (d <= hw + 8)
                 s.Part = RiverPart::Promenade;
@@ -275,7 +272,7 @@ std::uint16_t OutdoorWorld::ComputeBusRing(std::int64_t zx, std::int64_t zz) con
                 continue;
             const std::int64_t dx = zx - (city.CenterX >> 8), dz = zz - (city.CenterZ >> 8);
             const std::int64_t r0 = CityGrid::Chebyshev(dx, dz);
-            const std::int32_t loops = Transit::BusLoops::LoopCount(city.Seed);
+            const std::int32_t loops = Seams::BusLoops::LoopCount(city.Seed);
             for (std::int32_t i = 0; i < loops; ++i) {
                 const std::int64_t r = 2 + 2 * i;
                 if (r != r0)
@@ -309,19 +306,14 @@ std::int32_t OutdoorWorld::FlattenWeightAt(std::int64_t x, std::int64_t z) const
     const std::int64_t u = x - 512, v = z - 512;
     const std::int64_t rx = u >> 10, rz = v >> 10;
     const std::int64_t fx = u & 1023, fz = v & 1023;
-    const WeightMemo m = m_weights.Get([&](const WeightMemo& w) { return w.Rx == rx && w.Rz == rz; },
-                                       [&] {
-                                           const auto weight = [&](std::int64_t ax, std::int64_t az) {
-                                               return static_cast<std::int64_t>(
-                                                   RegionTier::FlattenWeight(m_regions->GetCell(ax, az).Kind));
-                                           };
-                                           return WeightMemo{rx,
-                                                             rz,
-                                                             weight(rx, rz),
-                                                             weight(rx + 1, rz),
-                                                             weight(rx, rz + 1),
-                                                             weight(rx + 1, rz + 1)};
-                                       });
+    const WeightMemo m = m_weights.Get(
+        [&](const WeightMemo& w) { return w.Rx == rx && w.Rz == rz; },
+        [&] {
+            const auto weight = [&](std::int64_t ax, std::int64_t az) {
+                return static_cast<std::int64_t>(RegionTier::FlattenWeight(m_regions->GetCell(ax, az).Kind));
+            };
+            return WeightMemo{rx, rz, weight(rx, rz), weight(rx + 1, rz), weight(rx, rz + 1), weight(rx + 1, rz + 1)};
+        });
     const std::int64_t e =
         (((1024 - fx) * m.W00 + fx * m.W10) * (1024 - fz) + ((1024 - fx) * m.W01 + fx * m.W11) * fz) >> 20;
     return static_cast<std::int32_t>(std::min<std::int64_t>(2 * e, 1024));
@@ -351,8 +343,7 @@ std::int32_t OutdoorWorld::CrossProfile(std::int32_t level, std::int32_t edgeLev
         e = r + 4 * q;
         if (e < diff)
             cityPart = tread ? CityPart::StairTread : CityPart::StairLanding;
-    }
-    else {
+    } else {
         e = diff * c / 64;
         if (e < diff)
             cityPart = CityPart::Ramp;
@@ -442,8 +433,7 @@ std::vector<Tiers::TownLabel> OutdoorWorld::TownsNear(std::int64_t x, std::int64
             const __int128 ddx = static_cast<__int128>(cx) - x, ddz = static_cast<__int128>(cz) - z;
             if ((ddx < 0 ? -ddx : ddx) > radius || (ddz < 0 ? -ddz : ddz) > radius)
                 continue;
-            towns.push_back({cx, cz,
-                             Tiers::CityNameGenerator::Generate(m_cities->TownSeed(town.CellX, town.CellZ)),
+            towns.push_back({cx, cz, Tiers::CityNameGenerator::Generate(m_cities->TownSeed(town.CellX, town.CellZ)),
                              m_cities->IsBigTown(town.CellX, town.CellZ)});
         }
     return towns;
@@ -464,8 +454,8 @@ bool OutdoorWorld::IsOrganicCell(std::int64_t zx, std::int64_t zz) const
     return m_streetPlanner->Verdict(zx, zz).Organic;
 }
 
-std::shared_ptr<const Streets::OrganicOverlay> OutdoorWorld::GetOverlay(std::int64_t x0, std::int64_t z0,
-                                                                        std::int32_t size) const
+std::shared_ptr<const Seams::OrganicOverlay> OutdoorWorld::GetOverlay(std::int64_t x0, std::int64_t z0,
+                                                                      std::int32_t size) const
 {
     return m_streetPlanner->GetOverlay(x0, z0, size);
 }

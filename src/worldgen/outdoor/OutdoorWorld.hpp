@@ -10,20 +10,20 @@
 
 #include "worldgen/outdoor/CityGrid.hpp"
 #include "worldgen/outdoor/ColumnSample.hpp"
+#include "worldgen/outdoor/ContinentTier.hpp"
 #include "worldgen/outdoor/OrganicStreetPlanner.hpp"
+#include "worldgen/outdoor/RegionTier.hpp"
 #include "worldgen/outdoor/ReliefField.hpp"
 #include "worldgen/outdoor/RiverField.hpp"
 #include "worldgen/outdoor/SingleEntryMemo.hpp"
 #include "worldgen/outdoor/TerraceField.hpp"
-#include "worldgen/streets/IStreetPlanProvider.hpp"
-#include "worldgen/tiers/ConcurrentTable.hpp"
-#include "worldgen/tiers/ContinentTier.hpp"
+#include "worldgen/outdoor/TerrainTier.hpp"
+#include "worldgen/outdoor/ZoneTier.hpp"
+#include "worldgen/seams/ConcurrentTable.hpp"
+#include "worldgen/seams/IStreetPlanProvider.hpp"
 #include "worldgen/tiers/ITownDirectory.hpp"
 #include "worldgen/tiers/IZoneQuery.hpp"
-#include "worldgen/tiers/RegionTier.hpp"
-#include "worldgen/tiers/TerrainTier.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
-#include "worldgen/tiers/ZoneTier.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
 class RailNetworkGen;
@@ -32,10 +32,10 @@ class RailNetworkGen;
 namespace Kestrelmoor::WorldGen::Outdoor {
 
 // The generated outdoor world of one seed: it owns the tiers, the city grid, the height fields and
-// the organic street planner, and answers for every voxel column one ColumnSample (ground after levelling, street cuts and
-// river carving; water; river and settlement parts). Nearly every generator asks for columns again
-// and again, so samples are remembered in a fixed table of 65,536 slots addressed by a hash of the
-// column; a slot keeps the last column computed into it.
+// the organic street planner, and answers for every voxel column one ColumnSample (ground after levelling, street cuts
+// and river carving; water; river and settlement parts). Nearly every generator asks for columns again and again, so
+// samples are remembered in a fixed table of 65,536 slots addressed by a hash of the column; a slot keeps the last
+// column computed into it.
 //
 // Immutable apart from its memos; every operation may be called from any thread.
 class OutdoorWorld final : public Tiers::IZoneQuery, public Tiers::ITownDirectory {
@@ -120,11 +120,10 @@ public:
     // Whether the street planner lays the zone cell out with organic streets.
     bool IsOrganicCell(std::int64_t zx, std::int64_t zz) const;
     // The street planner's overlay of a square of columns.
-    std::shared_ptr<const Streets::OrganicOverlay> GetOverlay(std::int64_t x0, std::int64_t z0,
-                                                              std::int32_t size) const;
+    std::shared_ptr<const Seams::OrganicOverlay> GetOverlay(std::int64_t x0, std::int64_t z0, std::int32_t size) const;
     // The organic street planner, the world's street-plan provider.
     const OrganicStreetPlanner& StreetPlanner() const { return *m_streetPlanner; }
-    std::shared_ptr<const Streets::IStreetPlanProvider> StreetPlanProvider() const { return m_streetPlanner; }
+    std::shared_ptr<const Seams::IStreetPlanProvider> StreetPlanProvider() const { return m_streetPlanner; }
 
     // The rail network of this world, made on first use and the same instance afterwards.
     const Transit::RailNetworkGen& RailGeometry() const;
@@ -169,7 +168,7 @@ private:
 
     std::unique_ptr<std::array<SingleEntryMemo<ColMemo>, ColumnSlots>> m_columns;
     // Grow-only, one entry per zone cell asked (see ConcurrentTable).
-    ConcurrentTable<std::uint16_t> m_busRings;
+    Seams::ConcurrentTable<std::uint16_t> m_busRings;
     std::uint64_t m_seed;
     std::shared_ptr<const ContinentTier> m_continent;
     std::shared_ptr<const TerrainTier> m_terrain;

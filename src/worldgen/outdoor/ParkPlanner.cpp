@@ -43,8 +43,7 @@ constexpr bool IsBuiltUp(ZoneKind kind)
 
 } // namespace
 
-ParkPlanner::ParkPlanner(std::shared_ptr<const OutdoorWorld> world)
-    : m_world(std::move(world))
+ParkPlanner::ParkPlanner(std::shared_ptr<const OutdoorWorld> world) : m_world(std::move(world))
 {
     if (!m_world)
         throw Core::ArgumentNullError("world");
@@ -52,9 +51,9 @@ ParkPlanner::ParkPlanner(std::shared_ptr<const OutdoorWorld> world)
 
 std::uint64_t ParkPlanner::H(std::uint64_t salt, std::int64_t a, std::int64_t b) const
 {
-    return SeedDerivation::Mix(SeedDerivation::Mix(SeedDerivation::Mix(m_world->Seed(), salt),
-                                                   static_cast<std::uint64_t>(a)),
-                               static_cast<std::uint64_t>(b));
+    return SeedDerivation::Mix(
+        SeedDerivation::Mix(SeedDerivation::Mix(m_world->Seed(), salt), static_cast<std::uint64_t>(a)),
+        static_cast<std::uint64_t>(b));
 }
 
 const ParkPlan& ParkPlanner::PlanFor(std::int64_t zx, std::int64_t zz) const
@@ -91,7 +90,7 @@ ParkPlan ParkPlanner::Build(std::int64_t zx, std::int64_t zz) const
     // column for column whatever square they are taken over, and every column read lies inside
     // the cell.
     const auto overlayAround = [&](std::int64_t x, std::int64_t z, std::int32_t reach) {
-        return organic ? m_world->GetOverlay(x - reach, z - reach, 2 * reach + 1) : Streets::OrganicOverlay::Empty();
+        return organic ? m_world->GetOverlay(x - reach, z - reach, 2 * reach + 1) : Seams::OrganicOverlay::Empty();
     };
 
     std::int32_t pondQuadrant = -1;
@@ -111,8 +110,7 @@ ParkPlan ParkPlanner::Build(std::int64_t zx, std::int64_t zz) const
         if (!bandstand && m % 3 == 0) {
             kind = ParkFeatureKind::Bandstand;
             bandstand = true;
-        }
-        else {
+        } else {
             constexpr std::array<ParkFeatureKind, 4> kinds{ParkFeatureKind::Fountain, ParkFeatureKind::Playground,
                                                            ParkFeatureKind::Statue, ParkFeatureKind::Benches};
             kind = kinds[(m >> 32) & 3];
@@ -142,7 +140,7 @@ ParkPlan ParkPlanner::Build(std::int64_t zx, std::int64_t zz) const
     return plan;
 }
 
-bool ParkPlanner::KnotClearOfStreets(const Streets::OrganicOverlay& overlay, std::int64_t zx, std::int64_t zz,
+bool ParkPlanner::KnotClearOfStreets(const Seams::OrganicOverlay& overlay, std::int64_t zx, std::int64_t zz,
                                      std::int32_t x, std::int32_t z)
 {
     for (std::int32_t dz = -KnotReach; dz <= KnotReach; dz += 3)
@@ -153,7 +151,7 @@ bool ParkPlanner::KnotClearOfStreets(const Streets::OrganicOverlay& overlay, std
 }
 
 bool ParkPlanner::PondViable(std::int64_t x, std::int64_t z, std::int32_t radius, bool organic,
-                             const Streets::OrganicOverlay& overlay, std::int32_t& level) const
+                             const Seams::OrganicOverlay& overlay, std::int32_t& level) const
 {
     level = 0;
     const std::int32_t step = std::max(radius / 2, 4);

@@ -6,8 +6,8 @@
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/outdoor/ParkPlan.hpp"
 #include "worldgen/outdoor/SingleEntryMemo.hpp"
-#include "worldgen/streets/OrganicOverlay.hpp"
-#include "worldgen/tiers/ConcurrentTable.hpp"
+#include "worldgen/seams/ConcurrentTable.hpp"
+#include "worldgen/seams/OrganicOverlay.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
@@ -29,12 +29,12 @@ public:
     ParkPlan Build(std::int64_t zx, std::int64_t zz) const;
 
     // No street of the overlay within the 7 x 7 knot of columns 3 apart around local (x, z).
-    static bool KnotClearOfStreets(const Streets::OrganicOverlay& overlay, std::int64_t zx, std::int64_t zz,
+    static bool KnotClearOfStreets(const Seams::OrganicOverlay& overlay, std::int64_t zx, std::int64_t zz,
                                    std::int32_t x, std::int32_t z);
     // Whether a pond of the radius fits around world column (x, z): dry, off the river, above
     // sea level, off organic streets and level within 2 voxels; level is then its water level.
     bool PondViable(std::int64_t x, std::int64_t z, std::int32_t radius, bool organic,
-                    const Streets::OrganicOverlay& overlay, std::int32_t& level) const;
+                    const Seams::OrganicOverlay& overlay, std::int32_t& level) const;
 
     const OutdoorWorld& World() const { return *m_world; }
 
@@ -50,7 +50,7 @@ private:
 
     std::shared_ptr<const OutdoorWorld> m_world;
     // Grow-only, one plan per zone cell asked (see ConcurrentTable).
-    ConcurrentTable<ParkPlan> m_plans;
+    Seams::ConcurrentTable<ParkPlan> m_plans;
     SingleEntryMemo<PlanMemo> m_last;
 };
 

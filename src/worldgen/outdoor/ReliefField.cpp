@@ -4,9 +4,9 @@
 
 #include "core/Errors.hpp"
 #include "core/IntMath.hpp"
-#include "worldgen/tiers/LatticeField.hpp"
-#include "worldgen/tiers/OutdoorHash.hpp"
-#include "worldgen/tiers/WorldScale.hpp"
+#include "worldgen/outdoor/LatticeField.hpp"
+#include "worldgen/outdoor/OutdoorHash.hpp"
+#include "worldgen/seams/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
@@ -86,12 +86,14 @@ std::int32_t ReliefField::Natural(std::int64_t x, std::int64_t z, std::int64_t d
     if (damp < 0)
         throw Core::ArgumentOutOfRangeError("River distance must be >= 0.", "damp");
     // Blend between terrain cell centres: shift by half a cell.
-    const std::int64_t u = WrappingSub(x, WorldScale::TerrainSize / 2), v = WrappingSub(z, WorldScale::TerrainSize / 2);
-    const std::int64_t tx = WorldScale::TerrainOfVoxel(u), tz = WorldScale::TerrainOfVoxel(v);
-    const std::int64_t fx = WorldScale::TerrainOffset(u), fz = WorldScale::TerrainOffset(v);
+    const std::int64_t u = WrappingSub(x, Seams::WorldScale::TerrainSize / 2),
+                       v = WrappingSub(z, Seams::WorldScale::TerrainSize / 2);
+    const std::int64_t tx = Seams::WorldScale::TerrainOfVoxel(u), tz = Seams::WorldScale::TerrainOfVoxel(v);
+    const std::int64_t fx = Seams::WorldScale::TerrainOffset(u), fz = Seams::WorldScale::TerrainOffset(v);
     const CellMemo c =
         m_cell.Get([&](const CellMemo& m) { return m.Tx == tx && m.Tz == tz; }, [&] { return MakeCellMemo(tx, tz); });
-    const std::int64_t base = LatticeField::Interpolate(c.H00, c.H10, c.H01, c.H11, fx, fz, WorldScale::TerrainShift);
+    const std::int64_t base =
+        LatticeField::Interpolate(c.H00, c.H10, c.H01, c.H11, fx, fz, Seams::WorldScale::TerrainShift);
     const std::int64_t amp = LatticeField::Interpolate(c.A00, c.A10, c.A01, c.A11, fx, fz, 12);
     const std::int64_t mnt = LatticeField::Interpolate(c.M00, c.M10, c.M01, c.M11, fx, fz, 12);
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "worldgen/outdoor/SingleEntryMemo.hpp"
-#include "worldgen/tiers/TerrainKind.hpp"
-#include "worldgen/tiers/TerrainTier.hpp"
+#include "worldgen/outdoor/TerrainKind.hpp"
+#include "worldgen/outdoor/TerrainTier.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 

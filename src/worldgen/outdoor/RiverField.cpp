@@ -5,8 +5,8 @@
 
 #include "core/Errors.hpp"
 #include "core/IntMath.hpp"
-#include "worldgen/tiers/OutdoorHash.hpp"
-#include "worldgen/tiers/WorldScale.hpp"
+#include "worldgen/outdoor/OutdoorHash.hpp"
+#include "worldgen/seams/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
@@ -112,8 +112,8 @@ std::int64_t RiverField::ISqrt(std::int64_t n)
 bool RiverField::TrySample(std::int64_t x, std::int64_t z, std::int64_t maxDistance, RiverSample& sample) const
 {
     sample = RiverSample{};
-    const std::int64_t tx = WorldScale::TerrainOfVoxel(x), tz = WorldScale::TerrainOfVoxel(z);
-    const std::int64_t fx = WorldScale::TerrainOffset(x), fz = WorldScale::TerrainOffset(z);
+    const std::int64_t tx = Seams::WorldScale::TerrainOfVoxel(x), tz = Seams::WorldScale::TerrainOfVoxel(z);
+    const std::int64_t fx = Seams::WorldScale::TerrainOffset(x), fz = Seams::WorldScale::TerrainOffset(z);
 
     // The cells within reach of the column, as flags of CellRivers, and their river masks.
     std::int64_t wanted = 0;

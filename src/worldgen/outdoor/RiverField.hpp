@@ -5,7 +5,7 @@
 
 #include "worldgen/outdoor/RiverSample.hpp"
 #include "worldgen/outdoor/SingleEntryMemo.hpp"
-#include "worldgen/tiers/TerrainTier.hpp"
+#include "worldgen/outdoor/TerrainTier.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 

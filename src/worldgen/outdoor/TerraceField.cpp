@@ -1,5 +1,5 @@
 #include "worldgen/outdoor/TerraceField.hpp"
-#include "worldgen/tiers/WorldScale.hpp"
+#include "worldgen/seams/WorldScale.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -46,7 +46,7 @@ constexpr std::array<std::array<std::int64_t, 2>, 8> RingNeighbours{{
 
 constexpr std::int64_t Centre(std::int64_t regionCell)
 {
-    return WorldScale::RegionCentre(regionCell);
+    return Seams::WorldScale::RegionCentre(regionCell);
 }
 
 } // namespace
@@ -160,8 +160,8 @@ std::int16_t TerraceField::TownPlateauAt(std::int64_t rx, std::int64_t rz) const
     std::int64_t nearestDistance = 0;
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
-            const TownInfo& town = m_cities->GetTown(WrappingAdd(WorldScale::TerrainOfRegion(rx), dx),
-                                                     WrappingAdd(WorldScale::TerrainOfRegion(rz), dz));
+            const TownInfo& town = m_cities->GetTown(WrappingAdd(Seams::WorldScale::TerrainOfRegion(rx), dx),
+                                                     WrappingAdd(Seams::WorldScale::TerrainOfRegion(rz), dz));
             if (!town.Exists)
                 continue;
             const std::int64_t d = CityGrid::Chebyshev(WrappingSub(rx, town.CellX), WrappingSub(rz, town.CellZ));
@@ -192,7 +192,7 @@ std::int16_t TerraceField::SettlementTarget(std::int64_t rx, std::int64_t rz) co
 
 std::int16_t TerraceField::SolveCell(std::int64_t zx, std::int64_t zz) const
 {
-    const std::int64_t rx = WorldScale::RegionOfZone(zx), rz = WorldScale::RegionOfZone(zz);
+    const std::int64_t rx = Seams::WorldScale::RegionOfZone(zx), rz = Seams::WorldScale::RegionOfZone(zz);
     if (RegionTier::IsSpawnPinned(rx, rz))
         return SpawnLevel;
     switch (m_regions->GetCell(rx, rz).Kind) {
@@ -250,9 +250,10 @@ TerraceField::RingValue TerraceField::RingCell(std::int64_t rx, std::int64_t rz)
 
 std::int64_t TerraceField::RingTargetAt(std::int64_t x, std::int64_t z) const
 {
-    const std::int64_t u = WrappingSub(x, WorldScale::RegionSize / 2), v = WrappingSub(z, WorldScale::RegionSize / 2);
-    const std::int64_t rx = WorldScale::RegionOfVoxel(u), rz = WorldScale::RegionOfVoxel(v);
-    const std::int64_t fx = WorldScale::RegionOffset(u), fz = WorldScale::RegionOffset(v);
+    const std::int64_t u = WrappingSub(x, Seams::WorldScale::RegionSize / 2),
+                       v = WrappingSub(z, Seams::WorldScale::RegionSize / 2);
+    const std::int64_t rx = Seams::WorldScale::RegionOfVoxel(u), rz = Seams::WorldScale::RegionOfVoxel(v);
+    const std::int64_t fx = Seams::WorldScale::RegionOffset(u), fz = Seams::WorldScale::RegionOffset(v);
     const std::int64_t rx1 = WrappingAdd(rx, 1), rz1 = WrappingAdd(rz, 1);
     const RingValue r00 = RingCell(rx, rz), r10 = RingCell(rx1, rz), r01 = RingCell(rx, rz1), r11 = RingCell(rx1, rz1);
     // Between settled cells the height holds each level and changes only in the middle of the span.

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "worldgen/outdoor/CityGrid.hpp"
+#include "worldgen/outdoor/RegionTier.hpp"
 #include "worldgen/outdoor/ReliefField.hpp"
 #include "worldgen/outdoor/RiverField.hpp"
-#include "worldgen/tiers/ConcurrentTable.hpp"
-#include "worldgen/tiers/RegionTier.hpp"
-#include "worldgen/tiers/TierWindow.hpp"
-#include "worldgen/tiers/WindowCache.hpp"
+#include "worldgen/outdoor/TierWindow.hpp"
+#include "worldgen/outdoor/WindowCache.hpp"
+#include "worldgen/seams/ConcurrentTable.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 
@@ -79,9 +79,9 @@ private:
     WindowCache<TerraceWindow> m_terraces;
     WindowCache<RingWindow> m_rings;
     // Grow-only, one entry per city or town asked (see ConcurrentTable).
-    ConcurrentTable<std::int16_t> m_cityBases;
-    ConcurrentTable<std::int16_t> m_townPlateaus;
-    ConcurrentTable<bool> m_hillsides;
+    Seams::ConcurrentTable<std::int16_t> m_cityBases;
+    Seams::ConcurrentTable<std::int16_t> m_townPlateaus;
+    Seams::ConcurrentTable<bool> m_hillsides;
 };
 
 } // namespace Kestrelmoor::WorldGen::Outdoor

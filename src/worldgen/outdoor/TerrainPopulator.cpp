@@ -63,9 +63,9 @@ bool FeatureGround(const ColumnSample& s)
 
 std::uint64_t TreeHash(std::uint64_t seed, std::int64_t x, std::int64_t z)
 {
-    return SeedDerivation::Mix(SeedDerivation::Mix(SeedDerivation::Mix(seed, TerrainPopulator::TreeSalt),
-                                                   static_cast<std::uint64_t>(x)),
-                               static_cast<std::uint64_t>(z));
+    return SeedDerivation::Mix(
+        SeedDerivation::Mix(SeedDerivation::Mix(seed, TerrainPopulator::TreeSalt), static_cast<std::uint64_t>(x)),
+        static_cast<std::uint64_t>(z));
 }
 
 } // namespace
@@ -78,7 +78,7 @@ struct TerrainPopulator::Context {
     std::int64_t X0;
     std::int32_t Y0;
     std::int64_t Z0;
-    std::shared_ptr<const Streets::OrganicOverlay> Overlay;
+    std::shared_ptr<const Seams::OrganicOverlay> Overlay;
     std::array<ColumnSample, Size * Size> Samples{};
     std::int64_t BaseZx = 0;
     std::int64_t BaseZz = 0;
@@ -101,7 +101,7 @@ TerrainPopulator::TerrainPopulator(std::shared_ptr<const OutdoorWorld> world, st
         throw Core::ArgumentNullError("parks");
 }
 
-void TerrainPopulator::SetFootprintQuery(std::shared_ptr<const Generation::IFootprintQuery> query)
+void TerrainPopulator::SetFootprintQuery(std::shared_ptr<const Seams::IFootprintQuery> query)
 {
     m_footprints = std::move(query);
 }
@@ -145,8 +145,8 @@ bool TerrainPopulator::FabricAllowed(const Context* c, const ColumnSample& s, st
 
 bool TerrainPopulator::ManMadeGrade(const Context* c, std::int64_t x, std::int64_t z) const
 {
-    return OutdoorWorld::IsManMadeGradeOver(x, z,
-                                            [this, c](std::int64_t gx, std::int64_t gz) { return GroundAt(c, gx, gz); });
+    return OutdoorWorld::IsManMadeGradeOver(
+        x, z, [this, c](std::int64_t gx, std::int64_t gz) { return GroundAt(c, gx, gz); });
 }
 
 void TerrainPopulator::Populate(Chunk32& chunk) const
@@ -202,8 +202,7 @@ void TerrainPopulator::Populate(Chunk32& chunk) const
                     const bool wet = s.HasWater() || s.Part == RiverPart::Channel || s.Part == RiverPart::QuayWall ||
                                      s.Part == RiverPart::WaterStair;
                     road = wet ? 0 : c.Overlay->SurfaceMaterialAt(x, z);
-                }
-                else
+                } else
                     road = RoadGeometry::Surface(zone.RoadEdges, cx, cz);
             }
             const std::uint16_t surface = SurfaceMaterialIn(&c, zone, x, z, road, s, organic);
@@ -232,8 +231,7 @@ void TerrainPopulator::Populate(Chunk32& chunk) const
                     StampQuayDressing(c, lx, lz, s);
                 else if (!organic && !longRun)
                     StampBridgeColumn(c, lx, lz, s, zone.RoadEdges, cx, cz, road);
-            }
-            else if (s.City != CityPart::None)
+            } else if (s.City != CityPart::None)
                 StampCityDressing(c, lx, lz, s, cx, cz);
 
             if (plan && !s.NearRiver && s.Ground > 1)
@@ -285,24 +283,16 @@ std::uint16_t TerrainPopulator::SurfaceMaterialIn(const Context* c, const ZoneCe
                                                   bool organic) const
 {
     switch (s.Part) {
-    case RiverPart::Channel:
-        return Ids::RiverBed;
-    case RiverPart::QuayWall:
-        return Ids::QuayStone;
-    case RiverPart::WaterStair:
-        return Ids::StairStone;
-    default:
-        break;
+    case RiverPart::Channel: return Ids::RiverBed;
+    case RiverPart::QuayWall: return Ids::QuayStone;
+    case RiverPart::WaterStair: return Ids::StairStone;
+    default: break;
     }
     switch (s.City) {
-    case CityPart::TerraceWall:
-        return Ids::RetainingWall;
-    case CityPart::StairTread:
-        return Ids::StepStreet;
-    case CityPart::StairLanding:
-        return Ids::Sidewalk;
-    default:
-        break;
+    case CityPart::TerraceWall: return Ids::RetainingWall;
+    case CityPart::StairTread: return Ids::StepStreet;
+    case CityPart::StairLanding: return Ids::Sidewalk;
+    default: break;
     }
     // The fabric test looks at five columns, so it is only asked where a man-made surface exists.
     if (zone.Kind != ZoneKind::Water)
@@ -314,24 +304,18 @@ std::uint16_t TerrainPopulator::SurfaceMaterialIn(const Context* c, const ZoneCe
     if (s.Part == RiverPart::Bank)
         return Ids::Sand;
     switch (zone.Kind) {
-    case ZoneKind::Water:
-        return Ids::Sand;
+    case ZoneKind::Water: return Ids::Sand;
     case ZoneKind::Park:
         return ParkSurface(m_parks->PlanFor(x >> 8, z >> 8), static_cast<std::int32_t>(x & 255),
                            static_cast<std::int32_t>(z & 255), s.Ground);
-    case ZoneKind::Farmland:
-        return Ids::FarmSoil;
+    case ZoneKind::Farmland: return Ids::FarmSoil;
     case ZoneKind::HighDensityResidential:
     case ZoneKind::Commercial:
     case ZoneKind::Civic:
-    case ZoneKind::TransportHub:
-        return organic && s.Ground > 1 ? Ids::Grass : Ids::Sidewalk;
-    case ZoneKind::Industrial:
-        return Ids::Asphalt;
-    case ZoneKind::Ruins:
-        return Ids::Rubble;
-    default:
-        return WildSurfaceIn(c, x, z, s.Ground);
+    case ZoneKind::TransportHub: return organic && s.Ground > 1 ? Ids::Grass : Ids::Sidewalk;
+    case ZoneKind::Industrial: return Ids::Asphalt;
+    case ZoneKind::Ruins: return Ids::Rubble;
+    default: return WildSurfaceIn(c, x, z, s.Ground);
     }
 }
 
@@ -370,8 +354,7 @@ std::uint16_t TerrainPopulator::ParkSurface(const ParkPlan& plan, std::int32_t c
     return plan.OnPath(cx, cz) ? Ids::ParkPath : Ids::Grass;
 }
 
-std::uint16_t TerrainPopulator::BusLaneSurface(std::int64_t zx, std::int64_t zz, std::int32_t cx,
-                                               std::int32_t cz) const
+std::uint16_t TerrainPopulator::BusLaneSurface(std::int64_t zx, std::int64_t zz, std::int32_t cx, std::int32_t cz) const
 {
     const std::uint16_t ring = m_world->BusRingAt(zx, zz);
     const auto e = static_cast<std::uint8_t>(ring & 0xFF), f = static_cast<std::uint8_t>(ring >> 8);
@@ -413,8 +396,7 @@ bool TerrainPopulator::IsCorridorEdge(std::uint8_t edges, std::int32_t cx, std::
 }
 
 void TerrainPopulator::StampBridgeColumn(Context& c, std::int32_t lx, std::int32_t lz, const ColumnSample& s,
-                                         std::uint8_t edges, std::int32_t cx, std::int32_t cz,
-                                         std::uint16_t road) const
+                                         std::uint8_t edges, std::int32_t cx, std::int32_t cz, std::uint16_t road) const
 {
     const std::int32_t deck = OutdoorWorld::BridgeSurfaceY(s);
     if (s.Ground >= deck)
@@ -455,8 +437,7 @@ void TerrainPopulator::StampCityDressing(Context& c, std::int32_t lx, std::int32
             StampLamp(c.Chunk, lx, lz, c.Y0, s.Ground);
         else
             Column(c.Chunk, lx, lz, c.Y0, s.Ground + 1, s.Ground + 2, Ids::QuayRailing);
-    }
-    else if (across == 105 || across == 150) {
+    } else if (across == 105 || across == 150) {
         Column(c.Chunk, lx, lz, c.Y0, s.Ground + 1, s.Ground + 1, Ids::PlanterStone);
         Column(c.Chunk, lx, lz, c.Y0, s.Ground + 2, s.Ground + 2, Ids::Hedge);
     }
@@ -547,11 +528,10 @@ void TerrainPopulator::PlantTrees(Context& c) const
             const auto lx = static_cast<std::int32_t>(x - c.X0), lz = static_cast<std::int32_t>(z - c.Z0);
             const bool organic = c.Overlay->IsOrganicAt(x, z);
             if (organic) {
-                const Streets::OrganicSample o = c.Overlay->SampleAt(x, z);
+                const Seams::OrganicSample o = c.Overlay->SampleAt(x, z);
                 if (o.TrafficSignal || o.Lamp || o.StreetTree) {
                     const ColumnSample s = SampleAt(c, x, z);
-                    if (s.Ground < 2 || s.Part != RiverPart::None || s.HasWater() ||
-                        !FabricAllowed(&c, s, x, z))
+                    if (s.Ground < 2 || s.Part != RiverPart::None || s.HasWater() || !FabricAllowed(&c, s, x, z))
                         continue;
                     if (o.TrafficSignal)
                         StampTrafficSignal(c.Chunk, lx, lz, c.Y0, s.Ground);
@@ -574,43 +554,25 @@ void TerrainPopulator::PlantTrees(Context& c) const
                         !FabricAllowed(&c, s, x, z))
                         continue;
                     switch (k) {
-                    case 1:
-                        StampLamp(c.Chunk, lx, lz, c.Y0, s.Ground);
-                        break;
-                    case 2:
-                        StampStreetTree(c.Chunk, lx, lz, c.Y0, s.Ground);
-                        break;
-                    case 3:
-                        Column(c.Chunk, lx, lz, c.Y0, s.Ground + 1, s.Ground + 1, Ids::FurnitureWood);
-                        break;
+                    case 1: StampLamp(c.Chunk, lx, lz, c.Y0, s.Ground); break;
+                    case 2: StampStreetTree(c.Chunk, lx, lz, c.Y0, s.Ground); break;
+                    case 3: Column(c.Chunk, lx, lz, c.Y0, s.Ground + 1, s.Ground + 1, Ids::FurnitureWood); break;
                     case 5:
                         Column(c.Chunk, lx, lz, c.Y0, s.Ground + 1, s.Ground + 1, Ids::Metal);
                         Column(c.Chunk, lx, lz, c.Y0, s.Ground + 2, s.Ground + 2, Ids::Graphite);
                         break;
-                    case 6:
-                        StampSignPost(c.Chunk, lx, lz, c.Y0, s.Ground);
-                        break;
-                    default:
-                        StampTrafficSignal(c.Chunk, lx, lz, c.Y0, s.Ground);
-                        break;
+                    case 6: StampSignPost(c.Chunk, lx, lz, c.Y0, s.Ground); break;
+                    default: StampTrafficSignal(c.Chunk, lx, lz, c.Y0, s.Ground); break;
                     }
                     continue;
                 }
             }
             std::int32_t density = 0;
             switch (zone.Kind) {
-            case ZoneKind::Nature:
-                density = 20;
-                break;
-            case ZoneKind::SuburbanResidential:
-                density = 15;
-                break;
-            case ZoneKind::Park:
-                PlantParkColumn(c, x, z);
-                continue;
-            default:
-                density = IsCityKind(zone.Kind) && organic ? 3 : 0;
-                break;
+            case ZoneKind::Nature: density = 20; break;
+            case ZoneKind::SuburbanResidential: density = 15; break;
+            case ZoneKind::Park: PlantParkColumn(c, x, z); continue;
+            default: density = IsCityKind(zone.Kind) && organic ? 3 : 0; break;
             }
             if (density == 0)
                 continue;
@@ -692,21 +654,11 @@ void TerrainPopulator::StampParkFeatures(Context& c) const
                     continue;
                 const auto lx = static_cast<std::int32_t>(x - c.X0), lz = static_cast<std::int32_t>(z - c.Z0);
                 switch (f.Kind) {
-                case ParkFeatureKind::Fountain:
-                    StampFountain(c.Chunk, lx, lz, c.Y0, s.Ground);
-                    break;
-                case ParkFeatureKind::Bandstand:
-                    StampBandstand(c.Chunk, lx, lz, c.Y0, s.Ground);
-                    break;
-                case ParkFeatureKind::Playground:
-                    StampPlayground(c.Chunk, lx, lz, c.Y0, s.Ground);
-                    break;
-                case ParkFeatureKind::Statue:
-                    StampStatue(c.Chunk, lx, lz, c.Y0, s.Ground);
-                    break;
-                default:
-                    StampBenchPair(c.Chunk, lx, lz, c.Y0, s.Ground);
-                    break;
+                case ParkFeatureKind::Fountain: StampFountain(c.Chunk, lx, lz, c.Y0, s.Ground); break;
+                case ParkFeatureKind::Bandstand: StampBandstand(c.Chunk, lx, lz, c.Y0, s.Ground); break;
+                case ParkFeatureKind::Playground: StampPlayground(c.Chunk, lx, lz, c.Y0, s.Ground); break;
+                case ParkFeatureKind::Statue: StampStatue(c.Chunk, lx, lz, c.Y0, s.Ground); break;
+                default: StampBenchPair(c.Chunk, lx, lz, c.Y0, s.Ground); break;
                 }
             }
         }
@@ -748,8 +700,7 @@ void TerrainPopulator::StampTrafficSignal(Chunk32& chunk, std::int32_t lx, std::
     Column(chunk, lx, lz, y0, g + 15, g + 15, Ids::SignalRed);
 }
 
-void TerrainPopulator::StampSignPost(Chunk32& chunk, std::int32_t lx, std::int32_t lz, std::int32_t y0,
-                                     std::int32_t g)
+void TerrainPopulator::StampSignPost(Chunk32& chunk, std::int32_t lx, std::int32_t lz, std::int32_t y0, std::int32_t g)
 {
     Column(chunk, lx, lz, y0, g + 1, g + 8, Ids::LampPost);
     for (std::int32_t d = 1; d <= 3; ++d) {
@@ -770,8 +721,7 @@ void TerrainPopulator::StampTree(Chunk32& chunk, std::int32_t lx, std::int32_t l
         const std::int32_t r = std::min(height / 8 + 2, 5);
         for (std::int32_t j = 0; j < c; ++j)
             StampCanopySlab(chunk, lx, g + t + 1 + j - y0, lz, std::max(r - (r + 1) * j / c, 0), leaves);
-    }
-    else {
+    } else {
         const std::int32_t r = std::min(height / 7 + 2, 7);
         const std::int32_t divisor = c <= 1 ? 1 : c;
         for (std::int32_t j = 0; j < c; ++j)
@@ -791,8 +741,7 @@ void TerrainPopulator::StampShrub(Chunk32& chunk, std::int32_t lx, std::int32_t 
     }
 }
 
-void TerrainPopulator::StampFountain(Chunk32& chunk, std::int32_t lx, std::int32_t lz, std::int32_t y0,
-                                     std::int32_t g)
+void TerrainPopulator::StampFountain(Chunk32& chunk, std::int32_t lx, std::int32_t lz, std::int32_t y0, std::int32_t g)
 {
     const std::int32_t y = g + 1 - y0;
     for (std::int32_t dz = -3; dz <= 3; ++dz)
@@ -806,8 +755,7 @@ void TerrainPopulator::StampFountain(Chunk32& chunk, std::int32_t lx, std::int32
     Column(chunk, lx, lz, y0, g + 4, g + 5, Ids::Water);
 }
 
-void TerrainPopulator::StampBandstand(Chunk32& chunk, std::int32_t lx, std::int32_t lz, std::int32_t y0,
-                                      std::int32_t g)
+void TerrainPopulator::StampBandstand(Chunk32& chunk, std::int32_t lx, std::int32_t lz, std::int32_t y0, std::int32_t g)
 {
     for (std::int32_t dz = -7; dz <= 7; ++dz)
         for (std::int32_t dx = -7; dx <= 7; ++dx)
@@ -862,8 +810,7 @@ void TerrainPopulator::StampStatue(Chunk32& chunk, std::int32_t lx, std::int32_t
     SetIfAir(chunk, lx, g + 2 - y0, lz - 2, Ids::PlaqueBrass);
 }
 
-void TerrainPopulator::StampBenchPair(Chunk32& chunk, std::int32_t lx, std::int32_t lz, std::int32_t y0,
-                                      std::int32_t g)
+void TerrainPopulator::StampBenchPair(Chunk32& chunk, std::int32_t lx, std::int32_t lz, std::int32_t y0, std::int32_t g)
 {
     for (const std::int32_t s : {-1, 1})
         for (std::int32_t dx = -2; dx <= 1; ++dx) {

@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "core/Voxels/Chunk32.hpp"
-#include "worldgen/generation/IChunkPopulator.hpp"
-#include "worldgen/generation/IFootprintQuery.hpp"
 #include "worldgen/outdoor/ColumnSample.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/outdoor/ParkPlanner.hpp"
-#include "worldgen/streets/OrganicOverlay.hpp"
+#include "worldgen/seams/IChunkPopulator.hpp"
+#include "worldgen/seams/IFootprintQuery.hpp"
+#include "worldgen/seams/OrganicOverlay.hpp"
 #include "worldgen/tiers/ZoneCellInfo.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
 
@@ -46,8 +46,8 @@ public:
 
     // Attached once by the world composition before any chunk is generated; while none is set,
     // trees are planted without asking.
-    void SetFootprintQuery(std::shared_ptr<const Generation::IFootprintQuery> query);
-    const Generation::IFootprintQuery* FootprintQuery() const { return m_footprints.get(); }
+    void SetFootprintQuery(std::shared_ptr<const Seams::IFootprintQuery> query);
+    const Seams::IFootprintQuery* FootprintQuery() const { return m_footprints.get(); }
 
     const OutdoorWorld& World() const { return *m_world; }
     const ParkPlanner& Parks() const { return *m_parks; }
@@ -89,8 +89,8 @@ public:
     // The outer edge of a street present on its half of the cell.
     static bool IsCorridorEdge(std::uint8_t edges, std::int32_t cx, std::int32_t cz);
     // "road_paint" where the stencil's letters stand, else "bus_lane".
-    static std::uint16_t StencilOrLane(std::uint8_t flags, std::uint8_t bit, std::int32_t along,
-                                       std::int32_t across, std::int32_t dir, std::int32_t base);
+    static std::uint16_t StencilOrLane(std::uint8_t flags, std::uint8_t bit, std::int32_t along, std::int32_t across,
+                                       std::int32_t dir, std::int32_t base);
     // The bus lane of a ring cell's carriageway, or 0.
     std::uint16_t BusLaneSurface(std::int64_t zx, std::int64_t zz, std::int32_t cx, std::int32_t cz) const;
     std::uint16_t WildSurface(std::int64_t x, std::int64_t z, std::int32_t ground) const;
@@ -106,8 +106,8 @@ private:
 
     std::uint16_t ManMadeSurface(const Tiers::ZoneCellInfo& zone, std::int64_t x, std::int64_t z,
                                  std::uint16_t roadMaterial, const ColumnSample& sample, bool organic) const;
-    void StampBridgeColumn(Context& c, std::int32_t lx, std::int32_t lz, const ColumnSample& sample,
-                           std::uint8_t edges, std::int32_t cx, std::int32_t cz, std::uint16_t roadMaterial) const;
+    void StampBridgeColumn(Context& c, std::int32_t lx, std::int32_t lz, const ColumnSample& sample, std::uint8_t edges,
+                           std::int32_t cx, std::int32_t cz, std::uint16_t roadMaterial) const;
     void StampQuayDressing(Context& c, std::int32_t lx, std::int32_t lz, const ColumnSample& sample) const;
     void StampCityDressing(Context& c, std::int32_t lx, std::int32_t lz, const ColumnSample& sample, std::int32_t cx,
                            std::int32_t cz) const;
@@ -132,7 +132,7 @@ private:
 
     std::shared_ptr<const OutdoorWorld> m_world;
     std::shared_ptr<const ParkPlanner> m_parks;
-    std::shared_ptr<const Generation::IFootprintQuery> m_footprints;
+    std::shared_ptr<const Seams::IFootprintQuery> m_footprints;
 };
 
 } // namespace Kestrelmoor::WorldGen::Outdoor

@@ -6,9 +6,9 @@
 
 #include "core/Voxels/Chunk32.hpp"
 #include "core/Worlds/ChunkCoord.hpp"
-#include "worldgen/generation/IChunkPopulator.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/outdoor/TerrainPopulator.hpp"
+#include "worldgen/seams/IChunkPopulator.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 

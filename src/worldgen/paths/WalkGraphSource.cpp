@@ -14,12 +14,12 @@
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/outdoor/ParkPlan.hpp"
 #include "worldgen/outdoor/ParkPlanner.hpp"
+#include "worldgen/seams/IRailNetwork.hpp"
+#include "worldgen/seams/ITransitNetwork.hpp"
 #include "worldgen/structures/BuildingPlacement.hpp"
 #include "worldgen/structures/StructurePopulator.hpp"
 #include "worldgen/structures/ZoneParcelPlan.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
-#include "worldgen/transit/ITransitNetwork.hpp"
-#include "worldgen/transit/IRailNetwork.hpp"
 
 namespace Kestrelmoor::WorldGen::Paths {
 
@@ -104,8 +104,8 @@ void WalkGraphSource::GraphSink::AddEdge(PathEdge edge)
 
 WalkGraphSource::WalkGraphSource(std::shared_ptr<const Outdoor::OutdoorWorld> outdoor,
                                  std::shared_ptr<const Structures::StructurePopulator> structures,
-                                 std::shared_ptr<const Transit::ITransitNetwork> transit,
-                                 std::shared_ptr<const Transit::IRailNetwork> rail)
+                                 std::shared_ptr<const Seams::ITransitNetwork> transit,
+                                 std::shared_ptr<const Seams::IRailNetwork> rail)
     : m_outdoor(std::move(outdoor)),
       m_structures(std::move(structures)),
       m_transit(std::move(transit)),
@@ -550,7 +550,7 @@ std::pair<std::int64_t, std::int64_t> WalkGraphSource::PlatformAxis(const Simula
     std::pair<std::int64_t, std::int64_t> axis{1, 0};
     if (!m_rail)
         return axis;
-    const Transit::RailRouteList routes = m_rail->RoutesFrom(station.Id);
+    const Seams::RailRouteList routes = m_rail->RoutesFrom(station.Id);
     if (!routes)
         return axis;
     std::optional<std::int64_t> bestD2;
@@ -597,7 +597,7 @@ PathGraphTilePtr WalkGraphSource::BuildTile(std::int64_t cx, std::int64_t cz) co
         return x0 <= p.X && p.X < x0 + CellSize && z0 <= p.Z && p.Z < z0 + CellSize;
     };
     if (m_transit) {
-        for (const Transit::TransitLinePtr& line : m_transit->LinesNear(x0 + 128, z0 + 128, StopRadius)) {
+        for (const Seams::TransitLinePtr& line : m_transit->LinesNear(x0 + 128, z0 + 128, StopRadius)) {
             if (!line || !line->Stops)
                 continue;
             for (const Simulation::TransitStop& stop : *line->Stops) {

@@ -35,10 +35,10 @@ class StoreyPlan;
 class StructurePopulator;
 } // namespace Kestrelmoor::WorldGen::Structures
 
-namespace Kestrelmoor::WorldGen::Transit {
+namespace Kestrelmoor::WorldGen::Seams {
 class ITransitNetwork;
 class IRailNetwork;
-} // namespace Kestrelmoor::WorldGen::Transit
+} // namespace Kestrelmoor::WorldGen::Seams
 
 namespace Kestrelmoor::WorldGen::Paths {
 
@@ -124,8 +124,8 @@ public:
     // transit and rail may be null; their features are then skipped.
     WalkGraphSource(std::shared_ptr<const Outdoor::OutdoorWorld> outdoor,
                     std::shared_ptr<const Structures::StructurePopulator> structures,
-                    std::shared_ptr<const Transit::ITransitNetwork> transit,
-                    std::shared_ptr<const Transit::IRailNetwork> rail);
+                    std::shared_ptr<const Seams::ITransitNetwork> transit,
+                    std::shared_ptr<const Seams::IRailNetwork> rail);
     ~WalkGraphSource();
 
     WalkGraphSource(const WalkGraphSource&) = delete;
@@ -204,8 +204,8 @@ private:
 
     std::shared_ptr<const Outdoor::OutdoorWorld> m_outdoor;
     std::shared_ptr<const Structures::StructurePopulator> m_structures;
-    std::shared_ptr<const Transit::ITransitNetwork> m_transit;
-    std::shared_ptr<const Transit::IRailNetwork> m_rail;
+    std::shared_ptr<const Seams::ITransitNetwork> m_transit;
+    std::shared_ptr<const Seams::IRailNetwork> m_rail;
     const Outdoor::OrganicStreetPlanner* m_planner;
     std::unique_ptr<const Outdoor::ParkPlanner> m_parks;
     GroundFn m_ground;

@@ -34,9 +34,8 @@ constexpr std::array<std::int32_t, 6> CrossMultipliers{2, 2, 3, 3, 4, 5};
 // A world voxel coordinate relative to the plan origin, in Q24.8 (32-bit, wrapping).
 constexpr std::int32_t LocalQ(std::int64_t v, std::int64_t origin)
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>((static_cast<std::uint64_t>(v) -
-                                                                  static_cast<std::uint64_t>(origin)) *
-                                                                 256u));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>((static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(origin)) * 256u));
 }
 
 constexpr std::int32_t NarrowCoord(std::int64_t v)
@@ -71,12 +70,10 @@ std::string CityStreetPlan::PlanCellInfo::ToString() const
         .Str();
 }
 
-std::shared_ptr<const CityStreetPlan> CityStreetPlan::Build(std::uint64_t seed, std::int64_t centreX,
-                                                            std::int64_t centreZ, std::int32_t radius,
-                                                            std::int64_t originCellX, std::int64_t originCellZ,
-                                                            std::int32_t width, std::int32_t height,
-                                                            std::span<const PlanCellInfo> cells,
-                                                            std::span<const Mouth> mouths)
+std::shared_ptr<const CityStreetPlan>
+CityStreetPlan::Build(std::uint64_t seed, std::int64_t centreX, std::int64_t centreZ, std::int32_t radius,
+                      std::int64_t originCellX, std::int64_t originCellZ, std::int32_t width, std::int32_t height,
+                      std::span<const PlanCellInfo> cells, std::span<const Mouth> mouths)
 {
     if (cells.data() == nullptr)
         throw Core::ArgumentNullError("cells");
@@ -210,10 +207,9 @@ void CityStreetPlan::MakeDistricts()
             const std::int64_t j = WrappingAdd(m_originCellX, dx), i = WrappingAdd(m_originCellZ, dz);
             if (!free(j, i))
                 continue;
-            const std::uint64_t r =
-                SeedDerivation::Derive(Seed, "vgdistrict",
-                                       (static_cast<std::uint64_t>(j) << 32) ^
-                                           static_cast<std::uint64_t>(static_cast<std::uint32_t>(i)));
+            const std::uint64_t r = SeedDerivation::Derive(
+                Seed, "vgdistrict",
+                (static_cast<std::uint64_t>(j) << 32) ^ static_cast<std::uint64_t>(static_cast<std::uint32_t>(i)));
             const auto wantedW = static_cast<std::int32_t>((r & 3) + 3);
             const auto wantedD = static_cast<std::int32_t>(((r >> 8) & 3) + 3);
             std::int32_t n = 0;
@@ -280,8 +276,7 @@ void CityStreetPlan::SetDistrictParameters(District& d) const
         bool commercial = false;
         for (std::int32_t z = 0; z < dd && !commercial; ++z)
             for (std::int32_t x = 0; x < w && !commercial; ++x)
-                commercial =
-                    KindOf(WrappingAdd(d.CellX, x), WrappingAdd(d.CellZ, z)) == Tiers::ZoneKind::Commercial;
+                commercial = KindOf(WrappingAdd(d.CellX, x), WrappingAdd(d.CellZ, z)) == Tiers::ZoneKind::Commercial;
         if (commercial && (g >> 44) % 1000 < 180)
             d.Precinct = true;
     }
@@ -315,8 +310,7 @@ void CityStreetPlan::GenerateInteriorStreets(District& d) const
     // outermost, each band starting at its own seeded offset.
     const std::int64_t last = count == 0 ? -extra : count + extra;
     for (std::int64_t s = -extra; s <= last; ++s) {
-        const std::int64_t vLo =
-            s == -extra ? (rotated ? (-(diag - V)) / 2 : 0) : (s - 1) * rowSpacing + offset;
+        const std::int64_t vLo = s == -extra ? (rotated ? (-(diag - V)) / 2 : 0) : (s - 1) * rowSpacing + offset;
         const std::int64_t vHi = s == last ? (rotated ? (diag - V) / 2 + V : V) : s * rowSpacing + offset;
         if (vHi - vLo <= 51)
             continue;
@@ -454,8 +448,7 @@ bool CityStreetPlan::ClipSegmentToRect(PointQ24_8& p0, PointQ24_8& p1, std::int3
     return true;
 }
 
-std::optional<PointQ24_8> CityStreetPlan::TryFirstCrossing(const District& d,
-                                                           std::span<const StreetSegment> boundaries,
+std::optional<PointQ24_8> CityStreetPlan::TryFirstCrossing(const District& d, std::span<const StreetSegment> boundaries,
                                                            const PointQ24_8& p0, const PointQ24_8& p1)
 {
     std::optional<PointQ24_8> best;
@@ -685,7 +678,7 @@ constexpr std::uint8_t Stripe(std::int64_t distance)
 
 } // namespace
 
-OrganicSample CityStreetPlan::Sample(const RasterWindow& window, std::int64_t x, std::int64_t z) const
+Seams::OrganicSample CityStreetPlan::Sample(const RasterWindow& window, std::int64_t x, std::int64_t z) const
 {
     const PointQ24_8 p{NarrowCoord(std::int64_t{LocalQ(x, OriginX)} + 128),
                        NarrowCoord(std::int64_t{LocalQ(z, OriginZ)} + 128)};
@@ -703,7 +696,7 @@ OrganicSample CityStreetPlan::Sample(const RasterWindow& window, std::int64_t x,
             e = std::min(e, length - along);
     }
 
-    OrganicSample sample;
+    Seams::OrganicSample sample;
     if (dA < 22) {
         if ((16 <= e && e <= 23) || (along % 64 >= 30 && along % 64 <= 37 && e > 30))
             sample.Surface = Stripe(dA);
@@ -781,12 +774,13 @@ bool ClearOf(const PointQ24_8& q, std::span<const CityStreetPlan::StreetSegment>
 CityStreetPlan::LotList CityStreetPlan::LotsNearCell(std::int64_t zx, std::int64_t zz) const
 {
     // Made once however many threads ask; threads asking for other cells do not wait.
-    return m_cellLots.GetOrAdd(zx, zz, [&] { return std::make_shared<const std::vector<OrganicLot>>(ComputeCellLots(zx, zz)); });
+    return m_cellLots.GetOrAdd(
+        zx, zz, [&] { return std::make_shared<const std::vector<Seams::OrganicLot>>(ComputeCellLots(zx, zz)); });
 }
 
-std::vector<OrganicLot> CityStreetPlan::ComputeCellLots(std::int64_t zx, std::int64_t zz) const
+std::vector<Seams::OrganicLot> CityStreetPlan::ComputeCellLots(std::int64_t zx, std::int64_t zz) const
 {
-    std::vector<OrganicLot> lots;
+    std::vector<Seams::OrganicLot> lots;
     const std::int32_t districtIndex = DistrictOf(zx, zz);
     if (IsMegaCell(zx, zz) || districtIndex < 0)
         return lots;
@@ -835,8 +829,8 @@ std::vector<OrganicLot> CityStreetPlan::ComputeCellLots(std::int64_t zx, std::in
             const PointQ24_8 q{NarrowCoord(std::int64_t{cellX} + (4 * c + 2) * 256),
                                NarrowCoord(std::int64_t{cellZ} + (4 * r + 2) * 256)};
             grid[static_cast<std::size_t>(c + LotGridSize * r)] = ClearOf(q, arterials, ArterialClearance) &&
-                                                                 ClearOf(q, locals, LocalClearance) &&
-                                                                 ClearOf(q, paths, PathClearance);
+                                                                  ClearOf(q, locals, LocalClearance) &&
+                                                                  ClearOf(q, paths, PathClearance);
         }
 
     // The cross-street end that the cell's first single lot is slid towards: of the ends that

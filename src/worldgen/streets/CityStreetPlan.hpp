@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "worldgen/streets/OrganicLot.hpp"
-#include "worldgen/streets/OrganicSample.hpp"
+#include "worldgen/seams/ConcurrentTable.hpp"
+#include "worldgen/seams/OrganicLot.hpp"
+#include "worldgen/seams/OrganicSample.hpp"
 #include "worldgen/streets/PointQ24_8.hpp"
-#include "worldgen/tiers/ConcurrentTable.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
 #include "worldgen/wfc/Direction.hpp"
 
@@ -155,7 +155,7 @@ public:
         friend bool operator==(const Entrance&, const Entrance&) = default;
     };
 
-    using LotList = std::shared_ptr<const std::vector<OrganicLot>>;
+    using LotList = std::shared_ptr<const std::vector<Seams::OrganicLot>>;
 
     // The voxels of street features (centre lines are gathered this far around a window).
     static constexpr std::int32_t GatherMarginQ = 36 * 256;
@@ -188,11 +188,11 @@ public:
     // The segments near the columns [x0, x1] x [z0, z1] (inclusive, world voxels).
     RasterWindow Gather(std::int64_t x0, std::int64_t z0, std::int64_t x1, std::int64_t z1) const;
     // The street of one world column against a window gathered around it.
-    OrganicSample Sample(const RasterWindow& window, std::int64_t x, std::int64_t z) const;
+    Seams::OrganicSample Sample(const RasterWindow& window, std::int64_t x, std::int64_t z) const;
 
     // The building lots of one zone cell of the plan, computed once and kept.
     LotList LotsNearCell(std::int64_t zx, std::int64_t zz) const;
-    std::vector<OrganicLot> ComputeCellLots(std::int64_t zx, std::int64_t zz) const;
+    std::vector<Seams::OrganicLot> ComputeCellLots(std::int64_t zx, std::int64_t zz) const;
     // The side of a lot (world corner ox, oz; w x d voxels) nearest to a street, and how far.
     Entrance PickEntrance(std::span<const StreetSegment> arterials, std::span<const StreetSegment> locals,
                           std::span<const StreetSegment> paths, std::int64_t ox, std::int64_t oz, std::int32_t w,
@@ -269,7 +269,7 @@ private:
     std::vector<std::vector<std::int32_t>> m_buckets;
     std::vector<MegaRect> m_megaRects;
 
-    Outdoor::ConcurrentTable<LotList> m_cellLots;
+    Seams::ConcurrentTable<LotList> m_cellLots;
 };
 
 } // namespace Kestrelmoor::WorldGen::Streets

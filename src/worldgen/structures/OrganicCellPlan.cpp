@@ -22,7 +22,7 @@ using Core::Determinism::SeedDerivation;
 using Tiers::ZoneKind;
 using Wfc::Direction;
 
-constexpr std::int32_t LotModule = Streets::OrganicLot::ModuleSize;
+constexpr std::int32_t LotModule = Seams::OrganicLot::ModuleSize;
 constexpr std::int32_t MaxLotSlope = 16;
 
 bool BaseArchetype(ZoneKind kind, BuildingArchetype& archetype)
@@ -37,7 +37,7 @@ bool BaseArchetype(ZoneKind kind, BuildingArchetype& archetype)
     }
 }
 
-BuildingArchetype HouseForm(const Streets::OrganicLot& lot, const Neighborhoods::Personality& personality)
+BuildingArchetype HouseForm(const Seams::OrganicLot& lot, const Neighborhoods::Personality& personality)
 {
     const std::uint64_t o = SeedDerivation::Derive(lot.Seed, "houseform", 0);
     const auto below = [](std::uint64_t v, std::int32_t permille) {
@@ -56,7 +56,7 @@ BuildingArchetype HouseForm(const Streets::OrganicLot& lot, const Neighborhoods:
 }
 
 // The building's size in modules along X and Z.
-std::array<std::int32_t, 2> LotBuildingSize(BuildingArchetype a, const Streets::OrganicLot& lot)
+std::array<std::int32_t, 2> LotBuildingSize(BuildingArchetype a, const Seams::OrganicLot& lot)
 {
     if (a == BuildingArchetype::TerraceRow) {
         const bool alongX =
@@ -72,8 +72,7 @@ std::array<std::int32_t, 2> LotBuildingSize(BuildingArchetype a, const Streets::
 
 std::shared_ptr<const ZoneParcelPlan>
 OrganicCellPlan::Plan(std::int64_t zx, std::int64_t zz, const Tiers::ZoneCellInfo& zone, const Tiers::CityTheme& theme,
-                      const Tiers::IZoneQuery& zones, std::span<const Streets::OrganicLot> lots,
-                      std::uint64_t worldSeed)
+                      const Tiers::IZoneQuery& zones, std::span<const Seams::OrganicLot> lots, std::uint64_t worldSeed)
 {
     using namespace OrganicCellPlanDetail;
     std::array<ParcelUse, 16> tiles{};
@@ -83,7 +82,7 @@ OrganicCellPlan::Plan(std::int64_t zx, std::int64_t zz, const Tiers::ZoneCellInf
     BuildingArchetype base = BuildingArchetype::SmallHouse;
     if (BaseArchetype(zone.Kind, base) && !lots.empty()) {
         const Neighborhoods::Personality personality = Neighborhoods::Of(worldSeed, zx, zz);
-        for (const Streets::OrganicLot& lot : lots) {
+        for (const Seams::OrganicLot& lot : lots) {
             const BuildingArchetype a = base == BuildingArchetype::SmallHouse ? HouseForm(lot, personality) : base;
             const auto [u, t] = LotBuildingSize(a, lot);
             const std::int64_t x = lot.OriginX + static_cast<std::int64_t>(lot.ModulesX - u) * (LotModule / 2);

@@ -4,7 +4,7 @@
 #include <memory>
 #include <span>
 
-#include "worldgen/streets/OrganicLot.hpp"
+#include "worldgen/seams/OrganicLot.hpp"
 #include "worldgen/structures/ZoneParcelPlan.hpp"
 #include "worldgen/tiers/CityTheme.hpp"
 #include "worldgen/tiers/IZoneQuery.hpp"
@@ -19,8 +19,7 @@ class OrganicCellPlan {
 public:
     static std::shared_ptr<const ZoneParcelPlan> Plan(std::int64_t zx, std::int64_t zz, const Tiers::ZoneCellInfo& zone,
                                                       const Tiers::CityTheme& theme, const Tiers::IZoneQuery& zones,
-                                                      std::span<const Streets::OrganicLot> lots,
-                                                      std::uint64_t worldSeed);
+                                                      std::span<const Seams::OrganicLot> lots, std::uint64_t worldSeed);
     // A cell whose mega site is a mall or works block wider or deeper than two tiles keeps the
     // parcel plan, so the big building comes out the same from every planner.
     static bool IsMegaOrganicCell(const Tiers::IZoneQuery& zones, std::int64_t zx, std::int64_t zz,

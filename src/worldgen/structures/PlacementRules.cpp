@@ -78,10 +78,10 @@ ZoneParcelPlan::PlacementPtr PlacementRules::Constrain(const ZoneParcelPlan::Pla
     if (m_clearances.empty())
         return p;
     const VoxelBox b = p->StampBounds();
-    std::int32_t top = Transit::IStructureClearance::Unconstrained;
+    std::int32_t top = Seams::IStructureClearance::Unconstrained;
     for (const auto& source : m_clearances)
         top = std::min(top, source->MaxStructureTop(b.MinX, b.MinZ, b.MaxX - 1, b.MaxZ - 1));
-    if (top == Transit::IStructureClearance::Unconstrained || top >= b.MaxY + 15)
+    if (top == Seams::IStructureClearance::Unconstrained || top >= b.MaxY + 15)
         return p;
     std::int32_t s = p->Storeys;
     while (s > 0 && static_cast<std::int64_t>(p->GroundY) + static_cast<std::int64_t>(s) * p->StoreyHeight + 19 > top)

@@ -6,10 +6,10 @@
 #include <span>
 #include <vector>
 
+#include "worldgen/seams/IStructureClearance.hpp"
 #include "worldgen/structures/BuildingPlacement.hpp"
 #include "worldgen/structures/RailCutout.hpp"
 #include "worldgen/structures/ZoneParcelPlan.hpp"
-#include "worldgen/transit/IStructureClearance.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
 class OutdoorWorld;
@@ -23,7 +23,7 @@ namespace Kestrelmoor::WorldGen::Structures {
 // any thread.
 class PlacementRules {
 public:
-    using ClearanceList = std::vector<std::shared_ptr<const Transit::IStructureClearance>>;
+    using ClearanceList = std::vector<std::shared_ptr<const Seams::IStructureClearance>>;
     // The station hall a rail line cuts through a host building, or null.
     using HostCutout = std::function<std::shared_ptr<const RailCutout>(const BuildingPlacement&)>;
 

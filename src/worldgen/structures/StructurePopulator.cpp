@@ -126,10 +126,10 @@ std::pair<std::shared_ptr<const ZoneParcelPlan>, bool> StructurePopulator::PlanC
     std::shared_ptr<const ZoneParcelPlan> plan;
     const bool organic = IsOrganic(zx, zz) && !OrganicCellPlan::IsMegaOrganicCell(*m_zones, zx, zz, zone);
     if (organic) {
-        const Streets::IStreetPlanProvider::LotList lots = m_outdoor->StreetPlanner().GetLots(zx, zz);
+        const Seams::IStreetPlanProvider::LotList lots = m_outdoor->StreetPlanner().GetLots(zx, zz);
         plan = OrganicCellPlan::Plan(
             zx, zz, zone, *theme, *m_zones,
-            lots ? std::span<const Streets::OrganicLot>(*lots) : std::span<const Streets::OrganicLot>(), m_seed);
+            lots ? std::span<const Seams::OrganicLot>(*lots) : std::span<const Seams::OrganicLot>(), m_seed);
     } else {
         plan = ParcelPlanner::Plan(zx, zz, zone, *m_zones, theme, m_seed);
     }
@@ -212,8 +212,13 @@ StructurePopulator::ResolveInterior(const ZoneEntry& entry, std::int32_t index) 
         if (m_interiorStep)
             interior = m_interiorStep(p, entry.Plan->Zone.DangerPermille);
         built->Model = std::move(interior.Model);
-        built->Info = {std::move(interior.MicroProps), p.Seed,          p.Archetype,      p.Storeys,
-                       p.Ruined,                       p.StampBounds(), p.EntranceVoxel()};
+        built->Info = {std::move(interior.MicroProps),
+                       p.Seed,
+                       p.Archetype,
+                       p.Storeys,
+                       p.Ruined,
+                       p.StampBounds(),
+                       p.EntranceVoxel()};
     } catch (...) {
         {
             std::lock_guard lock(m_lock);
@@ -277,13 +282,13 @@ void StructurePopulator::Populate(Core::Voxels::Chunk32& chunk) const
     // Gardens over the building range: a garden box reaches 7 voxels past its house, which may
     // stand in a neighbouring organic cell. The organic street window round the chunk is fetched
     // once, on the first organic suburban cell.
-    std::shared_ptr<const Streets::OrganicOverlay> streets;
+    std::shared_ptr<const Seams::OrganicOverlay> streets;
     for (std::int64_t zz = z0 - grow; zz <= z1 + grow; ++zz)
         for (std::int64_t zx = x0 - grow; zx <= x1 + grow; ++zx) {
             const ZoneEntryPtr entry = GetZoneEntry(zx, zz);
             if (entry->Plan->Zone.Kind != Tiers::ZoneKind::SuburbanResidential)
                 continue;
-            const Streets::OrganicOverlay* overlay = Streets::OrganicOverlay::Empty().get();
+            const Seams::OrganicOverlay* overlay = Seams::OrganicOverlay::Empty().get();
             if (IsOrganic(zx, zz)) {
                 if (!streets)
                     streets = m_outdoor->StreetPlanner().GetOverlay(origin.X - 12, origin.Z - 12, 56);
@@ -294,7 +299,7 @@ void StructurePopulator::Populate(Core::Voxels::Chunk32& chunk) const
 }
 
 void StructurePopulator::StampGardens(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry,
-                                      const Streets::OrganicOverlay& overlay) const
+                                      const Seams::OrganicOverlay& overlay) const
 {
     const ZoneParcelPlan& plan = *entry.Plan;
     if (plan.Zone.Kind != Tiers::ZoneKind::SuburbanResidential)
@@ -369,7 +374,7 @@ bool StructurePopulator::NearOtherHouse(std::span<const ZoneParcelPlan::Placemen
 void StructurePopulator::StampGardenBoundary(Core::Voxels::Chunk32& chunk, const Core::Worlds::VoxelCoord& origin,
                                              std::int64_t x, std::int64_t z,
                                              const Neighborhoods::Personality& personality,
-                                             const Streets::OrganicOverlay& overlay, std::int32_t position) const
+                                             const Seams::OrganicOverlay& overlay, std::int32_t position) const
 {
     const std::int64_t lx = x - origin.X, lz = z - origin.Z;
     if (lx < 0 || lx >= ChunkSize || lz < 0 || lz >= ChunkSize || overlay.At(x, z) != 0)

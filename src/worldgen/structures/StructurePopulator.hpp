@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "core/Voxels/Chunk32.hpp"
-#include "worldgen/generation/IChunkPopulator.hpp"
-#include "worldgen/generation/IFootprintQuery.hpp"
+#include "worldgen/seams/ConcurrentTable.hpp"
+#include "worldgen/seams/IChunkPopulator.hpp"
+#include "worldgen/seams/IFootprintQuery.hpp"
+#include "worldgen/seams/OrganicOverlay.hpp"
 #include "worldgen/structures/BuildingInfo.hpp"
 #include "worldgen/structures/BuildingModel.hpp"
 #include "worldgen/structures/BuildingShell.hpp"
@@ -25,8 +27,6 @@
 #include "worldgen/structures/PlacementRules.hpp"
 #include "worldgen/structures/PropStamp.hpp"
 #include "worldgen/structures/ZoneParcelPlan.hpp"
-#include "worldgen/streets/OrganicOverlay.hpp"
-#include "worldgen/tiers/ConcurrentTable.hpp"
 #include "worldgen/tiers/ICityThemeProvider.hpp"
 #include "worldgen/tiers/IZoneQuery.hpp"
 
@@ -46,7 +46,7 @@ namespace Kestrelmoor::WorldGen::Structures {
 // the byte totals and the interior slots; cells are planned and building models built outside it,
 // each once: the first thread to ask for a cell (or a building) makes it, and a thread that asks
 // for it meanwhile waits for that one instead of making it again.
-class StructurePopulator final : public Generation::IChunkPopulator, public Generation::IFootprintQuery {
+class StructurePopulator final : public Generation::IChunkPopulator, public Seams::IFootprintQuery {
 public:
     using ClearanceList = PlacementRules::ClearanceList;
     using HostCutout = PlacementRules::HostCutout;
@@ -148,8 +148,7 @@ public:
     // Suburban houses: a boundary round each garden with a gate, a paved path from the door and,
     // behind small houses and bungalows, sometimes a shed; only inside the chunk, never on the
     // street surfaces of the overlay or the cell's grid.
-    void StampGardens(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry,
-                      const Streets::OrganicOverlay& overlay) const;
+    void StampGardens(Core::Voxels::Chunk32& chunk, const ZoneEntry& entry, const Seams::OrganicOverlay& overlay) const;
     // Another house of the list than `self`, ruined or not, stands within 6 voxels of the column.
     static bool NearOtherHouse(std::span<const ZoneParcelPlan::PlacementPtr> placements, std::size_t self,
                                std::int64_t x, std::int64_t z);
@@ -157,7 +156,7 @@ public:
     // every 4 voxels of `position`.
     void StampGardenBoundary(Core::Voxels::Chunk32& chunk, const Core::Worlds::VoxelCoord& origin, std::int64_t x,
                              std::int64_t z, const Neighborhoods::Personality& personality,
-                             const Streets::OrganicOverlay& overlay, std::int32_t position) const;
+                             const Seams::OrganicOverlay& overlay, std::int32_t position) const;
     // A shed behind the house, its door toward it, when its corners stand dry and level with the house.
     void StampShed(Core::Voxels::Chunk32& chunk, const Core::Worlds::VoxelCoord& origin,
                    const BuildingPlacement& house) const;
@@ -219,7 +218,7 @@ private:
     mutable std::unordered_map<KeepPoint, PendingZone, KeyHash> m_zonesPending;
     // Building models being built, by entry and placement index.
     mutable std::map<std::pair<const ZoneEntry*, std::size_t>, std::shared_future<BuiltPtr>> m_buildsPending;
-    Outdoor::ConcurrentTable<PlacementList> m_railHosts;
+    Seams::ConcurrentTable<PlacementList> m_railHosts;
     mutable std::int64_t m_useCounter = 0;
     mutable std::int64_t m_retainedBytes = 0;
 };

@@ -4,14 +4,14 @@
 
 #include "core/IntMath.hpp"
 #include "core/RecordText.hpp"
+#include "worldgen/seams/WorldScale.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
-#include "worldgen/tiers/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Tiers {
 
 namespace {
 
-using Outdoor::WorldScale;
+using Seams::WorldScale;
 
 // The bay strips across the street: side 0 and side 1, each with its outer (line) edge.
 struct Strip {

@@ -4,15 +4,15 @@
 
 namespace Kestrelmoor::WorldGen::Tiers {
 
-std::shared_ptr<const Streets::OrganicOverlay> SquareStreetPlan::GetOverlay(std::int64_t, std::int64_t,
-                                                                            std::int32_t) const
+std::shared_ptr<const Seams::OrganicOverlay> SquareStreetPlan::GetOverlay(std::int64_t, std::int64_t,
+                                                                          std::int32_t) const
 {
-    return Streets::OrganicOverlay::Empty();
+    return Seams::OrganicOverlay::Empty();
 }
 
-Streets::IStreetPlanProvider::LotList SquareStreetPlan::GetLots(std::int64_t, std::int64_t) const
+Seams::IStreetPlanProvider::LotList SquareStreetPlan::GetLots(std::int64_t, std::int64_t) const
 {
-    static const LotList none = std::make_shared<const std::vector<Streets::OrganicLot>>();
+    static const LotList none = std::make_shared<const std::vector<Seams::OrganicLot>>();
     return none;
 }
 

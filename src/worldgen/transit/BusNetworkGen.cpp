@@ -5,10 +5,10 @@
 
 #include "core/Errors.hpp"
 #include "core/Voxels/MaterialIds.hpp"
+#include "worldgen/outdoor/RegionKind.hpp"
+#include "worldgen/seams/BusLoops.hpp"
 #include "worldgen/tiers/CityNameGenerator.hpp"
-#include "worldgen/tiers/RegionKind.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
-#include "worldgen/transit/BusLoops.hpp"
 #include "worldgen/transit/NearBlocks.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
@@ -51,13 +51,13 @@ BusNetworkGen::BusNetworkGen(std::shared_ptr<const Outdoor::OutdoorWorld> outdoo
         throw Core::ArgumentNullError("outdoor");
 }
 
-std::vector<TransitLinePtr> BusNetworkGen::LinesNear(std::int64_t x, std::int64_t z, std::int64_t radius) const
+std::vector<Seams::TransitLinePtr> BusNetworkGen::LinesNear(std::int64_t x, std::int64_t z, std::int64_t radius) const
 {
     // Wide arithmetic: the radius is the caller's and may be anything.
     const __int128 d = static_cast<__int128>(radius) + NearReach;
     const auto [bz0, bz1] = NearBlocks::Around(z, d, NearBlockLimit);
     const auto [bx0, bx1] = NearBlocks::Around(x, d, NearBlockLimit);
-    std::vector<TransitLinePtr> near;
+    std::vector<Seams::TransitLinePtr> near;
     for (std::int64_t bz = bz0; bz <= bz1; ++bz)
         for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
             const LineArray lines = LinesOf(bx, bz);
@@ -66,21 +66,22 @@ std::vector<TransitLinePtr> BusNetworkGen::LinesNear(std::int64_t x, std::int64_
             const Outdoor::CityInfo& city = m_outdoor->Cities().GetCity(bx, bz);
             const __int128 distance =
                 std::max(Abs(static_cast<__int128>(city.CenterX) - x), Abs(static_cast<__int128>(city.CenterZ) - z));
-            for (const TransitLinePtr& line : *lines) {
-                const std::int32_t loop = BusLoops::DecodeLineId(line->Id).Loop;
+            for (const Seams::TransitLinePtr& line : *lines) {
+                const std::int32_t loop = Seams::BusLoops::DecodeLineId(line->Id).Loop;
                 if (distance <= static_cast<__int128>(radius) + (2 * loop + 3) * CellSize)
                     near.push_back(line);
             }
         }
-    std::sort(near.begin(), near.end(), [](const TransitLinePtr& a, const TransitLinePtr& b) { return a->Id < b->Id; });
+    std::sort(near.begin(), near.end(),
+              [](const Seams::TransitLinePtr& a, const Seams::TransitLinePtr& b) { return a->Id < b->Id; });
     return near;
 }
 
-TransitLinePtr BusNetworkGen::LineById(std::int64_t id) const
+Seams::TransitLinePtr BusNetworkGen::LineById(std::int64_t id) const
 {
-    const BusLoops::LineKey key = BusLoops::DecodeLineId(id);
-    for (const TransitLinePtr& line : *LinesOf(key.BlockX, key.BlockZ))
-        if (BusLoops::DecodeLineId(line->Id).Loop == key.Loop) {
+    const Seams::BusLoops::LineKey key = Seams::BusLoops::DecodeLineId(id);
+    for (const Seams::TransitLinePtr& line : *LinesOf(key.BlockX, key.BlockZ))
+        if (Seams::BusLoops::DecodeLineId(line->Id).Loop == key.Loop) {
             // The fields ignore bits 48-63: an id with any of them set names no line, not the
             // line whose fields it shares.
             return line->Id == id ? line : nullptr;
@@ -91,13 +92,14 @@ TransitLinePtr BusNetworkGen::LineById(std::int64_t id) const
 BusNetworkGen::LineArray BusNetworkGen::LinesOf(std::int64_t bx, std::int64_t bz) const
 {
     // Every caller shares the one array.
-    return m_lines.GetOrAdd(bx, bz, [&] { return std::make_shared<const std::vector<TransitLinePtr>>(ComputeLines(bx, bz)); });
+    return m_lines.GetOrAdd(
+        bx, bz, [&] { return std::make_shared<const std::vector<Seams::TransitLinePtr>>(ComputeLines(bx, bz)); });
 }
 
-std::vector<TransitLinePtr> BusNetworkGen::LinesIntersecting(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
-                                                             std::int64_t maxZ) const
+std::vector<Seams::TransitLinePtr> BusNetworkGen::LinesIntersecting(std::int64_t minX, std::int64_t minZ,
+                                                                    std::int64_t maxX, std::int64_t maxZ) const
 {
-    std::vector<TransitLinePtr> lines;
+    std::vector<Seams::TransitLinePtr> lines;
     for (std::int64_t bz = (minZ >> BlockShift) - 1; bz <= (maxZ >> BlockShift) + 1; ++bz)
         for (std::int64_t bx = (minX >> BlockShift) - 1; bx <= (maxX >> BlockShift) + 1; ++bx) {
             const LineArray block = LinesOf(bx, bz);
@@ -106,13 +108,13 @@ std::vector<TransitLinePtr> BusNetworkGen::LinesIntersecting(std::int64_t minX, 
     return lines;
 }
 
-std::vector<TransitLinePtr> BusNetworkGen::ComputeLines(std::int64_t bx, std::int64_t bz) const
+std::vector<Seams::TransitLinePtr> BusNetworkGen::ComputeLines(std::int64_t bx, std::int64_t bz) const
 {
     const Outdoor::CityInfo& city = m_outdoor->Cities().GetCity(bx, bz);
     if (!city.Exists)
         return {};
     const std::int64_t cx = city.CenterX >> CellShift, cz = city.CenterZ >> CellShift;
-    const std::int32_t count = BusLoops::LoopCount(city.Seed);
+    const std::int32_t count = Seams::BusLoops::LoopCount(city.Seed);
     const std::string name = Tiers::CityNameGenerator::Generate(city.Seed);
 
     struct Loop {
@@ -122,7 +124,7 @@ std::vector<TransitLinePtr> BusNetworkGen::ComputeLines(std::int64_t bx, std::in
     };
     std::vector<Loop> kept;
     for (std::int32_t i = 0; i < count; ++i) {
-        const std::int32_t h = BusLoops::HalfSize(i);
+        const std::int32_t h = Seams::BusLoops::HalfSize(i);
         if (!RingIsOnLand(cx, cz, h))
             continue;
         Loop loop{{}, {}, i};
@@ -131,14 +133,15 @@ std::vector<TransitLinePtr> BusNetworkGen::ComputeLines(std::int64_t bx, std::in
     }
     if (!kept.empty()) {
         Loop& outermost = kept.back();
-        AppendStationSpur(bx, bz, cx, cz, BusLoops::HalfSize(outermost.Index), outermost.Points, outermost.StopList);
+        AppendStationSpur(bx, bz, cx, cz, Seams::BusLoops::HalfSize(outermost.Index), outermost.Points,
+                          outermost.StopList);
     }
 
-    std::vector<TransitLinePtr> lines;
+    std::vector<Seams::TransitLinePtr> lines;
     lines.reserve(kept.size());
     for (Loop& loop : kept)
         lines.push_back(std::make_shared<const Simulation::TransitLine>(Simulation::TransitLine{
-            BusLoops::EncodeLineId(bx, bz, loop.Index),
+            Seams::BusLoops::EncodeLineId(bx, bz, loop.Index),
             std::make_shared<const Waypoints>(std::move(loop.Points)),
             std::make_shared<const Stops>(std::move(loop.StopList)),
             name + " Bus Loop " + std::to_string(loop.Index + 1),
@@ -153,19 +156,19 @@ bool BusNetworkGen::BuildLoop(std::int64_t cx, std::int64_t cz, std::int32_t h, 
     waypoints.reserve(static_cast<std::size_t>(cells));
     stops.reserve(static_cast<std::size_t>(cells / 2));
     for (std::int32_t j = 0; j < cells; ++j) {
-        const BusLoops::Cell cell = BusLoops::RingCell(cx, cz, h, j);
+        const Seams::BusLoops::Cell cell = Seams::BusLoops::RingCell(cx, cz, h, j);
         const std::int64_t px = CellCentre(cell.X), pz = CellCentre(cell.Z);
-        const BusLoops::Step out = BusLoops::Outward(j, h);
+        const Seams::BusLoops::Step out = Seams::BusLoops::Outward(j, h);
         std::int64_t wx = px + LaneOffset * out.Dx, wz = pz + LaneOffset * out.Dz;
-        const std::int64_t m = BusLoops::PositionOnSide(j, h);
+        const std::int64_t m = Seams::BusLoops::PositionOnSide(j, h);
         if (m == 0) {
             // A corner: out along the previous side's outward too, so the bus cuts it diagonally.
-            const BusLoops::Step before = BusLoops::Outward((j + cells - 1) % cells, h);
+            const Seams::BusLoops::Step before = Seams::BusLoops::Outward((j + cells - 1) % cells, h);
             wx += LaneOffset * before.Dx;
             wz += LaneOffset * before.Dz;
         }
         if (m % 2 == 1) {
-            const BusLoops::Step travel = BusLoops::Travel(j, h);
+            const Seams::BusLoops::Step travel = Seams::BusLoops::Travel(j, h);
             wx += StopAlong * travel.Dx;
             wz += StopAlong * travel.Dz;
             const std::int64_t sx = px + StopAlong * travel.Dx + KerbOffset(out.Dx);
@@ -202,8 +205,8 @@ void BusNetworkGen::AppendStationSpur(std::int64_t bx, std::int64_t bz, std::int
     if (static_cast<std::size_t>(u) >= waypoints.size())
         return;
     const VoxelCoord w = waypoints[static_cast<std::size_t>(u)];
-    const BusLoops::Step travel = BusLoops::Travel(u, h);
-    const BusLoops::Step out = BusLoops::Outward(u, h);
+    const Seams::BusLoops::Step travel = Seams::BusLoops::Travel(u, h);
+    const Seams::BusLoops::Step out = Seams::BusLoops::Outward(u, h);
     const auto shiftStopsAfter = [&](std::int64_t by) {
         for (Simulation::TransitStop& stop : stops)
             if (stop.WaypointIndex >= u + 1)
@@ -270,7 +273,7 @@ void BusNetworkGen::AppendStationSpur(std::int64_t bx, std::int64_t bz, std::int
 bool BusNetworkGen::RingIsOnLand(std::int64_t cx, std::int64_t cz, std::int32_t h) const
 {
     for (std::int32_t j = 0; j < 8 * h; ++j) {
-        const BusLoops::Cell cell = BusLoops::RingCell(cx, cz, h, j);
+        const Seams::BusLoops::Cell cell = Seams::BusLoops::RingCell(cx, cz, h, j);
         if (m_outdoor->Regions().GetCell(cell.X >> 2, cell.Z >> 2).Kind == Outdoor::RegionKind::Water)
             return false;
     }

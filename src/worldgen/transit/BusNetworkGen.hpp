@@ -8,8 +8,8 @@
 #include "core/Worlds/VoxelCoord.hpp"
 #include "simulation/TransitStop.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
-#include "worldgen/tiers/ConcurrentTable.hpp"
-#include "worldgen/transit/ITransitNetwork.hpp"
+#include "worldgen/seams/ConcurrentTable.hpp"
+#include "worldgen/seams/ITransitNetwork.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
 
@@ -21,9 +21,9 @@ namespace Kestrelmoor::WorldGen::Transit {
 // A city's lines are computed once on first demand and kept (see ConcurrentTable): the one array
 // stored for a block is the one every caller gets, so all threads share the same line objects.
 // Everything else is a pure function of the outdoor world.
-class BusNetworkGen final : public ITransitNetwork {
+class BusNetworkGen final : public Seams::ITransitNetwork {
 public:
-    using LineArray = std::shared_ptr<const std::vector<TransitLinePtr>>;
+    using LineArray = std::shared_ptr<const std::vector<Seams::TransitLinePtr>>;
 
     // LinesNear looks at the city blocks within this many voxels more than the radius (the
     // outermost ring's reach from its centre), and never more than this many blocks away.
@@ -50,19 +50,19 @@ public:
 
     // The kept loops of every city whose centre lies within radius + (2i + 3) * 256 voxels
     // (Chebyshev) of (x, z), i being the loop's index.
-    std::vector<TransitLinePtr> LinesNear(std::int64_t x, std::int64_t z, std::int64_t radius) const override;
+    std::vector<Seams::TransitLinePtr> LinesNear(std::int64_t x, std::int64_t z, std::int64_t radius) const override;
     // The kept line with exactly this id.
-    TransitLinePtr LineById(std::int64_t id) const override;
+    Seams::TransitLinePtr LineById(std::int64_t id) const override;
 
     // The kept loops of the city of the block, by loop index; empty when the block has no city.
     LineArray LinesOf(std::int64_t bx, std::int64_t bz) const;
     // Every line of the city blocks around the box, one block beyond it on each side, rows outer;
     // no geometric test, so a line may lie far from the box.
-    std::vector<TransitLinePtr> LinesIntersecting(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
-                                                  std::int64_t maxZ) const;
+    std::vector<Seams::TransitLinePtr> LinesIntersecting(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
+                                                         std::int64_t maxZ) const;
 
     // The lines of the block computed afresh, without the memo table.
-    std::vector<TransitLinePtr> ComputeLines(std::int64_t bx, std::int64_t bz) const;
+    std::vector<Seams::TransitLinePtr> ComputeLines(std::int64_t bx, std::int64_t bz) const;
 
     // No region cell under the ring is sea.
     bool RingIsOnLand(std::int64_t cx, std::int64_t cz, std::int32_t h) const;
@@ -87,7 +87,7 @@ private:
 
     std::shared_ptr<const Outdoor::OutdoorWorld> m_outdoor;
     // City block -> its lines; never evicted.
-    Outdoor::ConcurrentTable<LineArray> m_lines;
+    Seams::ConcurrentTable<LineArray> m_lines;
 };
 
 } // namespace Kestrelmoor::WorldGen::Transit

@@ -7,7 +7,7 @@
 #include "core/Worlds/VoxelCoord.hpp"
 #include "simulation/TransitLine.hpp"
 #include "simulation/TransitStop.hpp"
-#include "worldgen/generation/IChunkPopulator.hpp"
+#include "worldgen/seams/IChunkPopulator.hpp"
 #include "worldgen/transit/BusNetworkGen.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "worldgen/outdoor/OutdoorWorld.hpp"
-#include "worldgen/tiers/ConcurrentTable.hpp"
+#include "worldgen/seams/ConcurrentTable.hpp"
 #include "worldgen/transit/RailLine.hpp"
 #include "worldgen/transit/RouteLeg.hpp"
 #include "worldgen/transit/RouteOrder.hpp"
@@ -219,7 +219,7 @@ private:
         std::size_t operator()(const MemoKey& k) const noexcept;
     };
     template <typename TValue>
-    using MemoTable = Outdoor::ConcurrentTable<TValue, MemoKey, MemoKeyHash>;
+    using MemoTable = Seams::ConcurrentTable<TValue, MemoKey, MemoKeyHash>;
 
     // The key's value, computed once on first demand (see ConcurrentTable).
     template <typename TValue, typename TCompute>

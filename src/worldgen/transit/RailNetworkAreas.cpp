@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "worldgen/streets/OrganicOverlay.hpp"
+#include "worldgen/seams/OrganicOverlay.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
@@ -146,7 +146,8 @@ bool RailNetworkGen::RouteEnvelopeBlocksBand(const RouteGeom& geom, std::int64_t
 {
     // The envelope of a deck top: from 2 below it to 17 above.
     const auto meets = [yLo, yHi](std::int32_t top) {
-        return std::int64_t{yHi} >= std::int64_t{top} - EnvelopeBelow && std::int64_t{yLo} <= std::int64_t{top} + EnvelopeAbove;
+        return std::int64_t{yHi} >= std::int64_t{top} - EnvelopeBelow &&
+               std::int64_t{yLo} <= std::int64_t{top} + EnvelopeAbove;
     };
     const RailRect column{x, z, x, z};
     for (const RouteGeomPtr& n : *EnvelopeNeighbors(geom)) {
@@ -206,12 +207,13 @@ std::uint16_t RailNetworkGen::RoadSurface(std::int64_t x, std::int64_t z) const
                                         static_cast<std::int32_t>(z & 255));
 }
 
-const std::shared_ptr<const Streets::OrganicOverlay>& RailNetworkGen::OrganicTile(std::int64_t x, std::int64_t z) const
+const std::shared_ptr<const Seams::OrganicOverlay>& RailNetworkGen::OrganicTile(std::int64_t x, std::int64_t z) const
 {
     const Key key{x >> AreaZoneShift, z >> AreaZoneShift, 0};
     // The planner answers the one empty overlay for a cell without organic streets.
-    return m_overlays.GetOrAdd(
-        key, [&] { return m_outdoor->StreetPlanner().GetOverlay(key.A << AreaZoneShift, key.B << AreaZoneShift, 256); });
+    return m_overlays.GetOrAdd(key, [&] {
+        return m_outdoor->StreetPlanner().GetOverlay(key.A << AreaZoneShift, key.B << AreaZoneShift, 256);
+    });
 }
 
 std::size_t RailNetworkGen::OrganicTileCount() const

@@ -98,12 +98,12 @@ std::optional<Simulation::RailStation> RailNetworkGen::StationById(std::int32_t 
     return std::nullopt;
 }
 
-RailRouteList RailNetworkGen::RoutesFrom(std::int32_t stationId) const
+Seams::RailRouteList RailNetworkGen::RoutesFrom(std::int32_t stationId) const
 {
-    static const RailRouteList none = std::make_shared<const std::vector<Simulation::RailRoute>>();
-    return Memoised(m_routesFrom, {stationId, 0, 0}, [&]() -> RailRouteList {
+    static const Seams::RailRouteList none = std::make_shared<const std::vector<Simulation::RailRoute>>();
+    return Memoised(m_routesFrom, {stationId, 0, 0}, [&]() -> Seams::RailRouteList {
         const auto decoded = Outdoor::CityGrid::DecodeId(stationId);
-        RailRouteList routes = none;
+        Seams::RailRouteList routes = none;
         const RailLines::EntryList entries = m_lines->LinesAtCity(decoded.BlockX, decoded.BlockZ);
         for (const RailLines::LineEntry& entry : *entries)
             if (entry.Slot == decoded.Slot) {
@@ -116,7 +116,7 @@ RailRouteList RailNetworkGen::RoutesFrom(std::int32_t stationId) const
         std::vector<Simulation::RailRoute> list(routes->begin(), routes->end());
         const auto append = [&](std::int64_t tx, std::int64_t tz) {
             if (const RailLinePtr branch = m_lines->TownBranchLine(tx, tz)) {
-                const RailRouteList more = ComposeAny(*branch);
+                const Seams::RailRouteList more = ComposeAny(*branch);
                 list.insert(list.end(), more->begin(), more->end());
             }
         };
@@ -140,7 +140,7 @@ std::vector<Simulation::RailRoute> RailNetworkGen::RoutesInBox(std::int64_t minX
         const RailLinePtr line = LineForGeom(*g);
         if (!line)
             continue;
-        const RailRouteList routes = ComposeAny(*line);
+        const Seams::RailRouteList routes = ComposeAny(*line);
         for (const Simulation::RailRoute& r : *routes) {
             // A route is weighed once, whether it meets the box or not.
             if (!r.Waypoints || r.Waypoints->size() < 2 || !seen.insert(r.Id).second)

@@ -17,14 +17,14 @@
 #include "worldgen/outdoor/CityInfo.hpp"
 #include "worldgen/outdoor/ColumnSample.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
-#include "worldgen/streets/OrganicOverlay.hpp"
+#include "worldgen/seams/ConcurrentTable.hpp"
+#include "worldgen/seams/IRailNetwork.hpp"
+#include "worldgen/seams/IStructureClearance.hpp"
+#include "worldgen/seams/OrganicOverlay.hpp"
 #include "worldgen/structures/BuildingPlacement.hpp"
 #include "worldgen/structures/RailCutout.hpp"
-#include "worldgen/tiers/ConcurrentTable.hpp"
 #include "worldgen/transit/DeckHump.hpp"
 #include "worldgen/transit/DeckProfileBuild.hpp"
-#include "worldgen/transit/IRailNetwork.hpp"
-#include "worldgen/transit/IStructureClearance.hpp"
 #include "worldgen/transit/RailHostStop.hpp"
 #include "worldgen/transit/RailLines.hpp"
 #include "worldgen/transit/RailRect.hpp"
@@ -46,7 +46,7 @@ namespace Kestrelmoor::WorldGen::Transit {
 // outside the lock and stored under it only when the key is still absent, and the stored value is
 // what every caller gets: geometries are compared by the identity of their leg arrays, so two
 // racing callers must end up with the very same object.
-class RailNetworkGen final : public IRailNetwork, public IStructureClearance {
+class RailNetworkGen final : public Seams::IRailNetwork, public Seams::IStructureClearance {
 public:
     using LegList = std::shared_ptr<const std::vector<RouteLeg>>;
     using GeomList = std::shared_ptr<const std::vector<RouteGeomPtr>>;
@@ -170,7 +170,7 @@ public:
     std::optional<Simulation::RailStation> StationById(std::int32_t id) const override;
     // The routes of the station's line (for a town halt also those of its own branch and of the
     // branches hanging off it); one shared empty array when the id names no line.
-    RailRouteList RoutesFrom(std::int32_t stationId) const override;
+    Seams::RailRouteList RoutesFrom(std::int32_t stationId) const override;
     std::vector<Simulation::RailRoute> RoutesInBox(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
                                                    std::int64_t maxZ) const override;
     // The rectangle of a route's waypoints, without margin; (largest, largest, smallest, smallest)
@@ -192,10 +192,10 @@ public:
     // The train services of a line: for city lines one per run of present, kept edges that meet
     // at equal levels; one at most for a cross-country line or a town branch. Memoised by the
     // line's kind and first two cities (line ids repeat every 8192 blocks).
-    RailRouteList ComposeAny(const RailLine& line) const;
-    RailRouteList ComposeLine(const RailLine& line) const;
-    RailRouteList ComposeTownBranch(const RailLine& line) const;
-    RailRouteList ComposeCrossCountry(const RailLine& line) const;
+    Seams::RailRouteList ComposeAny(const RailLine& line) const;
+    Seams::RailRouteList ComposeLine(const RailLine& line) const;
+    Seams::RailRouteList ComposeTownBranch(const RailLine& line) const;
+    Seams::RailRouteList ComposeCrossCountry(const RailLine& line) const;
     // One route from a run of edges of a line (their geometries and directions by edge index);
     // closed: the run is the whole circle.
     Simulation::RailRoute FlushSegment(const RailLine& line, std::span<const RouteGeomPtr> geoms,
@@ -374,7 +374,7 @@ public:
     std::uint16_t RoadSurface(std::int64_t x, std::int64_t z) const;
     // The organic street overlay of the zone cell holding the column; cells without organic
     // streets share the one empty overlay. Entries are never dropped, so the reference stays.
-    const std::shared_ptr<const Streets::OrganicOverlay>& OrganicTile(std::int64_t x, std::int64_t z) const;
+    const std::shared_ptr<const Seams::OrganicOverlay>& OrganicTile(std::int64_t x, std::int64_t z) const;
     // How many zone cells' overlays are stored.
     std::size_t OrganicTileCount() const;
     // The other geometries (another Order) whose bounds meet the geometry's bounds.
@@ -475,9 +475,9 @@ public:
     using TerminusTest = std::function<bool(const RouteGeom&, bool atF)>;
     // The first candidate that is present, kept in service, has an end at the complex and ends its
     // service there.
-    static std::optional<ComplexMember> FirstTerminatingMember(std::span<const RouteGeomPtr> candidates,
-                                                               std::int64_t x, std::int64_t z, bool town,
-                                                               const CulledTest& culled, const TerminusTest& terminus);
+    static std::optional<ComplexMember> FirstTerminatingMember(std::span<const RouteGeomPtr> candidates, std::int64_t x,
+                                                               std::int64_t z, bool town, const CulledTest& culled,
+                                                               const TerminusTest& terminus);
     // The town whose link takes ladder slot `target` at town (x, z): the town itself by its own
     // parent link, else the first child in order whose link has that slot; none.
     using LadderSlotOf = std::function<std::int32_t(std::int64_t ox, std::int64_t oz)>;
@@ -584,7 +584,7 @@ private:
         std::size_t operator()(const Key& k) const noexcept;
     };
     template <typename TValue>
-    using Table = Outdoor::ConcurrentTable<TValue, Key, KeyHash>;
+    using Table = Seams::ConcurrentTable<TValue, Key, KeyHash>;
 
     static Key OrderKey(const RouteOrder& order) { return {order.BlockX, order.BlockZ, order.Dir}; }
 
@@ -624,15 +624,15 @@ private:
     mutable Table<GeomList> m_earlierPartners;
     mutable Table<HumpList> m_humps;
     mutable Table<SpanList> m_bridgeSpans;
-    mutable Table<RailRouteList> m_routesFrom;
-    mutable Table<RailRouteList> m_composed;
+    mutable Table<Seams::RailRouteList> m_routesFrom;
+    mutable Table<Seams::RailRouteList> m_composed;
     mutable Table<bool> m_culled;
     mutable Table<bool> m_termini;
     mutable Table<HostResolution> m_hostResolutions;
     mutable Table<GeomList> m_envelopeNeighbors;
     // Route bounds by waypoint array; holding the array keeps its address from being reused.
     using Waypoints = std::shared_ptr<const std::vector<Core::Worlds::VoxelCoord>>;
-    mutable Outdoor::ConcurrentTable<RailRect, Waypoints, std::hash<Waypoints>> m_routeBounds;
+    mutable Seams::ConcurrentTable<RailRect, Waypoints, std::hash<Waypoints>> m_routeBounds;
 
     ProfileGround m_profileGround;
     mutable std::optional<std::string> m_profileTraceOrder;
@@ -640,7 +640,7 @@ private:
     mutable bool m_profileTraceSet = false;
 
     // The organic overlays by zone cell.
-    mutable Table<std::shared_ptr<const Streets::OrganicOverlay>> m_overlays;
+    mutable Table<std::shared_ptr<const Seams::OrganicOverlay>> m_overlays;
 };
 
 } // namespace Kestrelmoor::WorldGen::Transit

@@ -30,9 +30,9 @@ std::int32_t RoutesColor(std::int32_t lineId)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(lineId) % 6u);
 }
 
-RailRouteList RoutesNone()
+Seams::RailRouteList RoutesNone()
 {
-    static const RailRouteList none = std::make_shared<const std::vector<Simulation::RailRoute>>();
+    static const Seams::RailRouteList none = std::make_shared<const std::vector<Simulation::RailRoute>>();
     return none;
 }
 
@@ -53,7 +53,7 @@ Simulation::RailRoute RoutesMake(std::int32_t id, std::int32_t a, std::int32_t b
 
 } // namespace
 
-RailRouteList RailNetworkGen::ComposeAny(const RailLine& line) const
+Seams::RailRouteList RailNetworkGen::ComposeAny(const RailLine& line) const
 {
     switch (line.Kind) {
     case Simulation::RailLineKind::CrossCountry: return ComposeCrossCountry(line);
@@ -74,10 +74,10 @@ auto RoutesLineKey(const RailLine& line)
 
 } // namespace
 
-RailRouteList RailNetworkGen::ComposeLine(const RailLine& line) const
+Seams::RailRouteList RailNetworkGen::ComposeLine(const RailLine& line) const
 {
     const auto k = RoutesLineKey(line);
-    return Memoised(m_composed, {k[0], k[1], k[2], k[3], k[4]}, [&]() -> RailRouteList {
+    return Memoised(m_composed, {k[0], k[1], k[2], k[3], k[4]}, [&]() -> Seams::RailRouteList {
         const std::int32_t n = line.EdgeCount();
         std::vector<RouteGeomPtr> geoms(static_cast<std::size_t>(std::max(n, 0)));
         std::vector<bool> forward(geoms.size(), true);
@@ -128,10 +128,10 @@ Simulation::RailRoute RailNetworkGen::FlushSegment(const RailLine& line, std::sp
     return RoutesMake(id, a, b, RouteComposition::Join(edges), closed, line.Kind, RoutesColor(line.Id));
 }
 
-RailRouteList RailNetworkGen::ComposeTownBranch(const RailLine& line) const
+Seams::RailRouteList RailNetworkGen::ComposeTownBranch(const RailLine& line) const
 {
     const auto k = RoutesLineKey(line);
-    return Memoised(m_composed, {k[0], k[1], k[2], k[3], k[4]}, [&]() -> RailRouteList {
+    return Memoised(m_composed, {k[0], k[1], k[2], k[3], k[4]}, [&]() -> Seams::RailRouteList {
         const RouteGeomPtr g = GeomForLineEdge(line, 0);
         if (!g)
             return RoutesNone();
@@ -150,10 +150,10 @@ RailRouteList RailNetworkGen::ComposeTownBranch(const RailLine& line) const
     });
 }
 
-RailRouteList RailNetworkGen::ComposeCrossCountry(const RailLine& line) const
+Seams::RailRouteList RailNetworkGen::ComposeCrossCountry(const RailLine& line) const
 {
     const auto k = RoutesLineKey(line);
-    return Memoised(m_composed, {k[0], k[1], k[2], k[3], k[4]}, [&]() -> RailRouteList {
+    return Memoised(m_composed, {k[0], k[1], k[2], k[3], k[4]}, [&]() -> Seams::RailRouteList {
         const RouteGeomPtr g = GeomForLineEdge(line, 0);
         if (!g || line.CityCount() < 2)
             return RoutesNone();

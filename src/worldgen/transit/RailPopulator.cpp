@@ -10,7 +10,7 @@
 #include "core/RecordText.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "core/Voxels/MaterialRegistry.hpp"
-#include "worldgen/tiers/WorldScale.hpp"
+#include "worldgen/seams/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
 
@@ -92,9 +92,11 @@ LocalColumns LegBands(const RouteGeom& geom, const VoxelCoord& origin, std::int6
 // The ground of the column, sampled on first use.
 class LazyGround {
 public:
-    LazyGround(const RailPopulator::Surroundings& world, std::int64_t x, std::int64_t z) : m_world(world), m_x(x), m_z(z)
-    {
-    }
+    LazyGround(const RailPopulator::Surroundings& world, std::int64_t x, std::int64_t z)
+        : m_world(world),
+          m_x(x),
+          m_z(z)
+    {}
     std::int64_t operator()()
     {
         if (!m_has) {
@@ -135,8 +137,7 @@ public:
     {
         return m_network.HubGroupBeyond(h, dir);
     }
-    std::optional<RailNetworkGen::ComplexMember> TerminalNeighbor(const StationHalf& h,
-                                                                  std::int32_t dir) const override
+    std::optional<RailNetworkGen::ComplexMember> TerminalNeighbor(const StationHalf& h, std::int32_t dir) const override
     {
         return m_network.TerminalNeighbor(h, dir);
     }
@@ -178,7 +179,9 @@ RailPopulator::RailPopulator(std::shared_ptr<const RailNetworkGen> network) : m_
 std::string RailPopulator::SupportPlan::ToString() const
 {
     return Core::RecordText("SupportPlan")
-        .Field("Kind", Kind == SupportKind::Pylon ? "Pylon" : Kind == SupportKind::Portal ? "Portal" : "Slid")
+        .Field("Kind", Kind == SupportKind::Pylon    ? "Pylon"
+                       : Kind == SupportKind::Portal ? "Portal"
+                                                     : "Slid")
         .Field("PortalD", PortalD)
         .Field("NegA", NegA)
         .Field("PosA", PosA)
@@ -262,8 +265,8 @@ void RailPopulator::Populate(Chunk32& chunk) const
         RailNetworkGen::StopList Stops;
     };
     std::vector<Held> held;
-    for (RouteGeomPtr& g : m_network->RoutesIntersecting(origin.X, origin.Z, origin.X + ChunkSize - 1,
-                                                         origin.Z + ChunkSize - 1)) {
+    for (RouteGeomPtr& g :
+         m_network->RoutesIntersecting(origin.X, origin.Z, origin.X + ChunkSize - 1, origin.Z + ChunkSize - 1)) {
         if (m_network->EdgeCulled(*g))
             continue;
         RailNetworkGen::ProfilePtr profile = m_network->ProfileFor(*g);
@@ -276,9 +279,7 @@ void RailPopulator::Populate(Chunk32& chunk) const
         RailNetworkGen::StopList stops = m_network->StopsFor(*g);
         held.push_back({std::move(g), std::move(profile), std::move(humps), arc, std::move(spans), std::move(stops)});
     }
-    const auto route = [](const Held& h) {
-        return Route{*h.Geom, *h.Profile, *h.Humps, h.Arc, *h.Spans, *h.Stops};
-    };
+    const auto route = [](const Held& h) { return Route{*h.Geom, *h.Profile, *h.Humps, h.Arc, *h.Spans, *h.Stops}; };
     const NetworkSurroundings world(*m_network);
     for (const Held& h : held)
         StampStructures(chunk, route(h), world);
@@ -291,10 +292,10 @@ void RailPopulator::Populate(Chunk32& chunk) const
             StampBufferStop(chunk, route(h), false);
     }
     // Last, the concourses of the hubs whose blocks lie within reach of the chunk.
-    for (std::int64_t bz = (origin.Z - ConcourseBlockReach) >> Outdoor::WorldScale::CityBlockShift;
-         bz <= (origin.Z + ChunkSize - 1 + ConcourseBlockReach) >> Outdoor::WorldScale::CityBlockShift; ++bz)
-        for (std::int64_t bx = (origin.X - ConcourseBlockReach) >> Outdoor::WorldScale::CityBlockShift;
-             bx <= (origin.X + ChunkSize - 1 + ConcourseBlockReach) >> Outdoor::WorldScale::CityBlockShift; ++bx)
+    for (std::int64_t bz = (origin.Z - ConcourseBlockReach) >> Seams::WorldScale::CityBlockShift;
+         bz <= (origin.Z + ChunkSize - 1 + ConcourseBlockReach) >> Seams::WorldScale::CityBlockShift; ++bz)
+        for (std::int64_t bx = (origin.X - ConcourseBlockReach) >> Seams::WorldScale::CityBlockShift;
+             bx <= (origin.X + ChunkSize - 1 + ConcourseBlockReach) >> Seams::WorldScale::CityBlockShift; ++bx)
             StampHubConcourse(chunk, bx, bz);
 }
 
@@ -324,9 +325,8 @@ bool RailPopulator::InPlatformWindow(const Route& route, std::int32_t leg, std::
         return true;
     if (leg == g.LegCount() - 1 && std::abs(along - g.EndAnchorS()) < EndWindow)
         return true;
-    return std::any_of(route.Stops.begin(), route.Stops.end(), [&](const RouteStop& s) {
-        return s.Leg == leg && std::abs(along - s.Along) < StopWindow;
-    });
+    return std::any_of(route.Stops.begin(), route.Stops.end(),
+                       [&](const RouteStop& s) { return s.Leg == leg && std::abs(along - s.Along) < StopWindow; });
 }
 
 // ---- Track.
@@ -404,8 +404,8 @@ bool RailPopulator::IsTunnelAt(const Reader& in, std::int32_t leg, std::int64_t 
     return std::int64_t{in.World.Ground(x, z)} - in.DeckAt(leg, a) > TunnelDepth - 1;
 }
 
-void RailPopulator::StampCutColumn(const Job& job, std::int64_t x, std::int64_t z, std::int32_t leg,
-                                   std::int64_t along, std::int64_t e, std::int64_t d, std::int64_t g)
+void RailPopulator::StampCutColumn(const Job& job, std::int64_t x, std::int64_t z, std::int32_t leg, std::int64_t along,
+                                   std::int64_t e, std::int64_t d, std::int64_t g)
 {
     const bool deep = g >= d + TunnelDepth;
     const bool portal =
@@ -454,8 +454,7 @@ bool RailPopulator::StampRoadSignal(const Job& job, std::int64_t x, std::int64_t
 void RailPopulator::StampArc(const Job& job)
 {
     const RouteArc& arc = *job.R.Arc;
-    const RailRect chunkColumns{job.Origin.X, job.Origin.Z, job.Origin.X + ChunkSize - 1,
-                                job.Origin.Z + ChunkSize - 1};
+    const RailRect chunkColumns{job.Origin.X, job.Origin.Z, job.Origin.X + ChunkSize - 1, job.Origin.Z + ChunkSize - 1};
     if (!arc.Bounds().Meets(chunkColumns))
         return;
     const std::int64_t d = job.R.Profile.At(0, arc.CenterX());
@@ -482,7 +481,8 @@ void RailPopulator::StampArc(const Job& job)
             }
             if (!job.IsRoad(x, z)) {
                 job.Fill(x, z, g + 1, d, Ids::Ballast);
-                if (std::abs(r - big + TrackCentre) <= BedUnderTrack || std::abs(r - big - TrackCentre) <= BedUnderTrack)
+                if (std::abs(r - big + TrackCentre) <= BedUnderTrack ||
+                    std::abs(r - big - TrackCentre) <= BedUnderTrack)
                     job.Set(x, d, z, Ids::Ballast);
             }
             job.Fill(x, z, d + 1, d + Headroom, 0);
@@ -490,8 +490,9 @@ void RailPopulator::StampArc(const Job& job)
                 if (edgeRing)
                     job.Fill(x, z, d + 1, std::min(d + TunnelDepth - 1, g), Ids::Concrete);
                 if (g >= d + TunnelDepth) {
-                    const bool light = Core::FloorMod(x + z, TunnelLightPitch) == 0 &&
-                                       (std::abs(r - (big - TrackCentre)) <= 1 || std::abs(r - (big + TrackCentre)) <= 1);
+                    const bool light =
+                        Core::FloorMod(x + z, TunnelLightPitch) == 0 &&
+                        (std::abs(r - (big - TrackCentre)) <= 1 || std::abs(r - (big + TrackCentre)) <= 1);
                     job.Set(x, d + TunnelDepth - 1, z, light ? Ids::TunnelLight : Ids::Concrete);
                 }
             } else if (edgeRing && offAxes) {
@@ -523,8 +524,9 @@ void RailPopulator::StampRails(Chunk32& chunk, const Route& route)
                     continue;
                 const std::int64_t e = (leg.AlongX ? z : x) - leg.Cross;
                 if (std::find(RailOffsets.begin(), RailOffsets.end(), e) != RailOffsets.end())
-                    SetWorld(chunk, origin, x, std::int64_t{RouteGeom::DeckTopAt(i, along, route.Profile, route.Humps)} + 1,
-                             z, Ids::Rail);
+                    SetWorld(chunk, origin, x,
+                             std::int64_t{RouteGeom::DeckTopAt(i, along, route.Profile, route.Humps)} + 1, z,
+                             Ids::Rail);
             }
             if (arc && arc->InSector(x, z) && x != arc->CenterX() && z != arc->CenterZ()) {
                 const std::int64_t dx = x - arc->CenterX(), dz = z - arc->CenterZ();

@@ -14,8 +14,8 @@
 #include "core/Voxels/Chunk32.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "core/Worlds/VoxelCoord.hpp"
-#include "worldgen/generation/IChunkPopulator.hpp"
-#include "worldgen/tiers/ConcurrentTable.hpp"
+#include "worldgen/seams/ConcurrentTable.hpp"
+#include "worldgen/seams/IChunkPopulator.hpp"
 #include "worldgen/transit/DeckHump.hpp"
 #include "worldgen/transit/RailHostStop.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
@@ -324,7 +324,7 @@ private:
                                    std::int32_t partnerLevel);
 
     template <typename TValue>
-    using MemoTable = Outdoor::ConcurrentTable<TValue, MemoKey, MemoKeyHash>;
+    using MemoTable = Seams::ConcurrentTable<TValue, MemoKey, MemoKeyHash>;
 
     // The key's value, computed once on first demand (see ConcurrentTable).
     template <typename TValue, typename TCompute>

@@ -9,9 +9,9 @@
 #include "core/Worlds/VoxelCoord.hpp"
 #include "simulation/TransitLine.hpp"
 #include "simulation/TransitStop.hpp"
+#include "worldgen/outdoor/RegionKind.hpp"
+#include "worldgen/seams/BusLoops.hpp"
 #include "worldgen/tiers/CityNameGenerator.hpp"
-#include "worldgen/tiers/RegionKind.hpp"
-#include "worldgen/transit/BusLoops.hpp"
 #include "worldgen/transit/NearBlocks.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
@@ -45,14 +45,15 @@ SubwayNetworkGen::SubwayNetworkGen(std::shared_ptr<const Outdoor::OutdoorWorld> 
         throw Core::ArgumentNullError("outdoor");
 }
 
-std::vector<TransitLinePtr> SubwayNetworkGen::LinesNear(std::int64_t x, std::int64_t z, std::int64_t radius) const
+std::vector<Seams::TransitLinePtr> SubwayNetworkGen::LinesNear(std::int64_t x, std::int64_t z,
+                                                               std::int64_t radius) const
 {
     // Wide arithmetic: the radius is the caller's and may be anything.
     const __int128 d = static_cast<__int128>(radius) + NearReach;
     const auto [bz0, bz1] = NearBlocks::Around(z, d, NearBlockLimit);
     const auto [bx0, bx1] = NearBlocks::Around(x, d, NearBlockLimit);
     const __int128 r = radius;
-    std::vector<TransitLinePtr> near;
+    std::vector<Seams::TransitLinePtr> near;
     for (std::int64_t bz = bz0; bz <= bz1; ++bz)
         for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
             const SubwayGeomPtr geom = GeomFor(bx, bz);
@@ -62,13 +63,14 @@ std::vector<TransitLinePtr> SubwayNetworkGen::LinesNear(std::int64_t x, std::int
             if (b.MaxX >= x - r && b.MinX <= x + r && b.MaxZ >= z - r && b.MinZ <= z + r)
                 near.push_back(BuildLine(*geom));
         }
-    std::sort(near.begin(), near.end(), [](const TransitLinePtr& a, const TransitLinePtr& b) { return a->Id < b->Id; });
+    std::sort(near.begin(), near.end(),
+              [](const Seams::TransitLinePtr& a, const Seams::TransitLinePtr& b) { return a->Id < b->Id; });
     return near;
 }
 
-TransitLinePtr SubwayNetworkGen::LineById(std::int64_t id) const
+Seams::TransitLinePtr SubwayNetworkGen::LineById(std::int64_t id) const
 {
-    const BusLoops::LineKey key = BusLoops::DecodeLineId(id);
+    const Seams::BusLoops::LineKey key = Seams::BusLoops::DecodeLineId(id);
     const SubwayGeomPtr geom = GeomFor(key.BlockX, key.BlockZ);
     return geom ? BuildLine(*geom) : nullptr;
 }
@@ -157,7 +159,7 @@ SubwayNetworkGen::CellRect SubwayNetworkGen::LoopCells(std::int64_t c, std::int6
     return r;
 }
 
-TransitLinePtr SubwayNetworkGen::BuildLine(const SubwayGeom& geom)
+Seams::TransitLinePtr SubwayNetworkGen::BuildLine(const SubwayGeom& geom)
 {
     using Core::Worlds::VoxelCoord;
     const std::int64_t railY = geom.RailY();
@@ -181,7 +183,7 @@ TransitLinePtr SubwayNetworkGen::BuildLine(const SubwayGeom& geom)
         }
     }
     return std::make_shared<const Simulation::TransitLine>(Simulation::TransitLine{
-        BusLoops::EncodeLineId(geom.BlockX, geom.BlockZ, 0),
+        Seams::BusLoops::EncodeLineId(geom.BlockX, geom.BlockZ, 0),
         std::make_shared<const std::vector<VoxelCoord>>(std::move(waypoints)),
         std::make_shared<const std::vector<Simulation::TransitStop>>(std::move(stops)),
         Tiers::CityNameGenerator::Generate(geom.CitySeed) + " Metro",

@@ -7,9 +7,9 @@
 
 #include "worldgen/outdoor/OutdoorWorld.hpp"
 #include "worldgen/outdoor/StationSite.hpp"
-#include "worldgen/tiers/ConcurrentTable.hpp"
-#include "worldgen/transit/IStructureClearance.hpp"
-#include "worldgen/transit/ITransitNetwork.hpp"
+#include "worldgen/seams/ConcurrentTable.hpp"
+#include "worldgen/seams/IStructureClearance.hpp"
+#include "worldgen/seams/ITransitNetwork.hpp"
 #include "worldgen/transit/SubwayGeom.hpp"
 #include "worldgen/transit/SubwayStation.hpp"
 
@@ -23,7 +23,7 @@ namespace Kestrelmoor::WorldGen::Transit {
 // A city's geometry is computed once on first demand and kept (absent ones too; see
 // ConcurrentTable), so every caller gets the same geometry object. Lines are built afresh on
 // every call, so readers key them by Id.
-class SubwayNetworkGen final : public ITransitNetwork, public IStructureClearance {
+class SubwayNetworkGen final : public Seams::ITransitNetwork, public Seams::IStructureClearance {
 public:
     // LinesNear looks this much beyond the radius for blocks, and never further than this many
     // blocks from the asking point's own.
@@ -45,9 +45,9 @@ public:
     SubwayNetworkGen& operator=(const SubwayNetworkGen&) = delete;
 
     // The loops whose bounds meet the square of the radius around (x, z), by Id.
-    std::vector<TransitLinePtr> LinesNear(std::int64_t x, std::int64_t z, std::int64_t radius) const override;
+    std::vector<Seams::TransitLinePtr> LinesNear(std::int64_t x, std::int64_t z, std::int64_t radius) const override;
     // The loop of the id's city block, whatever its loop field.
-    TransitLinePtr LineById(std::int64_t id) const override;
+    Seams::TransitLinePtr LineById(std::int64_t id) const override;
     // Forbidden over any station's kiosk, unconstrained elsewhere (even over the tube).
     std::int32_t MaxStructureTop(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
                                  std::int64_t maxZ) const override;
@@ -72,7 +72,7 @@ public:
     SubwayGeomPtr ComputeGeom(std::int64_t bx, std::int64_t bz) const;
     // The loop as a transit line, built afresh: 40 waypoints clockwise from the north-west
     // corner, the stops at 9, 19, 29 and 39.
-    static TransitLinePtr BuildLine(const SubwayGeom& geom);
+    static Seams::TransitLinePtr BuildLine(const SubwayGeom& geom);
 
     // The lowest ground on the rectangle's outline, every 16 voxels and at the far corner.
     std::int32_t SampleMinGround(std::int64_t x0, std::int64_t z0, std::int64_t x1, std::int64_t z1) const;
@@ -93,7 +93,7 @@ public:
 private:
     std::shared_ptr<const Outdoor::OutdoorWorld> m_outdoor;
     // City block -> its geometry or null; never evicted.
-    Outdoor::ConcurrentTable<SubwayGeomPtr> m_geoms;
+    Seams::ConcurrentTable<SubwayGeomPtr> m_geoms;
 };
 
 } // namespace Kestrelmoor::WorldGen::Transit

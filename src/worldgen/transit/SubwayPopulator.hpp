@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/Voxels/Chunk32.hpp"
-#include "worldgen/generation/IChunkPopulator.hpp"
+#include "worldgen/seams/IChunkPopulator.hpp"
 #include "worldgen/transit/SubwayGeom.hpp"
 #include "worldgen/transit/SubwayNetworkGen.hpp"
 #include "worldgen/transit/SubwayStation.hpp"

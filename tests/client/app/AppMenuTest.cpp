@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppAudio.hpp"
-#include "client/app/AppEnvironment.hpp"
 #include "client/app/AppSettings.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/audio/NullAudioBackend.hpp"
+#include "client/config/AppEnvironment.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "fixtures/RecordingAudioBackend.hpp"
 #include "fixtures/StateDirectory.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "protocol/Messages/NpcDetailsRequestMsg.hpp"
 
 namespace Kestrelmoor::Client {

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/app/MapShell.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/input/GamepadState.hpp"
 #include "client/map/MapOverlayProbe.hpp"
 #include "client/scene/QuestOfferDialog.hpp"
@@ -44,7 +44,8 @@ struct ChatQuestFixture {
               [this](std::string_view t) { Toasts.emplace_back(t); },
               [this](const Protocol::INetMessage&) { Events.emplace_back("server"); },
               [](double, double) { return 10.0f; }, [] { return 0.0; }),
-          Map(State, Input.God(), [this](std::string_view t) { Toasts.emplace_back(t); }, [] { return 0.0; })
+          Map(
+              State, Input.God(), [this](std::string_view t) { Toasts.emplace_back(t); }, [] { return 0.0; })
     {
         State.WorldBuilt = true;
         State.ServerGodGrant = true;
@@ -207,11 +208,14 @@ TEST(ChatQuestInputTest, EachKeyGoesToTheFirstOpenStateAndOnlyThere)
     const Situation map{.MapOpen = true};
     const Situation lift{.Lift = true};
     const Case cases[] = {
-        {"T opens the chat without typing its letter", online, {{'T', U"t"}, {'H', U"h"}, {'I', U"i"}}, {}, true,
-         "hi"},
+        {"T opens the chat without typing its letter", online, {{'T', U"t"}, {'H', U"h"}, {'I', U"i"}}, {}, true, "hi"},
         {"T with Shift types no capital either", online, {{'T', U"T"}, {'O', U"o"}}, {}, true, "o"},
-        {"Enter opens the chat online and the first letter is kept", online, {{K::KeyEnter, U""}, {'T', U"t"}}, {},
-         true, "t"},
+        {"Enter opens the chat online and the first letter is kept",
+         online,
+         {{K::KeyEnter, U""}, {'T', U"t"}},
+         {},
+         true,
+         "t"},
         {"keypad Enter opens it too", online, {{K::KeyKeypadEnter, U""}}, {}, true, ""},
         {"offline Enter does nothing", offline, {{K::KeyEnter, U""}, {'A', U"a"}}, {}, false, ""},
         {"offline T does nothing", offline, {{'T', U"t"}}, {}, false, ""},
@@ -219,43 +223,100 @@ TEST(ChatQuestInputTest, EachKeyGoesToTheFirstOpenStateAndOnlyThere)
         {"in a lift Enter commits the floor", lift, {{K::KeyEnter, U""}}, {"commit floor"}, false, ""},
         {"T on the open map teleports", map, {{'T', U"t"}}, {"server"}, false, ""},
         {"E while typing types a letter and does not interact", chat, {{'E', U"e"}}, {}, true, "e"},
-        {"Enter sends the line and closes the input", chat,
-         {{'G', U"g"}, {'O', U"o"}, {K::KeySpace, U" "}, {K::KeyEnter, U""}}, {"chat go"}, false, ""},
+        {"Enter sends the line and closes the input",
+         chat,
+         {{'G', U"g"}, {'O', U"o"}, {K::KeySpace, U" "}, {K::KeyEnter, U""}},
+         {"chat go"},
+         false,
+         ""},
         {"an empty line is not sent", chat, {{K::KeySpace, U"  "}, {K::KeyEnter, U""}}, {}, false, ""},
         {"Escape closes and empties the input", chat, {{'A', U"a"}, {K::KeyEscape, U""}}, {}, false, ""},
         {"Backspace deletes the last character", chat, {{'A', U"ab"}, {K::KeyBackspace, U""}}, {}, true, "a"},
-        {"control characters are not typed", chat, {{'A', U"\a\x1b" U"a\u0085"}}, {}, true, "a"},
-        {"M, F5 and Q only type while the chat is open", chat, {{'M', U"m"}, {K::KeyF5, U""}, {'Q', U"q"}}, {}, true,
+        {"control characters are not typed",
+         chat,
+         {{'A', U"\a\x1b"
+                U"a\u0085"}},
+         {},
+         true,
+         "a"},
+        {"M, F5 and Q only type while the chat is open",
+         chat,
+         {{'M', U"m"}, {K::KeyF5, U""}, {'Q', U"q"}},
+         {},
+         true,
          "mq"},
         {"characters type nothing while the input is shut", online, {{'X', U"x"}}, {}, false, ""},
         {"E accepts a pending offer", offer, {{'E', U"e"}}, {"accept"}, false, ""},
         {"Enter accepts a pending offer", offer, {{K::KeyEnter, U""}}, {"accept"}, false, ""},
         {"Escape declines it without a word to the server", offer, {{K::KeyEscape, U""}}, {}, false, ""},
-        {"other keys leave the offer waiting", offer, {{'B', U"b"}, {'T', U"t"}, {'M', U"m"}}, {}, false, "", false,
+        {"other keys leave the offer waiting",
+         offer,
+         {{'B', U"b"}, {'T', U"t"}, {'M', U"m"}},
+         {},
+         false,
+         "",
+         false,
          true},
-        {"the open chat comes before the offer", {.ChatOpen = true, .Offer = true}, {{'E', U"e"}}, {}, true, "e",
-         false, true},
+        {"the open chat comes before the offer",
+         {.ChatOpen = true, .Offer = true},
+         {{'E', U"e"}},
+         {},
+         true,
+         "e",
+         false,
+         true},
         {"E hands a turn-in in", turnIn, {{'E', U"e"}}, {"hand in"}, false, ""},
         {"Escape keeps the turn-in for later", turnIn, {{K::KeyEscape, U""}}, {}, false, ""},
-        {"the offer comes before the turn-in", {.Offer = true, .TurnIn = true}, {{K::KeyEnter, U""}}, {"accept"},
-         false, "", false, false, true},
+        {"the offer comes before the turn-in",
+         {.Offer = true, .TurnIn = true},
+         {{K::KeyEnter, U""}},
+         {"accept"},
+         false,
+         "",
+         false,
+         false,
+         true},
         {"Q opens the quest log", online, {{'Q', U"q"}}, {}, false, "", true},
         {"Q opens it offline too", offline, {{'Q', U"q"}}, {}, false, "", true},
         {"Q without a world does nothing", {.WorldBuilt = false}, {{'Q', U"q"}}, {}, false, ""},
         {"Q closes the log", log, {{'Q', U"q"}}, {}, false, ""},
         {"Escape closes the log", log, {{K::KeyEscape, U""}}, {}, false, ""},
-        {"Space and Enter activate the selected row", log, {{K::KeySpace, U" "}, {K::KeyKeypadEnter, U""}},
-         {"activate", "activate"}, false, "", true},
-        {"the open log swallows the map, the chat and E", log, {{'M', U"m"}, {'T', U"t"}, {'E', U"e"}}, {}, false, "",
+        {"Space and Enter activate the selected row",
+         log,
+         {{K::KeySpace, U" "}, {K::KeyKeypadEnter, U""}},
+         {"activate", "activate"},
+         false,
+         "",
+         true},
+        {"the open log swallows the map, the chat and E",
+         log,
+         {{'M', U"m"}, {'T', U"t"}, {'E', U"e"}},
+         {},
+         false,
+         "",
          true},
         {"Q on the open map opens the log over it", map, {{'Q', U"q"}}, {}, false, "", true, false, false, true},
         {"E on foot interacts", online, {{'E', U"e"}}, {"interact"}, false, ""},
-        {"a panel over the game takes T and its letter before the chat", {.Panel = true}, {{'T', U"t"}},
-         {"panel key", "panel character"}, false, ""},
-        {"a panel takes Escape before a pending offer", {.Offer = true, .Panel = true}, {{K::KeyEscape, U""}},
-         {"panel key"}, false, "", false, true},
-        {"a panel takes the keys of the open chat, its characters too", {.ChatOpen = true, .Panel = true},
-         {{K::KeyEnter, U""}, {'A', U"a"}}, {"panel key", "panel key", "panel character"}, true, ""},
+        {"a panel over the game takes T and its letter before the chat",
+         {.Panel = true},
+         {{'T', U"t"}},
+         {"panel key", "panel character"},
+         false,
+         ""},
+        {"a panel takes Escape before a pending offer",
+         {.Offer = true, .Panel = true},
+         {{K::KeyEscape, U""}},
+         {"panel key"},
+         false,
+         "",
+         false,
+         true},
+        {"a panel takes the keys of the open chat, its characters too",
+         {.ChatOpen = true, .Panel = true},
+         {{K::KeyEnter, U""}, {'A', U"a"}},
+         {"panel key", "panel key", "panel character"},
+         true,
+         ""},
     };
     for (const Case& c : cases) {
         ChatQuestFixture f(c.Start);
@@ -323,15 +384,30 @@ TEST(ChatQuestInputTest, TheQuestDialogsAndTheLogTakeTheMouseAndTheGamepad)
     };
     const Click clicks[] = {
         {"the accept button accepts", {.Offer = true}, accept, InputWiring::LeftButton, {"accept"}, false, false},
-        {"the decline button's far corner declines", {.Offer = true}, decline, InputWiring::LeftButton, {}, false,
+        {"the decline button's far corner declines",
+         {.Offer = true},
+         decline,
+         InputWiring::LeftButton,
+         {},
+         false,
          false},
         {"a click beside the buttons does nothing", {.Offer = true}, body, InputWiring::LeftButton, {}, true, false},
-        {"the right button on the accept button does nothing", {.Offer = true}, accept, InputWiring::RightButton, {},
-         true, false},
+        {"the right button on the accept button does nothing",
+         {.Offer = true},
+         accept,
+         InputWiring::RightButton,
+         {},
+         true,
+         false},
         {"the hand-in button hands in", {.TurnIn = true}, handIn, InputWiring::LeftButton, {"hand in"}, false, false},
         {"not yet keeps nothing pending", {.TurnIn = true}, notYet, InputWiring::LeftButton, {}, false, false},
-        {"the open log takes the left button's point", {.Log = true}, {300.0f, 120.0f}, InputWiring::LeftButton,
-         {"log click 300,120"}, false, false},
+        {"the open log takes the left button's point",
+         {.Log = true},
+         {300.0f, 120.0f},
+         InputWiring::LeftButton,
+         {"log click 300,120"},
+         false,
+         false},
     };
     for (const Click& c : clicks) {
         ChatQuestFixture f(c.Start);
@@ -357,8 +433,12 @@ TEST(ChatQuestInputTest, TheQuestDialogsAndTheLogTakeTheMouseAndTheGamepad)
     const Button buttons[] = {
         {"A accepts the offer", {.Offer = true}, {GamepadButton::A}, {"accept"}, false, false},
         {"B declines it", {.Offer = true}, {GamepadButton::B}, {}, false, false},
-        {"X, Y and the bumpers leave it", {.Offer = true},
-         {GamepadButton::X, GamepadButton::Y, GamepadButton::RightBumper}, {}, true, false},
+        {"X, Y and the bumpers leave it",
+         {.Offer = true},
+         {GamepadButton::X, GamepadButton::Y, GamepadButton::RightBumper},
+         {},
+         true,
+         false},
         {"A hands a turn-in in", {.TurnIn = true}, {GamepadButton::A}, {"hand in"}, false, false},
         {"A activates the log's row", {.Log = true}, {GamepadButton::A}, {"activate"}, false, true},
         {"the d-pad moves in the log", {.Log = true}, {GamepadButton::DPadDown}, {}, false, true, 0},
@@ -400,12 +480,10 @@ TEST(ChatQuestInputTest, HeldLettersDoNotWalkAndTheMouseDoesNotLookWhileAPanelHo
     free.HeldKey = 'W';
     EXPECT_EQ(free.Input.SampleHeld(1.0f / 60.0f).Movement[1], 1.0f);
     // A menu over the game holds the keys as well.
-    free.Input.UsePanel(InputWiring::Panel{.KeyDown = {},
-                                           .MouseDown = {},
-                                           .LateMouseDown = {},
-                                           .GamepadButton = {},
-                                           .Character = {},
-                                           .Covering = [] { return true; }});
+    free.Input.UsePanel(InputWiring::Panel{
+        .KeyDown = {}, .MouseDown = {}, .LateMouseDown = {}, .GamepadButton = {}, .Character = {}, .Covering = [] {
+            return true;
+        }});
     EXPECT_EQ(free.Input.SampleHeld(1.0f / 60.0f).Movement[1], 0.0f);
 }
 

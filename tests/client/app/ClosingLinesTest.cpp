@@ -10,8 +10,8 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/scene/TransitClock.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "client/world/TransitPredictor.hpp"

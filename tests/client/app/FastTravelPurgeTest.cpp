@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/app/AppEnvironment.hpp"
 #include "client/app/ByteSizes.hpp"
+#include "client/config/AppEnvironment.hpp"
 #include "client/state/ClientSettings.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "fixtures/StateDirectory.hpp"

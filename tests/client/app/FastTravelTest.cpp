@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "client/app/AppEnvironment.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/FastTravelPurge.hpp"
+#include "client/config/AppEnvironment.hpp"
 #include "client/state/ClientSettings.hpp"
 #include "client/ui/HudBatch.hpp"
 

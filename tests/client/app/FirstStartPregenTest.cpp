@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/app/AppEnvironment.hpp"
-#include "client/app/ClientOptions.hpp"
+#include "client/config/AppEnvironment.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/state/ClientStateDir.hpp"
 #include "client/state/PregenMarker.hpp"
 #include "client/state/ServerRecord.hpp"
@@ -25,7 +25,7 @@ constexpr std::int32_t KeyEscape = 256;
 constexpr std::int32_t KeyW = 87;
 
 ServerRecord PregenRecord(const std::string& hostPort, std::uint64_t seed, std::int64_t x, std::int64_t z,
-                    std::int64_t unixSeconds)
+                          std::int64_t unixSeconds)
 {
     ServerRecord r;
     r.HostPort = hostPort;

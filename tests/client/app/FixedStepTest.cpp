@@ -13,7 +13,7 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/LiftsAndDoors.hpp"
 #include "client/app/MainThreadWatchdog.hpp"

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppSettings.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/rendering/ColorGrade.hpp"
 #include "client/rendering/SkyMath.hpp"
 #include "client/rendering/WaterMath.hpp"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/physics/PlayerController.hpp"
 #include "client/rendering/OrbitCamera.hpp"
 #include "client/world/DevPatternWorld.hpp"

@@ -8,7 +8,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "client/app/ClientOptions.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/state/PregenMarker.hpp"
 #include "fixtures/SmallPregenWorld.hpp"
 #include "fixtures/StateDirectory.hpp"

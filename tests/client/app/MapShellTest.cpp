@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/InputWiring.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/input/GamepadState.hpp"
 #include "client/map/MapOverlayProbe.hpp"
 

@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppAudio.hpp"
-#include "client/app/AppEnvironment.hpp"
 #include "client/app/AppMenu.hpp"
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
+#include "client/config/AppEnvironment.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/input/GamepadState.hpp"
 #include "client/input/KeyBindings.hpp"
 #include "client/state/ClientIdentityStore.hpp"

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/app/MapShell.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/input/GamepadState.hpp"
 #include "client/map/MapOverlayProbe.hpp"
 

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppClock.hpp"
-#include "client/app/AppEnvironment.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/FrameCaptures.hpp"
+#include "client/config/AppEnvironment.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/scene/LiftWorld.hpp"
 #include "fixtures/ScriptedShell.hpp"
 #include "protocol/INetMessage.hpp"

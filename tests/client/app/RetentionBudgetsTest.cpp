@@ -8,8 +8,8 @@
 
 #include "client/app/AppState.hpp"
 #include "client/app/ByteSizes.hpp"
-#include "client/app/ClientOptions.hpp"
-#include "client/app/ViewScaling.hpp"
+#include "client/config/ClientOptions.hpp"
+#include "client/config/ViewScaling.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "fixtures/ScopedEnv.hpp"
 #include "fixtures/TempDirectory.hpp"

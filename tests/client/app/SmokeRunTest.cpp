@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/app/ClientOptions.hpp"
 #include "client/app/FrameCaptures.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "net/GameClient.hpp"
 
 namespace Kestrelmoor::Client {

@@ -12,8 +12,8 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "fixtures/StateDirectory.hpp"

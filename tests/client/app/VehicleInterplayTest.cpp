@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/VehiclePoses.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/physics/VehicleHulls.hpp"
 #include "client/world/RiderMotion.hpp"
 #include "client/world/TransitPredictor.hpp"

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppClock.hpp"
-#include "client/app/AppEnvironment.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ClientOptions.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/app/WorldConstruction.hpp"
+#include "client/config/AppEnvironment.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/menu/MenuLogo.hpp"
 #include "client/probes/ProbeStatus.hpp"
 

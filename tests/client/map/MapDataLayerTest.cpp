@@ -16,12 +16,12 @@
 #include "client/map/MapPois.hpp"
 #include "fixtures/FakeZoneQuery.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/seams/IRailNetwork.hpp"
+#include "worldgen/seams/ITransitNetwork.hpp"
 #include "worldgen/structures/MegaSites.hpp"
 #include "worldgen/tiers/CityTheme.hpp"
 #include "worldgen/tiers/ICityThemeProvider.hpp"
 #include "worldgen/tiers/ITownDirectory.hpp"
-#include "worldgen/transit/IRailNetwork.hpp"
-#include "worldgen/transit/ITransitNetwork.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
@@ -33,14 +33,14 @@ using Points = std::vector<VoxelCoord>;
 
 // A rail network of fixed routes and stations that counts the queries it answers and can be made
 // to fail or to hold a query until released.
-class TableRail final : public WorldGen::Transit::IRailNetwork {
+class TableRail final : public WorldGen::Seams::IRailNetwork {
 public:
     std::vector<Simulation::RailStation> StationsNear(std::int64_t, std::int64_t, std::int64_t) const override
     {
         return Stations;
     }
     std::optional<Simulation::RailStation> StationById(std::int32_t) const override { return std::nullopt; }
-    WorldGen::Transit::RailRouteList RoutesFrom(std::int32_t) const override
+    WorldGen::Seams::RailRouteList RoutesFrom(std::int32_t) const override
     {
         return std::make_shared<const std::vector<Simulation::RailRoute>>();
     }
@@ -62,14 +62,14 @@ public:
     std::atomic<bool> Hold{false};
 };
 
-class TableLoops final : public WorldGen::Transit::ITransitNetwork {
+class TableLoops final : public WorldGen::Seams::ITransitNetwork {
 public:
-    std::vector<WorldGen::Transit::TransitLinePtr> LinesNear(std::int64_t, std::int64_t, std::int64_t) const override
+    std::vector<WorldGen::Seams::TransitLinePtr> LinesNear(std::int64_t, std::int64_t, std::int64_t) const override
     {
         return Lines;
     }
-    WorldGen::Transit::TransitLinePtr LineById(std::int64_t) const override { return nullptr; }
-    std::vector<WorldGen::Transit::TransitLinePtr> Lines;
+    WorldGen::Seams::TransitLinePtr LineById(std::int64_t) const override { return nullptr; }
+    std::vector<WorldGen::Seams::TransitLinePtr> Lines;
 };
 
 class OneTheme final : public WorldGen::Tiers::ICityThemeProvider {
@@ -109,7 +109,7 @@ Simulation::RailRoute Route(std::int32_t id, Points points, bool circular, std::
     return r;
 }
 
-WorldGen::Transit::TransitLinePtr Loop(std::int64_t id, Points points, std::vector<VoxelCoord> stops, std::string name)
+WorldGen::Seams::TransitLinePtr Loop(std::int64_t id, Points points, std::vector<VoxelCoord> stops, std::string name)
 {
     auto line = std::make_shared<Simulation::TransitLine>();
     line->Id = id;

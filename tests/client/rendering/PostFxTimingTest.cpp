@@ -7,11 +7,11 @@ namespace {
 
 TEST(PostFxTimingTest, OneMeansStagesTwoTheWholeChainAnythingElseOff)
 {
-    EXPECT_EQ(PostFxTiming::Parse("1"), PostFxTiming::Mode::Stages);
-    EXPECT_EQ(PostFxTiming::Parse("2"), PostFxTiming::Mode::Total);
+    EXPECT_EQ(ParseFxTimingMode("1"), PostFxTiming::Mode::Stages);
+    EXPECT_EQ(ParseFxTimingMode("2"), PostFxTiming::Mode::Total);
     for (const std::optional<std::string>& value : {std::optional<std::string>{}, std::optional<std::string>{""},
                                                     std::optional<std::string>{"12"}, std::optional<std::string>{"on"}})
-        EXPECT_EQ(PostFxTiming::Parse(value), PostFxTiming::Mode::Off) << value.value_or("(unset)");
+        EXPECT_EQ(ParseFxTimingMode(value), PostFxTiming::Mode::Off) << value.value_or("(unset)");
     EXPECT_FALSE(PostFxTiming().On());
 }
 

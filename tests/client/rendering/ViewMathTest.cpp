@@ -7,10 +7,10 @@
 #include <glm/mat4x4.hpp>
 #include <gtest/gtest.h>
 
+#include "client/config/FxModes.hpp"
 #include "client/rendering/CameraFov.hpp"
 #include "client/rendering/FogSettings.hpp"
 #include "client/rendering/Frustum.hpp"
-#include "client/rendering/FxModes.hpp"
 
 namespace Kestrelmoor::Client::Rendering {
 namespace {

@@ -8,7 +8,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "client/ui/BitmapFont5x7.hpp"
+#include "client/text/BitmapFont5x7.hpp"
 #include "client/ui/HudBatch.hpp"
 
 namespace Kestrelmoor::Tests {

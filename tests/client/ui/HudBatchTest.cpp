@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/ui/HudText.hpp"
+#include "client/text/HudText.hpp"
 #include "client/ui/HudBatchProbe.hpp"
 
 namespace Kestrelmoor::Client {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
-#include "client/ProgramResources.hpp"
+#include "client/config/ProgramResources.hpp"
 #include "core/Errors.hpp"
 #include "fixtures/ExpectError.hpp"
 

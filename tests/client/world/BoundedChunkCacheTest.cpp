@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/app/ViewScaling.hpp"
+#include "client/config/ViewScaling.hpp"
 #include "core/Errors.hpp"
 
 namespace Kestrelmoor::Client::World {

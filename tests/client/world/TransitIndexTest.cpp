@@ -39,7 +39,7 @@ Simulation::RailStation Station(std::int32_t id, std::int64_t x, std::int64_t z,
 }
 
 // A rail network whose station query can be held inside the call, counted and told to fail.
-class GatedRail final : public WorldGen::Transit::IRailNetwork {
+class GatedRail final : public WorldGen::Seams::IRailNetwork {
 public:
     FixtureRailNetwork Inner;
 
@@ -55,7 +55,7 @@ public:
         return Inner.StationsNear(x, z, radius);
     }
     std::optional<Simulation::RailStation> StationById(std::int32_t id) const override { return Inner.StationById(id); }
-    WorldGen::Transit::RailRouteList RoutesFrom(std::int32_t id) const override { return Inner.RoutesFrom(id); }
+    WorldGen::Seams::RailRouteList RoutesFrom(std::int32_t id) const override { return Inner.RoutesFrom(id); }
     std::vector<Simulation::RailRoute> RoutesInBox(std::int64_t a, std::int64_t b, std::int64_t c,
                                                    std::int64_t d) const override
     {

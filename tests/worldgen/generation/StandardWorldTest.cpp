@@ -89,8 +89,8 @@ TEST(StandardWorldTest, ComposeHandsOutItsParts)
     const auto& clearances = parts.Structures->Rules().Clearances();
     // The rail network first, then the metro.
     ASSERT_EQ(clearances.size(), 2u);
-    EXPECT_EQ(clearances[0].get(), static_cast<const Transit::IStructureClearance*>(parts.RailNetwork.get()));
-    EXPECT_EQ(clearances[1].get(), static_cast<const Transit::IStructureClearance*>(parts.MetroNetwork.get()));
+    EXPECT_EQ(clearances[0].get(), static_cast<const Seams::IStructureClearance*>(parts.RailNetwork.get()));
+    EXPECT_EQ(clearances[1].get(), static_cast<const Seams::IStructureClearance*>(parts.MetroNetwork.get()));
 }
 
 // The 16 x 4 x 16 chunks around the origin (the spawn city), a box in the city of Karton, the

@@ -21,8 +21,8 @@
 namespace Kestrelmoor::WorldGen::Outdoor {
 namespace {
 
+using Seams::OrganicOverlay;
 using Streets::CityStreetPlan;
-using Streets::OrganicOverlay;
 
 constexpr std::uint64_t OrganicSeed = 12648430;
 // The city of block (1, 0) has its organic cells within zone cells 36 ... 63 x 4 ... 31.
@@ -52,11 +52,10 @@ TEST(OrganicStreetPlannerTest, ConstructionNeedsEveryTierAndForwardsTheRailLegs)
 
     EXPECT_TRUE(Planner().ZoneAdapter.RailLegsCrossingZone(3, 4)->empty());
     EXPECT_EQ(Planner().ZoneAdapter.GetZone(40, 10), s.Zones->GetZone(40, 10));
-    const auto legs = std::make_shared<const std::vector<Transit::RouteLeg>>(
-        std::vector<Transit::RouteLeg>{{true, 10, 500, 77}});
-    const auto withLegs = NewPlanner([&](std::int64_t zx, std::int64_t) {
-        return zx == 3 ? legs : OrganicStreetPlanner::RailLegs{};
-    });
+    const auto legs =
+        std::make_shared<const std::vector<Transit::RouteLeg>>(std::vector<Transit::RouteLeg>{{true, 10, 500, 77}});
+    const auto withLegs =
+        NewPlanner([&](std::int64_t zx, std::int64_t) { return zx == 3 ? legs : OrganicStreetPlanner::RailLegs{}; });
     EXPECT_EQ(withLegs->ZoneAdapter.RailLegsCrossingZone(3, 9), legs);
     EXPECT_TRUE(withLegs->ZoneAdapter.RailLegsCrossingZone(4, 9)->empty()) << "none becomes an empty list";
 }
@@ -202,12 +201,11 @@ TEST(OrganicStreetPlannerTest, LotsStayOnTheCityAndOffItsStreets)
                 continue;
             // GetLots keeps, in order, exactly the plan's lots whose footprint grown by 2 voxels
             // lies on cells of this city.
-            std::vector<Streets::OrganicLot> expected;
+            std::vector<Seams::OrganicLot> expected;
             for (const auto& lot : *plan->LotsNearCell(zx, zz)) {
                 bool inside = true;
                 for (std::int64_t z = (lot.OriginZ - 2) >> 8; z <= (lot.OriginZ + 24 * lot.ModulesZ + 1) >> 8; ++z)
-                    for (std::int64_t x = (lot.OriginX - 2) >> 8; x <= (lot.OriginX + 24 * lot.ModulesX + 1) >> 8;
-                         ++x)
+                    for (std::int64_t x = (lot.OriginX - 2) >> 8; x <= (lot.OriginX + 24 * lot.ModulesX + 1) >> 8; ++x)
                         inside = inside && planner.Verdict(x, z) == v;
                 if (inside)
                     expected.push_back(lot);
@@ -238,9 +236,8 @@ TEST(OrganicStreetPlannerTest, GoldenOverlaysAndLots)
         std::size_t Lots;
     };
     const Golden golden[] = {
-        {44, 4, 0xbad65efafca347f3ull, 6}, {51, 4, 0x30ca25d80756bd6full, 4},
-        {36, 9, 0xeb5ade87d9f881e5ull, 4}, {50, 9, 0x2f01fb2e19d8f611ull, 5},
-        {38, 14, 0xeb7fcdeefc3fdb23ull, 6}, {45, 14, 0x2569266295d61599ull, 5},
+        {44, 4, 0xbad65efafca347f3ull, 6}, {51, 4, 0x30ca25d80756bd6full, 4},  {36, 9, 0xeb5ade87d9f881e5ull, 4},
+        {50, 9, 0x2f01fb2e19d8f611ull, 5}, {38, 14, 0xeb7fcdeefc3fdb23ull, 6}, {45, 14, 0x2569266295d61599ull, 5},
     };
     const OrganicStreetPlanner& planner = Planner();
     for (const Golden& g : golden) {
@@ -264,7 +261,7 @@ TEST(OrganicStreetPlannerThreadsTest, AnswersDoNotDependOnTheThreadsOrTheirOrder
             asks.push_back({zx * 256 + 17, zz * 256 + 200});
     struct Answer {
         std::vector<std::uint8_t> Codes;
-        std::vector<Streets::OrganicLot> Lots;
+        std::vector<Seams::OrganicLot> Lots;
         const CityStreetPlan* Plan = nullptr;
         OrganicVerdict Verdict;
     };
@@ -283,8 +280,8 @@ TEST(OrganicStreetPlannerThreadsTest, AnswersDoNotDependOnTheThreadsOrTheirOrder
         expected.push_back(ask(*reference, i));
 
     const auto planner = NewPlanner();
-    const auto answers = TestFixtures::AskFromRacingThreads<Answer>(asks.size(), 8,
-                                                                    [&](std::size_t i) { return ask(*planner, i); });
+    const auto answers =
+        TestFixtures::AskFromRacingThreads<Answer>(asks.size(), 8, [&](std::size_t i) { return ask(*planner, i); });
     const CityStreetPlan* plan = planner->PlanFor(CityBx, CityBz).get();
     for (const auto& perThread : answers)
         for (std::size_t i = 0; i < asks.size(); ++i) {

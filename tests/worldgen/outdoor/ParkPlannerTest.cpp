@@ -78,9 +78,9 @@ TEST(ParkPlanTest, PathsFeaturesAndPlanting)
     EXPECT_TRUE(plan.OnPath(39, 100));   // spur towards z = 128
     EXPECT_TRUE(plan.OnPath(80, 127));   // spur along z 126 ... 129 towards x = 128
     EXPECT_FALSE(plan.OnPath(80, 125));
-    EXPECT_TRUE(plan.BlocksPlanting(40, 66));  // within 16 of the feature
+    EXPECT_TRUE(plan.BlocksPlanting(40, 66)); // within 16 of the feature
     EXPECT_FALSE(plan.BlocksPlanting(60, 80));
-    EXPECT_TRUE(plan.BlocksPlanting(3, 80));   // border strip
+    EXPECT_TRUE(plan.BlocksPlanting(3, 80)); // border strip
     EXPECT_TRUE(plan.BlocksPlanting(200, 252));
 }
 
@@ -147,8 +147,7 @@ TEST(ParkPlannerTest, PlansFollowTheirRules)
             EXPECT_GE(plan.PondRadius, 12);
             EXPECT_LE(plan.PondRadius, 20);
             EXPECT_EQ(plan.PondLevel, world->GroundHeight(c.X * 256 + plan.PondX, c.Z * 256 + plan.PondZ));
-        }
-        else {
+        } else {
             EXPECT_EQ(plan.PondRing(plan.PondX, plan.PondZ), 0);
         }
         // Planting modules are constant over each 32 x 32 module.
@@ -169,7 +168,7 @@ TEST(ParkPlannerTest, APondOnUnevenGroundIsNotViable)
     for (std::int64_t z = -4096; z < 4096; z += 97)
         for (std::int64_t x = -4096; x < 4096; x += 89) {
             std::int32_t level = -1;
-            const bool ok = planner.PondViable(x, z, 16, false, *Streets::OrganicOverlay::Empty(), level);
+            const bool ok = planner.PondViable(x, z, 16, false, *Seams::OrganicOverlay::Empty(), level);
             std::int32_t lo = INT32_MAX, hi = INT32_MIN;
             bool wet = false;
             for (std::int32_t dz = -16; dz <= 16; dz += 8)

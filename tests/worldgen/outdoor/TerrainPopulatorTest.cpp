@@ -143,15 +143,14 @@ TEST(TerrainPopulatorTest, StreetFurnitureAtJunctionsAndAlongArms)
         std::int32_t Expected;
     };
     const Case cases[] = {
-        {15, 96, 96, 6},   {15, 159, 159, 6}, {15, 96, 99, 7}, {15, 159, 156, 7}, {15, 100, 100, 0},
-        {5, 96, 96, 0},    // a straight street has no junction furniture
-        {1, 99, 16, 2},    {1, 156, 48, 2},   {1, 99, 18, 3}, {1, 99, 19, 3},   {1, 105, 8, 1},
-        {1, 105, 9, 5},    {1, 150, 40, 1},   {1, 150, 41, 5}, {1, 99, 200, 0}, // no south arm
-        {4, 99, 208, 2},   {8, 16, 99, 2},    {8, 8, 105, 1},  {2, 200, 150, 0}, {2, 232, 150, 1},
+        {15, 96, 96, 6}, {15, 159, 159, 6}, {15, 96, 99, 7}, {15, 159, 156, 7}, {15, 100, 100, 0},
+        {5, 96, 96, 0}, // a straight street has no junction furniture
+        {1, 99, 16, 2},  {1, 156, 48, 2},   {1, 99, 18, 3},  {1, 99, 19, 3},    {1, 105, 8, 1},
+        {1, 105, 9, 5},  {1, 150, 40, 1},   {1, 150, 41, 5}, {1, 99, 200, 0}, // no south arm
+        {4, 99, 208, 2}, {8, 16, 99, 2},    {8, 8, 105, 1},  {2, 200, 150, 0},  {2, 232, 150, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(T::StreetFurniture(c.Edges, c.Cx, c.Cz), c.Expected)
-            << int(c.Edges) << " " << c.Cx << "," << c.Cz;
+        EXPECT_EQ(T::StreetFurniture(c.Edges, c.Cx, c.Cz), c.Expected) << int(c.Edges) << " " << c.Cx << "," << c.Cz;
     EXPECT_TRUE(T::IsCorridorEdge(1, 94, 20));
     EXPECT_FALSE(T::IsCorridorEdge(1, 94, 200));
     EXPECT_TRUE(T::IsCorridorEdge(2, 200, 161));
@@ -224,7 +223,8 @@ TEST(TerrainPopulatorTest, ATreeBeyondTheEdgeStillWritesItsCanopyInside)
     for (std::uint64_t k = 0; k < 256; ++k) {
         const std::uint64_t h = k * 0x9E3779B97F4A7C15ull;
         Chunk32 chunk;
-        TerrainPopulator::StampTree(chunk, -6, 16, 16, 0, h, Ids::TreeTrunk, Ids::TreeLeaves); // crowns inside the chunk's height
+        TerrainPopulator::StampTree(chunk, -6, 16, 16, 0, h, Ids::TreeTrunk,
+                                    Ids::TreeLeaves); // crowns inside the chunk's height
         EXPECT_EQ(CountInChunk(chunk, Ids::TreeTrunk), 0);
         const auto height = static_cast<std::int32_t>((h >> 16) % 29) + 16;
         const bool conifer = (h >> 14) % 3 == 0;
@@ -245,7 +245,7 @@ TEST(TerrainPopulatorTest, ATreeBeyondTheEdgeStillWritesItsCanopyInside)
 // without one, the same chunks have trees.
 TEST(TerrainPopulatorTest, TheFootprintQueryCanBlockTrees)
 {
-    struct BlockAll final : Generation::IFootprintQuery {
+    struct BlockAll final : Seams::IFootprintQuery {
         std::int64_t TreeVerdict(std::int64_t, std::int64_t, std::int32_t) const override { return 1; }
     };
     const auto world = SharedOutdoorWorld(TerrainPopulatorSeed);

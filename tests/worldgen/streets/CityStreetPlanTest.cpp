@@ -105,8 +105,8 @@ TEST(CityStreetPlanTest, SingleOwnedCellIsOnePlainDistrict)
 
 TEST(CityStreetPlanTest, DistrictsCoverExactlyTheOwnedCells)
 {
-    const std::vector<std::string> rows{"..####....", ".#######..", "##########", "#####..###", "..######..",
-                                        "....###..."};
+    const std::vector<std::string> rows{"..####....", ".#######..", "##########",
+                                        "#####..###", "..######..", "....###..."};
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
         const auto plan = PlanOf(rows, seed);
         std::vector<int> cover(rows.size() * rows[0].size(), 0);
@@ -210,9 +210,9 @@ TEST(CityStreetPlanTest, ClipSegmentToRect)
         PointQ24_8 Q0, Q1;
     };
     const Case cases[] = {
-        {{10, 10}, {20, 20}, true, {10, 10}, {20, 20}},     // inside: unchanged
-        {{-50, 50}, {150, 50}, true, {0, 50}, {100, 50}},   // through both sides
-        {{50, -100}, {50, 50}, true, {50, 0}, {50, 50}},    // enters from the north
+        {{10, 10}, {20, 20}, true, {10, 10}, {20, 20}},        // inside: unchanged
+        {{-50, 50}, {150, 50}, true, {0, 50}, {100, 50}},      // through both sides
+        {{50, -100}, {50, 50}, true, {50, 0}, {50, 50}},       // enters from the north
         {{-10, -10}, {-5, 200}, false, {-10, -10}, {-5, 200}}, // left of the rectangle
         {{-100, 0}, {0, -100}, false, {-100, 0}, {0, -100}},   // misses the corner
         {{-100, 100}, {100, -100}, true, {0, 0}, {0, 0}},      // touches one corner: a single point
@@ -258,7 +258,7 @@ protected:
 
 struct SampleCase {
     std::int64_t X, Z;
-    OrganicSample Expected;
+    Seams::OrganicSample Expected;
 };
 
 TEST_F(SampleTest, ArterialCrossSection)
@@ -267,25 +267,21 @@ TEST_F(SampleTest, ArterialCrossSection)
     Plan::RasterWindow window;
     window.Arterials.push_back(Arterial(1000));
     const SampleCase cases[] = {
-        {0, 1000, {3, false, false, false}},  // centre line, dash (along 0..5)
-        {5, 1000, {3, false, false, false}},
-        {6, 1000, {2, false, false, false}},  // centre line between dashes
-        {24, 1000, {3, false, false, false}}, // the dashes repeat every 24
+        {0, 1000, {3, false, false, false}},                                       // centre line, dash (along 0..5)
+        {5, 1000, {3, false, false, false}},  {6, 1000, {2, false, false, false}}, // centre line between dashes
+        {24, 1000, {3, false, false, false}},                                      // the dashes repeat every 24
         {30, 1000, {3, false, false, false}}, // mid-block crossing, stripe at distance 0
         {33, 1002, {2, false, false, false}}, // stripe gap (bit 1 of the distance)
-        {33, 1004, {3, false, false, false}},
-        {10, 1010, {2, false, false, false}}, // carriageway
-        {10, 990, {2, false, false, false}},
-        {0, 1022, {1, true, false, false}},   // sidewalk with a tree every 48
-        {26, 1022, {1, false, false, false}}, // no signal without a junction
-        {1, 1025, {2, false, false, false}},  // parking bay
-        {0, 1025, {3, false, false, false}},  // bay outline, m = 0
-        {25, 1025, {3, false, false, false}}, // m = 25
-        {5, 1027, {3, false, false, false}},  // outer outline
-        {30, 1025, {1, false, false, false}}, // between bays: sidewalk
-        {16, 1028, {1, false, true, false}},  // lamp every 32
-        {16, 1033, {1, false, false, false}},
-        {16, 1034, {0, false, false, false}}, // open ground
+        {33, 1004, {3, false, false, false}}, {10, 1010, {2, false, false, false}}, // carriageway
+        {10, 990, {2, false, false, false}},  {0, 1022, {1, true, false, false}},   // sidewalk with a tree every 48
+        {26, 1022, {1, false, false, false}},                                       // no signal without a junction
+        {1, 1025, {2, false, false, false}},                                        // parking bay
+        {0, 1025, {3, false, false, false}},                                        // bay outline, m = 0
+        {25, 1025, {3, false, false, false}},                                       // m = 25
+        {5, 1027, {3, false, false, false}},                                        // outer outline
+        {30, 1025, {1, false, false, false}},                                       // between bays: sidewalk
+        {16, 1028, {1, false, true, false}},                                        // lamp every 32
+        {16, 1033, {1, false, false, false}}, {16, 1034, {0, false, false, false}}, // open ground
     };
     for (const SampleCase& c : cases)
         EXPECT_EQ(plan->Sample(window, c.X, c.Z), c.Expected) << c.X << "," << c.Z;
@@ -311,9 +307,9 @@ TEST_F(SampleTest, JunctionCrossingsAndSignals)
     Plan::RasterWindow tie;
     tie.Arterials.push_back(Arterial(1000));
     tie.Arterials.push_back(Arterial(1045, true));
-    EXPECT_EQ(plan->Sample(tie, 26, 1022), (OrganicSample{1, false, false, false}));
+    EXPECT_EQ(plan->Sample(tie, 26, 1022), (Seams::OrganicSample{1, false, false, false}));
     std::swap(tie.Arterials[0], tie.Arterials[1]);
-    EXPECT_EQ(plan->Sample(tie, 26, 1022), (OrganicSample{1, false, false, true}));
+    EXPECT_EQ(plan->Sample(tie, 26, 1022), (Seams::OrganicSample{1, false, false, true}));
 }
 
 TEST_F(SampleTest, LocalStreetsAndPaths)
@@ -324,19 +320,15 @@ TEST_F(SampleTest, LocalStreetsAndPaths)
     const SampleCase cases[] = {
         {5, 500, {2, false, false, false}},  // local carriageway
         {22, 500, {3, false, false, false}}, // local crossing at along 22..28 (mod 48)
-        {28, 500, {3, false, false, false}},
-        {29, 500, {2, false, false, false}},
-        {22, 502, {2, false, false, false}},
-        {5, 511, {2, false, false, false}},
-        {5, 488, {2, false, false, false}},  // 11.5 voxels north of the centre line
-        {24, 512, {1, true, false, false}},  // local sidewalk tree (dL 12, along 24)
-        {16, 518, {1, false, true, false}},  // local lamp (dL 18, along 16)
-        {5, 519, {1, false, false, false}},
-        {5, 520, {0, false, false, false}},  // 20 from the local street: open ground
-        {5, 302, {1, false, false, false}},  // path
-        {8, 304, {0, true, false, false}},   // path tree every 96
-        {104, 304, {0, true, false, false}},
-        {56, 306, {0, false, true, false}},  // path lamp
+        {28, 500, {3, false, false, false}}, {29, 500, {2, false, false, false}}, {22, 502, {2, false, false, false}},
+        {5, 511, {2, false, false, false}},  {5, 488, {2, false, false, false}}, // 11.5 voxels north of the centre line
+        {24, 512, {1, true, false, false}}, // local sidewalk tree (dL 12, along 24)
+        {16, 518, {1, false, true, false}}, // local lamp (dL 18, along 16)
+        {5, 519, {1, false, false, false}},  {5, 520, {0, false, false, false}}, // 20 from the local street: open
+                                                                                 // ground
+        {5, 302, {1, false, false, false}},                                      // path
+        {8, 304, {0, true, false, false}},                                       // path tree every 96
+        {104, 304, {0, true, false, false}}, {56, 306, {0, false, true, false}}, // path lamp
         {57, 306, {0, false, false, false}},
     };
     for (const SampleCase& c : cases)
@@ -346,12 +338,12 @@ TEST_F(SampleTest, LocalStreetsAndPaths)
     Plan::RasterWindow both;
     both.LocalStreets.push_back(Street(500));
     both.Arterials.push_back(Arterial(531));
-    EXPECT_EQ(plan->Sample(both, 0, 508), (OrganicSample{2, false, false, false}));
-    EXPECT_EQ(plan->Sample(both, 0, 553), (OrganicSample{1, true, false, false}));
+    EXPECT_EQ(plan->Sample(both, 0, 508), (Seams::OrganicSample{2, false, false, false}));
+    EXPECT_EQ(plan->Sample(both, 0, 553), (Seams::OrganicSample{1, true, false, false}));
 
     const Plan::RasterWindow empty;
     for (auto [x, z] : {std::pair<std::int64_t, std::int64_t>{0, 0}, {-5000, 77}, {1 << 20, -3}})
-        EXPECT_EQ(plan->Sample(empty, x, z), OrganicSample{});
+        EXPECT_EQ(plan->Sample(empty, x, z), Seams::OrganicSample{});
 }
 
 TEST_F(SampleTest, GatherKeepsTheSegmentsNearTheWindow)
@@ -393,8 +385,8 @@ Plan::GridRect BruteLargest(const std::vector<bool>& grid, std::int32_t w, std::
                         continue;
                     const std::int64_t area = std::int64_t{x1 - x0} * (y1 - y0 + 1);
                     const int key[3] = {y1, x1, -x0};
-                    if (area > bestArea || (area == bestArea && std::lexicographical_compare(key, key + 3, bestKey,
-                                                                                              bestKey + 3))) {
+                    if (area > bestArea ||
+                        (area == bestArea && std::lexicographical_compare(key, key + 3, bestKey, bestKey + 3))) {
                         bestArea = area;
                         best = {x0, y0, x1 - x0, y1 - y0 + 1};
                         std::copy(key, key + 3, bestKey);
@@ -429,15 +421,12 @@ TEST(CityStreetPlanLotsTest, PickEntranceTakesTheNearestSideAndTiesGoNorthFirst)
     const std::vector<Plan::StreetSegment> none;
     // A lot at (100, 100), 48 x 48: a street along z = 200 faces its south side 52 voxels away.
     const std::vector<Plan::StreetSegment> south{{{0, 200 * 256}, {400 * 256, 200 * 256}}};
-    EXPECT_EQ(plan->PickEntrance(none, south, none, 100, 100, 48, 48),
-              (Plan::Entrance{Wfc::Direction::South, 52}));
-    EXPECT_EQ(plan->PickEntrance(south, none, none, 100, 100, 48, 48),
-              (Plan::Entrance{Wfc::Direction::South, 52}));
+    EXPECT_EQ(plan->PickEntrance(none, south, none, 100, 100, 48, 48), (Plan::Entrance{Wfc::Direction::South, 52}));
+    EXPECT_EQ(plan->PickEntrance(south, none, none, 100, 100, 48, 48), (Plan::Entrance{Wfc::Direction::South, 52}));
     // Equally far from north and east: north wins.
     const std::vector<Plan::StreetSegment> corner{{{180 * 256, 0}, {180 * 256, 400 * 256}},
                                                   {{0, 68 * 256}, {400 * 256, 68 * 256}}};
-    EXPECT_EQ(plan->PickEntrance(none, none, corner, 100, 100, 48, 48),
-              (Plan::Entrance{Wfc::Direction::North, 32}));
+    EXPECT_EQ(plan->PickEntrance(none, none, corner, 100, 100, 48, 48), (Plan::Entrance{Wfc::Direction::North, 32}));
     EXPECT_EQ(plan->PickEntrance(none, none, none, 100, 100, 48, 48),
               (Plan::Entrance{Wfc::Direction::North, Plan::NoDistance}));
 }
@@ -456,7 +445,7 @@ void ExpectSoundLots(const Plan& plan, std::int64_t zx, std::int64_t zz)
     EXPECT_LE(lots->size(), precinct ? 2u : 6u);
     const Plan::RasterWindow window = plan.Gather(zx * 256, zz * 256, zx * 256 + 255, zz * 256 + 255);
     for (std::size_t i = 0; i < lots->size(); ++i) {
-        const OrganicLot& lot = (*lots)[i];
+        const Seams::OrganicLot& lot = (*lots)[i];
         EXPECT_GE(lot.ModulesX, 2);
         EXPECT_LE(lot.ModulesX, precinct ? 3 : 5);
         EXPECT_GE(lot.ModulesZ, 2);
@@ -470,7 +459,7 @@ void ExpectSoundLots(const Plan& plan, std::int64_t zx, std::int64_t zz)
             for (std::int64_t x = lot.OriginX; x < x1; ++x)
                 ASSERT_EQ(plan.Sample(window, x, z).Surface, 0) << lot.ToString() << " at " << x << "," << z;
         for (std::size_t j = 0; j < i; ++j) {
-            const OrganicLot& o = (*lots)[j];
+            const Seams::OrganicLot& o = (*lots)[j];
             const bool apart = o.OriginX + 24 * o.ModulesX <= lot.OriginX || x1 <= o.OriginX ||
                                o.OriginZ + 24 * o.ModulesZ <= lot.OriginZ || z1 <= o.OriginZ;
             EXPECT_TRUE(apart) << lot.ToString() << " overlaps " << o.ToString();

@@ -15,7 +15,7 @@
 namespace Kestrelmoor::WorldGen::Structures {
 namespace {
 
-using Streets::OrganicLot;
+using Seams::OrganicLot;
 using Tiers::ZoneCellInfo;
 using Tiers::ZoneKind;
 using Wfc::Direction;

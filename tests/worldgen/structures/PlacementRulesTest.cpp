@@ -49,14 +49,14 @@ TEST(PlacementRulesTest, ClearanceShortensOrDropsBuildings)
     };
     const Case cases[] = {
         {{}, -1},
-        {{Transit::IStructureClearance::Unconstrained}, -1},
+        {{Seams::IStructureClearance::Unconstrained}, -1},
         {{125}, -1}, // 15 above the stamp top
         {{124}, -1}, // lower, but four storeys still fit (10 + 80 + 19)
         {{108}, 3},
         {{500, 89}, 3}, // the lowest source counts
         {{88}, 2},
         {{40}, 0}, // 30 above the ground: 20 + 19 > 30 already for one storey
-        {{Transit::IStructureClearance::Forbidden}, 0},
+        {{Seams::IStructureClearance::Forbidden}, 0},
     };
     for (const Case& c : cases) {
         const auto r = RulesWith(c.Tops).Constrain(p, {});
@@ -195,7 +195,7 @@ TEST(PlacementRulesTest, TreeClearanceNeedsMoreForLargerCrowns)
         bool Blocked;
     };
     for (const Case& c : {Case{7, 3, true}, Case{8, 3, false}, Case{45, 4, true}, Case{46, 4, false}, Case{45, 7, true},
-                          Case{Transit::IStructureClearance::Forbidden, 1, true}})
+                          Case{Seams::IStructureClearance::Forbidden, 1, true}})
         EXPECT_EQ(RulesWith({c.Top}).ClearanceBlocksTree(50, 50, c.Radius), c.Blocked) << c.Top << " " << c.Radius;
     EXPECT_FALSE(RulesWith({}).ClearanceBlocksTree(50, 50, 3));
     auto source = std::make_shared<FixedClearance>(100);

@@ -19,17 +19,17 @@
 #include <gtest/gtest.h>
 
 #include "core/Errors.hpp"
+#include "core/Voxels/MaterialIds.hpp"
 #include "fixtures/FakeZoneQuery.hpp"
 #include "fixtures/FixedClearance.hpp"
 #include "fixtures/PlacementFixture.hpp"
 #include "fixtures/SharedOutdoorWorld.hpp"
 #include "worldgen/outdoor/OutdoorWorld.hpp"
+#include "worldgen/seams/OrganicOverlay.hpp"
 #include "worldgen/structures/MegaSites.hpp"
 #include "worldgen/structures/MicroPropCatalog.hpp"
 #include "worldgen/structures/OrganicCellPlan.hpp"
 #include "worldgen/structures/ParkingLots.hpp"
-#include "core/Voxels/MaterialIds.hpp"
-#include "worldgen/streets/OrganicOverlay.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
@@ -476,7 +476,7 @@ std::map<Voxel, std::uint16_t> GardenVoxels(const StructurePopulator& s, const S
             for (std::int64_t cx = x0 >> 5; cx <= x1 >> 5; ++cx) {
                 Core::Voxels::Chunk32 chunk(
                     {static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy), static_cast<std::int32_t>(cz)});
-                s.StampGardens(chunk, entry, *Streets::OrganicOverlay::Empty());
+                s.StampGardens(chunk, entry, *Seams::OrganicOverlay::Empty());
                 for (std::int32_t lz = 0; lz < 32; ++lz)
                     for (std::int32_t ly = 0; ly < 32; ++ly)
                         for (std::int32_t lx = 0; lx < 32; ++lx)

@@ -280,8 +280,8 @@ TEST(SquareStreetPlanTest, NoOverlayAndNoLots)
 {
     const auto& plan = SquareStreetPlan::Shared();
     EXPECT_EQ(plan.get(), SquareStreetPlan::Shared().get());
-    const Streets::IStreetPlanProvider& provider = *plan;
-    EXPECT_EQ(provider.GetOverlay(-25, 40, 56).get(), Streets::OrganicOverlay::Empty().get());
+    const Seams::IStreetPlanProvider& provider = *plan;
+    EXPECT_EQ(provider.GetOverlay(-25, 40, 56).get(), Seams::OrganicOverlay::Empty().get());
     EXPECT_EQ(provider.GetOverlay(0, 0, 256)->At(10, 10), 0);
     EXPECT_TRUE(provider.GetLots(3, -7)->empty());
     EXPECT_EQ(provider.GetLots(3, -7).get(), provider.GetLots(0, 0).get());

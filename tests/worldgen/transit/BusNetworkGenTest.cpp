@@ -12,8 +12,8 @@
 #include "fixtures/ExpectError.hpp"
 #include "fixtures/SeedMemo.hpp"
 #include "fixtures/SharedOutdoorWorld.hpp"
+#include "worldgen/seams/BusLoops.hpp"
 #include "worldgen/tiers/CityNameGenerator.hpp"
-#include "worldgen/transit/BusLoops.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
 namespace {
@@ -28,10 +28,10 @@ const BusNetworkGen& BusNetwork(std::uint64_t seed)
                          [seed] { return std::make_unique<const BusNetworkGen>(Outdoor::SharedOutdoorWorld(seed)); });
 }
 
-std::vector<std::int64_t> IdsOf(const std::vector<TransitLinePtr>& lines)
+std::vector<std::int64_t> IdsOf(const std::vector<Seams::TransitLinePtr>& lines)
 {
     std::vector<std::int64_t> ids;
-    for (const TransitLinePtr& line : lines)
+    for (const Seams::TransitLinePtr& line : lines)
         ids.push_back(line->Id);
     return ids;
 }
@@ -75,9 +75,9 @@ TEST(BusNetworkGenTest, LoopsOfCities)
         for (std::size_t k = 0; k < lines->size(); ++k) {
             const Simulation::TransitLine& line = *(*lines)[k];
             const std::int32_t i = c.Kept[k];
-            const std::int32_t h = BusLoops::HalfSize(i);
+            const std::int32_t h = Seams::BusLoops::HalfSize(i);
             SCOPED_TRACE(line.Name);
-            EXPECT_EQ(line.Id, BusLoops::EncodeLineId(c.Bx, c.Bz, i));
+            EXPECT_EQ(line.Id, Seams::BusLoops::EncodeLineId(c.Bx, c.Bz, i));
             EXPECT_EQ(line.Name, name + " Bus Loop " + std::to_string(i + 1));
             const bool spur = k + 1 == lines->size() && c.Spur != SpurKind::None;
             const std::int64_t extra = !spur ? 0 : c.Spur == SpurKind::OnRing ? 1 : 2 * (c.StationCells - h) + 1;
@@ -182,16 +182,16 @@ TEST(BusNetworkGenTest, LineById)
 {
     const BusNetworkGen& network = BusNetwork(77);
     for (const auto& [bx, bz] : {std::pair{0, 0}, std::pair{1, 0}})
-        for (const TransitLinePtr& line : *network.LinesOf(bx, bz))
+        for (const Seams::TransitLinePtr& line : *network.LinesOf(bx, bz))
             EXPECT_EQ(network.LineById(line->Id), line) << line->Name;
     // Karton runs two loops only; block (-1, 0) has no city; seed 89's block (1, 1) drops loop 1.
-    EXPECT_EQ(network.LineById(BusLoops::EncodeLineId(1, 0, 2)), nullptr);
+    EXPECT_EQ(network.LineById(Seams::BusLoops::EncodeLineId(1, 0, 2)), nullptr);
     ASSERT_FALSE(network.Outdoor().Cities().GetCity(-1, 0).Exists);
-    EXPECT_EQ(network.LineById(BusLoops::EncodeLineId(-1, 0, 0)), nullptr);
-    EXPECT_EQ(BusNetwork(89).LineById(BusLoops::EncodeLineId(1, 1, 1)), nullptr);
-    EXPECT_NE(BusNetwork(89).LineById(BusLoops::EncodeLineId(1, 1, 2)), nullptr);
+    EXPECT_EQ(network.LineById(Seams::BusLoops::EncodeLineId(-1, 0, 0)), nullptr);
+    EXPECT_EQ(BusNetwork(89).LineById(Seams::BusLoops::EncodeLineId(1, 1, 1)), nullptr);
+    EXPECT_NE(BusNetwork(89).LineById(Seams::BusLoops::EncodeLineId(1, 1, 2)), nullptr);
     // Bits 48-63 belong to no field: an id with them set is no line's, though its fields name one.
-    const std::int64_t karton = BusLoops::EncodeLineId(1, 0, 1);
+    const std::int64_t karton = Seams::BusLoops::EncodeLineId(1, 0, 1);
     ASSERT_NE(network.LineById(karton), nullptr);
     for (const std::int64_t high : {std::int64_t{1} << 48, std::int64_t{0x7FFF} << 48, INT64_MIN})
         EXPECT_EQ(network.LineById(karton | high), nullptr) << high;
@@ -207,8 +207,9 @@ TEST(BusNetworkGenTest, LinesNear)
         std::int64_t X, Z, Radius;
         std::vector<std::int64_t> Ids;
     };
-    const std::int64_t karton = BusLoops::EncodeLineId(1, 0, 0), oshaven = BusLoops::EncodeLineId(0, 1, 0),
-                       lorawick = BusLoops::EncodeLineId(1, 1, 0);
+    const std::int64_t karton = Seams::BusLoops::EncodeLineId(1, 0, 0),
+                       oshaven = Seams::BusLoops::EncodeLineId(0, 1, 0),
+                       lorawick = Seams::BusLoops::EncodeLineId(1, 1, 0);
     const Case cases[] = {
         // At Margate's centre: its own four loops.
         {0, 0, 0, {0, 1, 2, 3}},
@@ -224,7 +225,7 @@ TEST(BusNetworkGenTest, LinesNear)
     for (const Case& c : cases) {
         const auto near = network.LinesNear(c.X, c.Z, c.Radius);
         EXPECT_EQ(IdsOf(near), c.Ids) << c.X << "," << c.Z << " r " << c.Radius;
-        for (const TransitLinePtr& line : near)
+        for (const Seams::TransitLinePtr& line : near)
             EXPECT_EQ(network.LineById(line->Id), line) << "the stored line itself";
     }
     // Radii at the ends of the 64-bit range do not overflow.
@@ -236,8 +237,9 @@ TEST(BusNetworkGenTest, LinesNear)
 TEST(BusNetworkGenTest, LinesIntersecting)
 {
     const BusNetworkGen& network = BusNetwork(77);
-    const std::int64_t karton = BusLoops::EncodeLineId(1, 0, 0), oshaven = BusLoops::EncodeLineId(0, 1, 0),
-                       lorawick = BusLoops::EncodeLineId(1, 1, 0);
+    const std::int64_t karton = Seams::BusLoops::EncodeLineId(1, 0, 0),
+                       oshaven = Seams::BusLoops::EncodeLineId(0, 1, 0),
+                       lorawick = Seams::BusLoops::EncodeLineId(1, 1, 0);
     EXPECT_EQ(IdsOf(network.LinesIntersecting(100, 100, 131, 131)),
               (std::vector<std::int64_t>{0, 1, 2, 3, karton, karton + 1, oshaven, oshaven + 1, oshaven + 2, lorawick,
                                          lorawick + 1}));
@@ -309,13 +311,14 @@ TEST(BusNetworkGenThreadsTest, EveryCallerSharesTheFirstStoredLines)
 {
     const BusNetworkGen network(Outdoor::SharedOutdoorWorld(77));
     constexpr std::int64_t Side = 4;
-    const auto answers = TestFixtures::AskFromRacingThreads<std::vector<TransitLinePtr>>(
+    const auto answers = TestFixtures::AskFromRacingThreads<std::vector<Seams::TransitLinePtr>>(
         static_cast<std::size_t>(Side * Side * 3), 8, [&](std::size_t k) {
             const std::int64_t bx = static_cast<std::int64_t>(k / 3) % Side - 1;
             const std::int64_t bz = static_cast<std::int64_t>(k / 3) / Side - 1;
             switch (k % 3) {
             case 0: return *network.LinesOf(bx, bz);
-            case 1: return std::vector<TransitLinePtr>{network.LineById(BusLoops::EncodeLineId(bx, bz, 1))};
+            case 1:
+                return std::vector<Seams::TransitLinePtr>{network.LineById(Seams::BusLoops::EncodeLineId(bx, bz, 1))};
             default: return network.LinesNear(bx * 8192 + 4096, bz * 8192 + 4096, 0);
             }
         });

@@ -11,7 +11,7 @@
 #include "core/Voxels/MaterialIds.hpp"
 #include "fixtures/ExpectError.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
-#include "worldgen/transit/BusLoops.hpp"
+#include "worldgen/seams/BusLoops.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
 namespace {
@@ -141,7 +141,7 @@ TEST(BusStopPopulatorTest, ShelterInTheGeneratedWorld)
 TEST(BusStopPopulatorTest, PostsOnSlopingGround)
 {
     WorldVoxels world(2);
-    const TransitLinePtr line = world.World().BusNetwork->LineById(BusLoops::EncodeLineId(1, 0, 1));
+    const Seams::TransitLinePtr line = world.World().BusNetwork->LineById(Seams::BusLoops::EncodeLineId(1, 0, 1));
     ASSERT_NE(line, nullptr);
     const auto found = std::find_if(line->Stops->begin(), line->Stops->end(),
                                     [](const Simulation::TransitStop& s) { return s.WaypointIndex == 7; });

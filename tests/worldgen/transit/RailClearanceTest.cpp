@@ -93,16 +93,17 @@ TEST(RailClearanceTest, NothingStandsOnStationsAndBuildingsKeepBelowTheDeck)
     const RouteGeom& g = *routes.front();
     for (const StationHalf* h : {&g.F, &g.S}) {
         const std::int64_t ax = h->AlongX ? 219 : 49, az = h->AlongX ? 49 : 219;
-        EXPECT_EQ(net.MaxStructureTop(h->AnchorX, h->AnchorZ, h->AnchorX, h->AnchorZ), IStructureClearance::Forbidden);
+        EXPECT_EQ(net.MaxStructureTop(h->AnchorX, h->AnchorZ, h->AnchorX, h->AnchorZ),
+                  Seams::IStructureClearance::Forbidden);
         EXPECT_EQ(net.MaxStructureTop(h->AnchorX + ax, h->AnchorZ + az, h->AnchorX + ax + 30, h->AnchorZ + az + 30),
-                  IStructureClearance::Forbidden)
+                  Seams::IStructureClearance::Forbidden)
             << "the station area's corner";
     }
     for (const RouteStop& s : *net.StopsFor(g)) {
         const RouteLeg& l = g.Leg(s.Leg);
         const std::int64_t x = l.AlongX ? s.Along + 106 : l.Cross + 49;
         const std::int64_t z = l.AlongX ? l.Cross + 49 : s.Along + 106;
-        EXPECT_EQ(net.MaxStructureTop(x, z, x + 10, z + 10), IStructureClearance::Forbidden) << s.ToString();
+        EXPECT_EQ(net.MaxStructureTop(x, z, x + 10, z + 10), Seams::IStructureClearance::Forbidden) << s.ToString();
     }
 
     // Open track: a leg point far from stations and stops whose surroundings no other route's
@@ -125,16 +126,16 @@ TEST(RailClearanceTest, NothingStandsOnStationsAndBuildingsKeepBelowTheDeck)
                 const std::int32_t under = profile->MinOver(i, u, u) - 4;
                 EXPECT_EQ(net.MaxStructureTop(x + 15 * sx, z + 15 * sz, x + 40 * sx, z + 40 * sz), under);
                 EXPECT_EQ(net.MaxStructureTop(x + 16 * sx, z + 16 * sz, x + 40 * sx, z + 40 * sz),
-                          IStructureClearance::Unconstrained);
+                          Seams::IStructureClearance::Unconstrained);
                 EXPECT_EQ(net.MaxStructureTop(x - 40 * sx, z - 40 * sz, x - 16 * sx, z - 16 * sz), under);
                 EXPECT_EQ(net.MaxStructureTop(x - 40 * sx, z - 40 * sz, x - 17 * sx, z - 17 * sz),
-                          IStructureClearance::Unconstrained);
+                          Seams::IStructureClearance::Unconstrained);
             }
         }
     }
     EXPECT_TRUE(overDeck) << "found open track";
     const std::int64_t far = std::int64_t{1} << 40;
-    EXPECT_EQ(net.MaxStructureTop(far, far, far + 100, far + 100), IStructureClearance::Unconstrained);
+    EXPECT_EQ(net.MaxStructureTop(far, far, far + 100, far + 100), Seams::IStructureClearance::Unconstrained);
 }
 
 TEST(RailClearanceTest, OneRouteForbidsItsStationsAndUnhostedStopsAndKeepsBuildingsUnderItsDeck)
@@ -149,7 +150,8 @@ TEST(RailClearanceTest, OneRouteForbidsItsStationsAndUnhostedStopsAndKeepsBuildi
     stops[0].Along = 1000;
     stops[1].Along = 3000;
     stops[1].Host = true;
-    constexpr std::int32_t Free = IStructureClearance::Unconstrained, None = IStructureClearance::Forbidden;
+    constexpr std::int32_t Free = Seams::IStructureClearance::Unconstrained,
+                           None = Seams::IStructureClearance::Forbidden;
     struct Case {
         std::string Name;
         RailRect Q;
@@ -387,8 +389,8 @@ TEST(RailClearanceTest, AnEnvelopeIsAnotherRoutesDeckBand)
         bool Blocks;
     };
     const Case cases[] = {
-        {-2116, 34, 34, true},   {-2116, 33, 33, false},  {-2116, 53, 53, true},  {-2116, 54, 54, false},
-        {-2116, Low, 33, false}, {-2116, 54, High, false}, {-2116, 0, 100, true}, {-2131, Low, High, true},
+        {-2116, 34, 34, true},     {-2116, 33, 33, false},   {-2116, 53, 53, true},     {-2116, 54, 54, false},
+        {-2116, Low, 33, false},   {-2116, 54, High, false}, {-2116, 0, 100, true},     {-2131, Low, High, true},
         {-2132, Low, High, false}, {-2102, Low, High, true}, {-2101, Low, High, false},
     };
     for (const Case& c : cases)

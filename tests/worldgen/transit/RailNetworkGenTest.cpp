@@ -318,7 +318,7 @@ TEST(RailNetworkGenTest, AStationServesTheRoutesOfItsLineAndAHaltThoseOfTheBranc
         // A branch's order names its town.
         const PlanPoint town{g->Order.BlockX, g->Order.BlockZ};
         const std::int32_t halt = CityGrid::EncodeId(town.X, town.Z, 7);
-        const RailRouteList from = net.RoutesFrom(halt);
+        const Seams::RailRouteList from = net.RoutesFrom(halt);
         // Read as a city block, the coordinates may list a line in slot 7: its routes come first.
         std::vector<Simulation::RailRoute> expected;
         for (const auto& e : *net.Lines().LinesAtCity(town.X, town.Z))

@@ -90,7 +90,7 @@ TEST(RailRoutesTest, TheRoutesOfTheSpawnRegionRunFromStationToStationWithOrdered
         }
         // The end stations know the route.
         for (const std::int32_t station : {r.StationA, r.StationB}) {
-            const RailRouteList from = net.RoutesFrom(station);
+            const Seams::RailRouteList from = net.RoutesFrom(station);
             EXPECT_TRUE(std::find(from->begin(), from->end(), r) != from->end()) << "station " << station;
         }
     }
@@ -182,11 +182,11 @@ TEST(RailRoutesTest, RoutesFromAnswersTheSameArrayAndOneEmptyArrayForUnknownIds)
 {
     const RailNetworkGen& net = RoutesNetwork();
     const auto& r = WindowRoutes().front();
-    const RailRouteList from = net.RoutesFrom(r.StationA);
+    const Seams::RailRouteList from = net.RoutesFrom(r.StationA);
     ASSERT_FALSE(from->empty());
     EXPECT_EQ(net.RoutesFrom(r.StationA), from) << "the very same array";
     // A slot that names no line at a block without city, and one at a city with few lines.
-    const RailRouteList none = net.RoutesFrom(CityGrid::EncodeId(4000, 4000, 3));
+    const Seams::RailRouteList none = net.RoutesFrom(CityGrid::EncodeId(4000, 4000, 3));
     EXPECT_TRUE(none->empty());
     EXPECT_EQ(net.RoutesFrom(CityGrid::EncodeId(4000, 4000, 3)), none);
     EXPECT_EQ(net.RoutesFrom(CityGrid::EncodeId(4000, 4001, 2)), none) << "one shared empty array";
@@ -228,8 +228,8 @@ TEST(RailRoutesTest, BranchesOfTownsSharingAPackedIdKeepTheirOwnRoutesAndBounds)
     const RailLinePtr far = net.Lines().TownBranchLine(13 + 8192, -55);
     ASSERT_TRUE(near && far);
     ASSERT_EQ(near->Id, far->Id);
-    const RailRouteList a = net.ComposeAny(*near);
-    const RailRouteList b = net.ComposeAny(*far);
+    const Seams::RailRouteList a = net.ComposeAny(*near);
+    const Seams::RailRouteList b = net.ComposeAny(*far);
     ASSERT_EQ(a->size(), 1u);
     ASSERT_EQ(b->size(), 1u);
     const RailRoute& ra = a->front();

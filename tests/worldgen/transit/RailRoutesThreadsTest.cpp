@@ -24,7 +24,7 @@ struct RoutesAnswer {
     friend bool operator==(const RoutesAnswer&, const RoutesAnswer&) = default;
 };
 
-std::string RoutesText(const RailRouteList& routes)
+std::string RoutesText(const Seams::RailRouteList& routes)
 {
     std::string text;
     for (const Simulation::RailRoute& r : *routes) {
@@ -38,7 +38,7 @@ std::string RoutesText(const RailRouteList& routes)
     return text;
 }
 
-RoutesAnswer RoutesAnswerOf(const RailRouteList& routes)
+RoutesAnswer RoutesAnswerOf(const Seams::RailRouteList& routes)
 {
     RoutesAnswer a{routes.get(), {}, RoutesText(routes)};
     for (const Simulation::RailRoute& r : *routes)

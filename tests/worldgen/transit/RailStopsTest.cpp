@@ -17,8 +17,8 @@
 #include "fixtures/SharedOutdoorWorld.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
 #include "worldgen/outdoor/CityGrid.hpp"
+#include "worldgen/seams/OrganicOverlay.hpp"
 #include "worldgen/structures/BuildingGeometry.hpp"
-#include "worldgen/streets/OrganicOverlay.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
@@ -707,7 +707,7 @@ TEST(RailStopsTest, RoadSurfaceIsTheOrganicStreetElseTheGridAndNothingOnWater)
             const Tiers::ZoneCellInfo zone = zones.GetZone(zx, zz);
             const bool organicCell = planner.Verdict(zx, zz).Organic;
             if (!organicCell) {
-                EXPECT_EQ(overlay, Streets::OrganicOverlay::Empty()) << zx << "," << zz;
+                EXPECT_EQ(overlay, Seams::OrganicOverlay::Empty()) << zx << "," << zz;
                 if (zone.Kind == Tiers::ZoneKind::Water && !water) {
                     water = true;
                     for (std::int32_t i = 0; i < 256; i += 5)

@@ -10,8 +10,8 @@
 #include "fixtures/ExpectError.hpp"
 #include "fixtures/SeedMemo.hpp"
 #include "fixtures/SharedOutdoorWorld.hpp"
+#include "worldgen/seams/BusLoops.hpp"
 #include "worldgen/tiers/CityNameGenerator.hpp"
-#include "worldgen/transit/BusLoops.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
 namespace {
@@ -160,8 +160,8 @@ TEST(SubwayNetworkGenTest, TheLineRunsClockwiseFromTheNorthWestCorner)
 {
     const SubwayGeomPtr geom = SubwayNetwork(77).GeomFor(0, 0);
     ASSERT_NE(geom, nullptr);
-    const TransitLinePtr line = SubwayNetworkGen::BuildLine(*geom);
-    EXPECT_EQ(line->Id, BusLoops::EncodeLineId(0, 0, 0));
+    const Seams::TransitLinePtr line = SubwayNetworkGen::BuildLine(*geom);
+    EXPECT_EQ(line->Id, Seams::BusLoops::EncodeLineId(0, 0, 0));
     EXPECT_EQ(line->Name, Tiers::CityNameGenerator::Generate(geom->CitySeed) + " Metro");
     ASSERT_EQ(line->Waypoints->size(), 40u);
     ASSERT_EQ(line->Stops->size(), 4u);
@@ -189,7 +189,7 @@ TEST(SubwayNetworkGenTest, TheLineRunsClockwiseFromTheNorthWestCorner)
         EXPECT_LE(std::abs(next.X - w[i].X) + std::abs(next.Z - w[i].Z), 1536) << i;
     }
     // A fresh line on every call: equal fields, other collections.
-    const TransitLinePtr again = SubwayNetworkGen::BuildLine(*geom);
+    const Seams::TransitLinePtr again = SubwayNetworkGen::BuildLine(*geom);
     EXPECT_EQ(*again->Waypoints, w);
     EXPECT_FALSE(*again == *line);
 }
@@ -198,18 +198,18 @@ TEST(SubwayNetworkGenTest, LineByIdIgnoresTheLoopField)
 {
     const SubwayNetworkGen& network = SubwayNetwork(77);
     for (const std::int32_t loop : {0, 1, 3, 15}) {
-        const TransitLinePtr line = network.LineById(BusLoops::EncodeLineId(0, 0, loop));
+        const Seams::TransitLinePtr line = network.LineById(Seams::BusLoops::EncodeLineId(0, 0, loop));
         ASSERT_NE(line, nullptr) << loop;
-        EXPECT_EQ(line->Id, BusLoops::EncodeLineId(0, 0, 0));
+        EXPECT_EQ(line->Id, Seams::BusLoops::EncodeLineId(0, 0, 0));
     }
-    EXPECT_EQ(network.LineById(BusLoops::EncodeLineId(1, 0, 0)), nullptr) << "no metro in Karton";
-    EXPECT_EQ(network.LineById(BusLoops::EncodeLineId(-9, -5, 0)), nullptr);
+    EXPECT_EQ(network.LineById(Seams::BusLoops::EncodeLineId(1, 0, 0)), nullptr) << "no metro in Karton";
+    EXPECT_EQ(network.LineById(Seams::BusLoops::EncodeLineId(-9, -5, 0)), nullptr);
 }
 
 TEST(SubwayNetworkGenTest, LinesNearMeetTheBoundsInclusively)
 {
     const SubwayNetworkGen& network = SubwayNetwork(77);
-    const std::int64_t id = BusLoops::EncodeLineId(0, 0, 0);
+    const std::int64_t id = Seams::BusLoops::EncodeLineId(0, 0, 0);
     struct Case {
         std::int64_t X, Z, Radius;
         bool Found;
@@ -231,7 +231,7 @@ TEST(SubwayNetworkGenTest, LinesNearMeetTheBoundsInclusively)
     for (const Case& c : cases) {
         const auto lines = network.LinesNear(c.X, c.Z, c.Radius);
         bool found = false;
-        for (const TransitLinePtr& line : lines)
+        for (const Seams::TransitLinePtr& line : lines)
             found = found || line->Id == id;
         EXPECT_EQ(found, c.Found) << c.X << "," << c.Z << " r " << c.Radius;
     }
@@ -256,21 +256,21 @@ TEST(SubwayNetworkGenTest, MaxStructureTopForbidsOnlyTheKiosks)
         std::int32_t Expected;
     };
     const Case cases[] = {
-        {kiosk, IStructureClearance::Forbidden},
-        {{kiosk.MaxX, kiosk.MaxZ, kiosk.MaxX + 40, kiosk.MaxZ + 40}, IStructureClearance::Forbidden},
-        {{kiosk.MaxX + 1, kiosk.MinZ, kiosk.MaxX + 40, kiosk.MaxZ}, IStructureClearance::Unconstrained},
-        {{kiosk.MinX - 40, kiosk.MinZ - 40, kiosk.MinX - 1, kiosk.MaxZ}, IStructureClearance::Unconstrained},
+        {kiosk, Seams::IStructureClearance::Forbidden},
+        {{kiosk.MaxX, kiosk.MaxZ, kiosk.MaxX + 40, kiosk.MaxZ + 40}, Seams::IStructureClearance::Forbidden},
+        {{kiosk.MaxX + 1, kiosk.MinZ, kiosk.MaxX + 40, kiosk.MaxZ}, Seams::IStructureClearance::Unconstrained},
+        {{kiosk.MinX - 40, kiosk.MinZ - 40, kiosk.MinX - 1, kiosk.MaxZ}, Seams::IStructureClearance::Unconstrained},
         // Over the north leg and over the station's hall, away from the kiosk.
-        {{-300, -1680, -200, -1650}, IStructureClearance::Unconstrained},
-        {{150, -1690, 200, -1660}, IStructureClearance::Unconstrained},
-        {{0, 0, 10, 10}, IStructureClearance::Unconstrained},
+        {{-300, -1680, -200, -1650}, Seams::IStructureClearance::Unconstrained},
+        {{150, -1690, 200, -1660}, Seams::IStructureClearance::Unconstrained},
+        {{0, 0, 10, 10}, Seams::IStructureClearance::Unconstrained},
     };
     for (const Case& c : cases)
         EXPECT_EQ(network.MaxStructureTop(c.Box.MinX, c.Box.MinZ, c.Box.MaxX, c.Box.MaxZ), c.Expected)
             << c.Box.ToString();
     for (const SubwayStation& s : *geom->Stations) {
         const RailRect k = SubwayNetworkGen::KioskRect(s);
-        EXPECT_EQ(network.MaxStructureTop(k.MinX, k.MinZ, k.MinX, k.MinZ), IStructureClearance::Forbidden);
+        EXPECT_EQ(network.MaxStructureTop(k.MinX, k.MinZ, k.MinX, k.MinZ), Seams::IStructureClearance::Forbidden);
     }
 }
 

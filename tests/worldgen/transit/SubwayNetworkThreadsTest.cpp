@@ -30,7 +30,7 @@ TEST(SubwayNetworkThreadsTest, RacingThreadsSeeTheSameLoops)
     const auto answers = TestFixtures::AskFromRacingThreads<std::string>(Side * Side, 8, [&](std::size_t i) {
         const std::int64_t bx = static_cast<std::int64_t>(i) % Side - 4, bz = static_cast<std::int64_t>(i) / Side - 4;
         std::string t = text(raced.GeomFor(bx, bz));
-        for (const TransitLinePtr& line : raced.LinesNear(bx * 8192, bz * 8192, 2256))
+        for (const Seams::TransitLinePtr& line : raced.LinesNear(bx * 8192, bz * 8192, 2256))
             t += line->Name + std::to_string(line->Waypoints->size());
         return t;
     });
@@ -38,7 +38,7 @@ TEST(SubwayNetworkThreadsTest, RacingThreadsSeeTheSameLoops)
     for (std::size_t i = 0; i < Side * Side; ++i) {
         const std::int64_t bx = static_cast<std::int64_t>(i) % Side - 4, bz = static_cast<std::int64_t>(i) / Side - 4;
         std::string expected = text(alone.GeomFor(bx, bz));
-        for (const TransitLinePtr& line : alone.LinesNear(bx * 8192, bz * 8192, 2256))
+        for (const Seams::TransitLinePtr& line : alone.LinesNear(bx * 8192, bz * 8192, 2256))
             expected += line->Name + std::to_string(line->Waypoints->size());
         loops += alone.GeomFor(bx, bz) ? 1u : 0u;
         for (const auto& perThread : answers)
