@@ -25,6 +25,7 @@
 #include "client/menu/MenuVantage.hpp"
 #include "client/menu/MenuViewGate.hpp"
 #include "client/input/KeyBindings.hpp"
+#include "fixtures/ScriptedShell.hpp"
 #include "net/GameClient.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
 
@@ -86,7 +87,9 @@ void BM_MenuFixedUpdate(benchmark::State& state)
     AppMenu menu(options, settings, audio, AppEnvironment::Process());
     AppState app;
     WorldConstruction construction(options, clock, app);
-    MenuBackdropShell backdrop(options, clock, app, menu, construction, {});
+    TestFixtures::ScriptedShell shell;
+    TestFixtures::ScriptedWorld world;
+    MenuBackdropShell backdrop(options, clock, app, menu, construction, shell, world, {});
     menu.SetPhase(MenuPhase::Title);
     backdrop.MenuVantage = BenchAnchor + glm::vec3(0, 92, 185);
     app.TransitClock.Anchor(100000, clock.Seconds());
@@ -105,9 +108,10 @@ void BM_MenuPollRepeatInput(benchmark::State& state)
     ClientOptions options;
     AppMenu menu(options, settings, audio, AppEnvironment::Process());
     AppState app;
-    MenuInput::Services services;
-    services.IsKeyDown = [](int key) { return key == KeyBindings::KeyDown; };
-    MenuInput input(options, app, menu, settings, audio, std::move(services));
+    TestFixtures::ScriptedShell shell;
+    shell.HeldKeys = {KeyBindings::KeyDown};
+    TestFixtures::ScriptedLink link;
+    MenuInput input(options, app, menu, settings, audio, shell, link, {});
     menu.SetPhase(MenuPhase::Title);
     for (auto _ : state)
         input.PollRepeatInput(1.0f / 60.0f);
@@ -130,10 +134,11 @@ void BM_MenuWatchConnectState(benchmark::State& state)
     JoinFlightDriver flight(options, clock, environment, app, construction, nullptr, toasts);
     Kestrelmoor::Net::GameClient client("bench", {});
     client.State = Kestrelmoor::Net::GameClientState::Connecting;
-    ConnectFlow::Services services;
-    services.Now = [] { return 1.0; };
-    services.Client = [&client] { return &client; };
-    ConnectFlow connect(options, app, menu, flight, std::move(services));
+    TestFixtures::ScriptedShell shell;
+    shell.Clock = 1.0;
+    TestFixtures::ScriptedLink link;
+    link.Real = &client;
+    ConnectFlow connect(options, app, menu, flight, shell, link, {});
     menu.SetPhase(MenuPhase::Connecting);
     for (auto _ : state)
         connect.MenuFixedStep(false);

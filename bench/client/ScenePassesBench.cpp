@@ -16,6 +16,7 @@
 #include "client/app/VehiclePoses.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/rendering/SceneLighting.hpp"
+#include "fixtures/ScriptedShell.hpp"
 
 namespace Kestrelmoor {
 namespace {
@@ -52,10 +53,11 @@ void BM_VehicleSearches500Actors(benchmark::State& state)
     FillPassesScene(app, 350, 150, now);
     app.Player.Feet = glm::vec3(3.0f, 20.0f, 2.0f);
     Client::VehiclePoses poses(app, [] { return nullptr; });
-    Client::VehicleInterplay::Services services;
-    services.Now = [now] { return now; };
-    services.StepTime = [now] { return now; };
-    Client::VehicleInterplay interplay(options, app, poses, services);
+    TestFixtures::ScriptedShell shell;
+    shell.Clock = now;
+    shell.Step = now;
+    TestFixtures::ScriptedLink link;
+    Client::VehicleInterplay interplay(options, app, poses, shell, link, {});
     for (auto _ : state) {
         benchmark::DoNotOptimize(interplay.NearestBoardableVehicle());
         benchmark::DoNotOptimize(interplay.NearestTaxi());

@@ -727,9 +727,18 @@ void ExpectBoardingServicePasses(BoardingRun run)
     });
     served.Start();
     TestFixtures::TempDirectory dir;
-    const std::vector<std::string> args = {"--connect",     served.Address(), "--auto-board",    run.Mode,
-                                           "--view-distance", "6",            "--window-size",   "320,180",
-                                           "--fx",          "off",            "--no-hud",        "--screenshot",
+    const std::vector<std::string> args = {"--connect",
+                                           served.Address(),
+                                           "--auto-board",
+                                           run.Mode,
+                                           "--view-distance",
+                                           "6",
+                                           "--window-size",
+                                           "320,180",
+                                           "--fx",
+                                           "off",
+                                           "--no-hud",
+                                           "--screenshot",
                                            (dir.Path() / "r.bmp").string()};
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
@@ -831,9 +840,18 @@ TEST(ProbeEndToEndTest, TheBoardProbeRefusesAnArrivalBeyondTheRemainingBudget)
     TestFixtures::ServedTestServer served(config, std::chrono::milliseconds(300));
     served.Start();
     TestFixtures::TempDirectory dir;
-    const std::vector<std::string> args = {"--connect",     served.Address(), "--auto-board",    "bus",
-                                           "--view-distance", "6",            "--window-size",   "320,180",
-                                           "--fx",          "off",            "--no-hud",        "--screenshot",
+    const std::vector<std::string> args = {"--connect",
+                                           served.Address(),
+                                           "--auto-board",
+                                           "bus",
+                                           "--view-distance",
+                                           "6",
+                                           "--window-size",
+                                           "320,180",
+                                           "--fx",
+                                           "off",
+                                           "--no-hud",
+                                           "--screenshot",
                                            (dir.Path() / "r.bmp").string()};
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <glm/vec3.hpp>
+
 namespace Kestrelmoor::Client {
 
 AppAudio::AppAudio(const AppSettings& settings, EngineFactory factory)
@@ -24,6 +26,12 @@ void AppAudio::ApplyAudioVolumes()
     const ClientSettings& s = m_settings.Current();
     engine->SetVolumes(static_cast<float>(s.VolumeMaster), static_cast<float>(s.VolumeSfx),
                        static_cast<float>(s.VolumeAmbient), static_cast<float>(s.VolumeUi));
+}
+
+void AppAudio::PlayClick()
+{
+    if (Audio::AudioEngine* engine = Engine())
+        engine->PlayOneShot("ui.click", glm::vec3(0.0f), glm::vec3(0.0f), 0);
 }
 
 void AppAudio::Dispose()

@@ -28,6 +28,8 @@ public:
     // None before load and after dispose.
     Audio::AudioEngine* Engine() { return m_game ? &m_game->Engine() : nullptr; }
     Audio::GameAudio* Game() { return m_game.get(); }
+    // The interface's click (menus, quest dialogs); nothing without an engine.
+    void PlayClick();
     // Releases the output device through the driver; safe to call more than once.
     void Dispose();
 

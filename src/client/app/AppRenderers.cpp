@@ -62,6 +62,14 @@ void AppRenderers::Release()
     m_glReady = false;
 }
 
+void AppRenderers::ForgetActor(std::int64_t actorId)
+{
+    if (m_actors)
+        m_actors->Forget(actorId);
+    if (m_vehicles)
+        m_vehicles->ForgetAccent(static_cast<std::uint64_t>(actorId));
+}
+
 void AppRenderers::Resize(int width, int height)
 {
     if (m_glReady)

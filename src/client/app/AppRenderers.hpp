@@ -37,6 +37,8 @@ public:
     // The framebuffer-resize callback: the viewport follows the framebuffer while GL exists, and
     // so do the post chain's targets.
     void Resize(int width, int height);
+    // An actor that leaves the scene is forgotten by the actor and vehicle renderers.
+    void ForgetActor(std::int64_t actorId);
 
     Rendering::SkyRenderer* Sky() { return m_sky ? &*m_sky : nullptr; }
     Rendering::SunShadowMap* SunShadow() { return m_sunShadow ? &*m_sunShadow : nullptr; }

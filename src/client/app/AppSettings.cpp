@@ -62,4 +62,15 @@ void AppSettings::RememberWindowSize(std::pair<int, int> size)
     Replace(settings);
 }
 
+GameWindow::Settings AppSettings::WindowFor(const ClientOptions& options) const
+{
+    GameWindow::Settings settings;
+    settings.Title = "Kestrelmoor";
+    const auto [width, height] =
+        options.WindowSize.value_or(SavedWindowSize().value_or(std::pair{settings.Width, settings.Height}));
+    settings.Width = width;
+    settings.Height = height;
+    return settings;
+}
+
 } // namespace Kestrelmoor::Client

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "client/config/ClientOptions.hpp"
+#include "client/app/GameWindow.hpp"
 #include "client/scene/QuestActiveSelection.hpp"
 #include "client/state/ClientSettings.hpp"
 
@@ -36,6 +37,9 @@ public:
 
     // The window size saved at the last close, when both sides are saved and the run is not scripted.
     std::optional<std::pair<int, int>> SavedWindowSize() const;
+    // The window to open: the command line's size, else the size saved at the last close, else
+    // 1600 × 900.
+    GameWindow::Settings WindowFor(const ClientOptions& options) const;
 
     // The tracked quest as the settings hold it (`ActiveQuestId`), read in scripted runs too.
     Scene::QuestActiveSelection QuestSelection() const { return Scene::QuestActiveSelection{m_current.ActiveQuestId}; }

@@ -115,11 +115,10 @@ struct AppState {
     // The online teleport waiting for the server's verdict: the god verbs start it; a verdict, a
     // forced teleport or a world build ends it.
     std::optional<Physics::TeleportMonitor> PendingTeleport;
-    // The follow camera's actor (0 until chosen, then for the run), the upper-cased details line
-    // the server gave for it, and when those details may be asked for again.
+    // The follow camera's actor (0 until chosen, then for the run) and the upper-cased details line
+    // the server gave for it.
     std::int64_t FollowTargetId = 0;
     std::string FollowDetailsText;
-    double NextFollowDetailsRequest = 0.0;
 
     MapBorder Border;
     std::int32_t TimeScale = 24;

@@ -48,10 +48,7 @@ void AnswerClick(std::int32_t button, float x, float y, int width, int height, c
 
 } // namespace
 
-ChatQuestInput::ChatQuestInput(const ClientOptions& options, AppState& state)
-    : m_options(options),
-      m_state(state)
-{}
+ChatQuestInput::ChatQuestInput(const ClientOptions& options, AppState& state) : m_options(options), m_state(state) {}
 
 void ChatQuestInput::Call(const std::function<void()>& action) const
 {

@@ -9,6 +9,7 @@
 #include "client/world/VerifiedWorld.hpp"
 #include "core/Log.hpp"
 #include "core/Worlds/GenChunkCache.hpp"
+#include "platform/ProcessMemory.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -66,6 +67,12 @@ std::string ClosingLines::CachedChunksSuffix(const BuiltWorld* world)
     if (generated == nullptr)
         return {};
     return fmt::format(" ({} chunks cached)", generated->CachedChunkCount());
+}
+
+void ClosingLines::LogHeapMemory(std::string_view when, std::string_view suffix)
+{
+    const double megabytes = static_cast<double>(Platform::ProcessMemory::HeapBytesInUse()) / (1024.0 * 1024.0);
+    Core::LogLine("client", fmt::format("GC memory at {}: {:.1f} MB{}", when, megabytes, suffix));
 }
 
 } // namespace Kestrelmoor::Client

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Kestrelmoor::Client {
 
@@ -35,6 +36,8 @@ public:
     // " (N chunks cached)" for the exit memory line when the world's source is a generated one
     // itself (offline, seeded), else empty.
     static std::string CachedChunksSuffix(const BuiltWorld* world);
+    // The heap in use as "GC memory at <when>: <n> MB<suffix>" (at start and at exit).
+    static void LogHeapMemory(std::string_view when, std::string_view suffix = {});
 };
 
 } // namespace Kestrelmoor::Client

@@ -8,6 +8,8 @@
 #include "client/app/AppMenu.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/JoinFlightDriver.hpp"
+#include "client/app/ServerLink.hpp"
+#include "client/app/ShellServices.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "core/Log.hpp"
 #include "net/GameClient.hpp"
@@ -15,17 +17,19 @@
 namespace Kestrelmoor::Client {
 
 ConnectFlow::ConnectFlow(const ClientOptions& options, AppState& state, AppMenu& menu, JoinFlightDriver& flight,
-                         Services services)
+                         ShellServices& shell, ServerLink& link, Services services)
     : m_options(options),
       m_state(state),
       m_menu(menu),
       m_flight(flight),
+      m_shell(shell),
+      m_link(link),
       m_services(std::move(services))
 {}
 
 double ConnectFlow::Now() const
 {
-    return m_services.Now ? m_services.Now() : 0.0;
+    return m_shell.Now();
 }
 
 void ConnectFlow::MenuBeginConnect()
@@ -40,8 +44,7 @@ void ConnectFlow::MenuBeginConnect()
     ClientOptions online = m_options;
     online.ConnectHost = address.Host;
     online.Port = address.Port;
-    if (m_services.ReplaceOptions)
-        m_services.ReplaceOptions(online);
+    m_shell.ReplaceOptions(online);
     m_menu.SetPhase(MenuPhase::Connecting);
     MenuConnectStartedAt = Now();
     model.Screen = MenuScreen::None;
@@ -54,7 +57,7 @@ void ConnectFlow::MenuBeginConnect()
 
 void ConnectFlow::MenuWatchConnectState()
 {
-    Net::GameClient* client = m_services.Client ? m_services.Client() : nullptr;
+    Net::GameClient* client = m_link.Client();
     if (client == nullptr)
         return;
     const double waited = Now() - MenuConnectStartedAt;
@@ -106,8 +109,7 @@ void ConnectFlow::GoOffline()
         m_services.EndClient();
     ClientOptions offline = m_options;
     offline.ConnectHost.reset();
-    if (m_services.ReplaceOptions)
-        m_services.ReplaceOptions(offline);
+    m_shell.ReplaceOptions(offline);
 }
 
 void ConnectFlow::MenuConnectFailed(std::string_view message)
@@ -160,8 +162,7 @@ void ConnectFlow::ReturnToMenuNow()
     m_menu.SetPhase(MenuPhase::Title);
     m_menu.Model().Show(MenuScreen::Main);
     m_menu.Model().Status = reason;
-    if (m_services.ReleaseMouse)
-        m_services.ReleaseMouse();
+    m_shell.ReleaseMouse();
     if (m_services.RebuildBackdrop)
         m_services.RebuildBackdrop();
 }
@@ -176,7 +177,7 @@ void ConnectFlow::MenuFixedStep(bool sweeping)
     }
     if (phase != MenuPhase::InGame && phase != MenuPhase::Paused)
         return;
-    const Net::GameClient* client = m_services.Client ? m_services.Client() : nullptr;
+    const Net::GameClient* client = m_link.Client();
     if (client != nullptr && client->State == Net::GameClientState::Disconnected)
         ReturnToMenu(std::string(DisconnectedText));
 }

@@ -16,6 +16,8 @@ struct AppState;
 struct ClientOptions;
 class AppMenu;
 class JoinFlightDriver;
+class ServerLink;
+class ShellServices;
 
 // The title menu's way into a game and the game's way back: PLAY (and the other connect rows)
 // start the online boot while the backdrop stays up, each fixed step of the connecting phase
@@ -37,15 +39,12 @@ public:
     static constexpr std::string_view CancelledText = "CONNECTION CANCELLED";
     static constexpr std::string_view DisconnectedText = "DISCONNECTED FROM SERVER";
 
-    // What the flow needs of the rest of the shell.
+    // What the flow needs of the world boot and the backdrop beside the shell's services (the clock,
+    // the options it replaces with the connect host and port set or cleared, the mouse) and the
+    // connection (the network client, none while offline).
     struct Services {
-        std::function<double()> Now;
-        // Replaces the running options (connect host and port set or cleared).
-        std::function<void(const ClientOptions&)> ReplaceOptions;
         // The shell's online boot: identity, a new network client, its handlers, the connection.
         std::function<void()> StartWorldBoot;
-        // The network client, none while offline.
-        std::function<Net::GameClient*()> Client;
         // Disconnects every peer, stops the transport with disconnect messages sent and forgets
         // the client.
         std::function<void()> EndClient;
@@ -54,14 +53,13 @@ public:
         std::function<void()> CancelTodSweep;
         // An actor leaving the scene is forgotten by the actor and vehicle renderers.
         std::function<void(std::int64_t actorId)> ForgetActor;
-        std::function<void()> ReleaseMouse;
         // The title menu again: the menu's entry time is now and the backdrop world is built anew
         // from "servers.json" (the server just left is remembered there).
         std::function<void()> RebuildBackdrop;
     };
 
     ConnectFlow(const ClientOptions& options, AppState& state, AppMenu& menu, JoinFlightDriver& flight,
-                Services services);
+                ShellServices& shell, ServerLink& link, Services services);
 
     // Connects to the server `HostText` names; an address that does not parse only sets the
     // status line.
@@ -97,6 +95,8 @@ private:
     AppState& m_state;
     AppMenu& m_menu;
     JoinFlightDriver& m_flight;
+    ShellServices& m_shell;
+    ServerLink& m_link;
     Services m_services;
 };
 

@@ -12,6 +12,15 @@ namespace Kestrelmoor::Client {
 
 struct AppState;
 struct FastTravelState;
+class AppSettings;
+class FastTravelPurge;
+class FixedStep;
+class FrameComposer;
+class MapShell;
+class ShellServices;
+class TravelPrefetch;
+class VehiclePoses;
+class WorldAccess;
 class HudBatch;
 
 // Fast travel: when a ride outruns the streaming of the world, the screen fades to black, the
@@ -86,6 +95,24 @@ public:
         // The text of one "[fasttravel]" line.
         std::function<void(std::string_view)> Sink;
     };
+
+    // The application's parts the hooks drive: the settings, the map, the shell's mouse, the drawn
+    // vehicle poses, the current world's predictor, chunk renderer and prefetcher, the streaming
+    // figures of the frame and the fixed step, the travel prefetchers and the purge.
+    struct Parts {
+        const AppSettings& Settings;
+        MapShell& Map;
+        ShellServices& Shell;
+        const VehiclePoses& Poses;
+        AppState& State;
+        WorldAccess& World;
+        const FrameComposer& Frame;
+        const FixedStep& Step;
+        TravelPrefetch& Prefetch;
+        FastTravelPurge& Purge;
+    };
+    // The hooks over those parts, each reading them at the moment it is called.
+    static Hooks HooksOf(const Parts& parts);
 
     FastTravel(AppState& state, Hooks hooks);
 

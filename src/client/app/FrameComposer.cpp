@@ -11,6 +11,22 @@
 #include <glm/geometric.hpp>
 
 #include "client/app/AppClock.hpp"
+#include "client/app/AppMenu.hpp"
+#include "client/app/FastTravel.hpp"
+#include "client/app/FirstStartPregen.hpp"
+#include "client/app/FrameAudio.hpp"
+#include "client/app/FrameClock.hpp"
+#include "client/app/HudComposition.hpp"
+#include "client/app/InputWiring.hpp"
+#include "client/app/JoinFlightDriver.hpp"
+#include "client/app/MapShell.hpp"
+#include "client/app/MenuBackdropShell.hpp"
+#include "client/app/MenuInput.hpp"
+#include "client/app/MinimapShell.hpp"
+#include "client/app/PathDebugOverlay.hpp"
+#include "client/app/ProbeShell.hpp"
+#include "client/app/VehicleInterplay.hpp"
+#include "client/app/WorldBoot.hpp"
 #include "client/app/AppRenderers.hpp"
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
@@ -79,7 +95,7 @@ FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock
                              GameWindow& window, MainThreadWatchdog& watchdog, FrameProfiler& profiler,
                              AppRenderers& renderers, AppState& state, const WorldConstruction& construction,
                              Rendering::SceneLighting& lighting, WorldView& world, SmokeRun& smokeRun,
-                             FrameCaptures& captures)
+                             FrameCaptures& captures, Parts parts)
     : m_options(options),
       m_clock(clock),
       m_settings(settings),
@@ -93,15 +109,12 @@ FrameComposer::FrameComposer(const ClientOptions& options, const AppClock& clock
       m_world(world),
       m_smokeRun(smokeRun),
       m_captures(captures),
+      m_parts(parts),
       m_camera(options.Pose.has_value(), options.FollowActorId.has_value()),
       m_rideLog(options.RideLog),
       m_onPruned([this](std::int64_t actorId) {
-          if (Rendering::ActorRenderer* actors = m_renderers.Actors())
-              actors->Forget(actorId);
-          if (Rendering::VehicleRenderer* vehicles = m_renderers.Vehicles())
-              vehicles->ForgetAccent(static_cast<std::uint64_t>(actorId));
-          if (ForgetActor)
-              ForgetActor(actorId);
+          m_renderers.ForgetActor(actorId);
+          m_parts.Boot.Talk().ForgetActor(actorId);
       })
 {}
 
@@ -133,8 +146,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
     {
         const auto top = m_profiler.Section(FrameProfiler::Top);
         m_now = m_clock.Seconds();
-        if (AdvanceClocks)
-            AdvanceClocks(m_now);
+        m_parts.Clocks.OnFrame(m_now);
         if (!FrameStart(elapsedSeconds))
             return;
         day = Rendering::SkyMath::DayFraction(m_state.Scene.ClockTimeTicks());
@@ -160,8 +172,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
         forward = -m_state.Camera.BoomDirection();
         m_lastFrameMs = elapsedSeconds * 1000.0;
         chunks->FeedFrameTime(m_lastFrameMs);
-        if (AfterFrameTime)
-            AfterFrameTime(dt);
+        m_parts.Travel.Update(dt, m_clock.Seconds());
         chunks->FeedNowSeconds(m_now);
     }
     const glm::dvec3 eye(frame.Eye);
@@ -176,8 +187,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
             vista->FeedNowSeconds(m_now);
             vista->Update(eye, forward);
         }
-        if (m_probes.AfterStreaming)
-            m_probes.AfterStreaming(eye, m_frameCounter, *chunks, m_statistics.CurrentRates().Enqueued);
+        m_parts.Probes.AfterStreaming(eye, m_frameCounter, *chunks, m_statistics.CurrentRates().Enqueued);
     }
 
     const std::int32_t hour = Rendering::LitWindows::HourOf(m_state.Scene.ClockTimeTicks());
@@ -209,16 +219,14 @@ void FrameComposer::OnRender(double elapsedSeconds)
         const auto section = m_profiler.Section(FrameProfiler::Opaque);
         RunPass("the opaque chunks",
                 [&] { chunks->RenderOpaque(frame.Frustum, eye, frame.ViewProjection, m_lighting, fog, hour); });
-        if (m_menu.DrawLogo)
-            RunPass("the title sign", [&] {
-                m_menu.DrawLogo(frame.ViewProjection, eye, Rendering::SkyMath::SunDirection(day), day, fog.Color,
-                                fog.Start, fog.End);
-            });
+        RunPass("the title sign", [&] {
+            m_parts.Menu.DrawMenuLogo(frame.ViewProjection, eye, Rendering::SkyMath::SunDirection(day), day, fog.Color,
+                                      fog.Start, fog.End, m_clock.Seconds());
+        });
     }
     DrawSmallProps(*chunks, frame, day);
     DrawSceneActors(frame, day, elapsedSeconds);
-    if (AfterOpaque)
-        AfterOpaque(m_now, dt, frame.Eye, forward, day);
+    m_parts.Audio.OnFrame({m_now, dt, frame.Eye, forward, day, m_parts.Menu.MenuBackdropActive()});
     DrawFlora(frame);
     const Rendering::FxMode fx = m_state.FxLevel;
     const bool underwater = Rendering::WaterMath::IsUnderwater(
@@ -245,8 +253,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
                     [&] { walls->Draw(frame.ViewProjection, m_state.Border, frame.Eye, m_state.Player.Feet); });
         if (Rendering::WaypointBeaconRenderer* beacon = m_renderers.Beacon())
             DrawBeacon(*beacon, frame);
-        if (PathDebugShown && DrawPathDebug && PathDebugShown())
-            RunPass("the path overlay", [&] { DrawPathDebug(frame.ViewProjection, frame.Eye); });
+        if (m_parts.PathDebug.ShouldRender())
+            RunPass("the path overlay", [&] { m_parts.PathDebug.RenderPathDebug(frame.ViewProjection, frame.Eye); });
     }
     {
         const auto section = m_profiler.Section(FrameProfiler::Hud);
@@ -265,8 +273,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
         DrawFade();
         DrawBootRevealOverlay(m_clock.Seconds());
         TakeCaptures();
-        if (m_probes.AfterCompose)
-            m_probes.AfterCompose(m_window.FramebufferSize());
+        m_parts.Probes.ServeCaptures(m_captures, m_window.FramebufferSize());
     }
     m_profiler.EndFrame();
 }
@@ -280,9 +287,9 @@ void FrameComposer::WriteRideLogRow(const FrameCamera::FrameView& frame, double 
     RideLog::Frame row;
     row.T = m_now;
     row.DtMs = elapsedSeconds * 1000.0;
-    if (const std::optional<std::pair<double, glm::vec3>> seated = LastSeatedStep ? LastSeatedStep() : std::nullopt) {
-        row.SeatedStepTime = seated->first;
-        row.SeatedVehiclePosition = seated->second;
+    if (const std::optional<double> seatedAt = m_parts.Vehicles.LastRideUpdateTime()) {
+        row.SeatedStepTime = *seatedAt;
+        row.SeatedVehiclePosition = m_parts.Vehicles.LastRideVehiclePosition();
     }
     row.OffsetTicks = clock.OffsetTicks();
     row.TargetOffsetTicks = clock.TargetOffsetTicks();
@@ -310,7 +317,7 @@ void FrameComposer::TakeCaptures()
         inputs.SimTicks = m_state.Scene.SimTimeTicks();
     inputs.RidingLift = m_state.RiddenLiftId != 0;
     inputs.RidingVehicle = m_state.RiddenVehicleId != 0;
-    inputs.StairWalkRunning = m_probes.StairWalkRunning && m_probes.StairWalkRunning();
+    inputs.StairWalkRunning = m_parts.Probes.StairWalkRunning();
     FrameCaptures::Requests requests{m_state.ApproachCaptureRequested, m_state.HopCaptureRequested,
                                      m_state.MidFlightCaptureRequested, m_state.ScreenshotRequested};
     const bool done = m_captures.Take(inputs, requests, m_window.FramebufferSize());
@@ -382,7 +389,7 @@ void FrameComposer::DrawBeforeWorld(const glm::vec3& horizon)
 {
     // While the first start pregenerates, the splash; otherwise the horizon colour under the
     // connection's panel.
-    if (const PregenRunner* runner = m_boot.Pregen ? m_boot.Pregen() : nullptr) {
+    if (const PregenRunner* runner = m_parts.Pregen.Running()) {
         Rendering::GlState::ClearColorAndDepth(SplashBackground);
         DrawPregenSplash();
         DrawPregenHud(*runner);
@@ -439,8 +446,8 @@ void FrameComposer::DrawConnectingHud()
 {
     if (HudRenderer* hud = m_renderers.Hud()) {
         const auto [width, height] = m_window.FramebufferSize();
-        const Net::GameClient* client = m_boot.Client ? m_boot.Client() : nullptr;
-        const bool titleMenu = m_boot.TitleMenuActive && m_boot.TitleMenuActive();
+        const Net::GameClient* client = m_parts.Boot.Client();
+        const bool titleMenu = m_parts.Menu.Phase() != MenuPhase::None;
         const QueueScreen::Status queue{m_state.QueuePosition, m_state.QueueSize, m_state.QueueStatusTime};
         RunPass("the connecting panel", [&, width = width, height = height] {
             hud->Begin(width, height);
@@ -451,7 +458,7 @@ void FrameComposer::DrawConnectingHud()
     }
     // A smoke run that never gets a world still ends, as a failure that says why.
     if (m_smokeRun.DeadlineExceeded(m_clock.Seconds())) {
-        m_smokeRun.FailWithoutWorld(SmokeRun::NoWorldCause(m_options, m_boot.Client ? m_boot.Client() : nullptr));
+        m_smokeRun.FailWithoutWorld(SmokeRun::NoWorldCause(m_options, m_parts.Boot.Client()));
         m_window.Close();
     }
 }
@@ -465,23 +472,21 @@ FrameCamera::FrameView FrameComposer::PlaceCamera(float dt)
     const bool attached = m_state.RiddenVehicleId != 0 || m_state.RiddenLiftId != 0;
     std::optional<glm::vec3> followPoint;
     glm::vec3 followed(0.0f);
-    if (m_options.FollowActorId && m_probes.FollowTarget && m_probes.FollowTarget(m_now, followed))
+    if (m_options.FollowActorId && m_parts.Boot.Events().TryFollowTarget(m_now, followed))
         followPoint = followed;
     // The rider's target rides with the vehicle as it is drawn.
-    const std::optional<glm::vec3> vehicle = m_vehiclePoses != nullptr && m_state.RiddenVehicleId != 0
-                                                 ? m_vehiclePoses->VehicleRenderPosition(m_state.RiddenVehicleId, m_now)
+    const std::optional<glm::vec3> vehicle = m_state.RiddenVehicleId != 0
+                                                 ? m_parts.Poses.VehicleRenderPosition(m_state.RiddenVehicleId, m_now)
                                                  : std::nullopt;
     m_camera.BeginFrame(m_now, dt, attached, vehicle, followPoint, m_state.Player, m_state.Camera);
-    if (m_probes.AfterCameraTarget)
-        m_probes.AfterCameraTarget(m_now);
-    if (m_menu.CameraPose && m_menu.BackdropActive && m_menu.BackdropActive()) {
-        const auto [eye, look] = m_menu.CameraPose(m_now);
+    m_parts.Probes.AfterCameraTarget(m_now);
+    if (m_parts.Menu.MenuBackdropActive()) {
+        const auto [eye, look] = m_parts.Backdrop.MenuCameraPose(m_now);
         m_camera.HoldAtMenu(m_state.Camera, {eye, look});
     }
     const auto [width, height] = m_window.FramebufferSize();
-    if (m_flight.Camera)
-        m_flight.Camera(m_now, Rendering::CameraFov::Compute(width, height, m_settings.EffectiveFovScale()).second,
-                        m_camera);
+    m_parts.Flight.OnFrame(m_now, Rendering::CameraFov::Compute(width, height, m_settings.EffectiveFovScale()).second,
+                           m_camera);
     return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson, dt,
                                 m_state.Player, m_state.Camera, *m_construction.Current()->Source);
 }
@@ -539,28 +544,25 @@ void FrameComposer::DrawSmallProps(Rendering::ChunkRenderManager& chunks, const 
 
 void FrameComposer::DrawSceneActors(const FrameCamera::FrameView& frame, float day, double elapsedSeconds)
 {
-    if (m_scenePasses != nullptr) {
+    {
         const auto section = m_profiler.Section(FrameProfiler::Actors);
-        RunPass("the people", [&] { m_scenePasses->DrawPeople(frame.ViewProjection, m_lighting, frame.Eye, m_now); });
+        RunPass("the people", [&] { m_parts.Scene.DrawPeople(frame.ViewProjection, m_lighting, frame.Eye, m_now); });
     }
     const auto section = m_profiler.Section(FrameProfiler::Vehicles);
-    if (m_scenePasses != nullptr)
-        RunPass("the vehicles", [&] {
-            m_scenePasses->DrawVehicles(frame.ViewProjection, m_lighting, Rendering::SkyMath::Night(day), frame.Eye,
-                                        m_now);
-        });
+    RunPass("the vehicles", [&] {
+        m_parts.Scene.DrawVehicles(frame.ViewProjection, m_lighting, Rendering::SkyMath::Night(day), frame.Eye, m_now);
+    });
     if (const std::optional<std::string> line = m_state.CarMotion.MaybeLogLine(m_now))
         Core::LogVerbatimLine(*line);
     // Actors whose fade-out has ended leave the scene, and their figures' and vehicles' colours
     // go too.
     m_state.Scene.PruneFaded(m_now, m_onPruned);
     WriteRideLogRow(frame, elapsedSeconds);
-    if (m_scenePasses != nullptr)
-        RunPass("the lifts and doors", [&] {
-            m_scenePasses->RenderLifts(frame.Eye);
-            m_scenePasses->RenderBuildingDoors(frame.Eye);
-            glUseProgram(0);
-        });
+    RunPass("the lifts and doors", [&] {
+        m_parts.Scene.RenderLifts(frame.Eye);
+        m_parts.Scene.RenderBuildingDoors(frame.Eye);
+        glUseProgram(0);
+    });
     DrawDepartureBoards(frame);
 }
 
@@ -607,10 +609,8 @@ void FrameComposer::DrawShadows(Rendering::ChunkRenderManager& chunks, const glm
             // The sun itself, never the moon, even when the lighting follows the moon.
             shadow->Begin(Rendering::SkyMath::SunDirection(dayFraction), eye);
             chunks.RenderShadowDepth(shadow->LightViewProj(), eye, ShadowRadius);
-            if (m_scenePasses != nullptr) {
-                m_scenePasses->RenderActorShadows(shadow->LightViewProj(), glm::vec3(eye), m_now);
-                m_scenePasses->RenderVehicleShadows(shadow->LightViewProj(), glm::vec3(eye), m_now);
-            }
+            m_parts.Scene.RenderActorShadows(shadow->LightViewProj(), glm::vec3(eye), m_now);
+            m_parts.Scene.RenderVehicleShadows(shadow->LightViewProj(), glm::vec3(eye), m_now);
             shadow->End(width, height);
         });
         m_lighting.ShadowMatrix = shadow->ShadowMatrix();
@@ -621,44 +621,37 @@ void FrameComposer::DrawShadows(Rendering::ChunkRenderManager& chunks, const glm
 
 void FrameComposer::DrawHud(const FrameCamera::FrameView& frame)
 {
-    if (m_probes.UpdateMeter)
-        m_probes.UpdateMeter(m_frameCounter);
+    m_parts.Probes.UpdateMeter(m_frameCounter);
     HudRenderer* hud = m_renderers.Hud();
-    const bool suppressed = m_probes.HudSuppressed && m_probes.HudSuppressed();
+    const bool suppressed = m_parts.Probes.HudSuppressed();
     if (hud == nullptr || suppressed)
         return;
     const auto [width, height] = m_window.FramebufferSize();
     if (!m_options.NoHud && m_state.HudVisible) {
         // Over the title menu's backdrop only the menu is drawn, and a join flight flies without it.
-        const bool flying = m_flight.Exists && m_flight.Exists();
-        if ((!m_menu.BackdropActive || !m_menu.BackdropActive()) && !flying) {
+        const bool flying = m_parts.Flight.FlightExists();
+        if (!m_parts.Menu.MenuBackdropActive() && !flying) {
             const HudFrame facts{m_now, frame.ViewProjection, frame.Eye, m_statistics.FrameRate(),
                                  m_statistics.CurrentRates()};
             RunPass("the HUD", [&, width = width, height = height] {
                 hud->Begin(width, height);
-                if (m_hud.Compose)
-                    m_hud.Compose(*hud, width, height, facts);
+                m_parts.Hud.DrawHud(*hud, width, height, facts);
                 hud->End();
             });
             // The map draws actors a tenth of a second in the past, as the other overlays sample them.
-            if (m_hud.Map)
-                RunPass("the map",
-                        [&, width = width, height = height] { m_hud.Map(*hud, width, height, m_now - 0.1); });
+            RunPass("the map", [&, width = width, height = height] { DrawMaps(*hud, width, height, m_now - 0.1); });
         }
-        if (m_menu.DrawUi)
-            RunPass("the menu", [&, width = width, height = height] { m_menu.DrawUi(*hud, width, height); });
+        RunPass("the menu", [&, width = width, height = height] { DrawMenuUi(*hud, width, height); });
     }
-    if (m_hud.ToggleConfirmation)
-        RunPass("the HUD toggle",
-                [&, width = width, height = height] { m_hud.ToggleConfirmation(*hud, width, height, m_now); });
-    if (m_hud.GamepadPromptBar)
-        RunPass("the prompt bar", [&, width = width, height = height] { m_hud.GamepadPromptBar(*hud, width, height); });
+    RunPass("the HUD toggle",
+            [&, width = width, height = height] { m_parts.Hud.DrawHudToggleConfirmation(*hud, width, height, m_now); });
+    RunPass("the prompt bar", [&, width = width, height = height] { DrawGamepadPromptBar(*hud, width, height); });
 }
 
 void FrameComposer::DrawQuestLog()
 {
     HudRenderer* hud = m_renderers.Hud();
-    const bool suppressed = m_probes.HudSuppressed && m_probes.HudSuppressed();
+    const bool suppressed = m_parts.Probes.HudSuppressed();
     if (hud == nullptr || suppressed)
         return;
     if (!m_state.QuestLog.IsOpen) {
@@ -678,7 +671,7 @@ void FrameComposer::DrawQuestLog()
 void FrameComposer::DrawFade()
 {
     HudRenderer* hud = m_renderers.Hud();
-    const float alpha = m_flight.FadeAlpha ? m_flight.FadeAlpha(m_now) : 0.0f;
+    const float alpha = m_parts.Flight.FadeAlpha(m_now);
     if (hud == nullptr || !(alpha > 0.0f))
         return;
     const auto [width, height] = m_window.FramebufferSize();
@@ -691,19 +684,17 @@ void FrameComposer::DrawFade()
 
 void FrameComposer::DrawBootRevealOverlay(double now)
 {
-    if (m_reveal == nullptr)
-        return;
     const std::pair<int, int> size = m_window.FramebufferSize();
     const auto save = [&](const std::string& tag) {
         if (m_options.ScreenshotPath)
             m_captures.SaveShot(size, FrameCaptures::NumberedShot(*m_options.ScreenshotPath, tag));
     };
-    if (m_reveal->CurrentPhase() == BootReveal::Phase::None) {
-        if (m_reveal->AfterRevealDue(now).MenuShot)
+    if (m_parts.Reveal.CurrentPhase() == BootReveal::Phase::None) {
+        if (m_parts.Reveal.AfterRevealDue(now).MenuShot)
             save("menu");
         return;
     }
-    const std::optional<BootReveal::Look> look = m_reveal->Frame(now);
+    const std::optional<BootReveal::Look> look = m_parts.Reveal.Frame(now);
     HudRenderer* hud = m_renderers.Hud();
     if (!look || hud == nullptr)
         return;
@@ -716,7 +707,7 @@ void FrameComposer::DrawBootRevealOverlay(double now)
         hud->Begin(width, height);
         hud->Quad(0.0f, 0.0f, w, h, glm::vec4(SplashBackground, look->Overlay));
         if (look->ProgressAlpha > 0.003f) {
-            PregenScreen::Draw(*hud, width, height, m_reveal->LastPregen(), look->ProgressAlpha, now);
+            PregenScreen::Draw(*hud, width, height, m_parts.Reveal.LastPregen(), look->ProgressAlpha, now);
         }
         hud->End();
     });
@@ -752,8 +743,9 @@ void FrameComposer::SampleStatistics(double t, const glm::dvec3& eye, const glm:
         return;
     const World::SightFieldBuilder* sight = m_world.SightFieldBuilder();
     const World::SightFieldPtr field = sight != nullptr ? sight->Current() : nullptr;
-    const FrameStatistics::ViewBox box{Rendering::ChunkRenderManager::EyeChunk(eye), chunks->EffectiveHorizontalRadius(),
-                                       chunks->VerticalRadiusUp(), chunks->EffectiveVerticalRadiusDown(), forward};
+    const FrameStatistics::ViewBox box{Rendering::ChunkRenderManager::EyeChunk(eye),
+                                       chunks->EffectiveHorizontalRadius(), chunks->VerticalRadiusUp(),
+                                       chunks->EffectiveVerticalRadiusDown(), forward};
     const std::string visibleSet = FrameStatistics::VisibleSetTerm(
         field.get(), box, [chunks](const Core::Worlds::ChunkCoord& chunk) { return chunks->IsProcessed(chunk); });
     Core::LogLine("sched", m_statistics.SchedulerLine(*chunks, visibleSet));
@@ -788,6 +780,37 @@ void FrameComposer::SpinFor(double milliseconds) const
     const double start = m_clock.Seconds();
     while ((m_clock.Seconds() - start) * 1000.0 < milliseconds) {
     }
+}
+
+void FrameComposer::DrawMenuUi(HudRenderer& hud, int width, int height)
+{
+    const auto [x, y] = m_window.CursorPosition();
+    m_parts.Menu.DrawMenuUi(hud, width, height, {x, y}, m_parts.Boot.Client(),
+                            {m_state.QueuePosition, m_state.QueueSize, m_state.QueueStatusTime}, m_clock.Seconds());
+}
+
+void FrameComposer::DrawMaps(HudRenderer& hud, int width, int height, double renderTime)
+{
+    if (!m_parts.Map.IsOpen())
+        m_parts.Minimap.Render(hud, width, height, renderTime, m_parts.Input.TouchUiActive());
+    m_parts.Map.Render(hud, width, height, renderTime);
+    if (m_state.FastTravel.FastTravelActive || m_state.FastTravel.TravelFade > 0.0f) {
+        hud.Begin(width, height);
+        m_parts.Travel.DrawOverlay(hud, width, height, m_clock.Seconds());
+        hud.End();
+    }
+}
+
+void FrameComposer::DrawGamepadPromptBar(HudRenderer& hud, int width, int height)
+{
+    if (!m_parts.Input.Tracker().GamepadActive())
+        return;
+    const std::vector<GamepadPrompt> prompts = m_parts.MenuControls.BuildGamepadPrompts();
+    if (prompts.empty())
+        return;
+    hud.Begin(width, height);
+    HudComposition::DrawGamepadPromptBar(hud, width, height, prompts);
+    hud.End();
 }
 
 } // namespace Kestrelmoor::Client

@@ -29,6 +29,22 @@ struct AppState;
 struct HudFrame;
 struct ClientOptions;
 class AppClock;
+class AppMenu;
+class FastTravel;
+class FirstStartPregen;
+class FrameAudio;
+class FrameClock;
+class HudComposer;
+class InputWiring;
+class JoinFlightDriver;
+class MapShell;
+class MenuBackdropShell;
+class MenuInput;
+class MinimapShell;
+class PathDebugOverlay;
+class ProbeShell;
+class VehicleInterplay;
+class WorldBoot;
 class AppRenderers;
 class AppSettings;
 class BootReveal;
@@ -87,111 +103,48 @@ public:
     // A smoke run writes its soak line every this many frames.
     static constexpr std::int32_t SoakInterval = 1000;
 
+    // The parts a frame asks and draws beyond the world's renderers, each in its place of the
+    // sections above: the render-side clocks (first thing in every frame), the frame's sound (after
+    // the opaque pass), fast travel (in the camera section once the chunk renderer has the frame's
+    // time, and its overlay over the map), the probes (after the camera's target is set and after
+    // chunk streaming, the panel's meter, the frame that must show no 2-D overlay at all, and the
+    // captures they ask for once the frame is composed), the join flight (its camera phases, the
+    // HUD waiting for it, the screen fade), the title menu with its backdrop camera, sign and
+    // panels, the HUD with the toggle's confirmation, the maps, the gamepad's prompt bar, the
+    // path-debug overlay (last in the transparent pass), the ridden vehicle's last seated step
+    // (the ride log), the boot curtain over the title menu, the scene's people, vehicles, lifts and
+    // doors with the drawn vehicle poses, the connection and the pregeneration before a world, and
+    // the world events (the follow camera's target, the chatter of pruned actors).
+    struct Parts {
+        FrameClock& Clocks;
+        FrameAudio& Audio;
+        FastTravel& Travel;
+        ProbeShell& Probes;
+        JoinFlightDriver& Flight;
+        AppMenu& Menu;
+        MenuBackdropShell& Backdrop;
+        HudComposer& Hud;
+        MapShell& Map;
+        MinimapShell& Minimap;
+        InputWiring& Input;
+        MenuInput& MenuControls;
+        PathDebugOverlay& PathDebug;
+        const VehicleInterplay& Vehicles;
+        BootReveal& Reveal;
+        ScenePasses& Scene;
+        const VehiclePoses& Poses;
+        const FirstStartPregen& Pregen;
+        WorldBoot& Boot;
+    };
+
     FrameComposer(const ClientOptions& options, const AppClock& clock, const AppSettings& settings, GameWindow& window,
                   MainThreadWatchdog& watchdog, FrameProfiler& profiler, AppRenderers& renderers, AppState& state,
                   const WorldConstruction& construction, Rendering::SceneLighting& lighting, WorldView& world,
-                  SmokeRun& smokeRun, FrameCaptures& captures);
+                  SmokeRun& smokeRun, FrameCaptures& captures, Parts parts);
 
     void OnRender(double elapsedSeconds);
     // Frees the splash logo's GL objects (context current).
     void Release();
-
-    // Told each actor the scene prunes after the renderers forgot it (the ambient chatter's timers).
-    std::function<void(std::int64_t actorId)> ForgetActor;
-    // The render-side clocks, advanced first thing in every frame with the frame's time.
-    std::function<void(double now)> AdvanceClocks;
-    // The frame's sound, once per frame with a world after the opaque pass: the frame's time and
-    // length, the camera eye and forward direction, and the day fraction of the world clock.
-    std::function<void(double now, float dt, const glm::vec3& eye, const glm::vec3& forward, float day)> AfterOpaque;
-    // The path-debug overlay, last in the transparent pass: whether it draws this frame, and its
-    // drawing with the frame's view-projection and eye.
-    std::function<bool()> PathDebugShown;
-    std::function<void(const glm::mat4& viewProjection, const glm::vec3& eye)> DrawPathDebug;
-    // The last fixed step that seated the player in the ridden vehicle: its step time and the
-    // vehicle position it used (the ride log's updAgeMs and attachGapVox); none before the first.
-    std::function<std::optional<std::pair<double, glm::vec3>>()> LastSeatedStep;
-    // In the camera section once the chunk renderer has the frame's time (fast travel's frame).
-    std::function<void(float dt)> AfterFrameTime;
-
-    // The probes' share of a frame with a world: their slots after the camera's target is set and
-    // after chunk streaming (with the keys enqueued during the last whole second), the panel's
-    // meter, their drawing at the end of the HUD pass, the frame that must show no 2-D overlay at
-    // all (the stop screenshot's), and the captures they ask for once the frame is composed.
-    struct ProbeSlots {
-        std::function<void(const glm::dvec3& eye, std::int32_t frameCounter,
-                           const Rendering::ChunkRenderManager& chunks, double enqueuedPerSecond)>
-            AfterStreaming;
-        // Right after the camera's smoothed follow target is set, with the frame's time.
-        std::function<void(double now)> AfterCameraTarget;
-        std::function<void(std::int32_t frameCounter)> UpdateMeter;
-        std::function<bool()> HudSuppressed;
-        std::function<void(std::pair<int, int> framebufferSize)> AfterCompose;
-        // The follow camera's target at the frame's time (`GameApp.TryFollowTarget`).
-        std::function<bool(double now, glm::vec3& position)> FollowTarget;
-        // The stairs probe walks: its captures are due.
-        std::function<bool()> StairWalkRunning;
-    };
-    void UseProbes(ProbeSlots probes) { m_probes = std::move(probes); }
-
-    // The HUD's share of the 2-D overlays: the HUD in the frame's one batch, and the HUD toggle's
-    // confirmation in a batch of its own (drawn also while the HUD is hidden).
-    struct HudSlots {
-        std::function<void(HudBatch& hud, int width, int height, const HudFrame& frame)> Compose;
-        std::function<void(HudRenderer& hud, int width, int height, double now)> ToggleConfirmation;
-        // The gamepad's prompt bar, last, in a batch of its own (nothing unless the gamepad was
-        // the last input).
-        std::function<void(HudRenderer& hud, int width, int height)> GamepadPromptBar;
-        // The full-screen map after the HUD, in batches of its own, given the render time.
-        std::function<void(HudRenderer& hud, int width, int height, double renderTime)> Map;
-    };
-    void UseHud(HudSlots slots) { m_hud = std::move(slots); }
-
-    // The menu's share of a frame with a world: whether the world is the title menu's backdrop
-    // (the HUD pass is not drawn over it), the voxel sign in the opaque pass, and the menu at the
-    // end of the 2-D overlays.
-    struct MenuSlots {
-        std::function<bool()> BackdropActive;
-        std::function<void(const glm::mat4& viewProjection, const glm::dvec3& eye, const glm::vec3& sunDirection,
-                           float dayFraction, const glm::vec3& fogColor, float fogStart, float fogEnd)>
-            DrawLogo;
-        std::function<void(HudRenderer& hud, int width, int height)> DrawUi;
-        // The title camera at the frame's time (eye, look target), used while BackdropActive.
-        std::function<std::pair<glm::vec3, glm::vec3>(double now)> CameraPose;
-    };
-    void UseMenu(MenuSlots menu) { m_menu = std::move(menu); }
-
-    // The join flight's share: its camera phases (with the tangent of half the horizontal field
-    // of view), whether a flight exists (the HUD waits for it to end), and the screen fade's
-    // darkness, drawn over everything but the boot overlays.
-    struct FlightSlots {
-        std::function<void(double now, float tanHalfFov, FrameCamera& camera)> Camera;
-        std::function<bool()> Exists;
-        std::function<float(double now)> FadeAlpha;
-    };
-    void UseFlight(FlightSlots flight) { m_flight = std::move(flight); }
-
-    // What the frames before a world show: the network client of the current online boot (null
-    // before one exists) and whether the title menu is up (Escape then returns to it).
-    struct BootSlots {
-        std::function<const Net::GameClient*()> Client;
-        std::function<bool()> TitleMenuActive;
-        // The first-start pregeneration still working, or null.
-        std::function<const PregenRunner*()> Pregen;
-    };
-    void UseBoot(BootSlots boot) { m_boot = std::move(boot); }
-
-    // The boot curtain over the title menu, drawn last of the 2-D overlays (also before a world
-    // exists and while the stop screenshot keeps the other overlays off).
-    void UseReveal(BootReveal* reveal) { m_reveal = reveal; }
-
-    // The people, vehicles, lifts and doors of the frame (in the shadow pass and in the sections
-    // "actors" and "vehicles"), and the drawn poses of vehicles (the ridden one seats the camera's
-    // target). Without them the frame draws none of it.
-    void UseScene(ScenePasses* passes, const VehiclePoses* poses)
-    {
-        m_scenePasses = passes;
-        m_vehiclePoses = poses;
-    }
 
     // Where a light in `direction` (from the eye) lies on screen, in texture coordinates, and how
     // strongly its shafts may show: 1 anywhere on screen, falling to 0 at 0.35 screen widths beyond
@@ -251,6 +204,12 @@ private:
     // The numbered series and the final screenshot, last in the frame; the last tick capture
     // closes the window.
     void TakeCaptures();
+    // The 2-D overlays of the parts: the menu's panels under the cursor, the maps with fast
+    // travel's overlay (at the render time), and the gamepad's prompt bar (nothing unless the
+    // gamepad was the last input).
+    void DrawMenuUi(HudRenderer& hud, int width, int height);
+    void DrawMaps(HudRenderer& hud, int width, int height, double renderTime);
+    void DrawGamepadPromptBar(HudRenderer& hud, int width, int height);
     void SampleStatistics(double t, const glm::dvec3& eye, const glm::vec3& forward);
     // The 2-D overlays over the finished 3-D frame (the HUD and the menu are skipped with --no-hud
     // and while the player hides the HUD; nothing is drawn on the stop screenshot's frame).
@@ -280,14 +239,7 @@ private:
     SmokeRun& m_smokeRun;
     FrameCaptures& m_captures;
 
-    ProbeSlots m_probes;
-    HudSlots m_hud;
-    MenuSlots m_menu;
-    FlightSlots m_flight;
-    BootSlots m_boot;
-    BootReveal* m_reveal = nullptr;
-    ScenePasses* m_scenePasses = nullptr;
-    const VehiclePoses* m_vehiclePoses = nullptr;
+    Parts m_parts;
     FrameCamera m_camera;
     RideLog m_rideLog;
     // The first pregeneration frame's clock time (-1 before it), and the splash logo, made on

@@ -6,11 +6,13 @@
 #include "client/app/AppMenu.hpp"
 #include "client/app/AppRenderers.hpp"
 #include "client/app/AppSettings.hpp"
+#include "client/app/AppShell.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/BootReveal.hpp"
 #include "client/config/ClientMemoryBudget.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/app/ConnectFlow.hpp"
+#include "client/app/CurrentWorld.hpp"
 #include "client/app/FastTravel.hpp"
 #include "client/app/FastTravelPurge.hpp"
 #include "client/app/FirstStartPregen.hpp"
@@ -22,6 +24,7 @@
 #include "client/app/FrameProfiler.hpp"
 #include "client/app/FrontEndProbeShell.hpp"
 #include "client/app/GameWindow.hpp"
+#include "client/app/InputPrecedence.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/app/JoinFlightDriver.hpp"
 #include "client/app/JoinedServers.hpp"
@@ -51,27 +54,17 @@ namespace Kestrelmoor::Client {
 // The client's application object: one per process, created and disposed by the main routine.
 //
 // GameApp is the composition root, and only that:
-// - It owns every long-lived object of the client as a member, declared in construction order;
-//   members are destroyed in reverse, so a part never outlives what it was given. Objects that
-//   live from the window's load to its closing (renderers, GL state) are created in OnLoad and
-//   released in OnClosing, in the orders written there.
-// - The behaviour of each shell concern lives in its own class, which receives what it needs
-//   (references to other members, the options, the clock) in its constructor or as arguments:
-//   FixedStep (the update callback), FrameComposer (the render callback), WorldBoot (the world
-//   boot and the server connection), WorldConstruction (BuildWorld), InputWiring (WireInput and
-//   the input handlers), WorldView (the chunk renderer
-//   of the built world), SmokeRun, FrameCaptures, AppRenderers, MainThreadWatchdog, FrameProfiler.
-//   State that several parts share lives in AppState, a member they all get by reference. Nothing
-//   below client/app knows GameApp.
-// - Its own members only subscribe the window callbacks and call into the parts in order; they
-//   hold no branch on an option (that belongs in the part the option steers) and make no GL call
-//   (GL lives in client/rendering and in the frame composition). Profiler sections are scopes
-//   (FrameProfiler::Section).
-// - "GameApp.X" members named by the shell's design stay reachable: the callbacks (OnLoad,
-//   OnUpdate, OnRender, OnClosing), Dispose, StartWatchdog and the small queries are members
-//   here; FixedUpdate is FixedStep::FixedUpdate, Heartbeat is MainThreadWatchdog::Heartbeat, the
-//   frame counter is FrameComposer's. A new concern gets its own class, a member here in its place
-//   in the order, and a forwarding member only where the design names one.
+// - It owns every long-lived object of the client as a member, declared in construction order and
+//   destroyed in reverse, so a part never outlives what it was given. What lives from the window's
+//   load to its closing (renderers, GL state) is made in OnLoad and released in OnClosing.
+// - Each shell concern is a class of its own that receives what it uses in its constructor: the
+//   parts it calls by reference, and the application's three narrow seams, each implemented once
+//   here: ShellServices (AppShell: clocks, toasts, window, mouse, options), ServerLink (WorldBoot:
+//   the connection) and WorldAccess (CurrentWorld: the current world and its parts). State that
+//   several parts share lives in AppState. Nothing below client/app knows GameApp.
+// - Its own members subscribe the window callbacks and call into the parts in order; they branch
+//   on no option (the part an option steers does) and make no GL call. The "GameApp.X" members the
+//   shell's design names stay reachable here as forwarding members.
 // Everything runs on the main thread, in the window's callbacks, except the watchdog's checks.
 class GameApp {
 public:
@@ -81,7 +74,6 @@ public:
     GameApp& operator=(const GameApp&) = delete;
 
     const ClientOptions& Options() const { return m_options; }
-    // The current settings (settings.json).
     const ClientSettings& Settings() const { return m_settings.Current(); }
     // The connect host and port, lower-cased: the key of this server in servers.json.
     std::string ServerKey() const
@@ -120,27 +112,20 @@ public:
 
     // The process exit code: 0 unless a probe or the closing callback set another.
     int ExitCode() const { return m_exitCode; }
-
     // The application clock: seconds since construction.
     double ClockSeconds() const { return m_clock.Seconds(); }
-
     // A smoke run that has been going for more than 20 seconds of the application clock.
     bool SmokeDeadlineExceeded() const { return m_smokeRun.DeadlineExceeded(m_clock.Seconds()); }
 
-    // The shared application state and the parts that build the world (for the frame and tests).
+    // The shared state and the parts that build the world, take input and draw (for tests).
     const AppState& State() const { return m_state; }
     WorldBoot& Boot() { return m_boot; }
-    // First-start pregeneration (its runner while one runs).
     const FirstStartPregen& Pregen() const { return m_pregen; }
     WorldConstruction& Construction() { return m_worldConstruction; }
-    // The input layer (keyboard, mouse, gamepad, touch) and the toasts it shows.
     InputWiring& Input() { return m_input; }
     const ToastQueue& Toasts() const { return m_toasts; }
-    // The in-game HUD (its action prompts of the last frame).
     const HudComposer& Hud() const { return m_hud; }
-    // The full-screen map of the built world.
     const MapShell& Map() const { return m_map; }
-    // The minimap of the built world.
     const MinimapShell& Minimap() const { return m_minimap; }
     // The probe runs: the status panel, its stop flow and the members probes drive the player by.
     ProbeShell& Probes() { return m_probes; }
@@ -182,19 +167,11 @@ private:
     void OnFramebufferResize(int width, int height);
     void OnClosing();
     void StartWatchdog();
-    // Hands a message to the network client; false when there is none.
-    bool SendToServer(const Protocol::INetMessage& message);
     // After load or a finished pregeneration: the title menu (a named server is PLAY's), or the
     // world at once.
     void EnterMenuOrBootWorld();
-    // An actor that leaves the scene is forgotten by the actor and vehicle renderers.
-    void ForgetActorInRenderers(std::int64_t actorId);
     // Whether that start opens the title menu (a server named on the command line is PLAY's).
     bool TitleMenuFollows() const { return UseMainMenu(); }
-    // What fast travel drives: the map, the chunk renderer, the prefetchers and the purge.
-    FastTravel::Hooks FastTravelHooks();
-    // The ridden vehicle where the frame draws it; false when the scene does not hold it.
-    bool RiddenVehiclePose(std::int64_t vehicleId, double now, glm::vec3& position);
 
     // Construction order. The clock starts first, before any other member.
     AppClock m_clock;
@@ -214,6 +191,8 @@ private:
     AppRenderers m_renderers;
     AppState m_state;
     ToastQueue m_toasts;
+    // The shell's clocks, toasts, window and mouse for the parts that need them.
+    AppShell m_shell;
     // The chunk renderer of the built world, drawn from the player's camera; the world construction
     // makes and hands it over. Released on closing (its mesher threads stop before its GL objects
     // go).
@@ -222,6 +201,8 @@ private:
     // (and at the latest when these members go).
     WorldConstruction m_worldConstruction;
     WorldBoot m_boot;
+    // The current world and its parts for the parts that read them.
+    CurrentWorld m_currentWorld;
     // The title menu's backdrop; its background plan holds what it reads.
     MenuBackdropShell m_backdrop;
     // The join flight or far-spawn fade after a welcome: armed by the welcome chain, flown by the
@@ -267,13 +248,22 @@ private:
     MinimapShell m_minimap{m_state};
     // Fast travel: fed by the fixed step, sequenced by the frame, wired in the constructor.
     FastTravelPurge m_fastTravelPurge;
-    FastTravel m_fastTravel{m_state, FastTravelHooks()};
+    FastTravel m_fastTravel{m_state, FastTravel::HooksOf({m_settings, m_map, m_shell, m_poses, m_state, m_currentWorld,
+                                                          m_frame, m_fixedStep, m_travel, m_fastTravelPurge})};
     // The HUD's composition, drawn by the frame.
-    HudComposer m_hud{m_options, m_state, m_worldConstruction, m_world, m_toasts, m_input};
+    HudComposer m_hud{m_options,
+                      m_state,
+                      m_worldConstruction,
+                      m_world,
+                      m_toasts,
+                      m_input,
+                      {m_probes, m_pathDebug, m_vehicles, m_poses, m_boot}};
 
     // The menu's input and the connect flow; the input handlers and the fixed step call them.
     MenuInput m_menuInput;
     ConnectFlow m_connect;
+    // Which front-end part takes an input before the game.
+    InputPrecedence m_precedence{m_pregen, m_reveal, m_joinFlight, m_menuInput, m_probes, m_menu, m_shell};
     // The menu shot, menu-flow and about probes, ticked after each rendered frame.
     FrontEndProbeShell m_frontEndProbes;
 

@@ -4,6 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "client/app/PathDebugOverlay.hpp"
+#include "client/app/ProbeShell.hpp"
+#include "client/app/VehicleInterplay.hpp"
+#include "client/app/VehiclePoses.hpp"
+#include "client/app/WorldBoot.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/app/ToastQueue.hpp"
@@ -23,13 +28,14 @@
 namespace Kestrelmoor::Client {
 
 HudComposer::HudComposer(const ClientOptions& options, AppState& state, const WorldConstruction& construction,
-                         WorldView& world, ToastQueue& toasts, const InputWiring& input)
+                         WorldView& world, ToastQueue& toasts, const InputWiring& input, Parts parts)
     : m_options(options),
       m_state(state),
       m_construction(construction),
       m_world(world),
       m_toasts(toasts),
-      m_input(input)
+      m_input(input),
+      m_parts(parts)
 {}
 
 bool HudComposer::QuestTrackerVisible(const Scene::QuestClientState& quests,
@@ -104,23 +110,21 @@ HudComposition::DebugFacts HudComposer::DebugFactsNow(const HudFrame& frame) con
 
 HudComposition::PromptInput HudComposer::PromptInputNow(double now) const
 {
-    const Surroundings& near = m_surroundings;
     HudComposition::PromptInput input;
     input.Touch = m_input.TouchUiActive();
     input.OnlineWithWorld = m_options.Online() && m_state.WorldBuilt;
     input.RidingVehicle = m_state.RiddenVehicleId != 0;
-    input.VehicleDoorsOpen =
-        input.RidingVehicle && near.VehicleDoorsOpen && near.VehicleDoorsOpen(m_state.RiddenVehicleId, now);
+    input.VehicleDoorsOpen = input.RidingVehicle && m_parts.Poses.VehicleDoorsOpen(m_state.RiddenVehicleId, now);
     input.TalkCardOpen = m_state.Talk.CardOpen();
     // Nothing around counts while riding or offline: the prompts would not read it.
     if (input.RidingVehicle || !input.OnlineWithWorld)
         return input;
-    input.TaxiNear = near.TaxiNearby && near.TaxiNearby();
-    input.BoardableNear = near.BoardableNearby && near.BoardableNearby();
+    input.TaxiNear = m_parts.Vehicles.TaxiNearby();
+    input.BoardableNear = m_parts.Vehicles.BoardableNearby();
     input.LiftCallNear = m_state.LiftCallFlag;
-    if (near.QuestInteractTarget && near.QuestInteractTarget(now) != 0)
+    if (m_parts.Boot.Quests().QuestInteractTarget(now) != 0)
         input.QuestVerb = m_state.Quests.Interaction().Verb;
-    if (const std::optional<std::int64_t> person = near.NearestActor ? near.NearestActor(now) : std::nullopt) {
+    if (const std::optional<std::int64_t> person = m_parts.Boot.Talk().NearestActor(now)) {
         input.PersonNear = true;
         // Bit 7 of a person's animation code marks a vendor.
         const Scene::ActorVisual* actor = m_state.Scene.Find(*person);
@@ -152,8 +156,7 @@ void HudComposer::DrawHud(HudBatch& hud, int width, int height, const HudFrame& 
         HudComposition::DrawLoadingNotice(hud, width, height);
     if (m_state.DebugOverlay)
         HudComposition::DrawDebugBlock(hud, HudComposition::DebugLines(DebugFactsNow(frame)));
-    if (DrawPathLegend)
-        DrawPathLegend(hud, width);
+    m_parts.PathDebug.DrawPathLegend(hud, width);
     HudComposition::DrawToasts(hud, width, height, m_toasts, now);
     // The gamepad's prompt bar, drawn after the HUD, takes the bottom edge while the pad is in use.
     const int bottom = m_input.Tracker().GamepadActive() ? height - HudComposition::GamepadBarReserve : height;
@@ -173,8 +176,7 @@ void HudComposer::DrawHud(HudBatch& hud, int width, int height, const HudFrame& 
                           QuestTrackerVisible(m_state.Quests, m_state.QuestSelection));
     CurrencyHudRenderer::Draw(hud, width, height, m_state.Quests);
     m_state.Chat.Draw(hud, width, height, now);
-    if (DrawProbePanel)
-        DrawProbePanel(hud, width, height, now);
+    m_parts.Probes.DrawHud(hud, width, height, now);
     if (m_input.TouchUiActive())
         HudComposition::DrawTouchUi(hud, m_input.Controls());
     QuestOfferRenderer::Draw(hud, width, height, m_state.Quests);

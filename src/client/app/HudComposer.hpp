@@ -23,6 +23,11 @@ struct ClientOptions;
 class HudBatch;
 class HudRenderer;
 class InputWiring;
+class PathDebugOverlay;
+class ProbeShell;
+class VehicleInterplay;
+class VehiclePoses;
+class WorldBoot;
 class ToastQueue;
 class WorldConstruction;
 class WorldView;
@@ -46,26 +51,20 @@ struct HudFrame {
 // toggle's confirmation in a batch of its own. Main thread.
 class HudComposer {
 public:
-    HudComposer(const ClientOptions& options, AppState& state, const WorldConstruction& construction, WorldView& world,
-                ToastQueue& toasts, const InputWiring& input);
-
-    // Draws the probes' panel (the probe run owns it) in its place in the order.
-    std::function<void(HudBatch& hud, int width, int height, double now)> DrawProbePanel;
-    // Draws the path-debug view's legend (the overlay owns its mode and graph) after the statistics.
-    std::function<void(HudBatch& hud, int width)> DrawPathLegend;
-
-    // What the vehicle, talk and quest passes know of the player's surroundings, read for the
-    // action prompts: the fixed step's boardable-near and taxi-near flags, whether a vehicle's
-    // doors are open at a time, the quest's interaction target in reach (0 for none) and the
-    // nearest person. Unset ones count as nothing near and closed doors.
-    struct Surroundings {
-        std::function<bool()> BoardableNearby;
-        std::function<bool()> TaxiNearby;
-        std::function<bool(std::int64_t vehicleId, double now)> VehicleDoorsOpen;
-        std::function<std::int64_t(double now)> QuestInteractTarget;
-        std::function<std::optional<std::int64_t>(double now)> NearestActor;
+    // The parts the HUD draws beside its own passes and reads for the action prompts: the probes'
+    // panel (in its place in the order), the path-debug legend (after the statistics), the fixed
+    // step's boardable-near and taxi-near flags, the drawn vehicles' doors, and the quest's
+    // interaction target and the nearest person of the world events.
+    struct Parts {
+        ProbeShell& Probes;
+        PathDebugOverlay& PathDebug;
+        const VehicleInterplay& Vehicles;
+        const VehiclePoses& Poses;
+        WorldBoot& Boot;
     };
-    void UseSurroundings(Surroundings surroundings) { m_surroundings = std::move(surroundings); }
+
+    HudComposer(const ClientOptions& options, AppState& state, const WorldConstruction& construction, WorldView& world,
+                ToastQueue& toasts, const InputWiring& input, Parts parts);
 
     void DrawHud(HudBatch& hud, int width, int height, const HudFrame& frame);
     // Nothing without a toggle message; drops an expired one.
@@ -93,7 +92,7 @@ private:
     WorldView& m_world;
     ToastQueue& m_toasts;
     const InputWiring& m_input;
-    Surroundings m_surroundings;
+    Parts m_parts;
     std::vector<HudComposition::Prompt> m_prompts;
 };
 

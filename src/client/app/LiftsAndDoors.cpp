@@ -7,6 +7,10 @@
 #include <glm/geometric.hpp>
 
 #include "client/app/AppState.hpp"
+#include "client/config/ClientOptions.hpp"
+#include "client/app/ServerLink.hpp"
+#include "client/app/ShellServices.hpp"
+#include "client/app/WorldAccess.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/physics/BarrierWorld.hpp"
@@ -27,18 +31,21 @@ bool IsVehicleKindForDoors(std::uint8_t kind)
 
 } // namespace
 
-LiftsAndDoors::LiftsAndDoors(const ClientOptions& options, AppState& state, Services services)
+LiftsAndDoors::LiftsAndDoors(const ClientOptions& options, AppState& state, WorldAccess& world, ServerLink& link,
+                             ShellServices& shell)
     : m_options(options),
       m_state(state),
-      m_services(std::move(services))
+      m_world(world),
+      m_link(link),
+      m_shell(shell)
 {}
 
 void LiftsAndDoors::UpdateLiftsAndDoors(float dt)
 {
-    const BuiltWorld* world = m_services.World ? m_services.World() : nullptr;
+    const BuiltWorld* world = m_world.Built();
     if (world == nullptr)
         return;
-    const double ticks = m_services.SimTicks ? m_services.SimTicks() : 0.0;
+    const double ticks = m_world.SimTicksAtStep();
     const glm::vec3 feet = m_state.Player.Feet;
     if (Scene::LiftWorld* lifts = world->Lifts.get()) {
         lifts->EnsureFresh(feet);
@@ -56,7 +63,7 @@ void LiftsAndDoors::UpdateLiftsAndDoors(float dt)
         }
     }
     if (Scene::DoorAnimator* doors = world->Doors.get(); doors != nullptr && m_state.WorldBuilt) {
-        const double at = (m_services.Now ? m_services.Now() : 0.0) - InterpolationDelay;
+        const double at = m_shell.Now() - InterpolationDelay;
         m_actorPositions.clear();
         for (const auto& [id, actor] : m_state.Scene.Actors())
             if (!IsVehicleKindForDoors(actor.Kind()))
@@ -67,7 +74,7 @@ void LiftsAndDoors::UpdateLiftsAndDoors(float dt)
 
 void LiftsAndDoors::AdjustLiftFloor(std::int32_t delta)
 {
-    const BuiltWorld* world = m_services.World ? m_services.World() : nullptr;
+    const BuiltWorld* world = m_world.Built();
     if (m_state.RiddenLiftId == 0 || world == nullptr || !world->Lifts)
         return;
     const auto* lift = world->Lifts->Find(m_state.RiddenLiftId);
@@ -85,40 +92,36 @@ void LiftsAndDoors::AdjustLiftFloor(std::int32_t delta)
 
 void LiftsAndDoors::CommitLiftFloor()
 {
-    if (m_state.RiddenLiftId == 0 || !m_services.Send)
+    if (m_state.RiddenLiftId == 0)
         return;
     Protocol::Messages::InteractMsg message;
     message.TargetId = m_state.RiddenLiftId;
     message.Verb = Protocol::Messages::InteractVerb::CallLift;
     message.Y = m_state.SelectedLiftFloor;
-    if (!m_services.Send(message))
+    if (!m_link.Send(message))
         return;
-    if (m_services.Toast)
-        m_services.Toast(fmt::format("lift: floor {} requested", m_state.SelectedLiftFloor));
+    m_shell.Toast(fmt::format("lift: floor {} requested", m_state.SelectedLiftFloor));
 }
 
 void LiftsAndDoors::SendLiftCall()
 {
-    if (!m_services.Send)
-        return;
     // The server finds the lift from the player's position.
     Protocol::Messages::InteractMsg message;
     message.TargetId = 0;
     message.Verb = Protocol::Messages::InteractVerb::CallLift;
     message.Y = m_callPointFloor;
-    m_services.Send(message);
+    m_link.Send(message);
 }
 
 bool LiftsAndDoors::MoveLiftRider(glm::vec2 move, bool sprint, float dt)
 {
-    const BuiltWorld* world = m_services.World ? m_services.World() : nullptr;
+    const BuiltWorld* world = m_world.Built();
     if (world == nullptr || !world->Lifts)
         return false;
     const auto* lift = world->Lifts->Find(m_state.RiddenLiftId);
     if (lift == nullptr)
         return false;
-    const Simulation::LiftSample sample =
-        world->Lifts->SampleOf(*lift, m_services.SimTicks ? m_services.SimTicks() : 0.0);
+    const Simulation::LiftSample sample = world->Lifts->SampleOf(*lift, m_world.SimTicksAtStep());
     AppState::Vec3& offset = m_state.LiftOffset;
     const float cameraYaw = m_state.Camera.Yaw;
     if (move.x != 0.0f || move.y != 0.0f) {

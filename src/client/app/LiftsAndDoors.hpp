@@ -17,6 +17,9 @@ namespace Kestrelmoor::Client {
 struct AppState;
 struct BuiltWorld;
 struct ClientOptions;
+class ServerLink;
+class ShellServices;
+class WorldAccess;
 
 namespace Physics {
 class PlayerController;
@@ -30,18 +33,6 @@ class PlayerController;
 // ride handling shares. Main thread.
 class LiftsAndDoors {
 public:
-    struct Services {
-        // The current world (null before the first build).
-        std::function<const BuiltWorld*()> World;
-        // Sends to the server; false when there is no network client.
-        std::function<bool(const Protocol::INetMessage&)> Send;
-        std::function<void(std::string_view)> Toast;
-        // `GameApp.SimTicksNow`.
-        std::function<double()> SimTicks;
-        // The application clock (seconds).
-        std::function<double()> Now;
-    };
-
     // A lift door this close (the larger of |dx| and |dz|, voxels) can call a car.
     static constexpr float CallReach = 6.0f;
     // A rider keeps this far from the car's walls, and may step this far out of an open door.
@@ -49,7 +40,10 @@ public:
     static constexpr float DoorStepOut = 3.0f;
     static constexpr double InterpolationDelay = 0.1;
 
-    LiftsAndDoors(const ClientOptions& options, AppState& state, Services services);
+    // The current world's lifts and doors, the connection for the lift verbs, and the clock and
+    // toasts of the shell.
+    LiftsAndDoors(const ClientOptions& options, AppState& state, WorldAccess& world, ServerLink& link,
+                  ShellServices& shell);
 
     // `GameApp.UpdateLiftsAndDoors`: once per fixed step, before the player moves.
     void UpdateLiftsAndDoors(float dt);
@@ -85,7 +79,9 @@ public:
 private:
     const ClientOptions& m_options;
     AppState& m_state;
-    Services m_services;
+    WorldAccess& m_world;
+    ServerLink& m_link;
+    ShellServices& m_shell;
     std::int32_t m_callPointFloor = 0;
     std::vector<glm::vec3> m_actorPositions;
 };

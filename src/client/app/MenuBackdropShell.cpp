@@ -13,16 +13,21 @@
 #include "client/app/AppClock.hpp"
 #include "client/app/AppMenu.hpp"
 #include "client/app/AppState.hpp"
+#include "client/config/ClientOptions.hpp"
+#include "client/app/ShellServices.hpp"
+#include "client/app/WorldAccess.hpp"
 #include "client/app/WorldConstruction.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/map/WorldClockMath.hpp"
 #include "client/menu/MenuVantage.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"
+#include "client/rendering/FarVistaRenderer.hpp"
 #include "client/rendering/VoxelLogo.hpp"
 #include "client/state/ClientIdentityStore.hpp"
 #include "client/state/ClientStateDir.hpp"
 #include "client/state/PregenMarker.hpp"
 #include "client/state/ServerSeedMemory.hpp"
+#include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "client/world/TransitPredictor.hpp"
 #include "core/IntMath.hpp"
@@ -73,12 +78,15 @@ struct MenuBackdropShell::PlanTask {
 };
 
 MenuBackdropShell::MenuBackdropShell(const ClientOptions& options, const AppClock& clock, AppState& state,
-                                     AppMenu& menu, WorldConstruction& construction, Services services)
+                                     AppMenu& menu, WorldConstruction& construction, ShellServices& shell,
+                                     WorldAccess& world, Services services)
     : m_options(options),
       m_clock(clock),
       m_state(state),
       m_menu(menu),
       m_construction(construction),
+      m_shell(shell),
+      m_world(world),
       m_services(std::move(services))
 {}
 
@@ -100,10 +108,10 @@ void MenuBackdropShell::EnterMenu(bool probeTimeKept)
              recent && recent->HostPort)
         m_menu.Model().HostText = *recent->HostPort;
     // The backdrop is an offline world.
-    if (m_options.ConnectHost && m_services.ReplaceOptions) {
+    if (m_options.ConnectHost) {
         ClientOptions offline = m_options;
         offline.ConnectHost.reset();
-        m_services.ReplaceOptions(offline);
+        m_shell.ReplaceOptions(offline);
     }
     m_menu.SetPhase(MenuPhase::Title);
     m_menu.Model().Show(MenuScreen::Main);
@@ -137,9 +145,7 @@ void MenuBackdropShell::BuildMenuBackdropWorld(std::optional<std::vector<ServerR
     if (source)
         m_construction.BuildWorld(source, {x, SpawnHeight, z}, nullptr);
 
-    const auto ground = [this](float gx, float gz) {
-        return m_services.GroundYAt ? m_services.GroundYAt(gx, gz) : 0.0f;
-    };
+    const auto ground = [this](float gx, float gz) { return m_world.GroundYAt(gx, gz); };
     const std::optional<PregenMarker> marker = PregenMarker::TryRead(seed);
     if (marker && marker->Covers(static_cast<std::int64_t>(x), static_cast<std::int64_t>(z), 0)) {
         MenuAnchor = glm::vec3(static_cast<float>(marker->AnchorX), static_cast<float>(marker->AnchorY),
@@ -219,7 +225,7 @@ std::pair<glm::vec3, glm::vec3> MenuBackdropShell::MenuCameraPose(double now) co
 
 bool MenuBackdropShell::MenuBackdropViewReady()
 {
-    Rendering::ChunkRenderManager* chunks = m_services.Chunks ? m_services.Chunks() : nullptr;
+    Rendering::ChunkRenderManager* chunks = m_world.Chunks();
     std::optional<ChunkGateRenderer> renderer;
     if (chunks != nullptr)
         renderer.emplace(*chunks);
@@ -228,18 +234,34 @@ bool MenuBackdropShell::MenuBackdropViewReady()
     poll.Vantage = MenuVantage;
     poll.LookTarget = MenuLookTarget;
     poll.Anchor = MenuAnchor;
-    poll.GroundYAt = m_services.GroundYAt;
-    poll.PendingTiles = m_services.PendingTiles
-                            ? m_services.PendingTiles(MenuVantage.x, MenuVantage.z, MenuViewGate::VistaTileRadius)
-                            : 0;
+    poll.GroundYAt = [this](float x, float z) { return m_world.GroundYAt(x, z); };
+    const Rendering::FarVistaRenderer* vista = m_world.Vista();
+    poll.PendingTiles =
+        vista != nullptr ? vista->PendingWithin(MenuVantage.x, MenuVantage.z, MenuViewGate::VistaTileRadius) : 0;
     poll.Presentable = m_services.WorldPresentable && m_services.WorldPresentable();
-    poll.Stats = m_services.PipelineStats;
+    poll.Stats = [this] { return PipelineStats(); };
     return m_gate.ViewReady(renderer ? &*renderer : nullptr, poll);
+}
+
+MenuViewGate::PipelineStats MenuBackdropShell::PipelineStats() const
+{
+    MenuViewGate::PipelineStats stats;
+    if (World::ChunkPrefetcher* prefetcher = m_world.Prefetcher())
+        stats.PrefetchQueue = prefetcher->Scheduler().PendingCount();
+    if (const Rendering::ChunkRenderManager* chunks = m_world.Chunks()) {
+        stats.MesherPending = chunks->PendingCount();
+        stats.Staged = chunks->StagedCount();
+        stats.MeshQueue = chunks->SchedulerQueueDepth();
+        stats.DequeuedTotal = chunks->SchedulerDequeuedTotal();
+        stats.MeshedTotal = chunks->MeshCompletedTotal();
+        stats.Visible = chunks->VisibleCount();
+    }
+    return stats;
 }
 
 std::vector<Core::Worlds::ChunkCoord> MenuBackdropShell::SnapshotUnreadyViewChunks() const
 {
-    Rendering::ChunkRenderManager* chunks = m_services.Chunks ? m_services.Chunks() : nullptr;
+    Rendering::ChunkRenderManager* chunks = m_world.Chunks();
     if (chunks == nullptr)
         return {};
     const ChunkGateRenderer renderer(*chunks);
@@ -248,7 +270,7 @@ std::vector<Core::Worlds::ChunkCoord> MenuBackdropShell::SnapshotUnreadyViewChun
 
 void MenuBackdropShell::RestoreMenuGateBias()
 {
-    Rendering::ChunkRenderManager* chunks = m_services.Chunks ? m_services.Chunks() : nullptr;
+    Rendering::ChunkRenderManager* chunks = m_world.Chunks();
     std::optional<ChunkGateRenderer> renderer;
     if (chunks != nullptr)
         renderer.emplace(*chunks);

@@ -33,6 +33,8 @@ struct AppState;
 struct ClientOptions;
 class AppClock;
 class AppMenu;
+class ShellServices;
+class WorldAccess;
 class WorldConstruction;
 
 // The title menu's backdrop (`GameApp.EnterMenu` and what the menu does with the world behind
@@ -52,27 +54,22 @@ public:
     // long after the menu was entered.
     static constexpr double ReanchorSeconds = 8.0;
 
-    // What the backdrop needs of the rest of the shell.
+    // What the backdrop needs of the world boot and the frame: the generated source of a seed as
+    // the shell makes it for an offline world, the welcome's clock and the join that a landed
+    // time-of-day sweep continues, whether enough of the world is drawn to be shown, and the
+    // renderers forgetting an actor that leaves the scene.
     struct Services {
-        // Replaces the running options (the backdrop is an offline world).
-        std::function<void(const ClientOptions&)> ReplaceOptions;
-        // The generated source of a seed, as the shell makes it for an offline world.
         std::function<std::shared_ptr<World::GeneratedChunkSource>(std::uint64_t seed)> GeneratedSource;
-        // `GameApp.GroundYAt`.
-        std::function<float(float x, float z)> GroundYAt;
-        std::function<Rendering::ChunkRenderManager*()> Chunks;
-        // Far-vista tiles not built within a radius in tiles of (x, z); 0 without the vista.
-        std::function<std::int32_t(double x, double z, std::int32_t radius)> PendingTiles;
-        std::function<bool()> WorldPresentable;
-        std::function<MenuViewGate::PipelineStats()> PipelineStats;
-        // An actor that leaves the scene is forgotten by the actor and vehicle renderers.
-        std::function<void(std::int64_t actorId)> ForgetActor;
         std::function<void(const Protocol::Messages::WelcomeMsg&, double receivedAt)> ApplyWelcomeClock;
         std::function<void(const Protocol::Messages::WelcomeMsg&)> ContinueWelcome;
+        std::function<bool()> WorldPresentable;
+        std::function<void(std::int64_t actorId)> ForgetActor;
     };
 
+    // The shell replaces the options (the backdrop is an offline world); the current world gives
+    // the ground, the chunk renderer, the far vista's pending tiles and the pipeline's counts.
     MenuBackdropShell(const ClientOptions& options, const AppClock& clock, AppState& state, AppMenu& menu,
-                      WorldConstruction& construction, Services services);
+                      WorldConstruction& construction, ShellServices& shell, WorldAccess& world, Services services);
     ~MenuBackdropShell();
     MenuBackdropShell(const MenuBackdropShell&) = delete;
     MenuBackdropShell& operator=(const MenuBackdropShell&) = delete;
@@ -89,6 +86,8 @@ public:
     // The view gate, asked by the boot curtain.
     bool MenuBackdropViewReady();
     std::vector<Core::Worlds::ChunkCoord> SnapshotUnreadyViewChunks() const;
+    // The streaming pipeline's counts the view gate logs.
+    MenuViewGate::PipelineStats PipelineStats() const;
     void RestoreMenuGateBias();
 
     // Once per fixed step, after the transit clock advanced.
@@ -130,6 +129,8 @@ private:
     AppState& m_state;
     AppMenu& m_menu;
     WorldConstruction& m_construction;
+    ShellServices& m_shell;
+    WorldAccess& m_world;
     Services m_services;
     MenuViewGate m_gate;
     std::shared_ptr<PlanTask> m_task;

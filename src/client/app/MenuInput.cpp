@@ -15,6 +15,9 @@
 #include "client/app/AppMenu.hpp"
 #include "client/app/AppSettings.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/ServerLink.hpp"
+#include "client/app/ShellServices.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/audio/VolumeSteps.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/input/GamepadMapping.hpp"
@@ -60,12 +63,14 @@ double SteppedFov(double current, std::int32_t delta)
 } // namespace
 
 MenuInput::MenuInput(const ClientOptions& options, AppState& state, AppMenu& menu, AppSettings& settings,
-                     AppAudio& audio, Services services)
+                     AppAudio& audio, ShellServices& shell, ServerLink& link, Services services)
     : m_options(options),
       m_state(state),
       m_menu(menu),
       m_settings(settings),
       m_audio(audio),
+      m_shell(shell),
+      m_link(link),
       m_services(std::move(services))
 {}
 
@@ -82,7 +87,7 @@ bool MenuInput::HandleMenuKey(std::int32_t key)
         return true;
     case MenuPhase::Connecting:
         if (key == MenuKeys::KeyEscape && m_services.ConnectFailed) {
-            const bool queued = m_services.Queued && m_services.Queued();
+            const bool queued = m_link.Queued();
             m_services.ConnectFailed(queued ? "LEFT THE QUEUE" : "CONNECTION CANCELLED");
         }
         return true;
@@ -98,8 +103,7 @@ bool MenuInput::HandleMenuKey(std::int32_t key)
             return false;
         m_menu.SetPhase(MenuPhase::Paused);
         model.Show(MenuScreen::Pause);
-        if (m_services.ReleaseMouse)
-            m_services.ReleaseMouse();
+        m_shell.ReleaseMouse();
         return true;
     }
     case MenuPhase::Paused:
@@ -142,9 +146,7 @@ void MenuInput::HandleMenuNavKey(std::int32_t key)
 
 bool MenuInput::KeyHeld(std::initializer_list<int> keys) const
 {
-    if (!m_services.IsKeyDown)
-        return false;
-    return std::ranges::any_of(keys, [this](int key) { return m_services.IsKeyDown(key); });
+    return std::ranges::any_of(keys, [this](int key) { return m_shell.IsKeyDown(key); });
 }
 
 void MenuInput::ResetRepeatInput()
@@ -165,10 +167,6 @@ void MenuInput::PollRepeatInput(float dt)
     const bool stickRight = stick.x > StickHeld;
     if ((stickUp || stickDown || stickLeft || stickRight) && m_services.NoteGamepad)
         m_services.NoteGamepad();
-    if (!m_services.IsKeyDown && !raw) {
-        ResetRepeatInput();
-        return;
-    }
     const auto releaseSideways = [this, dt] {
         RepeatLeft.Tick(false, dt);
         RepeatRight.Tick(false, dt);
@@ -254,8 +252,7 @@ bool MenuInput::MenuGamepadButton(std::int32_t button)
 
 void MenuInput::PlayClick()
 {
-    if (Audio::AudioEngine* engine = m_audio.Engine())
-        engine->PlayOneShot("ui.click", glm::vec3(0.0f), glm::vec3(0.0f), 0);
+    m_audio.PlayClick();
 }
 
 void MenuInput::LeaveForGame()
@@ -330,16 +327,14 @@ void MenuInput::MenuActivateSelected()
         LeaveForGame();
         m_state.QuestLog.Rebuild(m_state.Quests, m_state.QuestSelection);
         m_state.QuestLog.IsOpen = true;
-        if (m_services.ReleaseMouse)
-            m_services.ReleaseMouse();
+        m_shell.ReleaseMouse();
     } else if (id == "return-to-menu") {
         if (m_services.ReturnToMenu)
             m_services.ReturnToMenu();
     } else if (id == "back") {
         MenuBack();
     } else if (id == "quit") {
-        if (m_services.CloseWindow)
-            m_services.CloseWindow();
+        m_shell.CloseWindow();
     } else {
         MenuAdjustSelected(1);
     }
@@ -414,10 +409,10 @@ bool MenuInput::AdjustSetting(std::string_view id, std::int32_t delta)
         return false;
     }
     m_settings.Replace(s);
-    if (id == "fxaa" && m_services.ReplaceOptions) {
+    if (id == "fxaa") {
         ClientOptions options = m_options;
         options.Fxaa = s.Fxaa;
-        m_services.ReplaceOptions(options);
+        m_shell.ReplaceOptions(options);
     }
     if (volumes)
         m_audio.ApplyAudioVolumes();

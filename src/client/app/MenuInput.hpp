@@ -18,6 +18,8 @@ struct ClientOptions;
 class AppAudio;
 class AppMenu;
 class AppSettings;
+class ServerLink;
+class ShellServices;
 
 // What keys, typed characters, clicks, held keys and gamepad buttons do to the menu, what each row
 // does when activated or adjusted, and which gamepad hints the shell shows. The shell's handlers
@@ -36,10 +38,9 @@ public:
     static constexpr std::int32_t MaxViewDistance = 32;
     static constexpr std::int32_t RecentServerRows = 4;
 
-    // What the menu needs of the rest of the shell.
+    // What the menu needs of the other parts beside the shell's services (the held keys, the mouse,
+    // the window's close, the options FXAA replaces live) and the connection (its queue).
     struct Services {
-        // Whether a key (GLFW key code) is held; none without a keyboard.
-        std::function<bool(int key)> IsKeyDown;
         // The attached gamepad's left stick as it reports it; none without a gamepad.
         std::function<std::optional<glm::vec2>()> LeftStick;
         // The gamepad became the input in use.
@@ -49,16 +50,10 @@ public:
         std::function<bool()> ProbePanelOpen;
         std::function<bool()> JoinFlightExists;
         std::function<bool()> MouseCaptured;
-        std::function<void()> ReleaseMouse;
-        // The network client waits in the server's queue.
-        std::function<bool()> Queued;
         // The connect flow.
         std::function<void()> BeginConnect;
         std::function<void(std::string_view message)> ConnectFailed;
         std::function<void()> ReturnToMenu;
-        std::function<void()> CloseWindow;
-        // Replaces the running options (FXAA applies live).
-        std::function<void(const ClientOptions&)> ReplaceOptions;
         // `GameApp.ApplyMemoryBudget` with a byte count.
         std::function<void(std::int64_t bytes)> ApplyMemoryBudget;
         // `GameApp.AdjustLiftFloor`.
@@ -66,7 +61,7 @@ public:
     };
 
     MenuInput(const ClientOptions& options, AppState& state, AppMenu& menu, AppSettings& settings, AppAudio& audio,
-              Services services);
+              ShellServices& shell, ServerLink& link, Services services);
 
     // A key press; true when the menu took it (nothing else then handles it).
     bool HandleMenuKey(std::int32_t key);
@@ -111,6 +106,8 @@ private:
     AppMenu& m_menu;
     AppSettings& m_settings;
     AppAudio& m_audio;
+    ShellServices& m_shell;
+    ServerLink& m_link;
     Services m_services;
 };
 

@@ -9,6 +9,12 @@
 #include "client/app/AppState.hpp"
 #include "client/app/FrameCaptures.hpp"
 #include "client/app/InputWiring.hpp"
+#include "client/app/LiftsAndDoors.hpp"
+#include "client/app/ServerLink.hpp"
+#include "client/app/ShellServices.hpp"
+#include "client/app/VehicleInterplay.hpp"
+#include "client/app/VehiclePoses.hpp"
+#include "client/app/WorldAccess.hpp"
 #include "client/config/AppEnvironment.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/input/KeyBindings.hpp"
@@ -74,12 +80,16 @@ std::optional<ProbeShell::BeginArgs> ProbeShell::BeginFor(const ClientOptions& o
 }
 
 ProbeShell::ProbeShell(const ClientOptions& options, const AppClock& clock, const AppEnvironment& environment,
-                       AppState& state, int& exitCode, Services services)
+                       AppState& state, int& exitCode, ShellServices& shell, ServerLink& link, WorldAccess& world,
+                       Drive drive)
     : m_options(options),
       m_clock(clock),
       m_state(state),
       m_exitCode(exitCode),
-      m_services(std::move(services)),
+      m_shell(shell),
+      m_link(link),
+      m_world(world),
+      m_drive(drive),
       m_stop(*this, m_status, [] { return AppEnvironment::ProbeStopTest(); }),
       m_autoBoardDeadline(environment.AutoBoardDeadlineSeconds),
       m_board(environment.AutoBoardDeadlineSeconds, options.BoardAtEnd)
@@ -106,9 +116,13 @@ void ProbeShell::FixedStepBegin(double stepTime, bool worldBuilt)
         return;
     m_stop.MaybeScriptedProbeStop(stepTime);
     // Each new touch contact is looked at once, before any touch steering.
-    if (m_services.TouchContacts && m_status.Active()) {
-        const auto [width, height] = m_services.FramebufferSize();
-        for (const Platform::TouchPointers::TouchPoint& touch : m_services.TouchContacts())
+    Platform::TouchPointers* pointers = m_drive.Input != nullptr ? m_drive.Input->Touch() : nullptr;
+    if (pointers != nullptr && m_status.Active()) {
+        const auto [width, height] = m_shell.FramebufferSize();
+        std::vector<Platform::TouchPointers::TouchPoint> contacts;
+        for (const auto& point : pointers->Active())
+            contacts.push_back(point);
+        for (const Platform::TouchPointers::TouchPoint& touch : contacts)
             if (m_seenTouches.insert(touch.Id).second)
                 m_stop.OnTouch(width, height, touch.X, touch.Y);
     }
@@ -174,25 +188,25 @@ void ProbeShell::AutoBoardTick()
 
 const WorldGen::Seams::IRailNetwork* ProbeShell::BoardBody::Rail() const
 {
-    m_rail = m_shell.m_services.RailNetwork ? m_shell.m_services.RailNetwork() : nullptr;
+    m_rail = m_shell.m_world.RailNetwork();
     return m_rail.get();
 }
 
 const WorldGen::Seams::ITransitNetwork* ProbeShell::BoardBody::Bus() const
 {
-    m_bus = m_shell.m_services.BusNetwork ? m_shell.m_services.BusNetwork() : nullptr;
+    m_bus = m_shell.m_world.BusNetwork();
     return m_bus.get();
 }
 
 const WorldGen::Seams::ITransitNetwork* ProbeShell::BoardBody::Metro() const
 {
-    m_metro = m_shell.m_services.MetroNetwork ? m_shell.m_services.MetroNetwork() : nullptr;
+    m_metro = m_shell.m_world.MetroNetwork();
     return m_metro.get();
 }
 
 bool ProbeShell::BoardBody::WorldReady() const
 {
-    return m_shell.m_services.Structures && m_shell.m_services.Structures() != nullptr;
+    return m_shell.m_world.Structures() != nullptr;
 }
 
 bool ProbeShell::BoardBody::ClockSynced() const
@@ -207,14 +221,13 @@ double ProbeShell::BoardBody::TicksAt(double now) const
 
 double ProbeShell::BoardBody::SimTicksNow() const
 {
-    return m_shell.m_services.SimTicksNow ? m_shell.m_services.SimTicksNow() : 0.0;
+    return m_shell.m_world.SimTicksAtStep();
 }
 
 std::vector<World::TransitPredictor::RailUnit> ProbeShell::BoardBody::RailUnits() const
 {
     std::vector<World::TransitPredictor::RailUnit> units;
-    if (const World::TransitPredictor* predictor =
-            m_shell.m_services.Predictor ? m_shell.m_services.Predictor() : nullptr)
+    if (const World::TransitPredictor* predictor = m_shell.m_world.Predictor())
         predictor->CollectRailUnits(units);
     return units;
 }
@@ -231,13 +244,12 @@ std::optional<std::string> ProbeShell::BoardBody::StationVariable() const
 
 float ProbeShell::BoardBody::GroundYAt(float x, float z) const
 {
-    return m_shell.m_services.GroundYAt ? m_shell.m_services.GroundYAt(x, z) : m_shell.m_state.Player.Feet.y;
+    return m_shell.m_world.GroundYAt(x, z);
 }
 
 void ProbeShell::BoardBody::Toast(std::string_view text)
 {
-    if (m_shell.m_services.Toast)
-        m_shell.m_services.Toast(text);
+    m_shell.m_shell.Toast(text);
 }
 
 bool ProbeShell::BoardBody::Flying() const
@@ -267,12 +279,12 @@ void ProbeShell::BoardBody::Orbit(float yaw, float pitch)
 
 std::optional<std::int64_t> ProbeShell::BoardBody::NearestVehicle() const
 {
-    return m_shell.m_services.NearestVehicle ? m_shell.m_services.NearestVehicle() : std::nullopt;
+    return m_shell.m_drive.Vehicles != nullptr ? m_shell.m_drive.Vehicles->NearestVehicle() : std::nullopt;
 }
 
 std::optional<std::int64_t> ProbeShell::BoardBody::NearestBoardableVehicle() const
 {
-    return m_shell.m_services.NearestBoardableVehicle ? m_shell.m_services.NearestBoardableVehicle() : std::nullopt;
+    return m_shell.m_drive.Vehicles != nullptr ? m_shell.m_drive.Vehicles->NearestBoardableVehicle() : std::nullopt;
 }
 
 std::uint8_t ProbeShell::BoardBody::VehicleKind(std::int64_t id) const
@@ -283,30 +295,30 @@ std::uint8_t ProbeShell::BoardBody::VehicleKind(std::int64_t id) const
 
 bool ProbeShell::BoardBody::TryGetVehiclePose(std::int64_t id, double time, glm::vec3& position, float& yaw) const
 {
-    return m_shell.m_services.VehiclePose && m_shell.m_services.VehiclePose(id, time, position, yaw);
+    return m_shell.m_drive.Poses != nullptr && m_shell.m_drive.Poses->TryGetVehiclePose(id, time, position, yaw);
 }
 
 bool ProbeShell::BoardBody::VehicleDoorsOpen(std::int64_t id, double time, std::int32_t& side) const
 {
     side = 0;
-    return m_shell.m_services.VehicleDoorsOpen && m_shell.m_services.VehicleDoorsOpen(id, time, side);
+    return m_shell.m_drive.Poses != nullptr && m_shell.m_drive.Poses->VehicleDoorsOpen(id, time, side);
 }
 
 bool ProbeShell::BoardBody::BoardingPromptShown() const
 {
-    return m_shell.m_services.BoardingPromptShown && m_shell.m_services.BoardingPromptShown();
+    return m_shell.m_drive.Vehicles != nullptr && m_shell.m_drive.Vehicles->BoardableNearby();
 }
 
 void ProbeShell::BoardBody::SendBoardVerb()
 {
-    if (m_shell.m_services.SendBoardVerb)
-        m_shell.m_services.SendBoardVerb();
+    if (m_shell.m_drive.Vehicles != nullptr)
+        m_shell.m_drive.Vehicles->SendInteract(Protocol::Messages::InteractVerb::Board);
 }
 
 void ProbeShell::BoardBody::SendContextInteract()
 {
-    if (m_shell.m_services.SendContextInteract)
-        m_shell.m_services.SendContextInteract();
+    if (m_shell.m_drive.Vehicles != nullptr)
+        m_shell.m_drive.Vehicles->SendContextInteract();
 }
 
 glm::vec3 ProbeShell::BoardBody::RiderLocal() const
@@ -347,8 +359,7 @@ bool ProbeShell::StairWalkRunning() const
 
 Probes::StairsProbe::RouteFinder ProbeShell::StairsBody::Routes() const
 {
-    std::shared_ptr<const WorldGen::Structures::StructurePopulator> structures =
-        m_shell.m_services.Structures ? m_shell.m_services.Structures() : nullptr;
+    std::shared_ptr<const WorldGen::Structures::StructurePopulator> structures = m_shell.m_world.Structures();
     if (!structures)
         return {};
     return [structures](float x, float z, std::string& reason) {
@@ -358,8 +369,7 @@ Probes::StairsProbe::RouteFinder ProbeShell::StairsBody::Routes() const
 
 Probes::StairsProbe::SolidQuery ProbeShell::StairsBody::World() const
 {
-    std::shared_ptr<World::IChunkSource> world =
-        m_shell.m_services.SolidWorld ? m_shell.m_services.SolidWorld() : nullptr;
+    std::shared_ptr<World::IChunkSource> world = m_shell.m_world.SolidWorld();
     if (!world)
         return {};
     return [world](std::int64_t x, std::int64_t y, std::int64_t z) { return world->IsSolidAt(x, y, z); };
@@ -387,15 +397,13 @@ bool ProbeShell::StairsBody::ClockSynced() const
 
 bool ProbeShell::LiftBody::LiftsReady() const
 {
-    return m_shell.m_services.Structures && m_shell.m_services.Structures() != nullptr && m_shell.m_services.Lifts &&
-           m_shell.m_services.Lifts() != nullptr;
+    return m_shell.m_world.Structures() != nullptr && m_shell.m_world.Lifts() != nullptr;
 }
 
 std::vector<Probes::LiftProbe::Lift> ProbeShell::LiftBody::LiftsNear(std::int64_t x, std::int64_t z,
                                                                      std::int64_t radius) const
 {
-    std::shared_ptr<const WorldGen::Structures::StructurePopulator> structures =
-        m_shell.m_services.Structures ? m_shell.m_services.Structures() : nullptr;
+    std::shared_ptr<const WorldGen::Structures::StructurePopulator> structures = m_shell.m_world.Structures();
     if (!structures)
         return {};
     return WorldGen::Structures::LiftRegistry::LiftsNear(*structures, x, z, radius);
@@ -403,10 +411,10 @@ std::vector<Probes::LiftProbe::Lift> ProbeShell::LiftBody::LiftsNear(std::int64_
 
 Simulation::LiftSample ProbeShell::LiftBody::SampleOf(const Probes::LiftProbe::Lift& lift) const
 {
-    const Scene::LiftWorld* lifts = m_shell.m_services.Lifts ? m_shell.m_services.Lifts() : nullptr;
+    const Scene::LiftWorld* lifts = m_shell.m_world.Lifts();
     if (lifts == nullptr)
         return {};
-    return lifts->SampleOf(lift, m_shell.m_services.SimTicksNow ? m_shell.m_services.SimTicksNow() : 0.0);
+    return lifts->SampleOf(lift, m_shell.m_world.SimTicksAtStep());
 }
 
 bool ProbeShell::LiftBody::Flying() const
@@ -431,8 +439,8 @@ void ProbeShell::LiftBody::SetPanelFloor(std::int32_t floor)
 
 void ProbeShell::LiftBody::CommitLiftFloor()
 {
-    if (m_shell.m_services.CommitLiftFloor)
-        m_shell.m_services.CommitLiftFloor();
+    if (m_shell.m_drive.Lifts != nullptr)
+        m_shell.m_drive.Lifts->CommitLiftFloor();
 }
 
 glm::vec2 ProbeShell::LiftBody::RiderLocal() const
@@ -482,7 +490,7 @@ std::vector<Probes::VehicleProbeBody::Sighting> ProbeShell::VehicleBody::ActorsO
 
 bool ProbeShell::VehicleBody::TryGetVehiclePose(std::int64_t id, double time, glm::vec3& position, float& yaw) const
 {
-    return m_shell.m_services.VehiclePose && m_shell.m_services.VehiclePose(id, time, position, yaw);
+    return m_shell.m_drive.Poses != nullptr && m_shell.m_drive.Poses->TryGetVehiclePose(id, time, position, yaw);
 }
 
 float ProbeShell::VehicleBody::CarSpeed(std::int64_t id) const
@@ -493,7 +501,9 @@ float ProbeShell::VehicleBody::CarSpeed(std::int64_t id) const
 std::int64_t ProbeShell::VehicleBody::RoofRideVehicleId() const
 {
     const std::int64_t contact = m_shell.m_state.ContactVehicleId;
-    return contact != 0 && m_shell.m_services.ContactOnRoof && m_shell.m_services.ContactOnRoof() ? contact : 0;
+    return contact != 0 && m_shell.m_drive.Vehicles != nullptr && !m_shell.m_drive.Vehicles->ContactOnInteriorFloor()
+               ? contact
+               : 0;
 }
 
 glm::vec3 ProbeShell::VehicleBody::RiderLocal() const
@@ -519,8 +529,8 @@ void ProbeShell::VehicleBody::SetFlying(bool on)
 
 void ProbeShell::VehicleBody::SendTaxiHail()
 {
-    if (m_shell.m_services.SendTaxiHail)
-        m_shell.m_services.SendTaxiHail();
+    if (m_shell.m_drive.Vehicles != nullptr)
+        m_shell.m_drive.Vehicles->SendTaxiHail();
 }
 
 Probes::SwimProbe::Body::Reading ProbeShell::SwimBody::Read() const
@@ -548,8 +558,7 @@ void ProbeShell::SwimBody::SetFlying(bool on)
 
 Probes::SwimProbe::ColumnSampler ProbeShell::SwimBody::Columns() const
 {
-    std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld> outdoor =
-        m_shell.m_services.Outdoor ? m_shell.m_services.Outdoor() : nullptr;
+    std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld> outdoor = m_shell.m_world.Outdoor();
     if (!outdoor)
         return {};
     return [outdoor](std::int64_t x, std::int64_t z) { return outdoor->SampleColumn(x, z); };
@@ -657,23 +666,29 @@ void ProbeShell::ServeCaptures(FrameCaptures& captures, std::pair<int, int> fram
 
 bool ProbeShell::OnKeyDown(int key)
 {
-    const bool control = m_services.IsKeyDown && (m_services.IsKeyDown(KeyBindings::KeyLeftControl) ||
-                                                  m_services.IsKeyDown(KeyBindings::KeyRightControl));
+    const bool control =
+        m_shell.IsKeyDown(KeyBindings::KeyLeftControl) || m_shell.IsKeyDown(KeyBindings::KeyRightControl);
     return m_stop.OnKey(key, control);
 }
 
 bool ProbeShell::OnMouseDown(int button)
 {
-    if (button != InputWiring::LeftButton || !m_services.CursorPosition || !m_services.FramebufferSize)
+    if (button != InputWiring::LeftButton)
         return false;
-    const auto [x, y] = m_services.CursorPosition();
-    const auto [width, height] = m_services.FramebufferSize();
+    const auto [x, y] = m_shell.CursorPosition();
+    const auto [width, height] = m_shell.FramebufferSize();
     return m_stop.OnMouseDown(width, height, x, y);
 }
 
 bool ProbeShell::OnCharacter(std::uint32_t character)
 {
     return m_stop.OnCharacter(static_cast<char32_t>(character));
+}
+
+void ProbeShell::AddBoardResult(const FrameCaptures& captures)
+{
+    if (m_options.AutoBoard)
+        AddClosingResult([this, &captures] { return m_board.ReportAtClose(captures.RideCaptures()); });
 }
 
 void ProbeShell::OnClosing(const FrameCaptures& captures)
@@ -755,18 +770,17 @@ std::string ProbeShell::FastTravelPhase() const
 
 bool ProbeShell::Send(const Protocol::INetMessage& message)
 {
-    return m_services.Send && m_services.Send(message);
+    return m_link.Send(message);
 }
 
 bool ProbeShell::Joined() const
 {
-    return m_services.Joined && m_services.Joined();
+    return m_link.Joined();
 }
 
 void ProbeShell::CloseWindow()
 {
-    if (m_services.CloseWindow)
-        m_services.CloseWindow();
+    m_shell.CloseWindow();
 }
 
 } // namespace Kestrelmoor::Client

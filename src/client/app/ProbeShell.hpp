@@ -58,6 +58,13 @@ struct AppState;
 struct ClientOptions;
 class AppClock;
 class FrameCaptures;
+class InputWiring;
+class LiftsAndDoors;
+class ServerLink;
+class ShellServices;
+class VehicleInterplay;
+class VehiclePoses;
+class WorldAccess;
 class HudBatch;
 
 // The shell's side of the probe runs, owned by GameApp: the one status panel and its stop flow,
@@ -68,54 +75,13 @@ class HudBatch;
 // thread.
 class ProbeShell final : public Probes::ProbeHost {
 public:
-    // What the shell needs of the rest of the application, as calls (the window, the connection,
-    // the touch contacts).
-    struct Services {
-        std::function<void()> CloseWindow;
-        std::function<std::pair<int, int>()> FramebufferSize;
-        std::function<std::pair<float, float>()> CursorPosition;
-        std::function<bool(int key)> IsKeyDown;
-        // Sends on the connection; false without a network client.
-        std::function<bool(const Protocol::INetMessage&)> Send;
-        std::function<bool()> Joined;
-        // The touch contacts down now, in framebuffer pixels.
-        std::function<std::vector<Platform::TouchPointers::TouchPoint>()> TouchContacts;
-        // The current world's outdoor generator; null while there is none.
-        std::function<std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld>()> Outdoor;
-        // The current world's structures stage; null while there is none.
-        std::function<std::shared_ptr<const WorldGen::Structures::StructurePopulator>()> Structures;
-        // The verified world when there is one, else the chunk source; null without a world.
-        std::function<std::shared_ptr<World::IChunkSource>()> SolidWorld;
-        // The lifts of the current world; null while there are none.
-        std::function<Scene::LiftWorld*()> Lifts;
-        // `GameApp.SimTicksNow` and `GameApp.CommitLiftFloor`.
-        std::function<double()> SimTicksNow;
-        std::function<void()> CommitLiftFloor;
-        // The drawn pose of a vehicle of the scene at an application time; false when it has none.
-        std::function<bool(std::int64_t id, double time, glm::vec3& position, float& yaw)> VehiclePose;
-        // A taxi hail to the waypoint, else the nearest station.
-        std::function<void()> SendTaxiHail;
-        // The predicted contact ride stands on the vehicle's roof (not on its cabin floor).
-        std::function<bool()> ContactOnRoof;
-        // The current world's rail, bus and metro networks (each null while there is none) and the
-        // transit predictor (null without a world).
-        std::function<std::shared_ptr<const WorldGen::Seams::IRailNetwork>()> RailNetwork;
-        std::function<std::shared_ptr<const WorldGen::Seams::ITransitNetwork>()> BusNetwork;
-        std::function<std::shared_ptr<const WorldGen::Seams::ITransitNetwork>()> MetroNetwork;
-        std::function<const World::TransitPredictor*()> Predictor;
-        // `GameApp.NearestVehicle` and `GameApp.NearestBoardableVehicle`.
-        std::function<std::optional<std::int64_t>()> NearestVehicle;
-        std::function<std::optional<std::int64_t>()> NearestBoardableVehicle;
-        // `GameApp.VehicleDoorsOpen` with the platform's side.
-        std::function<bool(std::int64_t id, double time, std::int32_t& side)> VehicleDoorsOpen;
-        // The fixed step's boarding prompt.
-        std::function<bool()> BoardingPromptShown;
-        // `GameApp.SendInteract` with the Board verb, and `GameApp.SendContextInteract`.
-        std::function<void()> SendBoardVerb;
-        std::function<void()> SendContextInteract;
-        // `GameApp.GroundYAt` and `GameApp.Toast`.
-        std::function<float(float x, float z)> GroundYAt;
-        std::function<void(std::string_view)> Toast;
+    // The parts the probes drive the player by, each absent where a run has none (tests): the
+    // vehicle searches and verbs, the drawn vehicle poses, the lifts and the touch input.
+    struct Drive {
+        VehicleInterplay* Vehicles = nullptr;
+        const VehiclePoses* Poses = nullptr;
+        LiftsAndDoors* Lifts = nullptr;
+        InputWiring* Input = nullptr;
     };
 
     // The arguments of the run begun at load.
@@ -135,7 +101,7 @@ public:
     using ClosingResult = std::function<bool()>;
 
     ProbeShell(const ClientOptions& options, const AppClock& clock, const AppEnvironment& environment, AppState& state,
-               int& exitCode, Services services);
+               int& exitCode, ShellServices& shell, ServerLink& link, WorldAccess& world, Drive drive);
 
     // At the window's load: begins the run of the table and, with --open-probe-panel, presses the
     // abort button once.
@@ -180,6 +146,9 @@ public:
     // A probe's result at close, written before the lift and stairs results (the application
     // registers the auto-board probe's, with the ride captures taken).
     void AddClosingResult(ClosingResult result) { m_closingResults.push_back(std::move(result)); }
+    // The auto-board probe's result at close, with the ride captures taken (a run without the
+    // probe registers nothing).
+    void AddBoardResult(const FrameCaptures& captures);
 
     const Probes::SwimProbe& Swim() const { return m_swim; }
     const Probes::StairsProbe& Stairs() const { return m_stairs; }
@@ -383,7 +352,10 @@ private:
     const AppClock& m_clock;
     AppState& m_state;
     int& m_exitCode;
-    Services m_services;
+    ShellServices& m_shell;
+    ServerLink& m_link;
+    WorldAccess& m_world;
+    Drive m_drive;
     Probes::ProbeStatus m_status;
     Probes::ProbeStopFlow m_stop;
     std::vector<ClosingResult> m_closingResults;

@@ -8,6 +8,8 @@
 
 #include "client/app/AppState.hpp"
 #include "client/app/LiftsAndDoors.hpp"
+#include "client/app/ServerLink.hpp"
+#include "client/app/ShellServices.hpp"
 #include "client/app/VehiclePoses.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/config/WireUnits.hpp"
@@ -26,27 +28,28 @@ namespace Kestrelmoor::Client {
 using Protocol::Messages::InteractVerb;
 
 VehicleInterplay::VehicleInterplay(const ClientOptions& options, AppState& state, const VehiclePoses& poses,
-                                   Services services)
+                                   ShellServices& shell, ServerLink& link, Services services)
     : m_options(options),
       m_state(state),
       m_poses(poses),
+      m_shell(shell),
+      m_link(link),
       m_services(std::move(services))
 {}
 
 double VehicleInterplay::Now() const
 {
-    return m_services.Now ? m_services.Now() : 0.0;
+    return m_shell.Now();
 }
 
 double VehicleInterplay::StepTime() const
 {
-    return m_services.StepTime ? m_services.StepTime() : Now();
+    return m_shell.StepTime();
 }
 
 void VehicleInterplay::Toast(std::string_view text) const
 {
-    if (m_services.Toast)
-        m_services.Toast(text);
+    m_shell.Toast(text);
 }
 
 std::int64_t VehicleInterplay::WholeVoxels(double voxels)
@@ -135,7 +138,7 @@ std::optional<std::int64_t> VehicleInterplay::NearestBoardableVehicle() const
 
 void VehicleInterplay::SendInteract(InteractVerb verb)
 {
-    if (!m_state.WorldBuilt || !m_services.HasClient || !m_services.HasClient() || !m_services.Send)
+    if (!m_state.WorldBuilt || !m_link.HasClient())
         return;
     std::int64_t target = 0;
     if (verb == InteractVerb::Board) {
@@ -155,12 +158,12 @@ void VehicleInterplay::SendInteract(InteractVerb verb)
     message.X = WholeVoxels(m_state.Player.Feet.x);
     message.Y = WholeVoxels(m_state.Player.Feet.y);
     message.Z = WholeVoxels(m_state.Player.Feet.z);
-    m_services.Send(message);
+    m_link.Send(message);
 }
 
 void VehicleInterplay::SendTaxiHail(std::optional<double> destinationX, std::optional<double> destinationZ)
 {
-    if (!m_state.WorldBuilt || !m_services.HasClient || !m_services.HasClient() || !m_services.Send)
+    if (!m_state.WorldBuilt || !m_link.HasClient())
         return;
     if (!destinationX)
         if (const std::optional<std::pair<double, double>> waypoint = m_state.Waypoint.Position()) {
@@ -173,7 +176,7 @@ void VehicleInterplay::SendTaxiHail(std::optional<double> destinationX, std::opt
         message.DestX = WholeVoxels(*destinationX);
         message.DestZ = WholeVoxels(destinationZ.value_or(0.0));
     }
-    m_services.Send(message);
+    m_link.Send(message);
     Toast(message.HasDestination ? "taxi hailed - destination set" : "taxi hailed - nearest station");
 }
 
@@ -287,7 +290,7 @@ void VehicleInterplay::ResolveVehicleContact()
 void VehicleInterplay::SendContactClaim(std::int64_t vehicleId, const glm::vec3& local, bool onRoof,
                                         const glm::vec3& world)
 {
-    if (!m_services.Joined || !m_services.Joined() || !m_services.Send)
+    if (!m_link.Joined())
         return;
     const double stepTime = StepTime();
     if (stepTime < m_nextClaimTime)
@@ -302,7 +305,7 @@ void VehicleInterplay::SendContactClaim(std::int64_t vehicleId, const glm::vec3&
     message.WorldY = ToWireUnits(world.y);
     message.WorldZ = ToWireUnits(world.z);
     message.Flag = onRoof;
-    m_services.Send(message);
+    m_link.Send(message);
 }
 
 void VehicleInterplay::SendContactRelease(const glm::vec3& world, std::int64_t vehicleId)
@@ -310,7 +313,7 @@ void VehicleInterplay::SendContactRelease(const glm::vec3& world, std::int64_t v
     // The cooldown holds offline too.
     m_lastReleasedId = vehicleId;
     m_reclaimBlockedUntil = StepTime() + ReclaimBlockSeconds;
-    if (!m_services.Joined || !m_services.Joined() || !m_services.Send)
+    if (!m_link.Joined())
         return;
     m_nextClaimTime = 0.0;
     Protocol::Messages::ContactRideMsg message;
@@ -318,7 +321,7 @@ void VehicleInterplay::SendContactRelease(const glm::vec3& world, std::int64_t v
     message.WorldY = ToWireUnits(world.y);
     message.WorldZ = ToWireUnits(world.z);
     message.Flag = false;
-    m_services.Send(message);
+    m_link.Send(message);
 }
 
 void VehicleInterplay::PredictedRoofRideTick(float dt, glm::vec2 move, bool sprint, bool jump)

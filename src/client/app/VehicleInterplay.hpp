@@ -20,6 +20,8 @@ namespace Kestrelmoor::Client {
 
 struct AppState;
 struct ClientOptions;
+class ServerLink;
+class ShellServices;
 class VehiclePoses;
 
 // How the local player meets the vehicles of the scene: the vehicle, taxi and boardable searches,
@@ -29,19 +31,11 @@ class VehiclePoses;
 // server-confirmed ride. Main thread.
 class VehicleInterplay {
 public:
+    // What the interact action reaches beyond the vehicles: the nearest person, a talk request,
+    // the quest's interaction target and its interaction, closing an open talk card (false when
+    // none was open), the plaque near the feet read out (false when none is in reach), and a car
+    // to the lift door the player stands at.
     struct Services {
-        // Sends to the server; false when there is no network client.
-        std::function<bool(const Protocol::INetMessage&)> Send;
-        std::function<bool()> HasClient;
-        // The network client is in the joined state.
-        std::function<bool()> Joined;
-        std::function<void(std::string_view)> Toast;
-        // The application clock, and the clock at the start of the current fixed step (seconds).
-        std::function<double()> Now;
-        std::function<double()> StepTime;
-        // The social side of the interact action: the nearest person, a talk request, the quest's
-        // interaction target and its interaction, and closing an open talk card (false when none
-        // was open).
         std::function<std::optional<std::int64_t>(double now)> NearestActor;
         std::function<void(std::int64_t actorId)> SendTalkRequest;
         std::function<std::int64_t(double now)> QuestInteractTarget;
@@ -68,7 +62,8 @@ public:
     // On a roof the ride ends this far past the half width or half length.
     static constexpr float RoofEdgeSlack = 0.3f;
 
-    VehicleInterplay(const ClientOptions& options, AppState& state, const VehiclePoses& poses, Services services);
+    VehicleInterplay(const ClientOptions& options, AppState& state, const VehiclePoses& poses, ShellServices& shell,
+                     ServerLink& link, Services services);
 
     // The searches; none when nothing qualifies. Ties go to the first actor of the scene.
     std::optional<std::int64_t> NearestVehicle() const;
@@ -128,6 +123,8 @@ private:
     const ClientOptions& m_options;
     AppState& m_state;
     const VehiclePoses& m_poses;
+    ShellServices& m_shell;
+    ServerLink& m_link;
     Services m_services;
     glm::vec3 m_contactOffset{0.0f};
     bool m_contactInterior = false;

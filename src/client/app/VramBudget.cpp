@@ -78,8 +78,9 @@ VramBudget::AdapterPick VramBudget::MatchAdapter(std::span<const Platform::Displ
     });
     if (largest->DedicatedMemoryBytes < 1)
         return std::nullopt;
-    return std::pair{fmt::format("{} largest adapter \"{}\" (no GL_RENDERER match)", AdapterSource, largest->Descriptor),
-                     largest->DedicatedMemoryBytes};
+    return std::pair{
+        fmt::format("{} largest adapter \"{}\" (no GL_RENDERER match)", AdapterSource, largest->Descriptor),
+        largest->DedicatedMemoryBytes};
 }
 
 VramBudget::AdapterPick VramBudget::ProbeDisplayAdapters(std::string_view renderer,

@@ -45,21 +45,13 @@ WorldBoot::WorldBoot(const ClientOptions& options, const AppClock& clock, const 
       m_toasts(toasts),
       m_construction(construction),
       m_events(options, clock, environment, state, toasts, construction),
-      m_talk(options, clock, state,
-             [this](const Protocol::INetMessage& message) {
-                 if (!m_client)
-                     return false;
-                 m_client->Send(message);
-                 return true;
-             }),
-      m_quests(clock, state, toasts, [this](const Protocol::INetMessage& message) {
-          if (!m_client)
-              return false;
-          m_client->Send(message);
-          return true;
-      })
+      m_talk(options, clock, state, [this](const Protocol::INetMessage& message) { return Send(message); }),
+      m_quests(clock, state, toasts, [this](const Protocol::INetMessage& message) { return Send(message); })
 {
     m_events.UseTalkRequest([this](std::int64_t id, std::uint8_t quiet) { m_talk.SendTalkRequest(id, quiet); });
+    // The world time given on the command line starts the scene's clock.
+    if (options.TimeTicks)
+        state.Scene.SetSimTimeTicks(*options.TimeTicks);
 }
 
 WorldBoot::~WorldBoot()
@@ -284,6 +276,14 @@ void WorldBoot::SendChat(std::string_view text)
     chat.Channel = 0;
     chat.Text = std::string(text);
     m_client->Send(chat);
+}
+
+bool WorldBoot::Send(const Protocol::INetMessage& message)
+{
+    if (m_client == nullptr)
+        return false;
+    m_client->Send(message);
+    return true;
 }
 
 void WorldBoot::EndClient()

@@ -9,6 +9,7 @@
 #include "client/app/AppState.hpp"
 #include "client/app/ChatAndTalk.hpp"
 #include "client/app/QuestFlow.hpp"
+#include "client/app/ServerLink.hpp"
 #include "client/app/WorldEvents.hpp"
 #include "client/config/AppEnvironment.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
@@ -28,7 +29,7 @@ class WorldConstruction;
 // state, and connects. The server's welcome then remembers the server and its seed and builds the
 // verified world for the announced seed. Main thread: every handler runs inside the network poll
 // of a fixed step.
-class WorldBoot {
+class WorldBoot final : public ServerLink {
 public:
     // The chunk generator of the world of a seed (the world generation pipeline); none when this
     // build has none, and then a seeded world cannot be built.
@@ -99,8 +100,9 @@ public:
     // auto-board probe's confirmation of the walk-on).
     std::function<void()> OnBoarded;
 
-    // The network client of the current online boot, or null.
-    Net::GameClient* Client() { return m_client.get(); }
+    // The network client of the current online boot, or null; a message goes to it.
+    Net::GameClient* Client() override { return m_client.get(); }
+    bool Send(const Protocol::INetMessage& message) override;
 
     // Disconnects every peer, stops the transport with disconnect messages sent and forgets the
     // client (leaving a game or an abandoned connect).

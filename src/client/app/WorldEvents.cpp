@@ -341,8 +341,8 @@ bool WorldEvents::TryFollowTarget(double time, glm::vec3& position)
     }
     if (m_probeStatus != nullptr)
         m_probeStatus->SetDetail("PHASE: " + FollowPhase(walkingLeg, anim) + "  |  " + m_state.FollowDetailsText);
-    if (m_options.Online() && m_state.WorldBuilt && time >= m_state.NextFollowDetailsRequest) {
-        m_state.NextFollowDetailsRequest = time + FollowDetailsInterval;
+    if (m_options.Online() && m_state.WorldBuilt && time >= m_nextFollowDetailsRequest) {
+        m_nextFollowDetailsRequest = time + FollowDetailsInterval;
         if (m_talk)
             m_talk(id, 1);
     }

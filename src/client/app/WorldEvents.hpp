@@ -125,6 +125,8 @@ private:
     std::vector<Protocol::Messages::ActorState> m_keptScratch;
     double m_stallStart = -1.0;
     bool m_stallLogged = false;
+    // When the follow target's details may be asked for again.
+    double m_nextFollowDetailsRequest = 0.0;
 };
 
 } // namespace Kestrelmoor::Client

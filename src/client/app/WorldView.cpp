@@ -77,11 +77,12 @@ void WorldView::SightField(std::shared_ptr<World::SightFieldBuilder> builder, bo
     // Mesher threads call the penalty. It holds the builder weakly: the renderer outlives a world
     // on a hand-over and keeps every penalty it was given, so a strong hold would keep every old
     // field (and the world its occluders came from) alive with it.
-    m_chunks->PriorityPenalty([weak = std::weak_ptr(m_sightField), occlusion, interior](const Rendering::ChunkRenderManager::Coord& c) {
-        const std::shared_ptr<World::SightFieldBuilder> builder = weak.lock();
-        const World::SightFieldPtr field = builder ? builder->Current() : nullptr;
-        return field ? field->DemotionPenalty(c, occlusion, interior) : 0.0f;
-    });
+    m_chunks->PriorityPenalty(
+        [weak = std::weak_ptr(m_sightField), occlusion, interior](const Rendering::ChunkRenderManager::Coord& c) {
+            const std::shared_ptr<World::SightFieldBuilder> builder = weak.lock();
+            const World::SightFieldPtr field = builder ? builder->Current() : nullptr;
+            return field ? field->DemotionPenalty(c, occlusion, interior) : 0.0f;
+        });
 }
 
 void WorldView::SetUpVista(std::shared_ptr<const WorldGen::Outdoor::OutdoorWorld> outdoor,

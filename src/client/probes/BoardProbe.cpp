@@ -181,8 +181,8 @@ bool BoardProbe::TryComputeNextArrival(const WorldGen::Seams::IRailNetwork& rail
             continue;
         const auto& entry = unit.Anchor;
         const std::int64_t hold = (entry.Flags & 1) != 0 ? entry.HoldStartedTicks : -1;
-        arrival = std::min(arrival, FirstCall(*unit.Train, entry.PhaseOffsetTicks, entry.TimeShiftTicks, hold, nowTick,
-                                              stop, calls));
+        arrival = std::min(
+            arrival, FirstCall(*unit.Train, entry.PhaseOffsetTicks, entry.TimeShiftTicks, hold, nowTick, stop, calls));
     }
     if (arrival != NoArrival)
         return true;
@@ -201,7 +201,8 @@ bool BoardProbe::TryComputeNextArrival(const WorldGen::Seams::IRailNetwork& rail
             continue;
         const std::int32_t fleet = train->FleetUnits();
         for (std::int32_t u = 0; u < fleet; ++u) {
-            const std::int64_t phase = static_cast<std::int64_t>(static_cast<__int128>(train->CycleTicks()) * u / fleet);
+            const std::int64_t phase =
+                static_cast<std::int64_t>(static_cast<__int128>(train->CycleTicks()) * u / fleet);
             arrival = std::min(arrival, FirstCall(*train, phase, 0, -1, nowTick, stop, calls));
         }
     }
@@ -338,7 +339,8 @@ bool BoardProbe::ReportAtClose(std::int32_t rideCaptures) const
         Core::LogLine(Tag, fmt::format("result: PASS - walked on, rode, alighted ({} ride captures)", rideCaptures));
         return true;
     }
-    Core::LogLine(Tag, m_boarded ? "result: FAIL - boarded but never alighted" : "result: FAIL - no board event occurred");
+    Core::LogLine(Tag,
+                  m_boarded ? "result: FAIL - boarded but never alighted" : "result: FAIL - no board event occurred");
     return false;
 }
 
@@ -555,7 +557,8 @@ void BoardProbe::Ride(ProbeHost& host, ProbeStatus& status, Body& body, Drive& d
     if (t < 6.0 && !doorsOpen) {
         // Strafe across the car and back every 3 s.
         status.SetDetail("WALKING AROUND THE INTERIOR");
-        drive.MoveInput = std::fmod(t, 3.0) < 1.5 ? std::array<float, 2>{0.7f, 0.0f} : std::array<float, 2>{-0.7f, 0.0f};
+        drive.MoveInput =
+            std::fmod(t, 3.0) < 1.5 ? std::array<float, 2>{0.7f, 0.0f} : std::array<float, 2>{-0.7f, 0.0f};
         return;
     }
     const float ridden = BoardProbeDetail::PlanarDistance(feet, m_boardPoint);
@@ -646,8 +649,7 @@ void BoardProbe::BoardAtCarriageEnd(ProbeHost& host, ProbeStatus& status, Body& 
         return;
     }
     Core::LogLine(Tag, fmt::format("carriage-end E press #{} (prompt=TRUE, local ({},{}), envelope half-len {})",
-                                   m_endPresses + 1, Decimals(across, 1), Decimals(along, 1),
-                                   WholeNumber(halfLength)));
+                                   m_endPresses + 1, Decimals(across, 1), Decimals(along, 1), WholeNumber(halfLength)));
     drive.ApproachCaptureRequested = true;
     body.SendContextInteract();
     ++m_endPresses;

@@ -204,19 +204,19 @@ std::string DepartureBoardSystem::DestinationName(const Networks& networks, cons
         if (const auto it = m_destinationCache.find(key); it != m_destinationCache.end())
             return it->second;
     }
-    m_jobs.Enqueue({"dest", {route.Id, direction, 0}}, [this, rail = networks.Rail, route, direction,
-                                                        epoch = m_epoch.load()] {
-        const std::string name = ResolveDestination(rail.get(), route, direction);
-        {
-            std::lock_guard guard(m_cacheLock);
-            // A name of a world forgotten meanwhile would label the next world's trains.
-            if (epoch != m_epoch.load())
-                return;
-            m_destinationCache[{route.Id, direction}] = name;
-        }
-        Core::LogLine(DepartureBoardSystem::LogTag,
-                      fmt::format("destination resolved: route {} dir {} -> '{}'", route.Id, direction, name));
-    });
+    m_jobs.Enqueue(
+        {"dest", {route.Id, direction, 0}}, [this, rail = networks.Rail, route, direction, epoch = m_epoch.load()] {
+            const std::string name = ResolveDestination(rail.get(), route, direction);
+            {
+                std::lock_guard guard(m_cacheLock);
+                // A name of a world forgotten meanwhile would label the next world's trains.
+                if (epoch != m_epoch.load())
+                    return;
+                m_destinationCache[{route.Id, direction}] = name;
+            }
+            Core::LogLine(DepartureBoardSystem::LogTag,
+                          fmt::format("destination resolved: route {} dir {} -> '{}'", route.Id, direction, name));
+        });
     return Heading(direction);
 }
 
@@ -231,33 +231,33 @@ std::string DepartureBoardSystem::CallingAtLine(const Networks& networks, const 
         if (const auto it = m_callingCache.find(key); it != m_callingCache.end())
             return it->second;
     }
-    m_jobs.Enqueue({"calling", {unit.Route.Id, stop, direction}},
-                   [this, rail = networks.Rail, route = unit.Route, train = unit.Train, stop, direction,
-                    epoch = m_epoch.load()] {
-                       std::vector<std::string> names;
-                       if (rail && train) {
-                           const auto stopArcs = train->StopArcs();
-                           const std::int32_t end = direction < 0 ? 0 : static_cast<std::int32_t>(stopArcs.size()) - 1;
-                           // Any direction other than -1 runs up the route, as it is named.
-                           const std::int32_t step = direction < 0 ? -1 : 1;
-                           for (std::int32_t k = stop + step;
-                                (step < 0 ? k > end : k < end) && names.size() < MaxCallingNames; k += step) {
-                               if (k < 0 || static_cast<std::size_t>(k) >= stopArcs.size())
-                                   break;
-                               const Simulation::FixedPos p = train->PointAt(stopArcs[static_cast<std::size_t>(k)]);
-                               const Core::Worlds::VoxelCoord point{p.X / 256, p.Y / 256, p.Z / 256};
-                               if (std::optional<std::string> name = StationNameNear(*rail, point))
-                                   names.push_back(std::move(*name));
-                           }
-                       }
-                       const std::string destination = ResolveDestination(rail.get(), route, direction);
-                       std::string text = DepartureBoardText::CallingAt(names, destination);
-                       if (!names.empty())
-                           text += " TERMINATING AT " + destination + ".";
-                       std::lock_guard guard(m_cacheLock);
-                       if (epoch == m_epoch.load())
-                           m_callingCache[{route.Id, stop, direction}] = std::move(text);
-                   });
+    m_jobs.Enqueue(
+        {"calling", {unit.Route.Id, stop, direction}},
+        [this, rail = networks.Rail, route = unit.Route, train = unit.Train, stop, direction, epoch = m_epoch.load()] {
+            std::vector<std::string> names;
+            if (rail && train) {
+                const auto stopArcs = train->StopArcs();
+                const std::int32_t end = direction < 0 ? 0 : static_cast<std::int32_t>(stopArcs.size()) - 1;
+                // Any direction other than -1 runs up the route, as it is named.
+                const std::int32_t step = direction < 0 ? -1 : 1;
+                for (std::int32_t k = stop + step; (step < 0 ? k > end : k < end) && names.size() < MaxCallingNames;
+                     k += step) {
+                    if (k < 0 || static_cast<std::size_t>(k) >= stopArcs.size())
+                        break;
+                    const Simulation::FixedPos p = train->PointAt(stopArcs[static_cast<std::size_t>(k)]);
+                    const Core::Worlds::VoxelCoord point{p.X / 256, p.Y / 256, p.Z / 256};
+                    if (std::optional<std::string> name = StationNameNear(*rail, point))
+                        names.push_back(std::move(*name));
+                }
+            }
+            const std::string destination = ResolveDestination(rail.get(), route, direction);
+            std::string text = DepartureBoardText::CallingAt(names, destination);
+            if (!names.empty())
+                text += " TERMINATING AT " + destination + ".";
+            std::lock_guard guard(m_cacheLock);
+            if (epoch == m_epoch.load())
+                m_callingCache[{route.Id, stop, direction}] = std::move(text);
+        });
     return "SERVICE TO " + DestinationName(networks, unit.Route, direction) + ".";
 }
 

@@ -54,7 +54,8 @@ void QuestOfferRenderer::Draw(HudBatch& hud, int framebufferWidth, int framebuff
         if (static_cast<float>(lines.size()) > room)
             break;
         const std::string text = Scene::QuestOfferDialog::ObjectiveText(objective);
-        const std::size_t units = (static_cast<std::size_t>(room) + 2) * (static_cast<std::size_t>(layout.WrapChars) + 1);
+        const std::size_t units =
+            (static_cast<std::size_t>(room) + 2) * (static_cast<std::size_t>(layout.WrapChars) + 1);
         const std::vector<std::string> wrapped = QuestScrollDialog::Wrap(HudText::Head(text, units), layout.WrapChars);
         const glm::vec4& color = objective.Mandatory ? QuestFrame::Mandatory : QuestFrame::Optional;
         for (std::size_t i = 0; i < wrapped.size(); ++i) {

@@ -20,6 +20,7 @@
 #include "client/config/ClientOptions.hpp"
 #include "fixtures/SmallPregenWorld.hpp"
 #include "fixtures/StateDirectory.hpp"
+#include "fixtures/ScriptedShell.hpp"
 #include "net/GameClient.hpp"
 
 namespace Kestrelmoor::Client {
@@ -76,17 +77,34 @@ struct ConnectRig {
     std::pair<std::int32_t, std::int32_t> Counts{0, 0};
     bool Sweeping = false;
     std::vector<std::string> Calls;
-    ConnectFlow Flow{Options, State, Menu, Flight,
+    // The shell's services and the connection as the rig records them.
+    struct RigShell final : TestFixtures::ScriptedShell {
+        explicit RigShell(ConnectRig& rig) : Rig(rig) {}
+        double Now() const override { return Rig.Now; }
+        void ReleaseMouse() override { Rig.Calls.push_back("release"); }
+        void ReplaceOptions(const ClientOptions& options) override { Rig.Options = options; }
+        ConnectRig& Rig;
+    };
+    struct RigLink final : TestFixtures::ScriptedLink {
+        explicit RigLink(ConnectRig& rig) : Rig(rig) {}
+        Net::GameClient* Client() override { return Rig.Client.get(); }
+        ConnectRig& Rig;
+    };
+    RigShell Shell{*this};
+    RigLink Link{*this};
+    ConnectFlow Flow{Options,
+                     State,
+                     Menu,
+                     Flight,
+                     Shell,
+                     Link,
                      ConnectFlow::Services{
-                         .Now = [this] { return Now; },
-                         .ReplaceOptions = [this](const ClientOptions& o) { Options = o; },
                          .StartWorldBoot =
                              [this] {
                                  Calls.push_back("boot");
                                  Client = std::make_unique<Net::GameClient>("tester", Core::Uuid{});
                                  Client->State = Net::GameClientState::Connecting;
                              },
-                         .Client = [this] { return Client.get(); },
                          .EndClient =
                              [this] {
                                  Calls.push_back("end");
@@ -95,7 +113,6 @@ struct ConnectRig {
                          .SweepPending = [this] { return Sweeping; },
                          .CancelTodSweep = [this] { Calls.push_back("cancel sweep"); },
                          .ForgetActor = [this](std::int64_t id) { Calls.push_back("forget " + std::to_string(id)); },
-                         .ReleaseMouse = [this] { Calls.push_back("release"); },
                          .RebuildBackdrop = [this] { Calls.push_back("backdrop"); },
                      }};
 };

@@ -25,7 +25,7 @@ constexpr std::int32_t KeyEscape = 256;
 constexpr std::int32_t KeyW = 87;
 
 ServerRecord PregenRecord(const std::string& hostPort, std::uint64_t seed, std::int64_t x, std::int64_t z,
-                    std::int64_t unixSeconds)
+                          std::int64_t unixSeconds)
 {
     ServerRecord r;
     r.HostPort = hostPort;

@@ -25,6 +25,7 @@
 #include "client/physics/VehicleHulls.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
 #include "simulation/VehicleInterior.hpp"
+#include "fixtures/ScriptedShell.hpp"
 #include "fixtures/SolidVoxelWorld.hpp"
 
 namespace Kestrelmoor::Client {
@@ -305,15 +306,18 @@ struct RideStepFixture : PlayerStepFixture {
     }
     static constexpr std::int64_t Bus = 0x44;
     VehiclePoses Poses{State, [] { return nullptr; }};
-    VehicleInterplay::Services Clocks()
-    {
-        VehicleInterplay::Services services;
-        services.Now = [this] { return Clock.Seconds(); };
-        services.StepTime = [this] { return Step.StepTime(); };
-        return services;
-    }
-    VehicleInterplay Vehicles{Options, State, Poses, Clocks()};
-    LiftsAndDoors Lifts{Options, State, LiftsAndDoors::Services{}};
+    // The application clock and the step's time, as the shell gives them.
+    struct Clocks final : TestFixtures::ScriptedShell {
+        explicit Clocks(RideStepFixture& rig) : Rig(rig) {}
+        double Now() const override { return Rig.Clock.Seconds(); }
+        double StepTime() const override { return Rig.Step.StepTime(); }
+        RideStepFixture& Rig;
+    };
+    Clocks Shell{*this};
+    TestFixtures::ScriptedLink Link;
+    TestFixtures::ScriptedWorld Access;
+    VehicleInterplay Vehicles{Options, State, Poses, Shell, Link, {}};
+    LiftsAndDoors Lifts{Options, State, Access, Link, Shell};
 };
 
 TEST(FixedStepTest, ARiderIsCarriedInsideOrOnTheRoofAndAWalkerLandsOnARoof)

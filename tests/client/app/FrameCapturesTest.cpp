@@ -108,15 +108,15 @@ TEST(FrameCapturesTest, ASeriesFrameTakesItsCapturesInOrderAndTheFinalShotLast)
         }(),
         requests);
     EXPECT_EQ(ShotLines(plan), (std::vector<std::string>{
-                               "[client] tick capture saved at sim tick 5: ./s-t00.bmp",
-                               "[client] approach capture saved: ./s-a00.bmp",
-                               "[hop] capture saved: ./s-hop00.bmp",
-                               "[client] lift capture saved: ./s-l00.bmp",
-                               "[client] stairs capture saved: ./s-s00.bmp",
-                               "[client] ride capture saved: ./s-00.bmp",
-                               "[woosh] mid-flight capture saved: ./s-woosh.bmp",
-                               "[client] screenshot saved: s.bmp",
-                           }));
+                                   "[client] tick capture saved at sim tick 5: ./s-t00.bmp",
+                                   "[client] approach capture saved: ./s-a00.bmp",
+                                   "[hop] capture saved: ./s-hop00.bmp",
+                                   "[client] lift capture saved: ./s-l00.bmp",
+                                   "[client] stairs capture saved: ./s-s00.bmp",
+                                   "[client] ride capture saved: ./s-00.bmp",
+                                   "[woosh] mid-flight capture saved: ./s-woosh.bmp",
+                                   "[client] screenshot saved: s.bmp",
+                               }));
     EXPECT_TRUE(plan.Shots.back().Final);
     EXPECT_FALSE(requests.Approach || requests.Hop || requests.MidFlight || requests.Screenshot);
 }

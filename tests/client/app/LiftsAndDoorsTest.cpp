@@ -14,6 +14,7 @@
 #include "client/scene/DoorAnimator.hpp"
 #include "client/scene/LiftWorld.hpp"
 #include "fixtures/DenseTown.hpp"
+#include "fixtures/ScriptedShell.hpp"
 #include "fixtures/SolidVoxelWorld.hpp"
 #include "protocol/Messages/InteractMsg.hpp"
 #include "protocol/Messages/LiftStateMsg.hpp"
@@ -38,6 +39,7 @@ struct LiftRig {
         world->Barrier = std::make_shared<Physics::BarrierWorld>(solid);
         world->Lifts = std::make_shared<Scene::LiftWorld>(TestFixtures::DenseTownStructures());
         World = world;
+        Access.World = world.get();
         State.WorldBuilt = true;
         World->Lifts->EnsureFresh({0, 40, 0});
     }
@@ -59,28 +61,25 @@ struct LiftRig {
         return boxes;
     }
 
-    double Ticks = 0.0;
-    bool HasClient = true;
+    TestFixtures::ScriptedWorld Access;
+    TestFixtures::ScriptedLink Link;
+    TestFixtures::ScriptedShell Shell;
+    double& Ticks = Access.Ticks;
+    bool& HasClient = Link.Connected = true;
     ClientOptions Options;
     AppState State;
     std::shared_ptr<BuiltWorld> World;
     std::vector<InteractMsg> Sent;
-    std::vector<std::string> Toasts;
-    LiftsAndDoors Lifts{Options, State,
-                        LiftsAndDoors::Services{
-                            .World = [this] { return World.get(); },
-                            .Send =
-                                [this](const Protocol::INetMessage& m) {
-                                    if (!HasClient)
-                                        return false;
-                                    if (const auto* i = dynamic_cast<const InteractMsg*>(&m))
-                                        Sent.push_back(*i);
-                                    return true;
-                                },
-                            .Toast = [this](std::string_view t) { Toasts.emplace_back(t); },
-                            .SimTicks = [this] { return Ticks; },
-                            .Now = [] { return 5.0; },
-                        }};
+    std::vector<std::string>& Toasts = Shell.Toasts;
+    bool Record = [this] {
+        Shell.Clock = 5.0;
+        Link.OnSend = [this](const Protocol::INetMessage& m) {
+            if (const auto* i = dynamic_cast<const InteractMsg*>(&m))
+                Sent.push_back(*i);
+        };
+        return true;
+    }();
+    LiftsAndDoors Lifts{Options, State, Access, Link, Shell};
 };
 
 TEST(LiftsAndDoorsTest, ClampLiftAxisKeepsRidersInsideOrLetsThemOutAnOpenDoor)

@@ -24,6 +24,7 @@
 #include "client/state/UtcDateTime.hpp"
 #include "client/ui/HudBatch.hpp"
 #include "fixtures/RecordingAudioBackend.hpp"
+#include "fixtures/ScriptedShell.hpp"
 #include "fixtures/StateDirectory.hpp"
 
 namespace Kestrelmoor::Client {
@@ -51,22 +52,17 @@ struct MenuRig {
         Audio->OnLoad();
         Menu.emplace(Options, *Settings, *Audio, Environment);
         Input.emplace(
-            Options, State, *Menu, *Settings, *Audio,
+            Options, State, *Menu, *Settings, *Audio, Shell, Link,
             MenuInput::Services{
-                .IsKeyDown = [this](int key) { return Held.contains(key); },
                 .LeftStick = [this] { return Stick; },
                 .NoteGamepad = [this] { Calls.push_back("gamepad"); },
                 .MapOpen = [this] { return MapOpen; },
                 .ProbePanelOpen = [this] { return ProbePanel; },
                 .JoinFlightExists = [this] { return Flight; },
                 .MouseCaptured = [this] { return Captured; },
-                .ReleaseMouse = [this] { Calls.push_back("release"); },
-                .Queued = [this] { return Queued; },
                 .BeginConnect = [this] { Calls.push_back("connect " + Menu->Model().HostText); },
                 .ConnectFailed = [this](std::string_view m) { Calls.push_back("failed " + std::string(m)); },
                 .ReturnToMenu = [this] { Calls.push_back("return"); },
-                .CloseWindow = [this] { Calls.push_back("close"); },
-                .ReplaceOptions = [this](const ClientOptions& o) { Options = o; },
                 .ApplyMemoryBudget = [this](std::int64_t b) { Calls.push_back("budget " + std::to_string(b)); },
                 .AdjustLiftFloor = [this](std::int32_t d) { Calls.push_back("lift " + std::to_string(d)); },
             });
@@ -97,8 +93,21 @@ struct MenuRig {
     std::optional<MenuInput> Input;
     std::set<int> Held;
     std::optional<glm::vec2> Stick;
-    bool MapOpen = false, ProbePanel = false, Flight = false, Captured = false, Queued = false;
+    bool MapOpen = false, ProbePanel = false, Flight = false, Captured = false;
     std::vector<std::string> Calls;
+    // The shell's services as the rig records them: the held keys, and the mouse release, the
+    // window's close and the replaced options.
+    struct RigShell final : TestFixtures::ScriptedShell {
+        explicit RigShell(MenuRig& rig) : Rig(rig) {}
+        bool IsKeyDown(int key) const override { return Rig.Held.contains(key); }
+        void ReleaseMouse() override { Rig.Calls.push_back("release"); }
+        void CloseWindow() override { Rig.Calls.push_back("close"); }
+        void ReplaceOptions(const ClientOptions& options) override { Rig.Options = options; }
+        MenuRig& Rig;
+    };
+    RigShell Shell{*this};
+    TestFixtures::ScriptedLink Link;
+    bool& Queued = Link.IsQueued;
 };
 
 TEST(MenuInputTest, EachPhaseTakesTheKeysItsTableSays)
@@ -467,9 +476,14 @@ TEST(MenuInputTest, TheStickTheQuestLogAndTheLiftTakeTheHeldInputFirst)
     EXPECT_EQ(lift.State.QuestLog.Selected, 2);
     EXPECT_EQ(lift.TakeCalls(), std::vector<std::string>{"gamepad"});
 
-    // Without a keyboard and without a gamepad nothing is held.
+    // Without a key down on the shell's keyboard and without a gamepad nothing is held, whatever
+    // the rig would report.
     MenuRig bare;
-    bare.Input.emplace(bare.Options, bare.State, *bare.Menu, *bare.Settings, *bare.Audio, MenuInput::Services{});
+    bare.Held = {K::KeyDown};
+    bare.Stick = glm::vec2(0.0f, 1.0f);
+    TestFixtures::ScriptedShell keyless;
+    bare.Input.emplace(bare.Options, bare.State, *bare.Menu, *bare.Settings, *bare.Audio, keyless, bare.Link,
+                       MenuInput::Services{});
     bare.Show(MenuPhase::Title, MenuScreen::Main);
     bare.Input->PollRepeatInput(StepSeconds);
     EXPECT_EQ(bare.Model().Selected, 0);

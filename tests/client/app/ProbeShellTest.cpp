@@ -11,6 +11,7 @@
 #include "client/config/AppEnvironment.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/scene/LiftWorld.hpp"
+#include "fixtures/ScriptedShell.hpp"
 #include "protocol/INetMessage.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
 
@@ -85,14 +86,14 @@ struct ShellFixture : testing::Test {
     AppEnvironment Environment;
     AppState State;
     int ExitCode = 0;
-    int Closes = 0;
+    TestFixtures::ScriptedShell Shell;
+    TestFixtures::ScriptedLink Link;
+    TestFixtures::ScriptedWorld World;
+    int& Closes = Shell.Closes;
 
     ProbeShell Make(const ClientOptions& options)
     {
-        ProbeShell::Services services;
-        services.CloseWindow = [this] { ++Closes; };
-        services.FramebufferSize = [] { return std::pair{1600, 900}; };
-        return ProbeShell(options, Clock, Environment, State, ExitCode, services);
+        return ProbeShell(options, Clock, Environment, State, ExitCode, Shell, Link, World, {});
     }
 };
 
@@ -192,15 +193,11 @@ TEST_F(ShellFixture, TheGotoTeleportIsMadeOnceJoinedWithAWorld)
 {
     const ClientOptions options = Parsed({"--connect", "127.0.0.1", "--goto", "100.5,60,-20.25"});
     ProbeShell shell = Make(options);
-    bool joined = false;
-    std::vector<std::string> sent;
-    ProbeShell::Services services;
-    services.Joined = [&joined] { return joined; };
-    services.Send = [&sent](const Protocol::INetMessage& message) {
-        sent.push_back(message.ToString());
-        return true;
-    };
-    ProbeShell online(options, Clock, Environment, State, ExitCode, services);
+    TestFixtures::ScriptedLink link;
+    bool& joined = link.IsJoined;
+    const std::vector<std::string>& sent = link.Sent;
+    link.Connected = true;
+    ProbeShell online(options, Clock, Environment, State, ExitCode, Shell, link, World, {});
     online.FixedStepBegin(1.0, true);
     joined = true;
     online.FixedStepBegin(1.5, false); // no world yet
@@ -237,12 +234,10 @@ TEST_F(ShellFixture, TheLiftProbeTicksOnlyOnlineWithoutAStartPoseTheStairsProbeA
     };
     for (const Case& c : cases) {
         const ClientOptions options = Parsed(c.Args);
-        ProbeShell::Services services;
-        services.Joined = [] { return true; };
-        services.Structures = [&parts] { return parts.Structures; };
-        services.Lifts = [&lifts] { return &lifts; };
-        services.SimTicksNow = [] { return 0.0; };
-        ProbeShell shell(options, Clock, Environment, State, ExitCode, services);
+        Link.IsJoined = true;
+        World.StructuresPart = parts.Structures;
+        World.LiftsPart = &lifts;
+        ProbeShell shell(options, Clock, Environment, State, ExitCode, Shell, Link, World, {});
         const glm::vec3 start{8.0f, 20.0f, 8.0f};
         State.Player.Feet = start;
         testing::internal::CaptureStdout();
@@ -270,11 +265,10 @@ TEST_F(ShellFixture, TheBoardProbeTicksOnlyOnlineWithoutAStartPoseAndTakesTheRid
     };
     for (const Case& c : cases) {
         const ClientOptions options = Parsed(c.Args);
-        ProbeShell::Services services;
-        services.Joined = [] { return true; };
-        services.Structures = [&parts] { return parts.Structures; };
-        services.BusNetwork = [&parts] { return parts.BusNetwork; };
-        ProbeShell shell(options, Clock, Environment, State, ExitCode, services);
+        Link.IsJoined = true;
+        World.StructuresPart = parts.Structures;
+        World.BusPart = parts.BusNetwork;
+        ProbeShell shell(options, Clock, Environment, State, ExitCode, Shell, Link, World, {});
         // As the application registers it.
         const FrameCaptures captures(options);
         shell.AddClosingResult([&] { return shell.Board().ReportAtClose(captures.RideCaptures()); });

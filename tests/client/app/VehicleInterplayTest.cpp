@@ -15,6 +15,7 @@
 #include "client/physics/VehicleHulls.hpp"
 #include "client/world/RiderMotion.hpp"
 #include "client/world/TransitPredictor.hpp"
+#include "fixtures/ScriptedShell.hpp"
 #include "fixtures/TransitNetworks.hpp"
 #include "protocol/Messages/ContactRideMsg.hpp"
 #include "protocol/Messages/InteractMsg.hpp"
@@ -103,10 +104,12 @@ struct InterplayRig {
 
     std::vector<std::string> Sent() const { return SentText; }
 
-    double Now = 10.0;
-    double Step = 10.0;
-    bool HasClient = true;
-    bool Joined = true;
+    TestFixtures::ScriptedShell Shell;
+    TestFixtures::ScriptedLink Link;
+    double& Now = Shell.Clock = 10.0;
+    double& Step = Shell.Step = 10.0;
+    bool& HasClient = Link.Connected = true;
+    bool& Joined = Link.IsJoined = true;
     bool TalkOpen = false;
     bool PlaqueNear = false;
     std::int64_t QuestTarget = 0;
@@ -118,31 +121,30 @@ struct InterplayRig {
     std::vector<TaxiHailMsg> Hails;
     std::vector<ContactRideMsg> Contacts;
     std::vector<std::string> SentText;
-    std::vector<std::string> Toasts;
+    std::vector<std::string>& Toasts = Shell.Toasts;
+    // What the rig sends, by kind.
+    bool Record = [this] {
+        Link.OnSend = [this](const Protocol::INetMessage& m) {
+            if (const auto* i = dynamic_cast<const InteractMsg*>(&m)) {
+                Interacts.push_back(*i);
+                SentText.push_back(fmt::format("interact {} {}", EnumName(i->Verb), i->TargetId));
+            } else if (const auto* h = dynamic_cast<const TaxiHailMsg*>(&m)) {
+                Hails.push_back(*h);
+                SentText.push_back("taxi");
+            } else if (const auto* c = dynamic_cast<const ContactRideMsg*>(&m)) {
+                Contacts.push_back(*c);
+            }
+        };
+        return true;
+    }();
     VehiclePoses Poses{State, [this]() -> const World::TransitPredictor* { return Predictor.get(); }};
     VehicleInterplay Interplay{
-        Options, State, Poses,
+        Options,
+        State,
+        Poses,
+        Shell,
+        Link,
         VehicleInterplay::Services{
-            .Send =
-                [this](const Protocol::INetMessage& m) {
-                    if (!HasClient)
-                        return false;
-                    if (const auto* i = dynamic_cast<const InteractMsg*>(&m)) {
-                        Interacts.push_back(*i);
-                        SentText.push_back(fmt::format("interact {} {}", EnumName(i->Verb), i->TargetId));
-                    } else if (const auto* h = dynamic_cast<const TaxiHailMsg*>(&m)) {
-                        Hails.push_back(*h);
-                        SentText.push_back("taxi");
-                    } else if (const auto* c = dynamic_cast<const ContactRideMsg*>(&m)) {
-                        Contacts.push_back(*c);
-                    }
-                    return true;
-                },
-            .HasClient = [this] { return HasClient; },
-            .Joined = [this] { return Joined; },
-            .Toast = [this](std::string_view text) { Toasts.emplace_back(text); },
-            .Now = [this] { return Now; },
-            .StepTime = [this] { return Step; },
             .NearestActor = [this](double) { return Person; },
             .SendTalkRequest = [this](std::int64_t id) { SentText.push_back(fmt::format("talk {}", id)); },
             .QuestInteractTarget = [this](double) { return QuestTarget; },

@@ -213,8 +213,8 @@ TEST(BoardProbeTest, TheCandidateIsTheNearestInScanOrderWithTheModeAndTheStation
         {"a filter naming no station and no metro leaves nothing", "rail", 99, &metro, 0},
     };
     for (const Case& c : cases) {
-        const auto found = BoardProbe::FindCandidate(0, 0, BoardProbe::NetworksFor(c.Mode), c.Filter, &rail, &bus,
-                                                     c.Metro);
+        const auto found =
+            BoardProbe::FindCandidate(0, 0, BoardProbe::NetworksFor(c.Mode), c.Filter, &rail, &bus, c.Metro);
         std::int64_t id = 0;
         if (found)
             id = found->Station ? found->Station->Id : found->Line->Id;
@@ -225,8 +225,14 @@ TEST(BoardProbeTest, TheCandidateIsTheNearestInScanOrderWithTheModeAndTheStation
 TEST(BoardProbeTest, TheStationVariableFiltersOnlyWhenItIsANonZeroInteger)
 {
     const std::vector<std::pair<std::optional<std::string>, std::optional<std::int32_t>>> cases = {
-        {std::nullopt, std::nullopt}, {"42", 42},   {" +42 ", 42},          {"-7", -7},
-        {"0", std::nullopt},          {"abc", std::nullopt}, {"4.5", std::nullopt}, {"99999999999", std::nullopt},
+        {std::nullopt, std::nullopt},
+        {"42", 42},
+        {" +42 ", 42},
+        {"-7", -7},
+        {"0", std::nullopt},
+        {"abc", std::nullopt},
+        {"4.5", std::nullopt},
+        {"99999999999", std::nullopt},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(BoardProbe::StationFilter(text), expected) << text.value_or("(unset)");
@@ -236,9 +242,15 @@ TEST(BoardProbeTest, TheMinuteOfDayPutsTheFreightWindowBeforeFiveOClock)
 {
     // At the time scale 24 a world minute is 600 ticks.
     const std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> cases = {
-        {0, 24, 0},          {599, 24, 0},          {600, 24, 1},
-        {179400, 24, 299},   {180000, 24, 300},     {864000, 24, 0},
-        {864000 + 179400, 24, 299}, {-600, 24, 1439}, {14400, 1, 1},
+        {0, 24, 0},
+        {599, 24, 0},
+        {600, 24, 1},
+        {179400, 24, 299},
+        {180000, 24, 300},
+        {864000, 24, 0},
+        {864000 + 179400, 24, 299},
+        {-600, 24, 1439},
+        {14400, 1, 1},
     };
     for (const auto& [tick, scale, minute] : cases)
         EXPECT_EQ(BoardProbe::MinuteOfDay(tick, scale), minute) << tick << " at scale " << scale;
@@ -362,8 +374,7 @@ TEST_F(BoardRun, APlacementAtABusStopTeleportsFlyingAboveTheGroundAndVerifies)
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(Probe.Teleported()) << Probe.Verdict().Line();
     EXPECT_NE(out.find("[autoboard] precondition OK - next arrival at 'Loop 71 stop 1' in "), std::string::npos) << out;
-    EXPECT_NE(out.find("[autoboard] placing at 'Loop 71 stop 1' voxel (403,10,-3) via (22)"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("[autoboard] placing at 'Loop 71 stop 1' voxel (403,10,-3) via (22)"), std::string::npos) << out;
     EXPECT_EQ(Status.StepName(), "PLACING AT LOOP 71 STOP 1 - AWAITING WORLD STREAM");
     ASSERT_EQ(Body.Toasts.size(), 1u);
     EXPECT_EQ(Body.Toasts[0], "auto-board: teleporting to Loop 71 stop 1");
@@ -472,8 +483,8 @@ TEST_F(BoardRun, ARailArrivalAtFourFiftyNineFailsAsFreightAndAtFiveOClockPasses)
             EXPECT_EQ(probe.ArrivalTick(), c.Arrival);
             // 20 voxels along the track from the platform edge of the stop, at the platform's y + 2.
             const Simulation::FixedPos edge = unit.Train->PlatformPointAt(0, 1, 12);
-            EXPECT_EQ(probe.Target(), glm::vec3(static_cast<float>(edge.X / 256 + 20), 12.0f,
-                                                static_cast<float>(edge.Z / 256)));
+            EXPECT_EQ(probe.Target(),
+                      glm::vec3(static_cast<float>(edge.X / 256 + 20), 12.0f, static_cast<float>(edge.Z / 256)));
         }
     }
 }
@@ -689,7 +700,8 @@ TEST_F(BoardRun, ARideUnderTwoHundredVoxelsFailsAsNoRideAndALongerOnePasses)
     };
     const std::vector<Case> cases = {
         {150.0f,
-         "[autoboard] FAIL - alighted only 150 voxels from the boarding point (walked out at the boarding dock \u2014 no "
+         "[autoboard] FAIL - alighted only 150 voxels from the boarding point (walked out at the boarding dock \u2014 "
+         "no "
          "ride)",
          3},
         {250.0f, "[autoboard] PASS - walked on, rode 250 voxels, walked off", 0},
@@ -714,8 +726,9 @@ TEST_F(BoardRun, ARideUnderTwoHundredVoxelsFailsAsNoRideAndALongerOnePasses)
         EXPECT_EQ(Body.Orbited, 0.0f);
         Host.Feet = boarded + glm::vec3(0.0f, 0.0f, -c.Ridden);
         TickAt(17.0);
-        EXPECT_EQ(Status.Detail(), c.Ridden < 200.0f ? "RIDING - 150/200 VOX TO THE NEXT STOP" : "RIDING - 250/200 VOX "
-                                                                                                   "TO THE NEXT STOP");
+        EXPECT_EQ(Status.Detail(), c.Ridden < 200.0f ? "RIDING - 150/200 VOX TO THE NEXT STOP"
+                                                     : "RIDING - 250/200 VOX "
+                                                       "TO THE NEXT STOP");
         EXPECT_EQ(Body.Orbited, -0.005f);
         Host.Vehicle = 0;
         TickAt(18.0);

@@ -126,12 +126,12 @@ struct BoardWorld {
         Fixture->Add(Simulation::RailStation{Dunmore, 0, 0, {-3000, 40, 0}, "Dunmore"});
         Fixture->Add(TestFixtures::MakeRailRoute(TrunkRoute, Ashford, Birchley,
                                                  {{0, 40, 0}, {1000, 40, 0}, {2000, 40, 0}, {3000, 40, 0}}, {1, 2}));
-        Fixture->Add(TestFixtures::MakeRailRoute(ExpressEast, Ashford, Birchley, {{0, 40, 0}, {3000, 40, 0}}, {},
-                                                 false, RailLineKind::CrossCountry));
-        Fixture->Add(TestFixtures::MakeRailRoute(ExpressSouth, Ashford, Cobham, {{0, 40, 0}, {0, 40, 3000}}, {},
-                                                 false, RailLineKind::CrossCountry));
-        Fixture->Add(TestFixtures::MakeRailRoute(ExpressWest, Ashford, Dunmore, {{0, 40, 0}, {-3000, 40, 0}}, {},
-                                                 false, RailLineKind::CrossCountry));
+        Fixture->Add(TestFixtures::MakeRailRoute(ExpressEast, Ashford, Birchley, {{0, 40, 0}, {3000, 40, 0}}, {}, false,
+                                                 RailLineKind::CrossCountry));
+        Fixture->Add(TestFixtures::MakeRailRoute(ExpressSouth, Ashford, Cobham, {{0, 40, 0}, {0, 40, 3000}}, {}, false,
+                                                 RailLineKind::CrossCountry));
+        Fixture->Add(TestFixtures::MakeRailRoute(ExpressWest, Ashford, Dunmore, {{0, 40, 0}, {-3000, 40, 0}}, {}, false,
+                                                 RailLineKind::CrossCountry));
         Metro->Add(TestFixtures::MakeSquareLoop(MetroLine, -900, -30, -900, 800));
     }
 
@@ -203,7 +203,7 @@ struct Frames {
 
 // The calls of every predicted train at the station's stop, soonest first (the board's order).
 std::vector<std::pair<Call, Simulation::RailRoute>> CallsAt(const TransitPredictor& predictor,
-                                                           const Core::Worlds::VoxelCoord& site, std::int64_t now)
+                                                            const Core::Worlds::VoxelCoord& site, std::int64_t now)
 {
     std::vector<TransitPredictor::RailUnit> units;
     predictor.CollectRailUnits(units);
@@ -280,9 +280,9 @@ TEST(DepartureBoardSystemTest, ARailBoardShowsTheThreeEarliestCallsAcrossAllTrai
     BoardWorld world;
     TransitPredictor predictor = world.Predictor();
     // Express lines never show a last service, so every row is an ordinary one.
-    predictor.Apply(Schedule({Vehicle(1, 2, ExpressEast, 0), Vehicle(2, 2, ExpressSouth, 9000),
-                              Vehicle(3, 2, ExpressWest, 23000)}),
-                    0.0);
+    predictor.Apply(
+        Schedule({Vehicle(1, 2, ExpressEast, 0), Vehicle(2, 2, ExpressSouth, 9000), Vehicle(3, 2, ExpressWest, 23000)}),
+        0.0);
     Frames f;
     f.Nets = world.Nets();
     f.Predictor = &predictor;
@@ -327,7 +327,8 @@ TEST(DepartureBoardSystemTest, ALastServiceComesBeforeTheNextWindowAndNeverOnExp
         bool Held;
         bool LastService;
     };
-    for (const Case c : {Case{TrunkRoute, false, true}, Case{ExpressEast, false, false}, Case{TrunkRoute, true, false}}) {
+    for (const Case c :
+         {Case{TrunkRoute, false, true}, Case{ExpressEast, false, false}, Case{TrunkRoute, true, false}}) {
         TransitPredictor predictor = world.Predictor();
         predictor.Apply(Schedule({Vehicle(1, 2, c.Route)}), 0.0);
         const std::int64_t now = LastServiceTick(predictor);
@@ -396,8 +397,8 @@ TEST(DepartureBoardSystemTest, NamesShowPlaceholdersUntilTheirJobsHaveRunOnceEac
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(board.Rows[0].find(" BIRCHLEY "), std::string::npos) << board.Rows[0];
     EXPECT_EQ(board.Marquee, "CALLING AT: MIDVALE AND NORTHAM. TERMINATING AT BIRCHLEY.");
-    const std::string resolved = "[boards] destination resolved: route " + std::to_string(TrunkRoute) +
-                                 " dir 1 -> 'BIRCHLEY'\n";
+    const std::string resolved =
+        "[boards] destination resolved: route " + std::to_string(TrunkRoute) + " dir 1 -> 'BIRCHLEY'\n";
     const auto first = out.find(resolved);
     EXPECT_NE(first, std::string::npos) << out;
     EXPECT_EQ(out.find(resolved, first + 1), std::string::npos) << out;
@@ -531,8 +532,8 @@ TEST(DepartureBoardSystemTest, AMetroBoardFillsItsRowsVehicleByVehicle)
         const TransitPredictor::Predicted* v = predictor.FindVehicle(vehicle);
         std::vector<Call> calls;
         Simulation::DepartureBoard::CollectLoopCalls(*v->Loop, v->Entry.PhaseOffsetTicks, v->Entry.TimeShiftTicks,
-                                                     (v->Entry.Flags & 1) != 0 ? v->Entry.HoldStartedTicks : -1, now,
-                                                     0, 576000, calls);
+                                                     (v->Entry.Flags & 1) != 0 ? v->Entry.HoldStartedTicks : -1, now, 0,
+                                                     576000, calls);
         return calls;
     };
     const std::vector<Call> first = callsOf(1);
@@ -710,8 +711,8 @@ TEST(DepartureBoardSystemTest, SettleMovesABlockedBoardToTheFirstClearOffsetAndL
              Case{[&](std::int64_t x, std::int64_t y, std::int64_t) { return x == 100 && inY(y); }, 2, 0,
                   "[boards] R7 settled 2 voxels along the track to clear stamped geometry at the anchor\n"},
              // A ceiling over every offset along: three voxels down.
-             Case{[&](std::int64_t x, std::int64_t y, std::int64_t) { return x >= 90 && x <= 110 && y >= 51; }, 0,
-                  -3, "[boards] R7 settled 0 voxels along the track, -3 down to clear stamped geometry at the anchor\n"},
+             Case{[&](std::int64_t x, std::int64_t y, std::int64_t) { return x >= 90 && x <= 110 && y >= 51; }, 0, -3,
+                  "[boards] R7 settled 0 voxels along the track, -3 down to clear stamped geometry at the anchor\n"},
              // Nowhere clear: it stays.
              Case{[](std::int64_t, std::int64_t, std::int64_t) { return true; }, 0, 0, ""},
              // Clear where it is: it stays.

@@ -51,8 +51,15 @@ TEST(LongServerTextTest, FitCutsWithDotsAndNeverSplitsACharacter)
         {"abcdef", 2, "..", ".."},
         {"abc", 0, "", ""},
         // U+1F600 takes two units: "a", the pair, "b" are four.
-        {"a\xF0\x9F\x98\x80" "b", 5, "a\xF0\x9F\x98\x80" "b", "a..."},
-        {"a\xF0\x9F\x98\x80" "bcd", 5, "a...", "a..."},
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         5,
+         "a\xF0\x9F\x98\x80"
+         "b",
+         "a..."},
+        {"a\xF0\x9F\x98\x80"
+         "bcd",
+         5, "a...", "a..."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HudText::Fit(c.Text, c.Max), c.Fitted) << c.Text << " in " << c.Max;
@@ -164,7 +171,8 @@ Scene::QuestClientState SixteenLongObjectives()
     state.QuestId = 3;
     state.Title = std::string(200, 'T');
     for (int i = 0; i < 16; ++i)
-        state.Objectives.push_back({Words(400 + 50 * static_cast<std::size_t>(i)) + std::string(80, 'z'), i % 2 == 0, false});
+        state.Objectives.push_back(
+            {Words(400 + 50 * static_cast<std::size_t>(i)) + std::string(80, 'z'), i % 2 == 0, false});
     Scene::QuestClientState quests;
     quests.ApplyQuest(state);
     return quests;

@@ -1,0 +1,58 @@
+#include "client/app/InputPrecedence.hpp"
+
+#include "client/app/AppMenu.hpp"
+#include "client/app/BootReveal.hpp"
+#include "client/app/FirstStartPregen.hpp"
+#include "client/app/JoinFlightDriver.hpp"
+#include "client/app/MenuInput.hpp"
+#include "client/app/ProbeShell.hpp"
+#include "client/app/ShellServices.hpp"
+
+namespace Kestrelmoor::Client {
+
+bool InputPrecedence::KeyDown(std::int32_t key)
+{
+    return m_pregen.OnKeyDown(key) || m_reveal.HidingMenu() || m_flight.OnKeyDown(key) ||
+           m_menuInput.HandleMenuKey(key) || m_probes.OnKeyDown(key);
+}
+
+bool InputPrecedence::MouseDown(std::int32_t button)
+{
+    const auto [x, y] = m_shell.CursorPosition();
+    return m_reveal.HidingMenu() || m_menuInput.MenuMouseDown(static_cast<float>(x), static_cast<float>(y), button);
+}
+
+bool InputPrecedence::LateMouseDown(std::int32_t button)
+{
+    return m_probes.OnMouseDown(button);
+}
+
+bool InputPrecedence::GamepadButton(std::int32_t button)
+{
+    return m_reveal.HidingMenu() || m_menuInput.MenuGamepadButton(button);
+}
+
+bool InputPrecedence::Character(char32_t character)
+{
+    return (!m_probes.Stop().FeedbackOpen() && m_menuInput.MenuTypeChar(character)) ||
+           m_probes.OnCharacter(static_cast<std::uint32_t>(character));
+}
+
+bool InputPrecedence::Covering() const
+{
+    return m_menu.MenuOverlayVisible();
+}
+
+InputWiring::Panel InputPrecedence::Panel()
+{
+    return InputWiring::Panel{
+        .KeyDown = [this](std::int32_t key) { return KeyDown(key); },
+        .MouseDown = [this](std::int32_t button) { return MouseDown(button); },
+        .LateMouseDown = [this](std::int32_t button) { return LateMouseDown(button); },
+        .GamepadButton = [this](std::int32_t button) { return GamepadButton(button); },
+        .Character = [this](char32_t character) { return Character(character); },
+        .Covering = [this] { return Covering(); },
+    };
+}
+
+} // namespace Kestrelmoor::Client
