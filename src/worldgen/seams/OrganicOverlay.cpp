@@ -62,7 +62,12 @@ OrganicSample OrganicOverlay::SampleAt(std::int64_t x, std::int64_t z) const
 
 std::uint16_t OrganicOverlay::SurfaceMaterialAt(std::int64_t x, std::int64_t z) const
 {
-    return SurfaceMaterials[At(x, z) & 3];
+    return SurfaceMaterial(At(x, z));
+}
+
+std::uint16_t OrganicOverlay::SurfaceMaterial(std::uint8_t surface)
+{
+    return SurfaceMaterials[surface & 3];
 }
 
 } // namespace Kestrelmoor::WorldGen::Seams

@@ -30,6 +30,8 @@ public:
     OrganicSample SampleAt(std::int64_t x, std::int64_t z) const;
     // "sidewalk", "asphalt" or "road_paint" by the surface, 0 for none.
     std::uint16_t SurfaceMaterialAt(std::int64_t x, std::int64_t z) const;
+    // The material of a surface code (only its two low bits count).
+    static std::uint16_t SurfaceMaterial(std::uint8_t surface);
 
     const std::vector<std::uint8_t> Codes;
     const std::int64_t OriginX;

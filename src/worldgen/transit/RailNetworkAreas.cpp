@@ -146,7 +146,8 @@ bool RailNetworkGen::RouteEnvelopeBlocksBand(const RouteGeom& geom, std::int64_t
 {
     // The envelope of a deck top: from 2 below it to 17 above.
     const auto meets = [yLo, yHi](std::int32_t top) {
-        return std::int64_t{yHi} >= std::int64_t{top} - EnvelopeBelow && std::int64_t{yLo} <= std::int64_t{top} + EnvelopeAbove;
+        return std::int64_t{yHi} >= std::int64_t{top} - EnvelopeBelow &&
+               std::int64_t{yLo} <= std::int64_t{top} + EnvelopeAbove;
     };
     const RailRect column{x, z, x, z};
     for (const RouteGeomPtr& n : *EnvelopeNeighbors(geom)) {
@@ -198,6 +199,19 @@ std::uint16_t RailNetworkGen::RoadSurface(std::int64_t x, std::int64_t z) const
 {
     if (const auto& overlay = OrganicTile(x, z); overlay->IsOrganicAt(x, z))
         return overlay->SurfaceMaterialAt(x, z);
+    return SquareGridSurface(x, z);
+}
+
+std::uint16_t RailNetworkGen::RoadSurfaceAt(std::int64_t x, std::int64_t z) const
+{
+    // Every column of a cell with a plan is organic in its overlay, whatever its sample.
+    if (const CellStreets& streets = OrganicCellStreets(x, z); streets.Plan)
+        return Seams::OrganicOverlay::SurfaceMaterial(streets.Plan->Sample(streets.Window, x, z).Surface);
+    return SquareGridSurface(x, z);
+}
+
+std::uint16_t RailNetworkGen::SquareGridSurface(std::int64_t x, std::int64_t z) const
+{
     // The cell's kind and road edges, as its zone answer holds them.
     const auto tile = static_cast<std::uint32_t>(m_outdoor->Zones().GetTile(x >> AreaZoneShift, z >> AreaZoneShift));
     if (static_cast<Tiers::ZoneKind>(tile >> 4) == Tiers::ZoneKind::Water)
@@ -210,8 +224,25 @@ const std::shared_ptr<const Seams::OrganicOverlay>& RailNetworkGen::OrganicTile(
 {
     const Key key{x >> AreaZoneShift, z >> AreaZoneShift, 0};
     // The planner answers the one empty overlay for a cell without organic streets.
-    return m_overlays.GetOrAdd(
-        key, [&] { return m_outdoor->StreetPlanner().GetOverlay(key.A << AreaZoneShift, key.B << AreaZoneShift, 256); });
+    return m_overlays.GetOrAdd(key, [&] {
+        return m_outdoor->StreetPlanner().GetOverlay(key.A << AreaZoneShift, key.B << AreaZoneShift, 256);
+    });
+}
+
+const RailNetworkGen::CellStreets& RailNetworkGen::OrganicCellStreets(std::int64_t x, std::int64_t z) const
+{
+    const Key key{x >> AreaZoneShift, z >> AreaZoneShift, 0};
+    return *m_cellStreets.GetOrAdd(key, [&] {
+        // The overlay of the cell takes the plan of the cell's own verdict and gathers its
+        // streets around the cell's 256 x 256 columns.
+        auto streets = std::make_shared<CellStreets>();
+        const Outdoor::OrganicStreetPlanner& planner = m_outdoor->StreetPlanner();
+        if (const Outdoor::OrganicVerdict v = planner.Verdict(key.A, key.B); v.Organic)
+            if ((streets->Plan = planner.PlanFor(v.Bx, v.Bz)))
+                streets->Window = streets->Plan->Gather(key.A << AreaZoneShift, key.B << AreaZoneShift,
+                                                        (key.A << AreaZoneShift) + 255, (key.B << AreaZoneShift) + 255);
+        return std::shared_ptr<const CellStreets>(std::move(streets));
+    });
 }
 
 std::size_t RailNetworkGen::OrganicTileCount() const

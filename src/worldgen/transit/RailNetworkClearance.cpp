@@ -55,9 +55,13 @@ std::int32_t RailNetworkGen::MaxStructureTop(std::int64_t minX, std::int64_t min
         // Settled before the route's profile and stops are asked for.
         if (ClearStationArea(g.F).Meets(q) || ClearStationArea(g.S).Meets(q))
             return Forbidden;
+        // A route whose bounds meet q only because it turns a corner far away asks nothing more.
+        const std::optional<RouteArc> arc = ArcFor(g);
+        if (!ClearanceReaches(g, arc, q))
+            continue;
         const ProfilePtr profile = ProfileFor(g);
         const StopList stops = StopsFor(g);
-        const std::int32_t top = RouteClearance(g, *profile, *stops, ArcFor(g), q, [&](const RouteStop& s) {
+        const std::int32_t top = RouteClearance(g, *profile, *stops, arc, q, [&](const RouteStop& s) {
             RailHostSpec host;
             return s.Host && TryGetHostSpec(g, s.Leg, s.Along, host) && HostResolve(g, host).Ok;
         });
@@ -66,6 +70,24 @@ std::int32_t RailNetworkGen::MaxStructureTop(std::int64_t minX, std::int64_t min
         result = std::min(result, top);
     }
     return result;
+}
+
+bool RailNetworkGen::ClearanceReaches(const RouteGeom& g, const std::optional<RouteArc>& arc, const RailRect& q)
+{
+    // Stops stand inside their legs, so a stop box lies within its leg grown by a box; the deck
+    // band is narrower than the box on every side.
+    static_assert(StopBoxAcross >= ClearBandBelow && StopBoxAcross >= ClearBandAbove && StopBoxAlong >= ClearBandAlong);
+    for (const RouteLeg& l : *g.Legs) {
+        const std::int64_t a0 = l.A0 - StopBoxAlong, a1 = l.A1 + StopBoxAlong;
+        const std::int64_t c0 = l.Cross - StopBoxAcross, c1 = l.Cross + StopBoxAcross;
+        if ((l.AlongX ? RailRect{a0, c0, a1, c1} : RailRect{c0, a0, c1, a1}).Meets(q))
+            return true;
+    }
+    if (!arc)
+        return false;
+    const RailRect b = arc->Bounds();
+    return RailRect{b.MinX - ClearArcGrow, b.MinZ - ClearArcGrow, b.MaxX + ClearArcGrow, b.MaxZ + ClearArcGrow}.Meets(
+        q);
 }
 
 std::int32_t RailNetworkGen::RouteClearance(const RouteGeom& g, const RouteProfile& profile,

@@ -40,7 +40,7 @@ RailNetworkGen::RailNetworkGen(std::shared_ptr<const Outdoor::OutdoorWorld> outd
     m_lines = std::make_unique<const RailLines>(m_outdoor);
     m_profileGround.Column = [this](std::int64_t x, std::int64_t z) { return m_outdoor->SampleColumn(x, z); };
     m_profileGround.Field = [this](std::int64_t rx, std::int64_t rz) { return m_outdoor->Regions().Field(rx, rz); };
-    m_profileGround.Road = [this](std::int64_t x, std::int64_t z) { return RoadSurface(x, z); };
+    m_profileGround.Road = [this](std::int64_t x, std::int64_t z) { return RoadSurfaceAt(x, z); };
 }
 
 void RailNetworkGen::SetPlacementsOfZone(ZoneBuildings placements) const

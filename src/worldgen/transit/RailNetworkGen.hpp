@@ -21,6 +21,7 @@
 #include "worldgen/seams/IRailNetwork.hpp"
 #include "worldgen/seams/IStructureClearance.hpp"
 #include "worldgen/seams/OrganicOverlay.hpp"
+#include "worldgen/streets/CityStreetPlan.hpp"
 #include "worldgen/structures/BuildingPlacement.hpp"
 #include "worldgen/structures/RailCutout.hpp"
 #include "worldgen/transit/DeckHump.hpp"
@@ -371,12 +372,24 @@ public:
     bool BuildingAt(std::int64_t x, std::int64_t z) const;
     // The road surface material of a column (0 for none): the organic street where there is one,
     // else the square grid of the zone cell, none on water.
+    // Reads the raster of the zone cell: what the track stamping asks column by column.
     std::uint16_t RoadSurface(std::int64_t x, std::int64_t z) const;
+    // The same material, sampled from the streets gathered around the cell without rasterising
+    // it: what the deck profiles ask at a few columns per cell.
+    std::uint16_t RoadSurfaceAt(std::int64_t x, std::int64_t z) const;
     // The organic street overlay of the zone cell holding the column; cells without organic
     // streets share the one empty overlay. Entries are never dropped, so the reference stays.
     const std::shared_ptr<const Seams::OrganicOverlay>& OrganicTile(std::int64_t x, std::int64_t z) const;
     // How many zone cells' overlays are stored.
     std::size_t OrganicTileCount() const;
+    // The street plan of the zone cell holding the column and the plan's streets gathered around
+    // the cell, the very window the cell's overlay is rasterised from; no plan for a cell without
+    // organic streets. Entries are never dropped, so the reference stays.
+    struct CellStreets {
+        std::shared_ptr<const Streets::CityStreetPlan> Plan;
+        Streets::CityStreetPlan::RasterWindow Window;
+    };
+    const CellStreets& OrganicCellStreets(std::int64_t x, std::int64_t z) const;
     // The other geometries (another Order) whose bounds meet the geometry's bounds.
     GeomList EnvelopeNeighbors(const RouteGeom& geom) const;
     // Whether the deck envelope of a neighbouring route (2 below its deck top to 17 above, over
@@ -475,9 +488,9 @@ public:
     using TerminusTest = std::function<bool(const RouteGeom&, bool atF)>;
     // The first candidate that is present, kept in service, has an end at the complex and ends its
     // service there.
-    static std::optional<ComplexMember> FirstTerminatingMember(std::span<const RouteGeomPtr> candidates,
-                                                               std::int64_t x, std::int64_t z, bool town,
-                                                               const CulledTest& culled, const TerminusTest& terminus);
+    static std::optional<ComplexMember> FirstTerminatingMember(std::span<const RouteGeomPtr> candidates, std::int64_t x,
+                                                               std::int64_t z, bool town, const CulledTest& culled,
+                                                               const TerminusTest& terminus);
     // The town whose link takes ladder slot `target` at town (x, z): the town itself by its own
     // parent link, else the first child in order whose link has that slot; none.
     using LadderSlotOf = std::function<std::int32_t(std::int64_t ox, std::int64_t oz)>;
@@ -511,6 +524,10 @@ public:
     static std::int32_t RouteClearance(const RouteGeom& geom, const RouteProfile& profile,
                                        std::span<const RouteStop> stops, const std::optional<RouteArc>& arc,
                                        const RailRect& q, const std::function<bool(const RouteStop&)>& hosted);
+    // Whether the route's decks or stop boxes may come near the rectangle q at all: its legs grown
+    // by a stop box, or its arc's grown bounds, meet q. Where they do not, RouteClearance allows
+    // everything apart from the station areas, and the route's profile and stops need not be known.
+    static bool ClearanceReaches(const RouteGeom& geom, const std::optional<RouteArc>& arc, const RailRect& q);
     // Whether a rail deck runs 1 to 18 below the ground at a column.
     using SurfaceCut = std::function<bool(std::int64_t x, std::int64_t z)>;
     using SurfaceCutPtr = std::shared_ptr<const SurfaceCut>;
@@ -546,6 +563,10 @@ public:
     // The storey (1 ... storeys - 3) whose floor the deck meets within 2 voxels, else -1.
     static std::int32_t HostFlankStorey(std::int32_t deckTop, std::int32_t slab0Y, std::int32_t storeyHeight,
                                         std::int32_t storeys);
+    // Whether a host inside the zone cell at `cell` along the leg could have an anchor that
+    // StopAnchorFits takes by the leg's ends and spare alone; the cells where none could are not
+    // asked for candidates.
+    static bool HostAnchorsMayFit(const RouteGeom& geom, std::int32_t leg, std::int64_t cell);
     bool HostFootprintClearOfOtherRoutes(const RouteGeom& geom, std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
                                          std::int64_t maxZ) const;
     // Whether the finished deck really runs level through a host building.
@@ -641,6 +662,9 @@ private:
 
     // The organic overlays by zone cell.
     mutable Table<std::shared_ptr<const Seams::OrganicOverlay>> m_overlays;
+    mutable Table<std::shared_ptr<const CellStreets>> m_cellStreets;
+    // The square grid's road surface of the zone cell's answer, none on water.
+    std::uint16_t SquareGridSurface(std::int64_t x, std::int64_t z) const;
 };
 
 } // namespace Kestrelmoor::WorldGen::Transit

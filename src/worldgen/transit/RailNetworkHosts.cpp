@@ -19,7 +19,10 @@ namespace Kestrelmoor::WorldGen::Transit {
 namespace {
 
 constexpr int HostsZoneShift = 8;
-constexpr std::int64_t HostsZoneReach = 256;
+// A host spans the track band and its facade spare across, and a candidate building lies inside
+// its own zone cell (its tiles and the road extensions never leave the cell): only the cells
+// within this reach across the leg can hold one.
+constexpr std::int64_t HostsZoneReach = RailNetworkGen::HostBandHalf + RailNetworkGen::HostFacadeSpare;
 constexpr std::int64_t HostsModule = Structures::BuildingPlacement::ModuleSize;
 // Another route's deck band keeps this far from a host's footprint, and is looked for 2 further.
 constexpr std::int64_t HostsBandAlong = 16;
@@ -92,6 +95,8 @@ std::vector<RailHostSpec> RailNetworkGen::RailHostStops(const RouteGeom& geom, c
                                        : RailRect{l.Cross - HostsZoneReach, l.A0, l.Cross + HostsZoneReach, l.A1};
         for (std::int64_t zz = area.MinZ >> HostsZoneShift; zz <= area.MaxZ >> HostsZoneShift; ++zz)
             for (std::int64_t zx = area.MinX >> HostsZoneShift; zx <= area.MaxX >> HostsZoneShift; ++zx) {
+                if (!HostAnchorsMayFit(geom, i, l.AlongX ? zx : zz))
+                    continue;
                 const PlacementList buildings = m_hostCandidatesOfZone(zx, zz);
                 if (!buildings)
                     continue;
@@ -127,6 +132,22 @@ std::vector<RailHostSpec> RailNetworkGen::RailHostStops(const RouteGeom& geom, c
             }
     }
     return AcceptHostSpecs(std::move(records));
+}
+
+bool RailNetworkGen::HostAnchorsMayFit(const RouteGeom& geom, std::int32_t leg, std::int64_t cell)
+{
+    // A host at least HostMinLength long inside the cell has its anchor this far inside it.
+    const std::int64_t lo = (cell << HostsZoneShift) + HostMinLength / 2;
+    const std::int64_t hi = (cell << HostsZoneShift) + (std::int64_t{1} << HostsZoneShift) - HostMinLength / 2;
+    const RouteLeg& l = geom.Leg(leg);
+    // StopAnchorFits wants the stop window with its spare inside the leg.
+    if (hi - StopWindowHalf < l.A0 + StopLegSpare || lo + StopWindowHalf > l.A1 - StopLegSpare)
+        return false;
+    // StopAnchorFits refuses every anchor within StopEndDistance of an end on its leg.
+    const auto nearEnd = [&](std::int64_t end) { return lo >= end - StopEndDistance && hi <= end + StopEndDistance; };
+    if (leg == 0 && nearEnd(geom.EndAnchorF()))
+        return false;
+    return !(leg == geom.LegCount() - 1 && nearEnd(geom.EndAnchorS()));
 }
 
 bool RailNetworkGen::HostFitsLeg(const Structures::BuildingPlacement& p, const RouteLeg& leg)

@@ -172,12 +172,22 @@ TEST(RailClearanceTest, OneRouteForbidsItsStationsAndUnhostedStopsAndKeepsBuildi
         {"16 south", {1500, 16, 1510, 30}, true, Free},
         {"16 north", {1500, -30, 1510, -16}, true, 96},
         {"17 north", {1500, -30, 1510, -17}, true, Free},
+        {"past the reach of a stop box south", {1000, 50, 1010, 60}, false, Free},
+        {"past the reach of a stop box north", {1000, -60, 1010, -50}, false, Free},
+        {"past the leg's end and the station area", {4116, -3, 4200, 3}, false, Free},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const auto hosted = [&](const RouteStop& s) { return s.Host && c.HostResolves; };
         EXPECT_EQ(RailNetworkGen::RouteClearance(*g, *profile, stops, std::nullopt, c.Q, hosted), c.Top);
+        // Where the route does not reach, it allows everything without its profile being asked.
+        if (c.Top != Free)
+            EXPECT_TRUE(RailNetworkGen::ClearanceReaches(*g, std::nullopt, c.Q));
     }
+    EXPECT_FALSE(RailNetworkGen::ClearanceReaches(*g, std::nullopt, {1000, 50, 1010, 60}));
+    EXPECT_TRUE(RailNetworkGen::ClearanceReaches(*g, std::nullopt, {1000, 49, 1010, 60}));
+    EXPECT_FALSE(RailNetworkGen::ClearanceReaches(*g, std::nullopt, {4107, -3, 4200, 3}));
+    EXPECT_TRUE(RailNetworkGen::ClearanceReaches(*g, std::nullopt, {4106, -3, 4200, 3}));
     // An arc keeps buildings under the deck where it leaves leg 0, over its bounds grown by 2.
     RouteArc arc;
     arc.CornerX = 1000;
@@ -197,6 +207,7 @@ TEST(RailClearanceTest, OneRouteForbidsItsStationsAndUnhostedStopsAndKeepsBuildi
               lProfile->At(0, arc.CenterX()) - 4);
     const RailRect past{b.MaxX + 3, b.MaxZ + 3, b.MaxX + 3, b.MaxZ + 3};
     EXPECT_EQ(RailNetworkGen::RouteClearance(*ell, *lProfile, {}, arc, past, never), Free);
+    EXPECT_TRUE(RailNetworkGen::ClearanceReaches(*ell, arc, beside));
 }
 
 // ---- Host resolution.
@@ -389,8 +400,8 @@ TEST(RailClearanceTest, AnEnvelopeIsAnotherRoutesDeckBand)
         bool Blocks;
     };
     const Case cases[] = {
-        {-2116, 34, 34, true},   {-2116, 33, 33, false},  {-2116, 53, 53, true},  {-2116, 54, 54, false},
-        {-2116, Low, 33, false}, {-2116, 54, High, false}, {-2116, 0, 100, true}, {-2131, Low, High, true},
+        {-2116, 34, 34, true},     {-2116, 33, 33, false},   {-2116, 53, 53, true},     {-2116, 54, 54, false},
+        {-2116, Low, 33, false},   {-2116, 54, High, false}, {-2116, 0, 100, true},     {-2131, Low, High, true},
         {-2132, Low, High, false}, {-2102, Low, High, true}, {-2101, Low, High, false},
     };
     for (const Case& c : cases)

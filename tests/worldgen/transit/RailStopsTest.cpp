@@ -196,6 +196,34 @@ TEST(RailStopsTest, StopAnchorFitsKeepsItsWindowOnTheLegAndAwayFromEndsAndHubs)
     EXPECT_TRUE(net.StopAnchorFits(besideFar, std::nullopt, 0, hub.X));
 }
 
+TEST(RailStopsTest, AHostCellIsSkippedOnlyWhereNoAnchorInsideItCouldTakeAStop)
+{
+    const RailNetworkGen& net = StopsNetwork();
+    // An L through open country south of the spawn city's hub, its corner cells cut short by the
+    // leg ends: along X at z0 to x1, then along Z, each end 104 past its station.
+    const PlanPoint hub = net.Lines().HubAnchor(0, 0);
+    const std::int64_t x0 = hub.X - 6000, x1 = hub.X + 3000, z0 = hub.Z + 5000, z1 = hub.Z + 12000;
+    const RouteGeom g = StopsGeom({{true, x0 - 104, x1, z0}, {false, z0, z1 + 104, x1}}, StopsHalf(x0, z0, true, 1),
+                                  StopsHalf(x1, z1, false, 1));
+    std::size_t skipped = 0, asked = 0;
+    for (std::int32_t leg = 0; leg < 2; ++leg) {
+        const RouteLeg& l = g.Leg(leg);
+        for (std::int64_t cell = (l.A0 >> 8) - 1; cell <= (l.A1 >> 8) + 1; ++cell) {
+            if (RailNetworkGen::HostAnchorsMayFit(g, leg, cell)) {
+                ++asked;
+                continue;
+            }
+            ++skipped;
+            // The anchor of a host at least 136 long inside the cell.
+            for (std::int64_t a = cell * 256 + 68; a <= cell * 256 + 188; ++a)
+                ASSERT_FALSE(net.StopAnchorFits(g, std::nullopt, leg, a)) << "leg " << leg << " along " << a;
+        }
+    }
+    // Each end takes about 2,000 of its leg, and the cells past the leg ends go too.
+    EXPECT_GT(skipped, 16u);
+    EXPECT_GT(asked, 20u);
+}
+
 TEST(RailStopsTest, OnlyAnLShapedRoutePassingAForeignCityGetsACityStop)
 {
     Outdoor::CityInfo city;
@@ -710,8 +738,10 @@ TEST(RailStopsTest, RoadSurfaceIsTheOrganicStreetElseTheGridAndNothingOnWater)
                 EXPECT_EQ(overlay, Seams::OrganicOverlay::Empty()) << zx << "," << zz;
                 if (zone.Kind == Tiers::ZoneKind::Water && !water) {
                     water = true;
-                    for (std::int32_t i = 0; i < 256; i += 5)
+                    for (std::int32_t i = 0; i < 256; i += 5) {
                         EXPECT_EQ(net.RoadSurface(zx * 256 + i, zz * 256 + (i * 7) % 256), 0) << zx << "," << zz;
+                        EXPECT_EQ(net.RoadSurfaceAt(zx * 256 + i, zz * 256 + (i * 7) % 256), 0) << zx << "," << zz;
+                    }
                 } else if (zone.Kind != Tiers::ZoneKind::Water && zone.RoadEdges != 0 && !grid) {
                     grid = true;
                     bool someRoad = false;
@@ -719,6 +749,7 @@ TEST(RailStopsTest, RoadSurfaceIsTheOrganicStreetElseTheGridAndNothingOnWater)
                         for (std::int32_t x = 0; x < 256; x += 3) {
                             const std::uint16_t want = Tiers::RoadGeometry::Surface(zone.RoadEdges, x, z);
                             EXPECT_EQ(net.RoadSurface(zx * 256 + x, zz * 256 + z), want);
+                            EXPECT_EQ(net.RoadSurfaceAt(zx * 256 + x, zz * 256 + z), want);
                             someRoad = someRoad || want != 0;
                         }
                     EXPECT_TRUE(someRoad);
@@ -731,6 +762,8 @@ TEST(RailStopsTest, RoadSurfaceIsTheOrganicStreetElseTheGridAndNothingOnWater)
                         if (overlay->IsOrganicAt(wx, wz)) {
                             EXPECT_EQ(net.RoadSurface(wx, wz), overlay->SurfaceMaterialAt(wx, wz));
                         }
+                        // Sampled from the cell's streets without the raster: the same material.
+                        EXPECT_EQ(net.RoadSurfaceAt(wx, wz), net.RoadSurface(wx, wz)) << wx << "," << wz;
                     }
             }
         }
@@ -820,6 +853,27 @@ TEST(RailStopsTest, EveryRouteOfALargeWindowKeepsThePlanRules)
         }
     std::cout << routes.size() << " routes, " << stopsSeen << " stops, " << interchanges << " interchanges, " << hosts
               << " hosts, " << bothAxes << " points on both axes\n";
+    // The host search looks only at the cells the track band's facades reach across a leg: it
+    // holds because every candidate building lies inside its own zone cell. Checked over every
+    // cell within a whole cell of each leg.
+    std::set<std::pair<std::int64_t, std::int64_t>> cells;
+    for (const RouteGeomPtr& g : routes)
+        for (const RouteLeg& l : *g->Legs)
+            for (std::int64_t c = (l.Cross - 256) >> 8; c <= (l.Cross + 256) >> 8; ++c)
+                for (std::int64_t a = l.A0 >> 8; a <= l.A1 >> 8; ++a)
+                    cells.insert(l.AlongX ? std::pair{a, c} : std::pair{c, a});
+    std::size_t candidates = 0;
+    for (const auto& [zx, zz] : cells) {
+        const RailNetworkGen::PlacementList list = net.RailHostCandidatesOfZone()(zx, zz);
+        for (const auto& p : list ? *list : std::vector<std::shared_ptr<const Structures::BuildingPlacement>>{}) {
+            ++candidates;
+            EXPECT_GE(p->OriginX, zx * 256) << zx << "," << zz;
+            EXPECT_GE(p->OriginZ, zz * 256) << zx << "," << zz;
+            EXPECT_LE(p->OriginX + p->Width, zx * 256 + 256) << zx << "," << zz;
+            EXPECT_LE(p->OriginZ + p->Depth, zz * 256 + 256) << zx << "," << zz;
+        }
+    }
+    EXPECT_GT(candidates, 0u);
 }
 
 TEST(RailStopsTest, TheComposedWorldBindsItsBuildingsToTheNetwork)
