@@ -33,6 +33,7 @@ const ToolCommand HeightmapCommand =
     RegisterCommand({"heightmap", "--seed S --x X --z Z --size N --step K [--threads T] OUT", RunHeightmap});
 
 using namespace WorldGen::Outdoor;
+using WorldGen::Seams::WorldScale;
 
 constexpr std::int64_t HeightmapMaxSize = 4096;
 constexpr std::int64_t MaxStep = 65536;
