@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "client/app/HudComposition.hpp"
 #include "client/app/ToastQueue.hpp"
+#include "client/app/frame/HudComposition.hpp"
 #include "client/scene/QuestClientState.hpp"
 #include "client/ui/ChatOverlay.hpp"
 #include "client/ui/CurrencyHudRenderer.hpp"

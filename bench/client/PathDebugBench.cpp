@@ -7,7 +7,7 @@
 
 #include "BenchGlContext.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/PathDebugOverlay.hpp"
+#include "client/app/frame/PathDebugOverlay.hpp"
 #include "client/rendering/PathGraphLineRenderer.hpp"
 #include "client/world/WalkGraphOverlay.hpp"
 #include "protocol/Messages/NpcMotionMsg.hpp"

@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchGlContext.hpp"
-#include "client/app/FrameCamera.hpp"
+#include "client/app/frame/FrameCamera.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"
 #include "client/rendering/ColorGrade.hpp"
 #include "client/rendering/PostFxPipeline.hpp"

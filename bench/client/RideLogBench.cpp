@@ -3,7 +3,7 @@
 // fixed count of rows keeps the file at some 30 MB.
 #include <benchmark/benchmark.h>
 
-#include "client/app/RideLog.hpp"
+#include "client/app/vehicles/RideLog.hpp"
 #include "fixtures/TempDirectory.hpp"
 
 namespace {

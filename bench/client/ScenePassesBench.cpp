@@ -9,11 +9,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "BenchGlContext.hpp"
-#include "client/app/AppRenderers.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ScenePasses.hpp"
-#include "client/app/VehicleInterplay.hpp"
-#include "client/app/VehiclePoses.hpp"
+#include "client/app/frame/AppRenderers.hpp"
+#include "client/app/frame/ScenePasses.hpp"
+#include "client/app/vehicles/VehicleInterplay.hpp"
+#include "client/app/vehicles/VehiclePoses.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/rendering/SceneLighting.hpp"
 #include "fixtures/ScriptedShell.hpp"

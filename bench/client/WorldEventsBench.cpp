@@ -9,13 +9,13 @@
 #include <benchmark/benchmark.h>
 
 #include "client/app/AppClock.hpp"
-#include "client/config/AppEnvironment.hpp"
 #include "client/app/AppState.hpp"
-#include "client/config/ClientOptions.hpp"
 #include "client/app/ToastQueue.hpp"
-#include "client/app/WorldConstruction.hpp"
 #include "client/app/WorldEvents.hpp"
-#include "client/app/Plaques.hpp"
+#include "client/app/frame/Plaques.hpp"
+#include "client/app/joining/WorldConstruction.hpp"
+#include "client/config/AppEnvironment.hpp"
+#include "client/config/ClientOptions.hpp"
 #include "client/world/IChunkSource.hpp"
 
 namespace {

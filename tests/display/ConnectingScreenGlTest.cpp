@@ -1,8 +1,8 @@
 #include <array>
 #include <string>
 
-#include "client/app/ConnectingScreen.hpp"
-#include "client/app/PregenScreen.hpp"
+#include "client/app/joining/ConnectingScreen.hpp"
+#include "client/app/joining/PregenScreen.hpp"
 #include "client/ui/HudRenderer.hpp"
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"

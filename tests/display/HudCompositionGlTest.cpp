@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "client/app/HudComposition.hpp"
 #include "client/app/ToastQueue.hpp"
+#include "client/app/frame/HudComposition.hpp"
 #include "client/ui/HudRenderer.hpp"
 #include "display/GlTestContext.hpp"
 #include "display/GoldenImage.hpp"

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppState.hpp"
-#include "client/app/PathDebugOverlay.hpp"
+#include "client/app/frame/PathDebugOverlay.hpp"
 #include "client/rendering/PathGraphLineRenderer.hpp"
 #include "client/world/WalkGraphOverlay.hpp"
 #include "display/GlTestContext.hpp"

@@ -12,10 +12,10 @@
 
 #include "GlTestContext.hpp"
 #include "GoldenImage.hpp"
-#include "client/app/AppRenderers.hpp"
+#include "client/app/frame/AppRenderers.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/ScenePasses.hpp"
-#include "client/app/VehiclePoses.hpp"
+#include "client/app/frame/ScenePasses.hpp"
+#include "client/app/vehicles/VehiclePoses.hpp"
 #include "client/rendering/SceneLighting.hpp"
 #include "client/scene/DoorAnimator.hpp"
 #include "client/world/TransitPredictor.hpp"

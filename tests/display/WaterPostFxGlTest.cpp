@@ -11,7 +11,7 @@
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 
-#include "client/app/FrameCamera.hpp"
+#include "client/app/frame/FrameCamera.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"
 #include "client/rendering/ColorGrade.hpp"
 #include "client/rendering/PostFxPipeline.hpp"

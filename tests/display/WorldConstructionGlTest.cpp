@@ -1,7 +1,7 @@
 // The world build's part in drawing, on Mesa's software OpenGL: a new world of the same seed takes
 // over the chunk renderer with its meshes, any other world gets a new one, and generated worlds
 // feed their sight field into the renderer's mesh order.
-#include "client/app/WorldConstruction.hpp"
+#include "client/app/joining/WorldConstruction.hpp"
 
 #include <chrono>
 #include <memory>
@@ -12,7 +12,7 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/WorldView.hpp"
+#include "client/app/frame/WorldView.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/world/DevPatternWorld.hpp"
 #include "client/world/GeneratedChunkSource.hpp"

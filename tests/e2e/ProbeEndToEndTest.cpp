@@ -37,7 +37,7 @@
 #include "fixtures/ServedTestServer.hpp"
 #include "fixtures/StateDirectory.hpp"
 #include "fixtures/TempDirectory.hpp"
-#include "client/app/WorldConstruction.hpp"
+#include "client/app/joining/WorldConstruction.hpp"
 #include "client/scene/DoorAnimator.hpp"
 #include "client/scene/LiftWorld.hpp"
 #include "protocol/Messages/ActorSnapshotMsg.hpp"

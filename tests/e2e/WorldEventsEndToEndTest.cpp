@@ -17,7 +17,7 @@
 #include "client/config/AppEnvironment.hpp"
 #include "client/app/ClientMain.hpp"
 #include "client/app/GameApp.hpp"
-#include "client/app/JoinedServers.hpp"
+#include "client/app/joining/JoinedServers.hpp"
 #include "client/menu/MenuLogo.hpp"
 #include "client/state/UtcDateTime.hpp"
 #include "protocol/Messages/ChunkCheckMsg.hpp"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "client/app/AppSettings.hpp"
+#include "client/app/menu/AppSettings.hpp"
 #include "client/audio/AudioEngine.hpp"
 #include "client/audio/GameAudio.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client/app/FastTravelState.hpp"
-#include "client/app/HudToggleMessage.hpp"
+#include "client/app/frame/HudToggleMessage.hpp"
 #include "client/world/MapBorder.hpp"
 #include "client/map/WaypointState.hpp"
 #include "client/physics/PlayerController.hpp"

@@ -3,9 +3,9 @@
 #include "client/app/AppState.hpp"
 #include "client/app/FixedStep.hpp"
 #include "client/app/GroundHeight.hpp"
-#include "client/app/WorldConstruction.hpp"
-#include "client/app/WorldBoot.hpp"
-#include "client/app/WorldView.hpp"
+#include "client/app/joining/WorldConstruction.hpp"
+#include "client/app/joining/WorldBoot.hpp"
+#include "client/app/frame/WorldView.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "client/world/VerifiedWorld.hpp"
 

@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include "client/app/ClosingLines.hpp"
+#include "client/app/probes/ClosingLines.hpp"
 #include "client/app/GroundHeight.hpp"
-#include "client/app/HudComposition.hpp"
-#include "client/app/RetentionBudgets.hpp"
-#include "client/app/VramBudget.hpp"
-#include "client/app/WorldConstruction.hpp"
+#include "client/app/frame/HudComposition.hpp"
+#include "client/app/memory/RetentionBudgets.hpp"
+#include "client/app/memory/VramBudget.hpp"
+#include "client/app/joining/WorldConstruction.hpp"
 #include "client/audio/AudioEngine.hpp"
 #include "client/rendering/ActorRenderer.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "client/app/WorldConstruction.hpp"
+#include "client/app/joining/WorldConstruction.hpp"
 #include "client/world/DevPatternWorld.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "core/IntMath.hpp"

@@ -1,11 +1,11 @@
 #include "client/app/InputPrecedence.hpp"
 
-#include "client/app/AppMenu.hpp"
-#include "client/app/BootReveal.hpp"
-#include "client/app/FirstStartPregen.hpp"
-#include "client/app/JoinFlightDriver.hpp"
-#include "client/app/MenuInput.hpp"
-#include "client/app/ProbeShell.hpp"
+#include "client/app/menu/AppMenu.hpp"
+#include "client/app/joining/BootReveal.hpp"
+#include "client/app/joining/FirstStartPregen.hpp"
+#include "client/app/joining/JoinFlightDriver.hpp"
+#include "client/app/menu/MenuInput.hpp"
+#include "client/app/probes/ProbeShell.hpp"
 #include "client/app/ShellServices.hpp"
 
 namespace Kestrelmoor::Client {

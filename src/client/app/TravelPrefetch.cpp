@@ -10,7 +10,7 @@
 #include <glm/geometric.hpp>
 
 #include "client/app/AppState.hpp"
-#include "client/app/WorldConstruction.hpp"
+#include "client/app/joining/WorldConstruction.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/CorridorPrefetch.hpp"

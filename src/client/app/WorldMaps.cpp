@@ -1,6 +1,6 @@
 #include "client/app/WorldMaps.hpp"
 
-#include "client/app/WorldConstruction.hpp"
+#include "client/app/joining/WorldConstruction.hpp"
 #include "client/map/MapTileSources.hpp"
 #include "client/world/DevPatternWorld.hpp"
 #include "client/world/GeneratedChunkSource.hpp"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppState.hpp"
-#include "client/app/FastTravelPurge.hpp"
+#include "client/app/memory/FastTravelPurge.hpp"
 #include "client/config/AppEnvironment.hpp"
 #include "client/state/ClientSettings.hpp"
 #include "client/ui/HudBatch.hpp"

@@ -12,7 +12,7 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/WorldConstruction.hpp"
+#include "client/app/joining/WorldConstruction.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
 #include "client/world/GeneratedChunkSource.hpp"

@@ -10,7 +10,7 @@
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ToastQueue.hpp"
-#include "client/app/WorldConstruction.hpp"
+#include "client/app/joining/WorldConstruction.hpp"
 #include "client/config/AppEnvironment.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/menu/MenuLogo.hpp"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/app/AppSettings.hpp"
+#include "client/app/menu/AppSettings.hpp"
 #include "client/state/ClientJsonContext.hpp"
 #include "client/state/StateFile.hpp"
 #include "fixtures/StateDirectory.hpp"
