@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "client/app/menu/AppMenu.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/joining/JoinFlightDriver.hpp"
 #include "client/app/ServerLink.hpp"

@@ -11,12 +11,12 @@
 #include <fmt/format.h>
 
 #include "client/app/AppClock.hpp"
+#include "client/app/menu/AppMenu.hpp"
 #include "client/app/AppState.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/app/ShellServices.hpp"
 #include "client/app/WorldAccess.hpp"
 #include "client/app/joining/WorldConstruction.hpp"
-#include "client/config/ClientOptions.hpp"
 #include "client/map/WorldClockMath.hpp"
 #include "client/menu/MenuVantage.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"

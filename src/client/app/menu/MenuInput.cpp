@@ -12,12 +12,13 @@
 #include <glm/vec3.hpp>
 
 #include "client/app/AppAudio.hpp"
+#include "client/app/menu/AppMenu.hpp"
+#include "client/app/menu/AppSettings.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/ServerLink.hpp"
 #include "client/app/ShellServices.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/audio/VolumeSteps.hpp"
-#include "client/config/ClientOptions.hpp"
 #include "client/input/GamepadMapping.hpp"
 #include "client/input/GamepadState.hpp"
 #include "client/input/KeyBindings.hpp"

@@ -7,6 +7,7 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/frame/FrameCaptures.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/app/vehicles/LiftsAndDoors.hpp"
 #include "client/app/ServerLink.hpp"

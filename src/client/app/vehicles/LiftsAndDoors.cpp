@@ -12,7 +12,6 @@
 #include "client/app/ShellServices.hpp"
 #include "client/app/WorldAccess.hpp"
 #include "client/app/joining/WorldConstruction.hpp"
-#include "client/config/ClientOptions.hpp"
 #include "client/physics/BarrierWorld.hpp"
 #include "client/scene/DoorAnimator.hpp"
 #include "client/scene/LiftWorld.hpp"
