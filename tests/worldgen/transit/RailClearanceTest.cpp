@@ -181,8 +181,9 @@ TEST(RailClearanceTest, OneRouteForbidsItsStationsAndUnhostedStopsAndKeepsBuildi
         const auto hosted = [&](const RouteStop& s) { return s.Host && c.HostResolves; };
         EXPECT_EQ(RailNetworkGen::RouteClearance(*g, *profile, stops, std::nullopt, c.Q, hosted), c.Top);
         // Where the route does not reach, it allows everything without its profile being asked.
-        if (c.Top != Free)
+        if (c.Top != Free) {
             EXPECT_TRUE(RailNetworkGen::ClearanceReaches(*g, std::nullopt, c.Q));
+        }
     }
     EXPECT_FALSE(RailNetworkGen::ClearanceReaches(*g, std::nullopt, {1000, 50, 1010, 60}));
     EXPECT_TRUE(RailNetworkGen::ClearanceReaches(*g, std::nullopt, {1000, 49, 1010, 60}));
