@@ -54,6 +54,16 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
+    // The retention budgets resolved with a video memory budget of `mb` MiB.
+    void ResolveVram(std::int32_t mb)
+    {
+        ClientOptions budget = Options;
+        budget.VramBudgetMb = mb;
+        testing::internal::CaptureStdout();
+        Construction.Budgets().Resolve(budget, {});
+        testing::internal::GetCapturedStdout();
+    }
+
     // Streams at the eye until every chunk of the box is meshed (bounded, so a hang fails).
     void Settle()
     {
@@ -130,7 +140,7 @@ TEST_F(WorldConstructionGlTest, ASameSeedWorldKeepsTheRenderersMeshesAndAnyOther
 
 TEST_F(WorldConstructionGlTest, TheRendererGetsTheBudgetAndTheWorldsGroundHeight)
 {
-    State.VramResidencyBytes = 123 << 20;
+    ResolveVram(123);
     Build(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed));
     const Rendering::ChunkRenderManager& chunks = *View.Chunks();
     EXPECT_EQ(chunks.VramBudgetBytes, 123 << 20);
@@ -141,7 +151,7 @@ TEST_F(WorldConstructionGlTest, TheRendererGetsTheBudgetAndTheWorldsGroundHeight
     Build(SeedWorld(5));
     EXPECT_FALSE(View.Chunks()->GroundHeight);
     // A hand-over takes the budget of the moment.
-    State.VramResidencyBytes = 7 << 20;
+    ResolveVram(7);
     Build(SeedWorld(5));
     EXPECT_EQ(View.Chunks()->VramBudgetBytes, 7 << 20);
 }

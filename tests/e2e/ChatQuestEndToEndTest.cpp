@@ -51,8 +51,8 @@ TestServer::TestServerConfig Server()
 std::vector<std::string> RunSteps(const std::string& address, const std::string& windowSize, std::vector<Step>& steps,
                                   int frameBudget)
 {
-    const std::vector<std::string> args = {"--connect", address, "--smoke", "100000", "--window-size", windowSize,
-                                           "--view-distance", "10"};
+    const std::vector<std::string> args = {"--connect",     address,    "--smoke",         "100000",
+                                           "--window-size", windowSize, "--view-distance", "10"};
     return EndToEnd::RunSteps(args, steps, frameBudget);
 }
 
@@ -60,7 +60,7 @@ std::vector<std::string> RunSteps(const std::string& address, const std::string&
 std::function<bool(GameApp&)> Settled()
 {
     return [count = 0](GameApp& app) mutable {
-        const bool standing = app.State().WorldBuilt && app.State().Player.Grounded && !app.State().LoadingFrozen;
+        const bool standing = app.State().WorldBuilt && app.State().Player.Grounded && !app.Steps().LoadingFrozen();
         count = standing ? count + 1 : 0;
         return count >= 30;
     };
@@ -71,9 +71,8 @@ TEST(ChatQuestEndToEndTest, TOpensTheChatTheLineIsTypedAndEnterSendsItToTheServe
     TestFixtures::StateDirectory data;
     TestFixtures::ServedTestServer served(Server(), std::chrono::milliseconds(200));
     std::atomic<int> chats{0};
-    served.OnPumped([&](TestServer::TestServer& server) {
-        chats = static_cast<int>(server.ReceivedOf<ChatMsg>().size());
-    });
+    served.OnPumped(
+        [&](TestServer::TestServer& server) { chats = static_cast<int>(server.ReceivedOf<ChatMsg>().size()); });
     served.Start();
 
     std::vector<Step> plan = {
@@ -187,13 +186,14 @@ TEST(ChatQuestEndToEndTest, AnOfferedQuestIsAcceptedWithEShownInTheLogAndHandedI
         {"Q opens the log with the quest in it", "key q",
          [&, frames = 0](GameApp& app) mutable {
              const AppState& state = app.State();
-             if (!state.QuestLog.IsOpen || state.QuestLogView.RowRects().empty() || ++frames < 3)
+             const QuestLogRenderer& view = app.Boot().Quests().LogView();
+             if (!state.QuestLog.IsOpen || view.RowRects().empty() || ++frames < 3)
                  return false;
              logTitles.clear();
              for (const auto& row : state.QuestLog.Rows)
                  logTitles.push_back(row.Title);
              // The first row's highlight and the panel's body just left of it.
-             const auto& row = state.QuestLogView.RowRects()[0];
+             const auto& row = view.RowRects()[0];
              highlight = FramePixel(app, static_cast<int>(row.X) + 4, static_cast<int>(row.Y + row.H) - 4);
              body = FramePixel(app, static_cast<int>(row.X) - 2, static_cast<int>(row.Y + row.H / 2));
              shoot("quest-log-accepted.png");

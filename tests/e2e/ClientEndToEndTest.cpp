@@ -899,13 +899,19 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
     served.Start();
 
     AppState atClose;
+    std::int32_t stepsAtClose = 0;
+    std::int32_t sequenceAtClose = 0;
     testing::internal::CaptureStdout();
     const std::vector<std::string> args = {"--connect", served.Address(), "--smoke", "90", "--window-size", "320,200"};
-    const int code = ClientMain::Run(args, [&atClose](GameApp& app) {
+    const int code = ClientMain::Run(args, [&](GameApp& app) {
         app.Boot().UseGenerator([](std::uint64_t seed) {
             return [seed](const Core::Worlds::ChunkCoord& c) { return TestFixtures::MakeTerrainChunk(seed, c); };
         });
-        app.Window().Closing.push_back([&app, &atClose] { atClose = app.State(); });
+        app.Window().Closing.push_back([&] {
+            atClose = app.State();
+            stepsAtClose = app.Steps().StepCount();
+            sequenceAtClose = app.Steps().MovementSequence();
+        });
     });
     const std::string out = testing::internal::GetCapturedStdout();
     served.Stop();
@@ -914,8 +920,8 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
     EXPECT_TRUE(atClose.WorldBuilt);
     EXPECT_EQ(atClose.WorldSeed, 4242);
     EXPECT_NE(out.find("[identity] joining as '"), std::string::npos) << out;
-    ASSERT_GT(atClose.FixedStepCounter, 0);
-    EXPECT_EQ(atClose.MovementSequence, atClose.FixedStepCounter / 3);
+    ASSERT_GT(stepsAtClose, 0);
+    EXPECT_EQ(sequenceAtClose, stepsAtClose / 3);
     const auto intents = server.ReceivedOf<Protocol::Messages::MoveIntentMsg>();
     ASSERT_FALSE(intents.empty());
     // Movement is sequenced, not reliable: what arrives is in order and numbered from 1 up to the
@@ -923,12 +929,12 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
     // does not drain its socket in time), so gaps are allowed.
     for (std::size_t i = 0; i < intents.size(); ++i) {
         EXPECT_GE(intents[i].Seq, 1);
-        EXPECT_LE(intents[i].Seq, atClose.MovementSequence);
+        EXPECT_LE(intents[i].Seq, sequenceAtClose);
         if (i > 0) {
             EXPECT_GT(intents[i].Seq, intents[i - 1].Seq);
         }
     }
-    EXPECT_LE(static_cast<std::int32_t>(intents.size()), atClose.MovementSequence);
+    EXPECT_LE(static_cast<std::int32_t>(intents.size()), sequenceAtClose);
     EXPECT_EQ(server.ReceivedCounts[static_cast<std::uint8_t>(Protocol::MessageId::MoveIntent)],
               static_cast<int>(intents.size()));
 }

@@ -52,7 +52,7 @@ TEST(InputEndToEndTest, KeysMoveThePlayerADragTurnsTheCameraAndFunctionKeysSwitc
     float walkSpeed = 0, sprintSpeed = 0, jumpHeight = 0, flySpeed = 0, yawBefore = 0, yawTurn = 0;
     int settled = 0;
     const auto player = [](GameApp& app) -> const PlayerController& { return app.State().Player; };
-    const auto steps = [&](GameApp& app) { return app.State().FixedStepCounter; };
+    const auto steps = [&](GameApp& app) { return app.Steps().StepCount(); };
     const auto begin = [&](GameApp& app) {
         mark = {steps(app), player(app).Feet};
         return true;
@@ -81,7 +81,7 @@ TEST(InputEndToEndTest, KeysMoveThePlayerADragTurnsTheCameraAndFunctionKeysSwitc
     std::vector<Step> plan = {
         {"the player stands on the ground of the built world", "",
          [&](GameApp& app) {
-             const bool standing = app.State().WorldBuilt && player(app).Grounded && !app.State().LoadingFrozen;
+             const bool standing = app.State().WorldBuilt && player(app).Grounded && !app.Steps().LoadingFrozen();
              settled = standing ? settled + 1 : 0;
              return settled >= 30;
          }},
@@ -141,7 +141,7 @@ TEST(InputEndToEndTest, KeysMoveThePlayerADragTurnsTheCameraAndFunctionKeysSwitc
         {"F5 switches to first person", "key F5", [&](GameApp& app) { return app.Input().Camera().FirstPerson(); }},
         {"F5 switches back", "key F5", [&](GameApp& app) { return !app.Input().Camera().FirstPerson(); }},
         {"F7 steps the post-processing level", "key F7",
-         [&](GameApp& app) { return app.State().FxLevel == Rendering::FxMode::Off; }},
+         [&](GameApp& app) { return app.Input().FxLevel() == Rendering::FxMode::Off; }},
         {"F12 switches the camera collision off", "key F12",
          [&](GameApp& app) { return !app.State().Camera.Collision; }},
         {"F11 goes fullscreen", "key F11", [&](GameApp& app) { return app.Window().IsFullscreen(); }},
@@ -178,7 +178,8 @@ TEST(InputEndToEndTest, F3TogglesTheDarkStatisticsBlockInTheCorner)
     std::vector<Step> plan = {
         {"the player stands on the ground of the built world", "",
          [&](GameApp& app) {
-             const bool standing = app.State().WorldBuilt && app.State().Player.Grounded && !app.State().LoadingFrozen;
+             const bool standing =
+                 app.State().WorldBuilt && app.State().Player.Grounded && !app.Steps().LoadingFrozen();
              settled = standing ? settled + 1 : 0;
              return settled >= 30;
          }},
@@ -196,18 +197,18 @@ TEST(InputEndToEndTest, F3TogglesTheDarkStatisticsBlockInTheCorner)
          after(2,
                [&](GameApp& app) {
                    before = FramePixel(app, 10, 10);
-                   return !app.State().DebugOverlay;
+                   return !app.Input().DebugOverlay();
                })},
         {"F3 shows the block", "key F3",
          [&, frames = 0](GameApp& app) mutable {
-             if (!app.State().DebugOverlay || ++frames < 3)
+             if (!app.Input().DebugOverlay() || ++frames < 3)
                  return false;
              shown = FramePixel(app, 10, 10);
              return true;
          }},
         {"F3 hides it", "key F3",
          [&, frames = 0](GameApp& app) mutable {
-             if (app.State().DebugOverlay || ++frames < 3)
+             if (app.Input().DebugOverlay() || ++frames < 3)
                  return false;
              hidden = FramePixel(app, 10, 10);
              return true;

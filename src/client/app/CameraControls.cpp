@@ -6,8 +6,8 @@
 
 namespace Kestrelmoor::Client {
 
-CameraControls::CameraControls(Rendering::OrbitCamera& camera, Cursor cursor, ToastSink toast,
-                               TouchQuery touchUiActive, bool& firstPerson)
+CameraControls::CameraControls(Rendering::OrbitCamera& camera, Cursor cursor, ToastSink toast, TouchQuery touchUiActive,
+                               bool firstPerson)
     : m_camera(camera),
       m_cursor(std::move(cursor)),
       m_toast(std::move(toast)),
@@ -122,7 +122,8 @@ void CameraControls::Turn(float deltaYaw, float deltaPitch)
     // The smoothing sets the camera every frame: it takes the turn too, or the turn would be undone.
     m_smoothing.TargetYaw += deltaYaw;
     m_smoothing.DisplayedYaw += deltaYaw;
-    m_smoothing.TargetPitch = std::clamp(m_smoothing.TargetPitch + deltaPitch, LookSmoothing::MinPitch, LookSmoothing::MaxPitch);
+    m_smoothing.TargetPitch =
+        std::clamp(m_smoothing.TargetPitch + deltaPitch, LookSmoothing::MinPitch, LookSmoothing::MaxPitch);
     m_smoothing.DisplayedPitch =
         std::clamp(m_smoothing.DisplayedPitch + deltaPitch, LookSmoothing::MinPitch, LookSmoothing::MaxPitch);
 }

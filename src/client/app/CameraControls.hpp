@@ -35,9 +35,9 @@ public:
     // Whether the touch interface is active (switching to first person then keeps the cursor).
     using TouchQuery = std::function<bool()>;
 
-    // `firstPerson` is the application's first-person flag, which the frame reads too.
+    // `firstPerson`: the view starts in first person (--first-person).
     CameraControls(Rendering::OrbitCamera& camera, Cursor cursor, ToastSink toast, TouchQuery touchUiActive,
-                   bool& firstPerson);
+                   bool firstPerson);
 
     bool FirstPerson() const { return m_firstPerson; }
     bool MouseCaptured() const { return m_mouseCaptured; }
@@ -83,7 +83,7 @@ private:
     Cursor m_cursor;
     ToastSink m_toast;
     TouchQuery m_touchUiActive;
-    bool& m_firstPerson;
+    bool m_firstPerson;
     bool m_mouseCaptured = false;
     bool m_smoothingOn = false;
     glm::vec2 m_lastCursor{0.0f};

@@ -9,7 +9,6 @@
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
 #include "client/config/ClientOptions.hpp"
-#include "client/text/HudText.hpp"
 #include "net/GameClient.hpp"
 #include "protocol/Messages/NpcDetailsRequestMsg.hpp"
 
@@ -70,8 +69,6 @@ void ChatAndTalk::OnChat(const ChatMsg& message)
 void ChatAndTalk::OnNpcDetails(const NpcDetailsMsg& message)
 {
     const double now = Now();
-    if (message.ActorId != 0 && message.ActorId == m_state.FollowTargetId && !message.Line3.empty())
-        m_state.FollowDetailsText = HudText::UpperAscii(message.Line3);
     if (message.Ambient) {
         m_state.Talk.ShowBubble(message.ActorId, message.Greeting, now, NpcTalkUi::BubbleKind::Npc);
         return;

@@ -125,7 +125,7 @@ void FixedStep::FixedUpdate(float dt)
     // Before the first world (pregeneration, waiting for the welcome) the step only polls.
     if (!m_state.WorldBuilt)
         return;
-    ++m_state.FixedStepCounter;
+    ++m_stepCount;
     m_state.TransitClock.Advance(m_stepTime);
     if (m_menu)
         m_menu();
@@ -151,7 +151,7 @@ void FixedStep::FixedUpdate(float dt)
     if (!m_options.Online() &&
         dynamic_cast<const World::DevPatternWorld*>(m_world.Current()->Source.get()) != nullptr) {
         DevFeeds::FeedDevNpc(m_state.Scene, m_stepTime);
-        DevFeeds::FeedDevVehicles(m_state.Scene, m_stepTime, m_state.SpawnPoint[0], m_state.SpawnPoint[2],
+        DevFeeds::FeedDevVehicles(m_state.Scene, m_stepTime, m_world.Spawn()[0], m_world.Spawn()[2],
                                   DevFeeds::PatternVehicleHeight);
     }
 
@@ -159,7 +159,7 @@ void FixedStep::FixedUpdate(float dt)
     client = m_boot.Client();
     if (client == nullptr || client->State != Net::GameClientState::Joined)
         return;
-    if (m_state.FixedStepCounter % MoveIntentInterval == 0)
+    if (m_stepCount % MoveIntentInterval == 0)
         SendMoveIntent(input.Moving(), input.Sprint);
     const auto& world = m_world.Current();
     if (world->Verified) {
@@ -217,13 +217,12 @@ void FixedStep::MovePlayer(const MoveInput& input, float dt)
     const bool flying = player.FlyMode != 0;
     const bool noclipFlying = player.NoClip && flying;
     const bool busy = m_state.RiddenVehicleId != 0 || m_state.RiddenLiftId != 0;
-    m_state.LoadingFrozen = !(resident || noclipFlying) && !busy;
-    if (!m_state.LoadingFrozen)
-        m_state.FrozenSince = -1.0;
-    else if (m_state.FrozenSince < 0.0)
-        m_state.FrozenSince = m_stepTime;
-    m_state.LoadingOverlay =
-        m_state.FrozenSince >= 0.0 && m_stepTime - m_state.FrozenSince >= LoadingOverlayDelaySeconds;
+    m_loadingFrozen = !(resident || noclipFlying) && !busy;
+    if (!m_loadingFrozen)
+        m_frozenSince = -1.0;
+    else if (m_frozenSince < 0.0)
+        m_frozenSince = m_stepTime;
+    m_loadingOverlay = m_frozenSince >= 0.0 && m_stepTime - m_frozenSince >= LoadingOverlayDelaySeconds;
 
     if (m_lifts != nullptr)
         m_lifts->UpdateLiftsAndDoors(dt);
@@ -299,7 +298,7 @@ void FixedStep::SendMoveIntent(bool moving, bool sprint)
     intent.X = ToWireUnits(position[0]);
     intent.Y = ToWireUnits(position[1]);
     intent.Z = ToWireUnits(position[2]);
-    intent.Seq = ++m_state.MovementSequence;
+    intent.Seq = ++m_movementSequence;
     client->Send(intent);
 }
 

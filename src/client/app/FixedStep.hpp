@@ -122,6 +122,15 @@ public:
     static MoveInput ReadKeys(const KeyQuery& keys);
 
     double Accumulator() const { return m_accumulator; }
+    // Fixed steps that ran with a world, and the last sequence number sent in a movement message.
+    std::int32_t StepCount() const { return m_stepCount; }
+    std::int32_t MovementSequence() const { return m_movementSequence; }
+    // The loading gate of the last step: whether it held the player (the chunks around it are not
+    // resident, and it is neither flying through walls nor riding), since when (application time,
+    // -1 while not held), and whether the loading overlay shows (after the delay of holding).
+    bool LoadingFrozen() const { return m_loadingFrozen; }
+    double FrozenSince() const { return m_frozenSince; }
+    bool LoadingOverlay() const { return m_loadingOverlay; }
     // The chunks the loading gate found missing around the player in the last step.
     std::int32_t MissingChunks() const { return static_cast<std::int32_t>(m_missing.size()); }
     // The application clock at the start of the last step (0 before the first).
@@ -148,6 +157,11 @@ private:
     std::vector<Core::Worlds::ChunkCoord> m_missing;
     double m_accumulator = 0.0;
     double m_stepTime = 0.0;
+    std::int32_t m_stepCount = 0;
+    std::int32_t m_movementSequence = 0;
+    bool m_loadingFrozen = false;
+    double m_frozenSince = -1.0;
+    bool m_loadingOverlay = false;
     ClockHop m_clockHop;
     bool m_clockHopOn = false;
 };

@@ -67,7 +67,13 @@ GameApp::GameApp(ClientOptions options)
                        },
                }),
       m_probes(m_options, m_clock, Environment(), m_state, m_exitCode, m_shell, m_boot, m_currentWorld,
-               {.Vehicles = &m_vehicles, .Poses = &m_poses, .Lifts = &m_lifts, .Input = &m_input}),
+               {.Vehicles = &m_vehicles,
+                .Poses = &m_poses,
+                .Lifts = &m_lifts,
+                .Input = &m_input,
+                .Step = &m_fixedStep,
+                .Scene = &m_scenePasses,
+                .Captures = &m_captures}),
       m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
                   [this](int key) { return m_window.IsKeyDown(key); }),
       m_poses(m_state, [this] { return m_worldConstruction.Predictor(); }),
@@ -82,14 +88,16 @@ GameApp::GameApp(ClientOptions options)
                      .SendLiftCall = [this] { m_lifts.SendLiftCall(); },
                  }),
       m_lifts(m_options, m_state, m_currentWorld, m_boot, m_shell),
-      m_scenePasses(
-          m_state, m_poses, m_renderers,
-          ScenePasses::Inputs{
-              .World = [this] { return m_worldConstruction.Current().get(); },
-              .SimTicks = [this] { return m_boot.Events().SimTicksNow(m_fixedStep.StepTime()); },
-              .AvatarHidden =
-                  [this] { return m_state.FirstPerson || m_options.Pose.has_value() || m_menu.MenuBackdropActive(); },
-          }),
+      m_scenePasses(m_state, m_poses, m_renderers,
+                    ScenePasses::Inputs{
+                        .World = [this] { return m_worldConstruction.Current().get(); },
+                        .SimTicks = [this] { return m_boot.Events().SimTicksNow(m_fixedStep.StepTime()); },
+                        .AvatarHidden =
+                            [this] {
+                                return m_input.Camera().FirstPerson() || m_options.Pose.has_value() ||
+                                       m_menu.MenuBackdropActive();
+                            },
+                    }),
       m_frameClock(m_options.Online(), Environment().ClockLog, m_state, m_toasts),
       m_frame(m_options, m_clock, m_settings, m_window, m_watchdog, m_profiler, m_renderers, m_state,
               m_worldConstruction, m_lighting, m_world, m_smokeRun, m_captures,
@@ -217,6 +225,8 @@ GameApp::GameApp(ClientOptions options)
         return input;
     });
     m_input.UseMap(&m_map);
+    m_input.UseCaptures(&m_captures);
+    m_joinFlight.UseCaptures(&m_captures);
     m_input.UseMinimap(&m_minimap);
     m_map.UseDisownWaypoint([this] { m_boot.Quests().DisownWaypoint(); });
     m_worldConstruction.UseMapsBuilt([this] {
@@ -224,7 +234,7 @@ GameApp::GameApp(ClientOptions options)
         m_map.Rebuild(m_renderers.Hud() != nullptr && maps.TileSource()
                           ? MapOverlay::CreateGl(maps.TileSource(), maps.DataLayer())
                           : nullptr,
-                      m_options);
+                      m_options, m_worldConstruction.Spawn());
         m_minimap.Rebuild(m_renderers.Hud() != nullptr && maps.TileSource()
                               ? MinimapRenderer::CreateGl(maps.TileSource(), maps.DataLayer())
                               : nullptr,
@@ -320,14 +330,14 @@ bool GameApp::WorldPresentable()
 
 void GameApp::ResolveRetentionBudgets()
 {
-    RetentionBudgets::Resolve(m_options, m_state, VramBudget::Probes::CurrentContext());
+    m_worldConstruction.Budgets().Resolve(m_options, VramBudget::Probes::CurrentContext());
 }
 
 MemoryBudgetSplit GameApp::ApplyMemoryBudget(std::int64_t totalBytes)
 {
     const BuiltWorld* world = m_worldConstruction.Current().get();
-    return RetentionBudgets::Apply(totalBytes, m_options, m_state, m_world.Chunks(),
-                                   world != nullptr ? world->Generated.get() : nullptr);
+    return m_worldConstruction.Budgets().Apply(totalBytes, m_options, m_world.Chunks(),
+                                               world != nullptr ? world->Generated.get() : nullptr);
 }
 
 void GameApp::OnUpdate(double elapsedSeconds)

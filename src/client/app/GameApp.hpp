@@ -120,6 +120,7 @@ public:
     // The shared state and the parts that build the world, take input and draw (for tests).
     const AppState& State() const { return m_state; }
     WorldBoot& Boot() { return m_boot; }
+    const FixedStep& Steps() const { return m_fixedStep; }
     const FirstStartPregen& Pregen() const { return m_pregen; }
     WorldConstruction& Construction() { return m_worldConstruction; }
     InputWiring& Input() { return m_input; }
@@ -242,7 +243,8 @@ private:
     // The dedication plaques near the player.
     Plaques m_plaques{m_clock, m_state, m_worldConstruction, m_toasts};
     // The full-screen map of the built world: made by every world build, driven by the input.
-    MapShell m_map{m_state, m_input.God(), [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
+    MapShell m_map{m_state, m_boot.Landmarks(), m_input.God(),
+                   [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
                    [this] { return m_clock.Seconds(); }};
     // The minimap of the built world: made by every world build beside the map, driven by the input.
     MinimapShell m_minimap{m_state};
@@ -257,7 +259,7 @@ private:
                       m_world,
                       m_toasts,
                       m_input,
-                      {m_probes, m_pathDebug, m_vehicles, m_poses, m_boot}};
+                      {m_probes, m_pathDebug, m_vehicles, m_poses, m_boot, m_fixedStep}};
 
     // The menu's input and the connect flow; the input handlers and the fixed step call them.
     MenuInput m_menuInput;

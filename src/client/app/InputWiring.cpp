@@ -2,6 +2,7 @@
 
 #include "client/app/AppState.hpp"
 #include "client/app/GameWindow.hpp"
+#include "client/app/frame/FrameCaptures.hpp"
 #include "client/app/MapShell.hpp"
 #include "client/app/MinimapShell.hpp"
 #include "client/config/ClientOptions.hpp"
@@ -33,15 +34,14 @@ InputWiring::InputWiring(const ClientOptions& options, AppState& state, Physics:
           camera,
           CameraControls::Cursor{true, m_window.SetCursorCaptured,
                                  m_window.CursorPosition ? m_window.CursorPosition : std::function<glm::vec2()>{}},
-          m_toast, [this] { return TouchUiActive(); }, state.FirstPerson),
+          m_toast, [this] { return TouchUiActive(); }, options.FirstPerson),
       m_god(options.ConnectHost.has_value(), state, m_toast, std::move(send), std::move(ground)),
       m_chatQuest(options, state),
       m_gamepads(m_toast)
 {
     m_tracker.TouchByDefault = options.Touch;
-    m_state.DebugOverlay = options.ScriptedSession();
-    m_state.FxLevel = options.Fx;
-    m_state.FirstPerson = options.FirstPerson;
+    m_debugOverlay = options.ScriptedSession();
+    m_fxLevel = options.Fx;
 }
 
 InputWiring::Window InputWiring::WindowOf(GameWindow& window)
@@ -206,18 +206,21 @@ void InputWiring::Do(KeyBindings::Action action)
     case A::ToggleNoclip: m_god.ToggleNoclip(m_player); break;
     case A::Escape: m_camera.CaptureMouse(false); break;
     case A::ToggleHud:
-        m_state.HudVisible = !m_state.HudVisible;
-        m_state.ToggleMessage.Show(m_state.HudVisible ? "HUD SHOWN (F2)" : "HUD HIDDEN (F2)", m_clock());
+        m_hudVisible = !m_hudVisible;
+        m_toggleMessage.Show(m_hudVisible ? "HUD SHOWN (F2)" : "HUD HIDDEN (F2)", m_clock());
         break;
-    case A::ToggleDebugOverlay: m_state.DebugOverlay = !m_state.DebugOverlay; break;
-    case A::ToggleMouseSmoothing: m_state.ToggleMessage.Show(m_camera.ToggleMouseSmoothing(), m_clock()); break;
+    case A::ToggleDebugOverlay: m_debugOverlay = !m_debugOverlay; break;
+    case A::ToggleMouseSmoothing: m_toggleMessage.Show(m_camera.ToggleMouseSmoothing(), m_clock()); break;
     case A::ToggleFirstPerson: m_camera.SetFirstPerson(!m_camera.FirstPerson()); break;
     case A::CycleGodMode: m_god.CycleGodMode(m_player); break;
     case A::CycleFx:
-        m_state.FxLevel = Rendering::FxModes::Next(m_state.FxLevel);
-        Toast(Rendering::FxModes::Label(m_state.FxLevel));
+        m_fxLevel = Rendering::FxModes::Next(m_fxLevel);
+        Toast(Rendering::FxModes::Label(m_fxLevel));
         break;
-    case A::Screenshot: m_state.ScreenshotRequested = true; break;
+    case A::Screenshot:
+        if (m_captures != nullptr)
+            m_captures->RequestScreenshot();
+        break;
     case A::ToggleFullscreen:
         if (m_window.ToggleFullscreen)
             m_window.ToggleFullscreen();
@@ -401,7 +404,7 @@ void InputWiring::OnGamepadButtonDown(std::int32_t button)
     }
     switch (button) {
     case GamepadButton::Back: m_camera.SetFirstPerson(!m_camera.FirstPerson()); break;
-    case GamepadButton::Start: m_state.DebugOverlay = !m_state.DebugOverlay; break;
+    case GamepadButton::Start: m_debugOverlay = !m_debugOverlay; break;
     case GamepadButton::LeftThumb: m_sprintLatch = !m_sprintLatch; break;
     case GamepadButton::DPadUp: ToggleMinimap(); break;
     case GamepadButton::DPadRight: ZoomMinimap(1); break;

@@ -15,6 +15,8 @@
 #include "client/app/FixedStep.hpp"
 #include "client/app/GodMode.hpp"
 #include "client/app/TouchUiStep.hpp"
+#include "client/app/frame/HudToggleMessage.hpp"
+#include "client/config/FxMode.hpp"
 #include "client/input/GamepadAttachment.hpp"
 #include "client/input/InputSourceTracker.hpp"
 #include "client/input/KeyBindings.hpp"
@@ -24,6 +26,7 @@ namespace Kestrelmoor::Client {
 
 struct AppState;
 struct ClientOptions;
+class FrameCaptures;
 class GameWindow;
 class MapShell;
 class MinimapShell;
@@ -89,6 +92,8 @@ public:
     void UseMap(MapShell* map) { m_map = map; }
     // The minimap the keys, the d-pad, the wheel over its panel and the touch button drive.
     void UseMinimap(MinimapShell* minimap) { m_minimap = minimap; }
+    // The frame's captures, which F10 asks for a screenshot (none: F10 does nothing).
+    void UseCaptures(FrameCaptures* captures) { m_captures = captures; }
 
     // What the interact keys and buttons and the lift panel's keys do (unset ones do nothing).
     struct Actions {
@@ -131,6 +136,15 @@ public:
     bool TouchUiActive() const;
     // Once per frame (`GameApp.AdvanceLookStabiliser`).
     void AdvanceLookStabiliser(float dt) { m_camera.AdvanceLookStabiliser(dt); }
+
+    // What the keys switch for the frame: the HUD (F2), the statistics block (F3, also the
+    // gamepad's Start; on from the start in scripted runs), the post-processing level (F7, from
+    // --fx), and the confirmation of the last HUD or mouse-smoothing toggle.
+    bool HudVisible() const { return m_hudVisible; }
+    bool DebugOverlay() const { return m_debugOverlay; }
+    Rendering::FxMode FxLevel() const { return m_fxLevel; }
+    HudToggleMessage& ToggleMessage() { return m_toggleMessage; }
+    const HudToggleMessage& ToggleMessage() const { return m_toggleMessage; }
 
     CameraControls& Camera() { return m_camera; }
     GodMode& God() { return m_god; }
@@ -185,7 +199,12 @@ private:
     Actions m_actions;
     MapShell* m_map = nullptr;
     MinimapShell* m_minimap = nullptr;
+    FrameCaptures* m_captures = nullptr;
     TouchUiStep m_touchStep;
+    bool m_hudVisible = true;
+    bool m_debugOverlay = false;
+    Rendering::FxMode m_fxLevel = Rendering::FxMode::Full;
+    HudToggleMessage m_toggleMessage;
 };
 
 } // namespace Kestrelmoor::Client

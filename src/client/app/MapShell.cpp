@@ -9,14 +9,17 @@
 
 namespace Kestrelmoor::Client {
 
-MapShell::MapShell(AppState& state, GodMode& god, ToastSink toast, std::function<double()> clock)
+MapShell::MapShell(AppState& state, const Landmarks& landmarks, GodMode& god, ToastSink toast,
+                   std::function<double()> clock)
     : m_state(state),
+      m_landmarks(landmarks),
       m_god(god),
       m_toast(std::move(toast)),
       m_clock(std::move(clock))
 {}
 
-void MapShell::Rebuild(std::unique_ptr<MapOverlay> overlay, const ClientOptions& options)
+void MapShell::Rebuild(std::unique_ptr<MapOverlay> overlay, const ClientOptions& options,
+                       const std::array<float, 3>& spawn)
 {
     Dispose();
     m_overlay = std::move(overlay);
@@ -26,10 +29,8 @@ void MapShell::Rebuild(std::unique_ptr<MapOverlay> overlay, const ClientOptions&
         m_overlay->View().SetZoom(*options.MapZoom);
     m_overlay->SetBorder(m_state.Border);
     RefreshMapClamp();
-    if (options.OpenMap) {
-        const AppState::Vec3& spawn = m_state.SpawnPoint;
+    if (options.OpenMap)
         m_overlay->Open({spawn[0], spawn[1], spawn[2]});
-    }
 }
 
 void MapShell::Dispose()
@@ -187,7 +188,7 @@ void MapShell::Render(HudRenderer& hud, int width, int height, double renderTime
 {
     if (!m_overlay)
         return;
-    m_overlay->SetLandmarks(m_state.Landmarks);
+    m_overlay->SetLandmarks(m_landmarks);
     m_overlay->UpdateAndRender(hud, width, height, m_state.Player.Feet, m_state.Player.Yaw, m_state.Scene,
                                m_state.OwnActorId, renderTime, &m_state.Waypoint, &m_state.Quests);
 }

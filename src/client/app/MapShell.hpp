@@ -1,16 +1,19 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
 #include "client/app/FixedStep.hpp"
 #include "client/map/MapOverlay.hpp"
+#include "protocol/Messages/LandmarkPoisMsg.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -31,14 +34,17 @@ public:
 
     using ToastSink = std::function<void(std::string_view)>;
 
-    MapShell(AppState& state, GodMode& god, ToastSink toast, std::function<double()> clock);
+    using Landmarks = std::vector<Protocol::Messages::LandmarkPoisMsg::Entry>;
+
+    // `landmarks`: the points of interest the server announced last, drawn on the map.
+    MapShell(AppState& state, const Landmarks& landmarks, GodMode& god, ToastSink toast, std::function<double()> clock);
 
     // The quest flow's hold on the waypoint ends when the player places one.
     void UseDisownWaypoint(std::function<void()> disown) { m_disownWaypoint = std::move(disown); }
 
     // A world build: the previous overlay goes; `overlay` (none without a GL context) takes the
-    // --map-zoom, the world's border and clamp, and with --open-map opens at the spawn.
-    void Rebuild(std::unique_ptr<MapOverlay> overlay, const ClientOptions& options);
+    // --map-zoom, the world's border and clamp, and with --open-map opens at the world's `spawn`.
+    void Rebuild(std::unique_ptr<MapOverlay> overlay, const ClientOptions& options, const std::array<float, 3>& spawn);
     void Dispose();
 
     MapOverlay* Overlay() const { return m_overlay.get(); }
@@ -83,6 +89,7 @@ public:
 
 private:
     AppState& m_state;
+    const Landmarks& m_landmarks;
     GodMode& m_god;
     ToastSink m_toast;
     std::function<double()> m_clock;

@@ -89,15 +89,15 @@ void QuestFlow::OnQuestTurnIn(const QuestTurnInMsg& message)
     // Only the quest the client knows can be handed in, and only until it is complete.
     const Scene::QuestClientState& quests = m_state.Quests;
     if (message.QuestId == 0 || message.QuestId != quests.QuestId) {
-        IgnoreOnce(IgnoredKind::TurnInOfUnknownQuest,
-                   "ignored a turn-in for quest " + std::to_string(message.QuestId) + ", which is not the known quest " +
-                       std::to_string(quests.QuestId));
+        IgnoreOnce(IgnoredKind::TurnInOfUnknownQuest, "ignored a turn-in for quest " + std::to_string(message.QuestId) +
+                                                          ", which is not the known quest " +
+                                                          std::to_string(quests.QuestId));
         return;
     }
     if (quests.Completed) {
         IgnoreOnce(IgnoredKind::TurnInOfCompletedQuest, "ignored a turn-in for quest " +
-                                                             std::to_string(message.QuestId) +
-                                                             ", which is complete: nothing to hand in");
+                                                            std::to_string(message.QuestId) +
+                                                            ", which is complete: nothing to hand in");
         return;
     }
     m_state.Quests.ApplyTurnIn(message);
@@ -178,7 +178,7 @@ void QuestFlow::QuestLogActivateSelected()
 
 void QuestFlow::QuestLogMouseDown(float x, float y)
 {
-    for (const QuestLogRenderer::RowRect& rect : m_state.QuestLogView.RowRects()) {
+    for (const QuestLogRenderer::RowRect& rect : m_logView.RowRects()) {
         if (x < rect.X || x > rect.X + rect.W || y < rect.Y || y > rect.Y + rect.H)
             continue;
         if (rect.Index < 0 || static_cast<std::size_t>(rect.Index) >= m_state.QuestLog.Rows.size())

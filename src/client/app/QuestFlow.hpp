@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "client/scene/QuestActiveSelection.hpp"
+#include "client/ui/QuestLogRenderer.hpp"
 #include "protocol/Messages/QuestOfferMsg.hpp"
 #include "protocol/Messages/QuestStateMsg.hpp"
 #include "protocol/Messages/QuestTurnInMsg.hpp"
@@ -72,6 +73,10 @@ public:
     void QuestLogActivateSelected();
     // A press at (x, y) framebuffer pixels on a row of the last drawn log selects and activates it.
     void QuestLogMouseDown(float x, float y);
+    // The quest log's view: the frame draws the log through it, and it keeps the rows it drew last
+    // for the pointer's hit test.
+    QuestLogRenderer& LogView() { return m_logView; }
+    const QuestLogRenderer& LogView() const { return m_logView; }
 
     // Server messages dropped as meaningless (an offer of quest 0, a turn-in of a quest the client
     // does not know or that is complete); each kind is logged the first time only.
@@ -97,6 +102,7 @@ private:
     std::function<void()> m_click;
     unsigned m_ignoredLogged = 0;
     std::int32_t m_ignored = 0;
+    QuestLogRenderer m_logView;
 };
 
 } // namespace Kestrelmoor::Client

@@ -16,6 +16,7 @@
 #include "client/map/WorldClockMath.hpp"
 #include "client/menu/MenuLogo.hpp"
 #include "client/probes/ProbeStatus.hpp"
+#include "client/text/HudText.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "client/world/TransitPredictor.hpp"
 #include "client/world/VerifiedWorld.hpp"
@@ -56,6 +57,13 @@ void WorldEvents::Subscribe(Net::GameClient& client)
     client.add_OnLogoVisibility([this](const LogoVisibilityMsg& m) { OnLogoVisibility(m); });
     client.add_OnForceTeleport([this](const ForceTeleportMsg& m) { OnForceTeleport(m); });
     client.add_OnGodGrant([this](const GodGrantMsg& m) { OnGodGrant(m); });
+    client.add_OnNpcDetails([this](const NpcDetailsMsg& m) { OnFollowDetails(m); });
+}
+
+void WorldEvents::OnFollowDetails(const NpcDetailsMsg& message)
+{
+    if (message.ActorId != 0 && message.ActorId == m_followTargetId && !message.Line3.empty())
+        m_followDetailsText = HudText::UpperAscii(message.Line3);
 }
 
 void WorldEvents::OnChunkCorrection(const ChunkCorrectionMsg& message)
@@ -297,7 +305,7 @@ std::string WorldEvents::FollowPhase(bool walkingLeg, std::uint8_t anim)
 
 bool WorldEvents::TryFollowTarget(double time, glm::vec3& position)
 {
-    if (m_state.FollowTargetId == 0) {
+    if (m_followTargetId == 0) {
         std::int64_t chosen = static_cast<std::int64_t>(m_options.FollowActorId.value_or(0));
         if (chosen == 0) {
             double best = std::numeric_limits<double>::infinity();
@@ -314,13 +322,13 @@ bool WorldEvents::TryFollowTarget(double time, glm::vec3& position)
         }
         if (chosen == 0)
             return false;
-        m_state.FollowTargetId = chosen;
+        m_followTargetId = chosen;
         const auto bits = static_cast<std::uint64_t>(chosen);
         if (m_probeStatus != nullptr)
             m_probeStatus->SetStep(2, fmt::format("FOLLOWING NPC 0x{:012X} \u2014 WATCH THE JOURNEY", bits));
         m_toasts.Push(fmt::format("following NPC 0x{:X}", bits), time);
     }
-    const std::int64_t id = m_state.FollowTargetId;
+    const std::int64_t id = m_followTargetId;
     const double ticks = SimTicksNow(time);
     World::NpcMotionPredictor::Pose pose;
     bool walkingLeg = false;
@@ -340,7 +348,7 @@ bool WorldEvents::TryFollowTarget(double time, glm::vec3& position)
         return false;
     }
     if (m_probeStatus != nullptr)
-        m_probeStatus->SetDetail("PHASE: " + FollowPhase(walkingLeg, anim) + "  |  " + m_state.FollowDetailsText);
+        m_probeStatus->SetDetail("PHASE: " + FollowPhase(walkingLeg, anim) + "  |  " + m_followDetailsText);
     if (m_options.Online() && m_state.WorldBuilt && time >= m_nextFollowDetailsRequest) {
         m_nextFollowDetailsRequest = time + FollowDetailsInterval;
         if (m_talk)

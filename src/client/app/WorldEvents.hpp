@@ -14,6 +14,7 @@
 #include "protocol/Messages/ForceTeleportMsg.hpp"
 #include "protocol/Messages/GodGrantMsg.hpp"
 #include "protocol/Messages/LogoVisibilityMsg.hpp"
+#include "protocol/Messages/NpcDetailsMsg.hpp"
 #include "protocol/Messages/NpcMotionMsg.hpp"
 #include "protocol/Messages/TimeChangeMsg.hpp"
 #include "simulation/FixedPos.hpp"
@@ -69,7 +70,7 @@ public:
     // The chunks a correction of `chunk` re-meshes, in order: itself, then +X, -X, +Y, -Y, +Z, -Z.
     static std::array<Core::Worlds::ChunkCoord, 7> RemeshOrder(const Core::Worlds::ChunkCoord& chunk);
 
-    // The seven handlers, on a new network client.
+    // The eight handlers, on a new network client.
     void Subscribe(Net::GameClient& client);
 
     void OnChunkCorrection(const Protocol::Messages::ChunkCorrectionMsg& message);
@@ -79,6 +80,9 @@ public:
     void OnLogoVisibility(const Protocol::Messages::LogoVisibilityMsg& message);
     void OnForceTeleport(const Protocol::Messages::ForceTeleportMsg& message);
     void OnGodGrant(const Protocol::Messages::GodGrantMsg& message);
+    // The details of the followed actor: their summary line, upper-cased, for the follow panel (an
+    // empty one keeps the last).
+    void OnFollowDetails(const Protocol::Messages::NpcDetailsMsg& message);
 
     // Judges the pending online teleport (if any) against the server's position of the player
     // (voxels).
@@ -98,6 +102,10 @@ public:
 
     // The follow camera's target at `time` (application seconds); false without one.
     bool TryFollowTarget(double time, glm::vec3& position);
+    // The followed actor (0 until chosen, then for the run) and the summary line the server gave
+    // for it.
+    std::int64_t FollowTargetId() const { return m_followTargetId; }
+    const std::string& FollowDetailsText() const { return m_followDetailsText; }
 
     // The phase words of the follow panel for a predicted walking leg or an animation code.
     static std::string FollowPhase(bool walkingLeg, std::uint8_t anim);
@@ -127,6 +135,8 @@ private:
     bool m_stallLogged = false;
     // When the follow target's details may be asked for again.
     double m_nextFollowDetailsRequest = 0.0;
+    std::int64_t m_followTargetId = 0;
+    std::string m_followDetailsText;
 };
 
 } // namespace Kestrelmoor::Client

@@ -12,12 +12,11 @@ namespace {
 
 struct CameraControlsFixture {
     explicit CameraControlsFixture(bool firstPerson = false, bool touch = false)
-        : Controls(Camera,
-                   CameraControls::Cursor{true, [this](bool captured) { Captures.push_back(captured); },
-                                          [this] { return CursorAt; }},
-                   [this](std::string_view text) { Toasts.emplace_back(text); }, [this] { return Touch; },
-                   FirstPerson),
-          FirstPerson(firstPerson),
+        : Controls(
+              Camera,
+              CameraControls::Cursor{true, [this](bool captured) { Captures.push_back(captured); },
+                                     [this] { return CursorAt; }},
+              [this](std::string_view text) { Toasts.emplace_back(text); }, [this] { return Touch; }, firstPerson),
           Touch(touch)
     {}
 
@@ -26,7 +25,6 @@ struct CameraControlsFixture {
     std::vector<std::string> Toasts;
     glm::vec2 CursorAt{100.0f, 100.0f};
     CameraControls Controls;
-    bool FirstPerson;
     bool Touch;
 };
 
@@ -139,8 +137,8 @@ TEST(CameraControlsTest, WithoutAMouseCaptureDoesNothing)
     Rendering::OrbitCamera camera;
     std::vector<bool> captures;
     bool firstPerson = false;
-    CameraControls controls(camera, CameraControls::Cursor{false, [&](bool c) { captures.push_back(c); }, {}}, {},
-                            {}, firstPerson);
+    CameraControls controls(camera, CameraControls::Cursor{false, [&](bool c) { captures.push_back(c); }, {}}, {}, {},
+                            firstPerson);
     controls.CaptureMouse(true);
     EXPECT_FALSE(controls.MouseCaptured());
     EXPECT_TRUE(captures.empty());

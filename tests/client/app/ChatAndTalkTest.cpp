@@ -88,7 +88,6 @@ TEST(ChatAndTalkTest, SystemLinesAreNeverBubbles)
 TEST(ChatAndTalkTest, DetailsOpenTheCardOrOnlyABubble)
 {
     TalkFixture f;
-    f.State.FollowTargetId = 40;
     NpcDetailsMsg details;
     details.ActorId = 40;
     details.Name = "Mara";
@@ -100,7 +99,6 @@ TEST(ChatAndTalkTest, DetailsOpenTheCardOrOnlyABubble)
     ASSERT_EQ(f.State.Talk.Bubbles().size(), 1u);
     EXPECT_EQ(f.State.Talk.Bubbles()[0].Kind, NpcTalkUi::BubbleKind::Npc);
     EXPECT_EQ(f.State.Talk.Bubbles()[0].Line, "Lovely weather.");
-    EXPECT_EQ(f.State.FollowDetailsText, "HEADING TO THE DOCKS");
     EXPECT_EQ(f.Talk.TalkTarget(), 0);
 
     details.Ambient = false;
@@ -108,8 +106,6 @@ TEST(ChatAndTalkTest, DetailsOpenTheCardOrOnlyABubble)
     f.Talk.OnNpcDetails(details);
     EXPECT_TRUE(f.State.Talk.CardOpen());
     EXPECT_EQ(f.Talk.TalkTarget(), 40);
-    // An empty summary keeps the last one.
-    EXPECT_EQ(f.State.FollowDetailsText, "HEADING TO THE DOCKS");
 }
 
 TEST(ChatAndTalkTest, NearestPersonWithinSixteenVoxels)

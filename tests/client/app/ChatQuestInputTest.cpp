@@ -45,12 +45,12 @@ struct ChatQuestFixture {
               [this](const Protocol::INetMessage&) { Events.emplace_back("server"); },
               [](double, double) { return 10.0f; }, [] { return 0.0; }),
           Map(
-              State, Input.God(), [this](std::string_view t) { Toasts.emplace_back(t); }, [] { return 0.0; })
+              State, Landmarks, Input.God(), [this](std::string_view t) { Toasts.emplace_back(t); }, [] { return 0.0; })
     {
         State.WorldBuilt = true;
         State.ServerGodGrant = true;
         Input.UseMap(&Map);
-        Map.Rebuild(Tests::MakeTestOverlay(), Options);
+        Map.Rebuild(Tests::MakeTestOverlay(), Options, {});
         Input.UseActions(InputWiring::Actions{
             .ContextInteract = [this] { Events.emplace_back("interact"); },
             .Interact = [this](Protocol::Messages::InteractVerb) { Events.emplace_back("verb"); },
@@ -169,6 +169,7 @@ struct ChatQuestFixture {
 
     ClientOptions Options;
     AppState State;
+    MapShell::Landmarks Landmarks;
     std::vector<std::string> Toasts;
     std::vector<std::string> Events;
     glm::vec2 Cursor{320.0f, 180.0f};

@@ -228,9 +228,9 @@ TEST(FixedStepTest, TheStepMovesThePlayerAlongTheCameraUnlessItsGroundIsMissingO
         EXPECT_NEAR(feet.x, c.FeetAfter.x, 0.05f) << c.Name;
         EXPECT_NEAR(feet.y, c.FeetAfter.y, 0.05f) << c.Name;
         EXPECT_NEAR(feet.z, c.FeetAfter.z, 0.05f) << c.Name;
-        EXPECT_EQ(f.State.LoadingFrozen, c.LoadingFlag) << c.Name;
-        EXPECT_EQ(f.State.FrozenSince >= 0.0, c.LoadingFlag) << c.Name;
-        EXPECT_EQ(f.State.FixedStepCounter, 30) << c.Name;
+        EXPECT_EQ(f.Step.LoadingFrozen(), c.LoadingFlag) << c.Name;
+        EXPECT_EQ(f.Step.FrozenSince() >= 0.0, c.LoadingFlag) << c.Name;
+        EXPECT_EQ(f.Step.StepCount(), 30) << c.Name;
     }
 }
 
@@ -265,15 +265,15 @@ TEST(FixedStepTest, AHeldWalkerAsksThePrefetcherForItsMissingChunksAndFallsOnlyO
     f.World->NotReady = {{0, 0, 0}, {-1, 1, 1}};
     f.Run(10);
     EXPECT_EQ(f.Feet(), glm::vec3(0.5f, 20.0f, 0.5f));
-    EXPECT_TRUE(f.State.LoadingFrozen);
+    EXPECT_TRUE(f.Step.LoadingFrozen());
     ASSERT_NE(f.Construction.Prefetcher(), nullptr);
     EXPECT_GE(f.Construction.Prefetcher()->Scheduler().EnqueuedTotal(), 2);
 
     // The chunks arrive: gravity takes the player down onto the floor.
     f.World->NotReady.clear();
     f.Run(120);
-    EXPECT_FALSE(f.State.LoadingFrozen);
-    EXPECT_EQ(f.State.FrozenSince, -1.0);
+    EXPECT_FALSE(f.Step.LoadingFrozen());
+    EXPECT_EQ(f.Step.FrozenSince(), -1.0);
     EXPECT_NEAR(f.Feet().y, 0.0f, 0.01f);
     EXPECT_TRUE(f.State.Player.Grounded);
 }

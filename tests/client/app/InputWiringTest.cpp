@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppState.hpp"
+#include "client/app/frame/FrameCaptures.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/physics/PlayerController.hpp"
 #include "client/rendering/OrbitCamera.hpp"
@@ -28,6 +29,7 @@ struct InputWiringFixture {
               {}, [] { return 0.0; })
     {
         State.WorldBuilt = true;
+        Input.UseCaptures(&Captures);
     }
 
     InputWiring::Window MakeWindow()
@@ -58,6 +60,7 @@ struct InputWiringFixture {
 
     ClientOptions Options;
     AppState State;
+    FrameCaptures Captures{Options};
     // On the road that runs along x 0..7 of every cell of the pattern world, clear toward -z.
     Physics::PlayerController Player{glm::vec3(4.0f, 20.0f, 8.0f)};
     Rendering::OrbitCamera Camera;
@@ -85,32 +88,32 @@ TEST(InputWiringTest, FunctionKeysSwitchWhatTheirTableSays)
     f.Input.OnKeyDown('V');
     EXPECT_TRUE(f.Player.NoClip);
 
-    EXPECT_EQ(f.State.FxLevel, Rendering::FxMode::Full);
+    EXPECT_EQ(f.Input.FxLevel(), Rendering::FxMode::Full);
     f.Input.OnKeyDown(K::KeyF7);
-    EXPECT_EQ(f.State.FxLevel, Rendering::FxMode::Off);
+    EXPECT_EQ(f.Input.FxLevel(), Rendering::FxMode::Off);
     EXPECT_EQ(f.Toasts.back(), std::string(Rendering::FxModes::Label(Rendering::FxMode::Off)));
 
     f.Input.OnKeyDown(K::KeyF2);
-    EXPECT_FALSE(f.State.HudVisible);
-    EXPECT_EQ(f.State.ToggleMessage.Text, "HUD HIDDEN (F2)");
+    EXPECT_FALSE(f.Input.HudVisible());
+    EXPECT_EQ(f.Input.ToggleMessage().Text, "HUD HIDDEN (F2)");
     f.Input.OnKeyDown(K::KeyF2);
-    EXPECT_TRUE(f.State.HudVisible);
-    EXPECT_EQ(f.State.ToggleMessage.Text, "HUD SHOWN (F2)");
-    EXPECT_DOUBLE_EQ(f.State.ToggleMessage.ExpiresAt, 1.5);
+    EXPECT_TRUE(f.Input.HudVisible());
+    EXPECT_EQ(f.Input.ToggleMessage().Text, "HUD SHOWN (F2)");
+    EXPECT_DOUBLE_EQ(f.Input.ToggleMessage().ExpiresAt, 1.5);
     f.Input.OnKeyDown(K::KeyF2);
-    EXPECT_FALSE(f.State.HudVisible);
-    EXPECT_FALSE(f.State.DebugOverlay); // not a scripted run
+    EXPECT_FALSE(f.Input.HudVisible());
+    EXPECT_FALSE(f.Input.DebugOverlay()); // not a scripted run
     f.Input.OnKeyDown(K::KeyF3);
-    EXPECT_TRUE(f.State.DebugOverlay);
+    EXPECT_TRUE(f.Input.DebugOverlay());
     f.Input.OnKeyDown(K::KeyF10);
-    EXPECT_TRUE(f.State.ScreenshotRequested);
+    EXPECT_TRUE(f.Captures.Pending().Screenshot);
     f.Input.OnKeyDown(K::KeyF11);
     EXPECT_TRUE(f.Fullscreen);
     f.Input.OnKeyDown(K::KeyF12);
     EXPECT_FALSE(f.Camera.Collision);
     f.Input.OnKeyDown(K::KeyF4);
     EXPECT_TRUE(f.Input.Camera().MouseSmoothing());
-    EXPECT_EQ(f.State.ToggleMessage.Text, "MOUSE SMOOTHING ON (F4)");
+    EXPECT_EQ(f.Input.ToggleMessage().Text, "MOUSE SMOOTHING ON (F4)");
 
     // Escape gives the mouse back.
     f.Input.Camera().CaptureMouse(true);
@@ -227,7 +230,7 @@ TEST(InputWiringTest, TheLeftThumbLatchesSprintUntilTheStickRests)
     pad.Buttons[GamepadButton::Start] = true;
     f.Input.PollGamepads();
     EXPECT_TRUE(f.Input.SampleHeld(FixedStep::Step).Descend);
-    EXPECT_TRUE(f.State.DebugOverlay);
+    EXPECT_TRUE(f.Input.DebugOverlay());
 }
 
 TEST(InputWiringTest, HeldKeysWalkAndAKeyPressHidesTheGamepadPrompts)
@@ -279,8 +282,8 @@ TEST(InputWiringTest, AScriptedRunStartsWithTheStatisticsBlockAndTheGivenFxLevel
     options.Smoke = true;
     options.Fx = Rendering::FxMode::Low;
     InputWiringFixture f(options);
-    EXPECT_EQ(f.State.DebugOverlay, options.ScriptedSession());
-    EXPECT_EQ(f.State.FxLevel, Rendering::FxMode::Low);
+    EXPECT_EQ(f.Input.DebugOverlay(), options.ScriptedSession());
+    EXPECT_EQ(f.Input.FxLevel(), Rendering::FxMode::Low);
 }
 
 TEST(InputWiringTest, ThePanelTakesGamepadButtonsFirstAndInALiftOnlyEnterActsOnAPress)
@@ -303,7 +306,7 @@ TEST(InputWiringTest, ThePanelTakesGamepadButtonsFirstAndInALiftOnlyEnterActsOnA
     // Start is the panel's (the statistics block stays off); Back goes on to the game.
     f.PadState(0).Buttons[GamepadButton::Start] = true;
     f.Input.PollGamepads();
-    EXPECT_FALSE(f.State.DebugOverlay);
+    EXPECT_FALSE(f.Input.DebugOverlay());
     EXPECT_TRUE(f.Input.Tracker().GamepadActive()) << "marked before the panel is asked";
     f.PadState(0).Buttons[GamepadButton::Back] = true;
     f.Input.PollGamepads();

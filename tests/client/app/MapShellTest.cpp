@@ -24,12 +24,12 @@ struct MapShellFixture {
           Input(
               Options, State, State.Player, State.Camera, MakeWindow(), Sink(), {},
               [](double, double) { return 10.0f; }, [] { return 0.0; }),
-          Shell(State, Input.God(), Sink(), [] { return 0.0; })
+          Shell(State, Landmarks, Input.God(), Sink(), [] { return 0.0; })
     {
         State.WorldBuilt = true;
         State.Player.Feet = {400.0f, 20.0f, -200.0f};
         Input.UseMap(&Shell);
-        Shell.Rebuild(Tests::MakeTestOverlay(), Options);
+        Shell.Rebuild(Tests::MakeTestOverlay(), Options, {});
     }
 
     std::function<void(std::string_view)> Sink()
@@ -67,6 +67,7 @@ struct MapShellFixture {
 
     ClientOptions Options;
     AppState State;
+    MapShell::Landmarks Landmarks;
     glm::vec2 Cursor{320.0f, 180.0f};
     bool Captured = false;
     std::vector<std::string> Toasts;
@@ -88,7 +89,7 @@ TEST(MapShellTest, MTogglesTheMapAtTheFeetAndEscapeClosesIt)
     EXPECT_EQ(f.State.Player.FlyMode, 0);
     EXPECT_FALSE(f.State.Player.NoClip);
     EXPECT_FALSE(f.Input.Camera().FirstPerson());
-    EXPECT_EQ(f.State.FxLevel, Rendering::FxMode::Full);
+    EXPECT_EQ(f.Input.FxLevel(), Rendering::FxMode::Full);
     f.Input.OnKeyDown(K::KeyM);
     EXPECT_FALSE(f.Shell.IsOpen());
     f.OpenMap();
@@ -259,8 +260,7 @@ TEST(MapShellTest, AWorldBuildTakesTheZoomTheBorderAndOpensWithOpenMap)
     options.OpenMap = true;
     MapShellFixture f(options);
     f.State.Border = {0, 0, 500};
-    f.State.SpawnPoint = {5000.0f, 0.0f, 0.0f};
-    f.Shell.Rebuild(Tests::MakeTestOverlay(), f.Options);
+    f.Shell.Rebuild(Tests::MakeTestOverlay(), f.Options, {5000.0f, 0.0f, 0.0f});
     EXPECT_EQ(f.View().Zoom, 3);
     EXPECT_TRUE(f.Shell.IsOpen());
     EXPECT_TRUE(f.View().ClampOn);
@@ -271,7 +271,7 @@ TEST(MapShellTest, AWorldBuildTakesTheZoomTheBorderAndOpensWithOpenMap)
     f.State.Player.FlyMode = 1;
     f.Shell.RefreshMapClamp();
     EXPECT_FALSE(f.View().ClampOn);
-    f.Shell.Rebuild(nullptr, f.Options);
+    f.Shell.Rebuild(nullptr, f.Options, {});
     EXPECT_FALSE(f.Shell.IsOpen());
 }
 

@@ -33,14 +33,14 @@ struct MinimapShellFixture {
               Options, State, State.Player, State.Camera, MakeWindow(), [](std::string_view) {}, {},
               [](double, double) { return 10.0f; }, [] { return 0.0; }),
           Map(
-              State, Input.God(), [](std::string_view) {}, [] { return 0.0; }),
+              State, Landmarks, Input.God(), [](std::string_view) {}, [] { return 0.0; }),
           Minimap(State)
     {
         State.WorldBuilt = true;
         State.Border = {100, -50, 4000};
         Input.UseMap(&Map);
         Input.UseMinimap(&Minimap);
-        Map.Rebuild(Tests::MakeTestOverlay(), Options);
+        Map.Rebuild(Tests::MakeTestOverlay(), Options, {});
         Minimap.Rebuild(TestMinimap(), Options);
     }
     ~MinimapShellFixture()
@@ -62,6 +62,7 @@ struct MinimapShellFixture {
 
     ClientOptions Options;
     AppState State;
+    MapShell::Landmarks Landmarks;
     glm::vec2 Cursor{800.0f, 450.0f};
     InputWiring Input;
     MapShell Map;

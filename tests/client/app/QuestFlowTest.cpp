@@ -148,8 +148,8 @@ TEST(QuestFlowTest, TheQuestLogPicksByKeyOrPointerAndSavesThePick)
     f.State.QuestLog.Rebuild(f.State.Quests, f.State.QuestSelection);
     // Quest 3 and the none row; at 1280 x 720 the rows span y 309..365 and 371..427, x 296..984.
     Tests::TestBatch batch;
-    f.State.QuestLogView.Draw(batch, 1280, 720, f.State.QuestLog);
-    ASSERT_EQ(f.State.QuestLogView.RowRects().size(), 2u);
+    f.Flow.LogView().Draw(batch, 1280, 720, f.State.QuestLog);
+    ASSERT_EQ(f.Flow.LogView().RowRects().size(), 2u);
 
     struct Press {
         float X, Y;
@@ -230,7 +230,8 @@ TEST(QuestFlowTest, OffersAndTurnInsWithoutAQuestToAnswerAreLoggedOnceAndIgnored
             }
         }
         const std::string out = testing::internal::GetCapturedStdout();
-        const bool pending = c.Offer ? f.State.Quests.PendingOffer.has_value() : f.State.Quests.PendingTurnIn.has_value();
+        const bool pending =
+            c.Offer ? f.State.Quests.PendingOffer.has_value() : f.State.Quests.PendingTurnIn.has_value();
         EXPECT_EQ(pending, c.Applied) << c.Name;
         EXPECT_EQ(f.Released, c.Applied ? 3 : 0) << c.Name;
         EXPECT_EQ(f.Flow.IgnoredMessages(), c.Applied ? 0 : 3) << c.Name;

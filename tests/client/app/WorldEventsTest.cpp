@@ -377,15 +377,28 @@ TEST(WorldEventsTest, FollowPicksTheNearestNpcAndAsksForDetailsEveryFiveSeconds)
                                                  Actor(0x32, 1, 256, 0, 0), Actor(0x33, 3, 512, 0, 0)}));
     f.Now = 2.0;
     ASSERT_TRUE(f.Events.TryFollowTarget(f.Now, target));
-    EXPECT_EQ(f.State.FollowTargetId, 0x31);
+    EXPECT_EQ(f.Events.FollowTargetId(), 0x31);
     EXPECT_FLOAT_EQ(target.x, 20.0f);
     EXPECT_TRUE(f.HasToast("FOLLOWING NPC 0X31"));
     EXPECT_EQ(status.Detail(), "PHASE: AT DESTINATION / PARKED  |  ");
     ASSERT_EQ(f.Talks.size(), 1u);
     EXPECT_EQ(f.Talks[0], (std::pair<std::int64_t, std::uint8_t>{0x31, 1}));
 
+    // The followed actor's summary joins the panel; another actor's, or an empty one, leaves it.
+    Protocol::Messages::NpcDetailsMsg details;
+    details.ActorId = 0x31;
+    details.Line3 = "heading to the docks";
+    f.Events.OnFollowDetails(details);
+    details.Line3.clear();
+    f.Events.OnFollowDetails(details);
+    details.ActorId = 0x30;
+    details.Line3 = "fishing";
+    f.Events.OnFollowDetails(details);
+    EXPECT_EQ(f.Events.FollowDetailsText(), "HEADING TO THE DOCKS");
+
     f.Now = 6.9;
     ASSERT_TRUE(f.Events.TryFollowTarget(f.Now, target));
+    EXPECT_EQ(status.Detail(), "PHASE: AT DESTINATION / PARKED  |  HEADING TO THE DOCKS");
     EXPECT_EQ(f.Talks.size(), 1u);
     f.Now = 7.0;
     ASSERT_TRUE(f.Events.TryFollowTarget(f.Now, target));
@@ -398,7 +411,7 @@ TEST(WorldEventsTest, FollowOptionNamesTheActor)
     f.Events.ApplyRemoteSnapshot(f.Snapshot(10, {Actor(0x30, 0, 40 * 256, 0, 0), Actor(0x31, 0, 256, 0, 0)}));
     glm::vec3 target;
     ASSERT_TRUE(f.Events.TryFollowTarget(f.Now, target));
-    EXPECT_EQ(f.State.FollowTargetId, 0x30);
+    EXPECT_EQ(f.Events.FollowTargetId(), 0x30);
     // Offline: no details are asked for.
     EXPECT_TRUE(f.Talks.empty());
 }

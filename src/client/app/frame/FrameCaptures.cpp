@@ -114,9 +114,9 @@ std::optional<std::filesystem::path> FrameCaptures::PregenShotDue(std::int64_t d
     return NumberedShot(*m_options.ScreenshotPath, "pregen");
 }
 
-bool FrameCaptures::Take(const FrameInputs& frame, Requests& requests, std::pair<int, int> framebufferSize)
+bool FrameCaptures::Take(const FrameInputs& frame, std::pair<int, int> framebufferSize)
 {
-    const Plan plan = PlanFrame(frame, requests);
+    const Plan plan = PlanFrame(frame, m_requests);
     const auto [width, height] = framebufferSize;
     for (const Shot& shot : plan.Shots) {
         try {

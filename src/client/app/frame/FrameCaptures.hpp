@@ -66,9 +66,18 @@ public:
     // the requests it serves. Writes nothing.
     Plan PlanFrame(const FrameInputs& frame, Requests& requests);
 
-    // Plans the frame, saves each file from the framebuffer of the given size and logs it.
-    // Returns whether the window is to close.
-    bool Take(const FrameInputs& frame, Requests& requests, std::pair<int, int> framebufferSize);
+    // Plans the frame with the requests made since the last frame, saves each file from the
+    // framebuffer of the given size and logs it. Returns whether the window is to close.
+    bool Take(const FrameInputs& frame, std::pair<int, int> framebufferSize);
+
+    // Numbered captures at the end of the next frame beside the --screenshot path: the boarding
+    // probe's approach, the hop probe's and the join flight's half-way shot; and a screenshot (F10,
+    // a probe's shot). Each stays asked for until a frame serves it.
+    void RequestApproach() { m_requests.Approach = true; }
+    void RequestHop() { m_requests.Hop = true; }
+    void RequestMidFlight() { m_requests.MidFlight = true; }
+    void RequestScreenshot() { m_requests.Screenshot = true; }
+    const Requests& Pending() const { return m_requests; }
 
     // The pregeneration shot, once, with --screenshot, when two fifths of a known total are done
     // (taking it).
@@ -96,6 +105,7 @@ public:
 
 private:
     const ClientOptions& m_options;
+    Requests m_requests;
     std::size_t m_tickCaptureIndex = 0;
     std::int32_t m_approachNumber = 0;
     std::int32_t m_hopNumber = 0;

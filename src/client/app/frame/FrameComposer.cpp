@@ -167,8 +167,8 @@ void FrameComposer::OnRender(double elapsedSeconds)
     {
         const auto section = m_profiler.Section(FrameProfiler::Camera);
         frame = PlaceCamera(dt);
-        m_state.EyeMovingFast = m_state.EyeSpeed.Update(frame.Eye, m_now);
-        fog = Rendering::FogSettings(horizon, m_state.FogStart, m_state.FogEnd);
+        m_eyeMovingFast = m_eyeSpeed.Update(frame.Eye, m_now);
+        fog = Rendering::FogSettings(horizon, m_construction.Fog().Start, m_construction.Fog().End);
         forward = -m_state.Camera.BoomDirection();
         m_lastFrameMs = elapsedSeconds * 1000.0;
         chunks->FeedFrameTime(m_lastFrameMs);
@@ -204,7 +204,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
         const auto section = m_profiler.Section(FrameProfiler::Sky);
         // The scene target at Low and Full; at Off the frame goes straight to the window.
         if (Rendering::PostFxPipeline* postFx = m_renderers.PostFx())
-            postFx->BeginScene(m_state.FxLevel);
+            postFx->BeginScene(m_parts.Input.FxLevel());
         Rendering::GlState::ClearColorAndDepth(horizon);
         if (Rendering::SkyRenderer* sky = m_renderers.Sky()) {
             // The sky's running time advances with the day as well as with the clock, so the
@@ -228,7 +228,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
     DrawSceneActors(frame, day, elapsedSeconds);
     m_parts.Audio.OnFrame({m_now, dt, frame.Eye, forward, day, m_parts.Menu.MenuBackdropActive()});
     DrawFlora(frame);
-    const Rendering::FxMode fx = m_state.FxLevel;
+    const Rendering::FxMode fx = m_parts.Input.FxLevel();
     const bool underwater = Rendering::WaterMath::IsUnderwater(
         frame.Eye.y, FramePostFx::WaterLevelUnder(*m_construction.Current(), frame.Eye));
     Rendering::PostFxPipeline* postFx = m_renderers.PostFx();
@@ -259,9 +259,10 @@ void FrameComposer::OnRender(double elapsedSeconds)
     {
         const auto section = m_profiler.Section(FrameProfiler::Hud);
         if (postFx != nullptr && fx != Rendering::FxMode::Off) {
-            const Rendering::PostFxParams parameters = FramePostFx::Build(
-                day, frame.ViewProjection, frame.Eye, underwater, m_state.FarFog, static_cast<float>(m_clock.Seconds()),
-                m_lighting.SunColor, FramePostFx::SwitchesOf(m_settings, m_options));
+            const Rendering::PostFxParams parameters =
+                FramePostFx::Build(day, frame.ViewProjection, frame.Eye, underwater, m_construction.Fog().Far,
+                                   static_cast<float>(m_clock.Seconds()), m_lighting.SunColor,
+                                   FramePostFx::SwitchesOf(m_settings, m_options));
             // Not a checked pass: it moves the frame from the scene target to the window.
             postFx->Composite(fx, parameters);
         }
@@ -318,14 +319,7 @@ void FrameComposer::TakeCaptures()
     inputs.RidingLift = m_state.RiddenLiftId != 0;
     inputs.RidingVehicle = m_state.RiddenVehicleId != 0;
     inputs.StairWalkRunning = m_parts.Probes.StairWalkRunning();
-    FrameCaptures::Requests requests{m_state.ApproachCaptureRequested, m_state.HopCaptureRequested,
-                                     m_state.MidFlightCaptureRequested, m_state.ScreenshotRequested};
-    const bool done = m_captures.Take(inputs, requests, m_window.FramebufferSize());
-    m_state.ApproachCaptureRequested = requests.Approach;
-    m_state.HopCaptureRequested = requests.Hop;
-    m_state.MidFlightCaptureRequested = requests.MidFlight;
-    m_state.ScreenshotRequested = requests.Screenshot;
-    if (done)
+    if (m_captures.Take(inputs, m_window.FramebufferSize()))
         m_window.Close();
 }
 
@@ -350,12 +344,12 @@ void FrameComposer::DrawWater(Rendering::ChunkRenderManager& chunks, Rendering::
                               Rendering::WaterRenderer& water, const FrameCamera::FrameView& frame,
                               const Rendering::FogSettings& fog, float day, bool underwater)
 {
-    postFx.CaptureSceneForWater(m_state.FxLevel);
+    postFx.CaptureSceneForWater(m_parts.Input.FxLevel());
     const auto [width, height] = m_window.FramebufferSize();
     water.Begin(frame.View, frame.Projection, frame.ViewProjection, m_lighting, fog, postFx.WaterSceneColor(),
                 postFx.WaterSceneDepth(), fog.Color, Rendering::SkyMath::ZenithColor(day),
                 {static_cast<float>(width), static_cast<float>(height)}, static_cast<float>(m_clock.Seconds()),
-                FramePostFx::SunDisc(day), underwater, m_state.FxLevel, frame.Eye);
+                FramePostFx::SunDisc(day), underwater, m_parts.Input.FxLevel(), frame.Eye);
     // The water program reads the sun's shadow map from unit 1 too.
     if (const Rendering::SunShadowMap* shadow = m_renderers.SunShadow())
         shadow->BindTexture(GL_TEXTURE1);
@@ -448,7 +442,7 @@ void FrameComposer::DrawConnectingHud()
         const auto [width, height] = m_window.FramebufferSize();
         const Net::GameClient* client = m_parts.Boot.Client();
         const bool titleMenu = m_parts.Menu.Phase() != MenuPhase::None;
-        const QueueScreen::Status queue{m_state.QueuePosition, m_state.QueueSize, m_state.QueueStatusTime};
+        const QueueScreen::Status& queue = m_parts.Boot.QueueStatus();
         RunPass("the connecting panel", [&, width = width, height = height] {
             hud->Begin(width, height);
             ConnectingScreen::Draw(*hud, width, height, client, m_options.ConnectHost.value_or(""), m_options.Port,
@@ -486,9 +480,10 @@ FrameCamera::FrameView FrameComposer::PlaceCamera(float dt)
     }
     const auto [width, height] = m_window.FramebufferSize();
     m_parts.Flight.OnFrame(m_now, Rendering::CameraFov::Compute(width, height, m_settings.EffectiveFovScale()).second,
-                           m_camera);
-    return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_state.FarFog, m_state.FirstPerson, dt,
-                                m_state.Player, m_state.Camera, *m_construction.Current()->Source);
+                           m_camera, m_parts.Input.Camera().FirstPerson());
+    return m_camera.ComputeView(width, height, m_settings.EffectiveFovScale(), m_construction.Fog().Far,
+                                m_parts.Input.Camera().FirstPerson(), dt, m_state.Player, m_state.Camera,
+                                *m_construction.Current()->Source);
 }
 
 void FrameComposer::DrawVista(Rendering::FarVistaRenderer& vista, const Rendering::ChunkRenderManager& chunks,
@@ -529,7 +524,7 @@ void FrameComposer::DrawSmallProps(Rendering::ChunkRenderManager& chunks, const 
 {
     // Small models are left out while the eye moves fast.
     Rendering::MicroPropRenderer* props = m_renderers.MicroProps();
-    if (props == nullptr || m_state.EyeMovingFast)
+    if (props == nullptr || m_eyeMovingFast)
         return;
     const auto section = m_profiler.Section(FrameProfiler::MicroProp);
     const PropKey key{glm::dvec3(frame.Eye), chunks.ContentVersion()};
@@ -552,7 +547,7 @@ void FrameComposer::DrawSceneActors(const FrameCamera::FrameView& frame, float d
     RunPass("the vehicles", [&] {
         m_parts.Scene.DrawVehicles(frame.ViewProjection, m_lighting, Rendering::SkyMath::Night(day), frame.Eye, m_now);
     });
-    if (const std::optional<std::string> line = m_state.CarMotion.MaybeLogLine(m_now))
+    if (const std::optional<std::string> line = m_parts.Scene.CarMotion().MaybeLogLine(m_now))
         Core::LogVerbatimLine(*line);
     // Actors whose fade-out has ended leave the scene, and their figures' and vehicles' colours
     // go too.
@@ -589,8 +584,7 @@ void FrameComposer::DrawFlora(const FrameCamera::FrameView& frame)
 {
     Rendering::UnderwaterFloraRenderer* flora = m_renderers.Flora();
     const auto& built = m_construction.Current();
-    if (flora == nullptr || m_state.EyeMovingFast || built == nullptr || !built->Generated ||
-        !built->Generated->Outdoor())
+    if (flora == nullptr || m_eyeMovingFast || built == nullptr || !built->Generated || !built->Generated->Outdoor())
         return;
     const glm::dvec3 eye(frame.Eye);
     flora->BeginFrame(*built->Generated->Outdoor(), eye);
@@ -627,7 +621,7 @@ void FrameComposer::DrawHud(const FrameCamera::FrameView& frame)
     if (hud == nullptr || suppressed)
         return;
     const auto [width, height] = m_window.FramebufferSize();
-    if (!m_options.NoHud && m_state.HudVisible) {
+    if (!m_options.NoHud && m_parts.Input.HudVisible()) {
         // Over the title menu's backdrop only the menu is drawn, and a join flight flies without it.
         const bool flying = m_parts.Flight.FlightExists();
         if (!m_parts.Menu.MenuBackdropActive() && !flying) {
@@ -656,14 +650,14 @@ void FrameComposer::DrawQuestLog()
         return;
     if (!m_state.QuestLog.IsOpen) {
         // Forgets the rows of the last drawing, so a click cannot hit a log that is gone.
-        m_state.QuestLogView.Draw(*hud, 0, 0, m_state.QuestLog);
+        m_parts.Boot.Quests().LogView().Draw(*hud, 0, 0, m_state.QuestLog);
         return;
     }
     m_state.QuestLog.Rebuild(m_state.Quests, m_state.QuestSelection);
     const auto [width, height] = m_window.FramebufferSize();
     RunPass("the quest log", [&, width = width, height = height] {
         hud->Begin(width, height);
-        m_state.QuestLogView.Draw(*hud, width, height, m_state.QuestLog);
+        m_parts.Boot.Quests().LogView().Draw(*hud, width, height, m_state.QuestLog);
         hud->End();
     });
 }
@@ -738,7 +732,8 @@ void FrameComposer::SampleStatistics(double t, const glm::dvec3& eye, const glm:
     const BuiltWorld& world = *m_construction.Current();
     m_statistics.ReadHealth = FrameStatistics::ReadHealthOf(world);
     m_housekeeping.Housekeep(t, *elapsed, m_state.Player.Feet, m_state.FastTravel.FastTravelActive,
-                             {m_options.ViewDistance, m_state.InteriorsBudgetBytes}, world.Generated.get(), chunks);
+                             {m_options.ViewDistance, m_construction.Budgets().InteriorsBudgetBytes()},
+                             world.Generated.get(), chunks);
     if (!m_smokeRun.Active())
         return;
     const World::SightFieldBuilder* sight = m_world.SightFieldBuilder();
@@ -785,8 +780,8 @@ void FrameComposer::SpinFor(double milliseconds) const
 void FrameComposer::DrawMenuUi(HudRenderer& hud, int width, int height)
 {
     const auto [x, y] = m_window.CursorPosition();
-    m_parts.Menu.DrawMenuUi(hud, width, height, {x, y}, m_parts.Boot.Client(),
-                            {m_state.QueuePosition, m_state.QueueSize, m_state.QueueStatusTime}, m_clock.Seconds());
+    m_parts.Menu.DrawMenuUi(hud, width, height, {x, y}, m_parts.Boot.Client(), m_parts.Boot.QueueStatus(),
+                            m_clock.Seconds());
 }
 
 void FrameComposer::DrawMaps(HudRenderer& hud, int width, int height, double renderTime)
@@ -805,7 +800,7 @@ void FrameComposer::DrawGamepadPromptBar(HudRenderer& hud, int width, int height
 {
     if (!m_parts.Input.Tracker().GamepadActive())
         return;
-    const std::vector<GamepadPrompt> prompts = m_parts.MenuControls.BuildGamepadPrompts();
+    const std::vector<GamepadPrompt> prompts = m_parts.MenuControls.BuildGamepadPrompts(m_parts.Input.HudVisible());
     if (prompts.empty())
         return;
     hud.Begin(width, height);

@@ -17,6 +17,7 @@
 #include "client/rendering/EmissiveLights.hpp"
 #include "client/rendering/FogSettings.hpp"
 #include "client/rendering/MicroPropInstance.hpp"
+#include "client/scene/MotionMeters.hpp"
 #include "client/ui/SplashLogoRenderer.hpp"
 
 namespace Kestrelmoor::Net {
@@ -250,6 +251,10 @@ private:
     MemoryHousekeeping m_housekeeping;
     // Told each actor that PruneFaded removes; made once.
     std::function<void(std::int64_t)> m_onPruned;
+    // The eye's speed with its fast latch, set by every frame; while it is on, the small-prop
+    // passes stay off.
+    Scene::LocalSpeedMeter m_eyeSpeed;
+    bool m_eyeMovingFast = false;
     std::int32_t m_frameCounter = 0;
     std::int32_t m_lastSoakFrame = 0;
     double m_now = 0.0;

@@ -10,6 +10,7 @@
 #include "client/app/vehicles/VehiclePoses.hpp"
 #include "client/app/joining/WorldBoot.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/FixedStep.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/app/frame/WorldView.hpp"
@@ -28,7 +29,7 @@
 namespace Kestrelmoor::Client {
 
 HudComposer::HudComposer(const ClientOptions& options, AppState& state, const WorldConstruction& construction,
-                         WorldView& world, ToastQueue& toasts, const InputWiring& input, Parts parts)
+                         WorldView& world, ToastQueue& toasts, InputWiring& input, Parts parts)
     : m_options(options),
       m_state(state),
       m_construction(construction),
@@ -92,18 +93,19 @@ HudComposition::DebugFacts HudComposer::DebugFactsNow(const HudFrame& frame) con
     f.DonePerSecond = frame.Rates.MeshCompleted;
     if (const Rendering::FarVistaRenderer* vista = m_world.Vista())
         f.Vista = HudComposition::DebugFacts::FarVista{vista->ResidentCount(), vista->VisibleCount(),
-                                                       vista->ResidentVertexCount(), m_state.FogStart, m_state.FogEnd};
+                                                       vista->ResidentVertexCount(), m_construction.Fog().Start,
+                                                       m_construction.Fog().End};
     f.ViewDistance = m_options.ViewDistance;
     f.Yaw = m_state.Camera.Yaw;
     f.ClockTicks = m_state.Scene.ClockTimeTicks();
     f.SceneActors = static_cast<std::int32_t>(m_state.Scene.Actors().size());
     if (const World::TransitPredictor* predictor = m_construction.Predictor())
         f.Predictor = HudComposition::DebugFacts::Prediction{predictor->VehicleCount(), predictor->StatsLine()};
-    f.FirstPerson = m_state.FirstPerson;
+    f.FirstPerson = m_input.Camera().FirstPerson();
     f.GodLevel = m_state.Player.FlyMode;
     f.NoClip = m_state.Player.NoClip;
     f.Gamepad = m_input.Gamepads().HasGamepad();
-    f.Loading = m_state.LoadingFrozen;
+    f.Loading = m_parts.Step.LoadingFrozen();
     f.RiddenVehicleId = m_state.RiddenVehicleId;
     return f;
 }
@@ -152,9 +154,9 @@ void HudComposer::DrawHud(HudBatch& hud, int width, int height, const HudFrame& 
     HudComposition::DrawCrosshair(hud, width, height);
     HudComposition::DrawCompass(hud, width, CompassInputNow());
     HudComposition::DrawGodBadge(hud, width, m_state.Player.FlyMode, m_state.Player.NoClip);
-    if (m_state.LoadingOverlay)
+    if (m_parts.Step.LoadingOverlay())
         HudComposition::DrawLoadingNotice(hud, width, height);
-    if (m_state.DebugOverlay)
+    if (m_input.DebugOverlay())
         HudComposition::DrawDebugBlock(hud, HudComposition::DebugLines(DebugFactsNow(frame)));
     m_parts.PathDebug.DrawPathLegend(hud, width);
     HudComposition::DrawToasts(hud, width, height, m_toasts, now);
@@ -172,8 +174,8 @@ void HudComposer::DrawHud(HudBatch& hud, int width, int height, const HudFrame& 
     if (const auto& details = m_state.Talk.Card(); m_state.Talk.CardOpen() && details)
         NpcTalkUi::DrawCard(hud, width, height, *details);
     QuestMarkRenderer::Draw(hud, width, height, frame.ViewProjection, frame.Eye, actors, m_state.Quests, now - 0.1);
-    m_state.QuestHud.Draw(hud, width, height, m_state.Quests, now,
-                          QuestTrackerVisible(m_state.Quests, m_state.QuestSelection));
+    m_questHud.Draw(hud, width, height, m_state.Quests, now,
+                    QuestTrackerVisible(m_state.Quests, m_state.QuestSelection));
     CurrencyHudRenderer::Draw(hud, width, height, m_state.Quests);
     m_state.Chat.Draw(hud, width, height, now);
     m_parts.Probes.DrawHud(hud, width, height, now);
@@ -185,10 +187,10 @@ void HudComposer::DrawHud(HudBatch& hud, int width, int height, const HudFrame& 
 
 void HudComposer::DrawHudToggleConfirmation(HudRenderer& hud, int width, int height, double now)
 {
-    if (m_state.ToggleMessage.Text.empty())
+    if (m_input.ToggleMessage().Text.empty())
         return;
     hud.Begin(width, height);
-    HudComposition::DrawToggleConfirmation(hud, width, height, m_state.ToggleMessage, now);
+    HudComposition::DrawToggleConfirmation(hud, width, height, m_input.ToggleMessage(), now);
     hud.End();
 }
 

@@ -10,6 +10,7 @@
 
 #include "client/app/frame/FrameStatistics.hpp"
 #include "client/app/frame/HudComposition.hpp"
+#include "client/ui/QuestHudRenderer.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -22,6 +23,7 @@ struct AppState;
 struct ClientOptions;
 class HudBatch;
 class HudRenderer;
+class FixedStep;
 class InputWiring;
 class PathDebugOverlay;
 class ProbeShell;
@@ -61,10 +63,11 @@ public:
         const VehicleInterplay& Vehicles;
         const VehiclePoses& Poses;
         WorldBoot& Boot;
+        const FixedStep& Step;
     };
 
     HudComposer(const ClientOptions& options, AppState& state, const WorldConstruction& construction, WorldView& world,
-                ToastQueue& toasts, const InputWiring& input, Parts parts);
+                ToastQueue& toasts, InputWiring& input, Parts parts);
 
     void DrawHud(HudBatch& hud, int width, int height, const HudFrame& frame);
     // Nothing without a toggle message; drops an expired one.
@@ -91,9 +94,11 @@ private:
     const WorldConstruction& m_construction;
     WorldView& m_world;
     ToastQueue& m_toasts;
-    const InputWiring& m_input;
+    InputWiring& m_input;
     Parts m_parts;
     std::vector<HudComposition::Prompt> m_prompts;
+    // The quest tracker with its completion fade.
+    QuestHudRenderer m_questHud;
 };
 
 } // namespace Kestrelmoor::Client

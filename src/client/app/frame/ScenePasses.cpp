@@ -168,8 +168,8 @@ void ScenePasses::DrawVehicles(const glm::mat4& viewProjection, const Rendering:
         const float fade = id == m_state.RiddenVehicleId ? 1.0f : actor.FadeAt(now);
         const auto key = static_cast<std::uint64_t>(id);
         if (kind == 7 || kind == 8) {
-            m_state.CarMotion.Record(id, pose.Position, now);
-            const float opening = RoadVehicleOpening(kind, m_state.CarMotion.SpeedOf(id));
+            m_carMotion.Record(id, pose.Position, now);
+            const float opening = RoadVehicleOpening(kind, m_carMotion.SpeedOf(id));
             vehicles->Draw(kind, pose.Position - eye, pose.Yaw, key, 0.0f, opening, fade, 0, 0);
             continue;
         }

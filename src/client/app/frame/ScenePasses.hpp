@@ -8,6 +8,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "client/scene/MotionMeters.hpp"
 #include "client/world/ParkedCarField.hpp"
 
 namespace Kestrelmoor::Simulation {
@@ -101,6 +102,9 @@ public:
 
     const World::ParkedCarField::CarList& ParkedCars() const { return m_parkedCars; }
     float GaitPhase() const { return m_gaitPhase; }
+    // The drawn road vehicles' speeds, recorded by every vehicle pass.
+    const Scene::CarMotionMeter& CarMotion() const { return m_carMotion; }
+    Scene::CarMotionMeter& CarMotion() { return m_carMotion; }
 
 private:
     void DrawAvatar(const glm::vec3& eye, double now, bool depth);
@@ -110,6 +114,7 @@ private:
     AppRenderers& m_renderers;
     Inputs m_inputs;
     float m_gaitPhase = 0.0f;
+    Scene::CarMotionMeter m_carMotion;
     double m_lastAvatarDraw = std::numeric_limits<double>::quiet_NaN();
     World::ParkedCarField::CarList m_parkedCars;
     float m_parkedAnchorX = std::numeric_limits<float>::max();

@@ -9,6 +9,7 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/frame/FrameCaptures.hpp"
 #include "client/app/GroundHeight.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/app/frame/FrameCamera.hpp"
@@ -272,9 +273,9 @@ void JoinFlightDriver::DropFlight()
         m_abandoned.push_back(std::move(m_corridor));
 }
 
-void JoinFlightDriver::OnFrame(double now, float tanHalfFov, FrameCamera& camera)
+void JoinFlightDriver::OnFrame(double now, float tanHalfFov, FrameCamera& camera, bool firstPerson)
 {
-    if (!m_flight || m_options.Pose || m_state.FirstPerson)
+    if (!m_flight || m_options.Pose || firstPerson)
         return;
     ReapCorridorTasks(false);
     if (!m_launched) {
@@ -319,7 +320,8 @@ void JoinFlightDriver::OnFrame(double now, float tanHalfFov, FrameCamera& camera
     camera.Hold(m_state.Camera, {pose.Eye, pose.Target});
     if (!m_midFlight && t >= m_flight->Duration() * 0.5) {
         m_midFlight = true;
-        m_state.MidFlightCaptureRequested = true;
+        if (m_captures != nullptr)
+            m_captures->RequestMidFlight();
     }
 }
 

@@ -27,6 +27,7 @@ struct AppEnvironment;
 struct ClientOptions;
 class AppClock;
 class FrameCamera;
+class FrameCaptures;
 class ToastQueue;
 class WorldConstruction;
 class WorldView;
@@ -82,6 +83,8 @@ public:
     JoinFlightDriver& operator=(const JoinFlightDriver&) = delete;
 
     void UseServices(Services services) { m_services = std::move(services); }
+    // The frame's captures, asked for the half-way shot (none: no shot).
+    void UseCaptures(FrameCaptures* captures) { m_captures = captures; }
     // Seams: "now", the drawn counts (meshed chunks, visible vista tiles) and the corridor body.
     void UseNow(std::function<double()> now) { m_now = std::move(now); }
     void UsePresentableCounts(std::function<std::pair<std::int32_t, std::int32_t>()> counts)
@@ -105,10 +108,10 @@ public:
     void RebuildJoinFlightStartFromLivePose(const glm::vec3& eye, const glm::vec3& target);
     void RebuildJoinFlightEndFromControlPose(float tanHalfHorizontalFov);
 
-    // The frame's camera share while a flight exists (no --pose, not first person): waiting,
+    // The frame's camera share while a flight exists (no --pose, not `firstPerson`): waiting,
     // launching, flying or giving up. `tanHalfFov` is the current tangent of half the horizontal
     // field of view.
-    void OnFrame(double now, float tanHalfFov, FrameCamera& camera);
+    void OnFrame(double now, float tanHalfFov, FrameCamera& camera, bool firstPerson);
     // One fixed step of the screen fade.
     void ScreenFadeFixedUpdate(double now);
     // Escape while a flight is armed or running drops it ("camera flight skipped"); true when it
@@ -181,6 +184,7 @@ private:
     bool m_launched = false;
     double m_launchedAt = 0.0;
     bool m_midFlight = false;
+    FrameCaptures* m_captures = nullptr;
     std::vector<Core::Worlds::ChunkCoord> m_destination;
 
     ScreenFade m_fade;

@@ -81,9 +81,9 @@ std::shared_ptr<World::GeneratedChunkSource> WorldBoot::GeneratedSource(std::uin
 {
     const std::int32_t radius = ViewScaling::PeakRadius(m_options.ViewDistance) + 8;
     // The retention budgets as resolved at load (a CPU budget of 0 takes the machine's default).
-    const std::int64_t cpu = m_state.CpuRetentionBytes;
-    const auto cache =
-        m_environment.GenCacheOptions(World::GeneratedChunkSource::DiskCapBytes, m_state.GenResidentBudgetBytes);
+    const std::int64_t cpu = m_construction.Budgets().CpuRetentionBytes();
+    const auto cache = m_environment.GenCacheOptions(World::GeneratedChunkSource::DiskCapBytes,
+                                                     m_construction.Budgets().GenResidentBudgetBytes());
     // Without a generator of its own (tests plug one in) the source composes the standard world.
     if (!m_generatorFor) {
         auto source = std::make_shared<World::GeneratedChunkSource>(seed, radius, SweepInterval, cpu, cache);
@@ -108,13 +108,11 @@ void WorldBoot::BootOffline()
 
 void WorldBoot::BootOnline()
 {
-    const JoinIdentity identity = JoinIdentity::Resolve(m_options, ClientStateDir::Root() / "identity.json");
-    m_state.PlayerName = identity.PlayerName;
-    m_state.PlayerUuid = identity.PlayerUuid;
+    m_identity = JoinIdentity::Resolve(m_options, ClientStateDir::Root() / "identity.json");
     // Every boot talks through a client of its own; the previous one (if any) is ended first.
     if (m_client)
         m_client->Dispose();
-    m_client = std::make_unique<Net::GameClient>(m_state.PlayerName, m_state.PlayerUuid, m_netOptions);
+    m_client = std::make_unique<Net::GameClient>(m_identity.PlayerName, m_identity.PlayerUuid, m_netOptions);
     Subscribe(*m_client);
     m_client->Connect(*m_options.ConnectHost, m_options.Port);
 }
@@ -126,11 +124,7 @@ void WorldBoot::Subscribe(Net::GameClient& client)
     m_events.Subscribe(client);
     m_talk.Subscribe(client);
     m_quests.Subscribe(client);
-    client.add_OnQueueStatus([this](const QueueStatusMsg& m) {
-        m_state.QueuePosition = m.Position;
-        m_state.QueueSize = m.Size;
-        m_state.QueueStatusTime = m_clock.Seconds();
-    });
+    client.add_OnQueueStatus([this](const QueueStatusMsg& m) { m_queue = {m.Position, m.Size, m_clock.Seconds()}; });
     client.add_OnWelcome([this](const WelcomeMsg& m) { OnWelcome(m); });
     client.add_OnActorDespawn([this](const ActorDespawnMsg& m) {
         // The ridden vehicle keeps showing until the player alights.
@@ -145,7 +139,7 @@ void WorldBoot::Subscribe(Net::GameClient& client)
     });
     client.add_OnInventorySync([this](const InventorySyncMsg& m) { m_state.Quests.ApplyInventory(m); });
     client.add_OnCurrency([this](const CurrencyMsg& m) { m_state.Quests.ApplyCurrency(m); });
-    client.add_OnLandmarkPois([this](const LandmarkPoisMsg& m) { m_state.Landmarks = m.Entries; });
+    client.add_OnLandmarkPois([this](const LandmarkPoisMsg& m) { m_landmarks = m.Entries; });
     client.add_OnRideState([this](const RideStateMsg& m) {
         m_state.RiddenVehicleId = m.VehicleId;
         m_state.ContactVehicleId = 0;
@@ -166,19 +160,9 @@ void WorldBoot::Subscribe(Net::GameClient& client)
         m_toasts.Push("alighted", m_clock.Seconds());
         Core::LogLine("ride", "alighted");
     });
-    client.add_OnTransitSchedule([this](const TransitScheduleMsg& m) {
-        if (World::TransitPredictor* predictor = m_construction.Predictor())
-            predictor->Apply(m, m_clock.Seconds());
-        else
-            m_state.PendingSchedules.push_back(m);
-    });
-    client.add_OnLiftState([this](const LiftStateMsg& m) {
-        const std::shared_ptr<const BuiltWorld>& world = m_construction.Current();
-        if (world && world->Lifts)
-            world->Lifts->Apply(m);
-        else
-            m_state.PendingLiftStates.push_back(m);
-    });
+    client.add_OnTransitSchedule(
+        [this](const TransitScheduleMsg& m) { m_construction.TakeSchedule(m, m_clock.Seconds()); });
+    client.add_OnLiftState([this](const LiftStateMsg& m) { m_construction.TakeLiftState(m); });
     client.add_OnLiftRide([this](const LiftRideMsg& m) {
         m_state.RiddenLiftId = m.LiftId;
         if (m.LiftId != 0) {

@@ -2,18 +2,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/app/AppState.hpp"
 #include "client/app/ChatAndTalk.hpp"
 #include "client/app/QuestFlow.hpp"
 #include "client/app/ServerLink.hpp"
 #include "client/app/WorldEvents.hpp"
+#include "client/app/joining/JoinIdentity.hpp"
+#include "client/app/joining/QueueScreen.hpp"
 #include "client/config/AppEnvironment.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "net/GameClient.hpp"
+#include "protocol/Messages/LandmarkPoisMsg.hpp"
 #include "protocol/Messages/WelcomeMsg.hpp"
 
 namespace Kestrelmoor::Client {
@@ -100,6 +105,13 @@ public:
     // auto-board probe's confirmation of the walk-on).
     std::function<void()> OnBoarded;
 
+    // The last queue status the server sent (its receipt time is minus infinity before any).
+    const QueueScreen::Status& QueueStatus() const { return m_queue; }
+    // The points of interest the server announced last.
+    const std::vector<Protocol::Messages::LandmarkPoisMsg::Entry>& Landmarks() const { return m_landmarks; }
+    // The identity the last online boot joined as.
+    const JoinIdentity& Identity() const { return m_identity; }
+
     // The network client of the current online boot, or null; a message goes to it.
     Net::GameClient* Client() override { return m_client.get(); }
     bool Send(const Protocol::INetMessage& message) override;
@@ -133,6 +145,9 @@ private:
     AppEnvironment::Lookup m_lookup = AppEnvironment::ProcessVariable;
     Net::GameClient::Options m_netOptions;
     std::unique_ptr<Net::GameClient> m_client;
+    JoinIdentity m_identity;
+    std::vector<Protocol::Messages::LandmarkPoisMsg::Entry> m_landmarks;
+    QueueScreen::Status m_queue{0, 0, -std::numeric_limits<double>::infinity()};
 };
 
 } // namespace Kestrelmoor::Client

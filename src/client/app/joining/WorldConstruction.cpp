@@ -129,9 +129,7 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
     SetUpView(world, handedOver);
 
     const float fogEnd = ViewScaling::FogEnd(m_options.ViewDistance);
-    m_state.FogStart = fogEnd * 0.62f;
-    m_state.FogEnd = fogEnd;
-    m_state.FarFog = fogEnd * 1.43f;
+    m_fog = {fogEnd * 0.62f, fogEnd, fogEnd * 1.43f};
 
     // Objects of the lifts: the ridden lift and a pending call belong to the old world.
     m_state.RiddenLiftId = 0;
@@ -154,18 +152,18 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
         world->Generated ? world->Generated->Parts().Structures : nullptr;
     if (structures) {
         world->Lifts = std::make_shared<Scene::LiftWorld>(structures);
-        for (const Protocol::Messages::LiftStateMsg& message : m_state.PendingLiftStates)
+        for (const Protocol::Messages::LiftStateMsg& message : m_pendingLiftStates)
             world->Lifts->Apply(message);
         world->Doors = std::make_shared<Scene::DoorAnimator>(structures);
     }
-    m_state.PendingLiftStates.clear();
+    m_pendingLiftStates.clear();
 
     m_maps.Rebuild(world);
 
     // The border from the welcome (none offline); the time scale from the welcome when at least 1.
     m_state.Border = welcome != nullptr ? MapBorder{welcome->Extra1, welcome->Extra2, welcome->Extra3} : MapBorder{};
-    m_state.TimeScale = welcome != nullptr && welcome->TimeScale >= 1 ? welcome->TimeScale : 24;
-    m_state.Scene.SetTimeScale(m_state.TimeScale);
+    const std::int32_t timeScale = welcome != nullptr && welcome->TimeScale >= 1 ? welcome->TimeScale : 24;
+    m_state.Scene.SetTimeScale(timeScale);
     if (world->Transit)
         world->Transit->SetBorder(m_state.Border.CentreX, m_state.Border.CentreZ, m_state.Border.Radius);
     if (m_predictor) {
@@ -173,16 +171,16 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
         m_predictor->BorderCentreZ = m_state.Border.CentreZ;
         m_predictor->BorderRadius = m_state.Border.Radius;
         // One freight window lasts one world-clock day.
-        m_predictor->FreightWindows = m_state.TimeScale;
+        m_predictor->FreightWindows = timeScale;
     }
     if (m_boards != nullptr) {
         // The boards and their names follow the world (another seed, or the same one under another
         // border).
         m_boards->ForgetWorld();
         m_boards->SetBorder(m_state.Border.CentreX, m_state.Border.CentreZ, m_state.Border.Radius);
-        m_boards->SetTimeScale(m_state.TimeScale);
+        m_boards->SetTimeScale(timeScale);
     }
-    m_state.SpawnPoint = spawn;
+    m_spawn = spawn;
     if (m_mapsBuilt)
         m_mapsBuilt();
 
@@ -236,7 +234,7 @@ void WorldConstruction::SetUpView(const std::shared_ptr<const BuiltWorld>& world
         return;
     if (!handedOver)
         m_view->Build(world->Source);
-    m_view->Configure(m_state.VramResidencyBytes, GroundYAt(world));
+    m_view->Configure(m_budgets.VramResidencyBytes(), GroundYAt(world));
     m_view->SetUpVista(world->Generated ? world->Generated->Outdoor() : nullptr,
                        world->Generated ? world->Generated->Parts().Structures : nullptr, handedOver);
 
@@ -282,9 +280,25 @@ void WorldConstruction::SetUpPredictor(const BuiltWorld& world)
     // Schedules that came before a predictor existed, in arrival order; without one they are
     // dropped.
     if (m_predictor)
-        for (const Protocol::Messages::TransitScheduleMsg& schedule : m_state.PendingSchedules)
+        for (const Protocol::Messages::TransitScheduleMsg& schedule : m_pendingSchedules)
             m_predictor->Apply(schedule, m_clock.Seconds());
-    m_state.PendingSchedules.clear();
+    m_pendingSchedules.clear();
+}
+
+void WorldConstruction::TakeSchedule(const Protocol::Messages::TransitScheduleMsg& schedule, double now)
+{
+    if (m_predictor)
+        m_predictor->Apply(schedule, now);
+    else
+        m_pendingSchedules.push_back(schedule);
+}
+
+void WorldConstruction::TakeLiftState(const Protocol::Messages::LiftStateMsg& state)
+{
+    if (m_world && m_world->Lifts)
+        m_world->Lifts->Apply(state);
+    else
+        m_pendingLiftStates.push_back(state);
 }
 
 void WorldConstruction::CloseDivergenceFile()

@@ -8,10 +8,14 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "client/app/AppState.hpp"
 #include "client/app/WorldMaps.hpp"
+#include "client/app/memory/RetentionBudgets.hpp"
 #include "client/world/SightFieldBuilder.hpp"
+#include "protocol/Messages/LiftStateMsg.hpp"
+#include "protocol/Messages/TransitScheduleMsg.hpp"
 #include "protocol/Messages/WelcomeMsg.hpp"
 
 namespace Kestrelmoor::Client {
@@ -86,6 +90,14 @@ public:
     void BuildWorld(std::shared_ptr<World::IChunkSource> source, const Vec3& spawn,
                     const Protocol::Messages::WelcomeMsg* welcome);
 
+    // A transit schedule goes to the current world's predictor (at `now`, clock seconds), a lift
+    // state to its lift world; one that arrives before that object exists waits, in arrival
+    // order, for the next build, which applies it or drops it when the new world has none.
+    void TakeSchedule(const Protocol::Messages::TransitScheduleMsg& schedule, double now);
+    void TakeLiftState(const Protocol::Messages::LiftStateMsg& state);
+    const std::vector<Protocol::Messages::TransitScheduleMsg>& PendingSchedules() const { return m_pendingSchedules; }
+    const std::vector<Protocol::Messages::LiftStateMsg>& PendingLiftStates() const { return m_pendingLiftStates; }
+
     // Closes the window once --print-doors has logged the doors (the run ends there).
     void UseCloseWindow(std::function<void()> closeWindow) { m_closeWindow = std::move(closeWindow); }
     // The departure boards, told the border and the time scale of every world built (none before
@@ -119,6 +131,22 @@ public:
     // The world view the builds hand their chunk renderer to (none in tests without GL).
     WorldView* View() const { return m_view; }
 
+    // The spawn point of the current world (voxels).
+    const Vec3& Spawn() const { return m_spawn; }
+
+    // The retention budgets every build hands to its chunk renderer and generated source: resolved
+    // at load, changed by a live memory budget.
+    RetentionBudgets& Budgets() { return m_budgets; }
+    const RetentionBudgets& Budgets() const { return m_budgets; }
+
+    // The fog distances (voxels), set by every build from the view distance.
+    struct FogDistances {
+        float Start = 2600.0f;
+        float End = 4200.0f;
+        float Far = 6000.0f;
+    };
+    const FogDistances& Fog() const { return m_fog; }
+
     // The maps' tile source and data layer of the current world.
     const WorldMaps& Maps() const { return m_maps; }
 
@@ -148,6 +176,11 @@ private:
     std::shared_ptr<World::ChunkPrefetcher> m_prefetcher;
     std::unique_ptr<World::TransitPredictor> m_predictor;
     WorldMaps m_maps;
+    FogDistances m_fog;
+    Vec3 m_spawn{};
+    RetentionBudgets m_budgets;
+    std::vector<Protocol::Messages::TransitScheduleMsg> m_pendingSchedules;
+    std::vector<Protocol::Messages::LiftStateMsg> m_pendingLiftStates;
     // The divergence rows go through a small buffer and are not flushed per row.
     std::array<char, 1024> m_divergenceBuffer{};
     std::unique_ptr<std::ofstream> m_divergence;

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "client/app/AppState.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/config/ViewScaling.hpp"
 #include "client/rendering/ChunkRenderManager.hpp"
@@ -27,7 +26,7 @@ void LogBudget(const std::string& text)
 
 } // namespace
 
-void RetentionBudgets::Resolve(const ClientOptions& options, AppState& state, const VramBudget::Probes& probes)
+void RetentionBudgets::Resolve(const ClientOptions& options, const VramBudget::Probes& probes)
 {
     using B = ClientMemoryBudget;
     const std::optional<std::int64_t> master = options.MemoryBudgetBytes();
@@ -43,50 +42,50 @@ void RetentionBudgets::Resolve(const ClientOptions& options, AppState& state, co
                         options.ViewDistance));
     }
 
-    state.VramResidencyBytes = VramBudget::ResolveResidency(options.VramBudgetMb, master, probes);
+    m_vramResidency = VramBudget::ResolveResidency(options.VramBudgetMb, master, probes);
 
     if (options.CpuBudgetMb) {
-        state.CpuRetentionBytes = static_cast<std::int64_t>(*options.CpuBudgetMb) * VramBudget::MiB;
+        m_cpuRetention = static_cast<std::int64_t>(*options.CpuBudgetMb) * VramBudget::MiB;
         LogBudget(fmt::format("CPU retention {} MB (--cpu-budget override)", *options.CpuBudgetMb));
     } else if (split) {
-        state.CpuRetentionBytes = split->CpuBytes;
+        m_cpuRetention = split->CpuBytes;
         LogBudget(fmt::format("CPU retention {} MB (--memory-budget {} share, floor {} MB)", WholeMiB(split->CpuBytes),
                               B::CpuShare, WholeMiB(B::CpuFloorBytes)));
     } else {
-        state.CpuRetentionBytes = ViewScaling::DefaultCpuRetentionBytes();
+        m_cpuRetention = ViewScaling::DefaultCpuRetentionBytes();
         LogBudget(fmt::format("CPU retention {} MB (detected RAM {} MB \xC3\x97 {}, floor {} MB, cap {} MB) "
                               "\xE2\x80\x94 server stays conservative",
-                              WholeMiB(state.CpuRetentionBytes), WholeMiB(ViewScaling::DetectedPhysicalRamBytes()),
-                              0.25, WholeMiB(ViewScaling::MinCpuRetentionBytes),
+                              WholeMiB(m_cpuRetention), WholeMiB(ViewScaling::DetectedPhysicalRamBytes()), 0.25,
+                              WholeMiB(ViewScaling::MinCpuRetentionBytes),
                               WholeMiB(ViewScaling::MaxCpuRetentionBytes)));
     }
 
     if (!split) {
-        state.InteriorsBudgetBytes = DefaultInteriorsBytes;
-        state.GenResidentBudgetBytes = DefaultGenResidentBytes;
+        m_interiors = DefaultInteriorsBytes;
+        m_genResident = DefaultGenResidentBytes;
         return;
     }
-    state.InteriorsBudgetBytes = split->InteriorsBytes;
-    state.GenResidentBudgetBytes = split->GenResidentBytes;
+    m_interiors = split->InteriorsBytes;
+    m_genResident = split->GenResidentBytes;
     LogBudget(fmt::format("interiors {} MB ({} share, floor {} MB), gen-resident {} MB ({} share, floor {} MB)",
                           WholeMiB(split->InteriorsBytes), B::InteriorsShare, WholeMiB(B::InteriorsFloorBytes),
                           WholeMiB(split->GenResidentBytes), B::GenResidentShare, WholeMiB(B::GenResidentFloorBytes)));
 }
 
-MemoryBudgetSplit RetentionBudgets::Apply(std::int64_t totalBytes, const ClientOptions& options, AppState& state,
+MemoryBudgetSplit RetentionBudgets::Apply(std::int64_t totalBytes, const ClientOptions& options,
                                           Rendering::ChunkRenderManager* chunks, World::GeneratedChunkSource* generated)
 {
     const MemoryBudgetSplit split = ClientMemoryBudget::Derive(totalBytes);
     if (!options.VramBudgetMb) {
-        state.VramResidencyBytes = split.VramBytes;
+        m_vramResidency = split.VramBytes;
         if (chunks != nullptr)
             chunks->VramBudgetBytes = split.VramBytes;
     }
-    state.InteriorsBudgetBytes = split.InteriorsBytes;
-    state.GenResidentBudgetBytes = split.GenResidentBytes;
+    m_interiors = split.InteriorsBytes;
+    m_genResident = split.GenResidentBytes;
     if (generated != nullptr) {
         if (!options.CpuBudgetMb) {
-            state.CpuRetentionBytes = split.CpuBytes;
+            m_cpuRetention = split.CpuBytes;
             generated->Cache().ByteBudget(split.CpuBytes);
         }
         if (Core::Worlds::GenChunkCache* disk = generated->DiskCache())
@@ -94,9 +93,8 @@ MemoryBudgetSplit RetentionBudgets::Apply(std::int64_t totalBytes, const ClientO
     }
     LogBudget(fmt::format("live re-apply --memory-budget {} MB \xE2\x86\x92 cpu {} / vram {} / interiors {} / "
                           "gen-resident {} MB (view-distance \xE2\x89\xA4 {} applies on next launch)",
-                          WholeMiB(split.TotalBytes), WholeMiB(state.CpuRetentionBytes),
-                          WholeMiB(state.VramResidencyBytes), WholeMiB(state.InteriorsBudgetBytes),
-                          WholeMiB(state.GenResidentBudgetBytes), split.ViewDistanceCeiling));
+                          WholeMiB(split.TotalBytes), WholeMiB(m_cpuRetention), WholeMiB(m_vramResidency),
+                          WholeMiB(m_interiors), WholeMiB(m_genResident), split.ViewDistanceCeiling));
     return split;
 }
 

@@ -420,7 +420,7 @@ bool MenuInput::AdjustSetting(std::string_view id, std::int32_t delta)
     return true;
 }
 
-std::vector<GamepadPrompt> MenuInput::BuildGamepadPrompts() const
+std::vector<GamepadPrompt> MenuInput::BuildGamepadPrompts(bool hudVisible) const
 {
     using G = GamepadGlyph;
     if (m_state.Quests.PendingOffer)
@@ -442,7 +442,7 @@ std::vector<GamepadPrompt> MenuInput::BuildGamepadPrompts() const
         return {{G::LStick, "PAN"}, {G::RB, "ZOOM+"}, {G::LB, "ZOOM-"}, {G::A, "WAYPOINT"}, {G::B, "CLOSE"}};
     if (m_state.RiddenLiftId != 0)
         return {{G::DPadUpDown, "FLOOR"}, {G::A, "GO"}};
-    if (m_state.WorldBuilt && !m_options.NoHud && m_state.HudVisible)
+    if (m_state.WorldBuilt && !m_options.NoHud && hudVisible)
         return {{G::A, "JUMP"}, {G::RB, "USE"}, {G::B, "TALK"}, {G::RStick, "MAP"}};
     return {};
 }

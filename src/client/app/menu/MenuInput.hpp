@@ -84,8 +84,9 @@ public:
     void MenuAdjustSelected(std::int32_t delta);
     void MenuBack();
 
-    // The hints of the prompt bar for the first situation that applies.
-    std::vector<GamepadPrompt> BuildGamepadPrompts() const;
+    // The hints of the prompt bar for the first situation that applies; `hudVisible`: the player
+    // shows the HUD (F2).
+    std::vector<GamepadPrompt> BuildGamepadPrompts(bool hudVisible) const;
 
     KeyRepeat RepeatUp{RepeatDelaySeconds, RepeatIntervalSeconds};
     KeyRepeat RepeatDown{RepeatDelaySeconds, RepeatIntervalSeconds};

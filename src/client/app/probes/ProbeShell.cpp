@@ -8,6 +8,7 @@
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/frame/FrameCaptures.hpp"
+#include "client/app/frame/ScenePasses.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/app/vehicles/LiftsAndDoors.hpp"
 #include "client/app/ServerLink.hpp"
@@ -182,8 +183,8 @@ void ProbeShell::AutoBoardTick()
     ProbeCloseAt = drive.CloseAt;
     if (drive.ShotRequested)
         RequestProbeShot();
-    if (drive.ApproachCaptureRequested)
-        m_state.ApproachCaptureRequested = true;
+    if (drive.ApproachCaptureRequested && m_drive.Captures != nullptr)
+        m_drive.Captures->RequestApproach();
 }
 
 const WorldGen::Seams::IRailNetwork* ProbeShell::BoardBody::Rail() const
@@ -495,7 +496,7 @@ bool ProbeShell::VehicleBody::TryGetVehiclePose(std::int64_t id, double time, gl
 
 float ProbeShell::VehicleBody::CarSpeed(std::int64_t id) const
 {
-    return m_shell.m_state.CarMotion.SpeedOf(id);
+    return m_shell.m_drive.Scene != nullptr ? m_shell.m_drive.Scene->CarMotion().SpeedOf(id) : 0.0f;
 }
 
 std::int64_t ProbeShell::VehicleBody::RoofRideVehicleId() const
@@ -589,8 +590,8 @@ void ProbeShell::AfterStreaming(const glm::dvec3& eye, std::int32_t frameCounter
         m_spin.Tick(frameCounter, eyeAt, m_state.Camera, streaming);
     if (m_options.HopProbe) {
         m_hop.Tick(*this, m_status, streaming, {frameCounter, eyeAt, enqueuedPerSecond});
-        if (m_hop.TakeCaptureRequest())
-            m_state.HopCaptureRequested = true;
+        if (m_hop.TakeCaptureRequest() && m_drive.Captures != nullptr)
+            m_drive.Captures->RequestHop();
     }
 }
 
@@ -709,17 +710,18 @@ void ProbeShell::OnClosing(const FrameCaptures& captures)
 
 void ProbeShell::RequestProbeShot()
 {
-    m_state.ScreenshotRequested = true;
+    if (m_drive.Captures != nullptr)
+        m_drive.Captures->RequestScreenshot();
 }
 
 bool ProbeShell::ProbeShotRequested() const
 {
-    return m_state.ScreenshotRequested;
+    return m_drive.Captures != nullptr && m_drive.Captures->Pending().Screenshot;
 }
 
 bool ProbeShell::LoadingFreeze() const
 {
-    return m_state.LoadingFrozen;
+    return m_drive.Step != nullptr && m_drive.Step->LoadingFrozen();
 }
 
 double ProbeShell::Now() const

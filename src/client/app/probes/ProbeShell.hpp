@@ -57,9 +57,11 @@ struct AppEnvironment;
 struct AppState;
 struct ClientOptions;
 class AppClock;
+class FixedStep;
 class FrameCaptures;
 class InputWiring;
 class LiftsAndDoors;
+class ScenePasses;
 class ServerLink;
 class ShellServices;
 class VehicleInterplay;
@@ -76,12 +78,17 @@ class HudBatch;
 class ProbeShell final : public Probes::ProbeHost {
 public:
     // The parts the probes drive the player by, each absent where a run has none (tests): the
-    // vehicle searches and verbs, the drawn vehicle poses, the lifts and the touch input.
+    // vehicle searches and verbs, the drawn vehicle poses, the lifts, the touch input, the fixed
+    // step (its loading gate), the scene passes (the drawn vehicles' speeds) and the frame's
+    // captures (the shots the probes ask for).
     struct Drive {
         VehicleInterplay* Vehicles = nullptr;
         const VehiclePoses* Poses = nullptr;
         LiftsAndDoors* Lifts = nullptr;
         InputWiring* Input = nullptr;
+        const FixedStep* Step = nullptr;
+        const ScenePasses* Scene = nullptr;
+        FrameCaptures* Captures = nullptr;
     };
 
     // The arguments of the run begun at load.

@@ -14,6 +14,7 @@
 #include "client/app/ToastQueue.hpp"
 #include "client/app/frame/FrameCamera.hpp"
 #include "client/app/joining/WorldConstruction.hpp"
+#include "client/app/frame/FrameCaptures.hpp"
 #include "client/config/AppEnvironment.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/input/KeyBindings.hpp"
@@ -41,6 +42,7 @@ struct FlightFixture {
         TestFixtures::MarkerOf(5, 0, 0, 3000, {1000, 40, 0}).Write();
         Environment.WooshNearMax = nearMax;
         Driver.UseNow([this] { return Now; });
+        Driver.UseCaptures(&Captures);
         Driver.UsePresentableCounts([this] { return Counts; });
         Driver.UseServices(JoinFlightDriver::Services{
             .MenuPhaseNow = [this, phase] { return phase; },
@@ -62,6 +64,7 @@ struct FlightFixture {
     ToastQueue Toasts;
     WorldConstruction Construction{Options, Clock, State};
     JoinFlightDriver Driver{Options, Clock, Environment, State, Construction, nullptr, Toasts};
+    FrameCaptures Captures{Options};
     FrameCamera Camera{false, false};
     double Now = 10.0;
     std::pair<std::int32_t, std::int32_t> Counts{0, 0};
@@ -85,14 +88,14 @@ TEST(JoinFlightDriverTest, AGentleFlightWaitsLaunchesFliesAndLands)
     f.Counts = {149, 59};
     f.Now = 15.0;
     f.Camera.BeginFrame(f.Now, 0.016f, false, std::nullopt, std::nullopt, f.State.Player, f.State.Camera);
-    f.Driver.OnFrame(f.Now, 1.0f, f.Camera);
+    f.Driver.OnFrame(f.Now, 1.0f, f.Camera, false);
     EXPECT_FALSE(f.Driver.Launched());
     ASSERT_TRUE(f.Camera.EyeOverride);
     EXPECT_EQ(*f.Camera.EyeOverride, glm::vec3(904.0f, 96.0f, 0.0f));
 
     f.Counts = {150, 0};
     f.Now = 16.5;
-    f.Driver.OnFrame(f.Now, 1.0f, f.Camera);
+    f.Driver.OnFrame(f.Now, 1.0f, f.Camera, false);
     ASSERT_TRUE(f.Driver.Launched());
     const JoinFlight flight = *f.Driver.Flight();
     // The end is rebuilt from the player's camera: the body centre, the boom behind it.
@@ -102,15 +105,15 @@ TEST(JoinFlightDriverTest, AGentleFlightWaitsLaunchesFliesAndLands)
     EXPECT_LE(duration, 9.0f);
 
     f.Now = 16.5 + duration * 0.4;
-    f.Driver.OnFrame(f.Now, 1.0f, f.Camera);
+    f.Driver.OnFrame(f.Now, 1.0f, f.Camera, false);
     EXPECT_FALSE(f.Driver.MidFlightReached());
     f.Now = 16.5 + duration * 0.5;
-    f.Driver.OnFrame(f.Now, 1.0f, f.Camera);
+    f.Driver.OnFrame(f.Now, 1.0f, f.Camera, false);
     EXPECT_TRUE(f.Driver.MidFlightReached());
-    EXPECT_TRUE(f.State.MidFlightCaptureRequested);
+    EXPECT_TRUE(f.Captures.Pending().MidFlight);
     EXPECT_EQ(*f.Camera.EyeOverride, flight.Sample(duration * 0.5).Eye);
     f.Now = 16.5 + duration;
-    f.Driver.OnFrame(f.Now, 1.0f, f.Camera);
+    f.Driver.OnFrame(f.Now, 1.0f, f.Camera, false);
     EXPECT_FALSE(f.Driver.FlightExists());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[woosh] gentle flight armed (904,96,0) -> ("), std::string::npos) << out;
@@ -130,10 +133,10 @@ TEST(JoinFlightDriverTest, NothingPresentableFor25SecondsSnapsAndEscapeSkips)
         f.Driver.HoldForFade(FlightWelcome(1600));
         f.Driver.MaybeBeginJoinFlight(FlightWelcome(1600));
         f.Now = 34.9;
-        f.Driver.OnFrame(f.Now, 1.0f, f.Camera);
+        f.Driver.OnFrame(f.Now, 1.0f, f.Camera, false);
         EXPECT_TRUE(f.Driver.FlightExists());
         f.Now = 35.0;
-        f.Driver.OnFrame(f.Now, 1.0f, f.Camera);
+        f.Driver.OnFrame(f.Now, 1.0f, f.Camera, false);
         EXPECT_FALSE(f.Driver.FlightExists());
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("[woosh] world not presentable after 25s (0 meshed, 0 vista) - snapping"), std::string::npos)
@@ -254,7 +257,7 @@ TEST(JoinFlightDriverThreadsTest, TheCorridorTaskIsTakenOnceAtLaunchFinishedFail
             f.Driver.WaitForCorridor();
         }
         f.Counts = {150, 0};
-        f.Driver.OnFrame(f.Now + 1.0, 1.0f, f.Camera);
+        f.Driver.OnFrame(f.Now + 1.0, 1.0f, f.Camera, false);
         ASSERT_TRUE(f.Driver.Launched()) << c.Name;
         if (c.Lift >= 0.0f) {
             EXPECT_EQ(f.Driver.FlightHeights()[16], c.Tower) << c.Name;

@@ -149,7 +149,7 @@ TEST(WorldBootTest, OfflineWithoutASeedBuildsThePatternWorldAtTheDefaultSpawn)
     EXPECT_EQ(FeetOf(f.State), (AppState::Vec3{8.0f, 20.0f, 8.0f}));
     EXPECT_NE(f.Construction.Prefetcher(), nullptr);
     EXPECT_EQ(f.State.Border, MapBorder{});
-    EXPECT_EQ(f.State.TimeScale, 24);
+    EXPECT_EQ(f.State.Scene.TimeScale(), 24);
     EXPECT_EQ(f.Boot.Client(), nullptr);
 }
 
@@ -171,7 +171,7 @@ TEST(WorldBootTest, OfflineWithASeedSpawnsAtThePoseOrTheDefaultAndAutoFlyRaisesI
         f.Boot.StartWorldBoot();
         ASSERT_TRUE(f.State.WorldBuilt) << ::testing::PrintToString(c.Args);
         EXPECT_EQ(FeetOf(f.State), c.Spawn) << ::testing::PrintToString(c.Args);
-        EXPECT_EQ(f.State.SpawnPoint, c.Spawn);
+        EXPECT_EQ(f.Construction.Spawn(), c.Spawn);
         EXPECT_EQ(f.State.Player.FlyMode, c.GodModeLevel);
         EXPECT_EQ(f.State.Player.NoClip, c.GodModeLevel == 2);
         EXPECT_EQ(f.State.WorldSeed, 7);
@@ -188,12 +188,12 @@ TEST(WorldBootTest, OfflineWithASeedSpawnsAtThePoseOrTheDefaultAndAutoFlyRaisesI
 TEST(WorldBootTest, FogFollowsTheViewDistance)
 {
     BootFixture f({"--view-distance", "12"});
-    EXPECT_EQ(f.State.FogEnd, 4200.0f); // until a world is built
+    EXPECT_EQ(f.Construction.Fog().End, 4200.0f); // until a world is built
     f.Boot.StartWorldBoot();
     const float end = ViewScaling::FogEnd(12);
-    EXPECT_EQ(f.State.FogEnd, end);
-    EXPECT_EQ(f.State.FogStart, end * 0.62f);
-    EXPECT_EQ(f.State.FarFog, end * 1.43f);
+    EXPECT_EQ(f.Construction.Fog().End, end);
+    EXPECT_EQ(f.Construction.Fog().Start, end * 0.62f);
+    EXPECT_EQ(f.Construction.Fog().Far, end * 1.43f);
 }
 
 TEST(WorldBootTest, ASeedWithoutAPluggedGeneratorComposesTheStandardWorld)
@@ -345,9 +345,9 @@ TEST(WorldBootTest, OnlineJoinBuildsTheWelcomesVerifiedWorldAndRemembersTheServe
     // The greeting carries the stored identity; the log has only a prefix of its UUID.
     const auto greetings = f.Server->ReceivedOf<HelloMsg>();
     ASSERT_EQ(greetings.size(), 1U);
-    EXPECT_EQ(greetings[0].ClientUuid, f.State.PlayerUuid);
-    EXPECT_FALSE(f.State.PlayerUuid.IsNil());
-    const std::string uuid = f.State.PlayerUuid.ToString();
+    EXPECT_EQ(greetings[0].ClientUuid, f.Boot.Identity().PlayerUuid);
+    EXPECT_FALSE(f.Boot.Identity().PlayerUuid.IsNil());
+    const std::string uuid = f.Boot.Identity().PlayerUuid.ToString();
     EXPECT_NE(log.find("(uuid " + uuid.substr(0, 8) + "...)"), std::string::npos) << log;
     EXPECT_EQ(log.find(uuid), std::string::npos);
     EXPECT_EQ(log.find(uuid.substr(9)), std::string::npos);
@@ -362,10 +362,10 @@ TEST(WorldBootTest, JoinedStepsSendAMovementIntentEveryThirdStepAndTheChunkCheck
     f.Server = std::move(server);
     f.Boot.StartWorldBoot();
     ASSERT_TRUE(f.StepUntil([&] { return f.State.WorldBuilt; }));
-    while (f.State.FixedStepCounter < 30)
+    while (f.Step.StepCount() < 30)
         f.Step.FixedUpdate(FixedStep::Step);
-    ASSERT_EQ(f.State.FixedStepCounter, 30);
-    EXPECT_EQ(f.State.MovementSequence, 10);
+    ASSERT_EQ(f.Step.StepCount(), 30);
+    EXPECT_EQ(f.Step.MovementSequence(), 10);
     ASSERT_TRUE(f.ServeUntil([&] { return f.Server->ReceivedOf<MoveIntentMsg>().size() >= 10; }));
     const auto intents = f.Server->ReceivedOf<MoveIntentMsg>();
     ASSERT_EQ(intents.size(), 10U);
@@ -452,7 +452,7 @@ TEST(WorldBootTest, ARejectedJoinShowsTheDisconnectAndBuildsNoWorld)
     for (int i = 0; i < 30; ++i)
         f.Step.FixedUpdate(FixedStep::Step);
     EXPECT_FALSE(f.State.WorldBuilt);
-    EXPECT_EQ(f.State.FixedStepCounter, 0);
+    EXPECT_EQ(f.Step.StepCount(), 0);
     EXPECT_TRUE(f.Server->ReceivedOf<MoveIntentMsg>().empty());
 }
 
@@ -511,11 +511,11 @@ TEST(WorldBootTest, RideAndLiftEventsMoveThePlayerOnlyWhenFarAndAttachTheMovemen
     f.Server->Broadcast(board);
     ASSERT_TRUE(f.StepUntil([&] { return f.State.RiddenVehicleId == 77; }));
     EXPECT_EQ(f.State.RideOffset, (AppState::Vec3{1, 2, -3}));
-    const std::int32_t sentBefore = f.State.MovementSequence;
-    ASSERT_TRUE(f.StepUntil([&] { return f.State.MovementSequence > sentBefore; }));
+    const std::int32_t sentBefore = f.Step.MovementSequence();
+    ASSERT_TRUE(f.StepUntil([&] { return f.Step.MovementSequence() > sentBefore; }));
     ASSERT_TRUE(f.ServeUntil([&] {
         const auto intents = f.Server->ReceivedOf<MoveIntentMsg>();
-        return !intents.empty() && intents.back().Seq == f.State.MovementSequence;
+        return !intents.empty() && intents.back().Seq == f.Step.MovementSequence();
     }));
     const auto ridden = f.Server->ReceivedOf<MoveIntentMsg>().back();
     EXPECT_EQ(ridden.Flags, 16);
@@ -565,27 +565,30 @@ TEST(WorldBootTest, SchedulesAndLiftStatesBeforeAWorldWaitAndTheBuildTakesThem)
     auto server = std::make_unique<TestServer::TestServer>(Welcoming());
     BootFixture f(Connect(*server));
     f.Server = std::move(server);
+    // A schedule before any world waits for the first build, which takes it.
+    f.Construction.TakeSchedule(TransitScheduleMsg{}, f.Clock.Seconds());
+    EXPECT_EQ(f.Construction.PendingSchedules().size(), 1u);
     f.Boot.StartWorldBoot();
     ASSERT_TRUE(f.StepUntil([&] { return f.State.WorldBuilt; }));
+    EXPECT_TRUE(f.Construction.PendingSchedules().empty());
     // The online world predicts its transit: schedules go to the predictor at once; lift states
     // wait, as a world generated without the composed parts has no lift world to take them.
     ASSERT_NE(f.Construction.Predictor(), nullptr);
     EXPECT_EQ(f.Construction.Current()->Lifts, nullptr);
     f.Server->Broadcast(TransitScheduleMsg{});
     f.Server->Broadcast(LiftStateMsg{});
-    ASSERT_TRUE(f.StepUntil([&] { return !f.State.PendingLiftStates.empty(); }));
-    EXPECT_TRUE(f.State.PendingSchedules.empty());
+    ASSERT_TRUE(f.StepUntil([&] { return !f.Construction.PendingLiftStates().empty(); }));
+    EXPECT_TRUE(f.Construction.PendingSchedules().empty());
     // What waited is taken (or dropped) by the next build.
-    f.State.PendingSchedules.push_back(TransitScheduleMsg{});
     f.Boot.CompleteWelcome(*f.Boot.Client()->Welcome);
-    EXPECT_TRUE(f.State.PendingSchedules.empty());
-    EXPECT_TRUE(f.State.PendingLiftStates.empty());
+    EXPECT_TRUE(f.Construction.PendingLiftStates().empty());
     // Offline there is no predictor, and waiting schedules are dropped.
-    f.State.PendingSchedules.push_back(TransitScheduleMsg{});
-    f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed), {0, 0, 0},
-                              nullptr);
-    EXPECT_EQ(f.Construction.Predictor(), nullptr);
-    EXPECT_TRUE(f.State.PendingSchedules.empty());
+    BootFixture offline({});
+    offline.Construction.TakeSchedule(TransitScheduleMsg{}, offline.Clock.Seconds());
+    offline.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed),
+                                    {0, 0, 0}, nullptr);
+    EXPECT_EQ(offline.Construction.Predictor(), nullptr);
+    EXPECT_TRUE(offline.Construction.PendingSchedules().empty());
 }
 
 // A composed world has lifts and doors: lift states go to its lift world as they arrive, and
@@ -595,26 +598,29 @@ TEST(WorldBootTest, AComposedWorldTakesLiftStates)
     auto server = std::make_unique<TestServer::TestServer>(Welcoming());
     BootFixture f(Connect(*server), false);
     f.Server = std::move(server);
+    LiftStateMsg trips;
+    trips.Entries.push_back({41, 0, 2, 1000});
+    LiftStateMsg later;
+    later.Entries.push_back({41, 2, 5, 9000});
+    later.Entries.push_back({42, 1, 0, 10});
+    f.Construction.TakeLiftState(trips);
+    f.Construction.TakeLiftState(later);
+    EXPECT_EQ(f.Construction.PendingLiftStates().size(), 2u) << "no world yet";
     f.Boot.StartWorldBoot();
     ASSERT_TRUE(f.StepUntil([&] { return f.State.WorldBuilt; }));
     ASSERT_NE(f.Construction.Current()->Lifts, nullptr);
     ASSERT_NE(f.Construction.Current()->Doors, nullptr);
-    LiftStateMsg trips;
-    trips.Entries.push_back({41, 0, 2, 1000});
-    f.Server->Broadcast(trips);
-    ASSERT_TRUE(f.StepUntil([&] { return f.Construction.Current()->Lifts->TripCount() == 1; }));
-    EXPECT_TRUE(f.State.PendingLiftStates.empty());
-
-    LiftStateMsg later;
-    later.Entries.push_back({41, 2, 5, 9000});
-    later.Entries.push_back({42, 1, 0, 10});
-    f.State.PendingLiftStates = {trips, later};
-    f.Boot.CompleteWelcome(*f.Boot.Client()->Welcome);
-    EXPECT_TRUE(f.State.PendingLiftStates.empty());
+    EXPECT_TRUE(f.Construction.PendingLiftStates().empty());
     const Scene::LiftWorld& lifts = *f.Construction.Current()->Lifts;
     EXPECT_EQ(lifts.TripCount(), 2u);
     const WorldGen::Structures::LiftLayout lift(41, 0, 0, 5, 0, 5, 10, 20, 6, 0, 0, true, 5, 10, 0, 1);
     EXPECT_EQ(lifts.SampleOf(lift, 9000.0).Floor, 2);
+
+    LiftStateMsg another;
+    another.Entries.push_back({43, 0, 1, 500});
+    f.Server->Broadcast(another);
+    ASSERT_TRUE(f.StepUntil([&] { return f.Construction.Current()->Lifts->TripCount() == 3; }));
+    EXPECT_TRUE(f.Construction.PendingLiftStates().empty());
 }
 
 // Seed 4242 has the city Galton on block (0, 0); its bus loop 2 is line 1. A schedule for a bus on
@@ -704,12 +710,10 @@ TEST(WorldBootTest, TheWelcomesBorderAndTimeScaleReachTheWorld)
     f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed), {0, 0, 0},
                               &welcome);
     EXPECT_EQ(f.State.Border, (MapBorder{-500, 600, 2000}));
-    EXPECT_EQ(f.State.TimeScale, 48);
     EXPECT_EQ(f.State.Scene.TimeScale(), 48);
     welcome.TimeScale = 0;
     f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed), {0, 0, 0},
                               &welcome);
-    EXPECT_EQ(f.State.TimeScale, 24);
     EXPECT_EQ(f.State.Scene.TimeScale(), 24);
     f.Construction.BuildWorld(std::make_shared<World::DevPatternWorld>(World::DevPatternWorld::DefaultSeed), {0, 0, 0},
                               nullptr);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "client/app/AppState.hpp"
 #include "client/app/ByteSizes.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/config/ViewScaling.hpp"
@@ -40,11 +39,11 @@ std::vector<std::string> TextLines(const std::string& text)
     return lines;
 }
 
-std::vector<std::string> ResolveLines(const std::vector<std::string>& args, AppState& state)
+std::vector<std::string> ResolveLines(const std::vector<std::string>& args, RetentionBudgets& budgets)
 {
     const ClientOptions options = ClientOptions::Parse(args);
     testing::internal::CaptureStdout();
-    RetentionBudgets::Resolve(options, state, NoGpu());
+    budgets.Resolve(options, NoGpu());
     return TextLines(testing::internal::GetCapturedStdout());
 }
 
@@ -115,31 +114,30 @@ TEST(RetentionBudgetsTest, StartUpLogsEachBudgetByTheWayItWasReached)
          768 * MiB},
     };
     for (const Case& c : cases) {
-        AppState state;
+        RetentionBudgets budgets;
         // Earlier values are replaced, the interiors and resident budgets too.
-        state.InteriorsBudgetBytes = 1;
-        state.GenResidentBudgetBytes = 1;
-        EXPECT_EQ(ResolveLines(c.Args, state), c.Lines) << c.Name;
-        EXPECT_EQ(state.VramResidencyBytes, c.Vram) << c.Name;
-        EXPECT_EQ(state.CpuRetentionBytes, c.Cpu) << c.Name;
-        EXPECT_EQ(state.InteriorsBudgetBytes, c.Interiors) << c.Name;
-        EXPECT_EQ(state.GenResidentBudgetBytes, c.GenResident) << c.Name;
+        ResolveLines({"--memory-budget", "1", "--vram-budget", "1", "--cpu-budget", "1"}, budgets);
+        EXPECT_EQ(ResolveLines(c.Args, budgets), c.Lines) << c.Name;
+        EXPECT_EQ(budgets.VramResidencyBytes(), c.Vram) << c.Name;
+        EXPECT_EQ(budgets.CpuRetentionBytes(), c.Cpu) << c.Name;
+        EXPECT_EQ(budgets.InteriorsBudgetBytes(), c.Interiors) << c.Name;
+        EXPECT_EQ(budgets.GenResidentBudgetBytes(), c.GenResident) << c.Name;
     }
 }
 
 TEST(RetentionBudgetsTest, ALiveChangeAtTheTitleScreenKeepsTheCpuBudget)
 {
-    AppState state;
+    RetentionBudgets budgets;
     const ClientOptions options = ClientOptions::Parse(std::vector<std::string>{});
-    state.CpuRetentionBytes = 3 * GiB;
+    ResolveLines({"--cpu-budget", "3072"}, budgets);
     testing::internal::CaptureStdout();
-    const MemoryBudgetSplit split = RetentionBudgets::Apply(8 * GiB, options, state, nullptr, nullptr);
+    const MemoryBudgetSplit split = budgets.Apply(8 * GiB, options, nullptr, nullptr);
     const std::vector<std::string> lines = TextLines(testing::internal::GetCapturedStdout());
     EXPECT_EQ(split, ClientMemoryBudget::Derive(8 * GiB));
-    EXPECT_EQ(state.CpuRetentionBytes, 3 * GiB) << "no generated source yet";
-    EXPECT_EQ(state.VramResidencyBytes, split.VramBytes);
-    EXPECT_EQ(state.InteriorsBudgetBytes, split.InteriorsBytes);
-    EXPECT_EQ(state.GenResidentBudgetBytes, split.GenResidentBytes);
+    EXPECT_EQ(budgets.CpuRetentionBytes(), 3 * GiB) << "no generated source yet";
+    EXPECT_EQ(budgets.VramResidencyBytes(), split.VramBytes);
+    EXPECT_EQ(budgets.InteriorsBudgetBytes(), split.InteriorsBytes);
+    EXPECT_EQ(budgets.GenResidentBudgetBytes(), split.GenResidentBytes);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "[budget] live re-apply --memory-budget 8192 MB \xE2\x86\x92 cpu 3072 / vram 1310 / interiors "
                         "983 / gen-resident 409 MB (view-distance \xE2\x89\xA4 15 applies on next launch)");
@@ -172,20 +170,22 @@ TEST(RetentionBudgetsTest, ALiveChangeInAWorldReachesTheCachesUnlessTheCommandLi
     };
     for (const Case& c : cases) {
         const ClientOptions options = ClientOptions::Parse(c.Args);
-        AppState state;
-        state.CpuRetentionBytes = options.CpuBudgetMb ? *options.CpuBudgetMb * MiB : 2 * GiB;
-        state.VramResidencyBytes = options.VramBudgetMb ? *options.VramBudgetMb * MiB : 3 * GiB;
+        RetentionBudgets budgets;
+        // As resolved at load: the command line's budgets, else 2 GiB of CPU and 3 GiB of video memory.
+        ResolveLines({"--cpu-budget", options.CpuBudgetMb ? std::to_string(*options.CpuBudgetMb) : "2048",
+                      "--vram-budget", options.VramBudgetMb ? std::to_string(*options.VramBudgetMb) : "3072"},
+                     budgets);
         const Core::Worlds::GenChunkCacheOptions disk{.DiskCap = 64 * MiB, .ResidentCap = 768 * MiB};
         World::GeneratedChunkSource generated(
-            options.CpuBudgetMb ? 6 : 5, 4, 256, state.CpuRetentionBytes, disk,
+            options.CpuBudgetMb ? 6 : 5, 4, 256, budgets.CpuRetentionBytes(), disk,
             [](const Core::Worlds::ChunkCoord& at) { return std::make_shared<Core::Voxels::Chunk32>(at); });
         ASSERT_NE(generated.DiskCache(), nullptr) << c.Name;
         testing::internal::CaptureStdout();
-        RetentionBudgets::Apply(12 * GiB, options, state, nullptr, &generated);
+        budgets.Apply(12 * GiB, options, nullptr, &generated);
         const std::vector<std::string> lines = TextLines(testing::internal::GetCapturedStdout());
-        EXPECT_EQ(state.CpuRetentionBytes, c.Cpu) << c.Name;
+        EXPECT_EQ(budgets.CpuRetentionBytes(), c.Cpu) << c.Name;
         EXPECT_EQ(generated.CpuBudgetBytes(), c.Cpu) << c.Name;
-        EXPECT_EQ(state.VramResidencyBytes, c.Vram) << c.Name;
+        EXPECT_EQ(budgets.VramResidencyBytes(), c.Vram) << c.Name;
         EXPECT_EQ(generated.DiskCache()->GetStats().ResidentCap, split.GenResidentBytes) << c.Name;
         ASSERT_EQ(lines.size(), 1u) << c.Name;
         EXPECT_EQ(lines[0], c.Line) << c.Name;

@@ -94,6 +94,8 @@ struct MenuRig {
     std::set<int> Held;
     std::optional<glm::vec2> Stick;
     bool MapOpen = false, ProbePanel = false, Flight = false, Captured = false;
+    // The HUD as the player switched it (the prompt bar asks).
+    bool HudVisible = true;
     std::vector<std::string> Calls;
     // The shell's services as the rig records them: the held keys, and the mouse release, the
     // window's close and the replaced options.
@@ -734,7 +736,7 @@ TEST(MenuInputTest, GamepadButtonsDriveTheMenuAndThePromptsFollowTheSituation)
         {"the HUD hidden",
          [](MenuRig& r) {
              r.State.WorldBuilt = true;
-             r.State.HudVisible = false;
+             r.HudVisible = false;
          },
          {}},
         {"--no-hud",
@@ -795,7 +797,7 @@ TEST(MenuInputTest, GamepadButtonsDriveTheMenuAndThePromptsFollowTheSituation)
     for (const Case& c : cases) {
         MenuRig prompts;
         c.Arrange(prompts);
-        EXPECT_EQ(prompts.Input->BuildGamepadPrompts(), c.Prompts) << c.Name;
+        EXPECT_EQ(prompts.Input->BuildGamepadPrompts(prompts.HudVisible), c.Prompts) << c.Name;
     }
 }
 
