@@ -68,7 +68,7 @@ TEST(TransitEndToEndTest, ABusFarFromItsPredictionTurnsStaleAndFillsTheDivergenc
                 stale = predictor->StaleCount();
                 vehicles = predictor->VehicleCount();
             }
-            snapshots = app.State().SnapshotCounter;
+            snapshots = app.Boot().Events().SnapshotCount();
         });
     });
     const std::string out = testing::internal::GetCapturedStdout();

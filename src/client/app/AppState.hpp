@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,24 +12,24 @@
 #include "client/map/WaypointState.hpp"
 #include "client/physics/PlayerController.hpp"
 #include "client/physics/TeleportMonitor.hpp"
-#include "client/config/FxMode.hpp"
 #include "client/rendering/OrbitCamera.hpp"
 #include "client/scene/QuestActiveSelection.hpp"
 #include "client/scene/QuestClientState.hpp"
 #include "client/scene/QuestLogPanel.hpp"
 #include "client/scene/GameScene.hpp"
-#include "client/scene/MotionMeters.hpp"
 #include "client/scene/TransitClock.hpp"
 #include "client/ui/ChatOverlay.hpp"
 #include "client/ui/NpcTalkUi.hpp"
 #include "client/world/NpcMotionPredictor.hpp"
-#include "core/Uuid.hpp"
 
 namespace Kestrelmoor::Client {
 
-// The application state that several shell parts read and write (world boot, world construction,
-// the fixed step, the frame): plain data owned by GameApp and handed to the parts by reference.
-// Main thread only.
+// The state of the running game that parts on both sides of the shell write and read (the server's
+// handlers, the world build, the fixed step, the input and the frame) and that no one part owns:
+// the player, its camera and the world it stands in, the scene and its clock, the ride and the lift
+// the player is on, the quest mirror and the chat and talk panels, the god grant and fast travel.
+// What a single part writes lives with that part, which the others ask. Plain data owned by GameApp
+// and handed to the parts by reference. Main thread only.
 struct AppState {
     using Vec3 = std::array<float, 3>;
 
@@ -75,6 +74,7 @@ struct AppState {
     // forced teleport or a world build ends it.
     std::optional<Physics::TeleportMonitor> PendingTeleport;
 
+    // The border of the current world (from the welcome; none offline).
     MapBorder Border;
 
     // The client's estimate of the server's simulation tick: made with the application, anchored
@@ -85,8 +85,6 @@ struct AppState {
     // worlds), and the plans of the non-player characters, each kept until its actor despawns.
     Scene::GameScene Scene;
     World::NpcMotionPredictor NpcPredictor;
-    // Actor snapshot messages received since the last ride-log row.
-    std::int32_t SnapshotCounter = 0;
 
     // The quest mirror (with the inventory and the balance), the tracked quest as the settings
     // hold it, and the quest log: kept for the life of the application, across worlds.

@@ -153,7 +153,7 @@ bool WorldEvents::StallDrops(double now)
 
 void WorldEvents::ApplyRemoteSnapshot(const ActorSnapshotMsg& snapshot)
 {
-    ++m_state.SnapshotCounter;
+    ++m_snapshotCount;
     const double now = Now();
     if (StallDrops(now))
         return;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -113,6 +114,11 @@ public:
     // The start of the injected stall (seconds), −1 until it began.
     double StallStart() const { return m_stallStart; }
 
+    // The actor snapshot messages received since the ride log's last row; the row takes them
+    // (the count starts again).
+    std::int32_t SnapshotCount() const { return m_snapshotCount; }
+    std::int32_t TakeSnapshotCount() { return std::exchange(m_snapshotCount, 0); }
+
 private:
     double Now() const;
     // Whether the injected stall drops this snapshot.
@@ -137,6 +143,7 @@ private:
     double m_nextFollowDetailsRequest = 0.0;
     std::int64_t m_followTargetId = 0;
     std::string m_followDetailsText;
+    std::int32_t m_snapshotCount = 0;
 };
 
 } // namespace Kestrelmoor::Client

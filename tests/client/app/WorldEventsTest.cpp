@@ -267,7 +267,7 @@ TEST(WorldEventsTest, InjectedStallDropsSnapshotsForItsWindowOnly)
     EXPECT_NE(out.find(line), std::string::npos) << out;
     EXPECT_EQ(out.find(line), out.rfind(line));
     // The transit clock runs on its own through the stall.
-    EXPECT_EQ(f.State.SnapshotCounter, 6);
+    EXPECT_EQ(f.Events.SnapshotCount(), 6);
 }
 
 TEST(WorldEventsTest, NoStallOfflineOrWithoutAWorld)

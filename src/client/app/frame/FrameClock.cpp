@@ -15,7 +15,7 @@ FrameClock::FrameClock(bool online, bool clockLog, AppState& state, ToastQueue& 
       m_toasts(toasts)
 {}
 
-void FrameClock::OnFrame(double now)
+void FrameClock::OnFrame(double now, std::int32_t snapshots)
 {
     Scene::TransitClock& clock = m_state.TransitClock;
     clock.Advance(now);
@@ -42,8 +42,8 @@ void FrameClock::OnFrame(double now)
                       fmt::format("BACKWARD t={:.3f} step={:.3f}t ({:.1f}ms) snap={:.3f}t off={:.1f} tgt={:.1f} "
                                   "err={:.1f} beacons={} riding={}",
                                   now, step, step / 240.0 * 1000.0, snap, clock.OffsetTicks(),
-                                  clock.TargetOffsetTicks(), clock.TargetOffsetTicks() - clock.OffsetTicks(),
-                                  m_state.SnapshotCounter, m_state.RiddenVehicleId != 0 ? "True" : "False"));
+                                  clock.TargetOffsetTicks(), clock.TargetOffsetTicks() - clock.OffsetTicks(), snapshots,
+                                  m_state.RiddenVehicleId != 0 ? "True" : "False"));
 }
 
 } // namespace Kestrelmoor::Client

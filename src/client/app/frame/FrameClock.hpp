@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace Kestrelmoor::Client {
 
 struct AppState;
@@ -15,8 +17,9 @@ public:
 
     FrameClock(bool online, bool clockLog, AppState& state, ToastQueue& toasts);
 
-    // `now` is the frame's application time.
-    void OnFrame(double now);
+    // `now` is the frame's application time; `snapshots`, the actor snapshots since the ride log's
+    // last row, goes into the clock log's lines.
+    void OnFrame(double now, std::int32_t snapshots);
 
     // A "server stalled" notice is showing.
     bool StallNoticeShown() const { return m_stallNotice; }

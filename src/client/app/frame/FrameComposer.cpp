@@ -146,7 +146,7 @@ void FrameComposer::OnRender(double elapsedSeconds)
     {
         const auto top = m_profiler.Section(FrameProfiler::Top);
         m_now = m_clock.Seconds();
-        m_parts.Clocks.OnFrame(m_now);
+        m_parts.Clocks.OnFrame(m_now, m_parts.Boot.Events().SnapshotCount());
         if (!FrameStart(elapsedSeconds))
             return;
         day = Rendering::SkyMath::DayFraction(m_state.Scene.ClockTimeTicks());
@@ -294,7 +294,7 @@ void FrameComposer::WriteRideLogRow(const FrameCamera::FrameView& frame, double 
     }
     row.OffsetTicks = clock.OffsetTicks();
     row.TargetOffsetTicks = clock.TargetOffsetTicks();
-    row.Beacons = m_state.SnapshotCounter;
+    row.Beacons = m_parts.Boot.Events().TakeSnapshotCount();
     row.Stale = predictor != nullptr ? predictor->StaleCount() : -1;
     const double transitTicks = clock.IsSynced() ? clock.TicksNow(m_now) : 0.0;
     std::array<float, 3> position{};
@@ -306,7 +306,6 @@ void FrameComposer::WriteRideLogRow(const FrameCamera::FrameView& frame, double 
     row.Eye = glm::dvec3(frame.Eye);
     row.Fps = m_statistics.FrameRate();
     m_rideLog.Write(row);
-    m_state.SnapshotCounter = 0;
 }
 
 void FrameComposer::TakeCaptures()

@@ -20,10 +20,10 @@ std::vector<std::string> ToastTexts(const ToastQueue& toasts)
 }
 
 // Frames at the given times, each sampled once afterwards as the renderers do.
-void RunFrames(FrameClock& frame, AppState& state, std::initializer_list<double> times)
+void RunFrames(FrameClock& frame, AppState& state, std::initializer_list<double> times, std::int32_t snapshots = 0)
 {
     for (const double t : times) {
-        frame.OnFrame(t);
+        frame.OnFrame(t, snapshots);
         state.TransitClock.TicksNow(t);
     }
 }
@@ -60,13 +60,12 @@ TEST(FrameClockTest, TheClockLogWritesBackwardReadingsOnly)
     RunFrames(frame, state, {0.5});
     state.TransitClock.Anchor(100000, 1.0);
     RunFrames(frame, state, {1.0, 1.05});
-    state.SnapshotCounter = 3;
     state.RiddenVehicleId = 9;
     // A new welcome restarts the clock far lower.
     state.TransitClock.Anchor(500, 1.1);
-    RunFrames(frame, state, {1.1, 1.2});
+    RunFrames(frame, state, {1.1, 1.2}, 3);
     // Offline there is no stall notice, however long the server is silent.
-    RunFrames(frame, state, {30.0, 31.0});
+    RunFrames(frame, state, {30.0, 31.0}, 3);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(toasts.Shown().empty());
     EXPECT_EQ(out, "[clocklog] BACKWARD t=1.100 step=-99512.000t (-414633.3ms) snap=0.000t off=236.0 tgt=236.0 "

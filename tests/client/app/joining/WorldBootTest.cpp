@@ -659,7 +659,7 @@ TEST(WorldBootTest, SnapshotsFarFromThePredictedBusAreWrittenAndTurnItStale)
     const testing::AssertionResult stale = f.StepUntil([&] { return predictor->StaleCount() == 1; });
     const std::string log = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(stale);
-    EXPECT_EQ(f.State.SnapshotCounter, 1);
+    EXPECT_EQ(f.Boot.Events().SnapshotCount(), 1);
     EXPECT_EQ(f.State.TransitClock.LastBeaconTick(), 600);
     EXPECT_NE(log.find("[predict] 0x0000000000000077 STALE ("), std::string::npos) << log;
     EXPECT_NE(log.find("[predict] divergence "), std::string::npos) << log;
