@@ -14,6 +14,7 @@
 #include "client/app/joining/ConnectFlow.hpp"
 #include "client/app/CurrentWorld.hpp"
 #include "client/app/FastTravel.hpp"
+#include "client/app/FastTravelLinks.hpp"
 #include "client/app/memory/FastTravelPurge.hpp"
 #include "client/app/joining/FirstStartPregen.hpp"
 #include "client/app/FixedStep.hpp"
@@ -248,8 +249,9 @@ private:
     MinimapShell m_minimap{m_state};
     // Fast travel: fed by the fixed step, sequenced by the frame, wired in the constructor.
     FastTravelPurge m_fastTravelPurge;
-    FastTravel m_fastTravel{m_state, FastTravel::HooksOf({m_settings, m_map, m_shell, m_poses, m_state, m_currentWorld,
-                                                          m_frame, m_fixedStep, m_travel, m_fastTravelPurge})};
+    FastTravelLinks m_fastTravelLinks{
+        {m_settings, m_map, m_poses, m_state, m_currentWorld, m_frame, m_fixedStep, m_travel, m_fastTravelPurge}};
+    FastTravel m_fastTravel{m_state, m_fastTravelLinks, m_shell};
     // The HUD's composition, drawn by the frame.
     HudComposer m_hud{m_options,
                       m_state,
