@@ -44,11 +44,10 @@ WorldBoot::WorldBoot(const ClientOptions& options, const AppClock& clock, const 
       m_state(state),
       m_toasts(toasts),
       m_construction(construction),
-      m_events(options, clock, environment, state, toasts, construction),
-      m_talk(options, clock, state, [this](const Protocol::INetMessage& message) { return Send(message); }),
+      m_events(options, clock, environment, state, toasts, construction, m_talk),
+      m_talk(options, clock, state, *this),
       m_quests(clock, state, toasts, [this](const Protocol::INetMessage& message) { return Send(message); })
 {
-    m_events.UseTalkRequest([this](std::int64_t id, std::uint8_t quiet) { m_talk.SendTalkRequest(id, quiet); });
     // The world time given on the command line starts the scene's clock.
     if (options.TimeTicks)
         state.Scene.SetSimTimeTicks(*options.TimeTicks);
