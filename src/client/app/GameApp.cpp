@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "client/app/probes/ClosingLines.hpp"
-#include "client/app/GroundHeight.hpp"
 #include "client/app/frame/HudComposition.hpp"
 #include "client/app/memory/RetentionBudgets.hpp"
 #include "client/app/memory/VramBudget.hpp"
@@ -98,14 +97,7 @@ GameApp::GameApp(ClientOptions options)
                m_boot}),
       m_input(
           m_options, m_state, m_state.Player, m_state.Camera, InputWiring::WindowOf(m_window),
-          [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
-          [this](const Protocol::INetMessage& message) {
-              if (Net::GameClient* client = m_boot.Client())
-                  client->Send(message);
-          },
-          [this](double x, double z) {
-              return GroundHeight::GroundYAt(m_worldConstruction.Current().get(), m_state.Player.Feet.y, x, z);
-          },
+          [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); }, m_boot, m_currentWorld,
           [this] { return m_clock.Seconds(); }),
       m_pathDebug(m_options.PathDebug, m_state,
                   PathDebugOverlay::Services{

@@ -21,8 +21,8 @@ constexpr float TriggerThreshold = 0.5f;
 } // namespace
 
 InputWiring::InputWiring(const ClientOptions& options, AppState& state, Physics::PlayerController& player,
-                         Rendering::OrbitCamera& camera, Window window, ToastSink toast, GodMode::MessageSink send,
-                         GodMode::GroundQuery ground, std::function<double()> clock)
+                         Rendering::OrbitCamera& camera, Window window, ToastSink toast, ServerLink& link,
+                         const WorldAccess& world, std::function<double()> clock)
     : m_options(options),
       m_state(state),
       m_player(player),
@@ -34,7 +34,7 @@ InputWiring::InputWiring(const ClientOptions& options, AppState& state, Physics:
           CameraControls::Cursor{true, m_window.SetCursorCaptured,
                                  m_window.CursorPosition ? m_window.CursorPosition : std::function<glm::vec2()>{}},
           m_toast, [this] { return TouchUiActive(); }, state.FirstPerson),
-      m_god(options.ConnectHost.has_value(), state, m_toast, std::move(send), std::move(ground)),
+      m_god(options.ConnectHost.has_value(), state, m_toast, link, world),
       m_chatQuest(options, state),
       m_gamepads(m_toast)
 {

@@ -27,6 +27,8 @@ struct ClientOptions;
 class GameWindow;
 class MapShell;
 class MinimapShell;
+class ServerLink;
+class WorldAccess;
 
 namespace Physics {
 class PlayerController;
@@ -56,8 +58,8 @@ public:
     using ToastSink = std::function<void(std::string_view)>;
 
     InputWiring(const ClientOptions& options, AppState& state, Physics::PlayerController& player,
-                Rendering::OrbitCamera& camera, Window window, ToastSink toast, GodMode::MessageSink send,
-                GodMode::GroundQuery ground, std::function<double()> clock);
+                Rendering::OrbitCamera& camera, Window window, ToastSink toast, ServerLink& link,
+                const WorldAccess& world, std::function<double()> clock);
 
     // The handlers as the window reaches them; `WireInput` subscribes them to a GameWindow.
     static Window WindowOf(GameWindow& window);

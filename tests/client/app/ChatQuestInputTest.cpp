@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/ScriptedShell.hpp"
+
 #include "client/app/AppState.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/app/MapShell.hpp"
@@ -41,12 +43,13 @@ struct ChatQuestFixture {
         : Options(MakeOptions(s.Online)),
           Input(
               Options, State, State.Player, State.Camera, MakeWindow(),
-              [this](std::string_view t) { Toasts.emplace_back(t); },
-              [this](const Protocol::INetMessage&) { Events.emplace_back("server"); },
-              [](double, double) { return 10.0f; }, [] { return 0.0; }),
+              [this](std::string_view t) { Toasts.emplace_back(t); }, Link, World, [] { return 0.0; }),
           Map(
               State, Input.God(), [this](std::string_view t) { Toasts.emplace_back(t); }, [] { return 0.0; })
     {
+        Link.Connected = true;
+        Link.OnSend = [this](const Protocol::INetMessage&) { Events.emplace_back("server"); };
+        World.Ground = [](double, double) { return 10.0f; };
         State.WorldBuilt = true;
         State.ServerGodGrant = true;
         Input.UseMap(&Map);
@@ -174,6 +177,8 @@ struct ChatQuestFixture {
     glm::vec2 Cursor{320.0f, 180.0f};
     bool Captured = false;
     int HeldKey = -1;
+    TestFixtures::ScriptedLink Link;
+    TestFixtures::ScriptedWorld World;
     InputWiring Input;
     MapShell Map;
 };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/ScriptedShell.hpp"
+
 #include "client/app/AppState.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/physics/PlayerController.hpp"
@@ -24,8 +26,8 @@ struct InputWiringFixture {
     explicit InputWiringFixture(ClientOptions opts = {})
         : Options(std::move(opts)),
           Input(
-              Options, State, Player, Camera, MakeWindow(), [this](std::string_view t) { Toasts.emplace_back(t); }, {},
-              {}, [] { return 0.0; })
+              Options, State, Player, Camera, MakeWindow(), [this](std::string_view t) { Toasts.emplace_back(t); },
+              Link, World, [] { return 0.0; })
     {
         State.WorldBuilt = true;
     }
@@ -67,6 +69,8 @@ struct InputWiringFixture {
     bool Fullscreen = false;
     std::vector<GamepadDevice> Pads;
     std::vector<std::string> Toasts;
+    TestFixtures::ScriptedLink Link;
+    TestFixtures::ScriptedWorld World;
     InputWiring Input;
 };
 
