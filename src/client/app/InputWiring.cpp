@@ -430,22 +430,43 @@ void InputWiring::TouchStep(float dt, FixedStep::MoveInput& input)
         .LiftCallNear = m_state.LiftCallFlag,
         .TaxiNearby = m_actions.TaxiNearby && m_actions.TaxiNearby(),
     };
-    const TouchUiStep::Hooks hooks{
-        .MapOpen = [this] { return MapOpen(); },
-        .ToggleMap =
-            [this] {
-                if (m_map != nullptr && m_map->Overlay() != nullptr)
-                    m_map->Toggle();
-            },
-        .ToggleMinimap = [this] { ToggleMinimap(); },
-        .AdjustLiftFloor = m_actions.AdjustLiftFloor,
-        .CommitLiftFloor = m_actions.CommitLiftFloor,
-        .ContextInteract = m_actions.ContextInteract,
-        .Interact = m_actions.Interact,
-        .Turn = [this](float deltaYaw, float deltaPitch) { m_camera.Turn(deltaYaw, deltaPitch); },
-    };
     const auto [width, height] = FramebufferSize();
-    m_touchStep.Step(hook, mouse, situation, width, height, dt, input, hooks);
+    m_touchStep.Step(hook, mouse, situation, width, height, dt, input, *this);
+}
+
+void InputWiring::ToggleMap()
+{
+    if (m_map != nullptr && m_map->Overlay() != nullptr)
+        m_map->Toggle();
+}
+
+void InputWiring::AdjustLiftFloor(std::int32_t delta)
+{
+    if (m_actions.AdjustLiftFloor)
+        m_actions.AdjustLiftFloor(delta);
+}
+
+void InputWiring::CommitLiftFloor()
+{
+    if (m_actions.CommitLiftFloor)
+        m_actions.CommitLiftFloor();
+}
+
+void InputWiring::ContextInteract()
+{
+    if (m_actions.ContextInteract)
+        m_actions.ContextInteract();
+}
+
+void InputWiring::Interact(Protocol::Messages::InteractVerb verb)
+{
+    if (m_actions.Interact)
+        m_actions.Interact(verb);
+}
+
+void InputWiring::Turn(float deltaYaw, float deltaPitch)
+{
+    m_camera.Turn(deltaYaw, deltaPitch);
 }
 
 void InputWiring::PollGamepads()

@@ -42,7 +42,7 @@ class OrbitCamera;
 // event to what it does (the key tables, mouse look and capture, the wheel's zoom, the gamepad's
 // buttons), and each fixed step takes its movement from the held keys, the gamepad's sticks and
 // triggers. Main thread: every handler runs from the window's event processing.
-class InputWiring {
+class InputWiring : private TouchUiStep::Targets {
 public:
     // What the input layer needs of the window; GameWindow in the client, a recording in tests.
     struct Window {
@@ -164,9 +164,16 @@ private:
     bool MapGamepadButton(std::int32_t button);
     // The touch interface's share of a step.
     void TouchStep(float dt, FixedStep::MoveInput& input);
-    void ToggleMinimap();
     void ZoomMinimap(std::int32_t step);
-    bool MapOpen() const;
+    // What the touch controls drive: the map and minimap, the actions and the camera.
+    bool MapOpen() const override;
+    void ToggleMap() override;
+    void ToggleMinimap() override;
+    void AdjustLiftFloor(std::int32_t delta) override;
+    void CommitLiftFloor() override;
+    void ContextInteract() override;
+    void Interact(Protocol::Messages::InteractVerb verb) override;
+    void Turn(float deltaYaw, float deltaPitch) override;
     std::pair<float, float> FramebufferSize() const;
 
     const ClientOptions& m_options;
