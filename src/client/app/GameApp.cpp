@@ -252,7 +252,7 @@ GameApp::GameApp(ClientOptions options)
     m_boot.Quests().UseSaveSelection(
         [this](const Scene::QuestActiveSelection& selection) { m_settings.SaveQuestSelection(selection); });
     m_boot.Quests().UseClick([this] { m_audio.PlayClick(); });
-    m_input.UsePanel(m_precedence.Panel());
+    m_input.UsePanel(m_precedence);
     m_input.ChatQuest().Use(ChatQuestInput::Services{
         .SendChat = [this](std::string_view text) { m_boot.SendChat(text); },
         .AcceptOffer = [this] { m_boot.Quests().AcceptOffer(); },

@@ -69,22 +69,27 @@ public:
     void AttachDevices();
 
     // A panel over the game that may take a key or a mouse button before the game sees it (the
-    // probe feedback panel); each returns true when it took the event.
-    struct Panel {
-        std::function<bool(std::int32_t key)> KeyDown;
-        std::function<bool(std::int32_t button)> MouseDown;
+    // front end's precedence: the menu, the probe feedback panel); each returns true when it took
+    // the event. A panel declines what it does not override.
+    class Panel {
+    public:
+        virtual bool KeyDown(std::int32_t) { return false; }
+        virtual bool MouseDown(std::int32_t) { return false; }
         // A mouse button the quest dialogs and the log declined (the probe panel's buttons).
-        std::function<bool(std::int32_t button)> LateMouseDown;
+        virtual bool LateMouseDown(std::int32_t) { return false; }
         // A gamepad button, once the gamepad is marked as the input in use and the quest panels
         // declined it (the menu).
-        std::function<bool(std::int32_t button)> GamepadButton;
+        virtual bool GamepadButton(std::int32_t) { return false; }
         // A typed character that the key that opened the chat did not type (the menu's text
         // field, the probe's note); the chat line gets it when this declines.
-        std::function<bool(char32_t character)> Character;
+        virtual bool Character(char32_t) { return false; }
         // A menu overlay shows over the game: held keys and the gamepad do not move the player.
-        std::function<bool()> Covering;
+        virtual bool Covering() const { return false; }
+
+    protected:
+        ~Panel() = default;
     };
-    void UsePanel(Panel panel) { m_panel = std::move(panel); }
+    void UsePanel(Panel& panel) { m_panel = &panel; }
     // F8: the path-debug overlay's next mode.
     std::function<void()> CyclePathDebug;
     // The full-screen map the keys, the mouse, the wheel and the gamepad drive while it is open.
@@ -190,7 +195,7 @@ private:
     std::unique_ptr<Platform::TouchPointers> m_touch;
     bool m_sprintLatch = false;
     bool m_mouseTouch = false;
-    Panel m_panel;
+    Panel* m_panel = nullptr;
     Actions m_actions;
     MapShell* m_map = nullptr;
     MinimapShell* m_minimap = nullptr;

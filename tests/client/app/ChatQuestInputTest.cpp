@@ -36,6 +36,24 @@ struct Situation {
     bool Panel = false;
 };
 
+// A panel over the game that takes every key and character and covers the game; `Events` records
+// what it took.
+struct TakingPanel final : InputWiring::Panel {
+    explicit TakingPanel(std::vector<std::string>& events) : Events(events) {}
+    bool KeyDown(std::int32_t) override
+    {
+        Events.emplace_back("panel key");
+        return true;
+    }
+    bool Character(char32_t) override
+    {
+        Events.emplace_back("panel character");
+        return true;
+    }
+    bool Covering() const override { return true; }
+    std::vector<std::string>& Events;
+};
+
 // The whole input layer over a recorded 640 x 360 window, with the map made without GL; every
 // action it reaches is written down in the order it happened.
 struct ChatQuestFixture {
@@ -94,22 +112,7 @@ struct ChatQuestFixture {
         if (s.Lift)
             State.RiddenLiftId = 9;
         if (s.Panel)
-            Input.UsePanel(InputWiring::Panel{
-                .KeyDown =
-                    [this](std::int32_t) {
-                        Events.emplace_back("panel key");
-                        return true;
-                    },
-                .MouseDown = {},
-                .LateMouseDown = {},
-                .GamepadButton = {},
-                .Character =
-                    [this](char32_t) {
-                        Events.emplace_back("panel character");
-                        return true;
-                    },
-                .Covering = [] { return true; },
-            });
+            Input.UsePanel(Panel);
         State.WorldBuilt = s.WorldBuilt;
     }
 
@@ -174,6 +177,7 @@ struct ChatQuestFixture {
     AppState State;
     std::vector<std::string> Toasts;
     std::vector<std::string> Events;
+    TakingPanel Panel{Events};
     glm::vec2 Cursor{320.0f, 180.0f};
     bool Captured = false;
     int HeldKey = -1;
@@ -485,10 +489,10 @@ TEST(ChatQuestInputTest, HeldLettersDoNotWalkAndTheMouseDoesNotLookWhileAPanelHo
     free.HeldKey = 'W';
     EXPECT_EQ(free.Input.SampleHeld(1.0f / 60.0f).Movement[1], 1.0f);
     // A menu over the game holds the keys as well.
-    free.Input.UsePanel(InputWiring::Panel{
-        .KeyDown = {}, .MouseDown = {}, .LateMouseDown = {}, .GamepadButton = {}, .Character = {}, .Covering = [] {
-            return true;
-        }});
+    struct CoveringPanel final : InputWiring::Panel {
+        bool Covering() const override { return true; }
+    } covering;
+    free.Input.UsePanel(covering);
     EXPECT_EQ(free.Input.SampleHeld(1.0f / 60.0f).Movement[1], 0.0f);
 }
 

@@ -292,18 +292,16 @@ TEST(InputWiringTest, ThePanelTakesGamepadButtonsFirstAndInALiftOnlyEnterActsOnA
     InputWiringFixture f;
     f.Plug(0, "pad");
     std::vector<std::int32_t> taken;
-    f.Input.UsePanel(InputWiring::Panel{
-        .KeyDown = {},
-        .MouseDown = {},
-        .LateMouseDown = {},
-        .GamepadButton =
-            [&](std::int32_t button) {
-                taken.push_back(button);
-                return button == GamepadButton::Start;
-            },
-        .Character = {},
-        .Covering = {},
-    });
+    struct StartPanel final : InputWiring::Panel {
+        explicit StartPanel(std::vector<std::int32_t>& taken) : Taken(taken) {}
+        bool GamepadButton(std::int32_t button) override
+        {
+            Taken.push_back(button);
+            return button == Client::GamepadButton::Start;
+        }
+        std::vector<std::int32_t>& Taken;
+    } panel{taken};
+    f.Input.UsePanel(panel);
     // Start is the panel's (the statistics block stays off); Back goes on to the game.
     f.PadState(0).Buttons[GamepadButton::Start] = true;
     f.Input.PollGamepads();
