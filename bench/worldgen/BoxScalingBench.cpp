@@ -119,7 +119,43 @@ void BM_BoxWarm(benchmark::State& state)
 }
 BENCHMARK(BM_BoxWarm)
     ->ArgNames({"box", "threads"})
-    ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 8}})
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 6, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+// The warm box once per thread, each thread in a world of its own: nothing of one world is shared
+// by two threads, so this is the ceiling of BM_BoxWarm at the same thread count. Where the two
+// differ, the threads of one world wait for or write the same memory; where this one's CPU per
+// chunk grows with the threads as well, the cores themselves slow down (shared caches, a busy
+// machine), whatever the world does.
+void BM_BoxWarmApart(benchmark::State& state)
+{
+    const std::vector<ChunkCoord> coords = BoxOf(state.range(0));
+    const auto threads = static_cast<std::size_t>(state.range(1));
+    std::vector<Generation::StandardWorld::Parts> worlds;
+    for (std::size_t t = 0; t < threads; ++t) {
+        worlds.push_back(Generation::StandardWorld::Compose(BoxSeed));
+        GenerateBox(*worlds.back().Pipeline, coords, 8);
+    }
+    double cpu = 0.0;
+    for (auto _ : state) {
+        const double start = ProcessCpuSeconds();
+        std::vector<std::thread> workers;
+        for (std::size_t t = 1; t < threads; ++t)
+            workers.emplace_back([&, t] { GenerateBox(*worlds[t].Pipeline, coords, 1); });
+        GenerateBox(*worlds[0].Pipeline, coords, 1);
+        for (std::thread& w : workers)
+            w.join();
+        cpu += ProcessCpuSeconds() - start;
+    }
+    const auto chunks = state.iterations() * static_cast<std::int64_t>(coords.size() * threads);
+    state.SetItemsProcessed(chunks);
+    state.counters["cpu_us_per_chunk"] = cpu * 1e6 / static_cast<double>(chunks);
+}
+BENCHMARK(BM_BoxWarmApart)
+    ->ArgNames({"box", "threads"})
+    ->ArgsProduct({{0}, {1, 2, 4, 6}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

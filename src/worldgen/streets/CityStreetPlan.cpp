@@ -576,17 +576,38 @@ std::int64_t CityStreetPlan::SegLengthVox(const PointQ24_8& a, const PointQ24_8&
     return StreetsGeometry::ISqrt(a.DistanceSquaredTo(b) >> 16);
 }
 
-std::int64_t CityStreetPlan::AlongVox(const PointQ24_8& p, const PointQ24_8& a, const PointQ24_8& b)
+namespace {
+
+std::int64_t SquaredLengthQ(const PointQ24_8& a, const PointQ24_8& b)
 {
     const std::int64_t dx = std::int64_t{b.X} - a.X, dz = std::int64_t{b.Z} - a.Z;
-    const std::int64_t len2 = WrappingAdd(WrappingMul(dx, dx), WrappingMul(dz, dz));
-    if (len2 == 0)
+    return WrappingAdd(WrappingMul(dx, dx), WrappingMul(dz, dz));
+}
+
+} // namespace
+
+CityStreetPlan::SegmentRoots CityStreetPlan::RootsOf(const PointQ24_8& a, const PointQ24_8& b)
+{
+    return {StreetsGeometry::ISqrt(SquaredLengthQ(a, b)), SegLengthVox(a, b)};
+}
+
+std::int64_t CityStreetPlan::AlongVox(const PointQ24_8& p, const PointQ24_8& a, const PointQ24_8& b)
+{
+    return AlongVox(p, a, b, StreetsGeometry::ISqrt(SquaredLengthQ(a, b)));
+}
+
+std::int64_t CityStreetPlan::AlongVox(const PointQ24_8& p, const PointQ24_8& a, const PointQ24_8& b,
+                                      std::int64_t length)
+{
+    // The root is 0 exactly when the squared length is not positive.
+    if (length == 0)
         return 0;
+    const std::int64_t dx = std::int64_t{b.X} - a.X, dz = std::int64_t{b.Z} - a.Z;
+    const std::int64_t len2 = SquaredLengthQ(a, b);
     const std::int64_t dot =
         WrappingAdd(WrappingMul(std::int64_t{p.X} - a.X, dx), WrappingMul(std::int64_t{p.Z} - a.Z, dz));
     const std::int64_t t = std::clamp<std::int64_t>(dot, 0, len2);
-    const std::int64_t length = StreetsGeometry::ISqrt(len2);
-    return length == 0 ? 0 : (t / length) >> 8;
+    return (t / length) >> 8;
 }
 
 CityStreetPlan::RasterWindow CityStreetPlan::Gather(std::int64_t x0, std::int64_t z0, std::int64_t x1,
@@ -612,19 +633,25 @@ CityStreetPlan::RasterWindow CityStreetPlan::Gather(std::int64_t x0, std::int64_
     std::sort(indices.begin(), indices.end());
     for (std::int32_t i : indices) {
         const auto k = static_cast<std::size_t>(i);
-        if (SegOverlaps(m_segA[k], m_segB[k], rx0, rz0, rx1, rz1))
+        if (SegOverlaps(m_segA[k], m_segB[k], rx0, rz0, rx1, rz1)) {
             window.Arterials.push_back({m_junctionA[k], m_junctionB[k], m_segA[k], m_segB[k]});
+            window.ArterialRoots.push_back(RootsOf(m_segA[k], m_segB[k]));
+        }
     }
 
     for (const District& d : m_districts) {
         if (!(rx0 <= d.MaxX && d.MinX <= rx1 && rz0 <= d.MaxZ && d.MinZ <= rz1))
             continue;
         for (const StreetSegment& s : d.LocalStreets)
-            if (SegOverlaps(s.A, s.B, rx0, rz0, rx1, rz1))
+            if (SegOverlaps(s.A, s.B, rx0, rz0, rx1, rz1)) {
                 window.LocalStreets.push_back(s);
+                window.LocalRoots.push_back(RootsOf(s.A, s.B));
+            }
         for (const StreetSegment& s : d.Paths)
-            if (SegOverlaps(s.A, s.B, rx0, rz0, rx1, rz1))
+            if (SegOverlaps(s.A, s.B, rx0, rz0, rx1, rz1)) {
                 window.Paths.push_back(s);
+                window.PathRoots.push_back(RootsOf(s.A, s.B));
+            }
     }
     return window;
 }
@@ -677,6 +704,16 @@ constexpr std::int64_t ArterialReach = 34;
 constexpr std::int64_t LocalReach = 20;
 constexpr std::int64_t PathReach = 7;
 
+// The roots of a segment of a window's list: the ones Gather took, else measured here.
+template <typename TSegment>
+CityStreetPlan::SegmentRoots RootsIn(const std::vector<TSegment>& segments,
+                                     const std::vector<CityStreetPlan::SegmentRoots>& roots, const TSegment& segment)
+{
+    if (roots.size() < segments.size())
+        return CityStreetPlan::RootsOf(segment.A, segment.B);
+    return roots[static_cast<std::size_t>(&segment - segments.data())];
+}
+
 // Zebra stripes two voxels wide: asphalt where bit 1 of the distance is set, else paint.
 constexpr std::uint8_t Stripe(std::int64_t distance)
 {
@@ -695,8 +732,9 @@ Seams::OrganicSample CityStreetPlan::Sample(const RasterWindow& window, std::int
     const auto [arterial, dA] = NearestWithin(window.Arterials, p, ArterialReach);
     std::int64_t along = 0, e = NoDistance;
     if (dA < ArterialReach) {
-        along = AlongVox(p, arterial->A, arterial->B);
-        const std::int64_t length = SegLengthVox(arterial->A, arterial->B);
+        const SegmentRoots roots = RootsIn(window.Arterials, window.ArterialRoots, *arterial);
+        along = AlongVox(p, arterial->A, arterial->B, roots.Length);
+        const std::int64_t length = roots.LengthVox;
         if (arterial->JunctionA)
             e = std::min(e, along);
         if (arterial->JunctionB)
@@ -714,7 +752,10 @@ Seams::OrganicSample CityStreetPlan::Sample(const RasterWindow& window, std::int
         return sample;
     }
     const auto [local, dL] = NearestWithin(window.LocalStreets, p, LocalReach);
-    const std::int64_t localAlong = dL < LocalReach ? AlongVox(p, local->A, local->B) : 0;
+    const std::int64_t localAlong =
+        dL < LocalReach
+            ? AlongVox(p, local->A, local->B, RootsIn(window.LocalStreets, window.LocalRoots, *local).Length)
+            : 0;
     if (dL < 12) {
         sample.Surface = localAlong % 48 >= 22 && localAlong % 48 <= 28 ? Stripe(dL) : 2;
         return sample;
@@ -744,7 +785,8 @@ Seams::OrganicSample CityStreetPlan::Sample(const RasterWindow& window, std::int
     }
     if (dP != 4 && dP != 6)
         return sample;
-    const std::int64_t pathAlong = AlongVox(p, path->A, path->B) % 96;
+    const std::int64_t pathAlong =
+        AlongVox(p, path->A, path->B, RootsIn(window.Paths, window.PathRoots, *path).Length) % 96;
     if (dP == 4 && pathAlong == 8)
         sample.StreetTree = true;
     else if (dP == 6 && pathAlong == 56)

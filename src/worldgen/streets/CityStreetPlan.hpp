@@ -128,6 +128,15 @@ public:
         friend bool operator==(const ArterialSegment&, const ArterialSegment&) = default;
     };
 
+    // What the projections onto a segment need of its length: the root of its squared length
+    // (Q24.8, as AlongVox takes it) and its length in whole voxels (SegLengthVox).
+    struct SegmentRoots {
+        std::int64_t Length = 0;
+        std::int64_t LengthVox = 0;
+
+        friend bool operator==(const SegmentRoots&, const SegmentRoots&) = default;
+    };
+
     // The segments of a plan near a rectangle of columns, for sampling the columns one by one.
     struct RasterWindow {
         // Ascending arterial index.
@@ -135,6 +144,12 @@ public:
         // By district index, then creation order.
         std::vector<StreetSegment> LocalStreets;
         std::vector<StreetSegment> Paths;
+        // The roots of each list's segments, in the same order, taken once by Gather rather than
+        // once per sampled column. A list put together without them (shorter than its segments)
+        // is measured column by column instead, to the same values.
+        std::vector<SegmentRoots> ArterialRoots;
+        std::vector<SegmentRoots> LocalRoots;
+        std::vector<SegmentRoots> PathRoots;
     };
 
     // A rectangle of the largest-rectangle search: corner and size in grid cells.
@@ -209,6 +224,9 @@ public:
     static std::int64_t SegLengthVox(const PointQ24_8& a, const PointQ24_8& b);
     // The distance from a of p's projection onto a-b, clamped to the segment, in whole voxels.
     static std::int64_t AlongVox(const PointQ24_8& p, const PointQ24_8& a, const PointQ24_8& b);
+    // The same with the segment's root (RootsOf(a, b).Length) already taken.
+    static std::int64_t AlongVox(const PointQ24_8& p, const PointQ24_8& a, const PointQ24_8& b, std::int64_t length);
+    static SegmentRoots RootsOf(const PointQ24_8& a, const PointQ24_8& b);
     // Exact clipping of p0-p1 to the closed rectangle; false (points untouched) when nothing is left.
     static bool ClipSegmentToRect(PointQ24_8& p0, PointQ24_8& p1, std::int32_t minX, std::int32_t minZ,
                                   std::int32_t maxX, std::int32_t maxZ);

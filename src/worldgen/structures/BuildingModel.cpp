@@ -1,5 +1,6 @@
 #include "worldgen/structures/BuildingModel.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -46,14 +47,39 @@ void BuildingModel::CopyTo(Core::Voxels::Chunk32& chunk) const
     const VoxelBox part = chunkBox.Intersect(Bounds);
     if (part.IsEmpty())
         return;
+    // Row by row along x: inside Clear every voxel is written, air included; outside it, only the
+    // solid ones. The chunk is no longer empty once any solid voxel is written.
+    const auto width = static_cast<std::size_t>(part.MaxX - part.MinX);
+    std::uint16_t solid = 0;
     for (std::int64_t y = part.MinY; y < part.MaxY; ++y)
-        for (std::int64_t z = part.MinZ; z < part.MaxZ; ++z)
-            for (std::int64_t x = part.MinX; x < part.MaxX; ++x) {
-                const std::uint16_t v = Voxels[IndexOf(x, y, z)];
-                if (v != 0 || Clear.Contains(x, y, z))
-                    chunk.Set(static_cast<int>(x - origin.X), static_cast<int>(y - origin.Y),
-                              static_cast<int>(z - origin.Z), v);
+        for (std::int64_t z = part.MinZ; z < part.MaxZ; ++z) {
+            const std::uint16_t* from = &Voxels[IndexOf(part.MinX, y, z)];
+            std::uint16_t* to = &chunk.Voxels[static_cast<std::size_t>(
+                Chunk32::Index(static_cast<int>(part.MinX - origin.X), static_cast<int>(y - origin.Y),
+                               static_cast<int>(z - origin.Z)))];
+            // The row's columns inside Clear: [clearBegin, clearEnd), empty when the row misses it.
+            std::size_t clearBegin = width, clearEnd = width;
+            if (Clear.MinY <= y && y < Clear.MaxY && Clear.MinZ <= z && z < Clear.MaxZ && Clear.MinX < part.MaxX &&
+                part.MinX < Clear.MaxX && Clear.MinX < Clear.MaxX) {
+                clearBegin = static_cast<std::size_t>(std::max(Clear.MinX, part.MinX) - part.MinX);
+                clearEnd = static_cast<std::size_t>(std::min(Clear.MaxX, part.MaxX) - part.MinX);
             }
+            const auto solidOnly = [&](std::size_t begin, std::size_t end) {
+                for (std::size_t i = begin; i < end; ++i)
+                    if (from[i] != 0) {
+                        to[i] = from[i];
+                        solid |= from[i];
+                    }
+            };
+            solidOnly(0, clearBegin);
+            for (std::size_t i = clearBegin; i < clearEnd; ++i) {
+                to[i] = from[i];
+                solid |= from[i];
+            }
+            solidOnly(clearEnd, width);
+        }
+    if (solid != 0)
+        chunk.IsEmpty = false;
 }
 
 } // namespace Kestrelmoor::WorldGen::Structures

@@ -1,6 +1,7 @@
 #include "worldgen/structures/StructurePopulator.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
@@ -25,6 +26,24 @@ namespace StructurePopulatorDetail {
 constexpr std::int32_t CellShift = 8;
 constexpr std::int64_t PopulatorCellSize = 256;
 constexpr std::int64_t ChunkSize = 32;
+
+std::atomic<std::uint64_t> NextStageId{1};
+
+// The entries one thread read last through ZoneEntryOf, one per slot. The slot is picked by the
+// cell's low bits, so any 4 x 4 block of cells (a chunk reads at most 3 x 3) has a slot each.
+struct RememberedEntry {
+    std::uint64_t Stage = 0; // 0: empty (stage ids start at 1)
+    std::uint64_t Evictions = 0;
+    std::int64_t X = 0;
+    std::int64_t Z = 0;
+    StructurePopulator::ZoneEntryPtr Entry;
+};
+thread_local std::array<RememberedEntry, 16> t_remembered;
+
+std::size_t RememberedSlot(std::int64_t zx, std::int64_t zz)
+{
+    return static_cast<std::size_t>((zx & 3) | ((zz & 3) << 2));
+}
 
 } // namespace StructurePopulatorDetail
 
@@ -71,10 +90,17 @@ StructurePopulator::StructurePopulator(std::uint64_t seed, std::shared_ptr<const
       m_zones(std::move(zones)),
       m_outdoor(std::dynamic_pointer_cast<const Outdoor::OutdoorWorld>(m_zones)),
       m_themes(std::move(themes)),
-      m_rules(m_outdoor, std::move(clearances))
+      m_rules(m_outdoor, std::move(clearances)),
+      m_id(NextStageId.fetch_add(1, std::memory_order_relaxed))
 {
     if (!m_zones)
         throw Core::ArgumentNullError("zones");
+}
+
+StructurePopulator::~StructurePopulator()
+{
+    for (const auto& [key, entry] : m_zonesCache)
+        entry->DropInteriors();
 }
 
 bool StructurePopulator::IsOrganic(std::int64_t zx, std::int64_t zz) const
@@ -184,6 +210,23 @@ StructurePopulator::ZoneEntryPtr StructurePopulator::GetZoneEntry(std::int64_t z
     return fresh;
 }
 
+const StructurePopulator::ZoneEntry& StructurePopulator::ZoneEntryOf(std::int64_t zx, std::int64_t zz) const
+{
+    // Acquire: a count read after an eviction's is read with the dictionary as it left it.
+    const std::uint64_t evictions = m_evictions.load(std::memory_order_acquire);
+    RememberedEntry& slot = t_remembered[RememberedSlot(zx, zz)];
+    if (slot.Stage == m_id && slot.Evictions == evictions && slot.X == zx && slot.Z == zz)
+        return *slot.Entry;
+    // Planning the cell may read other cells through this thread's slots; this one is filled after.
+    ZoneEntryPtr entry = GetZoneEntry(zx, zz);
+    slot.Stage = m_id;
+    slot.Evictions = evictions;
+    slot.X = zx;
+    slot.Z = zz;
+    slot.Entry = std::move(entry);
+    return *slot.Entry;
+}
+
 std::shared_ptr<const StructurePopulator::ResolvedBuilding>
 StructurePopulator::ResolveInterior(const ZoneEntry& entry, std::int32_t index) const
 {
@@ -256,12 +299,12 @@ void StructurePopulator::Populate(Core::Voxels::Chunk32& chunk) const
 
     for (std::int64_t zz = z0 - grow; zz <= z1 + grow; ++zz)
         for (std::int64_t zx = x0 - grow; zx <= x1 + grow; ++zx) {
-            const ZoneEntryPtr entry = GetZoneEntry(zx, zz);
-            const auto& placements = entry->Plan->Placements;
+            const ZoneEntry& entry = ZoneEntryOf(zx, zz);
+            const auto& placements = entry.Plan->Placements;
             for (std::size_t i = 0; i < placements.size(); ++i) {
                 if (!placements[i]->StampBounds().Intersects(box))
                     continue;
-                const auto built = ResolveInterior(*entry, static_cast<std::int32_t>(i));
+                const auto built = ResolveInterior(entry, static_cast<std::int32_t>(i));
                 if (built->Model)
                     built->Model->CopyTo(chunk);
             }
@@ -269,10 +312,10 @@ void StructurePopulator::Populate(Core::Voxels::Chunk32& chunk) const
     // Dressing of the open ground of the cells the chunk touches.
     for (std::int64_t zz = z0; zz <= z1; ++zz)
         for (std::int64_t zx = x0; zx <= x1; ++zx) {
-            const ZoneEntryPtr entry = GetZoneEntry(zx, zz);
-            StampForecourtDressing(chunk, *entry->Plan);
-            StampParkingLot(chunk, *entry);
-            StampGarages(chunk, *entry);
+            const ZoneEntry& entry = ZoneEntryOf(zx, zz);
+            StampForecourtDressing(chunk, *entry.Plan);
+            StampParkingLot(chunk, entry);
+            StampGarages(chunk, entry);
         }
     // Gardens over the building range: a garden box reaches 7 voxels past its house, which may
     // stand in a neighbouring organic cell. The organic street window round the chunk is fetched
@@ -280,8 +323,8 @@ void StructurePopulator::Populate(Core::Voxels::Chunk32& chunk) const
     std::shared_ptr<const Seams::OrganicOverlay> streets;
     for (std::int64_t zz = z0 - grow; zz <= z1 + grow; ++zz)
         for (std::int64_t zx = x0 - grow; zx <= x1 + grow; ++zx) {
-            const ZoneEntryPtr entry = GetZoneEntry(zx, zz);
-            if (entry->Plan->Zone.Kind != Tiers::ZoneKind::SuburbanResidential)
+            const ZoneEntry& entry = ZoneEntryOf(zx, zz);
+            if (entry.Plan->Zone.Kind != Tiers::ZoneKind::SuburbanResidential)
                 continue;
             const Seams::OrganicOverlay* overlay = Seams::OrganicOverlay::Empty().get();
             if (IsOrganic(zx, zz)) {
@@ -289,7 +332,7 @@ void StructurePopulator::Populate(Core::Voxels::Chunk32& chunk) const
                     streets = m_outdoor->StreetPlanner().GetOverlay(origin.X - 12, origin.Z - 12, 56);
                 overlay = streets.get();
             }
-            StampGardens(chunk, *entry, *overlay);
+            StampGardens(chunk, entry, *overlay);
         }
 }
 
@@ -642,7 +685,7 @@ std::int64_t StructurePopulator::TreeVerdict(std::int64_t x, std::int64_t z, std
     std::int64_t nearest = std::numeric_limits<std::int32_t>::max();
     for (std::int64_t zz = (z - reach) >> CellShift; zz <= (z + reach) >> CellShift; ++zz)
         for (std::int64_t zx = (x - reach) >> CellShift; zx <= (x + reach) >> CellShift; ++zx)
-            PlacementRules::FootprintVerdict(GetZoneEntry(zx, zz)->Plan->Placements, x, z, radius, blocked, nearest);
+            PlacementRules::FootprintVerdict(ZoneEntryOf(zx, zz).Plan->Placements, x, z, radius, blocked, nearest);
     return PlacementRules::PackVerdict(blocked, static_cast<std::int32_t>(nearest));
 }
 
@@ -716,6 +759,8 @@ std::int32_t StructurePopulator::EvictCold(std::span<const KeepPoint> keepPoints
         m_zonesCache.erase(it);
         ++evicted;
     }
+    if (evicted > 0)
+        m_evictions.fetch_add(1, std::memory_order_release);
     return evicted;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -120,6 +121,8 @@ public:
     StructurePopulator(std::uint64_t seed, std::shared_ptr<const Tiers::IZoneQuery> zones,
                        std::shared_ptr<const Tiers::ICityThemeProvider> themes, ClearanceList clearances = {});
 
+    // Drops the models of every cached cell: a thread may still remember a cell's entry.
+    ~StructurePopulator() override;
     StructurePopulator(const StructurePopulator&) = delete;
     StructurePopulator& operator=(const StructurePopulator&) = delete;
 
@@ -162,7 +165,7 @@ public:
                    const BuildingPlacement& house) const;
     std::int64_t TreeVerdict(std::int64_t x, std::int64_t z, std::int32_t radius) const override;
 
-    // Never null.
+    // Never null. Each call counts as a use of the cell for EvictCold's order.
     ZoneEntryPtr GetZoneEntry(std::int64_t zx, std::int64_t zz) const;
     // The built building for placement `index` of the entry's plan (an index outside the plan is
     // an argument-out-of-range error naming "index").
@@ -191,6 +194,13 @@ private:
     struct KeyHash {
         std::size_t operator()(const KeepPoint& k) const noexcept;
     };
+
+    // The cell's entry as chunk generation reads it, again and again for the same few cells from
+    // many threads: each thread keeps the entries it read last, so a repeated read takes no lock
+    // and writes nothing another thread reads. A read that the thread's entries cannot answer is a
+    // GetZoneEntry, and only those count as uses for EvictCold; an eviction makes every thread
+    // read again. The reference stays valid until this thread's next ZoneEntryOf.
+    const ZoneEntry& ZoneEntryOf(std::int64_t zx, std::int64_t zz) const;
 
     // The plan, and whether it was made from organic lots.
     std::pair<std::shared_ptr<const ZoneParcelPlan>, bool> PlanCell(std::int64_t zx, std::int64_t zz) const;
@@ -221,6 +231,11 @@ private:
     Seams::ConcurrentTable<PlacementList> m_railHosts;
     mutable std::int64_t m_useCounter = 0;
     mutable std::int64_t m_retainedBytes = 0;
+    // Never reused by another stage, so a thread's remembered entries are told apart by stage.
+    const std::uint64_t m_id;
+    // Bumped by every eviction that drops a cell; a thread's remembered entries are good only for
+    // the count they were read under. On a line of its own: readers of every thread load it.
+    alignas(64) mutable std::atomic<std::uint64_t> m_evictions{0};
 };
 
 } // namespace Kestrelmoor::WorldGen::Structures

@@ -237,6 +237,8 @@ TEST(CityStreetPlanTest, AlongAndLength)
     EXPECT_EQ(Plan::AlongVox({-30 * 256, 0}, a, b), 0);   // clamped to the start
     EXPECT_EQ(Plan::AlongVox({300 * 256, 0}, a, b), 100); // and to the end
     EXPECT_EQ(Plan::AlongVox({5, 5}, a, a), 0);           // a point segment
+    EXPECT_EQ(Plan::RootsOf(a, {3 * 256, 4 * 256}), (Plan::SegmentRoots{5 * 256, 5}));
+    EXPECT_EQ(Plan::AlongVox({40 * 256 + 128, 7 * 256}, a, b, Plan::RootsOf(a, b).Length), 40);
     EXPECT_TRUE(Plan::SegOverlaps(a, b, 100 * 256, 0, 200 * 256, 10));
     EXPECT_FALSE(Plan::SegOverlaps(a, b, 100 * 256 + 1, 0, 200 * 256, 10));
     EXPECT_FALSE(Plan::SegOverlaps(a, b, 0, 1, 10, 10));
@@ -369,6 +371,21 @@ TEST_F(SampleTest, GatherKeepsTheSegmentsNearTheWindow)
     EXPECT_EQ(w.LocalStreets.size(), expected);
     for (const auto& s : w.LocalStreets)
         EXPECT_LT(std::min(s.A.X, s.B.X), 1024 * 256);
+
+    // The roots gathered with the segments are theirs, and the columns read from them sample as
+    // the same window without them, measured column by column.
+    ASSERT_EQ(w.ArterialRoots.size(), w.Arterials.size());
+    ASSERT_EQ(w.LocalRoots.size(), w.LocalStreets.size());
+    ASSERT_EQ(w.PathRoots.size(), w.Paths.size());
+    for (std::size_t i = 0; i < w.LocalStreets.size(); ++i)
+        EXPECT_EQ(w.LocalRoots[i], Plan::RootsOf(w.LocalStreets[i].A, w.LocalStreets[i].B));
+    Plan::RasterWindow bare = w;
+    bare.ArterialRoots.clear();
+    bare.LocalRoots.clear();
+    bare.PathRoots.clear();
+    for (std::int64_t z = 256; z < 512; z += 3)
+        for (std::int64_t x = 512; x < 768; ++x)
+            ASSERT_EQ(built->Sample(w, x, z), built->Sample(bare, x, z)) << x << "," << z;
 }
 
 // ---- Building lots ----

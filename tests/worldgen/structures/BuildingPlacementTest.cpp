@@ -266,6 +266,43 @@ TEST(BuildingModelTest, CopyToWritesAirOnlyInsideTheClearBox)
     Core::Voxels::Chunk32 far(Core::Worlds::ChunkCoord{0, 1, 0});
     model.CopyTo(far);
     EXPECT_TRUE(far.IsEmpty);
+
+    // Clear boxes that the chunk's rows cross in every way, against the rule voxel by voxel: a
+    // solid voxel is always written, air only inside Clear.
+    const VoxelBox clears[] = {
+        {20, -5, -3, 50, 9, 40}, // holds the whole model
+        {31, 1, 2, 36, 3, 3},    // inside it, on every axis
+        {25, 0, 0, 31, 4, 4},    // over the low x end
+        {35, 2, 0, 45, 6, 4},    // over the high x end and the top
+        {29, 0, 3, 40, 4, 9},    // over the high z end only
+        {33, 0, 0, 33, 4, 4},    // flat in x
+        {36, 0, 0, 31, 4, 4},    // inverted in x
+        {0, 0, 0, 10, 4, 4},     // beside the model
+    };
+    for (const VoxelBox& clear : clears) {
+        BuildingModel m({29, 0, 0, 40, 4, 4}, clear);
+        for (std::size_t i = 0; i < m.Voxels.size(); ++i)
+            m.Voxels[i] = i % 3 == 0 ? static_cast<std::uint16_t>(60 + i % 7) : 0;
+        for (const Core::Worlds::ChunkCoord coord :
+             {Core::Worlds::ChunkCoord{0, 0, 0}, Core::Worlds::ChunkCoord{1, 0, 0}}) {
+            Core::Voxels::Chunk32 chunk(coord);
+            for (int k = 0; k < Core::Voxels::Chunk32::VoxelCount; k += 5)
+                chunk.Voxels[static_cast<std::size_t>(k)] = 3;
+            Core::Voxels::Chunk32 expected = chunk;
+            const Core::Worlds::VoxelCoord o = chunk.Coord().Origin();
+            for (int y = 0; y < 32; ++y)
+                for (int z = 0; z < 32; ++z)
+                    for (int x = 0; x < 32; ++x) {
+                        const std::uint16_t v = m.GetWorld(o.X + x, o.Y + y, o.Z + z);
+                        if (v != 0 ||
+                            (m.Bounds.Contains(o.X + x, o.Y + y, o.Z + z) && clear.Contains(o.X + x, o.Y + y, o.Z + z)))
+                            expected.Set(x, y, z, v);
+                    }
+            m.CopyTo(chunk);
+            EXPECT_EQ(chunk.Voxels, expected.Voxels) << clear.ToString() << " in chunk " << coord.X;
+            EXPECT_EQ(chunk.IsEmpty, expected.IsEmpty) << clear.ToString() << " in chunk " << coord.X;
+        }
+    }
 }
 
 } // namespace

@@ -197,6 +197,49 @@ TEST(StructurePopulatorTest, EvictedCellsArePlannedAgainAndKeepNoBytes)
     EXPECT_EQ(PlacementsText(*again->Plan), before);
 }
 
+// Chunk generation remembers on each thread the cells it read: after an eviction it reads them
+// again, so a cell it plans anew is cached and keeps its models; two stages over the same cells
+// never answer with each other's plans.
+TEST(StructurePopulatorTest, ChunksReadTheirCellsAgainAfterAnEviction)
+{
+    StructurePopulator s(8, TownOf({{0, 0}}), nullptr);
+    s.SetInteriorStep(BoxModel);
+    const VoxelBox stamp = s.GetZoneEntry(0, 0)->Plan->Placements.at(0)->StampBounds();
+    const Core::Worlds::ChunkCoord coord{static_cast<std::int32_t>(stamp.MinX >> 5),
+                                         static_cast<std::int32_t>(stamp.MinY >> 5),
+                                         static_cast<std::int32_t>(stamp.MinZ >> 5)};
+    Core::Voxels::Chunk32 first(coord);
+    s.Populate(first);
+    ASSERT_GT(s.RetainedInteriorBytes(), 0);
+    const StructurePopulator::KeepPoint far[] = {{-100000, -100000}};
+    ASSERT_EQ(s.EvictCold(far, 0, 0), 1);
+    ASSERT_EQ(s.RetainedInteriorBytes(), 0);
+    Core::Voxels::Chunk32 again(coord);
+    s.Populate(again);
+    EXPECT_EQ(s.CachedZones(), (std::vector<KeepCell>{{0, 0}}));
+    EXPECT_GT(s.RetainedInteriorBytes(), 0);
+    EXPECT_EQ(again.Voxels, first.Voxels);
+
+    // Tree verdicts over the cell from a stage with buildings there and one without, first each
+    // on a thread of its own, then both in turn on this one.
+    const StructurePopulator a(21, TownOf({{0, 0}}), nullptr), b(21, TownOf({}), nullptr);
+    const auto verdicts = [](const StructurePopulator& stage) {
+        std::vector<std::int64_t> v;
+        for (std::int64_t z = 4; z < 256; z += 9)
+            for (std::int64_t x = 4; x < 256; x += 9)
+                v.push_back(stage.TreeVerdict(x, z, 3));
+        return v;
+    };
+    std::vector<std::int64_t> alone[2];
+    std::thread([&] { alone[0] = verdicts(a); }).join();
+    std::thread([&] { alone[1] = verdicts(b); }).join();
+    ASSERT_NE(alone[0], alone[1]);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(verdicts(b), alone[1]);
+        EXPECT_EQ(verdicts(a), alone[0]);
+    }
+}
+
 // A throwing step stores nothing and frees the lock: the next call builds the model.
 TEST(StructurePopulatorTest, ThrowingStepStoresNothing)
 {
