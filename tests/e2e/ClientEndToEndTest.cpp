@@ -906,7 +906,10 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
 
     AppState atClose;
     testing::internal::CaptureStdout();
-    const std::vector<std::string> args = {"--connect", served.Address(), "--smoke", "90", "--window-size", "320,200"};
+    // What is counted are the fixed steps and the intents sent, not the chunks in view: the smallest
+    // view distance keeps the meshing of the run short.
+    const std::vector<std::string> args = {"--connect",     served.Address(), "--smoke",         "90",
+                                           "--window-size", "320,200",        "--view-distance", "10"};
     const int code = ClientMain::Run(args, [&atClose](GameApp& app) {
         app.Boot().UseGenerator([](std::uint64_t seed) {
             return [seed](const Core::Worlds::ChunkCoord& c) { return TestFixtures::MakeTerrainChunk(seed, c); };
