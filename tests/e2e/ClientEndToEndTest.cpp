@@ -138,7 +138,10 @@ TEST(ClientEndToEndTest, RefusedArgumentsExitTwoBeforeAnyWindowOrStateFile)
 TEST(ClientEndToEndTest, SmokeRunSavesTheFinalFrameAsABmpOfTheWindowSize)
 {
     TestFixtures::TempDirectory dir;
-    const RunResult run = RunClient(dir.Path(), {"--smoke", "30", "--screenshot", "out/s.bmp"});
+    // The default window; without the effects chain and at the smallest view distance, which only
+    // change what the picture shows.
+    const RunResult run =
+        RunClient(dir.Path(), {"--smoke", "30", "--fx", "off", "--view-distance", "10", "--screenshot", "out/s.bmp"});
     ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     EXPECT_NE(run.Out.find("[client] screenshot saved: out/s.bmp\n"), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("[frametime] HEAVY-FILL: no frames captured\n[frametime] IDLE      : no frames captured\n"),
@@ -666,10 +669,11 @@ TEST(ClientEndToEndTest, WatchdogReportsAStalledRenderPhase)
 TEST(ClientEndToEndTest, FrameLogPrintsTheReportAfterFiveSeconds)
 {
     TestFixtures::TempDirectory dir;
-    // 20 ms frames: 300 frames last about 6 s.
-    const RunResult run =
-        RunClient(dir.Path(), {"--stress-frame-ms", "20", "--smoke", "300", "--window-size", "320,200"},
-                  "KESTRELMOOR_FRAMELOG=1");
+    // Frames of at least 100 ms: 60 of them last 6 s or more, however fast the machine draws. The
+    // smallest view distance keeps the run's meshing short; the report's rows do not depend on it.
+    const std::vector<std::string> args = {"--stress-frame-ms", "100",     "--smoke",         "60",
+                                           "--window-size",     "320,200", "--view-distance", "10"};
+    const RunResult run = RunClient(dir.Path(), args, "KESTRELMOOR_FRAMELOG=1");
     ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     // Every section the frame runs has its row; those whose passes do not exist yet print none.
     for (const char* line :
@@ -685,9 +689,7 @@ TEST(ClientEndToEndTest, FrameLogPrintsTheReportAfterFiveSeconds)
         EXPECT_EQ(run.Out.find(absent), std::string::npos) << absent << "\n" << run.Out;
 
     // Without the variable nothing is measured or printed.
-    const RunResult quiet =
-        RunClient(dir.Path(), {"--stress-frame-ms", "20", "--smoke", "300", "--window-size", "320,200"},
-                  "KESTRELMOOR_FRAMELOG=true");
+    const RunResult quiet = RunClient(dir.Path(), args, "KESTRELMOOR_FRAMELOG=true");
     ASSERT_EQ(quiet.ExitCode, 0);
     EXPECT_EQ(quiet.Out.find("[framelog]"), std::string::npos) << quiet.Out;
 }
@@ -695,10 +697,12 @@ TEST(ClientEndToEndTest, FrameLogPrintsTheReportAfterFiveSeconds)
 TEST(ClientEndToEndTest, TimingThePostChainPrintsItsLineEveryThirtyFramesAndNothingWithEffectsOff)
 {
     TestFixtures::TempDirectory dir;
-    const RunResult timed = RunClient(dir.Path(), {"--smoke", "90"}, "KESFX_TIMING=2");
+    // A small window and the smallest view distance: the line names the frame's size, whatever it is.
+    const std::vector<std::string> args = {"--smoke", "90", "--window-size", "320,180", "--view-distance", "10"};
+    const RunResult timed = RunClient(dir.Path(), args, "KESFX_TIMING=2");
     ASSERT_EQ(timed.ExitCode, 0) << timed.Out << timed.Err;
     // The 90th frame ends the run before it is drawn: lines after the 30th and the 60th.
-    const std::regex line(R"(\[KESFX_TIMING 1600x900\] post-total=(\d+\.\d{3})ms  TOTAL=(\d+\.\d{3})ms)");
+    const std::regex line(R"(\[KESFX_TIMING 320x180\] post-total=(\d+\.\d{3})ms  TOTAL=(\d+\.\d{3})ms)");
     int lines = 0;
     std::istringstream in(timed.Out);
     for (std::string text; std::getline(in, text);) {
@@ -713,7 +717,9 @@ TEST(ClientEndToEndTest, TimingThePostChainPrintsItsLineEveryThirtyFramesAndNoth
     }
     EXPECT_EQ(lines, 2) << timed.Out;
 
-    const RunResult off = RunClient(dir.Path(), {"--smoke", "90", "--fx", "off"}, "KESFX_TIMING=2");
+    std::vector<std::string> withoutEffects = args;
+    withoutEffects.insert(withoutEffects.end(), {"--fx", "off"});
+    const RunResult off = RunClient(dir.Path(), withoutEffects, "KESFX_TIMING=2");
     ASSERT_EQ(off.ExitCode, 0) << off.Out << off.Err;
     EXPECT_EQ(off.Out.find("KESFX_TIMING"), std::string::npos) << off.Out;
 }
@@ -902,7 +908,10 @@ TEST(ClientEndToEndTest, AJoinedSmokeRunSendsAMovementIntentEveryThirdFixedStep)
     std::int32_t stepsAtClose = 0;
     std::int32_t sequenceAtClose = 0;
     testing::internal::CaptureStdout();
-    const std::vector<std::string> args = {"--connect", served.Address(), "--smoke", "90", "--window-size", "320,200"};
+    // What is counted are the fixed steps and the intents sent, not the chunks in view: the smallest
+    // view distance keeps the meshing of the run short.
+    const std::vector<std::string> args = {"--connect",     served.Address(), "--smoke",         "90",
+                                           "--window-size", "320,200",        "--view-distance", "10"};
     const int code = ClientMain::Run(args, [&](GameApp& app) {
         app.Boot().UseGenerator([](std::uint64_t seed) {
             return [seed](const Core::Worlds::ChunkCoord& c) { return TestFixtures::MakeTerrainChunk(seed, c); };
@@ -992,9 +1001,11 @@ TEST(ClientEndToEndTest, ANearBorderSideStandsAsARedWallAndAFarOneDoesNot)
 TEST(ClientEndToEndTest, TheOpenMapOfASeededCityShowsItsTilesTransitLegendAndScaleBar)
 {
     TestFixtures::TempDirectory dir;
+    // The map's tiles are drawn from the world's plan, whatever the view distance: the smallest keeps
+    // the chunks built behind the open map few.
     const RunResult run =
         RunClient(dir.Path(), {"--world-seed", "42", "--open-map", "--pose", "528,120,-2100,0,-30", "--smoke", "150",
-                               "--window-size", "960,540", "--screenshot", "map.bmp"});
+                               "--window-size", "960,540", "--view-distance", "10", "--screenshot", "map.bmp"});
     ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     const Picture shot = Picture::Read(dir.Path() / "map.bmp");
     ASSERT_EQ(shot.Width, 960);

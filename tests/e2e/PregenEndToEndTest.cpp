@@ -104,7 +104,7 @@ TEST(PregenEndToEndTest, TheSplashShowsWhileTheRunWorksAndItsShotIsSavedBesideTh
     const std::filesystem::path shot = data.DataDir() / "shots" / "run.bmp";
     std::filesystem::create_directories(shot.parent_path());
     std::vector<std::string> args = PregenArgs;
-    args.insert(args.end(), {"--screenshot", shot.string(), "--pregen-radius", "400"});
+    args.insert(args.end(), {"--screenshot", shot.string(), "--pregen-radius", "200"});
     bool pregenerated = false;
     testing::internal::CaptureStdout();
     const int code = ClientMain::Run(args, [&](GameApp& app) {

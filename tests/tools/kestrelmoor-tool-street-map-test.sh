@@ -13,8 +13,10 @@ street_map 12648430 1,0 --threads 8 "$tmp/sm-8.png" >"$tmp/sm-8"
 street_map 12648431 0,0 --threads 8 "$tmp/sm-other.png" >"$tmp/sm-other"
 same_for_threads street-map "$tmp/sm-1" "$tmp/sm-8" "$tmp/sm-other" 8
 grep -qxE 'cells 36,4 28x28 lots [0-9]+' "$tmp/sm-1"; check "street-map: the city's cells and lots are listed" $?
-[ "$(identify -format '%w %h' "$tmp/sm-1.png")" = "7168 7168" ]; check "street-map: one pixel per column" $?
-sm_colours=$(convert "$tmp/sm-1.png" -format %c histogram:info:- | grep -oE '\( *[0-9]+, *[0-9]+, *[0-9]+\)' | tr -d ' ()')
+# The map has 51 million pixels: its size is read from the header alone, and its colours are
+# listed once each (a histogram would count every pixel, twice the time).
+[ "$(identify -ping -format '%w %h' "$tmp/sm-1.png")" = "7168 7168" ]; check "street-map: one pixel per column" $?
+sm_colours=$(convert "$tmp/sm-1.png" -unique-colors txt:- | grep -oE '\( *[0-9]+, *[0-9]+, *[0-9]+\)' | tr -d ' ()')
 for c in 70,70,70 200,200,200 250,250,250 150,190,120 255,120,0 50,50,60; do
   grep -qxF "$c" <<<"$sm_colours"; check "street-map: the map shows colour $c" $?
 done
