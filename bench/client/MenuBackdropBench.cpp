@@ -20,7 +20,9 @@
 #include "client/app/menu/MenuInput.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/app/menu/MenuBackdropShell.hpp"
+#include "client/app/joining/WorldBoot.hpp"
 #include "client/app/joining/WorldConstruction.hpp"
+#include "client/app/frame/AppRenderers.hpp"
 #include "client/menu/MenuBackdrop.hpp"
 #include "client/menu/MenuVantage.hpp"
 #include "client/menu/MenuViewGate.hpp"
@@ -87,9 +89,12 @@ void BM_MenuFixedUpdate(benchmark::State& state)
     AppMenu menu(options, settings, audio, AppEnvironment::Process());
     AppState app;
     WorldConstruction construction(options, clock, app);
+    ToastQueue toasts;
+    WorldBoot boot(options, clock, AppEnvironment::Process(), app, toasts, construction);
+    AppRenderers renderers;
     TestFixtures::ScriptedShell shell;
     TestFixtures::ScriptedWorld world;
-    MenuBackdropShell backdrop(options, clock, app, menu, construction, shell, world, {});
+    MenuBackdropShell backdrop(options, clock, app, menu, construction, shell, world, boot, renderers);
     menu.SetPhase(MenuPhase::Title);
     backdrop.MenuVantage = BenchAnchor + glm::vec3(0, 92, 185);
     app.TransitClock.Anchor(100000, clock.Seconds());
@@ -138,7 +143,11 @@ void BM_MenuWatchConnectState(benchmark::State& state)
     shell.Clock = 1.0;
     TestFixtures::ScriptedLink link;
     link.Real = &client;
-    ConnectFlow connect(options, app, menu, flight, shell, link, {});
+    WorldBoot boot(options, clock, environment, app, toasts, construction);
+    AppRenderers renderers;
+    TestFixtures::ScriptedWorld world;
+    MenuBackdropShell backdrop(options, clock, app, menu, construction, shell, world, boot, renderers);
+    ConnectFlow connect(options, app, menu, flight, shell, link, boot, backdrop, renderers);
     menu.SetPhase(MenuPhase::Connecting);
     for (auto _ : state)
         connect.MenuFixedStep(false);

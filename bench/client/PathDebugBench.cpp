@@ -10,6 +10,7 @@
 #include "client/app/frame/PathDebugOverlay.hpp"
 #include "client/rendering/PathGraphLineRenderer.hpp"
 #include "client/world/WalkGraphOverlay.hpp"
+#include "fixtures/ScriptedShell.hpp"
 #include "protocol/Messages/NpcMotionMsg.hpp"
 #include "worldgen/paths/PathGraph.hpp"
 
@@ -47,15 +48,12 @@ void BM_JourneyLines500Walkers(benchmark::State& run)
         tile->Cz = cz;
         return tile;
     });
-    Client::PathDebugOverlay overlay(2, state,
-                                     Client::PathDebugOverlay::Services{
-                                         .Overlay = [&] { return &walk; },
-                                         .Toast = {},
-                                         .SimTicksNow = [] { return 12.0; },
-                                         .GroundYUnits = [](const Simulation::FixedPos& p) { return p.Y; },
-                                         .GraphLines = [&] { return &graph; },
-                                         .JourneyLines = [&] { return &journeys; },
-                                     });
+    TestFixtures::ScriptedLines lines{&graph, &journeys};
+    TestFixtures::ScriptedShell shell;
+    TestFixtures::ScriptedWorld world;
+    world.Walk = &walk;
+    world.Ticks = 12.0;
+    Client::PathDebugOverlay overlay(2, state, shell, world, lines);
     const glm::vec3 eye{120.0f, 30.0f, 100.0f};
     for (auto _ : run)
         overlay.BuildJourneyLines(eye);

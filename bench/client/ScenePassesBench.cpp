@@ -57,7 +57,8 @@ void BM_VehicleSearches500Actors(benchmark::State& state)
     shell.Clock = now;
     shell.Step = now;
     TestFixtures::ScriptedLink link;
-    Client::VehicleInterplay interplay(options, app, poses, shell, link, {});
+    TestFixtures::ScriptedPeople nobody;
+    Client::VehicleInterplay interplay(options, app, poses, shell, link, nobody, {});
     for (auto _ : state) {
         benchmark::DoNotOptimize(interplay.NearestBoardableVehicle());
         benchmark::DoNotOptimize(interplay.NearestTaxi());

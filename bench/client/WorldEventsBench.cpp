@@ -10,6 +10,7 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/TalkRequests.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/app/WorldEvents.hpp"
 #include "client/app/frame/Plaques.hpp"
@@ -23,6 +24,12 @@ namespace {
 using namespace Kestrelmoor;
 using namespace Kestrelmoor::Client;
 
+// The details requests the handlers make, counted (a snapshot makes none).
+struct CountedTalkRequests final : TalkRequests {
+    std::int64_t Count = 0;
+    void SendTalkRequest(std::int64_t, std::uint8_t) override { ++Count; }
+};
+
 void BM_ApplyRemoteSnapshotFullIntoThousandActors(benchmark::State& run)
 {
     const ClientOptions options = ClientOptions::Parse(std::vector<std::string>{"--connect", "127.0.0.1:1"});
@@ -31,7 +38,8 @@ void BM_ApplyRemoteSnapshotFullIntoThousandActors(benchmark::State& run)
     AppState state;
     ToastQueue toasts;
     WorldConstruction construction{options, clock, state};
-    WorldEvents events{options, clock, environment, state, toasts, construction};
+    CountedTalkRequests talk;
+    WorldEvents events{options, clock, environment, state, toasts, construction, talk};
     double now = 1.0;
     events.UseNow([&now] { return now; });
     state.OwnActorId = 1;

@@ -22,6 +22,7 @@
 #include "protocol/Messages/NpcMotionMsg.hpp"
 #include "worldgen/paths/PathGraph.hpp"
 #include "fixtures/FixturePaths.hpp"
+#include "fixtures/ScriptedShell.hpp"
 
 namespace {
 
@@ -89,15 +90,11 @@ RgbImage DrawOverlayScene()
     Client::Rendering::PathGraphLineRenderer graph;
     Client::Rendering::PathGraphLineRenderer journeys;
     Client::Rendering::WaypointBeaconRenderer beacon;
-    Client::PathDebugOverlay overlay(2, state,
-                                     Client::PathDebugOverlay::Services{
-                                         .Overlay = [&] { return &walk; },
-                                         .Toast = {},
-                                         .SimTicksNow = [] { return 0.0; },
-                                         .GroundYUnits = [](const Simulation::FixedPos& p) { return p.Y; },
-                                         .GraphLines = [&] { return &graph; },
-                                         .JourneyLines = [&] { return &journeys; },
-                                     });
+    TestFixtures::ScriptedLines renderers{&graph, &journeys};
+    TestFixtures::ScriptedShell shell;
+    TestFixtures::ScriptedWorld world;
+    world.Walk = &walk;
+    Client::PathDebugOverlay overlay(2, state, shell, world, renderers);
     const glm::vec3 eye{100.0f, 10.0f, 100.0f};
     const glm::mat4 viewProj = glm::perspective(glm::radians(70.0f), 160.0f / 120.0f, 0.5f, 200.0f);
     // The first frame starts the graph's build; the frame after it finished uploads and draws it.

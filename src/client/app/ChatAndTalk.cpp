@@ -8,6 +8,7 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/ServerLink.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/text/HudText.hpp"
 #include "net/GameClient.hpp"
@@ -39,11 +40,11 @@ std::int64_t WholeVoxels(float v)
 
 } // namespace
 
-ChatAndTalk::ChatAndTalk(const ClientOptions& options, const AppClock& clock, AppState& state, MessageSink send)
+ChatAndTalk::ChatAndTalk(const ClientOptions& options, const AppClock& clock, AppState& state, ServerLink& link)
     : m_options(options),
       m_clock(clock),
       m_state(state),
-      m_send(std::move(send))
+      m_link(link)
 {}
 
 double ChatAndTalk::Now() const
@@ -99,7 +100,7 @@ std::optional<std::int64_t> ChatAndTalk::NearestActor(double now) const
 
 void ChatAndTalk::SendTalkRequest(std::int64_t actorId, std::uint8_t quiet)
 {
-    if (!m_send || !m_state.WorldBuilt || actorId == 0)
+    if (!m_state.WorldBuilt || actorId == 0)
         return;
     NpcDetailsRequestMsg request;
     request.ActorId = actorId;
@@ -107,7 +108,7 @@ void ChatAndTalk::SendTalkRequest(std::int64_t actorId, std::uint8_t quiet)
     request.Y = WholeVoxels(m_state.Player.Feet.y);
     request.Z = WholeVoxels(m_state.Player.Feet.z);
     request.Ambient = quiet == 1;
-    m_send(request);
+    m_link.Send(request);
 }
 
 bool ChatAndTalk::CloseTalk()
@@ -130,7 +131,7 @@ double ChatAndTalk::AmbientWaitSeconds(std::int64_t actorId)
 
 void ChatAndTalk::AmbientSpeechTick(double now)
 {
-    if (!m_send || !m_state.WorldBuilt || !m_options.Online() || now < m_ambientNext)
+    if (!m_state.WorldBuilt || !m_options.Online() || now < m_ambientNext)
         return;
     m_ambientNext = std::max(now + AmbientIntervalSeconds, m_ambientLast + AmbientIntervalSeconds);
     m_ambientLast = m_ambientNext;

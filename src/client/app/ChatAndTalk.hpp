@@ -6,11 +6,8 @@
 #include <unordered_map>
 
 #include "protocol/Messages/ChatMsg.hpp"
+#include "client/app/TalkRequests.hpp"
 #include "protocol/Messages/NpcDetailsMsg.hpp"
-
-namespace Kestrelmoor::Protocol {
-class INetMessage;
-}
 
 namespace Kestrelmoor::Net {
 class GameClient;
@@ -21,16 +18,14 @@ namespace Kestrelmoor::Client {
 struct AppState;
 struct ClientOptions;
 class AppClock;
+class ServerLink;
 
 // Chat lines in, talking to non-player characters and their ambient chatter: the chat handler
 // files lines into the chat overlay (and speech bubbles over their senders), the details handler
 // opens the talk card or shows a bubble, and once a frame a nearby person may be asked for a line
-// of chatter. Main thread.
-class ChatAndTalk {
+// of chatter; the requests go out on the server link. Main thread.
+class ChatAndTalk final : public TalkRequests {
 public:
-    // Sends a message to the server; false when there is no network client.
-    using MessageSink = std::function<bool(const Protocol::INetMessage&)>;
-
     // Remote actors are drawn this far in the past.
     static constexpr double InterpolationDelay = 0.1;
     // How long an opened talk card holds.
@@ -41,7 +36,7 @@ public:
     static constexpr float AmbientReachSquared = 576.0f;
     static constexpr float NearestReachSquared = 256.0f;
 
-    ChatAndTalk(const ClientOptions& options, const AppClock& clock, AppState& state, MessageSink send);
+    ChatAndTalk(const ClientOptions& options, const AppClock& clock, AppState& state, ServerLink& link);
 
     // Seam: "now" in place of the application clock (tests drive time by it).
     void UseNow(std::function<double()> now) { m_now = std::move(now); }
@@ -57,7 +52,7 @@ public:
 
     // Asks the server for an actor's details (quiet 1: a speech bubble only). Needs a network
     // client, a built world and a non-zero id.
-    void SendTalkRequest(std::int64_t actorId, std::uint8_t quiet);
+    void SendTalkRequest(std::int64_t actorId, std::uint8_t quiet) override;
 
     // Once per rendered frame.
     void AmbientSpeechTick(double now);
@@ -79,7 +74,7 @@ private:
     const ClientOptions& m_options;
     const AppClock& m_clock;
     AppState& m_state;
-    MessageSink m_send;
+    ServerLink& m_link;
     std::function<double()> m_now;
     std::int64_t m_talkTarget = 0;
     double m_ambientNext = 0.0;

@@ -9,8 +9,8 @@
 
 #include "client/app/AppState.hpp"
 #include "client/app/FastTravelState.hpp"
+#include "client/app/ShellServices.hpp"
 #include "client/ui/HudBatch.hpp"
-#include "core/Log.hpp"
 
 namespace Kestrelmoor::Client {
 
@@ -23,33 +23,28 @@ constexpr std::string_view TravelTruth(bool value)
 
 } // namespace
 
-FastTravel::FastTravel(AppState& state, Hooks hooks) : m_state(state), m_hooks(std::move(hooks))
-{
-    if (!m_hooks.Sink)
-        m_hooks.Sink = [](std::string_view text) { Core::LogLine("fasttravel", text); };
-}
-
-void FastTravel::Log(std::string_view text) const
-{
-    m_hooks.Sink(text);
-}
+FastTravel::FastTravel(AppState& state, FastTravelHost& host, ShellServices& shell)
+    : m_state(state),
+      m_host(host),
+      m_shell(shell)
+{}
 
 bool FastTravel::Wanted() const
 {
-    return Call(m_hooks.Enabled) && m_gateOn && !m_state.FastTravel.FastTravelDismissed && Call(m_hooks.MapExists);
+    return m_host.Enabled() && m_gateOn && !m_state.FastTravel.FastTravelDismissed && m_host.MapExists();
 }
 
 void FastTravel::Tick(bool riding, double now)
 {
     // Without a map there is nothing to travel on, so the gate is not fed at all.
-    if (!Call(m_hooks.Enabled) || !Call(m_hooks.MapExists) || !m_state.WorldBuilt)
+    if (!m_host.Enabled() || !m_host.MapExists() || !m_state.WorldBuilt)
         return;
     FastTravelState& travel = m_state.FastTravel;
     const std::int64_t vehicle = m_state.RiddenVehicleId;
 
     // The ride's measured horizontal speed, from the vehicle's pose one step ago.
     glm::vec3 position{0.0f};
-    if (riding && m_hooks.VehiclePose && m_hooks.VehiclePose(vehicle, now, position)) {
+    if (riding && m_host.VehiclePose(vehicle, now, position)) {
         if (travel.RideSampleValid) {
             const float dx = position.x - travel.RideSamplePosition.x;
             const float dz = position.z - travel.RideSamplePosition.z;
@@ -72,10 +67,10 @@ void FastTravel::Tick(bool riding, double now)
     input.Riding = riding;
     input.Speed = travel.RideSpeed;
     if (travel.RideSampleValid) {
-        const bool synced = Call(m_hooks.ClockSynced);
-        const bool predictor = Call(m_hooks.PredictorPresent);
+        const bool synced = m_host.ClockSynced();
+        const bool predictor = m_host.PredictorPresent();
         TrainMotion motion;
-        if (riding && synced && predictor && m_hooks.RiddenMotion && m_hooks.RiddenMotion(vehicle, now, motion)) {
+        if (riding && synced && predictor && m_host.RiddenMotion(vehicle, now, motion)) {
             input.Speed = motion.Speed;
             input.Accelerating = motion.Accelerating;
             input.DockSeconds =
@@ -83,33 +78,32 @@ void FastTravel::Tick(bool riding, double now)
         } else {
             input.Accelerating = travel.RideSpeed > travel.PrevRideSpeed + MeasuredAccelerationMargin;
             if (riding && now >= travel.NextTravelLogAt) {
-                Log(fmt::format("ridden-motion probe unavailable (synced {}, predictor {}) - predictive entry/exit "
+                m_host.Log(
+                    fmt::format("ridden-motion probe unavailable (synced {}, predictor {}) - predictive entry/exit "
                                 "cannot fire on this ride",
                                 TravelTruth(synced), TravelTruth(predictor)));
                 travel.NextTravelLogAt = now + ProbeLogIntervalSeconds;
             }
         }
     }
-    input.Streaming = m_hooks.Streaming ? m_hooks.Streaming() : Pipeline{};
+    input.Streaming = m_host.Streaming();
     const Pipeline& streaming = input.Streaming;
 
     if (input.DockSeconds >= 0.0 && input.DockSeconds <= ApproachLogWindowSeconds && now >= travel.NextTravelLogAt) {
         travel.NextTravelLogAt = now + ApproachLogIntervalSeconds;
-        Log(fmt::format("approach: dock in {:.1f}s speed {:.0f} vox/s phase {} black {:.2f} suspended {} gateMissing "
+        m_host.Log(
+            fmt::format("approach: dock in {:.1f}s speed {:.0f} vox/s phase {} black {:.2f} suspended {} gateMissing "
                         "{} deq/s {:.0f} done/s {:.0f} frame {:.1f}ms",
                         input.DockSeconds, input.Speed, FastTravelPhaseName(travel.TravelPhase), travel.TravelFade,
                         TravelTruth(travel.FastTravelActive), streaming.MissingChunks, streaming.DequeueRate,
                         streaming.CompletionRate, streaming.FrameMs));
     }
 
-    travel.CorridorCold = travel.RideSampleValid && m_hooks.ColdFraction
-                              ? m_hooks.ColdFraction(travel.RideSamplePosition, m_direction)
-                              : 0.0;
+    travel.CorridorCold = travel.RideSampleValid ? m_host.ColdFraction(travel.RideSamplePosition, m_direction) : 0.0;
     input.CorridorCold = travel.CorridorCold;
     travel.PrevRideSpeed = travel.RideSpeed;
 
-    if (m_hooks.ArrivalPrefetch)
-        m_hooks.ArrivalPrefetch(riding, input.DockSeconds, now);
+    m_host.ArrivalPrefetch(riding, input.DockSeconds, now);
 
     const bool on =
         m_gate ? m_gate(input)
@@ -128,7 +122,7 @@ void FastTravel::Tick(bool riding, double now)
         line += fmt::format("gate backlog {}, frame {:.1f} ms, deq/s {:.0f} done/s {:.0f} ioRead {:.0f} ms",
                             streaming.MissingChunks, streaming.FrameMs, streaming.DequeueRate, streaming.CompletionRate,
                             streaming.ReadLatencyMs);
-        Log(line);
+        m_host.Log(line);
         m_gateOn = on;
     }
 }
@@ -137,7 +131,7 @@ void FastTravel::StepPhase(float step, double now)
 {
     FastTravelState& travel = m_state.FastTravel;
     const bool wanted = Wanted();
-    const auto mapOpen = [this] { return Call(m_hooks.MapOpen); };
+    const auto mapOpen = [this] { return m_host.MapOpen(); };
     switch (travel.TravelPhase) {
     case FastTravelPhase::Off:
         travel.TravelFade = std::max(0.0f, travel.TravelFade - step);
@@ -153,11 +147,9 @@ void FastTravel::StepPhase(float step, double now)
         } else {
             travel.TravelFade = std::min(1.0f, travel.TravelFade + step);
             if (travel.TravelFade >= 1.0f) {
-                if (m_hooks.OpenMap)
-                    m_hooks.OpenMap();
+                m_host.OpenMap();
                 travel.FastTravelOpenedMap = true;
-                if (m_hooks.ReleaseMouse)
-                    m_hooks.ReleaseMouse();
+                m_shell.ReleaseMouse();
                 travel.TravelPhase = FastTravelPhase::MapShown;
             }
         }
@@ -165,15 +157,13 @@ void FastTravel::StepPhase(float step, double now)
     case FastTravelPhase::MapShown:
         travel.TravelFade = std::max(0.0f, travel.TravelFade - step);
         // The chunks arrival prefetch gathers for the next stop must not be dropped under it.
-        if (!Call(m_hooks.ArrivalPrefetchActive)) {
+        if (!m_host.ArrivalPrefetchActive()) {
             if (!travel.FastTravelPurged) {
-                if (m_hooks.Purge)
-                    m_hooks.Purge(true);
+                m_host.Purge(true);
                 travel.FastTravelPurged = true;
                 travel.LastPurgeAt = now;
             } else if (now - travel.LastPurgeAt >= RepurgeIntervalSeconds) {
-                if (m_hooks.Purge)
-                    m_hooks.Purge(false);
+                m_host.Purge(false);
                 travel.LastPurgeAt = now;
             }
         }
@@ -191,8 +181,7 @@ void FastTravel::StepPhase(float step, double now)
         } else if (travel.FastTravelOpenedMap && mapOpen()) {
             travel.TravelFade = std::min(1.0f, travel.TravelFade + step);
             if (travel.TravelFade >= 1.0f) {
-                if (m_hooks.CloseMap)
-                    m_hooks.CloseMap();
+                m_host.CloseMap();
                 travel.FastTravelOpenedMap = false;
                 travel.TravelPhase = FastTravelPhase::Off;
             }
@@ -214,22 +203,20 @@ void FastTravel::Update(float frameSeconds, double now)
     if (active == travel.FastTravelActive)
         return;
     travel.FastTravelActive = active;
-    if (m_hooks.Suspend)
-        m_hooks.Suspend(active);
+    m_host.Suspend(active);
     if (active) {
         // Nothing generated in the background may compete with the map.
-        if (m_hooks.FlushPrefetch)
-            m_hooks.FlushPrefetch();
-        Log("engaged - 3D terrain gen/meshing suspended, map fallback showing");
+        m_host.FlushPrefetch();
+        m_host.Log("engaged - 3D terrain gen/meshing suspended, map fallback showing");
     } else {
         travel.FastTravelPurged = false;
-        Log("released - 3D terrain gen/meshing resumed");
+        m_host.Log("released - 3D terrain gen/meshing resumed");
     }
 }
 
 void FastTravel::DrawOverlay(HudBatch& hud, int width, int height, double now) const
 {
-    DrawOverlay(hud, width, height, m_state.FastTravel, Call(m_hooks.MapOpen), now);
+    DrawOverlay(hud, width, height, m_state.FastTravel, m_host.MapOpen(), now);
 }
 
 void FastTravel::DrawOverlay(HudBatch& hud, int width, int height, const FastTravelState& state, bool mapOpen,

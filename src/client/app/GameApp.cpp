@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "client/app/probes/ClosingLines.hpp"
-#include "client/app/GroundHeight.hpp"
 #include "client/app/frame/HudComposition.hpp"
 #include "client/app/memory/RetentionBudgets.hpp"
 #include "client/app/memory/VramBudget.hpp"
@@ -37,47 +36,19 @@ GameApp::GameApp(ClientOptions options)
       m_worldConstruction(m_options, m_clock, m_state, &m_world),
       m_boot(m_options, m_clock, Environment(), m_state, m_toasts, m_worldConstruction),
       m_currentWorld(m_worldConstruction, m_world, m_state, m_boot, m_fixedStep),
-      m_backdrop(m_options, m_clock, m_state, m_menu, m_worldConstruction, m_shell, m_currentWorld,
-                 MenuBackdropShell::Services{
-                     .GeneratedSource = [this](std::uint64_t seed) { return m_boot.GeneratedSource(seed); },
-                     .ApplyWelcomeClock = [this](const Protocol::Messages::WelcomeMsg& welcome,
-                                                 double receivedAt) { m_boot.ApplyWelcomeClock(welcome, receivedAt); },
-                     .ContinueWelcome =
-                         [this](const Protocol::Messages::WelcomeMsg& welcome) { m_boot.ContinueWelcome(welcome); },
-                     .WorldPresentable = [this] { return WorldPresentable(); },
-                     .ForgetActor = [this](std::int64_t actorId) { m_renderers.ForgetActor(actorId); },
-                 }),
+      m_backdrop(m_options, m_clock, m_state, m_menu, m_worldConstruction, m_shell, m_currentWorld, m_boot,
+                 m_renderers),
       m_pregen(m_options, Environment()),
       m_smokeRun(m_options, m_exitCode),
       m_captures(m_options),
-      m_reveal(m_options.ScreenshotPath.has_value(),
-               BootReveal::Services{
-                   .ViewReady = [this] { return m_backdrop.MenuBackdropViewReady(); },
-                   .RestoreGateBias = [this] { m_backdrop.RestoreMenuGateBias(); },
-                   .SnapshotUnready = [this] { return m_backdrop.SnapshotUnreadyViewChunks(); },
-                   .FarTilesReady =
-                       [this] {
-                           const Rendering::FarVistaRenderer* vista = m_world.Vista();
-                           return vista != nullptr ? vista->ResidentCount() : 0;
-                       },
-                   .HasMesh =
-                       [this](const Core::Worlds::ChunkCoord& coord) {
-                           const Rendering::ChunkRenderManager* chunks = m_world.Chunks();
-                           return chunks != nullptr && chunks->IsProcessed(coord);
-                       },
-               }),
+      m_reveal(m_options.ScreenshotPath.has_value(), m_backdrop),
       m_probes(m_options, m_clock, Environment(), m_state, m_exitCode, m_shell, m_boot, m_currentWorld,
                {.Vehicles = &m_vehicles, .Poses = &m_poses, .Lifts = &m_lifts, .Input = &m_input}),
       m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
                   [this](int key) { return m_window.IsKeyDown(key); }),
       m_poses(m_state, [this] { return m_worldConstruction.Predictor(); }),
-      m_vehicles(m_options, m_state, m_poses, m_shell, m_boot,
+      m_vehicles(m_options, m_state, m_poses, m_shell, m_boot, m_boot,
                  VehicleInterplay::Services{
-                     .NearestActor = [this](double now) { return m_boot.Talk().NearestActor(now); },
-                     .SendTalkRequest = [this](std::int64_t id) { m_boot.Talk().SendTalkRequest(id, 0); },
-                     .QuestInteractTarget = [this](double now) { return m_boot.Quests().QuestInteractTarget(now); },
-                     .SendQuestInteract = [this](std::int64_t id) { m_boot.Quests().SendQuestInteract(id); },
-                     .CloseTalk = [this] { return m_boot.Talk().CloseTalk(); },
                      .ReadPlaque = [this] { return m_plaques.TryReadNearbyPlaque(); },
                      .SendLiftCall = [this] { m_lifts.SendLiftCall(); },
                  }),
@@ -98,27 +69,9 @@ GameApp::GameApp(ClientOptions options)
                m_boot}),
       m_input(
           m_options, m_state, m_state.Player, m_state.Camera, InputWiring::WindowOf(m_window),
-          [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
-          [this](const Protocol::INetMessage& message) {
-              if (Net::GameClient* client = m_boot.Client())
-                  client->Send(message);
-          },
-          [this](double x, double z) {
-              return GroundHeight::GroundYAt(m_worldConstruction.Current().get(), m_state.Player.Feet.y, x, z);
-          },
+          [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); }, m_boot, m_currentWorld,
           [this] { return m_clock.Seconds(); }),
-      m_pathDebug(m_options.PathDebug, m_state,
-                  PathDebugOverlay::Services{
-                      .Overlay = [this]() -> World::WalkGraphOverlay* {
-                          const BuiltWorld* world = m_worldConstruction.Current().get();
-                          return world != nullptr ? world->WalkGraph.get() : nullptr;
-                      },
-                      .Toast = [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); },
-                      .SimTicksNow = [this] { return m_boot.Events().SimTicksNow(m_clock.Seconds()); },
-                      .GroundYUnits = [this](const Simulation::FixedPos& p) { return m_boot.Events().GroundYUnits(p); },
-                      .GraphLines = [this] { return m_renderers.PathDebugLines(); },
-                      .JourneyLines = [this] { return m_renderers.JourneyLines(); },
-                  }),
+      m_pathDebug(m_options.PathDebug, m_state, m_shell, m_currentWorld, m_renderers),
       m_menuInput(m_options, m_state, m_menu, m_settings, m_audio, m_shell, m_boot,
                   MenuInput::Services{
                       .LeftStick = [this]() -> std::optional<glm::vec2> {
@@ -136,19 +89,7 @@ GameApp::GameApp(ClientOptions options)
                       .ApplyMemoryBudget = [this](std::int64_t bytes) { ApplyMemoryBudget(bytes); },
                       .AdjustLiftFloor = [this](std::int32_t delta) { m_lifts.AdjustLiftFloor(delta); },
                   }),
-      m_connect(m_options, m_state, m_menu, m_joinFlight, m_shell, m_boot,
-                ConnectFlow::Services{
-                    .StartWorldBoot = [this] { m_boot.StartWorldBoot(); },
-                    .EndClient = [this] { m_boot.EndClient(); },
-                    .SweepPending = [this] { return m_backdrop.SweepPending(); },
-                    .CancelTodSweep = [this] { m_backdrop.MenuCancelTodSweep(); },
-                    .ForgetActor = [this](std::int64_t actorId) { m_renderers.ForgetActor(actorId); },
-                    .RebuildBackdrop =
-                        [this] {
-                            m_backdrop.MenuEnteredAt = m_clock.Seconds();
-                            m_backdrop.BuildMenuBackdropWorld();
-                        },
-                }),
+      m_connect(m_options, m_state, m_menu, m_joinFlight, m_shell, m_boot, m_boot, m_backdrop, m_renderers),
       m_frontEndProbes(Environment(), FrontEndProbeShell::Parts{
                                           .Clock = m_clock,
                                           .State = m_state,
@@ -165,33 +106,13 @@ GameApp::GameApp(ClientOptions options)
                                       })
 {
     m_input.CyclePathDebug = [this] { m_pathDebug.CyclePathDebug(); };
-    m_boot.UseArrival(WorldBoot::Arrival{
-        .HoldForFade = [this](const Protocol::Messages::WelcomeMsg& w) { return m_joinFlight.HoldForFade(w); },
-        .AfterComplete = [this](const Protocol::Messages::WelcomeMsg& w) { m_joinFlight.MaybeBeginJoinFlight(w); },
-    });
-    m_joinFlight.UseServices(JoinFlightDriver::Services{
-        .MenuPhaseNow = [this] { return m_menu.Phase(); },
-        // The title menu's live camera comes with its backdrop world.
-        .MenuCameraPose = {},
-        .CompleteWelcome = [this](const Protocol::Messages::WelcomeMsg& w) { m_boot.CompleteWelcome(w); },
-        .Joined =
-            [this] {
-                const Net::GameClient* client = m_boot.Client();
-                return client != nullptr && client->State == Net::GameClientState::Joined;
-            },
-        .EnterGame = [this] { m_menu.SetPhase(MenuPhase::InGame); },
-        .ReturnPending = [this] { return m_connect.ReturnPending; },
-        .ReturnToMenuNow = [this] { m_connect.ReturnToMenuNow(); },
-    });
+    m_boot.Use(m_backdrop, m_joinFlight, m_probes);
+    m_joinFlight.UseHandover(m_connect);
     m_fixedStep.UseScreenFade([this](double stepTime) { m_joinFlight.ScreenFadeFixedUpdate(stepTime); });
     m_worldConstruction.UseCloseWindow([this] { m_window.Close(); });
     m_worldConstruction.BeforeBuild = [this] { m_backdrop.ClearMenuBackdropActors(); };
     m_worldConstruction.BackdropActive = [this] { return m_menu.MenuBackdropActive(); };
-    m_boot.OnBoarded = [this] { m_probes.OnRideBoarded(); };
     m_probes.AddBoardResult(m_captures);
-    m_boot.TryBeginSweep = [this](const Protocol::Messages::WelcomeMsg& welcome) {
-        return m_backdrop.MenuTryBeginTodSweep(welcome);
-    };
     m_fixedStep.UseMenu([this] {
         // A step the time-of-day sweep holds watches no connection.
         const bool sweeping = m_backdrop.SweepPending();
@@ -260,7 +181,7 @@ GameApp::GameApp(ClientOptions options)
     m_boot.Quests().UseSaveSelection(
         [this](const Scene::QuestActiveSelection& selection) { m_settings.SaveQuestSelection(selection); });
     m_boot.Quests().UseClick([this] { m_audio.PlayClick(); });
-    m_input.UsePanel(m_precedence.Panel());
+    m_input.UsePanel(m_precedence);
     m_input.ChatQuest().Use(ChatQuestInput::Services{
         .SendChat = [this](std::string_view text) { m_boot.SendChat(text); },
         .AcceptOffer = [this] { m_boot.Quests().AcceptOffer(); },
@@ -272,7 +193,7 @@ GameApp::GameApp(ClientOptions options)
     m_window.Load.push_back([this] { OnLoad(); });
     m_window.Update.push_back([this](double elapsed) { OnUpdate(elapsed); });
     m_window.Render.push_back([this](double elapsed) { OnRender(elapsed); });
-    m_window.FramebufferResize.push_back([this](int width, int height) { OnFramebufferResize(width, height); });
+    m_window.FramebufferResize.push_back([this](int width, int height) { m_renderers.Resize(width, height); });
     m_window.Closing.push_back([this] { OnClosing(); });
 }
 
@@ -289,38 +210,28 @@ void GameApp::OnLoad()
     m_worldConstruction.UseBoards(m_renderers.Boards());
     m_probes.OnLoad();
     // The retention budgets; the video memory is asked of the new context, before any world.
-    ResolveRetentionBudgets();
+    RetentionBudgets::Resolve(m_options, m_state, VramBudget::Probes::CurrentContext());
     ClosingLines::LogHeapMemory("start");
     // A first start pregenerates the city around the spawn station before the world boots.
     if (m_pregen.TryBeginPregen()) {
         Core::LogLine("pregen", "boot deferred until pregeneration finishes (ESC skips)");
     } else {
         // The menu probe watches the menu itself, without the curtain.
-        if (m_pregen.WarmStart() && TitleMenuFollows() && !Environment().MenuProbe)
+        if (m_pregen.WarmStart() && m_menu.UseMainMenu() && !Environment().MenuProbe)
             m_reveal.BeginWarmLaunch();
         EnterMenuOrBootWorld();
     }
     m_input.WireInput(m_window);
-    StartWatchdog();
+    m_watchdog.Start();
 }
 
 void GameApp::EnterMenuOrBootWorld()
 {
-    if (TitleMenuFollows())
-        EnterMenu();
+    // The time of day is rolled unless KESTRELMOOR_MENU_PROBE or --time-ticks keeps it.
+    if (m_menu.UseMainMenu())
+        m_backdrop.EnterMenu(Environment().MenuProbe.has_value());
     else
         m_boot.StartWorldBoot();
-}
-
-bool GameApp::WorldPresentable()
-{
-    // The join flight counts what the built world's renderers draw.
-    return m_joinFlight.WorldPresentable();
-}
-
-void GameApp::ResolveRetentionBudgets()
-{
-    RetentionBudgets::Resolve(m_options, m_state, VramBudget::Probes::CurrentContext());
 }
 
 MemoryBudgetSplit GameApp::ApplyMemoryBudget(std::int64_t totalBytes)
@@ -342,21 +253,17 @@ void GameApp::OnRender(double elapsedSeconds)
     // The smoothed mouse look moves the camera before the frame places it.
     m_input.AdvanceLookStabiliser(static_cast<float>(elapsedSeconds));
     if (m_pregen.PollFinished()) {
-        if (TitleMenuFollows())
+        if (m_menu.UseMainMenu())
             m_reveal.BeginAfterPregen(m_pregen.LastProgress());
         EnterMenuOrBootWorld();
     }
     m_boot.Talk().AmbientSpeechTick(m_clock.Seconds());
     m_frame.OnRender(elapsedSeconds);
     // After the frame is drawn, so that their screenshots hold it.
-    MenuShotTick();
-    MenuProbeTick();
-    AboutProbeTick();
-}
-
-void GameApp::OnFramebufferResize(int width, int height)
-{
-    m_renderers.Resize(width, height);
+    const std::pair<int, int> framebuffer = m_window.FramebufferSize();
+    m_frontEndProbes.MenuShotTick(framebuffer);
+    m_frontEndProbes.MenuProbeTick(framebuffer);
+    m_frontEndProbes.AboutProbeTick(framebuffer);
 }
 
 void GameApp::OnClosing()
@@ -375,6 +282,11 @@ void GameApp::OnClosing()
     m_worldConstruction.Dispose();
     m_boot.Dispose();
     m_joinFlight.Dispose();
+    ReleaseGl();
+}
+
+void GameApp::ReleaseGl()
+{
     // The window and its context go once the loop ends; GL objects are released before that.
     m_world.Release();
     m_menu.Release();
@@ -395,18 +307,9 @@ void GameApp::Dispose()
     if (m_window.IsOpen()) {
         m_map.Dispose();
         m_minimap.Dispose();
-        m_world.Release();
-        m_menu.Release();
-        m_frame.Release();
-        m_worldConstruction.UseBoards(nullptr);
-        m_renderers.Release();
+        ReleaseGl();
     }
     m_window.Dispose();
-}
-
-void GameApp::StartWatchdog()
-{
-    m_watchdog.Start();
 }
 
 } // namespace Kestrelmoor::Client

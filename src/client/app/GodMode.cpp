@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "client/app/AppState.hpp"
+#include "client/app/ServerLink.hpp"
+#include "client/app/WorldAccess.hpp"
 #include "client/config/WireUnits.hpp"
 #include "client/map/WaypointState.hpp"
 #include "client/physics/PlayerController.hpp"
@@ -23,12 +25,12 @@ constexpr std::array<std::string_view, 4> LevelToasts = {
 
 } // namespace
 
-GodMode::GodMode(bool online, AppState& state, ToastSink toast, MessageSink send, GroundQuery ground)
+GodMode::GodMode(bool online, AppState& state, ToastSink toast, ServerLink& link, const WorldAccess& world)
     : m_online(online),
       m_state(state),
       m_toast(std::move(toast)),
-      m_send(std::move(send)),
-      m_ground(std::move(ground))
+      m_link(link),
+      m_world(world)
 {}
 
 void GodMode::Toast(std::string_view text) const
@@ -88,7 +90,7 @@ bool GodMode::TeleportTo(Physics::PlayerController& player, double x, double z, 
         Toast("teleport requires a server grant");
         return true;
     }
-    const float groundY = m_ground ? m_ground(x, z) : player.Feet.y;
+    const float groundY = m_world.GroundYAt(x, z);
     const glm::vec3 target(static_cast<float>(x), groundY + TeleportHeightAboveGround, static_cast<float>(z));
     if (m_online && player.FlyMode == 0) {
         player.FlyMode = 1;
@@ -104,8 +106,7 @@ bool GodMode::TeleportTo(Physics::PlayerController& player, double x, double z, 
     request.Y = ToWireUnits(target.y);
     request.Z = ToWireUnits(target.z);
     request.Code = TeleportRequestMode;
-    if (m_send)
-        m_send(request);
+    m_link.Send(request);
     m_state.PendingTeleport = Physics::TeleportMonitor{now + Physics::TeleportMonitor::WaitSeconds, target.x, target.z};
     player.TeleportTo(target);
     Toast("teleporting...");

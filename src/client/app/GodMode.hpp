@@ -9,14 +9,12 @@
 
 #include "client/physics/TeleportMonitor.hpp"
 
-namespace Kestrelmoor::Protocol {
-class INetMessage;
-}
-
 namespace Kestrelmoor::Client {
 
 struct AppState;
+class ServerLink;
 class WaypointState;
+class WorldAccess;
 
 namespace Physics {
 class PlayerController;
@@ -25,13 +23,11 @@ class PlayerController;
 // The player's privileged movement and the map waypoint: god mode (flight at three speeds, and
 // the noclip it allows), teleports to a point of the map, and setting or clearing the waypoint.
 // Online these verbs need the server's god grant; offline they are always allowed. The god-mode
-// level is the player controller's fly mode (0 off, 1 fly, 2 fly fast, 3 fly super). Main thread.
+// level is the player controller's fly mode (0 off, 1 fly, 2 fly fast, 3 fly super). A teleport
+// asks the server on its link and lands on the ground of the current world. Main thread.
 class GodMode {
 public:
     using ToastSink = std::function<void(std::string_view)>;
-    using MessageSink = std::function<void(const Protocol::INetMessage&)>;
-    // The standing height of a world column (`GameApp.GroundYAt`).
-    using GroundQuery = std::function<float(double x, double z)>;
 
     // Teleport requests carry this mode byte.
     static constexpr std::uint8_t TeleportRequestMode = 8;
@@ -41,7 +37,7 @@ public:
     static constexpr float WaypointTogglePixels = 12.0f;
 
     // `online`: a server address is configured.
-    GodMode(bool online, AppState& state, ToastSink toast, MessageSink send, GroundQuery ground);
+    GodMode(bool online, AppState& state, ToastSink toast, ServerLink& link, const WorldAccess& world);
 
     // Online the server's god grant, offline always.
     bool GodVerbsAllowed() const;
@@ -81,8 +77,8 @@ private:
     bool m_online;
     AppState& m_state;
     ToastSink m_toast;
-    MessageSink m_send;
-    GroundQuery m_ground;
+    ServerLink& m_link;
+    const WorldAccess& m_world;
 };
 
 } // namespace Kestrelmoor::Client

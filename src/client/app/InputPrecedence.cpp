@@ -43,16 +43,4 @@ bool InputPrecedence::Covering() const
     return m_menu.MenuOverlayVisible();
 }
 
-InputWiring::Panel InputPrecedence::Panel()
-{
-    return InputWiring::Panel{
-        .KeyDown = [this](std::int32_t key) { return KeyDown(key); },
-        .MouseDown = [this](std::int32_t button) { return MouseDown(button); },
-        .LateMouseDown = [this](std::int32_t button) { return LateMouseDown(button); },
-        .GamepadButton = [this](std::int32_t button) { return GamepadButton(button); },
-        .Character = [this](char32_t character) { return Character(character); },
-        .Covering = [this] { return Covering(); },
-    };
-}
-
 } // namespace Kestrelmoor::Client

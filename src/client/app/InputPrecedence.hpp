@@ -18,8 +18,8 @@ class ShellServices;
 // under the curtain, then goes to the menu at the cursor (and, after the game's own handling, to
 // the probes' panel); a gamepad button is swallowed under the curtain, then goes to the menu; a
 // character goes to the menu unless the probe's note is being typed, then to the panel; the menu
-// covers the game while its overlay shows. Main thread.
-class InputPrecedence {
+// covers the game while its overlay shows. It is the input layer's panel. Main thread.
+class InputPrecedence final : public InputWiring::Panel {
 public:
     InputPrecedence(FirstStartPregen& pregen, const BootReveal& reveal, JoinFlightDriver& flight, MenuInput& menuInput,
                     ProbeShell& probes, const AppMenu& menu, const ShellServices& shell)
@@ -32,15 +32,12 @@ public:
           m_shell(shell)
     {}
 
-    bool KeyDown(std::int32_t key);
-    bool MouseDown(std::int32_t button);
-    bool LateMouseDown(std::int32_t button);
-    bool GamepadButton(std::int32_t button);
-    bool Character(char32_t character);
-    bool Covering() const;
-
-    // The panel over these rules, for the input layer.
-    InputWiring::Panel Panel();
+    bool KeyDown(std::int32_t key) override;
+    bool MouseDown(std::int32_t button) override;
+    bool LateMouseDown(std::int32_t button) override;
+    bool GamepadButton(std::int32_t button) override;
+    bool Character(char32_t character) override;
+    bool Covering() const override;
 
 private:
     FirstStartPregen& m_pregen;

@@ -21,8 +21,8 @@ constexpr float TriggerThreshold = 0.5f;
 } // namespace
 
 InputWiring::InputWiring(const ClientOptions& options, AppState& state, Physics::PlayerController& player,
-                         Rendering::OrbitCamera& camera, Window window, ToastSink toast, GodMode::MessageSink send,
-                         GodMode::GroundQuery ground, std::function<double()> clock)
+                         Rendering::OrbitCamera& camera, Window window, ToastSink toast, ServerLink& link,
+                         const WorldAccess& world, std::function<double()> clock)
     : m_options(options),
       m_state(state),
       m_player(player),
@@ -34,7 +34,7 @@ InputWiring::InputWiring(const ClientOptions& options, AppState& state, Physics:
           CameraControls::Cursor{true, m_window.SetCursorCaptured,
                                  m_window.CursorPosition ? m_window.CursorPosition : std::function<glm::vec2()>{}},
           m_toast, [this] { return TouchUiActive(); }, state.FirstPerson),
-      m_god(options.ConnectHost.has_value(), state, m_toast, std::move(send), std::move(ground)),
+      m_god(options.ConnectHost.has_value(), state, m_toast, link, world),
       m_chatQuest(options, state),
       m_gamepads(m_toast)
 {
@@ -111,7 +111,7 @@ bool InputWiring::TouchUiActive() const
 void InputWiring::OnKeyDown(std::int32_t key)
 {
     m_tracker.NoteKeyboardOrMouse();
-    if (m_panel.KeyDown && m_panel.KeyDown(key))
+    if (m_panel != nullptr && m_panel->KeyDown(key))
         return;
     // The chat line, the quest dialogs and log, and the keys that open them.
     if (m_chatQuest.OnKeyDown(key, MapOpen()))
@@ -252,14 +252,14 @@ void InputWiring::OnCharacter(char32_t character)
 {
     if (m_chatQuest.SwallowCharacter(character))
         return;
-    if (m_panel.Character && m_panel.Character(character))
+    if (m_panel != nullptr && m_panel->Character(character))
         return;
     m_chatQuest.TypeCharacter(character);
 }
 
 void InputWiring::OnMouseDown(std::int32_t button)
 {
-    if (m_panel.MouseDown && m_panel.MouseDown(button))
+    if (m_panel != nullptr && m_panel->MouseDown(button))
         return;
     {
         const auto [width, height] = FramebufferSize();
@@ -267,7 +267,7 @@ void InputWiring::OnMouseDown(std::int32_t button)
         if (m_chatQuest.OnMouseDown(button, cursor.x, cursor.y, static_cast<int>(width), static_cast<int>(height)))
             return;
     }
-    if (m_panel.LateMouseDown && m_panel.LateMouseDown(button))
+    if (m_panel != nullptr && m_panel->LateMouseDown(button))
         return;
     if (MapOpen()) {
         if (button == LeftButton)
@@ -371,7 +371,7 @@ void InputWiring::OnGamepadButtonDown(std::int32_t button)
     m_tracker.NoteGamepad();
     if (m_chatQuest.OnGamepadButton(button))
         return;
-    if (m_panel.GamepadButton && m_panel.GamepadButton(button))
+    if (m_panel != nullptr && m_panel->GamepadButton(button))
         return;
     if (button == GamepadButton::RightThumb && m_map != nullptr && m_state.WorldBuilt && m_map->Overlay() != nullptr) {
         m_map->Toggle();
@@ -430,22 +430,43 @@ void InputWiring::TouchStep(float dt, FixedStep::MoveInput& input)
         .LiftCallNear = m_state.LiftCallFlag,
         .TaxiNearby = m_actions.TaxiNearby && m_actions.TaxiNearby(),
     };
-    const TouchUiStep::Hooks hooks{
-        .MapOpen = [this] { return MapOpen(); },
-        .ToggleMap =
-            [this] {
-                if (m_map != nullptr && m_map->Overlay() != nullptr)
-                    m_map->Toggle();
-            },
-        .ToggleMinimap = [this] { ToggleMinimap(); },
-        .AdjustLiftFloor = m_actions.AdjustLiftFloor,
-        .CommitLiftFloor = m_actions.CommitLiftFloor,
-        .ContextInteract = m_actions.ContextInteract,
-        .Interact = m_actions.Interact,
-        .Turn = [this](float deltaYaw, float deltaPitch) { m_camera.Turn(deltaYaw, deltaPitch); },
-    };
     const auto [width, height] = FramebufferSize();
-    m_touchStep.Step(hook, mouse, situation, width, height, dt, input, hooks);
+    m_touchStep.Step(hook, mouse, situation, width, height, dt, input, *this);
+}
+
+void InputWiring::ToggleMap()
+{
+    if (m_map != nullptr && m_map->Overlay() != nullptr)
+        m_map->Toggle();
+}
+
+void InputWiring::AdjustLiftFloor(std::int32_t delta)
+{
+    if (m_actions.AdjustLiftFloor)
+        m_actions.AdjustLiftFloor(delta);
+}
+
+void InputWiring::CommitLiftFloor()
+{
+    if (m_actions.CommitLiftFloor)
+        m_actions.CommitLiftFloor();
+}
+
+void InputWiring::ContextInteract()
+{
+    if (m_actions.ContextInteract)
+        m_actions.ContextInteract();
+}
+
+void InputWiring::Interact(Protocol::Messages::InteractVerb verb)
+{
+    if (m_actions.Interact)
+        m_actions.Interact(verb);
+}
+
+void InputWiring::Turn(float deltaYaw, float deltaPitch)
+{
+    m_camera.Turn(deltaYaw, deltaPitch);
 }
 
 void InputWiring::PollGamepads()
@@ -463,7 +484,7 @@ FixedStep::MoveInput InputWiring::SampleHeld(float dt)
 {
     // While the chat line or a quest panel holds the keyboard, or a menu covers the game, the
     // held keys (the letters being typed among them) and the gamepad do not move the player.
-    const bool held = m_chatQuest.HoldsMovement() || (m_panel.Covering && m_panel.Covering());
+    const bool held = m_chatQuest.HoldsMovement() || (m_panel != nullptr && m_panel->Covering());
     FixedStep::MoveInput input = held ? FixedStep::MoveInput{} : FixedStep::ReadKeys(m_window.IsKeyDown);
 
     if (m_touch != nullptr && !m_touch->Active().empty())

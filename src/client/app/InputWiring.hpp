@@ -27,6 +27,8 @@ struct ClientOptions;
 class GameWindow;
 class MapShell;
 class MinimapShell;
+class ServerLink;
+class WorldAccess;
 
 namespace Physics {
 class PlayerController;
@@ -40,7 +42,7 @@ class OrbitCamera;
 // event to what it does (the key tables, mouse look and capture, the wheel's zoom, the gamepad's
 // buttons), and each fixed step takes its movement from the held keys, the gamepad's sticks and
 // triggers. Main thread: every handler runs from the window's event processing.
-class InputWiring {
+class InputWiring : private TouchUiStep::Targets {
 public:
     // What the input layer needs of the window; GameWindow in the client, a recording in tests.
     struct Window {
@@ -56,8 +58,8 @@ public:
     using ToastSink = std::function<void(std::string_view)>;
 
     InputWiring(const ClientOptions& options, AppState& state, Physics::PlayerController& player,
-                Rendering::OrbitCamera& camera, Window window, ToastSink toast, GodMode::MessageSink send,
-                GodMode::GroundQuery ground, std::function<double()> clock);
+                Rendering::OrbitCamera& camera, Window window, ToastSink toast, ServerLink& link,
+                const WorldAccess& world, std::function<double()> clock);
 
     // The handlers as the window reaches them; `WireInput` subscribes them to a GameWindow.
     static Window WindowOf(GameWindow& window);
@@ -67,22 +69,27 @@ public:
     void AttachDevices();
 
     // A panel over the game that may take a key or a mouse button before the game sees it (the
-    // probe feedback panel); each returns true when it took the event.
-    struct Panel {
-        std::function<bool(std::int32_t key)> KeyDown;
-        std::function<bool(std::int32_t button)> MouseDown;
+    // front end's precedence: the menu, the probe feedback panel); each returns true when it took
+    // the event. A panel declines what it does not override.
+    class Panel {
+    public:
+        virtual bool KeyDown(std::int32_t) { return false; }
+        virtual bool MouseDown(std::int32_t) { return false; }
         // A mouse button the quest dialogs and the log declined (the probe panel's buttons).
-        std::function<bool(std::int32_t button)> LateMouseDown;
+        virtual bool LateMouseDown(std::int32_t) { return false; }
         // A gamepad button, once the gamepad is marked as the input in use and the quest panels
         // declined it (the menu).
-        std::function<bool(std::int32_t button)> GamepadButton;
+        virtual bool GamepadButton(std::int32_t) { return false; }
         // A typed character that the key that opened the chat did not type (the menu's text
         // field, the probe's note); the chat line gets it when this declines.
-        std::function<bool(char32_t character)> Character;
+        virtual bool Character(char32_t) { return false; }
         // A menu overlay shows over the game: held keys and the gamepad do not move the player.
-        std::function<bool()> Covering;
+        virtual bool Covering() const { return false; }
+
+    protected:
+        ~Panel() = default;
     };
-    void UsePanel(Panel panel) { m_panel = std::move(panel); }
+    void UsePanel(Panel& panel) { m_panel = &panel; }
     // F8: the path-debug overlay's next mode.
     std::function<void()> CyclePathDebug;
     // The full-screen map the keys, the mouse, the wheel and the gamepad drive while it is open.
@@ -162,9 +169,16 @@ private:
     bool MapGamepadButton(std::int32_t button);
     // The touch interface's share of a step.
     void TouchStep(float dt, FixedStep::MoveInput& input);
-    void ToggleMinimap();
     void ZoomMinimap(std::int32_t step);
-    bool MapOpen() const;
+    // What the touch controls drive: the map and minimap, the actions and the camera.
+    bool MapOpen() const override;
+    void ToggleMap() override;
+    void ToggleMinimap() override;
+    void AdjustLiftFloor(std::int32_t delta) override;
+    void CommitLiftFloor() override;
+    void ContextInteract() override;
+    void Interact(Protocol::Messages::InteractVerb verb) override;
+    void Turn(float deltaYaw, float deltaPitch) override;
     std::pair<float, float> FramebufferSize() const;
 
     const ClientOptions& m_options;
@@ -181,7 +195,7 @@ private:
     std::unique_ptr<Platform::TouchPointers> m_touch;
     bool m_sprintLatch = false;
     bool m_mouseTouch = false;
-    Panel m_panel;
+    Panel* m_panel = nullptr;
     Actions m_actions;
     MapShell* m_map = nullptr;
     MinimapShell* m_minimap = nullptr;

@@ -22,30 +22,29 @@ std::optional<std::string> TouchUiStep::ContextLabel(const Situation& situation,
 
 void TouchUiStep::Step(std::span<const TouchPoint> hookContacts, std::optional<glm::vec2> mouse,
                        const Situation& situation, float width, float height, float dt, FixedStep::MoveInput& input,
-                       const Hooks& hooks)
+                       Targets& targets)
 {
     m_contacts.assign(hookContacts.begin(), hookContacts.end());
     if (mouse)
         m_contacts.push_back({MouseContactId, mouse->x, mouse->y});
 
-    const auto mapOpen = [&hooks] { return hooks.MapOpen && hooks.MapOpen(); };
-    m_controls.ContextLabel = ContextLabel(situation, mapOpen());
-    m_controls.LiftControlsShown = situation.InLift && !mapOpen();
+    m_controls.ContextLabel = ContextLabel(situation, targets.MapOpen());
+    m_controls.LiftControlsShown = situation.InLift && !targets.MapOpen();
     m_controls.Update(m_contacts, width, height);
 
-    if (std::exchange(m_controls.LiftUpTapped, false) && hooks.AdjustLiftFloor)
-        hooks.AdjustLiftFloor(1);
-    if (std::exchange(m_controls.LiftDownTapped, false) && hooks.AdjustLiftFloor)
-        hooks.AdjustLiftFloor(-1);
-    if (std::exchange(m_controls.LiftGoTapped, false) && hooks.CommitLiftFloor)
-        hooks.CommitLiftFloor();
-    if (std::exchange(m_controls.MapTapped, false) && hooks.ToggleMap)
-        hooks.ToggleMap();
-    if (std::exchange(m_controls.MinimapTapped, false) && hooks.ToggleMinimap)
-        hooks.ToggleMinimap();
+    if (std::exchange(m_controls.LiftUpTapped, false))
+        targets.AdjustLiftFloor(1);
+    if (std::exchange(m_controls.LiftDownTapped, false))
+        targets.AdjustLiftFloor(-1);
+    if (std::exchange(m_controls.LiftGoTapped, false))
+        targets.CommitLiftFloor();
+    if (std::exchange(m_controls.MapTapped, false))
+        targets.ToggleMap();
+    if (std::exchange(m_controls.MinimapTapped, false))
+        targets.ToggleMinimap();
 
     // The open map takes the contacts: the buttons that act on the world wait for it to close.
-    if (mapOpen()) {
+    if (targets.MapOpen()) {
         m_controls.VerbQueue.clear();
         m_controls.ContextTapped = false;
         return;
@@ -58,13 +57,12 @@ void TouchUiStep::Step(std::span<const TouchPoint> hookContacts, std::optional<g
     }
     input.Jump = input.Jump || m_controls.JumpHeld;
     const glm::vec2 look = m_controls.LookVector;
-    if ((look.x != 0.0f || look.y != 0.0f) && hooks.Turn)
-        hooks.Turn(-LookRadiansPerSecond * look.x * dt, LookRadiansPerSecond * look.y * dt);
-    if (std::exchange(m_controls.ContextTapped, false) && hooks.ContextInteract)
-        hooks.ContextInteract();
+    if (look.x != 0.0f || look.y != 0.0f)
+        targets.Turn(-LookRadiansPerSecond * look.x * dt, LookRadiansPerSecond * look.y * dt);
+    if (std::exchange(m_controls.ContextTapped, false))
+        targets.ContextInteract();
     for (const InteractVerb verb : m_controls.VerbQueue)
-        if (hooks.Interact)
-            hooks.Interact(verb);
+        targets.Interact(verb);
     m_controls.VerbQueue.clear();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,17 +42,22 @@ public:
         bool TaxiNearby = false;
     };
 
-    // What the controls drive; unset ones do nothing.
-    struct Hooks {
-        std::function<bool()> MapOpen;
-        std::function<void()> ToggleMap;
-        std::function<void()> ToggleMinimap;
-        std::function<void(std::int32_t delta)> AdjustLiftFloor;
-        std::function<void()> CommitLiftFloor;
-        std::function<void()> ContextInteract;
-        std::function<void(InteractVerb verb)> Interact;
+    // What the controls drive: the full map and the minimap, the lift's floor buttons, the
+    // interaction, and the camera. The input layer implements it; tests record it.
+    class Targets {
+    public:
+        virtual bool MapOpen() const = 0;
+        virtual void ToggleMap() = 0;
+        virtual void ToggleMinimap() = 0;
+        virtual void AdjustLiftFloor(std::int32_t delta) = 0;
+        virtual void CommitLiftFloor() = 0;
+        virtual void ContextInteract() = 0;
+        virtual void Interact(InteractVerb verb) = 0;
         // Camera turn by (yaw, pitch) radians.
-        std::function<void(float deltaYaw, float deltaPitch)> Turn;
+        virtual void Turn(float deltaYaw, float deltaPitch) = 0;
+
+    protected:
+        ~Targets() = default;
     };
 
     // "EXIT" riding a vehicle or a lift, else "BOARD", "CALL" or "TAXI" by what is near; none
@@ -62,7 +66,7 @@ public:
 
     // One step. `mouse` is the pointer while the left button acts as a finger.
     void Step(std::span<const TouchPoint> hookContacts, std::optional<glm::vec2> mouse, const Situation& situation,
-              float width, float height, float dt, FixedStep::MoveInput& input, const Hooks& hooks);
+              float width, float height, float dt, FixedStep::MoveInput& input, Targets& targets);
     // The step ran without the touch interface: no contacts this step.
     void Idle() { m_contacts.clear(); }
 

@@ -8,6 +8,7 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/TalkRequests.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/app/frame/WorldView.hpp"
 #include "client/app/joining/WorldConstruction.hpp"
@@ -38,13 +39,14 @@ bool IsVehicleKind(std::uint8_t kind)
 } // namespace
 
 WorldEvents::WorldEvents(const ClientOptions& options, const AppClock& clock, const AppEnvironment& environment,
-                         AppState& state, ToastQueue& toasts, WorldConstruction& construction)
+                         AppState& state, ToastQueue& toasts, WorldConstruction& construction, TalkRequests& talk)
     : m_options(options),
       m_clock(clock),
       m_environment(environment),
       m_state(state),
       m_toasts(toasts),
-      m_construction(construction)
+      m_construction(construction),
+      m_talk(talk)
 {}
 
 void WorldEvents::Subscribe(Net::GameClient& client)
@@ -343,8 +345,7 @@ bool WorldEvents::TryFollowTarget(double time, glm::vec3& position)
         m_probeStatus->SetDetail("PHASE: " + FollowPhase(walkingLeg, anim) + "  |  " + m_state.FollowDetailsText);
     if (m_options.Online() && m_state.WorldBuilt && time >= m_nextFollowDetailsRequest) {
         m_nextFollowDetailsRequest = time + FollowDetailsInterval;
-        if (m_talk)
-            m_talk(id, 1);
+        m_talk.SendTalkRequest(id, 1);
     }
     return true;
 }

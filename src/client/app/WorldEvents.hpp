@@ -34,6 +34,7 @@ class MenuLogo;
 struct BuiltWorld;
 struct ClientOptions;
 class AppClock;
+class TalkRequests;
 class ToastQueue;
 class WorldConstruction;
 
@@ -44,9 +45,6 @@ class WorldConstruction;
 // network poll of a fixed step.
 class WorldEvents {
 public:
-    // Sends a details request for an actor with the quiet flag (the talk side of the shell).
-    using TalkRequest = std::function<void(std::int64_t actorId, std::uint8_t quiet)>;
-
     // The injected beacon stall begins the first time a snapshot arrives after this many seconds.
     static constexpr double StallAfterSeconds = 15.0;
     // Remote actors are drawn this far in the past.
@@ -54,10 +52,10 @@ public:
     // Details of the followed actor are asked for at most this often.
     static constexpr double FollowDetailsInterval = 5.0;
 
+    // `talk` asks for the follow target's details.
     WorldEvents(const ClientOptions& options, const AppClock& clock, const AppEnvironment& environment, AppState& state,
-                ToastQueue& toasts, WorldConstruction& construction);
+                ToastQueue& toasts, WorldConstruction& construction, TalkRequests& talk);
 
-    void UseTalkRequest(TalkRequest talk) { m_talk = std::move(talk); }
     // Seam: the handlers' "now" in place of the application clock (tests drive time by it).
     void UseNow(std::function<double()> now) { m_now = std::move(now); }
     // The probe panel the follow camera reports on (none: nothing is shown).
@@ -118,7 +116,7 @@ private:
     ToastQueue& m_toasts;
     WorldConstruction& m_construction;
     std::function<double()> m_now;
-    TalkRequest m_talk;
+    TalkRequests& m_talk;
     Probes::ProbeStatus* m_probeStatus = nullptr;
     MenuLogo* m_logo = nullptr;
     bool m_logoIgnoredLogged = false;

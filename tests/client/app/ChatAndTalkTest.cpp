@@ -11,6 +11,7 @@
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
 #include "client/config/ClientOptions.hpp"
+#include "fixtures/ScriptedShell.hpp"
 #include "protocol/Messages/NpcDetailsRequestMsg.hpp"
 
 namespace Kestrelmoor::Client {
@@ -24,6 +25,11 @@ struct TalkFixture {
     explicit TalkFixture(std::vector<std::string> args = {"--connect", "127.0.0.1:1"})
         : Options(ClientOptions::Parse(args))
     {
+        Link.Connected = true;
+        Link.OnSend = [this](const Protocol::INetMessage& m) {
+            if (const auto* request = dynamic_cast<const NpcDetailsRequestMsg*>(&m))
+                Sent.push_back(*request);
+        };
         Talk.UseNow([this] { return Now; });
         State.OwnActorId = 7;
         State.WorldBuilt = true;
@@ -42,11 +48,8 @@ struct TalkFixture {
     AppClock Clock;
     AppState State;
     std::vector<NpcDetailsRequestMsg> Sent;
-    ChatAndTalk Talk{Options, Clock, State, [this](const Protocol::INetMessage& m) {
-                         if (const auto* request = dynamic_cast<const NpcDetailsRequestMsg*>(&m))
-                             Sent.push_back(*request);
-                         return true;
-                     }};
+    TestFixtures::ScriptedLink Link;
+    ChatAndTalk Talk{Options, Clock, State, Link};
 };
 
 TEST(ChatAndTalkTest, SystemLinesAreNeverBubbles)

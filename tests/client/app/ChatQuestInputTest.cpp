@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/ScriptedShell.hpp"
+
 #include "client/app/AppState.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/app/MapShell.hpp"
@@ -34,6 +36,24 @@ struct Situation {
     bool Panel = false;
 };
 
+// A panel over the game that takes every key and character and covers the game; `Events` records
+// what it took.
+struct TakingPanel final : InputWiring::Panel {
+    explicit TakingPanel(std::vector<std::string>& events) : Events(events) {}
+    bool KeyDown(std::int32_t) override
+    {
+        Events.emplace_back("panel key");
+        return true;
+    }
+    bool Character(char32_t) override
+    {
+        Events.emplace_back("panel character");
+        return true;
+    }
+    bool Covering() const override { return true; }
+    std::vector<std::string>& Events;
+};
+
 // The whole input layer over a recorded 640 x 360 window, with the map made without GL; every
 // action it reaches is written down in the order it happened.
 struct ChatQuestFixture {
@@ -41,12 +61,13 @@ struct ChatQuestFixture {
         : Options(MakeOptions(s.Online)),
           Input(
               Options, State, State.Player, State.Camera, MakeWindow(),
-              [this](std::string_view t) { Toasts.emplace_back(t); },
-              [this](const Protocol::INetMessage&) { Events.emplace_back("server"); },
-              [](double, double) { return 10.0f; }, [] { return 0.0; }),
+              [this](std::string_view t) { Toasts.emplace_back(t); }, Link, World, [] { return 0.0; }),
           Map(
               State, Input.God(), [this](std::string_view t) { Toasts.emplace_back(t); }, [] { return 0.0; })
     {
+        Link.Connected = true;
+        Link.OnSend = [this](const Protocol::INetMessage&) { Events.emplace_back("server"); };
+        World.Ground = [](double, double) { return 10.0f; };
         State.WorldBuilt = true;
         State.ServerGodGrant = true;
         Input.UseMap(&Map);
@@ -91,22 +112,7 @@ struct ChatQuestFixture {
         if (s.Lift)
             State.RiddenLiftId = 9;
         if (s.Panel)
-            Input.UsePanel(InputWiring::Panel{
-                .KeyDown =
-                    [this](std::int32_t) {
-                        Events.emplace_back("panel key");
-                        return true;
-                    },
-                .MouseDown = {},
-                .LateMouseDown = {},
-                .GamepadButton = {},
-                .Character =
-                    [this](char32_t) {
-                        Events.emplace_back("panel character");
-                        return true;
-                    },
-                .Covering = [] { return true; },
-            });
+            Input.UsePanel(Panel);
         State.WorldBuilt = s.WorldBuilt;
     }
 
@@ -171,9 +177,12 @@ struct ChatQuestFixture {
     AppState State;
     std::vector<std::string> Toasts;
     std::vector<std::string> Events;
+    TakingPanel Panel{Events};
     glm::vec2 Cursor{320.0f, 180.0f};
     bool Captured = false;
     int HeldKey = -1;
+    TestFixtures::ScriptedLink Link;
+    TestFixtures::ScriptedWorld World;
     InputWiring Input;
     MapShell Map;
 };
@@ -480,10 +489,10 @@ TEST(ChatQuestInputTest, HeldLettersDoNotWalkAndTheMouseDoesNotLookWhileAPanelHo
     free.HeldKey = 'W';
     EXPECT_EQ(free.Input.SampleHeld(1.0f / 60.0f).Movement[1], 1.0f);
     // A menu over the game holds the keys as well.
-    free.Input.UsePanel(InputWiring::Panel{
-        .KeyDown = {}, .MouseDown = {}, .LateMouseDown = {}, .GamepadButton = {}, .Character = {}, .Covering = [] {
-            return true;
-        }});
+    struct CoveringPanel final : InputWiring::Panel {
+        bool Covering() const override { return true; }
+    } covering;
+    free.Input.UsePanel(covering);
     EXPECT_EQ(free.Input.SampleHeld(1.0f / 60.0f).Movement[1], 0.0f);
 }
 

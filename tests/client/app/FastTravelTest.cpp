@@ -10,6 +10,7 @@
 #include "client/config/AppEnvironment.hpp"
 #include "client/state/ClientSettings.hpp"
 #include "client/ui/HudBatch.hpp"
+#include "fixtures/ScriptedShell.hpp"
 
 namespace Kestrelmoor::Client {
 namespace {
@@ -17,17 +18,17 @@ namespace {
 using Phase = FastTravelPhase;
 
 // Fast travel with a scripted gate and map: what it opens, closes, purges and logs.
-struct FastTravelFixture {
+struct FastTravelFixture : FastTravelHost {
     AppState State;
-    bool Enabled = true;
-    bool MapExists = true;
-    bool MapOpen = false;
+    TestFixtures::ScriptedShell Shell;
+    bool IsEnabled = true;
+    bool HasMap = true;
+    bool IsMapOpen = false;
     bool GateAnswer = false;
     bool ArrivalActive = false;
     int GateCalls = 0;
     int Opens = 0;
     int Closes = 0;
-    int MouseReleases = 0;
     int Flushes = 0;
     std::vector<bool> Suspends;
     std::vector<bool> Purges; // compact or not
@@ -41,45 +42,41 @@ struct FastTravelFixture {
     FastTravel::TrainMotion Motion;
     bool ScriptedGate = true;
 
-    FastTravel Travel{State, FastTravel::Hooks{
-                                 .Enabled = [this] { return Enabled; },
-                                 .MapExists = [this] { return MapExists; },
-                                 .MapOpen = [this] { return MapOpen; },
-                                 .OpenMap =
-                                     [this] {
-                                         ++Opens;
-                                         MapOpen = true;
-                                     },
-                                 .CloseMap =
-                                     [this] {
-                                         ++Closes;
-                                         MapOpen = false;
-                                     },
-                                 .ReleaseMouse = [this] { ++MouseReleases; },
-                                 .VehiclePose =
-                                     [this](std::int64_t, double, glm::vec3& position) {
-                                         position = Vehicle;
-                                         return PoseKnown;
-                                     },
-                                 .ClockSynced = [this] { return Predicted; },
-                                 .PredictorPresent = [] { return true; },
-                                 .RiddenMotion =
-                                     [this](std::int64_t, double, FastTravel::TrainMotion& motion) {
-                                         motion = Motion;
-                                         return Predicted;
-                                     },
-                                 .Streaming =
-                                     [] {
-                                         return FastTravel::Pipeline{3, 16.7, 12.0, 11.0, 4.0};
-                                     },
-                                 .ColdFraction = [](const glm::vec3&, const glm::vec3&) { return 0.6; },
-                                 .ArrivalPrefetch = [this](bool, double dock, double) { ArrivalDocks.push_back(dock); },
-                                 .ArrivalPrefetchActive = [this] { return ArrivalActive; },
-                                 .Suspend = [this](bool suspended) { Suspends.push_back(suspended); },
-                                 .FlushPrefetch = [this] { ++Flushes; },
-                                 .Purge = [this](bool compact) { Purges.push_back(compact); },
-                                 .Sink = [this](std::string_view text) { Lines.emplace_back(text); },
-                             }};
+    FastTravel Travel{State, *this, Shell};
+
+    bool Enabled() const override { return IsEnabled; }
+    bool MapExists() const override { return HasMap; }
+    bool MapOpen() const override { return IsMapOpen; }
+    void OpenMap() override
+    {
+        ++Opens;
+        IsMapOpen = true;
+    }
+    void CloseMap() override
+    {
+        ++Closes;
+        IsMapOpen = false;
+    }
+    bool VehiclePose(std::int64_t, double, glm::vec3& position) const override
+    {
+        position = Vehicle;
+        return PoseKnown;
+    }
+    bool ClockSynced() const override { return Predicted; }
+    bool PredictorPresent() const override { return true; }
+    bool RiddenMotion(std::int64_t, double, TrainMotion& motion) const override
+    {
+        motion = Motion;
+        return Predicted;
+    }
+    Pipeline Streaming() const override { return Pipeline{3, 16.7, 12.0, 11.0, 4.0}; }
+    double ColdFraction(const glm::vec3&, const glm::vec3&) override { return 0.6; }
+    void ArrivalPrefetch(bool, double dock, double) override { ArrivalDocks.push_back(dock); }
+    bool ArrivalPrefetchActive() const override { return ArrivalActive; }
+    void Suspend(bool suspended) override { Suspends.push_back(suspended); }
+    void FlushPrefetch() override { ++Flushes; }
+    void Purge(bool compact) override { Purges.push_back(compact); }
+    void Log(std::string_view text) override { Lines.emplace_back(text); }
 
     FastTravelFixture()
     {
@@ -133,7 +130,7 @@ TEST(FastTravelTest, AnEpisodeFadesToTheMapPurgesAndFadesBack)
     f.Frame();
     EXPECT_EQ(f.Ft().TravelPhase, Phase::MapShown);
     EXPECT_EQ(f.Opens, 1);
-    EXPECT_EQ(f.MouseReleases, 1);
+    EXPECT_EQ(f.Shell.MouseReleases, 1);
     EXPECT_TRUE(f.Ft().FastTravelOpenedMap);
     EXPECT_TRUE(f.Purges.empty());
 
@@ -162,7 +159,7 @@ TEST(FastTravelTest, AnEpisodeFadesToTheMapPurgesAndFadesBack)
         f.Frame();
     EXPECT_EQ(f.Ft().TravelPhase, Phase::Off);
     EXPECT_EQ(f.Closes, 1);
-    EXPECT_FALSE(f.MapOpen);
+    EXPECT_FALSE(f.IsMapOpen);
     EXPECT_FLOAT_EQ(f.Ft().TravelFade, 1.0f);
     f.Frame();
     EXPECT_FLOAT_EQ(f.Ft().TravelFade, 0.75f);
@@ -175,7 +172,7 @@ TEST(FastTravelTest, ClosingTheMapDismissesUntilTheGateSwitchesOffAndOn)
     for (int i = 0; i < 5; ++i)
         f.Frame();
     ASSERT_EQ(f.Ft().TravelPhase, Phase::MapShown);
-    f.MapOpen = false; // the map key
+    f.IsMapOpen = false; // the map key
     f.Frame();
     EXPECT_EQ(f.Ft().TravelPhase, Phase::Off);
     EXPECT_TRUE(f.Ft().FastTravelDismissed);
@@ -197,7 +194,7 @@ TEST(FastTravelTest, ClosingTheMapDismissesUntilTheGateSwitchesOffAndOn)
 TEST(FastTravelTest, AMapTheUserOpenedNeedsNoFadeAndStaysOpen)
 {
     FastTravelFixture f;
-    f.MapOpen = true;
+    f.IsMapOpen = true;
     f.Step(true);
     f.Frame();
     f.Frame();
@@ -211,7 +208,7 @@ TEST(FastTravelTest, AMapTheUserOpenedNeedsNoFadeAndStaysOpen)
     f.Frame();
     EXPECT_EQ(f.Ft().TravelPhase, Phase::Off);
     EXPECT_FLOAT_EQ(f.Ft().TravelFade, 0.0f);
-    EXPECT_TRUE(f.MapOpen);
+    EXPECT_TRUE(f.IsMapOpen);
     EXPECT_EQ(f.Opens + f.Closes, 0);
 }
 
@@ -258,8 +255,8 @@ TEST(FastTravelTest, WithoutPermissionOrMapTheGateIsNotFedAndNothingHappens)
             });
         ClientSettings settings;
         settings.FastTravel = true;
-        f.Enabled = FastTravelPurge::Enabled(environment, settings);
-        f.MapExists = c.MapExists;
+        f.IsEnabled = FastTravelPurge::Enabled(environment, settings);
+        f.HasMap = c.MapExists;
         f.State.WorldBuilt = c.WorldBuilt;
         for (int i = 0; i < 30; ++i) {
             f.Step(true);
@@ -298,7 +295,7 @@ TEST(FastTravelTest, AWorldBuildReturnsToOffAndTheNextEpisodeCompactsAgain)
     EXPECT_FLOAT_EQ(f.Ft().TravelFade, 0.0f);
     EXPECT_FALSE(f.Ft().FastTravelActive);
     EXPECT_FALSE(f.Ft().FastTravelOpenedMap);
-    f.MapOpen = false;
+    f.IsMapOpen = false;
     for (int i = 0; i < 6; ++i)
         f.Frame();
     EXPECT_EQ(f.Purges, (std::vector<bool>{true, true}));

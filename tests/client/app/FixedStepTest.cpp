@@ -316,7 +316,8 @@ struct RideStepFixture : PlayerStepFixture {
     Clocks Shell{*this};
     TestFixtures::ScriptedLink Link;
     TestFixtures::ScriptedWorld Access;
-    VehicleInterplay Vehicles{Options, State, Poses, Shell, Link, {}};
+    TestFixtures::ScriptedPeople Nobody;
+    VehicleInterplay Vehicles{Options, State, Poses, Shell, Link, Nobody, {}};
     LiftsAndDoors Lifts{Options, State, Access, Link, Shell};
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppState.hpp"
+#include "fixtures/ScriptedShell.hpp"
 #include "client/map/WaypointState.hpp"
 #include "client/physics/PlayerController.hpp"
 #include "protocol/Messages/TeleportRequestMsg.hpp"
@@ -19,18 +20,22 @@ using Protocol::Messages::TeleportRequestMsg;
 
 struct GodModeFixture {
     explicit GodModeFixture(bool online)
-        : God(online, State, [this](std::string_view text) { Toasts.emplace_back(text); },
-              [this](const Protocol::INetMessage& message) {
-                  Sent.push_back(dynamic_cast<const TeleportRequestMsg&>(message));
-              },
-              [](double x, double z) { return static_cast<float>(x + z) / 100.0f + 40.0f; })
+        : God(
+              online, State, [this](std::string_view text) { Toasts.emplace_back(text); }, Link, World)
     {
+        Link.Connected = true;
+        Link.OnSend = [this](const Protocol::INetMessage& message) {
+            Sent.push_back(dynamic_cast<const TeleportRequestMsg&>(message));
+        };
+        World.Ground = [](double x, double z) { return static_cast<float>(x + z) / 100.0f + 40.0f; };
         State.WorldBuilt = true;
     }
 
     AppState State;
     std::vector<std::string> Toasts;
     std::vector<TeleportRequestMsg> Sent;
+    TestFixtures::ScriptedLink Link;
+    TestFixtures::ScriptedWorld World;
     GodMode God;
     PlayerController Player{glm::vec3(10.0f, 9.0f, 20.0f)};
 };

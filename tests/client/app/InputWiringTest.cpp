@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/ScriptedShell.hpp"
+
 #include "client/app/AppState.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/physics/PlayerController.hpp"
@@ -24,8 +26,8 @@ struct InputWiringFixture {
     explicit InputWiringFixture(ClientOptions opts = {})
         : Options(std::move(opts)),
           Input(
-              Options, State, Player, Camera, MakeWindow(), [this](std::string_view t) { Toasts.emplace_back(t); }, {},
-              {}, [] { return 0.0; })
+              Options, State, Player, Camera, MakeWindow(), [this](std::string_view t) { Toasts.emplace_back(t); },
+              Link, World, [] { return 0.0; })
     {
         State.WorldBuilt = true;
     }
@@ -67,6 +69,8 @@ struct InputWiringFixture {
     bool Fullscreen = false;
     std::vector<GamepadDevice> Pads;
     std::vector<std::string> Toasts;
+    TestFixtures::ScriptedLink Link;
+    TestFixtures::ScriptedWorld World;
     InputWiring Input;
 };
 
@@ -288,18 +292,16 @@ TEST(InputWiringTest, ThePanelTakesGamepadButtonsFirstAndInALiftOnlyEnterActsOnA
     InputWiringFixture f;
     f.Plug(0, "pad");
     std::vector<std::int32_t> taken;
-    f.Input.UsePanel(InputWiring::Panel{
-        .KeyDown = {},
-        .MouseDown = {},
-        .LateMouseDown = {},
-        .GamepadButton =
-            [&](std::int32_t button) {
-                taken.push_back(button);
-                return button == GamepadButton::Start;
-            },
-        .Character = {},
-        .Covering = {},
-    });
+    struct StartPanel final : InputWiring::Panel {
+        explicit StartPanel(std::vector<std::int32_t>& taken) : Taken(taken) {}
+        bool GamepadButton(std::int32_t button) override
+        {
+            Taken.push_back(button);
+            return button == Client::GamepadButton::Start;
+        }
+        std::vector<std::int32_t>& Taken;
+    } panel{taken};
+    f.Input.UsePanel(panel);
     // Start is the panel's (the statistics block stays off); Back goes on to the game.
     f.PadState(0).Buttons[GamepadButton::Start] = true;
     f.Input.PollGamepads();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/ScriptedShell.hpp"
+
 #include "client/app/AppState.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/config/ClientOptions.hpp"
@@ -21,11 +23,10 @@ using K = KeyBindings;
 struct MapShellFixture {
     explicit MapShellFixture(ClientOptions opts = {})
         : Options(std::move(opts)),
-          Input(
-              Options, State, State.Player, State.Camera, MakeWindow(), Sink(), {},
-              [](double, double) { return 10.0f; }, [] { return 0.0; }),
+          Input(Options, State, State.Player, State.Camera, MakeWindow(), Sink(), Link, World, [] { return 0.0; }),
           Shell(State, Input.God(), Sink(), [] { return 0.0; })
     {
+        World.Ground = [](double, double) { return 10.0f; };
         State.WorldBuilt = true;
         State.Player.Feet = {400.0f, 20.0f, -200.0f};
         Input.UseMap(&Shell);
@@ -70,6 +71,8 @@ struct MapShellFixture {
     glm::vec2 Cursor{320.0f, 180.0f};
     bool Captured = false;
     std::vector<std::string> Toasts;
+    TestFixtures::ScriptedLink Link;
+    TestFixtures::ScriptedWorld World;
     InputWiring Input;
     MapShell Shell;
 };

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/ScriptedShell.hpp"
+
 #include "client/app/AppState.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/app/MapShell.hpp"
@@ -30,12 +32,13 @@ struct MinimapShellFixture {
     explicit MinimapShellFixture(ClientOptions opts = {})
         : Options(std::move(opts)),
           Input(
-              Options, State, State.Player, State.Camera, MakeWindow(), [](std::string_view) {}, {},
-              [](double, double) { return 10.0f; }, [] { return 0.0; }),
+              Options, State, State.Player, State.Camera, MakeWindow(), [](std::string_view) {}, Link, World,
+              [] { return 0.0; }),
           Map(
               State, Input.God(), [](std::string_view) {}, [] { return 0.0; }),
           Minimap(State)
     {
+        World.Ground = [](double, double) { return 10.0f; };
         State.WorldBuilt = true;
         State.Border = {100, -50, 4000};
         Input.UseMap(&Map);
@@ -63,6 +66,8 @@ struct MinimapShellFixture {
     ClientOptions Options;
     AppState State;
     glm::vec2 Cursor{800.0f, 450.0f};
+    TestFixtures::ScriptedLink Link;
+    TestFixtures::ScriptedWorld World;
     InputWiring Input;
     MapShell Map;
     MinimapShell Minimap;

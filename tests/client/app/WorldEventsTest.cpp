@@ -9,6 +9,7 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/TalkRequests.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/app/joining/WorldConstruction.hpp"
 #include "client/config/AppEnvironment.hpp"
@@ -21,13 +22,13 @@ namespace {
 
 using namespace Protocol::Messages;
 
-// The handlers over a bare application state, with time driven by the test.
-struct EventsFixture {
+// The handlers over a bare application state, with time driven by the test and the talk requests
+// recorded.
+struct EventsFixture : TalkRequests {
     explicit EventsFixture(std::vector<std::string> args = {"--connect", "127.0.0.1:1"})
         : Options(ClientOptions::Parse(args))
     {
         Events.UseNow([this] { return Now; });
-        Events.UseTalkRequest([this](std::int64_t id, std::uint8_t quiet) { Talks.push_back({id, quiet}); });
         State.OwnActorId = 7;
     }
 
@@ -54,8 +55,10 @@ struct EventsFixture {
     AppState State;
     ToastQueue Toasts;
     WorldConstruction Construction{Options, Clock, State};
-    WorldEvents Events{Options, Clock, Environment, State, Toasts, Construction};
     std::vector<std::pair<std::int64_t, std::uint8_t>> Talks;
+    WorldEvents Events{Options, Clock, Environment, State, Toasts, Construction, *this};
+
+    void SendTalkRequest(std::int64_t actorId, std::uint8_t quiet) override { Talks.push_back({actorId, quiet}); }
 };
 
 ActorState Actor(std::int64_t id, std::uint8_t kind, std::int64_t x, std::int64_t y, std::int64_t z)

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "client/app/frame/ActorForgetting.hpp"
+#include "client/app/frame/PathDebugOverlay.hpp"
 #include "client/rendering/ActorRenderer.hpp"
 #include "client/rendering/BoundaryWallRenderer.hpp"
 #include "client/rendering/DepartureBoardSystem.hpp"
@@ -22,7 +24,7 @@ namespace Kestrelmoor::Client {
 // only as long: Load sets the scene's GL defaults and creates the renderers in the load order,
 // Release deletes them in the closing order. A renderer that does not exist (before load, after
 // closing) is absent and its pass is skipped. Main thread, GL context current.
-class AppRenderers {
+class AppRenderers final : public PathDebugOverlay::Lines, public ActorForgetting {
 public:
     // A renderer that cannot be built (a shader that does not compile, a framebuffer the driver
     // refuses) raises its error here and ends start-up.
@@ -38,7 +40,7 @@ public:
     // so do the post chain's targets.
     void Resize(int width, int height);
     // An actor that leaves the scene is forgotten by the actor and vehicle renderers.
-    void ForgetActor(std::int64_t actorId);
+    void ForgetActor(std::int64_t actorId) override;
 
     Rendering::SkyRenderer* Sky() { return m_sky ? &*m_sky : nullptr; }
     Rendering::SunShadowMap* SunShadow() { return m_sunShadow ? &*m_sunShadow : nullptr; }
@@ -54,8 +56,11 @@ public:
     Rendering::DepartureBoardSystem* Boards() { return m_boards ? &*m_boards : nullptr; }
     Rendering::WaypointBeaconRenderer* Beacon() { return m_beacon ? &*m_beacon : nullptr; }
     // The path-debug overlay's lines and the journey lines.
-    Rendering::PathGraphLineRenderer* PathDebugLines() { return m_pathDebugLines ? &*m_pathDebugLines : nullptr; }
-    Rendering::PathGraphLineRenderer* JourneyLines() { return m_journeyLines ? &*m_journeyLines : nullptr; }
+    Rendering::PathGraphLineRenderer* PathDebugLines() override
+    {
+        return m_pathDebugLines ? &*m_pathDebugLines : nullptr;
+    }
+    Rendering::PathGraphLineRenderer* JourneyLines() override { return m_journeyLines ? &*m_journeyLines : nullptr; }
 
 private:
     bool m_glReady = false;

@@ -7,6 +7,9 @@
 #include <fmt/format.h>
 
 #include "client/app/AppState.hpp"
+#include "client/app/ShellServices.hpp"
+#include "client/app/WorldAccess.hpp"
+#include "client/app/WorldEvents.hpp"
 #include "client/rendering/PathGraphLineRenderer.hpp"
 #include "client/scene/GameScene.hpp"
 #include "client/ui/HudBatch.hpp"
@@ -14,18 +17,23 @@
 
 namespace Kestrelmoor::Client {
 
-PathDebugOverlay::PathDebugOverlay(std::int32_t initialMode, const AppState& state, Services services)
+PathDebugOverlay::PathDebugOverlay(std::int32_t initialMode, const AppState& state, ShellServices& shell,
+                                   WorldAccess& world, Lines& lines)
     : m_state(state),
-      m_services(std::move(services)),
+      m_shell(shell),
+      m_world(world),
+      m_lines(lines),
       m_mode(std::clamp(initialMode, 0, 2))
 {}
 
+World::WalkGraphOverlay* PathDebugOverlay::Overlay() const
+{
+    return m_world.WalkGraph();
+}
+
 void PathDebugOverlay::CyclePathDebug()
 {
-    const auto toast = [this](std::string_view text) {
-        if (m_services.Toast)
-            m_services.Toast(text);
-    };
+    const auto toast = [this](std::string_view text) { m_shell.Toast(text); };
     if (Overlay() == nullptr) {
         toast("npc paths: unavailable (dev world)");
         return;
@@ -35,22 +43,22 @@ void PathDebugOverlay::CyclePathDebug()
     if (m_mode != 0)
         return;
     // Nothing old is drawn when the overlay comes back before new lines do.
-    for (const auto& lines : {m_services.GraphLines, m_services.JourneyLines})
-        if (Rendering::PathGraphLineRenderer* renderer = lines ? lines() : nullptr)
+    for (Rendering::PathGraphLineRenderer* renderer : {m_lines.PathDebugLines(), m_lines.JourneyLines()})
+        if (renderer != nullptr)
             renderer->Upload({});
     m_uploaded.reset();
 }
 
 bool PathDebugOverlay::ShouldRender() const
 {
-    return m_mode >= 1 && Overlay() != nullptr && m_services.GraphLines && m_services.GraphLines() != nullptr &&
-           m_services.JourneyLines && m_services.JourneyLines() != nullptr;
+    return m_mode >= 1 && Overlay() != nullptr && m_lines.PathDebugLines() != nullptr &&
+           m_lines.JourneyLines() != nullptr;
 }
 
 void PathDebugOverlay::RenderPathDebug(const glm::mat4& viewProjection, const glm::vec3& eye)
 {
     World::WalkGraphOverlay* overlay = Overlay();
-    Rendering::PathGraphLineRenderer* graph = m_services.GraphLines ? m_services.GraphLines() : nullptr;
+    Rendering::PathGraphLineRenderer* graph = m_lines.PathDebugLines();
     if (overlay == nullptr || graph == nullptr)
         return;
     const glm::vec3& feet = m_state.Player.Feet;
@@ -65,7 +73,7 @@ void PathDebugOverlay::RenderPathDebug(const glm::mat4& viewProjection, const gl
                              static_cast<float>(m_uploaded->OriginZ - static_cast<double>(eye.z))};
         graph->Draw(viewProjection, base, GraphAlpha, GraphOccludedAlpha);
     }
-    Rendering::PathGraphLineRenderer* journeys = m_services.JourneyLines ? m_services.JourneyLines() : nullptr;
+    Rendering::PathGraphLineRenderer* journeys = m_lines.JourneyLines();
     if (m_mode != 2 || journeys == nullptr)
         return;
     BuildJourneyLines(eye);
@@ -75,11 +83,13 @@ void PathDebugOverlay::RenderPathDebug(const glm::mat4& viewProjection, const gl
 
 void PathDebugOverlay::BuildJourneyLines(const glm::vec3& eye)
 {
-    const double ticks = m_services.SimTicksNow ? m_services.SimTicksNow() : 0.0;
+    const double ticks = m_world.SimTicksAt(m_shell.Now());
     const std::int64_t simTicks = std::isfinite(ticks) ? static_cast<std::int64_t>(ticks) : 0;
-    JourneyVertices(m_state.Scene, m_state.NpcPredictor, simTicks, m_state.Player.Feet, eye, m_services.GroundYUnits,
-                    m_journeyPoints, m_journeyVerts);
-    if (Rendering::PathGraphLineRenderer* journeys = m_services.JourneyLines ? m_services.JourneyLines() : nullptr)
+    const BuiltWorld* world = m_world.Built();
+    const auto ground = [world](const Simulation::FixedPos& p) { return WorldEvents::GroundYUnits(world, p); };
+    JourneyVertices(m_state.Scene, m_state.NpcPredictor, simTicks, m_state.Player.Feet, eye, ground, m_journeyPoints,
+                    m_journeyVerts);
+    if (Rendering::PathGraphLineRenderer* journeys = m_lines.JourneyLines())
         journeys->Upload(m_journeyVerts);
 }
 

@@ -25,6 +25,8 @@ class GameScene;
 
 struct AppState;
 class HudBatch;
+class ShellServices;
+class WorldAccess;
 
 // The path-debug overlay: the walk graph around the player and, in mode 2, the journeys the
 // non-player characters are walking, drawn as lines over the scene (dimmed where hidden). Modes:
@@ -43,23 +45,22 @@ public:
     static constexpr float JourneyLift = 0.2f;
     static constexpr glm::vec3 JourneyColour{0.15f, 0.95f, 1.0f};
 
-    struct Services {
-        // The walk-graph overlay of the current world; null in the development pattern world.
-        std::function<World::WalkGraphOverlay*()> Overlay;
-        std::function<void(std::string_view)> Toast;
-        // `SimTicksNow` of the moment.
-        std::function<double()> SimTicksNow;
-        // `GroundYUnits` of a fixed-point position.
-        std::function<std::int64_t(const Simulation::FixedPos&)> GroundYUnits;
-        // The graph and journey renderers; null before load and after closing.
-        std::function<Rendering::PathGraphLineRenderer*()> GraphLines;
-        std::function<Rendering::PathGraphLineRenderer*()> JourneyLines;
+    // The line renderers the overlay draws with; null before load and after closing. The
+    // application's renderers implement it.
+    class Lines {
+    public:
+        virtual ~Lines() = default;
+        virtual Rendering::PathGraphLineRenderer* PathDebugLines() = 0;
+        virtual Rendering::PathGraphLineRenderer* JourneyLines() = 0;
     };
 
-    PathDebugOverlay(std::int32_t initialMode, const AppState& state, Services services);
+    // The current world gives the walk graph (none in the development pattern world), the
+    // simulation clock and the ground the journeys follow; the shell shows the mode's toast.
+    PathDebugOverlay(std::int32_t initialMode, const AppState& state, ShellServices& shell, WorldAccess& world,
+                     Lines& lines);
 
     std::int32_t Mode() const { return m_mode; }
-    World::WalkGraphOverlay* Overlay() const { return m_services.Overlay ? m_services.Overlay() : nullptr; }
+    World::WalkGraphOverlay* Overlay() const;
 
     // F8: the next mode with its toast; in a world without a walk graph only the "unavailable"
     // toast.
@@ -94,7 +95,9 @@ public:
 
 private:
     const AppState& m_state;
-    Services m_services;
+    ShellServices& m_shell;
+    WorldAccess& m_world;
+    Lines& m_lines;
     std::int32_t m_mode;
     World::WalkGraphOverlay::BatchPtr m_uploaded;
     std::vector<Simulation::FixedPos> m_journeyPoints;

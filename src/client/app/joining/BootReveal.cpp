@@ -10,7 +10,7 @@
 
 namespace Kestrelmoor::Client {
 
-BootReveal::BootReveal(bool captures, Services services) : m_captures(captures), m_services(std::move(services)) {}
+BootReveal::BootReveal(bool captures, Backdrop& backdrop) : m_captures(captures), m_backdrop(backdrop) {}
 
 void BootReveal::Enter(Phase phase)
 {
@@ -36,11 +36,9 @@ void BootReveal::Reveal(bool ready, double waited)
 {
     m_phase = Phase::Dissolving;
     m_dissolveStart = m_revealTime;
-    if (m_services.RestoreGateBias)
-        m_services.RestoreGateBias();
-    m_unreadyAtReveal =
-        m_services.SnapshotUnready ? m_services.SnapshotUnready() : std::vector<Core::Worlds::ChunkCoord>{};
-    m_tilesAtReveal = m_services.FarTilesReady ? m_services.FarTilesReady() : 0;
+    m_backdrop.RestoreGateBias();
+    m_unreadyAtReveal = m_backdrop.SnapshotUnready();
+    m_tilesAtReveal = m_backdrop.FarTilesReady();
     const std::string head =
         ready ? fmt::format("backdrop view ready after {:.1f}s - revealing", waited)
               : fmt::format("backdrop view not ready within {:.0f}s - revealing anyway", GiveUpSeconds);
@@ -77,7 +75,7 @@ std::optional<BootReveal::Look> BootReveal::Frame(double now)
     if (m_phase == Phase::CentredHold && t - m_holdStart >= HoldSeconds) {
         // The gate is asked every frame once the hold is over, so its drain timer and its
         // progress line keep running until the reveal.
-        const bool ready = m_services.ViewReady && m_services.ViewReady();
+        const bool ready = m_backdrop.ViewReady();
         const double waited = now - m_revealStart;
         if (ready || waited >= GiveUpSeconds)
             Reveal(ready, waited);
@@ -148,10 +146,9 @@ BootReveal::AfterReveal BootReveal::AfterRevealDue(double now)
     if (m_reportAt && now >= *m_reportAt) {
         m_reportAt.reset();
         std::int32_t meshed = 0;
-        if (m_services.HasMesh)
-            for (const Core::Worlds::ChunkCoord& coord : m_unreadyAtReveal)
-                meshed += m_services.HasMesh(coord) ? 1 : 0;
-        const std::int32_t tilesNow = m_services.FarTilesReady ? m_services.FarTilesReady() : 0;
+        for (const Core::Worlds::ChunkCoord& coord : m_unreadyAtReveal)
+            meshed += m_backdrop.HasMesh(coord) ? 1 : 0;
+        const std::int32_t tilesNow = m_backdrop.FarTilesReady();
         due.Report = ReportText(meshed, m_unreadyAtReveal.size(), m_tilesAtReveal, tilesNow);
         Core::LogLine("bootreveal", *due.Report);
         m_unreadyAtReveal.clear();

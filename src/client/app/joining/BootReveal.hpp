@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,18 +44,20 @@ public:
     static constexpr float SplashLogoHeight = 0.32f;
     static constexpr float CentredLogoHeight = 0.5f;
 
-    // What the curtain asks of the menu's backdrop and the renderers.
-    struct Services {
-        // `GameApp.MenuBackdropViewReady`.
-        std::function<bool()> ViewReady;
-        // `GameApp.RestoreMenuGateBias`.
-        std::function<void()> RestoreGateBias;
-        // `GameApp.SnapshotUnreadyViewChunks`.
-        std::function<std::vector<Core::Worlds::ChunkCoord>()> SnapshotUnready;
+    // What the curtain asks of the title menu's backdrop: its view gate, and how far the view's
+    // chunk meshes and far tiles have come. MenuBackdropShell implements it; tests script it.
+    class Backdrop {
+    public:
+        virtual ~Backdrop() = default;
+        virtual bool ViewReady() = 0;
+        // The gate's promotion of the view's chunks ends with the reveal.
+        virtual void RestoreGateBias() = 0;
+        // The in-view chunks that have no mesh yet.
+        virtual std::vector<Core::Worlds::ChunkCoord> SnapshotUnready() const = 0;
         // The far vista's built tiles (0 without a far vista).
-        std::function<std::int32_t()> FarTilesReady;
+        virtual std::int32_t FarTilesReady() const = 0;
         // The chunk renderer holds a real mesh for the chunk.
-        std::function<bool(const Core::Worlds::ChunkCoord&)> HasMesh;
+        virtual bool HasMesh(const Core::Worlds::ChunkCoord& coord) const = 0;
     };
 
     // What one frame of the curtain draws, in order: the background at `Overlay`, the progress
@@ -74,7 +75,7 @@ public:
     };
 
     // `captures`: a --screenshot path is given, so the curtain takes its pictures.
-    BootReveal(bool captures, Services services);
+    BootReveal(bool captures, Backdrop& backdrop);
 
     // Load found the seed's city pregenerated and the title menu follows.
     void BeginWarmLaunch();
@@ -117,7 +118,7 @@ private:
     std::optional<std::string> CaptureDue(float overlay);
 
     bool m_captures = false;
-    Services m_services;
+    Backdrop& m_backdrop;
     Phase m_phase = Phase::None;
     bool m_warm = false;
     PregenScreen::Progress m_pregen;

@@ -7,7 +7,8 @@
 
 #include "client/app/menu/AppMenu.hpp"
 #include "client/app/AppState.hpp"
-#include "client/app/joining/JoinFlightDriver.hpp"
+#include "client/app/frame/ActorForgetting.hpp"
+#include "client/app/joining/SessionBoot.hpp"
 #include "client/app/ServerLink.hpp"
 #include "client/app/ShellServices.hpp"
 #include "client/config/ClientOptions.hpp"
@@ -17,14 +18,17 @@
 namespace Kestrelmoor::Client {
 
 ConnectFlow::ConnectFlow(const ClientOptions& options, AppState& state, AppMenu& menu, JoinFlightDriver& flight,
-                         ShellServices& shell, ServerLink& link, Services services)
+                         ShellServices& shell, ServerLink& link, SessionBoot& boot, Backdrop& backdrop,
+                         ActorForgetting& renderers)
     : m_options(options),
       m_state(state),
       m_menu(menu),
       m_flight(flight),
       m_shell(shell),
       m_link(link),
-      m_services(std::move(services))
+      m_boot(boot),
+      m_backdrop(backdrop),
+      m_renderers(renderers)
 {}
 
 double ConnectFlow::Now() const
@@ -51,8 +55,7 @@ void ConnectFlow::MenuBeginConnect()
     model.EditingHost = false;
     Core::LogLine("menu", fmt::format("connecting to {}:{}", address.Host, address.Port));
     // The backdrop stays until the welcome builds the online world.
-    if (m_services.StartWorldBoot)
-        m_services.StartWorldBoot();
+    m_boot.StartWorldBoot();
 }
 
 void ConnectFlow::MenuWatchConnectState()
@@ -105,8 +108,7 @@ std::string ConnectFlow::RejectedText(const std::optional<std::string>& reason)
 
 void ConnectFlow::GoOffline()
 {
-    if (m_services.EndClient)
-        m_services.EndClient();
+    m_boot.EndClient();
     ClientOptions offline = m_options;
     offline.ConnectHost.reset();
     m_shell.ReplaceOptions(offline);
@@ -114,8 +116,7 @@ void ConnectFlow::GoOffline()
 
 void ConnectFlow::MenuConnectFailed(std::string_view message)
 {
-    if (m_services.CancelTodSweep)
-        m_services.CancelTodSweep();
+    m_backdrop.MenuCancelTodSweep();
     GoOffline();
     m_flight.DropHeldWelcome();
     m_flight.CancelJoinFade();
@@ -142,8 +143,7 @@ void ConnectFlow::ReturnToMenuNow()
 {
     const std::optional<std::string> reason = std::exchange(ReturnReason, std::nullopt);
     ReturnPending = false;
-    if (m_services.CancelTodSweep)
-        m_services.CancelTodSweep();
+    m_backdrop.MenuCancelTodSweep();
     m_flight.DropHeldWelcome();
     GoOffline();
     // The online state: the ride and the flight (the verified world goes with the next build).
@@ -156,15 +156,33 @@ void ConnectFlow::ReturnToMenuNow()
         actors.push_back(id);
     for (const std::int64_t id : actors) {
         m_state.Scene.RemoveActor(id);
-        if (m_services.ForgetActor)
-            m_services.ForgetActor(id);
+        m_renderers.ForgetActor(id);
     }
     m_menu.SetPhase(MenuPhase::Title);
     m_menu.Model().Show(MenuScreen::Main);
     m_menu.Model().Status = reason;
     m_shell.ReleaseMouse();
-    if (m_services.RebuildBackdrop)
-        m_services.RebuildBackdrop();
+    m_backdrop.RebuildBackdrop();
+}
+
+MenuPhase ConnectFlow::MenuPhaseNow() const
+{
+    return m_menu.Phase();
+}
+
+void ConnectFlow::CompleteWelcome(const Protocol::Messages::WelcomeMsg& welcome)
+{
+    m_boot.CompleteWelcome(welcome);
+}
+
+bool ConnectFlow::SessionJoined()
+{
+    return m_link.Joined();
+}
+
+void ConnectFlow::EnterGame()
+{
+    m_menu.SetPhase(MenuPhase::InGame);
 }
 
 void ConnectFlow::MenuFixedStep(bool sweeping)

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "client/app/joining/JoinFlightDriver.hpp"
 
 namespace Kestrelmoor::Net {
 class GameClient;
@@ -14,8 +15,9 @@ namespace Kestrelmoor::Client {
 
 struct AppState;
 struct ClientOptions;
+class ActorForgetting;
 class AppMenu;
-class JoinFlightDriver;
+class SessionBoot;
 class ServerLink;
 class ShellServices;
 
@@ -25,7 +27,7 @@ class ShellServices;
 // return from the game fades to black, drops the connection and the online state and builds a
 // fresh backdrop under the curtain. Every exit of an attempt ends on the title menu with the
 // client gone, the options offline and a line under the panel. Main thread.
-class ConnectFlow {
+class ConnectFlow final : public JoinFlightDriver::Handover {
 public:
     // A client that fell back to disconnected counts as unreachable only after this long, so a
     // refusal on the first step is not mistaken for an answer (seconds).
@@ -39,27 +41,24 @@ public:
     static constexpr std::string_view CancelledText = "CONNECTION CANCELLED";
     static constexpr std::string_view DisconnectedText = "DISCONNECTED FROM SERVER";
 
-    // What the flow needs of the world boot and the backdrop beside the shell's services (the clock,
-    // the options it replaces with the connect host and port set or cleared, the mouse) and the
-    // connection (the network client, none while offline).
-    struct Services {
-        // The shell's online boot: identity, a new network client, its handlers, the connection.
-        std::function<void()> StartWorldBoot;
-        // Disconnects every peer, stops the transport with disconnect messages sent and forgets
-        // the client.
-        std::function<void()> EndClient;
-        // The backdrop's time-of-day sweep: whether one runs, and its cancelling.
-        std::function<bool()> SweepPending;
-        std::function<void()> CancelTodSweep;
-        // An actor leaving the scene is forgotten by the actor and vehicle renderers.
-        std::function<void(std::int64_t actorId)> ForgetActor;
-        // The title menu again: the menu's entry time is now and the backdrop world is built anew
-        // from "servers.json" (the server just left is remembered there).
-        std::function<void()> RebuildBackdrop;
+    // What the flow needs of the title menu's backdrop: its time-of-day sweep (whether one runs,
+    // and its cancelling) and a fresh backdrop world for the return (the server just left is
+    // remembered in "servers.json" by then). MenuBackdropShell implements it; tests script it.
+    class Backdrop {
+    public:
+        virtual ~Backdrop() = default;
+        virtual bool SweepPending() const = 0;
+        virtual void MenuCancelTodSweep() = 0;
+        virtual void RebuildBackdrop() = 0;
     };
 
+    // Beside the shell's services (the clock, the options it replaces with the connect host and
+    // port set or cleared, the mouse) and the connection (the network client, none while
+    // offline): the session's start and end, the backdrop, and the renderers that forget the
+    // actors a return removes.
     ConnectFlow(const ClientOptions& options, AppState& state, AppMenu& menu, JoinFlightDriver& flight,
-                ShellServices& shell, ServerLink& link, Services services);
+                ShellServices& shell, ServerLink& link, SessionBoot& boot, Backdrop& backdrop,
+                ActorForgetting& renderers);
 
     // Connects to the server `HostText` names; an address that does not parse only sets the
     // status line.
@@ -71,7 +70,7 @@ public:
     // Starts the return to the title menu (none: the user asked); ignored while one is under way.
     void ReturnToMenu(std::optional<std::string> reason);
     // Performs the return, under the black screen.
-    void ReturnToMenuNow();
+    void ReturnToMenuNow() override;
 
     // The connect flow's share of the menu's fixed step, after the backdrop's: the watch while
     // connecting (not while the time-of-day sweep holds the join), and in the game the return
@@ -81,6 +80,13 @@ public:
     // "REJECTED: " and the server's reason ("UNKNOWN" without one), upper-cased, without control
     // characters.
     static std::string RejectedText(const std::optional<std::string>& reason);
+
+    // What the join flight hands over to.
+    MenuPhase MenuPhaseNow() const override;
+    void CompleteWelcome(const Protocol::Messages::WelcomeMsg& welcome) override;
+    bool SessionJoined() override;
+    void EnterGame() override;
+    bool ReturnAwaitsBlack() const override { return ReturnPending; }
 
     double MenuConnectStartedAt = 0.0;
     std::optional<std::string> ReturnReason;
@@ -97,7 +103,9 @@ private:
     JoinFlightDriver& m_flight;
     ShellServices& m_shell;
     ServerLink& m_link;
-    Services m_services;
+    SessionBoot& m_boot;
+    Backdrop& m_backdrop;
+    ActorForgetting& m_renderers;
 };
 
 } // namespace Kestrelmoor::Client

@@ -70,7 +70,7 @@ double JoinFlightDriver::Now() const
 
 MenuPhase JoinFlightDriver::Phase() const
 {
-    return m_services.MenuPhaseNow ? m_services.MenuPhaseNow() : MenuPhase::None;
+    return m_handover != nullptr ? m_handover->MenuPhaseNow() : MenuPhase::None;
 }
 
 JoinArrival::Kind JoinFlightDriver::ClassifyJoinArrival(const Protocol::Messages::WelcomeMsg& welcome)
@@ -241,13 +241,6 @@ void JoinFlightDriver::ApplyFlightCorridorHeights()
     m_flight = FlightCorridor::ApplyHeights(*m_flight, m_heights);
 }
 
-void JoinFlightDriver::RebuildJoinFlightStartFromLivePose(const glm::vec3& eye, const glm::vec3& target)
-{
-    if (!m_flight)
-        return;
-    m_flight = JoinFlight::Between({eye, target}, m_flight->End(), m_heights);
-}
-
 void JoinFlightDriver::RebuildJoinFlightEndFromControlPose(float tanHalfHorizontalFov)
 {
     if (!m_flight)
@@ -284,10 +277,6 @@ void JoinFlightDriver::OnFrame(double now, float tanHalfFov, FrameCamera& camera
         switch (JoinFlightLaunch::Decide(meshed, vista, ready, waited)) {
         case JoinFlightLaunch::Decision::Launch: {
             ApplyFlightCorridorHeights();
-            const std::optional<JoinFlight::Pose> live =
-                m_services.MenuCameraPose ? m_services.MenuCameraPose(now) : std::nullopt;
-            if (live)
-                RebuildJoinFlightStartFromLivePose(live->Eye, live->Target);
             RebuildJoinFlightEndFromControlPose(tanHalfFov);
             m_launched = true;
             m_launchedAt = now;
@@ -303,10 +292,8 @@ void JoinFlightDriver::OnFrame(double now, float tanHalfFov, FrameCamera& camera
         }
     }
     if (!m_launched) {
-        // Waiting: the camera stays on the title menu's view, or where the flight will leave from.
-        const std::optional<JoinFlight::Pose> held =
-            m_services.MenuCameraPose ? m_services.MenuCameraPose(now) : std::nullopt;
-        const JoinFlight::Pose pose = held.value_or(m_flight->Start());
+        // Waiting: the camera stays where the flight will leave from.
+        const JoinFlight::Pose pose = m_flight->Start();
         camera.HoldAtMenu(m_state.Camera, {pose.Eye, pose.Target});
         return;
     }
@@ -333,17 +320,15 @@ void JoinFlightDriver::ScreenFadeFixedUpdate(double now)
     else if (m_purpose == ReturnToMenuFade)
         ready = !ReturnPending() && WorldPresentable();
     const std::int32_t event = m_fade.Tick(now, ready);
-    if (event == ScreenFade::ReachedBlack && m_purpose == ReturnToMenuFade && ReturnPending() &&
-        m_services.ReturnToMenuNow)
-        m_services.ReturnToMenuNow();
+    if (event == ScreenFade::ReachedBlack && m_purpose == ReturnToMenuFade && ReturnPending())
+        m_handover->ReturnToMenuNow();
     if (event == ScreenFade::ReachedBlack && m_purpose == JoinFade && m_heldWelcome) {
         const Protocol::Messages::WelcomeMsg welcome = *m_heldWelcome;
         m_heldWelcome.reset();
-        if (m_services.CompleteWelcome)
-            m_services.CompleteWelcome(welcome);
-        if (Phase() == MenuPhase::Connecting && m_services.Joined && m_services.Joined()) {
-            if (m_services.EnterGame)
-                m_services.EnterGame();
+        if (m_handover != nullptr)
+            m_handover->CompleteWelcome(welcome);
+        if (Phase() == MenuPhase::Connecting && m_handover->SessionJoined()) {
+            m_handover->EnterGame();
             Core::LogLine("menu", "session active - handing over under the curtain");
         }
     }
@@ -353,7 +338,7 @@ void JoinFlightDriver::ScreenFadeFixedUpdate(double now)
 
 bool JoinFlightDriver::ReturnPending() const
 {
-    return m_services.ReturnPending && m_services.ReturnPending();
+    return m_handover != nullptr && m_handover->ReturnAwaitsBlack();
 }
 
 bool JoinFlightDriver::BeginReturnFade()

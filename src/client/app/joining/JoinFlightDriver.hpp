@@ -59,20 +59,20 @@ public:
     using CorridorSampler =
         std::function<std::vector<float>(const glm::vec3& from, const glm::vec3& to, const std::vector<float>& ground)>;
 
-    struct Services {
-        // The menu phase now; none without a title menu.
-        std::function<MenuPhase()> MenuPhaseNow;
-        // The title-menu camera's pose now; none while the menu shows no camera.
-        std::function<std::optional<JoinFlight::Pose>(double now)> MenuCameraPose;
-        // The welcome chain's last link, for the welcome held under the fade.
-        std::function<void(const Protocol::Messages::WelcomeMsg&)> CompleteWelcome;
-        // The network client is joined.
-        std::function<bool()> Joined;
-        // Hands the session over from the connecting menu to the game.
-        std::function<void()> EnterGame;
-        // A return to the title menu waits for black, and what performs it there.
-        std::function<bool()> ReturnPending;
-        std::function<void()> ReturnToMenuNow;
+    // What the flight hands the session over to: the menu phase now, the welcome chain's last
+    // link for the welcome held under the fade, whether the client is joined, the step from the
+    // connecting menu into the game, and a return to the title menu that waits for black and is
+    // performed there. ConnectFlow implements it; tests script it. Until one is given the menu
+    // phase is none and nothing is handed over.
+    class Handover {
+    public:
+        virtual ~Handover() = default;
+        virtual MenuPhase MenuPhaseNow() const = 0;
+        virtual void CompleteWelcome(const Protocol::Messages::WelcomeMsg& welcome) = 0;
+        virtual bool SessionJoined() = 0;
+        virtual void EnterGame() = 0;
+        virtual bool ReturnAwaitsBlack() const = 0;
+        virtual void ReturnToMenuNow() = 0;
     };
 
     JoinFlightDriver(const ClientOptions& options, const AppClock& clock, const AppEnvironment& environment,
@@ -81,7 +81,8 @@ public:
     JoinFlightDriver(const JoinFlightDriver&) = delete;
     JoinFlightDriver& operator=(const JoinFlightDriver&) = delete;
 
-    void UseServices(Services services) { m_services = std::move(services); }
+    // Set once, after the connect flow is built.
+    void UseHandover(Handover& handover) { m_handover = &handover; }
     // Seams: "now", the drawn counts (meshed chunks, visible vista tiles) and the corridor body.
     void UseNow(std::function<double()> now) { m_now = std::move(now); }
     void UsePresentableCounts(std::function<std::pair<std::int32_t, std::int32_t>()> counts)
@@ -102,7 +103,6 @@ public:
     float FlightDestinationReadyFraction() const;
     bool WorldPresentable() const;
     void ApplyFlightCorridorHeights();
-    void RebuildJoinFlightStartFromLivePose(const glm::vec3& eye, const glm::vec3& target);
     void RebuildJoinFlightEndFromControlPose(float tanHalfHorizontalFov);
 
     // The frame's camera share while a flight exists (no --pose, not first person): waiting,
@@ -165,7 +165,7 @@ private:
     const WorldConstruction& m_construction;
     WorldView* m_view;
     ToastQueue& m_toasts;
-    Services m_services;
+    Handover* m_handover = nullptr;
     std::function<double()> m_now;
     std::function<std::pair<std::int32_t, std::int32_t>()> m_counts;
     CorridorSampler m_sampler;

@@ -7,9 +7,12 @@
 
 #include "client/app/AppClock.hpp"
 #include "client/app/ToastQueue.hpp"
+#include "client/app/joining/JoinFlightDriver.hpp"
 #include "client/app/joining/JoinIdentity.hpp"
 #include "client/app/joining/JoinedServers.hpp"
 #include "client/app/joining/WorldConstruction.hpp"
+#include "client/app/menu/MenuBackdropShell.hpp"
+#include "client/app/probes/ProbeShell.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/config/ViewScaling.hpp"
 #include "client/scene/LiftWorld.hpp"
@@ -44,11 +47,10 @@ WorldBoot::WorldBoot(const ClientOptions& options, const AppClock& clock, const 
       m_state(state),
       m_toasts(toasts),
       m_construction(construction),
-      m_events(options, clock, environment, state, toasts, construction),
-      m_talk(options, clock, state, [this](const Protocol::INetMessage& message) { return Send(message); }),
+      m_events(options, clock, environment, state, toasts, construction, m_talk),
+      m_talk(options, clock, state, *this),
       m_quests(clock, state, toasts, [this](const Protocol::INetMessage& message) { return Send(message); })
 {
-    m_events.UseTalkRequest([this](std::int64_t id, std::uint8_t quiet) { m_talk.SendTalkRequest(id, quiet); });
     // The world time given on the command line starts the scene's clock.
     if (options.TimeTicks)
         state.Scene.SetSimTimeTicks(*options.TimeTicks);
@@ -67,6 +69,13 @@ AppState::Vec3 WorldBoot::OfflineSpawn(const ClientOptions& options)
     if (options.AutoFly)
         spawn[1] = AutoFlySpawnY;
     return spawn;
+}
+
+void WorldBoot::Use(MenuBackdropShell& backdrop, JoinFlightDriver& flight, ProbeShell& probes)
+{
+    m_backdrop = &backdrop;
+    m_flight = &flight;
+    m_probes = &probes;
 }
 
 void WorldBoot::StartWorldBoot()
@@ -152,8 +161,8 @@ void WorldBoot::Subscribe(Net::GameClient& client)
         if (m.VehicleId != 0) {
             m_state.RideOffset = FromFixed(m.X, m.Y, m.Z);
             Core::LogLine("ride", fmt::format("BOARDED vehicle 0x{:016X}", static_cast<std::uint64_t>(m.VehicleId)));
-            if (OnBoarded)
-                OnBoarded();
+            if (m_probes != nullptr)
+                m_probes->OnRideBoarded();
             return;
         }
         if (m.X != 0 || m.Y != 0 || m.Z != 0) {
@@ -209,7 +218,7 @@ void WorldBoot::OnWelcome(const WelcomeMsg& welcome)
     m_state.OwnActorId = welcome.ActorId;
     m_state.WorldSeed = welcome.Seed;
     RememberJoinedServer(welcome);
-    if (TryBeginSweep && TryBeginSweep(welcome))
+    if (m_backdrop != nullptr && m_backdrop->MenuTryBeginTodSweep(welcome))
         return;
     ApplyWelcomeClock(welcome, m_clock.Seconds());
     ContinueWelcome(welcome);
@@ -238,7 +247,7 @@ void WorldBoot::RememberJoinedServer(const WelcomeMsg& welcome)
 void WorldBoot::ContinueWelcome(const WelcomeMsg& welcome)
 {
     // A far arrival completes under the fade, once the screen is black.
-    if (m_arrival.HoldForFade && m_arrival.HoldForFade(welcome))
+    if (m_flight != nullptr && m_flight->HoldForFade(welcome))
         return;
     CompleteWelcome(welcome);
 }
@@ -258,8 +267,8 @@ void WorldBoot::CompleteWelcome(const WelcomeMsg& welcome)
     // The server's spawn heading turns the camera (the default elevation); 0 means none was given.
     if (welcome.SpawnYawMr != 0)
         m_state.Camera.SetLookAngles(static_cast<float>(welcome.SpawnYawMr) / 1000.0f, 0.45f);
-    if (m_arrival.AfterComplete)
-        m_arrival.AfterComplete(welcome);
+    if (m_flight != nullptr)
+        m_flight->MaybeBeginJoinFlight(welcome);
     // Read now, after every welcome, so a login set for the next join applies. It is a credential:
     // sent to the server and nowhere else (no log line, no chat echo, no toast).
     const auto login = AppEnvironment::AdminLogin(m_lookup);

@@ -8,9 +8,11 @@
 
 #include "client/app/AppState.hpp"
 #include "client/app/ChatAndTalk.hpp"
+#include "client/app/InteractTargets.hpp"
 #include "client/app/QuestFlow.hpp"
 #include "client/app/ServerLink.hpp"
 #include "client/app/WorldEvents.hpp"
+#include "client/app/joining/SessionBoot.hpp"
 #include "client/config/AppEnvironment.hpp"
 #include "client/world/GeneratedChunkSource.hpp"
 #include "net/GameClient.hpp"
@@ -20,6 +22,9 @@ namespace Kestrelmoor::Client {
 
 struct ClientOptions;
 class AppClock;
+class JoinFlightDriver;
+class MenuBackdropShell;
+class ProbeShell;
 class ToastQueue;
 class WorldConstruction;
 
@@ -29,7 +34,7 @@ class WorldConstruction;
 // state, and connects. The server's welcome then remembers the server and its seed and builds the
 // verified world for the announced seed. Main thread: every handler runs inside the network poll
 // of a fixed step.
-class WorldBoot final : public ServerLink {
+class WorldBoot final : public ServerLink, public SessionBoot, public InteractTargets {
 public:
     // The chunk generator of the world of a seed (the world generation pipeline); none when this
     // build has none, and then a seeded world cannot be built.
@@ -54,16 +59,15 @@ public:
     void UseLookup(AppEnvironment::Lookup lookup) { m_lookup = std::move(lookup); }
     void UseNetOptions(Net::GameClient::Options options) { m_netOptions = std::move(options); }
 
-    // How the player arrives: whether a welcome is held under a fade to black (its completion then
-    // comes later, when the screen is dark), and what follows a completed welcome (the join
-    // flight's arming). Without them every welcome completes at once.
-    struct Arrival {
-        std::function<bool(const Protocol::Messages::WelcomeMsg&)> HoldForFade;
-        std::function<void(const Protocol::Messages::WelcomeMsg&)> AfterComplete;
-    };
-    void UseArrival(Arrival arrival) { m_arrival = std::move(arrival); }
+    // The parts a welcome and a ride state hand on to, set once after they are built: the title
+    // menu's time-of-day sweep may take a welcome over (it anchors the clock and continues the
+    // join when it lands); the join flight holds a far arrival under a fade to black (its
+    // completion comes when the screen is dark) and is armed by a completed welcome; the probes
+    // hear when a ride state seats the player in a vehicle. Without them every welcome completes
+    // at once.
+    void Use(MenuBackdropShell& backdrop, JoinFlightDriver& flight, ProbeShell& probes);
 
-    void StartWorldBoot();
+    void StartWorldBoot() override;
 
     // The welcome chain.
     void OnWelcome(const Protocol::Messages::WelcomeMsg& welcome);
@@ -71,7 +75,7 @@ public:
     // (`receivedAt`, clock seconds).
     void ApplyWelcomeClock(const Protocol::Messages::WelcomeMsg& welcome, double receivedAt);
     void ContinueWelcome(const Protocol::Messages::WelcomeMsg& welcome);
-    void CompleteWelcome(const Protocol::Messages::WelcomeMsg& welcome);
+    void CompleteWelcome(const Protocol::Messages::WelcomeMsg& welcome) override;
     void RememberJoinedServer(const Protocol::Messages::WelcomeMsg& welcome);
 
     // An actor snapshot (`GameApp.ApplyRemoteSnapshot`, one of the world-event handlers).
@@ -86,6 +90,12 @@ public:
     ChatAndTalk& Talk() { return m_talk; }
     // The quest state, offers, turn-ins and the quest waypoint.
     QuestFlow& Quests() { return m_quests; }
+    // The people the interact key reaches, through the talk and the quests.
+    std::optional<std::int64_t> NearestActor(double now) const override { return m_talk.NearestActor(now); }
+    void SendTalkRequest(std::int64_t actorId) override { m_talk.SendTalkRequest(actorId, 0); }
+    bool CloseTalk() override { return m_talk.CloseTalk(); }
+    std::int64_t QuestInteractTarget(double now) const override { return m_quests.QuestInteractTarget(now); }
+    void SendQuestInteract(std::int64_t actorId) override { m_quests.SendQuestInteract(actorId); }
 
     // `GameApp.SendChat`: one chat line to the server, as typed (nothing without a client or
     // text). It is not echoed anywhere.
@@ -93,12 +103,6 @@ public:
 
     // The generated source of a seed for the current view distance, or null without a generator.
     std::shared_ptr<World::GeneratedChunkSource> GeneratedSource(std::uint64_t seed);
-    // Asked by the welcome first: true when the title menu's time-of-day sweep takes the welcome
-    // over (it anchors the clock and continues the join when it lands).
-    std::function<bool(const Protocol::Messages::WelcomeMsg&)> TryBeginSweep;
-    // Told by the ride-state handler when a ride state seats the player in a vehicle (the
-    // auto-board probe's confirmation of the walk-on).
-    std::function<void()> OnBoarded;
 
     // The network client of the current online boot, or null; a message goes to it.
     Net::GameClient* Client() override { return m_client.get(); }
@@ -106,7 +110,7 @@ public:
 
     // Disconnects every peer, stops the transport with disconnect messages sent and forgets the
     // client (leaving a game or an abandoned connect).
-    void EndClient();
+    void EndClient() override;
 
     // Ends the connection and stops its transport (closing).
     void Dispose();
@@ -129,7 +133,9 @@ private:
     ChatAndTalk m_talk;
     QuestFlow m_quests;
     GeneratorFor m_generatorFor;
-    Arrival m_arrival;
+    MenuBackdropShell* m_backdrop = nullptr;
+    JoinFlightDriver* m_flight = nullptr;
+    ProbeShell* m_probes = nullptr;
     AppEnvironment::Lookup m_lookup = AppEnvironment::ProcessVariable;
     Net::GameClient::Options m_netOptions;
     std::unique_ptr<Net::GameClient> m_client;

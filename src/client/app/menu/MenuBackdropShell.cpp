@@ -16,6 +16,9 @@
 #include "client/config/ClientOptions.hpp"
 #include "client/app/ShellServices.hpp"
 #include "client/app/WorldAccess.hpp"
+#include "client/app/frame/ActorForgetting.hpp"
+#include "client/app/joining/JoinFlightLaunch.hpp"
+#include "client/app/joining/WorldBoot.hpp"
 #include "client/app/joining/WorldConstruction.hpp"
 #include "client/map/WorldClockMath.hpp"
 #include "client/menu/MenuVantage.hpp"
@@ -78,7 +81,7 @@ struct MenuBackdropShell::PlanTask {
 
 MenuBackdropShell::MenuBackdropShell(const ClientOptions& options, const AppClock& clock, AppState& state,
                                      AppMenu& menu, WorldConstruction& construction, ShellServices& shell,
-                                     WorldAccess& world, Services services)
+                                     WorldAccess& world, WorldBoot& boot, ActorForgetting& renderers)
     : m_options(options),
       m_clock(clock),
       m_state(state),
@@ -86,7 +89,8 @@ MenuBackdropShell::MenuBackdropShell(const ClientOptions& options, const AppCloc
       m_construction(construction),
       m_shell(shell),
       m_world(world),
-      m_services(std::move(services))
+      m_boot(boot),
+      m_renderers(renderers)
 {}
 
 MenuBackdropShell::~MenuBackdropShell() = default;
@@ -139,8 +143,7 @@ void MenuBackdropShell::BuildMenuBackdropWorld(std::optional<std::vector<ServerR
     m_state.WorldSeed = static_cast<std::int64_t>(seed);
     m_gate.Reset();
 
-    std::shared_ptr<World::GeneratedChunkSource> source =
-        m_services.GeneratedSource ? m_services.GeneratedSource(seed) : nullptr;
+    std::shared_ptr<World::GeneratedChunkSource> source = m_boot.GeneratedSource(seed);
     if (source)
         m_construction.BuildWorld(source, {x, SpawnHeight, z}, nullptr);
 
@@ -222,7 +225,7 @@ std::pair<glm::vec3, glm::vec3> MenuBackdropShell::MenuCameraPose(double now) co
                                                           static_cast<float>(now - MenuEnteredAt));
 }
 
-bool MenuBackdropShell::MenuBackdropViewReady()
+bool MenuBackdropShell::ViewReady()
 {
     Rendering::ChunkRenderManager* chunks = m_world.Chunks();
     std::optional<ChunkGateRenderer> renderer;
@@ -237,7 +240,10 @@ bool MenuBackdropShell::MenuBackdropViewReady()
     const Rendering::FarVistaRenderer* vista = m_world.Vista();
     poll.PendingTiles =
         vista != nullptr ? vista->PendingWithin(MenuVantage.x, MenuVantage.z, MenuViewGate::VistaTileRadius) : 0;
-    poll.Presentable = m_services.WorldPresentable && m_services.WorldPresentable();
+    const Rendering::FarVistaRenderer* shown = m_world.Vista();
+    // Enough of the world is drawn to be shown: what the join flight waits for.
+    poll.Presentable = JoinFlightLaunch::Presentable(chunks != nullptr ? chunks->MeshedCount() : 0,
+                                                     shown != nullptr ? shown->VisibleCount() : 0);
     poll.Stats = [this] { return PipelineStats(); };
     return m_gate.ViewReady(renderer ? &*renderer : nullptr, poll);
 }
@@ -258,7 +264,7 @@ MenuViewGate::PipelineStats MenuBackdropShell::PipelineStats() const
     return stats;
 }
 
-std::vector<Core::Worlds::ChunkCoord> MenuBackdropShell::SnapshotUnreadyViewChunks() const
+std::vector<Core::Worlds::ChunkCoord> MenuBackdropShell::SnapshotUnready() const
 {
     Rendering::ChunkRenderManager* chunks = m_world.Chunks();
     if (chunks == nullptr)
@@ -267,7 +273,19 @@ std::vector<Core::Worlds::ChunkCoord> MenuBackdropShell::SnapshotUnreadyViewChun
     return m_gate.SnapshotUnready(&renderer);
 }
 
-void MenuBackdropShell::RestoreMenuGateBias()
+std::int32_t MenuBackdropShell::FarTilesReady() const
+{
+    const Rendering::FarVistaRenderer* vista = m_world.Vista();
+    return vista != nullptr ? vista->ResidentCount() : 0;
+}
+
+bool MenuBackdropShell::HasMesh(const Core::Worlds::ChunkCoord& coord) const
+{
+    const Rendering::ChunkRenderManager* chunks = m_world.Chunks();
+    return chunks != nullptr && chunks->IsProcessed(coord);
+}
+
+void MenuBackdropShell::RestoreGateBias()
 {
     Rendering::ChunkRenderManager* chunks = m_world.Chunks();
     std::optional<ChunkGateRenderer> renderer;
@@ -376,8 +394,7 @@ void MenuBackdropShell::ClearMenuBackdropActors()
 {
     for (const std::int64_t id : MenuBackdropActorIds) {
         m_state.Scene.RemoveActor(id);
-        if (m_services.ForgetActor)
-            m_services.ForgetActor(id);
+        m_renderers.ForgetActor(id);
     }
     MenuBackdropActorIds.clear();
     MenuTransitApplied = true;
@@ -417,10 +434,14 @@ void MenuBackdropShell::MenuTodSweepFixedTick()
     m_pendingSweepWelcome.reset();
     Core::LogLine("menu", fmt::format("ToD sweep landed at {} - anchoring the server clock and continuing the join",
                                       WorldClockMath::FormatHhMm(m_state.Scene.ClockTimeTicks())));
-    if (m_services.ApplyWelcomeClock)
-        m_services.ApplyWelcomeClock(welcome, m_sweepWelcomeAt);
-    if (m_services.ContinueWelcome)
-        m_services.ContinueWelcome(welcome);
+    m_boot.ApplyWelcomeClock(welcome, m_sweepWelcomeAt);
+    m_boot.ContinueWelcome(welcome);
+}
+
+void MenuBackdropShell::RebuildBackdrop()
+{
+    MenuEnteredAt = m_clock.Seconds();
+    BuildMenuBackdropWorld();
 }
 
 void MenuBackdropShell::MenuCancelTodSweep()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -10,6 +9,8 @@
 
 #include <glm/vec3.hpp>
 
+#include "client/app/joining/BootReveal.hpp"
+#include "client/app/joining/ConnectFlow.hpp"
 #include "client/menu/MenuBackdrop.hpp"
 #include "client/menu/MenuViewGate.hpp"
 #include "client/menu/TodSweep.hpp"
@@ -33,8 +34,10 @@ struct AppState;
 struct ClientOptions;
 class AppClock;
 class AppMenu;
+class ActorForgetting;
 class ShellServices;
 class WorldAccess;
+class WorldBoot;
 class WorldConstruction;
 
 // The title menu's backdrop (`GameApp.EnterMenu` and what the menu does with the world behind
@@ -43,7 +46,7 @@ class WorldConstruction;
 // the menu's share of each fixed step, and the time-of-day sweep of a join from the menu. Main
 // thread; only the plan runs on a thread of its own, and it reads nothing but the world's
 // networks, which it holds.
-class MenuBackdropShell {
+class MenuBackdropShell final : public BootReveal::Backdrop, public ConnectFlow::Backdrop {
 public:
     // The seed and column of a backdrop without any remembered server.
     static constexpr std::uint64_t FallbackSeed = 1337;
@@ -54,22 +57,13 @@ public:
     // long after the menu was entered.
     static constexpr double ReanchorSeconds = 8.0;
 
-    // What the backdrop needs of the world boot and the frame: the generated source of a seed as
-    // the shell makes it for an offline world, the welcome's clock and the join that a landed
-    // time-of-day sweep continues, whether enough of the world is drawn to be shown, and the
-    // renderers forgetting an actor that leaves the scene.
-    struct Services {
-        std::function<std::shared_ptr<World::GeneratedChunkSource>(std::uint64_t seed)> GeneratedSource;
-        std::function<void(const Protocol::Messages::WelcomeMsg&, double receivedAt)> ApplyWelcomeClock;
-        std::function<void(const Protocol::Messages::WelcomeMsg&)> ContinueWelcome;
-        std::function<bool()> WorldPresentable;
-        std::function<void(std::int64_t actorId)> ForgetActor;
-    };
-
     // The shell replaces the options (the backdrop is an offline world); the current world gives
-    // the ground, the chunk renderer, the far vista's pending tiles and the pipeline's counts.
+    // the ground, the chunk renderer, the far vista's pending tiles and the pipeline's counts. The
+    // world boot makes a seed's generated source and continues a join once its sweep has landed;
+    // the renderers forget the invented vehicles.
     MenuBackdropShell(const ClientOptions& options, const AppClock& clock, AppState& state, AppMenu& menu,
-                      WorldConstruction& construction, ShellServices& shell, WorldAccess& world, Services services);
+                      WorldConstruction& construction, ShellServices& shell, WorldAccess& world, WorldBoot& boot,
+                      ActorForgetting& renderers);
     ~MenuBackdropShell();
     MenuBackdropShell(const MenuBackdropShell&) = delete;
     MenuBackdropShell& operator=(const MenuBackdropShell&) = delete;
@@ -83,12 +77,14 @@ public:
     // The title camera now: (eye, look target).
     std::pair<glm::vec3, glm::vec3> MenuCameraPose(double now) const;
 
-    // The view gate, asked by the boot curtain.
-    bool MenuBackdropViewReady();
-    std::vector<Core::Worlds::ChunkCoord> SnapshotUnreadyViewChunks() const;
+    // The view gate and the view's meshes and tiles, asked by the boot curtain.
+    bool ViewReady() override;
+    std::vector<Core::Worlds::ChunkCoord> SnapshotUnready() const override;
+    std::int32_t FarTilesReady() const override;
+    bool HasMesh(const Core::Worlds::ChunkCoord& coord) const override;
     // The streaming pipeline's counts the view gate logs.
     MenuViewGate::PipelineStats PipelineStats() const;
-    void RestoreMenuGateBias();
+    void RestoreGateBias() override;
 
     // Once per fixed step, after the transit clock advanced.
     void MenuFixedUpdate();
@@ -100,8 +96,10 @@ public:
     // The time-of-day sweep of a join from the title menu.
     bool MenuTryBeginTodSweep(const Protocol::Messages::WelcomeMsg& welcome);
     void MenuTodSweepFixedTick();
-    void MenuCancelTodSweep();
-    bool SweepPending() const { return m_pendingSweep.has_value(); }
+    void MenuCancelTodSweep() override;
+    bool SweepPending() const override { return m_pendingSweep.has_value(); }
+    // The title menu again: entered now, its world built anew from "servers.json".
+    void RebuildBackdrop() override;
 
     // The vehicles' part of applying a plan, open for tests: the schedule goes to the predictor at
     // `now` and each car with a pose at tick `t` gets an actor in the scene with one snapshot; the
@@ -131,7 +129,8 @@ private:
     WorldConstruction& m_construction;
     ShellServices& m_shell;
     WorldAccess& m_world;
-    Services m_services;
+    WorldBoot& m_boot;
+    ActorForgetting& m_renderers;
     MenuViewGate m_gate;
     std::shared_ptr<PlanTask> m_task;
     std::optional<TodSweep> m_pendingSweep;

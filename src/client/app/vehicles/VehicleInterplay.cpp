@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "client/app/AppState.hpp"
+#include "client/app/InteractTargets.hpp"
 #include "client/app/vehicles/LiftsAndDoors.hpp"
 #include "client/app/ServerLink.hpp"
 #include "client/app/ShellServices.hpp"
@@ -28,12 +29,13 @@ namespace Kestrelmoor::Client {
 using Protocol::Messages::InteractVerb;
 
 VehicleInterplay::VehicleInterplay(const ClientOptions& options, AppState& state, const VehiclePoses& poses,
-                                   ShellServices& shell, ServerLink& link, Services services)
+                                   ShellServices& shell, ServerLink& link, InteractTargets& people, Services services)
     : m_options(options),
       m_state(state),
       m_poses(poses),
       m_shell(shell),
       m_link(link),
+      m_people(people),
       m_services(std::move(services))
 {}
 
@@ -144,8 +146,7 @@ void VehicleInterplay::SendInteract(InteractVerb verb)
     if (verb == InteractVerb::Board) {
         target = m_state.RiddenVehicleId != 0 ? m_state.RiddenVehicleId : NearestVehicle().value_or(0);
     } else {
-        const std::optional<std::int64_t> person =
-            m_services.NearestActor ? m_services.NearestActor(Now()) : std::nullopt;
+        const std::optional<std::int64_t> person = m_people.NearestActor(Now());
         if (!person) {
             Toast("nobody nearby");
             return;
@@ -196,13 +197,11 @@ void VehicleInterplay::SendContextInteract()
         SendTaxiHail();
         return;
     }
-    if (const std::int64_t quest = m_services.QuestInteractTarget ? m_services.QuestInteractTarget(now) : 0;
-        quest != 0) {
-        if (m_services.SendQuestInteract)
-            m_services.SendQuestInteract(quest);
+    if (const std::int64_t quest = m_people.QuestInteractTarget(now); quest != 0) {
+        m_people.SendQuestInteract(quest);
         return;
     }
-    if (m_services.CloseTalk && m_services.CloseTalk())
+    if (m_people.CloseTalk())
         return;
     if (m_services.ReadPlaque && m_services.ReadPlaque())
         return;
@@ -210,10 +209,8 @@ void VehicleInterplay::SendContextInteract()
         SendInteract(InteractVerb::Board);
         return;
     }
-    if (const std::optional<std::int64_t> person =
-            m_services.NearestActor ? m_services.NearestActor(now) : std::nullopt) {
-        if (m_services.SendTalkRequest)
-            m_services.SendTalkRequest(*person);
+    if (const std::optional<std::int64_t> person = m_people.NearestActor(now)) {
+        m_people.SendTalkRequest(*person);
         return;
     }
     Toast("nobody nearby");

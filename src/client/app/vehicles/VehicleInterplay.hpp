@@ -20,6 +20,7 @@ namespace Kestrelmoor::Client {
 
 struct AppState;
 struct ClientOptions;
+class InteractTargets;
 class ServerLink;
 class ShellServices;
 class VehiclePoses;
@@ -31,19 +32,10 @@ class VehiclePoses;
 // server-confirmed ride. Main thread.
 class VehicleInterplay {
 public:
-    // What the interact action reaches beyond the vehicles: the nearest person, a talk request,
-    // the quest's interaction target and its interaction, closing an open talk card (false when
-    // none was open), the plaque near the feet read out (false when none is in reach), and a car
-    // to the lift door the player stands at.
+    // What the interact key reaches beside the vehicles and the people: the brass plaque near the
+    // feet (read out; false when none is in reach) and a car to the lift door the player stands at.
     struct Services {
-        std::function<std::optional<std::int64_t>(double now)> NearestActor;
-        std::function<void(std::int64_t actorId)> SendTalkRequest;
-        std::function<std::int64_t(double now)> QuestInteractTarget;
-        std::function<void(std::int64_t actorId)> SendQuestInteract;
-        std::function<bool()> CloseTalk;
-        // Reads the brass plaque near the feet out (false when none is in reach).
         std::function<bool()> ReadPlaque;
-        // A car to the lift door the player stands at.
         std::function<void()> SendLiftCall;
     };
 
@@ -63,7 +55,7 @@ public:
     static constexpr float RoofEdgeSlack = 0.3f;
 
     VehicleInterplay(const ClientOptions& options, AppState& state, const VehiclePoses& poses, ShellServices& shell,
-                     ServerLink& link, Services services);
+                     ServerLink& link, InteractTargets& people, Services services);
 
     // The searches; none when nothing qualifies. Ties go to the first actor of the scene.
     std::optional<std::int64_t> NearestVehicle() const;
@@ -125,6 +117,7 @@ private:
     const VehiclePoses& m_poses;
     ShellServices& m_shell;
     ServerLink& m_link;
+    InteractTargets& m_people;
     Services m_services;
     glm::vec3 m_contactOffset{0.0f};
     bool m_contactInterior = false;

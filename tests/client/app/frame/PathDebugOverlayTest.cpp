@@ -9,6 +9,7 @@
 
 #include "client/app/AppState.hpp"
 #include "client/ui/HudBatchProbe.hpp"
+#include "fixtures/ScriptedShell.hpp"
 #include "protocol/Messages/NpcMotionMsg.hpp"
 #include "worldgen/paths/PathGraph.hpp"
 
@@ -46,21 +47,15 @@ struct PathFixture {
                 tile->Cz = cz;
                 return tile;
             });
-        Overlay = std::make_unique<PathDebugOverlay>(
-            mode, State,
-            PathDebugOverlay::Services{
-                .Overlay = [this] { return Graph.get(); },
-                .Toast = [this](std::string_view text) { Toasts.emplace_back(text); },
-                .SimTicksNow = [] { return 0.0; },
-                .GroundYUnits = [](const FixedPos&) { return std::int64_t{40 * 256}; },
-                .GraphLines = {},
-                .JourneyLines = {},
-            });
+        World.Walk = Graph.get();
+        Overlay = std::make_unique<PathDebugOverlay>(mode, State, Shell, World, NoRenderers);
     }
 
     AppState State;
     std::unique_ptr<World::WalkGraphOverlay> Graph;
-    std::vector<std::string> Toasts;
+    TestFixtures::ScriptedShell Shell;
+    TestFixtures::ScriptedWorld World;
+    TestFixtures::ScriptedLines NoRenderers;
     std::unique_ptr<PathDebugOverlay> Overlay;
 };
 
@@ -69,7 +64,7 @@ TEST(PathDebugOverlayTest, ModesCycleWithTheirToastsAndTheDevWorldHasNone)
     PathFixture dev(false, 1);
     dev.Overlay->CyclePathDebug();
     EXPECT_EQ(dev.Overlay->Mode(), 1);
-    EXPECT_EQ(dev.Toasts, std::vector<std::string>{"npc paths: unavailable (dev world)"});
+    EXPECT_EQ(dev.Shell.Toasts, std::vector<std::string>{"npc paths: unavailable (dev world)"});
     EXPECT_FALSE(dev.Overlay->ShouldRender());
 
     PathFixture f(true, 2);
@@ -78,7 +73,7 @@ TEST(PathDebugOverlayTest, ModesCycleWithTheirToastsAndTheDevWorldHasNone)
     for (const auto& [mode, toast] : steps) {
         f.Overlay->CyclePathDebug();
         EXPECT_EQ(f.Overlay->Mode(), mode);
-        EXPECT_EQ(f.Toasts.back(), toast);
+        EXPECT_EQ(f.Shell.Toasts.back(), toast);
     }
     // Without line renderers (before load) nothing is drawn in any mode.
     f.Overlay->CyclePathDebug();

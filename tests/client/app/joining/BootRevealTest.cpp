@@ -18,28 +18,25 @@ using Core::Worlds::ChunkCoord;
 
 // A backdrop whose view gate says ready from a chosen poll on, with three in-view chunks unready
 // at the reveal, one of which has a mesh by the report.
-struct Backdrop {
+struct Backdrop final : BootReveal::Backdrop {
     std::int32_t ReadyFromPoll = -1; // never ready while negative
     std::int32_t Polls = 0;
     std::int32_t Restores = 0;
-    std::int32_t Snapshots = 0;
+    mutable std::int32_t Snapshots = 0;
     std::int32_t Tiles = 40;
     std::vector<ChunkCoord> Meshed;
 
-    BootReveal::Services Services()
+    bool ViewReady() override { return ReadyFromPoll >= 0 && Polls++ >= ReadyFromPoll; }
+    void RestoreGateBias() override { ++Restores; }
+    std::vector<ChunkCoord> SnapshotUnready() const override
     {
-        return {
-            .ViewReady = [this] { return ReadyFromPoll >= 0 && Polls++ >= ReadyFromPoll; },
-            .RestoreGateBias = [this] { ++Restores; },
-            .SnapshotUnready =
-                [this] {
-                    ++Snapshots;
-                    return std::vector<ChunkCoord>{{1, 2, 3}, {4, 2, 3}, {7, 2, 3}};
-                },
-            .FarTilesReady = [this] { return Tiles; },
-            .HasMesh =
-                [this](const ChunkCoord& c) { return std::find(Meshed.begin(), Meshed.end(), c) != Meshed.end(); },
-        };
+        ++Snapshots;
+        return {{1, 2, 3}, {4, 2, 3}, {7, 2, 3}};
+    }
+    std::int32_t FarTilesReady() const override { return Tiles; }
+    bool HasMesh(const ChunkCoord& c) const override
+    {
+        return std::find(Meshed.begin(), Meshed.end(), c) != Meshed.end();
     }
 };
 
@@ -70,7 +67,7 @@ TEST(BootRevealTest, AfterPregenerationTheProgressFadesTheLogoGlidesHoldsAndDiss
 {
     Backdrop backdrop;
     backdrop.ReadyFromPoll = 3;
-    BootReveal reveal(false, backdrop.Services());
+    BootReveal reveal(false, backdrop);
     testing::internal::CaptureStdout();
     reveal.BeginAfterPregen(Summary());
     EXPECT_EQ(reveal.CurrentPhase(), RevealPhase::ProgressFading);
@@ -133,7 +130,7 @@ TEST(BootRevealTest, AfterPregenerationTheProgressFadesTheLogoGlidesHoldsAndDiss
 TEST(BootRevealTest, ALongFrameMovesTheRevealByFiftyMillisecondsAndTheClockGoingBackByNothing)
 {
     Backdrop backdrop;
-    BootReveal reveal(false, backdrop.Services());
+    BootReveal reveal(false, backdrop);
     testing::internal::CaptureStdout();
     reveal.BeginWarmLaunch();
     const struct {
@@ -151,7 +148,7 @@ TEST(BootRevealTest, ALongFrameMovesTheRevealByFiftyMillisecondsAndTheClockGoing
 TEST(BootRevealTest, AWarmLaunchFadesTheLogoInCentredAndAViewNeverReadyRevealsThirtySecondsAfterTheStart)
 {
     Backdrop backdrop;
-    BootReveal reveal(false, backdrop.Services());
+    BootReveal reveal(false, backdrop);
     testing::internal::CaptureStdout();
     reveal.BeginWarmLaunch();
     EXPECT_TRUE(reveal.WarmLaunch());
@@ -203,7 +200,7 @@ TEST(BootRevealTest, EachCaptureIsTakenOnceAtMostOneAFrameAndOnlyWithAScreenshot
         SCOPED_TRACE(c.Warm ? "warm" : "after pregeneration");
         Backdrop backdrop;
         backdrop.ReadyFromPoll = 0;
-        BootReveal reveal(c.Captures, backdrop.Services());
+        BootReveal reveal(c.Captures, backdrop);
         testing::internal::CaptureStdout();
         if (c.Warm)
             reveal.BeginWarmLaunch();
@@ -225,7 +222,7 @@ TEST(BootRevealTest, FiveSecondsAfterTheRevealOneLineCountsTheChunksMeshedSince)
 {
     Backdrop backdrop;
     backdrop.ReadyFromPoll = 0;
-    BootReveal reveal(false, backdrop.Services());
+    BootReveal reveal(false, backdrop);
     testing::internal::CaptureStdout();
     reveal.BeginWarmLaunch();
     RevealRun run;
@@ -258,7 +255,7 @@ TEST(BootRevealTest, TheReportSignsTheTileDelta)
 TEST(BootRevealTest, NothingHappensWithoutABeginning)
 {
     Backdrop backdrop;
-    BootReveal reveal(true, backdrop.Services());
+    BootReveal reveal(true, backdrop);
     EXPECT_EQ(reveal.CurrentPhase(), RevealPhase::None);
     EXPECT_FALSE(reveal.HidingMenu());
     EXPECT_FALSE(reveal.Frame(1.0));

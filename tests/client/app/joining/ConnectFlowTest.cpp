@@ -13,6 +13,8 @@
 #include "client/app/ToastQueue.hpp"
 #include "client/app/joining/JoinFlightDriver.hpp"
 #include "client/app/joining/WorldConstruction.hpp"
+#include "client/app/frame/ActorForgetting.hpp"
+#include "client/app/joining/SessionBoot.hpp"
 #include "client/app/menu/AppMenu.hpp"
 #include "client/app/menu/AppSettings.hpp"
 #include "client/boot/ScreenFade.hpp"
@@ -33,15 +35,7 @@ struct ConnectRig {
     {
         Flight.UseNow([this] { return Now; });
         Flight.UsePresentableCounts([this] { return Counts; });
-        Flight.UseServices(JoinFlightDriver::Services{
-            .MenuPhaseNow = [this] { return Menu.Phase(); },
-            .MenuCameraPose = {},
-            .CompleteWelcome = [this](const Protocol::Messages::WelcomeMsg&) { Calls.push_back("welcome"); },
-            .Joined = [this] { return Client && Client->State == Net::GameClientState::Joined; },
-            .EnterGame = [this] { Menu.SetPhase(MenuPhase::InGame); },
-            .ReturnPending = [this] { return Flow.ReturnPending; },
-            .ReturnToMenuNow = [this] { Flow.ReturnToMenuNow(); },
-        });
+        Flight.UseHandover(Flow);
         Menu.SetPhase(MenuPhase::Title);
     }
 
@@ -92,29 +86,39 @@ struct ConnectRig {
     };
     RigShell Shell{*this};
     RigLink Link{*this};
-    ConnectFlow Flow{Options,
-                     State,
-                     Menu,
-                     Flight,
-                     Shell,
-                     Link,
-                     ConnectFlow::Services{
-                         .StartWorldBoot =
-                             [this] {
-                                 Calls.push_back("boot");
-                                 Client = std::make_unique<Net::GameClient>("tester", Core::Uuid{});
-                                 Client->State = Net::GameClientState::Connecting;
-                             },
-                         .EndClient =
-                             [this] {
-                                 Calls.push_back("end");
-                                 Client.reset();
-                             },
-                         .SweepPending = [this] { return Sweeping; },
-                         .CancelTodSweep = [this] { Calls.push_back("cancel sweep"); },
-                         .ForgetActor = [this](std::int64_t id) { Calls.push_back("forget " + std::to_string(id)); },
-                         .RebuildBackdrop = [this] { Calls.push_back("backdrop"); },
-                     }};
+    // The world boot's session, the backdrop and the renderers as the rig records them.
+    struct RigBoot final : SessionBoot {
+        explicit RigBoot(ConnectRig& rig) : Rig(rig) {}
+        void StartWorldBoot() override
+        {
+            Rig.Calls.push_back("boot");
+            Rig.Client = std::make_unique<Net::GameClient>("tester", Core::Uuid{});
+            Rig.Client->State = Net::GameClientState::Connecting;
+        }
+        void CompleteWelcome(const Protocol::Messages::WelcomeMsg&) override { Rig.Calls.push_back("welcome"); }
+        void EndClient() override
+        {
+            Rig.Calls.push_back("end");
+            Rig.Client.reset();
+        }
+        ConnectRig& Rig;
+    };
+    struct RigBackdrop final : ConnectFlow::Backdrop {
+        explicit RigBackdrop(ConnectRig& rig) : Rig(rig) {}
+        bool SweepPending() const override { return Rig.Sweeping; }
+        void MenuCancelTodSweep() override { Rig.Calls.push_back("cancel sweep"); }
+        void RebuildBackdrop() override { Rig.Calls.push_back("backdrop"); }
+        ConnectRig& Rig;
+    };
+    struct RigRenderers final : ActorForgetting {
+        explicit RigRenderers(ConnectRig& rig) : Rig(rig) {}
+        void ForgetActor(std::int64_t id) override { Rig.Calls.push_back("forget " + std::to_string(id)); }
+        ConnectRig& Rig;
+    };
+    RigBoot Boot{*this};
+    RigBackdrop Backdrop{*this};
+    RigRenderers Renderers{*this};
+    ConnectFlow Flow{Options, State, Menu, Flight, Shell, Link, Boot, Backdrop, Renderers};
 };
 
 TEST(ConnectFlowTest, AnAddressThatDoesNotParseStaysOnTheMainPage)

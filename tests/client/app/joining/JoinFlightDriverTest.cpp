@@ -42,15 +42,8 @@ struct FlightFixture {
         Environment.WooshNearMax = nearMax;
         Driver.UseNow([this] { return Now; });
         Driver.UsePresentableCounts([this] { return Counts; });
-        Driver.UseServices(JoinFlightDriver::Services{
-            .MenuPhaseNow = [this, phase] { return phase; },
-            .MenuCameraPose = {},
-            .CompleteWelcome = [this](const Protocol::Messages::WelcomeMsg& w) { Completed.push_back(w.SpawnX); },
-            .Joined = [] { return true; },
-            .EnterGame = [this] { ++EnteredGame; },
-            .ReturnPending = {},
-            .ReturnToMenuNow = {},
-        });
+        Session.Phase = phase;
+        Driver.UseHandover(Session);
         State.Player.TeleportTo({1600.0f, 61.0f, 0.0f});
     }
 
@@ -65,8 +58,19 @@ struct FlightFixture {
     FrameCamera Camera{false, false};
     double Now = 10.0;
     std::pair<std::int32_t, std::int32_t> Counts{0, 0};
-    std::vector<std::int64_t> Completed;
-    int EnteredGame = 0;
+    // A joined session in a fixed menu phase that records the welcomes it completes and its entries
+    // into the game; no return to the menu is asked for.
+    struct JoinedSession final : JoinFlightDriver::Handover {
+        MenuPhase Phase = MenuPhase::None;
+        std::vector<std::int64_t> Completed;
+        int EnteredGame = 0;
+        MenuPhase MenuPhaseNow() const override { return Phase; }
+        void CompleteWelcome(const Protocol::Messages::WelcomeMsg& w) override { Completed.push_back(w.SpawnX); }
+        bool SessionJoined() override { return true; }
+        void EnterGame() override { ++EnteredGame; }
+        bool ReturnAwaitsBlack() const override { return false; }
+        void ReturnToMenuNow() override {}
+    } Session;
 };
 
 TEST(JoinFlightDriverTest, AGentleFlightWaitsLaunchesFliesAndLands)
@@ -163,10 +167,10 @@ TEST(JoinFlightDriverTest, AFarSpawnFromTheMenuIsCompletedUnderTheCurtain)
     f.Counts = {150, 0};
     for (const double t : {10.2, 10.49})
         f.Driver.ScreenFadeFixedUpdate(t);
-    EXPECT_TRUE(f.Completed.empty());
+    EXPECT_TRUE(f.Session.Completed.empty());
     f.Driver.ScreenFadeFixedUpdate(10.5);
-    EXPECT_EQ(f.Completed, std::vector<std::int64_t>{1600});
-    EXPECT_EQ(f.EnteredGame, 1);
+    EXPECT_EQ(f.Session.Completed, std::vector<std::int64_t>{1600});
+    EXPECT_EQ(f.Session.EnteredGame, 1);
     EXPECT_FALSE(f.Driver.HoldingWelcome());
     // Still connecting by the menu's word: black holds until the menu lets go (here, the limit).
     f.Driver.ScreenFadeFixedUpdate(11.0);
@@ -174,7 +178,7 @@ TEST(JoinFlightDriverTest, AFarSpawnFromTheMenuIsCompletedUnderTheCurtain)
     f.Driver.ScreenFadeFixedUpdate(36.0);
     f.Driver.ScreenFadeFixedUpdate(37.0);
     EXPECT_EQ(f.Driver.Purpose(), JoinFlightDriver::NoFade);
-    EXPECT_EQ(f.Completed.size(), 1u);
+    EXPECT_EQ(f.Session.Completed.size(), 1u);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[woosh] far spawn - fading through black (world builds and streams under the curtain)"),
               std::string::npos)

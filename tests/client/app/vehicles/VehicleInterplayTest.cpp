@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -102,7 +103,13 @@ struct InterplayRig {
         Predictor->Apply(m, 0.0);
     }
 
-    std::vector<std::string> Sent() const { return SentText; }
+    // What went out: the messages and the plaque and lift actions, then the talk and quest requests.
+    std::vector<std::string> Sent() const
+    {
+        std::vector<std::string> sent = SentText;
+        sent.insert(sent.end(), People.Requests.begin(), People.Requests.end());
+        return sent;
+    }
 
     TestFixtures::ScriptedShell Shell;
     TestFixtures::ScriptedLink Link;
@@ -110,10 +117,11 @@ struct InterplayRig {
     double& Step = Shell.Step = 10.0;
     bool& HasClient = Link.Connected = true;
     bool& Joined = Link.IsJoined = true;
-    bool TalkOpen = false;
+    TestFixtures::ScriptedPeople People;
+    bool& TalkOpen = People.TalkOpen;
     bool PlaqueNear = false;
-    std::int64_t QuestTarget = 0;
-    std::optional<std::int64_t> Person;
+    std::int64_t& QuestTarget = People.Quest;
+    std::optional<std::int64_t>& Person = People.Nearest;
     ClientOptions Options;
     AppState State;
     std::unique_ptr<World::TransitPredictor> Predictor;
@@ -138,31 +146,21 @@ struct InterplayRig {
         return true;
     }();
     VehiclePoses Poses{State, [this]() -> const World::TransitPredictor* { return Predictor.get(); }};
-    VehicleInterplay Interplay{
-        Options,
-        State,
-        Poses,
-        Shell,
-        Link,
-        VehicleInterplay::Services{
-            .NearestActor = [this](double) { return Person; },
-            .SendTalkRequest = [this](std::int64_t id) { SentText.push_back(fmt::format("talk {}", id)); },
-            .QuestInteractTarget = [this](double) { return QuestTarget; },
-            .SendQuestInteract = [this](std::int64_t id) { SentText.push_back(fmt::format("quest {}", id)); },
-            .CloseTalk =
-                [this] {
-                    const bool was = TalkOpen;
-                    TalkOpen = false;
-                    return was;
-                },
-            .ReadPlaque =
-                [this] {
-                    if (PlaqueNear)
-                        SentText.push_back("plaque");
-                    return PlaqueNear;
-                },
-            .SendLiftCall = [this] { SentText.push_back("lift call"); },
-        }};
+    VehicleInterplay Interplay{Options,
+                               State,
+                               Poses,
+                               Shell,
+                               Link,
+                               People,
+                               VehicleInterplay::Services{
+                                   .ReadPlaque =
+                                       [this] {
+                                           if (PlaqueNear)
+                                               SentText.push_back("plaque");
+                                           return PlaqueNear;
+                                       },
+                                   .SendLiftCall = [this] { SentText.push_back("lift call"); },
+                               }};
 };
 
 TEST(VehicleInterplayTest, SearchesByKindReachAndAge)
