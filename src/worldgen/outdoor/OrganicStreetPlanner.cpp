@@ -83,7 +83,8 @@ OrganicStreetPlanner::OrganicStreetPlanner(std::shared_ptr<const RegionTier> reg
       Zones(Required(std::move(zones), "zones")),
       Cities(Required(std::move(cities), "cities")),
       Rivers(Required(std::move(rivers), "rivers")),
-      ZoneAdapter(Zones, std::move(railLegs))
+      ZoneAdapter(Zones, std::move(railLegs)),
+      m_overlays(std::make_unique<std::array<SingleEntryMemo<OverlayMemo>, OverlaySlots>>())
 {}
 
 OrganicVerdict OrganicStreetPlanner::Verdict(std::int64_t zx, std::int64_t zz) const
@@ -228,6 +229,34 @@ std::shared_ptr<const Seams::OrganicOverlay> OrganicStreetPlanner::GetOverlay(st
     if (!any)
         return Seams::OrganicOverlay::Empty();
 
+    const auto n = static_cast<std::size_t>(size);
+    std::vector<std::uint8_t> codes(n * n, 0);
+    if (size > OverlayMemoSize) {
+        RasterCodes(x0, z0, size, verdicts, cellX0, cellZ0, cellsX, codes.data());
+    } else {
+        const OverlayMemo memo = (*m_overlays)[OverlaySlot(x0, z0)].Get(
+            [&](const OverlayMemo& m) { return m.X0 == x0 && m.Z0 == z0 && m.Size == size; },
+            [&] {
+                OverlayMemo m{x0, z0, size, {}};
+                RasterCodes(x0, z0, size, verdicts, cellX0, cellZ0, cellsX, m.Codes.data());
+                return m;
+            });
+        std::copy_n(memo.Codes.begin(), n * n, codes.begin());
+    }
+    return std::make_shared<const Seams::OrganicOverlay>(std::move(codes), x0, z0, size);
+}
+
+std::size_t OrganicStreetPlanner::OverlaySlot(std::int64_t x0, std::int64_t z0)
+{
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(x0 >> 5) & 31) |
+                                    (static_cast<std::uint64_t>(z0 >> 5) & 31) << 5);
+}
+
+void OrganicStreetPlanner::RasterCodes(std::int64_t x0, std::int64_t z0, std::int32_t size,
+                                       std::span<const OrganicVerdict> verdicts, std::int64_t cellX0,
+                                       std::int64_t cellZ0, std::int64_t cellsX, std::uint8_t* codes) const
+{
+    const std::int64_t last = size - 1;
     // One plan and one raster window per city block met, in the order first met.
     struct Source {
         std::int64_t Bx;
@@ -257,7 +286,6 @@ std::shared_ptr<const Seams::OrganicOverlay> OrganicStreetPlanner::GetOverlay(st
     }
 
     const auto n = static_cast<std::size_t>(size);
-    std::vector<std::uint8_t> codes(n * n, 0);
     for (std::size_t m = 0; m < n; ++m) {
         const std::int64_t z = WrappingAdd(z0, static_cast<std::int64_t>(m));
         const std::int64_t row = (z >> 8) - cellZ0;
@@ -270,7 +298,6 @@ std::shared_ptr<const Seams::OrganicOverlay> OrganicStreetPlanner::GetOverlay(st
             codes[m * n + u] = Seams::OrganicOverlay::Encode(source.Plan->Sample(source.Window, x, z));
         }
     }
-    return std::make_shared<const Seams::OrganicOverlay>(std::move(codes), x0, z0, size);
 }
 
 OrganicStreetPlanner::LotList OrganicStreetPlanner::GetLots(std::int64_t zx, std::int64_t zz) const

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "worldgen/outdoor/PerThreadMemo.hpp"
 #include "worldgen/outdoor/RegionTier.hpp"
 #include "worldgen/outdoor/RiverField.hpp"
+#include "worldgen/outdoor/SingleEntryMemo.hpp"
 #include "worldgen/outdoor/ZoneTier.hpp"
 #include "worldgen/seams/ConcurrentTable.hpp"
 #include "worldgen/seams/IStreetPlanProvider.hpp"
@@ -98,6 +102,25 @@ private:
         std::int64_t Bz;
     };
 
+    // A remembered overlay: its square (Size 1 to OverlayMemoSize) and its codes, row by row.
+    // The rasters are asked per chunk (the terrain stage asks the same square for every chunk of
+    // a column that holds the ground) and cost a street search per column.
+    static constexpr std::int32_t OverlayMemoSize = 56;
+    static constexpr std::size_t OverlaySlots = 1024;
+    struct OverlayMemo {
+        std::int64_t X0;
+        std::int64_t Z0;
+        std::int64_t Size;
+        std::array<std::uint8_t, static_cast<std::size_t>(OverlayMemoSize* OverlayMemoSize)> Codes;
+    };
+    // The slot of a square: by its corner's 32-voxel column, so a window of 32 x 32 chunk
+    // columns takes each slot once.
+    static std::size_t OverlaySlot(std::int64_t x0, std::int64_t z0);
+    // Writes the codes of the square, row by row, to codes (size * size of them); verdicts are
+    // the organic verdicts of the cells it meets, from (cellX0, cellZ0), cellsX to a row.
+    void RasterCodes(std::int64_t x0, std::int64_t z0, std::int32_t size, std::span<const OrganicVerdict> verdicts,
+                     std::int64_t cellX0, std::int64_t cellZ0, std::int64_t cellsX, std::uint8_t* codes) const;
+
     OrganicVerdict LookUpVerdict(std::int64_t zx, std::int64_t zz) const;
     // The crown host of the crown window anchored at (ax, az), scanned once per window.
     Structures::MegaSites::CellAnswer CrownHostOf(std::int64_t ax, std::int64_t az) const;
@@ -105,6 +128,7 @@ private:
     Seams::ConcurrentTable<OrganicVerdict> m_verdictMemo;
     Seams::ConcurrentTable<std::shared_ptr<const Streets::CityStreetPlan>> m_planMemo;
     PerThreadMemo<CellMemo> m_lastCell;
+    std::unique_ptr<std::array<SingleEntryMemo<OverlayMemo>, OverlaySlots>> m_overlays;
     // The host depends only on the window, yet every one of its 144 cells asks for it while its
     // verdict is computed; a scan reads up to 144 zone cells.
     Seams::ConcurrentTable<Structures::MegaSites::CellAnswer> m_crownHosts;

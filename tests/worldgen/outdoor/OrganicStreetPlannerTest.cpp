@@ -187,6 +187,20 @@ TEST(OrganicStreetPlannerTest, OverlaysAgreeWhereverTheyAreCut)
         }
     EXPECT_GT(organicColumns, 256u * 256u * 10u);
     EXPECT_GT(streetColumns, organicColumns / 8);
+
+    // A square asked again, also after squares that share its remembered slot (32 chunk columns
+    // away, or of another size at the same corner) took it, has the codes of a planner that
+    // never saw one.
+    const std::int64_t x0 = 45 * 256 - 9, z0 = 16 * 256 - 9;
+    const std::vector<std::uint8_t> first = planner.GetOverlay(x0, z0, 50)->Codes;
+    ASSERT_EQ(first.size(), 50u * 50u);
+    const std::vector<std::uint8_t> other = planner.GetOverlay(x0 + 1024, z0, 50)->Codes;
+    ASSERT_EQ(other.size(), 50u * 50u);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(planner.GetOverlay(x0, z0, 50)->Codes, first);
+    planner.GetOverlay(x0, z0, 56);
+    EXPECT_EQ(planner.GetOverlay(x0, z0, 50)->Codes, first);
+    EXPECT_EQ(NewPlanner()->GetOverlay(x0, z0, 50)->Codes, first);
 }
 
 TEST(OrganicStreetPlannerTest, LotsStayOnTheCityAndOffItsStreets)
