@@ -100,9 +100,9 @@ TEST(WorldEventsEndToEndTest, ScriptedEventsReachTheChatToastsAndPlayer)
             seen.FeetX = state.Player.Feet.x;
             seen.FeetZ = state.Player.Feet.z;
             seen.FlyMode = state.Player.FlyMode;
-            seen.Grant = state.ServerGodGrant;
+            seen.Grant = app.Boot().Events().GodGranted();
             seen.LogoForced = app.Menu().Logo.ForcedVisible.has_value();
-            seen.CardOpen = state.Talk.CardOpen();
+            seen.CardOpen = app.Boot().Talk().TalkUi().CardOpen();
         });
     });
     const std::string out = testing::internal::GetCapturedStdout();

@@ -64,17 +64,17 @@ void ChatAndTalk::OnChat(const ChatMsg& message)
     m_state.Chat.AddLine(now, message.Sender, message.Text, system);
     if (system || message.ActorId == m_state.OwnActorId || m_state.Scene.Find(message.ActorId) == nullptr)
         return;
-    m_state.Talk.ShowBubble(message.ActorId, message.Text, now - InterpolationDelay, NpcTalkUi::BubbleKind::Player);
+    m_talkUi.ShowBubble(message.ActorId, message.Text, now - InterpolationDelay, NpcTalkUi::BubbleKind::Player);
 }
 
 void ChatAndTalk::OnNpcDetails(const NpcDetailsMsg& message)
 {
     const double now = Now();
     if (message.Ambient) {
-        m_state.Talk.ShowBubble(message.ActorId, message.Greeting, now, NpcTalkUi::BubbleKind::Npc);
+        m_talkUi.ShowBubble(message.ActorId, message.Greeting, now, NpcTalkUi::BubbleKind::Npc);
         return;
     }
-    m_state.Talk.OpenCard(message, now, CardHoldSeconds);
+    m_talkUi.OpenCard(message, now, CardHoldSeconds);
     m_talkTarget = message.ActorId;
 }
 
@@ -110,9 +110,9 @@ void ChatAndTalk::SendTalkRequest(std::int64_t actorId, std::uint8_t quiet)
 
 bool ChatAndTalk::CloseTalk()
 {
-    if (!m_state.Talk.CardOpen())
+    if (!m_talkUi.CardOpen())
         return false;
-    m_state.Talk.CloseCard();
+    m_talkUi.CloseCard();
     m_talkTarget = 0;
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "protocol/Messages/ChatMsg.hpp"
 #include "client/app/TalkRequests.hpp"
+#include "client/ui/NpcTalkUi.hpp"
 #include "protocol/Messages/NpcDetailsMsg.hpp"
 
 namespace Kestrelmoor::Net {
@@ -23,7 +24,8 @@ class ServerLink;
 // Chat lines in, talking to non-player characters and their ambient chatter: the chat handler
 // files lines into the chat overlay (and speech bubbles over their senders), the details handler
 // opens the talk card or shows a bubble, and once a frame a nearby person may be asked for a line
-// of chatter; the requests go out on the server link. Main thread.
+// of chatter; the requests go out on the server link. It owns the talk card and the speech
+// bubbles, which the HUD draws and the menu asks about. Main thread.
 class ChatAndTalk final : public TalkRequests {
 public:
     // Remote actors are drawn this far in the past.
@@ -67,6 +69,8 @@ public:
     void ForgetActor(std::int64_t actorId) { m_nextSpeech.erase(actorId); }
     // Closes an open talk card and forgets its partner; false when no card was open.
     bool CloseTalk();
+    // The talk card and the speech bubbles (made with this part, kept across worlds).
+    const NpcTalkUi& TalkUi() const { return m_talkUi; }
 
 private:
     double Now() const;
@@ -76,6 +80,7 @@ private:
     AppState& m_state;
     ServerLink& m_link;
     std::function<double()> m_now;
+    NpcTalkUi m_talkUi;
     std::int64_t m_talkTarget = 0;
     double m_ambientNext = 0.0;
     double m_ambientLast = 0.0;

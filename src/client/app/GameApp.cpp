@@ -80,7 +80,7 @@ GameApp::GameApp(ClientOptions options)
           [this](std::string_view text) { m_toasts.Push(text, m_clock.Seconds()); }, m_boot, m_currentWorld,
           [this] { return m_clock.Seconds(); }),
       m_pathDebug(m_options.PathDebug, m_state, m_shell, m_currentWorld, m_renderers),
-      m_menuInput(m_options, m_state, m_menu, m_settings, m_audio, m_shell, m_boot,
+      m_menuInput(m_options, m_state, m_menu, m_settings, m_audio, m_shell, m_boot, m_boot.Talk().TalkUi(),
                   MenuInput::Services{
                       .LeftStick = [this]() -> std::optional<glm::vec2> {
                           const std::optional<GamepadDevice>& pad = m_input.Gamepads().Attached();

@@ -41,7 +41,7 @@ void GodMode::Toast(std::string_view text) const
 
 bool GodMode::GodVerbsAllowed() const
 {
-    return !m_online || m_state.ServerGodGrant;
+    return !m_online || m_link.GodGranted();
 }
 
 std::string_view GodMode::LevelToast(std::int32_t level)
@@ -77,7 +77,7 @@ void GodMode::ToggleNoclip(Physics::PlayerController& player)
 
 bool GodMode::MapBorderConstrained(const Physics::PlayerController* player) const
 {
-    if (m_state.ServerGodGrant)
+    if (m_link.GodGranted())
         return false;
     return player != nullptr && player->FlyMode == 0 && !player->NoClip && m_state.Border.Radius > 0;
 }

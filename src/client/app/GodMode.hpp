@@ -39,7 +39,7 @@ public:
     // `online`: a server address is configured.
     GodMode(bool online, AppState& state, ToastSink toast, ServerLink& link, const WorldAccess& world);
 
-    // Online the server's god grant, offline always.
+    // Online the server's god grant as the link reports it, offline always.
     bool GodVerbsAllowed() const;
 
     // F6: 0 -> 1 -> 2 -> 3 -> 0 with a toast naming the level; back at 0 noclip goes off. Needs a

@@ -135,16 +135,6 @@ bool QuestFlow::QuestTrackerVisible() const
     return tracked && *tracked == quests.QuestId;
 }
 
-bool QuestFlow::WaypointOwned() const
-{
-    return m_state.QuestWaypointOwned;
-}
-
-void QuestFlow::DisownWaypoint()
-{
-    m_state.QuestWaypointOwned = false;
-}
-
 void QuestFlow::SyncQuestWaypoint()
 {
     const Scene::QuestClientState& quests = m_state.Quests;
@@ -152,13 +142,13 @@ void QuestFlow::SyncQuestWaypoint()
     const std::optional<std::uint8_t> tracked = m_state.QuestSelection.Resolve(known);
     if (quests.Active() && tracked && *tracked == quests.QuestId && (quests.TargetX != 0 || quests.TargetZ != 0)) {
         m_state.Waypoint.Set(static_cast<double>(quests.TargetX), static_cast<double>(quests.TargetZ));
-        m_state.QuestWaypointOwned = true;
+        m_waypointOwned = true;
         return;
     }
     // A waypoint the player set by hand stays.
-    if (m_state.QuestWaypointOwned) {
+    if (m_waypointOwned) {
         m_state.Waypoint.Clear();
-        m_state.QuestWaypointOwned = false;
+        m_waypointOwned = false;
     }
 }
 

@@ -64,9 +64,10 @@ public:
     // Sets the map waypoint to the tracked quest's target, or clears a waypoint the quest set.
     void SyncQuestWaypoint();
     // Whether the quest flow set the current waypoint.
-    bool WaypointOwned() const;
-    // The player placed a waypoint of their own: the quest no longer moves or clears it.
-    void DisownWaypoint();
+    bool WaypointOwned() const { return m_waypointOwned; }
+    // The player placed a waypoint of their own, or a world build cleared it: the quest no longer
+    // moves or clears it.
+    void DisownWaypoint() { m_waypointOwned = false; }
 
     // The quest log's highlighted row becomes the tracked quest (the none row tracks nothing): it
     // is saved, the waypoint follows, the log is rebuilt and a click sounds. Nothing without a row.
@@ -100,6 +101,8 @@ private:
     std::function<void()> m_releaseMouse;
     std::function<void(const Scene::QuestActiveSelection&)> m_saveSelection;
     std::function<void()> m_click;
+    // The quest set the map waypoint; the player's own waypoint and every world build end it.
+    bool m_waypointOwned = false;
     unsigned m_ignoredLogged = 0;
     std::int32_t m_ignored = 0;
     QuestLogRenderer m_logView;

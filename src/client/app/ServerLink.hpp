@@ -25,6 +25,8 @@ public:
     virtual bool HasClient() { return Client() != nullptr; }
     virtual bool Joined();
     virtual bool Queued();
+    // The server granted god mode to this client (online the god verbs need it).
+    virtual bool GodGranted() const = 0;
 };
 
 } // namespace Kestrelmoor::Client

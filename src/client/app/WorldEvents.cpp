@@ -248,7 +248,7 @@ void WorldEvents::OnForceTeleport(const ForceTeleportMsg& message)
 
 void WorldEvents::OnGodGrant(const GodGrantMsg& message)
 {
-    m_state.ServerGodGrant = message.Granted;
+    m_godGranted = message.Granted;
     if (message.Granted || m_state.Player.FlyMode == 0)
         return;
     m_state.Player.FlyMode = 0;

@@ -79,6 +79,8 @@ public:
     void OnLogoVisibility(const Protocol::Messages::LogoVisibilityMsg& message);
     void OnForceTeleport(const Protocol::Messages::ForceTeleportMsg& message);
     void OnGodGrant(const Protocol::Messages::GodGrantMsg& message);
+    // The server granted god mode (its last grant message; none before the first).
+    bool GodGranted() const { return m_godGranted; }
     // The details of the followed actor: their summary line, upper-cased, for the follow panel (an
     // empty one keeps the last).
     void OnFollowDetails(const Protocol::Messages::NpcDetailsMsg& message);
@@ -134,6 +136,7 @@ private:
     Probes::ProbeStatus* m_probeStatus = nullptr;
     MenuLogo* m_logo = nullptr;
     bool m_logoIgnoredLogged = false;
+    bool m_godGranted = false;
     std::vector<Protocol::Messages::ActorState> m_keptScratch;
     double m_stallStart = -1.0;
     bool m_stallLogged = false;

@@ -80,10 +80,10 @@ TEST(ChatAndTalkTest, SystemLinesAreNeverBubbles)
         ASSERT_EQ(f.State.Chat.Lines().size(), 1u);
         EXPECT_EQ(f.State.Chat.Lines()[0].System, c.System) << c.Sender << "/" << int(c.Channel);
         EXPECT_EQ(f.State.Chat.Lines()[0].Text, "hello there");
-        EXPECT_EQ(f.State.Talk.Bubbles().size(), c.Bubble ? 1u : 0u) << c.Sender << "/" << int(c.Channel);
+        EXPECT_EQ(f.Talk.TalkUi().Bubbles().size(), c.Bubble ? 1u : 0u) << c.Sender << "/" << int(c.Channel);
         if (c.Bubble) {
-            EXPECT_EQ(f.State.Talk.Bubbles()[0].Kind, NpcTalkUi::BubbleKind::Player);
-            EXPECT_EQ(f.State.Talk.Bubbles()[0].ActorId, 5);
+            EXPECT_EQ(f.Talk.TalkUi().Bubbles()[0].Kind, NpcTalkUi::BubbleKind::Player);
+            EXPECT_EQ(f.Talk.TalkUi().Bubbles()[0].ActorId, 5);
         }
     }
 }
@@ -98,16 +98,16 @@ TEST(ChatAndTalkTest, DetailsOpenTheCardOrOnlyABubble)
     details.Greeting = "Lovely weather.";
     details.Ambient = true;
     f.Talk.OnNpcDetails(details);
-    EXPECT_FALSE(f.State.Talk.CardOpen());
-    ASSERT_EQ(f.State.Talk.Bubbles().size(), 1u);
-    EXPECT_EQ(f.State.Talk.Bubbles()[0].Kind, NpcTalkUi::BubbleKind::Npc);
-    EXPECT_EQ(f.State.Talk.Bubbles()[0].Line, "Lovely weather.");
+    EXPECT_FALSE(f.Talk.TalkUi().CardOpen());
+    ASSERT_EQ(f.Talk.TalkUi().Bubbles().size(), 1u);
+    EXPECT_EQ(f.Talk.TalkUi().Bubbles()[0].Kind, NpcTalkUi::BubbleKind::Npc);
+    EXPECT_EQ(f.Talk.TalkUi().Bubbles()[0].Line, "Lovely weather.");
     EXPECT_EQ(f.Talk.TalkTarget(), 0);
 
     details.Ambient = false;
     details.Line3.clear();
     f.Talk.OnNpcDetails(details);
-    EXPECT_TRUE(f.State.Talk.CardOpen());
+    EXPECT_TRUE(f.Talk.TalkUi().CardOpen());
     EXPECT_EQ(f.Talk.TalkTarget(), 40);
 }
 

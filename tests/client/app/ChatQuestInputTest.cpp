@@ -69,7 +69,7 @@ struct ChatQuestFixture {
         Link.OnSend = [this](const Protocol::INetMessage&) { Events.emplace_back("server"); };
         World.Ground = [](double, double) { return 10.0f; };
         State.WorldBuilt = true;
-        State.ServerGodGrant = true;
+        Link.GodGrant = true;
         Input.UseMap(&Map);
         Map.Rebuild(Tests::MakeTestOverlay(), Options, {});
         Input.UseActions(InputWiring::Actions{

@@ -86,7 +86,7 @@ TEST(GodModeTest, OnlineTheVerbsNeedTheServersGrant)
     EXPECT_TRUE(f.Sent.empty());
     EXPECT_EQ(f.Player.Feet, glm::vec3(10.0f, 9.0f, 20.0f));
 
-    f.State.ServerGodGrant = true;
+    f.Link.GodGrant = true;
     f.God.CycleGodMode(f.Player);
     EXPECT_EQ(f.Player.FlyMode, 1);
 }
@@ -108,7 +108,7 @@ TEST(GodModeTest, OfflineTeleportLandsTwoAboveTheGround)
 TEST(GodModeTest, OnlineTeleportAsksTheServerAndWaitsFourSeconds)
 {
     GodModeFixture f(true);
-    f.State.ServerGodGrant = true;
+    f.Link.GodGrant = true;
     EXPECT_TRUE(f.God.TeleportTo(f.Player, -100.5, 300.25, 12.0));
     // Ground (-100.5 + 300.25) / 100 + 40 = 41.9975, target 2 above it.
     ASSERT_EQ(f.Sent.size(), 1u);
@@ -170,9 +170,9 @@ TEST(GodModeTest, TheBorderHoldsOnlyAWalkingPlayerWithoutTheGrant)
     f.Player.NoClip = true;
     EXPECT_FALSE(f.God.MapBorderConstrained(&f.Player));
     f.Player.NoClip = false;
-    f.State.ServerGodGrant = true;
+    f.Link.GodGrant = true;
     EXPECT_FALSE(f.God.MapBorderConstrained(&f.Player));
-    f.State.ServerGodGrant = false;
+    f.Link.GodGrant = false;
     f.State.Border.Radius = 0;
     EXPECT_FALSE(f.God.MapBorderConstrained(&f.Player));
 }

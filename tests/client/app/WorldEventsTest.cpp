@@ -301,12 +301,12 @@ TEST(WorldEventsTest, ForceTeleportGodRevocationAndLogo)
     GodGrantMsg grant;
     grant.Granted = true;
     f.Events.OnGodGrant(grant);
-    EXPECT_TRUE(f.State.ServerGodGrant);
+    EXPECT_TRUE(f.Events.GodGranted());
     f.State.Player.FlyMode = 2;
     f.State.Player.NoClip = true;
     grant.Granted = false;
     f.Events.OnGodGrant(grant);
-    EXPECT_FALSE(f.State.ServerGodGrant);
+    EXPECT_FALSE(f.Events.GodGranted());
     EXPECT_EQ(f.State.Player.FlyMode, 0);
     EXPECT_FALSE(f.State.Player.NoClip);
     EXPECT_TRUE(f.HasToast("GOD MODE REVOKED BY SERVER"));

@@ -117,7 +117,7 @@ HudComposition::PromptInput HudComposer::PromptInputNow(double now) const
     input.OnlineWithWorld = m_options.Online() && m_state.WorldBuilt;
     input.RidingVehicle = m_state.RiddenVehicleId != 0;
     input.VehicleDoorsOpen = input.RidingVehicle && m_parts.Poses.VehicleDoorsOpen(m_state.RiddenVehicleId, now);
-    input.TalkCardOpen = m_state.Talk.CardOpen();
+    input.TalkCardOpen = m_parts.Boot.Talk().TalkUi().CardOpen();
     // Nothing around counts while riding or offline: the prompts would not read it.
     if (input.RidingVehicle || !input.OnlineWithWorld)
         return input;
@@ -170,8 +170,9 @@ void HudComposer::DrawHud(HudBatch& hud, int width, int height, const HudFrame& 
         HudComposition::DrawActionPrompts(hud, width, bottom, m_prompts);
     }
     const Scene::GameScene::ActorMap& actors = m_state.Scene.Actors();
-    m_state.Talk.DrawBubbles(hud, width, height, frame.ViewProjection, frame.Eye, actors, now - 0.1);
-    if (const auto& details = m_state.Talk.Card(); m_state.Talk.CardOpen() && details)
+    const NpcTalkUi& talk = m_parts.Boot.Talk().TalkUi();
+    talk.DrawBubbles(hud, width, height, frame.ViewProjection, frame.Eye, actors, now - 0.1);
+    if (const auto& details = talk.Card(); talk.CardOpen() && details)
         NpcTalkUi::DrawCard(hud, width, height, *details);
     QuestMarkRenderer::Draw(hud, width, height, frame.ViewProjection, frame.Eye, actors, m_state.Quests, now - 0.1);
     m_questHud.Draw(hud, width, height, m_state.Quests, now,

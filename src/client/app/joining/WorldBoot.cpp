@@ -54,10 +54,13 @@ WorldBoot::WorldBoot(const ClientOptions& options, const AppClock& clock, const 
     // The world time given on the command line starts the scene's clock.
     if (options.TimeTicks)
         state.Scene.SetSimTimeTicks(*options.TimeTicks);
+    // A world build clears the waypoint the quest may have set.
+    m_construction.UseWaypointCleared([this] { m_quests.DisownWaypoint(); });
 }
 
 WorldBoot::~WorldBoot()
 {
+    m_construction.UseWaypointCleared({});
     Dispose();
 }
 

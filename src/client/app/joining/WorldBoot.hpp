@@ -119,6 +119,7 @@ public:
     // The network client of the current online boot, or null; a message goes to it.
     Net::GameClient* Client() override { return m_client.get(); }
     bool Send(const Protocol::INetMessage& message) override;
+    bool GodGranted() const override { return m_events.GodGranted(); }
 
     // Disconnects every peer, stops the transport with disconnect messages sent and forgets the
     // client (leaving a game or an abandoned connect).

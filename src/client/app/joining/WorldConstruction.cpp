@@ -186,7 +186,8 @@ void WorldConstruction::BuildWorld(std::shared_ptr<World::IChunkSource> source, 
 
     // The waypoint belonged to the old world; --waypoint puts one in the new.
     m_state.Waypoint.Clear();
-    m_state.QuestWaypointOwned = false;
+    if (m_waypointCleared)
+        m_waypointCleared();
     if (m_options.Waypoint)
         m_state.Waypoint.Set((*m_options.Waypoint)[0], (*m_options.Waypoint)[1]);
 

@@ -105,6 +105,9 @@ public:
     void UseBoards(Rendering::DepartureBoardSystem* boards) { m_boards = boards; }
     // Called once the maps' sources and the border of a new world are set (the full map is made there).
     void UseMapsBuilt(std::function<void()> mapsBuilt) { m_mapsBuilt = std::move(mapsBuilt); }
+    // Called when a build has cleared the old world's waypoint (before --waypoint sets one): the
+    // quest flow no longer owns a waypoint.
+    void UseWaypointCleared(std::function<void()> cleared) { m_waypointCleared = std::move(cleared); }
 
     // Run first of every build (the title menu's invented vehicles leave the scene).
     std::function<void()> BeforeBuild;
@@ -171,6 +174,7 @@ private:
     World::SightFieldBuilder::OccluderSource m_occluders;
     std::function<void()> m_closeWindow;
     std::function<void()> m_mapsBuilt;
+    std::function<void()> m_waypointCleared;
     Rendering::DepartureBoardSystem* m_boards = nullptr;
     std::shared_ptr<const BuiltWorld> m_world;
     std::shared_ptr<World::ChunkPrefetcher> m_prefetcher;

@@ -25,6 +25,7 @@
 #include "client/state/ClientIdentityStore.hpp"
 #include "client/state/ClientStateDir.hpp"
 #include "client/state/ServerSeedMemory.hpp"
+#include "client/ui/NpcTalkUi.hpp"
 #include "core/Log.hpp"
 
 namespace Kestrelmoor::Client {
@@ -62,7 +63,8 @@ double SteppedFov(double current, std::int32_t delta)
 } // namespace
 
 MenuInput::MenuInput(const ClientOptions& options, AppState& state, AppMenu& menu, AppSettings& settings,
-                     AppAudio& audio, ShellServices& shell, ServerLink& link, Services services)
+                     AppAudio& audio, ShellServices& shell, ServerLink& link, const NpcTalkUi& talk,
+                     Services services)
     : m_options(options),
       m_state(state),
       m_menu(menu),
@@ -70,6 +72,7 @@ MenuInput::MenuInput(const ClientOptions& options, AppState& state, AppMenu& men
       m_audio(audio),
       m_shell(shell),
       m_link(link),
+      m_talk(talk),
       m_services(std::move(services))
 {}
 
@@ -97,7 +100,7 @@ bool MenuInput::HandleMenuKey(std::int32_t key)
         // Whatever else is open takes the Escape (a quest dialog declines, the quest log closes);
         // with the mouse captured the shell releases it.
         const bool questPanel = m_state.Quests.PendingOffer || m_state.Quests.PendingTurnIn || m_state.QuestLog.IsOpen;
-        if (holds(m_services.MapOpen) || m_state.Chat.IsTyping || m_state.Talk.CardOpen() || questPanel ||
+        if (holds(m_services.MapOpen) || m_state.Chat.IsTyping || m_talk.CardOpen() || questPanel ||
             holds(m_services.ProbePanelOpen) || holds(m_services.JoinFlightExists) || holds(m_services.MouseCaptured))
             return false;
         m_menu.SetPhase(MenuPhase::Paused);

@@ -18,6 +18,7 @@ struct ClientOptions;
 class AppAudio;
 class AppMenu;
 class AppSettings;
+class NpcTalkUi;
 class ServerLink;
 class ShellServices;
 
@@ -60,8 +61,9 @@ public:
         std::function<void(std::int32_t delta)> AdjustLiftFloor;
     };
 
+    // `talk`: the talk card, which takes the Escape while it is open.
     MenuInput(const ClientOptions& options, AppState& state, AppMenu& menu, AppSettings& settings, AppAudio& audio,
-              ShellServices& shell, ServerLink& link, Services services);
+              ShellServices& shell, ServerLink& link, const NpcTalkUi& talk, Services services);
 
     // A key press; true when the menu took it (nothing else then handles it).
     bool HandleMenuKey(std::int32_t key);
@@ -109,6 +111,7 @@ private:
     AppAudio& m_audio;
     ShellServices& m_shell;
     ServerLink& m_link;
+    const NpcTalkUi& m_talk;
     Services m_services;
 };
 

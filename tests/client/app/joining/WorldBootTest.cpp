@@ -263,11 +263,16 @@ TEST(WorldBootTest, EachWorldGetsItsMapsAndAFreshWaypoint)
               MapTileRasterizer::SurfaceColorOf(pattern->MaterialAt(14, 8, 22)));
 
     BootFixture plain({"--world-seed", "7"});
-    plain.State.Waypoint.Set(1.0, 2.0);
-    plain.State.QuestWaypointOwned = true;
+    // A tracked quest puts its target on the map as the quest's own waypoint.
+    plain.State.Quests.QuestId = 3;
+    plain.State.Quests.TargetX = 400;
+    plain.State.Quests.TargetZ = -250;
+    plain.State.QuestSelection.Choice = 3;
+    plain.Boot.Quests().SyncQuestWaypoint();
+    ASSERT_TRUE(plain.Boot.Quests().WaypointOwned());
     plain.Boot.StartWorldBoot();
     EXPECT_FALSE(plain.State.Waypoint.IsSet);
-    EXPECT_FALSE(plain.State.QuestWaypointOwned) << "the quest flow owns no waypoint of the new world";
+    EXPECT_FALSE(plain.Boot.Quests().WaypointOwned()) << "the quest flow owns no waypoint of the new world";
     // A generated source without a composed world: no map data, stone tiles.
     EXPECT_EQ(plain.Construction.Maps().DataLayer(), nullptr);
     EXPECT_EQ(MapTileRasterizer::PixelAt(plain.Construction.Maps().TileSource()(4, 4), 10, 10),

@@ -23,6 +23,7 @@
 #include "client/state/ServerSeedMemory.hpp"
 #include "client/state/UtcDateTime.hpp"
 #include "client/ui/HudBatch.hpp"
+#include "client/ui/NpcTalkUi.hpp"
 #include "fixtures/RecordingAudioBackend.hpp"
 #include "fixtures/ScriptedShell.hpp"
 #include "fixtures/StateDirectory.hpp"
@@ -52,7 +53,7 @@ struct MenuRig {
         Audio->OnLoad();
         Menu.emplace(Options, *Settings, *Audio, Environment);
         Input.emplace(
-            Options, State, *Menu, *Settings, *Audio, Shell, Link,
+            Options, State, *Menu, *Settings, *Audio, Shell, Link, Talk,
             MenuInput::Services{
                 .LeftStick = [this] { return Stick; },
                 .NoteGamepad = [this] { Calls.push_back("gamepad"); },
@@ -86,6 +87,7 @@ struct MenuRig {
     ClientOptions Options;
     AppEnvironment Environment;
     AppState State;
+    NpcTalkUi Talk;
     std::optional<AppSettings> Settings;
     std::optional<AppAudio> Audio;
     RecordingAudioBackend* Backend = nullptr;
@@ -485,7 +487,7 @@ TEST(MenuInputTest, TheStickTheQuestLogAndTheLiftTakeTheHeldInputFirst)
     bare.Stick = glm::vec2(0.0f, 1.0f);
     TestFixtures::ScriptedShell keyless;
     bare.Input.emplace(bare.Options, bare.State, *bare.Menu, *bare.Settings, *bare.Audio, keyless, bare.Link,
-                       MenuInput::Services{});
+                       bare.Talk, MenuInput::Services{});
     bare.Show(MenuPhase::Title, MenuScreen::Main);
     bare.Input->PollRepeatInput(StepSeconds);
     EXPECT_EQ(bare.Model().Selected, 0);
