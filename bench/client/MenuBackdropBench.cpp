@@ -27,6 +27,7 @@
 #include "client/menu/MenuVantage.hpp"
 #include "client/menu/MenuViewGate.hpp"
 #include "client/input/KeyBindings.hpp"
+#include "fixtures/IdleMenuHost.hpp"
 #include "fixtures/ScriptedShell.hpp"
 #include "net/GameClient.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
@@ -116,7 +117,8 @@ void BM_MenuPollRepeatInput(benchmark::State& state)
     TestFixtures::ScriptedShell shell;
     shell.HeldKeys = {KeyBindings::KeyDown};
     TestFixtures::ScriptedLink link;
-    MenuInput input(options, app, menu, settings, audio, shell, link, {});
+    TestFixtures::IdleMenuHost host;
+    MenuInput input(options, app, menu, settings, audio, shell, link, host, host);
     menu.SetPhase(MenuPhase::Title);
     for (auto _ : state)
         input.PollRepeatInput(1.0f / 60.0f);
