@@ -28,6 +28,7 @@
 #include "client/menu/MenuViewGate.hpp"
 #include "client/input/KeyBindings.hpp"
 #include "client/ui/NpcTalkUi.hpp"
+#include "fixtures/IdleMenuHost.hpp"
 #include "fixtures/ScriptedShell.hpp"
 #include "net/GameClient.hpp"
 #include "worldgen/generation/StandardWorld.hpp"
@@ -118,7 +119,8 @@ void BM_MenuPollRepeatInput(benchmark::State& state)
     shell.HeldKeys = {KeyBindings::KeyDown};
     TestFixtures::ScriptedLink link;
     NpcTalkUi talk;
-    MenuInput input(options, app, menu, settings, audio, shell, link, talk, {});
+    TestFixtures::IdleMenuHost host;
+    MenuInput input(options, app, menu, settings, audio, shell, link, talk, host, host);
     menu.SetPhase(MenuPhase::Title);
     for (auto _ : state)
         input.PollRepeatInput(1.0f / 60.0f);

@@ -11,11 +11,13 @@
 #include "BenchGlContext.hpp"
 #include "client/app/AppState.hpp"
 #include "client/app/frame/AppRenderers.hpp"
+#include "client/app/frame/SceneInputs.hpp"
 #include "client/app/frame/ScenePasses.hpp"
 #include "client/app/vehicles/VehicleInterplay.hpp"
 #include "client/app/vehicles/VehiclePoses.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/rendering/SceneLighting.hpp"
+#include "fixtures/NothingNear.hpp"
 #include "fixtures/ScriptedShell.hpp"
 
 namespace Kestrelmoor {
@@ -58,7 +60,8 @@ void BM_VehicleSearches500Actors(benchmark::State& state)
     shell.Step = now;
     TestFixtures::ScriptedLink link;
     TestFixtures::ScriptedPeople nobody;
-    Client::VehicleInterplay interplay(options, app, poses, shell, link, nobody, {});
+    TestFixtures::NothingNear near;
+    Client::VehicleInterplay interplay(options, app, poses, shell, link, nobody, near, near);
     for (auto _ : state) {
         benchmark::DoNotOptimize(interplay.NearestBoardableVehicle());
         benchmark::DoNotOptimize(interplay.NearestTaxi());
@@ -83,10 +86,13 @@ void BM_PeopleAndVehiclePasses(benchmark::State& state)
         Client::AppRenderers renderers;
         renderers.Load(1280, 720);
         Client::VehiclePoses poses(app, [] { return nullptr; });
-        Client::ScenePasses passes(app, poses, renderers,
-                                   Client::ScenePasses::Inputs{.World = [] { return nullptr; },
-                                                               .SimTicks = [] { return 0.0; },
-                                                               .AvatarHidden = [] { return false; }});
+        // No world, the first tick, the avatar shown.
+        struct StillScene final : Client::SceneInputs {
+            const Client::BuiltWorld* World() const override { return nullptr; }
+            double SimTicks() override { return 0.0; }
+            bool AvatarHidden() const override { return false; }
+        } inputs;
+        Client::ScenePasses passes(app, poses, renderers, inputs);
         Client::Rendering::SceneLighting lighting;
         lighting.SunDir = glm::normalize(glm::vec3(0.4f, 0.8f, 0.3f));
         const glm::vec3 eye(0.0f, 60.0f, 160.0f);

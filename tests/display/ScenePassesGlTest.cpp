@@ -14,6 +14,7 @@
 #include "GoldenImage.hpp"
 #include "client/app/frame/AppRenderers.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/frame/SceneInputs.hpp"
 #include "client/app/frame/ScenePasses.hpp"
 #include "client/app/vehicles/VehiclePoses.hpp"
 #include "client/rendering/SceneLighting.hpp"
@@ -108,10 +109,15 @@ RgbImage DrawScene(PassScene& scene)
     Client::AppRenderers renderers;
     renderers.Load(SceneWidth, SceneHeight);
     Client::VehiclePoses poses(scene.State, [&scene] { return scene.Predictor.get(); });
-    Client::ScenePasses passes(scene.State, poses, renderers,
-                               ScenePasses::Inputs{.World = [] { return nullptr; },
-                                                   .SimTicks = [&scene] { return static_cast<double>(scene.Tick); },
-                                                   .AvatarHidden = [] { return false; }});
+    // No world, the scene's tick, the avatar shown.
+    struct SceneTicks final : Client::SceneInputs {
+        explicit SceneTicks(const PassScene& scene) : Scene(scene) {}
+        const Client::BuiltWorld* World() const override { return nullptr; }
+        double SimTicks() override { return static_cast<double>(Scene.Tick); }
+        bool AvatarHidden() const override { return false; }
+        const PassScene& Scene;
+    } inputs{scene};
+    Client::ScenePasses passes(scene.State, poses, renderers, inputs);
     const glm::vec3 eye = scene.Eye;
     const glm::vec3 sun = glm::normalize(glm::vec3(0.45f, 0.8f, 0.35f));
     Client::Rendering::SceneLighting lighting;

@@ -1,6 +1,8 @@
 #include "client/app/ChatQuestInput.hpp"
 
 #include "client/app/AppState.hpp"
+#include "client/app/CameraControls.hpp"
+#include "client/app/ChatQuestAnswers.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/input/GamepadState.hpp"
 #include "client/input/KeyBindings.hpp"
@@ -21,39 +23,45 @@ bool IsEnter(std::int32_t key)
 // The left mouse button (GLFW's first).
 constexpr std::int32_t LeftButton = 0;
 
-// A dialog waiting for the player's answer (an offer, a turn-in): E or Enter give it, Escape puts
-// the dialog away unanswered.
+// A dialog waiting for the player's answer (an offer, a turn-in): E or Enter give it (true),
+// Escape puts the dialog away unanswered.
 template <typename Message>
-void AnswerKey(std::int32_t key, const std::function<void()>& answer, std::optional<Message>& pending)
+bool AnswerKey(std::int32_t key, std::optional<Message>& pending)
 {
-    if ((key == ChatQuestInput::KeyE || IsEnter(key)) && answer)
-        answer();
-    else if (key == K::KeyEscape)
+    if (key == ChatQuestInput::KeyE || IsEnter(key))
+        return true;
+    if (key == K::KeyEscape)
         pending.reset();
+    return false;
 }
 
-// The same with the left button on the dialog's buttons: the first answers, the second puts it away.
+// The same with the left button on the dialog's buttons: the first answers (true), the second
+// puts it away.
 template <typename Dialog, typename Message>
-void AnswerClick(std::int32_t button, float x, float y, int width, int height, const std::function<void()>& answer,
-                 std::optional<Message>& pending)
+bool AnswerClick(std::int32_t button, float x, float y, int width, int height, std::optional<Message>& pending)
 {
     if (button != LeftButton)
-        return;
+        return false;
     const std::optional<std::int32_t> hit = Dialog::HitTest(width, height, *pending, x, y);
-    if (hit == 0 && answer)
-        answer();
-    else if (hit == 1)
+    if (hit == 0)
+        return true;
+    if (hit == 1)
         pending.reset();
+    return false;
 }
 
 } // namespace
 
-ChatQuestInput::ChatQuestInput(const ClientOptions& options, AppState& state) : m_options(options), m_state(state) {}
+ChatQuestInput::ChatQuestInput(const ClientOptions& options, AppState& state, CameraControls& camera)
+    : m_options(options),
+      m_state(state),
+      m_camera(camera)
+{}
 
-void ChatQuestInput::Call(const std::function<void()>& action) const
+void ChatQuestInput::Call(void (ChatQuestAnswers::*answer)()) const
 {
-    if (action)
-        action();
+    if (m_answers != nullptr)
+        (m_answers->*answer)();
 }
 
 bool ChatQuestInput::QuestPanelOpen() const
@@ -72,11 +80,13 @@ bool ChatQuestInput::OnKeyDown(std::int32_t key, bool mapOpen)
     if (m_state.Chat.IsTyping)
         return ChatKey(key);
     if (m_state.Quests.PendingOffer) {
-        AnswerKey(key, m_services.AcceptOffer, m_state.Quests.PendingOffer);
+        if (AnswerKey(key, m_state.Quests.PendingOffer))
+            Call(&ChatQuestAnswers::AcceptOffer);
         return true;
     }
     if (m_state.Quests.PendingTurnIn) {
-        AnswerKey(key, m_services.HandInTurnIn, m_state.Quests.PendingTurnIn);
+        if (AnswerKey(key, m_state.Quests.PendingTurnIn))
+            Call(&ChatQuestAnswers::HandInTurnIn);
         return true;
     }
     if (m_state.QuestLog.IsOpen)
@@ -106,8 +116,8 @@ bool ChatQuestInput::ChatKey(std::int32_t key)
         chat.IsTyping = false;
         chat.Input.clear();
     } else if (IsEnter(key)) {
-        if (const std::optional<std::string> line = chat.Commit(); line && m_services.SendChat)
-            m_services.SendChat(*line);
+        if (const std::optional<std::string> line = chat.Commit(); line && m_answers != nullptr)
+            m_answers->SendChat(*line);
     } else if (key == K::KeyBackspace) {
         chat.Backspace();
     }
@@ -119,7 +129,7 @@ bool ChatQuestInput::QuestLogKey(std::int32_t key)
 {
     Scene::QuestLogPanel& log = m_state.QuestLog;
     if (key == K::KeySpace || IsEnter(key))
-        Call(m_services.QuestLogActivateSelected);
+        Call(&ChatQuestAnswers::QuestLogActivateSelected);
     else if (key == KeyQ || key == K::KeyEscape)
         log.IsOpen = false;
     else if (key == KeyS || key == K::KeyDown)
@@ -144,7 +154,7 @@ void ChatQuestInput::OpenQuestLog()
 {
     m_state.QuestLog.Rebuild(m_state.Quests, m_state.QuestSelection);
     m_state.QuestLog.IsOpen = true;
-    Call(m_services.ReleaseMouse);
+    m_camera.CaptureMouse(false);
 }
 
 bool ChatQuestInput::SwallowCharacter(char32_t character)
@@ -169,18 +179,20 @@ bool ChatQuestInput::OnMouseDown(std::int32_t button, float x, float y, int fram
 {
     Scene::QuestClientState& quests = m_state.Quests;
     if (quests.PendingOffer) {
-        AnswerClick<Scene::QuestOfferDialog>(button, x, y, framebufferWidth, framebufferHeight, m_services.AcceptOffer,
-                                             quests.PendingOffer);
+        if (AnswerClick<Scene::QuestOfferDialog>(button, x, y, framebufferWidth, framebufferHeight,
+                                                 quests.PendingOffer))
+            Call(&ChatQuestAnswers::AcceptOffer);
         return true;
     }
     if (quests.PendingTurnIn) {
-        AnswerClick<Scene::QuestTurnInDialog>(button, x, y, framebufferWidth, framebufferHeight,
-                                              m_services.HandInTurnIn, quests.PendingTurnIn);
+        if (AnswerClick<Scene::QuestTurnInDialog>(button, x, y, framebufferWidth, framebufferHeight,
+                                                  quests.PendingTurnIn))
+            Call(&ChatQuestAnswers::HandInTurnIn);
         return true;
     }
     if (m_state.QuestLog.IsOpen) {
-        if (button == LeftButton && m_services.QuestLogMouseDown)
-            m_services.QuestLogMouseDown(x, y);
+        if (button == LeftButton && m_answers != nullptr)
+            m_answers->QuestLogMouseDown(x, y);
         return true;
     }
     return false;
@@ -192,7 +204,7 @@ bool ChatQuestInput::OnGamepadButton(std::int32_t button)
     if (quests.PendingOffer || quests.PendingTurnIn) {
         const bool offer = quests.PendingOffer.has_value();
         if (button == GamepadButton::A)
-            Call(offer ? m_services.AcceptOffer : m_services.HandInTurnIn);
+            Call(offer ? &ChatQuestAnswers::AcceptOffer : &ChatQuestAnswers::HandInTurnIn);
         else if (button == GamepadButton::B && offer)
             quests.PendingOffer.reset();
         else if (button == GamepadButton::B)
@@ -202,7 +214,7 @@ bool ChatQuestInput::OnGamepadButton(std::int32_t button)
     if (!m_state.QuestLog.IsOpen)
         return false;
     switch (button) {
-    case GamepadButton::A: Call(m_services.QuestLogActivateSelected); break;
+    case GamepadButton::A: Call(&ChatQuestAnswers::QuestLogActivateSelected); break;
     case GamepadButton::B:
     case GamepadButton::Y: m_state.QuestLog.IsOpen = false; break;
     case GamepadButton::DPadUp: m_state.QuestLog.Move(-1); break;

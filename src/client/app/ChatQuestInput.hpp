@@ -1,14 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <string_view>
 
 namespace Kestrelmoor::Client {
 
 struct AppState;
 struct ClientOptions;
+class CameraControls;
+class ChatQuestAnswers;
 
 // The share of the input that belongs to the chat line and the quest panels: the keys of the
 // open chat input, of a pending quest offer or turn-in and of the open quest log, the keys that
@@ -18,22 +18,12 @@ struct ClientOptions;
 // tables; it answers whether it took the event. Main thread.
 class ChatQuestInput {
 public:
-    // What the answers do; unset ones do nothing.
-    struct Services {
-        // `GameApp.SendChat`: one committed chat line.
-        std::function<void(std::string_view text)> SendChat;
-        std::function<void()> AcceptOffer;
-        std::function<void()> HandInTurnIn;
-        std::function<void()> QuestLogActivateSelected;
-        // A left press on the open quest log at (x, y) pixels.
-        std::function<void(float x, float y)> QuestLogMouseDown;
-        // `CaptureMouse(false)`: the log's rows and the dialogs' buttons can then be clicked.
-        std::function<void()> ReleaseMouse;
-    };
+    // Opening the quest log releases the camera's mouse capture: the log's rows and the dialogs'
+    // buttons can then be clicked.
+    ChatQuestInput(const ClientOptions& options, AppState& state, CameraControls& camera);
 
-    ChatQuestInput(const ClientOptions& options, AppState& state);
-
-    void Use(Services services) { m_services = std::move(services); }
+    // What the answers reach (none: they do nothing).
+    void Use(ChatQuestAnswers& answers) { m_answers = &answers; }
 
     // A key press (GLFW code) with the full-screen map open or not; true when it was taken (a
     // state that is open takes every key, also those it does not bind).
@@ -69,11 +59,12 @@ private:
     bool QuestLogKey(std::int32_t key);
     void OpenChat(std::int32_t key);
     void OpenQuestLog();
-    void Call(const std::function<void()>& action) const;
+    void Call(void (ChatQuestAnswers::*answer)()) const;
 
     const ClientOptions& m_options;
     AppState& m_state;
-    Services m_services;
+    CameraControls& m_camera;
+    ChatQuestAnswers* m_answers = nullptr;
     // The character the key that opened the chat types right after its press (lower case).
     std::optional<char32_t> m_swallow;
 };

@@ -10,6 +10,7 @@
 #include "client/app/AppState.hpp"
 #include "client/app/DevFeeds.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/StepSlots.hpp"
 #include "client/app/frame/FrameProfiler.hpp"
 #include "client/app/joining/WorldBoot.hpp"
 #include "client/app/joining/WorldConstruction.hpp"
@@ -108,11 +109,6 @@ FixedStep::MoveInput FixedStep::ReadKeys(const KeyQuery& keys)
     return input;
 }
 
-void FixedStep::UseInput(InputSource input)
-{
-    m_input = std::move(input);
-}
-
 void FixedStep::FixedUpdate(float dt)
 {
     m_stepTime = m_clock.Seconds();
@@ -120,21 +116,20 @@ void FixedStep::FixedUpdate(float dt)
     Net::GameClient* client = m_boot.Client();
     if (client != nullptr)
         client->PollEvents();
-    if (m_probes)
-        m_probes(m_stepTime, m_state.WorldBuilt);
+    if (m_slots != nullptr)
+        m_slots->BeginStep(m_stepTime, m_state.WorldBuilt);
     // Before the first world (pregeneration, waiting for the welcome) the step only polls.
     if (!m_state.WorldBuilt)
         return;
     ++m_stepCount;
     m_state.TransitClock.Advance(m_stepTime);
-    if (m_menu)
-        m_menu();
-    if (m_fade)
-        m_fade(m_stepTime);
-    if (m_held)
-        m_held(dt);
+    if (m_slots != nullptr) {
+        m_slots->MenuStep();
+        m_slots->ScreenFade(m_stepTime);
+        m_slots->HeldInput(dt);
+    }
 
-    MoveInput input = m_input ? m_input(dt) : ReadKeys(m_keys);
+    MoveInput input = m_slots != nullptr ? m_slots->Input(dt) : ReadKeys(m_keys);
     if (m_options.AutoFly)
         input.Movement = {0.0f, 1.0f};
     if (m_clockHopOn && m_options.AutoFly && m_options.Online() && m_state.TransitClock.IsSynced()) {
@@ -211,8 +206,8 @@ void FixedStep::MovePlayer(const MoveInput& input, float dt)
             prefetcher->Scheduler().TryEnqueue(chunk);
     if (world->Transit)
         world->Transit->EnsureFresh(feet);
-    if (m_travel)
-        m_travel(m_stepTime, m_state.RiddenVehicleId != 0);
+    if (m_slots != nullptr)
+        m_slots->Travel(m_stepTime, m_state.RiddenVehicleId != 0);
 
     const bool flying = player.FlyMode != 0;
     const bool noclipFlying = player.NoClip && flying;

@@ -16,6 +16,7 @@ class AppClock;
 class FrameProfiler;
 class LiftsAndDoors;
 class MainThreadWatchdog;
+class StepSlots;
 class VehicleInterplay;
 class WorldBoot;
 class WorldConstruction;
@@ -54,10 +55,6 @@ public:
         friend bool operator==(const MoveInput&, const MoveInput&) = default;
     };
 
-    // Where each step's movement input comes from (given the step's dt). The default reads the
-    // held keys; the input layer installs its own (keyboard, gamepad, touch, probes) in its place.
-    using InputSource = std::function<MoveInput(float dt)>;
-
     FixedStep(const ClientOptions& options, const AppClock& clock, MainThreadWatchdog& watchdog,
               FrameProfiler& profiler, AppState& state, WorldConstruction& world, WorldBoot& boot, KeyQuery keys);
 
@@ -71,18 +68,10 @@ public:
     // `GameApp.FixedUpdate`: one step of `dt` seconds (always Step).
     void FixedUpdate(float dt);
 
-    // Replaces the source of the movement input (none restores the keyboard).
-    void UseInput(InputSource input);
-
-    // The probes' slot, run in every step right after the network poll with the step's time and
-    // whether a world is built (before the player moves).
-    using ProbeSlot = std::function<void(double stepTime, bool worldBuilt)>;
-    void UseProbes(ProbeSlot probes) { m_probes = std::move(probes); }
-    // The screen fade's step, each step with a world.
-    void UseScreenFade(std::function<void(double stepTime)> fade) { m_fade = std::move(fade); }
-    // The held keys with auto-repeat (menu, lift panel, quest log), each step with a world right
-    // after the screen fade, with the step's length.
-    void UseHeldInput(std::function<void(float dt)> held) { m_held = std::move(held); }
+    // What each step runs of the other parts, and where its movement input comes from (the input
+    // layer's keyboard, gamepad, touch and probes). None: the step reads the held keys and runs
+    // nothing else.
+    void UseSlots(StepSlots* slots) { m_slots = slots; }
 
     // The vehicles and the lifts the player meets: each step sets the nearby-vehicle flags, runs
     // the lifts and doors before the player moves, carries a rider, rides a predicted contact and
@@ -96,14 +85,6 @@ public:
     // synced, the player hops 3,000 voxels every 2.5 s. Off until switched on.
     void UseClockHop(bool enabled) { m_clockHopOn = enabled; }
     const ClockHop& Hops() const { return m_clockHop; }
-    // The menu's slot, run in every step with a world right after the transit clock advanced.
-    using MenuSlot = std::function<void()>;
-    void UseMenu(MenuSlot menu) { m_menu = std::move(menu); }
-
-    // The travel prefetchers' slot, run in every step with a world once the loading gate has
-    // queued what it misses, with the step's time and whether a vehicle is ridden.
-    using TravelSlot = std::function<void(double stepTime, bool riding)>;
-    void UseTravel(TravelSlot travel) { m_travel = std::move(travel); }
 
     // The player's share of a step with a world: the streaming focus on the feet, the loading
     // gate (missing chunks go to the prefetcher) and the player's movement for `input`.
@@ -145,14 +126,9 @@ private:
     WorldConstruction& m_world;
     WorldBoot& m_boot;
     KeyQuery m_keys;
-    InputSource m_input;
-    ProbeSlot m_probes;
-    std::function<void(double stepTime)> m_fade;
-    std::function<void(float dt)> m_held;
+    StepSlots* m_slots = nullptr;
     VehicleInterplay* m_vehicles = nullptr;
     LiftsAndDoors* m_lifts = nullptr;
-    TravelSlot m_travel;
-    MenuSlot m_menu;
     // The chunks the loading gate found missing this step (kept to reuse its storage).
     std::vector<Core::Worlds::ChunkCoord> m_missing;
     double m_accumulator = 0.0;

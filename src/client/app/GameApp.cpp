@@ -53,22 +53,9 @@ GameApp::GameApp(ClientOptions options)
       m_fixedStep(m_options, m_clock, m_watchdog, m_profiler, m_state, m_worldConstruction, m_boot,
                   [this](int key) { return m_window.IsKeyDown(key); }),
       m_poses(m_state, [this] { return m_worldConstruction.Predictor(); }),
-      m_vehicles(m_options, m_state, m_poses, m_shell, m_boot, m_boot,
-                 VehicleInterplay::Services{
-                     .ReadPlaque = [this] { return m_plaques.TryReadNearbyPlaque(); },
-                     .SendLiftCall = [this] { m_lifts.SendLiftCall(); },
-                 }),
+      m_vehicles(m_options, m_state, m_poses, m_shell, m_boot, m_boot, m_lifts, m_plaques),
       m_lifts(m_options, m_state, m_currentWorld, m_boot, m_shell),
-      m_scenePasses(m_state, m_poses, m_renderers,
-                    ScenePasses::Inputs{
-                        .World = [this] { return m_worldConstruction.Current().get(); },
-                        .SimTicks = [this] { return m_boot.Events().SimTicksNow(m_fixedStep.StepTime()); },
-                        .AvatarHidden =
-                            [this] {
-                                return m_input.Camera().FirstPerson() || m_options.Pose.has_value() ||
-                                       m_menu.MenuBackdropActive();
-                            },
-                    }),
+      m_scenePasses(m_state, m_poses, m_renderers, m_sceneLinks),
       m_frameClock(m_options.Online(), Environment().ClockLog, m_state, m_toasts),
       m_frame(m_options, m_clock, m_settings, m_window, m_watchdog, m_profiler, m_renderers, m_state,
               m_worldConstruction, m_lighting, m_world, m_smokeRun, m_captures,
@@ -81,22 +68,7 @@ GameApp::GameApp(ClientOptions options)
           [this] { return m_clock.Seconds(); }),
       m_pathDebug(m_options.PathDebug, m_state, m_shell, m_currentWorld, m_renderers),
       m_menuInput(m_options, m_state, m_menu, m_settings, m_audio, m_shell, m_boot, m_boot.Talk().TalkUi(),
-                  MenuInput::Services{
-                      .LeftStick = [this]() -> std::optional<glm::vec2> {
-                          const std::optional<GamepadDevice>& pad = m_input.Gamepads().Attached();
-                          return pad ? std::optional(pad->State.Sticks[0]) : std::nullopt;
-                      },
-                      .NoteGamepad = [this] { m_input.NoteGamepad(); },
-                      .MapOpen = [this] { return m_map.IsOpen(); },
-                      .ProbePanelOpen = [this] { return m_probes.Stop().FeedbackOpen(); },
-                      .JoinFlightExists = [this] { return m_joinFlight.FlightExists(); },
-                      .MouseCaptured = [this] { return m_input.Camera().MouseCaptured(); },
-                      .BeginConnect = [this] { m_connect.MenuBeginConnect(); },
-                      .ConnectFailed = [this](std::string_view message) { m_connect.MenuConnectFailed(message); },
-                      .ReturnToMenu = [this] { m_connect.ReturnToMenu(std::nullopt); },
-                      .ApplyMemoryBudget = [this](std::int64_t bytes) { ApplyMemoryBudget(bytes); },
-                      .AdjustLiftFloor = [this](std::int32_t delta) { m_lifts.AdjustLiftFloor(delta); },
-                  }),
+                  m_menuLinks, m_lifts),
       m_connect(m_options, m_state, m_menu, m_joinFlight, m_shell, m_boot, m_boot, m_backdrop, m_renderers),
       m_frontEndProbes(Environment(), FrontEndProbeShell::Parts{
                                           .Clock = m_clock,
@@ -116,35 +88,14 @@ GameApp::GameApp(ClientOptions options)
     m_input.CyclePathDebug = [this] { m_pathDebug.CyclePathDebug(); };
     m_boot.Use(m_backdrop, m_joinFlight, m_probes);
     m_joinFlight.UseHandover(m_connect);
-    m_fixedStep.UseScreenFade([this](double stepTime) { m_joinFlight.ScreenFadeFixedUpdate(stepTime); });
     m_worldConstruction.UseCloseWindow([this] { m_window.Close(); });
     m_worldConstruction.BeforeBuild = [this] { m_backdrop.ClearMenuBackdropActors(); };
     m_worldConstruction.BackdropActive = [this] { return m_menu.MenuBackdropActive(); };
     m_probes.AddBoardResult(m_captures);
-    m_fixedStep.UseMenu([this] {
-        // A step the time-of-day sweep holds watches no connection.
-        const bool sweeping = m_backdrop.SweepPending();
-        m_backdrop.MenuFixedUpdate();
-        m_connect.MenuFixedStep(sweeping);
-    });
-    m_fixedStep.UseHeldInput([this](float dt) { m_menuInput.PollRepeatInput(dt); });
+    m_fixedStep.UseSlots(&m_stepLinks);
     m_fixedStep.UseClockHop(Environment().ClockLog);
     // The tracked quest follows the settings just loaded.
     m_state.QuestSelection = m_settings.QuestSelection();
-    // While the probe feedback panel is open neither touch steering nor the gamepad moves the
-    // player; a probe's movement input replaces the keyboard's.
-    m_fixedStep.UseInput([this](float dt) {
-        const bool feedbackOpen = m_probes.Stop().FeedbackOpen();
-        FixedStep::MoveInput input =
-            m_probes.Steer(feedbackOpen ? FixedStep::ReadKeys([this](int key) { return m_window.IsKeyDown(key); })
-                                        : m_input.SampleHeld(dt));
-        // The open map takes the touch interface's contacts and pans with the movement input.
-        const std::span<const Platform::TouchPointers::TouchPoint> touches =
-            feedbackOpen ? std::span<const Platform::TouchPointers::TouchPoint>{} : m_input.TouchContacts();
-        const auto [width, height] = m_window.FramebufferSize();
-        m_map.FixedStep(input, dt, touches, static_cast<float>(width), static_cast<float>(height), m_clock.Seconds());
-        return input;
-    });
     m_input.UseMap(&m_map);
     m_input.UseCaptures(&m_captures);
     m_joinFlight.UseCaptures(&m_captures);
@@ -162,19 +113,7 @@ GameApp::GameApp(ClientOptions options)
                           m_options);
     });
     m_fixedStep.UseVehicles(&m_vehicles, &m_lifts);
-    m_input.UseActions(InputWiring::Actions{
-        .ContextInteract = [this] { m_vehicles.SendContextInteract(); },
-        .Interact = [this](Protocol::Messages::InteractVerb verb) { m_vehicles.SendInteract(verb); },
-        .AdjustLiftFloor = [this](std::int32_t delta) { m_lifts.AdjustLiftFloor(delta); },
-        .CommitLiftFloor = [this] { m_lifts.CommitLiftFloor(); },
-        .HailTaxi = [this] { m_vehicles.SendTaxiHail(); },
-        .BoardableNearby = [this] { return m_vehicles.BoardableNearby(); },
-        .TaxiNearby = [this] { return m_vehicles.TaxiNearby(); },
-    });
-    m_fixedStep.UseTravel([this](double stepTime, bool riding) {
-        m_fastTravel.Tick(riding, stepTime);
-        m_travel.FixedStepTick(stepTime, riding, m_state.FastTravel.FastTravelActive);
-    });
+    m_input.UseActions(&m_vehicles, &m_lifts);
     m_travel.UseHorizontalRadius([this]() -> std::optional<std::int32_t> {
         const Rendering::ChunkRenderManager* chunks = m_world.Chunks();
         return chunks != nullptr ? std::optional(chunks->EffectiveHorizontalRadius()) : std::nullopt;
@@ -184,7 +123,6 @@ GameApp::GameApp(ClientOptions options)
         float yaw = 0.0f;
         return m_poses.TryGetVehiclePose(vehicleId, now, position, yaw);
     });
-    m_fixedStep.UseProbes([this](double stepTime, bool worldBuilt) { m_probes.FixedStepBegin(stepTime, worldBuilt); });
     m_boot.Events().UseProbeStatus(&m_probes.Status());
     m_boot.Events().UseMenuLogo(&m_menu.Logo);
     m_boot.Quests().UseReleaseMouse([this] { m_input.Camera().CaptureMouse(false); });
@@ -192,14 +130,7 @@ GameApp::GameApp(ClientOptions options)
         [this](const Scene::QuestActiveSelection& selection) { m_settings.SaveQuestSelection(selection); });
     m_boot.Quests().UseClick([this] { m_audio.PlayClick(); });
     m_input.UsePanel(m_precedence);
-    m_input.ChatQuest().Use(ChatQuestInput::Services{
-        .SendChat = [this](std::string_view text) { m_boot.SendChat(text); },
-        .AcceptOffer = [this] { m_boot.Quests().AcceptOffer(); },
-        .HandInTurnIn = [this] { m_boot.Quests().HandInTurnIn(); },
-        .QuestLogActivateSelected = [this] { m_boot.Quests().QuestLogActivateSelected(); },
-        .QuestLogMouseDown = [this](float x, float y) { m_boot.Quests().QuestLogMouseDown(x, y); },
-        .ReleaseMouse = [this] { m_input.Camera().CaptureMouse(false); },
-    });
+    m_input.ChatQuest().Use(m_boot);
     m_window.Load.push_back([this] { OnLoad(); });
     m_window.Update.push_back([this](double elapsed) { OnUpdate(elapsed); });
     m_window.Render.push_back([this](double elapsed) { OnRender(elapsed); });
@@ -242,13 +173,6 @@ void GameApp::EnterMenuOrBootWorld()
         m_backdrop.EnterMenu(Environment().MenuProbe.has_value());
     else
         m_boot.StartWorldBoot();
-}
-
-MemoryBudgetSplit GameApp::ApplyMemoryBudget(std::int64_t totalBytes)
-{
-    const BuiltWorld* world = m_worldConstruction.Current().get();
-    return m_worldConstruction.Budgets().Apply(totalBytes, m_options, m_world.Chunks(),
-                                               world != nullptr ? world->Generated.get() : nullptr);
 }
 
 void GameApp::OnUpdate(double elapsedSeconds)

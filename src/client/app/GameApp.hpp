@@ -34,12 +34,15 @@
 #include "client/app/MapShell.hpp"
 #include "client/app/menu/MenuBackdropShell.hpp"
 #include "client/app/menu/MenuInput.hpp"
+#include "client/app/menu/MenuLinks.hpp"
 #include "client/app/MinimapShell.hpp"
 #include "client/app/frame/PathDebugOverlay.hpp"
 #include "client/app/frame/Plaques.hpp"
 #include "client/app/probes/ProbeShell.hpp"
+#include "client/app/frame/SceneLinks.hpp"
 #include "client/app/frame/ScenePasses.hpp"
 #include "client/app/probes/SmokeRun.hpp"
+#include "client/app/StepLinks.hpp"
 #include "client/app/frame/HudComposer.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/app/vehicles/VehicleInterplay.hpp"
@@ -58,12 +61,16 @@ namespace Kestrelmoor::Client {
 // a member, declared in construction order and destroyed in reverse; what lives from the window's
 // load to its closing (renderers, GL state) is made in OnLoad and released in OnClosing. Each part
 // receives in its constructor what it uses: the parts it calls, by reference, and the narrow seams
-// each implemented once (ShellServices by AppShell, ServerLink, SessionBoot and InteractTargets by
-// WorldBoot, WorldAccess by CurrentWorld, ActorForgetting and PathDebugOverlay::Lines by
-// AppRenderers, BootReveal::Backdrop and ConnectFlow::Backdrop by MenuBackdropShell,
-// JoinFlightDriver::Handover by ConnectFlow). A part that calls one declared after it is wired once
-// in the constructor's body. The window callbacks call into the parts in order; GameApp branches
-// on no option and makes no GL call. Main thread, except the watchdog's checks.
+// each implemented once (ShellServices by AppShell, ServerLink, SessionBoot, InteractTargets and
+// ChatQuestAnswers by WorldBoot, WorldAccess by CurrentWorld, PlayerVerbs by VehicleInterplay,
+// LiftFloorControls and LiftCaller by LiftsAndDoors, PlaqueReader by Plaques, ActorForgetting and
+// PathDebugOverlay::Lines by AppRenderers, BootReveal::Backdrop and ConnectFlow::Backdrop by
+// MenuBackdropShell, JoinFlightDriver::Handover by ConnectFlow). A seam over several parts is
+// implemented by a links class of its own: FastTravelHost by FastTravelLinks, MenuHost by
+// MenuLinks, SceneInputs by SceneLinks, StepSlots by StepLinks. A part that calls one declared
+// after it is wired once in the constructor's body. The window callbacks call into the parts in
+// order; GameApp branches on no option and makes no GL call. Main thread, except the watchdog's
+// checks.
 class GameApp {
 public:
     // Builds the application and its window (not yet open) and subscribes the callbacks.
@@ -118,7 +125,6 @@ private:
     // After load or a finished pregeneration: the title menu (a server named on the command line
     // is PLAY's), or the world at once.
     void EnterMenuOrBootWorld();
-    MemoryBudgetSplit ApplyMemoryBudget(std::int64_t totalBytes);
 
     // The clock starts first; the settings (settings.json) are applied over the options, unless
     // the run is scripted, before they are stored. The sound engine is disposed first of all.
@@ -156,6 +162,7 @@ private:
     VehiclePoses m_poses;
     VehicleInterplay m_vehicles;
     LiftsAndDoors m_lifts;
+    SceneLinks m_sceneLinks{{m_options, m_currentWorld, m_boot.Events(), m_fixedStep, m_input, m_menu}};
     ScenePasses m_scenePasses;
     FrameClock m_frameClock;
     FrameAudio m_frameAudio{m_state, m_worldConstruction, m_audio};
@@ -180,7 +187,10 @@ private:
                       m_toasts,
                       m_input,
                       {m_probes, m_pathDebug, m_vehicles, m_poses, m_boot, m_fixedStep}};
+    MenuLinks m_menuLinks{{m_options, m_input, m_map, m_probes, m_joinFlight, m_connect, m_worldConstruction, m_world}};
     MenuInput m_menuInput;
+    StepLinks m_stepLinks{{m_clock, m_state, m_window, m_probes, m_backdrop, m_connect, m_joinFlight, m_menuInput,
+                           m_input, m_map, m_fastTravel, m_travel}};
     ConnectFlow m_connect;
     InputPrecedence m_precedence{m_pregen, m_reveal, m_joinFlight, m_menuInput, m_probes, m_menu, m_shell};
     // The menu shot, menu-flow and about probes, ticked after each rendered frame.

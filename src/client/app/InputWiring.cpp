@@ -2,9 +2,11 @@
 
 #include "client/app/AppState.hpp"
 #include "client/app/GameWindow.hpp"
+#include "client/app/LiftFloorControls.hpp"
 #include "client/app/frame/FrameCaptures.hpp"
 #include "client/app/MapShell.hpp"
 #include "client/app/MinimapShell.hpp"
+#include "client/app/PlayerVerbs.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/config/FxModes.hpp"
 #include "client/input/GamepadMapping.hpp"
@@ -36,7 +38,7 @@ InputWiring::InputWiring(const ClientOptions& options, AppState& state, Physics:
                                  m_window.CursorPosition ? m_window.CursorPosition : std::function<glm::vec2()>{}},
           m_toast, [this] { return TouchUiActive(); }, options.FirstPerson),
       m_god(options.ConnectHost.has_value(), state, m_toast, link, world),
-      m_chatQuest(options, state),
+      m_chatQuest(options, state, m_camera),
       m_gamepads(m_toast)
 {
     m_tracker.TouchByDefault = options.Touch;
@@ -132,8 +134,7 @@ void InputWiring::OnKeyDown(std::int32_t key)
     // of each fixed step picks the floor with them (with auto-repeat).
     if (m_state.RiddenLiftId != 0) {
         if (key == KeyBindings::KeyEnter || key == KeyBindings::KeyKeypadEnter) {
-            if (m_actions.CommitLiftFloor)
-                m_actions.CommitLiftFloor();
+            CommitLiftFloor();
             return;
         }
         if (key == KeyBindings::KeyUp || key == KeyBindings::KeyKeypadAdd || key == KeyBindings::KeyDown ||
@@ -169,13 +170,13 @@ void InputWiring::DoMap(KeyBindings::Action action)
     case A::WaypointAndTaxi:
         m_map->WaypointAndClose(cursor.x, cursor.y, width, height);
         // To the waypoint just set.
-        if (m_actions.HailTaxi)
-            m_actions.HailTaxi();
+        if (m_verbs != nullptr)
+            m_verbs->HailTaxi();
         break;
     case A::CloseMap: m_map->Close(); break;
     case A::RideInteract:
-        if ((m_state.RiddenVehicleId != 0 || m_state.RiddenLiftId != 0) && m_actions.ContextInteract)
-            m_actions.ContextInteract();
+        if (m_state.RiddenVehicleId != 0 || m_state.RiddenLiftId != 0)
+            ContextInteract();
         break;
     case A::ToggleMinimap: ToggleMinimap(); break;
     default: Do(action); break;
@@ -230,21 +231,12 @@ void InputWiring::Do(KeyBindings::Action action)
         if (CyclePathDebug)
             CyclePathDebug();
         break;
-    case A::ContextInteract:
-        if (m_actions.ContextInteract)
-            m_actions.ContextInteract();
-        break;
+    case A::ContextInteract: ContextInteract(); break;
     case A::ToggleMinimap: ToggleMinimap(); break;
     case A::MinimapZoomOut: ZoomMinimap(-1); break;
     case A::MinimapZoomIn: ZoomMinimap(1); break;
-    case A::Trade:
-        if (m_actions.Interact)
-            m_actions.Interact(Protocol::Messages::InteractVerb::Trade);
-        break;
-    case A::Steal:
-        if (m_actions.Interact)
-            m_actions.Interact(Protocol::Messages::InteractVerb::Steal);
-        break;
+    case A::Trade: Interact(Protocol::Messages::InteractVerb::Trade); break;
+    case A::Steal: Interact(Protocol::Messages::InteractVerb::Steal); break;
     default:
         // The map table's own actions never reach the world table.
         break;
@@ -331,8 +323,7 @@ void InputWiring::OnWheel(float delta)
         return;
     // In a lift the wheel picks the floor.
     if (m_state.RiddenLiftId != 0) {
-        if (m_actions.AdjustLiftFloor)
-            m_actions.AdjustLiftFloor(delta > 0.0f ? 1 : -1);
+        AdjustLiftFloor(delta > 0.0f ? 1 : -1);
         return;
     }
     if (MapOpen()) {
@@ -385,21 +376,19 @@ void InputWiring::OnGamepadButtonDown(std::int32_t button)
     if (m_state.RiddenLiftId != 0) {
         const std::int32_t step = button == GamepadButton::DPadUp ? 1 : button == GamepadButton::DPadDown ? -1 : 0;
         if (button == GamepadButton::A || step != 0) {
-            if (button == GamepadButton::A && m_actions.CommitLiftFloor)
-                m_actions.CommitLiftFloor();
-            else if (step != 0 && m_actions.AdjustLiftFloor)
-                m_actions.AdjustLiftFloor(step);
+            if (button == GamepadButton::A)
+                CommitLiftFloor();
+            else
+                AdjustLiftFloor(step);
             return;
         }
     }
     if (const std::optional<Protocol::Messages::InteractVerb> verb = GamepadMapping::VerbFor(button)) {
-        if (m_actions.Interact)
-            m_actions.Interact(*verb);
+        Interact(*verb);
         return;
     }
     if (button == GamepadButton::RightBumper) {
-        if (m_actions.ContextInteract)
-            m_actions.ContextInteract();
+        ContextInteract();
         return;
     }
     switch (button) {
@@ -429,9 +418,9 @@ void InputWiring::TouchStep(float dt, FixedStep::MoveInput& input)
         .Online = m_options.Online(),
         .RidingVehicle = m_state.RiddenVehicleId != 0,
         .InLift = m_state.RiddenLiftId != 0,
-        .BoardableNearby = m_actions.BoardableNearby && m_actions.BoardableNearby(),
+        .BoardableNearby = m_verbs != nullptr && m_verbs->BoardableNearby(),
         .LiftCallNear = m_state.LiftCallFlag,
-        .TaxiNearby = m_actions.TaxiNearby && m_actions.TaxiNearby(),
+        .TaxiNearby = m_verbs != nullptr && m_verbs->TaxiNearby(),
     };
     const auto [width, height] = FramebufferSize();
     m_touchStep.Step(hook, mouse, situation, width, height, dt, input, *this);
@@ -445,26 +434,26 @@ void InputWiring::ToggleMap()
 
 void InputWiring::AdjustLiftFloor(std::int32_t delta)
 {
-    if (m_actions.AdjustLiftFloor)
-        m_actions.AdjustLiftFloor(delta);
+    if (m_liftFloor != nullptr)
+        m_liftFloor->AdjustLiftFloor(delta);
 }
 
 void InputWiring::CommitLiftFloor()
 {
-    if (m_actions.CommitLiftFloor)
-        m_actions.CommitLiftFloor();
+    if (m_liftFloor != nullptr)
+        m_liftFloor->CommitLiftFloor();
 }
 
 void InputWiring::ContextInteract()
 {
-    if (m_actions.ContextInteract)
-        m_actions.ContextInteract();
+    if (m_verbs != nullptr)
+        m_verbs->SendContextInteract();
 }
 
 void InputWiring::Interact(Protocol::Messages::InteractVerb verb)
 {
-    if (m_actions.Interact)
-        m_actions.Interact(verb);
+    if (m_verbs != nullptr)
+        m_verbs->SendInteract(verb);
 }
 
 void InputWiring::Turn(float deltaYaw, float deltaPitch)

@@ -28,8 +28,10 @@ struct AppState;
 struct ClientOptions;
 class FrameCaptures;
 class GameWindow;
+class LiftFloorControls;
 class MapShell;
 class MinimapShell;
+class PlayerVerbs;
 class ServerLink;
 class WorldAccess;
 
@@ -102,19 +104,12 @@ public:
     // The frame's captures, which F10 asks for a screenshot (none: F10 does nothing).
     void UseCaptures(FrameCaptures* captures) { m_captures = captures; }
 
-    // What the interact keys and buttons and the lift panel's keys do (unset ones do nothing).
-    struct Actions {
-        std::function<void()> ContextInteract;
-        std::function<void(Protocol::Messages::InteractVerb verb)> Interact;
-        std::function<void(std::int32_t delta)> AdjustLiftFloor;
-        std::function<void()> CommitLiftFloor;
-        // A taxi to the map waypoint.
-        std::function<void()> HailTaxi;
-        // What the touch controls' context button reads: a vehicle to board, a taxi near.
-        std::function<bool()> BoardableNearby;
-        std::function<bool()> TaxiNearby;
-    };
-    void UseActions(Actions actions) { m_actions = std::move(actions); }
+    // What the interact keys and buttons and the lift panel's keys do (none: they do nothing).
+    void UseActions(PlayerVerbs* verbs, LiftFloorControls* liftFloor)
+    {
+        m_verbs = verbs;
+        m_liftFloor = liftFloor;
+    }
 
     // `GameApp.OnKeyDown`.
     void OnKeyDown(std::int32_t key);
@@ -210,7 +205,8 @@ private:
     bool m_sprintLatch = false;
     bool m_mouseTouch = false;
     Panel* m_panel = nullptr;
-    Actions m_actions;
+    PlayerVerbs* m_verbs = nullptr;
+    LiftFloorControls* m_liftFloor = nullptr;
     MapShell* m_map = nullptr;
     MinimapShell* m_minimap = nullptr;
     FrameCaptures* m_captures = nullptr;

@@ -8,6 +8,9 @@
 #include "fixtures/ScriptedShell.hpp"
 
 #include "client/app/AppState.hpp"
+#include "client/app/ChatQuestAnswers.hpp"
+#include "client/app/LiftFloorControls.hpp"
+#include "client/app/PlayerVerbs.hpp"
 #include "client/app/InputWiring.hpp"
 #include "client/app/MapShell.hpp"
 #include "client/config/ClientOptions.hpp"
@@ -72,31 +75,8 @@ struct ChatQuestFixture {
         Link.GodGrant = true;
         Input.UseMap(&Map);
         Map.Rebuild(Tests::MakeTestOverlay(), Options, {});
-        Input.UseActions(InputWiring::Actions{
-            .ContextInteract = [this] { Events.emplace_back("interact"); },
-            .Interact = [this](Protocol::Messages::InteractVerb) { Events.emplace_back("verb"); },
-            .AdjustLiftFloor = [this](std::int32_t d) { Events.push_back("floor " + std::to_string(d)); },
-            .CommitLiftFloor = [this] { Events.emplace_back("commit floor"); },
-            .HailTaxi = {},
-            .BoardableNearby = {},
-            .TaxiNearby = {},
-        });
-        Input.ChatQuest().Use(ChatQuestInput::Services{
-            .SendChat = [this](std::string_view text) { Events.push_back("chat " + std::string(text)); },
-            .AcceptOffer =
-                [this] {
-                    Events.emplace_back("accept");
-                    State.Quests.AcceptPendingOffer();
-                },
-            .HandInTurnIn =
-                [this] {
-                    Events.emplace_back("hand in");
-                    State.Quests.HandInPendingTurnIn();
-                },
-            .QuestLogActivateSelected = [this] { Events.emplace_back("activate"); },
-            .QuestLogMouseDown = [this](float x, float y) { Events.push_back(fmt(x, y)); },
-            .ReleaseMouse = [this] { Input.Camera().CaptureMouse(false); },
-        });
+        Input.UseActions(&Verbs, &Floor);
+        Input.ChatQuest().Use(Answers);
         if (s.Offer)
             State.Quests.PendingOffer = Offer();
         if (s.TurnIn)
@@ -184,6 +164,42 @@ struct ChatQuestFixture {
     int HeldKey = -1;
     TestFixtures::ScriptedLink Link;
     TestFixtures::ScriptedWorld World;
+    // The interact verbs and the lift floor as recorded events; no taxi is hailed and nothing is
+    // near to board.
+    struct RecordedVerbs final : PlayerVerbs {
+        explicit RecordedVerbs(std::vector<std::string>& events) : Events(events) {}
+        void SendContextInteract() override { Events.emplace_back("interact"); }
+        void SendInteract(Protocol::Messages::InteractVerb) override { Events.emplace_back("verb"); }
+        void HailTaxi() override {}
+        bool BoardableNearby() const override { return false; }
+        bool TaxiNearby() const override { return false; }
+        std::vector<std::string>& Events;
+    } Verbs{Events};
+    struct RecordedFloor final : LiftFloorControls {
+        explicit RecordedFloor(std::vector<std::string>& events) : Events(events) {}
+        void AdjustLiftFloor(std::int32_t d) override { Events.push_back("floor " + std::to_string(d)); }
+        void CommitLiftFloor() override { Events.emplace_back("commit floor"); }
+        std::vector<std::string>& Events;
+    } Floor{Events};
+    // The answers as recorded events; an accepted offer and a handed-in turn-in leave the state as
+    // the server's answer would.
+    struct RecordedAnswers final : ChatQuestAnswers {
+        explicit RecordedAnswers(ChatQuestFixture& fixture) : Fixture(fixture) {}
+        void SendChat(std::string_view text) override { Fixture.Events.push_back("chat " + std::string(text)); }
+        void AcceptOffer() override
+        {
+            Fixture.Events.emplace_back("accept");
+            Fixture.State.Quests.AcceptPendingOffer();
+        }
+        void HandInTurnIn() override
+        {
+            Fixture.Events.emplace_back("hand in");
+            Fixture.State.Quests.HandInPendingTurnIn();
+        }
+        void QuestLogActivateSelected() override { Fixture.Events.emplace_back("activate"); }
+        void QuestLogMouseDown(float x, float y) override { Fixture.Events.push_back(fmt(x, y)); }
+        ChatQuestFixture& Fixture;
+    } Answers{*this};
     InputWiring Input;
     MapShell Map;
 };

@@ -17,6 +17,7 @@
 #include "client/app/frame/FrameProfiler.hpp"
 #include "client/app/vehicles/LiftsAndDoors.hpp"
 #include "client/app/MainThreadWatchdog.hpp"
+#include "client/app/StepSlots.hpp"
 #include "client/app/ToastQueue.hpp"
 #include "client/app/vehicles/VehicleInterplay.hpp"
 #include "client/app/vehicles/VehiclePoses.hpp"
@@ -25,6 +26,7 @@
 #include "client/physics/VehicleHulls.hpp"
 #include "client/world/ChunkPrefetcher.hpp"
 #include "simulation/VehicleInterior.hpp"
+#include "fixtures/NothingNear.hpp"
 #include "fixtures/ScriptedShell.hpp"
 #include "fixtures/SolidVoxelWorld.hpp"
 
@@ -122,7 +124,7 @@ struct PlayerStepFixture {
     {
         World->FloorTop = 0;
         Construction.BuildWorld(World, {0.5f, 0.0f, 0.5f}, nullptr);
-        Step.UseInput([this](float) { return Input; });
+        Step.UseSlots(&Slots);
     }
 
     glm::vec3 Feet() const { return State.Player.Feet; }
@@ -145,6 +147,17 @@ struct PlayerStepFixture {
     WorldBoot Boot{Options, Clock, Environment, State, Toasts, Construction};
     FixedStep Step{Options, Clock, Watchdog, Profiler, State, Construction, Boot, {}};
     FixedStep::MoveInput Input;
+    // The step's slots: the input is the test's, nothing else runs.
+    struct InputSlots final : StepSlots {
+        explicit InputSlots(const FixedStep::MoveInput& input) : Held(input) {}
+        void BeginStep(double, bool) override {}
+        void MenuStep() override {}
+        void ScreenFade(double) override {}
+        void HeldInput(float) override {}
+        FixedStep::MoveInput Input(float) override { return Held; }
+        void Travel(double, bool) override {}
+        const FixedStep::MoveInput& Held;
+    } Slots{Input};
 };
 
 FixedStep::MoveInput Forward()
@@ -236,23 +249,35 @@ TEST(FixedStepTest, TheStepMovesThePlayerAlongTheCameraUnlessItsGroundIsMissingO
 
 TEST(FixedStepTest, WithAWorldTheMenuTheFadeAndTheHeldKeysRunInThatOrderBeforeTheInputIsRead)
 {
+    // The menu, the fade, the held keys and the input as they run; the probes' and the travel
+    // slots are not this test's.
+    struct OrderSlots final : StepSlots {
+        explicit OrderSlots(std::vector<std::string>& order) : Order(order) {}
+        void BeginStep(double, bool) override {}
+        void MenuStep() override { Order.push_back("menu"); }
+        void ScreenFade(double) override { Order.push_back("fade"); }
+        void HeldInput(float dt) override
+        {
+            EXPECT_EQ(dt, FixedStep::Step);
+            Order.push_back("held");
+        }
+        FixedStep::MoveInput Input(float) override
+        {
+            Order.push_back("input");
+            return FixedStep::MoveInput{};
+        }
+        void Travel(double, bool) override {}
+        std::vector<std::string>& Order;
+    };
     std::vector<std::string> order;
+    OrderSlots slots{order};
     FixedStepFixture bare;
-    bare.Step.UseHeldInput([&](float) { order.push_back("held"); });
+    bare.Step.UseSlots(&slots);
     bare.Step.FixedUpdate(FixedStep::Step);
     EXPECT_TRUE(order.empty()) << "before the first world the step only polls";
 
     PlayerStepFixture f({});
-    f.Step.UseMenu([&] { order.push_back("menu"); });
-    f.Step.UseScreenFade([&](double) { order.push_back("fade"); });
-    f.Step.UseHeldInput([&](float dt) {
-        EXPECT_EQ(dt, FixedStep::Step);
-        order.push_back("held");
-    });
-    f.Step.UseInput([&](float) {
-        order.push_back("input");
-        return FixedStep::MoveInput{};
-    });
+    f.Step.UseSlots(&slots);
     f.Run(2);
     EXPECT_EQ(order, (std::vector<std::string>{"menu", "fade", "held", "input", "menu", "fade", "held", "input"}));
 }
@@ -317,7 +342,8 @@ struct RideStepFixture : PlayerStepFixture {
     TestFixtures::ScriptedLink Link;
     TestFixtures::ScriptedWorld Access;
     TestFixtures::ScriptedPeople Nobody;
-    VehicleInterplay Vehicles{Options, State, Poses, Shell, Link, Nobody, {}};
+    TestFixtures::NothingNear Near;
+    VehicleInterplay Vehicles{Options, State, Poses, Shell, Link, Nobody, Near, Near};
     LiftsAndDoors Lifts{Options, State, Access, Link, Shell};
 };
 

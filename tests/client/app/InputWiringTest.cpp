@@ -10,6 +10,7 @@
 #include "fixtures/ScriptedShell.hpp"
 
 #include "client/app/AppState.hpp"
+#include "client/app/LiftFloorControls.hpp"
 #include "client/app/frame/FrameCaptures.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/physics/PlayerController.hpp"
@@ -316,16 +317,13 @@ TEST(InputWiringTest, ThePanelTakesGamepadButtonsFirstAndInALiftOnlyEnterActsOnA
     EXPECT_EQ(taken, (std::vector<std::int32_t>{GamepadButton::Start, GamepadButton::Back}));
 
     // In a lift the floor keys do nothing as presses (the held-key polling moves the floor).
-    std::vector<std::string> lift;
-    f.Input.UseActions(InputWiring::Actions{
-        .ContextInteract = {},
-        .Interact = {},
-        .AdjustLiftFloor = [&](std::int32_t delta) { lift.push_back("adjust " + std::to_string(delta)); },
-        .CommitLiftFloor = [&] { lift.push_back("commit"); },
-        .HailTaxi = {},
-        .BoardableNearby = {},
-        .TaxiNearby = {},
-    });
+    struct FloorRecord final : LiftFloorControls {
+        void AdjustLiftFloor(std::int32_t delta) override { Calls.push_back("adjust " + std::to_string(delta)); }
+        void CommitLiftFloor() override { Calls.emplace_back("commit"); }
+        std::vector<std::string> Calls;
+    } floor;
+    std::vector<std::string>& lift = floor.Calls;
+    f.Input.UseActions(nullptr, &floor);
     f.State.RiddenLiftId = 5;
     for (const std::int32_t key : {KeyBindings::KeyUp, KeyBindings::KeyDown, KeyBindings::KeyKeypadAdd,
                                    KeyBindings::KeyKeypadSubtract, KeyBindings::KeyEnter})

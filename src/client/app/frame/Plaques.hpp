@@ -7,6 +7,8 @@
 
 #include <glm/vec3.hpp>
 
+#include "client/app/vehicles/PlaqueReader.hpp"
+
 namespace Kestrelmoor::Client {
 
 namespace World {
@@ -21,7 +23,7 @@ class WorldConstruction;
 // The brass dedication plaques the player can read: the nearest plaque voxel around the feet
 // (only from chunks already at hand) and its dedication, which every client derives alike from
 // the world seed and the plaque's column. Main thread.
-class Plaques {
+class Plaques final : public PlaqueReader {
 public:
     // The search box around the floored feet: dy outermost, then dz, then dx.
     static constexpr std::int64_t ReachBelow = 2;
@@ -32,7 +34,7 @@ public:
 
     // Shows the dedication of the first plaque near the feet as a toast; false when there is no
     // world or no plaque within reach.
-    bool TryReadNearbyPlaque();
+    bool TryReadNearbyPlaque() override;
 
     // The first plaque voxel in search order around the feet, never generating a chunk.
     static std::optional<std::array<std::int64_t, 3>> FindNearbyPlaque(World::IChunkSource& source,

@@ -10,6 +10,7 @@
 #include "client/app/AppState.hpp"
 #include "client/app/WorldEvents.hpp"
 #include "client/app/frame/AppRenderers.hpp"
+#include "client/app/frame/SceneInputs.hpp"
 #include "client/app/joining/WorldConstruction.hpp"
 #include "client/app/vehicles/VehiclePoses.hpp"
 #include "client/rendering/ActorRenderer.hpp"
@@ -43,11 +44,11 @@ float LengthSquared(const glm::vec3& v)
 
 } // namespace
 
-ScenePasses::ScenePasses(AppState& state, const VehiclePoses& poses, AppRenderers& renderers, Inputs inputs)
+ScenePasses::ScenePasses(AppState& state, const VehiclePoses& poses, AppRenderers& renderers, SceneInputs& inputs)
     : m_state(state),
       m_poses(poses),
       m_renderers(renderers),
-      m_inputs(std::move(inputs))
+      m_inputs(inputs)
 {}
 
 float ScenePasses::GlanceWeight(float distanceSquared)
@@ -63,7 +64,7 @@ glm::vec3 ScenePasses::PersonPosition(const Scene::ActorVisual& actor, double no
     World::NpcMotionPredictor::Pose pose;
     if (actor.Kind() == 0 && m_state.NpcPredictor.TryGetPose(actor.Id(), Scene::TransitClock::ToTick(simTicks), pose)) {
         anim = pose.Anim;
-        const BuiltWorld* world = m_inputs.World ? m_inputs.World() : nullptr;
+        const BuiltWorld* world = m_inputs.World();
         const std::int64_t y = pose.FollowsGround ? WorldEvents::GroundYUnits(world, pose.Position) : pose.Position.Y;
         return {static_cast<float>(static_cast<double>(pose.Position.X) / 256.0),
                 static_cast<float>(static_cast<double>(y) / 256.0),
@@ -76,7 +77,7 @@ glm::vec3 ScenePasses::PersonPosition(const Scene::ActorVisual& actor, double no
 
 void ScenePasses::DrawAvatar(const glm::vec3& eye, double now, bool depth)
 {
-    if (m_inputs.AvatarHidden && m_inputs.AvatarHidden())
+    if (m_inputs.AvatarHidden())
         return;
     Rendering::ActorRenderer& actors = *m_renderers.Actors();
     const Physics::PlayerController& player = m_state.Player;
@@ -105,7 +106,7 @@ void ScenePasses::DrawPeople(const glm::mat4& viewProjection, const Rendering::S
         return;
     actors->Begin(viewProjection, lighting);
     DrawAvatar(eye, now, false);
-    const double simTicks = m_inputs.SimTicks ? m_inputs.SimTicks() : 0.0;
+    const double simTicks = m_inputs.SimTicks();
     const glm::vec3 feet = m_state.Player.Feet;
     for (const auto& [id, visual] : m_state.Scene.Actors()) {
         if (IsVehicleActorKind(visual.Kind()))
@@ -134,7 +135,7 @@ void ScenePasses::RenderActorShadows(const glm::mat4& lightViewProjection, const
         return;
     actors->BeginDepth(lightViewProjection);
     DrawAvatar(eye, now, true);
-    const double simTicks = m_inputs.SimTicks ? m_inputs.SimTicks() : 0.0;
+    const double simTicks = m_inputs.SimTicks();
     // The locomotion of the previous frame: the shadow pass runs before the scene pass.
     for (const auto& [id, actor] : m_state.Scene.Actors()) {
         if (IsVehicleActorKind(actor.Kind()))
@@ -185,7 +186,7 @@ void ScenePasses::DrawVehicles(const glm::mat4& viewProjection, const Rendering:
         vehicles->Draw(kind, pose.Position - eye, pose.Yaw, key, pose.Pitch, opening, fade,
                        kind == 2 ? actor.Anim() : std::uint8_t{0}, side);
     }
-    const BuiltWorld* world = m_inputs.World ? m_inputs.World() : nullptr;
+    const BuiltWorld* world = m_inputs.World();
     if (world != nullptr && world->ParkedCars) {
         const glm::vec3 feet = m_state.Player.Feet;
         if (std::max(std::abs(feet.x - m_parkedAnchorX), std::abs(feet.z - m_parkedAnchorZ)) > ParkedCarRefresh) {
@@ -226,7 +227,7 @@ void ScenePasses::RenderVehicleShadows(const glm::mat4& lightViewProjection, con
                                                                      kind == 2 ? actor.Anim() : std::uint8_t{0});
         drawBody(key, relative, pose.Yaw, pose.Pitch);
     }
-    const BuiltWorld* world = m_inputs.World ? m_inputs.World() : nullptr;
+    const BuiltWorld* world = m_inputs.World();
     if (world != nullptr && world->ParkedCars)
         for (const World::ParkedCarField::ParkedCar& car : m_parkedCars) {
             const glm::vec3 relative = car.PositionVoxels - eye;
@@ -313,10 +314,10 @@ void ScenePasses::DoorPanels(const Scene::DoorPanel& door, const glm::vec3& eye,
 void ScenePasses::RenderLifts(const glm::vec3& eye)
 {
     Rendering::VehicleRenderer* vehicles = m_renderers.Vehicles();
-    const BuiltWorld* world = m_inputs.World ? m_inputs.World() : nullptr;
+    const BuiltWorld* world = m_inputs.World();
     if (vehicles == nullptr || world == nullptr || !world->Lifts)
         return;
-    const double simTicks = m_inputs.SimTicks ? m_inputs.SimTicks() : 0.0;
+    const double simTicks = m_inputs.SimTicks();
     m_panels.clear();
     for (const WorldGen::Structures::LiftLayout& lift : world->Lifts->Lifts()) {
         if (!LiftInReach(lift, eye))
@@ -330,7 +331,7 @@ void ScenePasses::RenderLifts(const glm::vec3& eye)
 void ScenePasses::RenderBuildingDoors(const glm::vec3& eye)
 {
     Rendering::VehicleRenderer* vehicles = m_renderers.Vehicles();
-    const BuiltWorld* world = m_inputs.World ? m_inputs.World() : nullptr;
+    const BuiltWorld* world = m_inputs.World();
     if (vehicles == nullptr || world == nullptr || !world->Doors)
         return;
     m_panels.clear();

@@ -24,6 +24,7 @@ struct AppState;
 struct BuiltWorld;
 struct ClientOptions;
 class AppRenderers;
+class SceneInputs;
 class VehiclePoses;
 
 namespace Rendering {
@@ -51,14 +52,6 @@ public:
     static constexpr glm::vec3 LiftCarColour{0.62f, 0.64f, 0.68f};
     static constexpr glm::vec3 LandingDoorColour{0.78f, 0.72f, 0.42f};
 
-    // What the passes need besides the state: the world, the simulation tick (`GameApp.SimTicksNow`),
-    // and whether the avatar is hidden (first person, --pose, the title menu's backdrop).
-    struct Inputs {
-        std::function<const BuiltWorld*()> World;
-        std::function<double()> SimTicks;
-        std::function<bool()> AvatarHidden;
-    };
-
     // One flat box: the unit box scaled by Size, then placed by Base (GLM form, eye-relative).
     struct Panel {
         glm::mat4 Base{1.0f};
@@ -66,7 +59,9 @@ public:
         glm::vec3 Colour{0.0f};
     };
 
-    ScenePasses(AppState& state, const VehiclePoses& poses, AppRenderers& renderers, Inputs inputs);
+    // Besides the state the passes read their inputs: the world, the simulation tick and whether
+    // the avatar is hidden (first person, --pose, the title menu's backdrop).
+    ScenePasses(AppState& state, const VehiclePoses& poses, AppRenderers& renderers, SceneInputs& inputs);
 
     // Section "actors": the avatar and every person of the scene.
     void DrawPeople(const glm::mat4& viewProjection, const Rendering::SceneLighting& lighting, const glm::vec3& eye,
@@ -112,7 +107,7 @@ private:
     AppState& m_state;
     const VehiclePoses& m_poses;
     AppRenderers& m_renderers;
-    Inputs m_inputs;
+    SceneInputs& m_inputs;
     float m_gaitPhase = 0.0f;
     Scene::CarMotionMeter m_carMotion;
     double m_lastAvatarDraw = std::numeric_limits<double>::quiet_NaN();

@@ -10,6 +10,7 @@
 
 #include "client/app/AppState.hpp"
 #include "client/app/ChatAndTalk.hpp"
+#include "client/app/ChatQuestAnswers.hpp"
 #include "client/app/InteractTargets.hpp"
 #include "client/app/QuestFlow.hpp"
 #include "client/app/ServerLink.hpp"
@@ -39,7 +40,7 @@ class WorldConstruction;
 // state, and connects. The server's welcome then remembers the server and its seed and builds the
 // verified world for the announced seed. Main thread: every handler runs inside the network poll
 // of a fixed step.
-class WorldBoot final : public ServerLink, public SessionBoot, public InteractTargets {
+class WorldBoot final : public ServerLink, public SessionBoot, public InteractTargets, public ChatQuestAnswers {
 public:
     // The chunk generator of the world of a seed (the world generation pipeline); none when this
     // build has none, and then a seeded world cannot be built.
@@ -104,7 +105,12 @@ public:
 
     // `GameApp.SendChat`: one chat line to the server, as typed (nothing without a client or
     // text). It is not echoed anywhere.
-    void SendChat(std::string_view text);
+    void SendChat(std::string_view text) override;
+    // The chat line's and the quest panels' answers go to the quest flow.
+    void AcceptOffer() override { m_quests.AcceptOffer(); }
+    void HandInTurnIn() override { m_quests.HandInTurnIn(); }
+    void QuestLogActivateSelected() override { m_quests.QuestLogActivateSelected(); }
+    void QuestLogMouseDown(float x, float y) override { m_quests.QuestLogMouseDown(x, y); }
 
     // The generated source of a seed for the current view distance, or null without a generator.
     std::shared_ptr<World::GeneratedChunkSource> GeneratedSource(std::uint64_t seed);

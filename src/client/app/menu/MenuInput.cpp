@@ -15,6 +15,8 @@
 #include "client/app/menu/AppMenu.hpp"
 #include "client/app/menu/AppSettings.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/LiftFloorControls.hpp"
+#include "client/app/menu/MenuHost.hpp"
 #include "client/app/ServerLink.hpp"
 #include "client/app/ShellServices.hpp"
 #include "client/config/ClientOptions.hpp"
@@ -64,7 +66,7 @@ double SteppedFov(double current, std::int32_t delta)
 
 MenuInput::MenuInput(const ClientOptions& options, AppState& state, AppMenu& menu, AppSettings& settings,
                      AppAudio& audio, ShellServices& shell, ServerLink& link, const NpcTalkUi& talk,
-                     Services services)
+                     MenuHost& host, LiftFloorControls& liftFloor)
     : m_options(options),
       m_state(state),
       m_menu(menu),
@@ -73,7 +75,8 @@ MenuInput::MenuInput(const ClientOptions& options, AppState& state, AppMenu& men
       m_shell(shell),
       m_link(link),
       m_talk(talk),
-      m_services(std::move(services))
+      m_host(host),
+      m_liftFloor(liftFloor)
 {}
 
 bool MenuInput::HandleMenuKey(std::int32_t key)
@@ -88,20 +91,19 @@ bool MenuInput::HandleMenuKey(std::int32_t key)
         HandleMenuNavKey(key);
         return true;
     case MenuPhase::Connecting:
-        if (key == MenuKeys::KeyEscape && m_services.ConnectFailed) {
+        if (key == MenuKeys::KeyEscape) {
             const bool queued = m_link.Queued();
-            m_services.ConnectFailed(queued ? "LEFT THE QUEUE" : "CONNECTION CANCELLED");
+            m_host.ConnectFailed(queued ? "LEFT THE QUEUE" : "CONNECTION CANCELLED");
         }
         return true;
     case MenuPhase::InGame: {
         if (key != MenuKeys::KeyEscape)
             return false;
-        const auto holds = [](const std::function<bool()>& query) { return query && query(); };
         // Whatever else is open takes the Escape (a quest dialog declines, the quest log closes);
         // with the mouse captured the shell releases it.
         const bool questPanel = m_state.Quests.PendingOffer || m_state.Quests.PendingTurnIn || m_state.QuestLog.IsOpen;
-        if (holds(m_services.MapOpen) || m_state.Chat.IsTyping || m_talk.CardOpen() || questPanel ||
-            holds(m_services.ProbePanelOpen) || holds(m_services.JoinFlightExists) || holds(m_services.MouseCaptured))
+        if (m_host.MapOpen() || m_state.Chat.IsTyping || m_talk.CardOpen() || questPanel ||
+            m_host.ProbePanelOpen() || m_host.JoinFlightExists() || m_host.MouseCaptured())
             return false;
         m_menu.SetPhase(MenuPhase::Paused);
         model.Show(MenuScreen::Pause);
@@ -130,8 +132,7 @@ void MenuInput::HandleMenuNavKey(std::int32_t key)
             model.EditingHost = false;
         } else if (IsMenuEnter(key)) {
             model.EditingHost = false;
-            if (m_services.BeginConnect)
-                m_services.BeginConnect();
+            m_host.BeginConnect();
         } else if (key == MenuKeys::KeyBackspace) {
             model.BackspaceHost();
         }
@@ -161,14 +162,14 @@ void MenuInput::ResetRepeatInput()
 
 void MenuInput::PollRepeatInput(float dt)
 {
-    const std::optional<glm::vec2> raw = m_services.LeftStick ? m_services.LeftStick() : std::nullopt;
+    const std::optional<glm::vec2> raw = m_host.LeftStick();
     const glm::vec2 stick = raw ? GamepadMapping::ApplyDeadzone(*raw) : glm::vec2(0.0f);
     const bool stickUp = stick.y < -StickHeld;
     const bool stickDown = stick.y > StickHeld;
     const bool stickLeft = stick.x < -StickHeld;
     const bool stickRight = stick.x > StickHeld;
-    if ((stickUp || stickDown || stickLeft || stickRight) && m_services.NoteGamepad)
-        m_services.NoteGamepad();
+    if (stickUp || stickDown || stickLeft || stickRight)
+        m_host.NoteGamepad();
     const auto releaseSideways = [this, dt] {
         RepeatLeft.Tick(false, dt);
         RepeatRight.Tick(false, dt);
@@ -184,10 +185,10 @@ void MenuInput::PollRepeatInput(float dt)
     if (m_state.RiddenLiftId != 0 && !m_menu.MenuOverlayVisible()) {
         const bool up = KeyHeld({MenuKeys::KeyUp, MenuKeyW, MenuKeys::KeyKeypadAdd}) || stickUp;
         const bool down = KeyHeld({MenuKeys::KeyDown, MenuKeyS, MenuKeys::KeyKeypadSubtract}) || stickDown;
-        if (RepeatUp.Tick(up, dt) && m_services.AdjustLiftFloor)
-            m_services.AdjustLiftFloor(1);
-        if (RepeatDown.Tick(down, dt) && m_services.AdjustLiftFloor)
-            m_services.AdjustLiftFloor(-1);
+        if (RepeatUp.Tick(up, dt))
+            m_liftFloor.AdjustLiftFloor(1);
+        if (RepeatDown.Tick(down, dt))
+            m_liftFloor.AdjustLiftFloor(-1);
         releaseSideways();
         return;
     }
@@ -294,10 +295,7 @@ void MenuInput::MenuActivateSelected()
         return;
     PlayClick();
     const std::string_view id = *selected;
-    const auto connect = [this] {
-        if (m_services.BeginConnect)
-            m_services.BeginConnect();
-    };
+    const auto connect = [this] { m_host.BeginConnect(); };
     if (id == "play" || id == "connect-go") {
         connect();
     } else if (id == "connect") {
@@ -331,8 +329,7 @@ void MenuInput::MenuActivateSelected()
         m_state.QuestLog.IsOpen = true;
         m_shell.ReleaseMouse();
     } else if (id == "return-to-menu") {
-        if (m_services.ReturnToMenu)
-            m_services.ReturnToMenu();
+        m_host.ReturnToMenu();
     } else if (id == "back") {
         MenuBack();
     } else if (id == "quit") {
@@ -418,8 +415,8 @@ bool MenuInput::AdjustSetting(std::string_view id, std::int32_t delta)
     }
     if (volumes)
         m_audio.ApplyAudioVolumes();
-    if (budgetBytes && m_services.ApplyMemoryBudget)
-        m_services.ApplyMemoryBudget(*budgetBytes);
+    if (budgetBytes)
+        m_host.ApplyMemoryBudget(*budgetBytes);
     return true;
 }
 
@@ -441,7 +438,7 @@ std::vector<GamepadPrompt> MenuInput::BuildGamepadPrompts(bool hudVisible) const
             prompts.push_back({G::B, "BACK"});
         return prompts;
     }
-    if (m_services.MapOpen && m_services.MapOpen())
+    if (m_host.MapOpen())
         return {{G::LStick, "PAN"}, {G::RB, "ZOOM+"}, {G::LB, "ZOOM-"}, {G::A, "WAYPOINT"}, {G::B, "CLOSE"}};
     if (m_state.RiddenLiftId != 0)
         return {{G::DPadUpDown, "FLOOR"}, {G::A, "GO"}};

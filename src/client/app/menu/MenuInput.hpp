@@ -1,12 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string_view>
 #include <vector>
-
-#include <glm/vec2.hpp>
 
 #include "client/input/GamepadPrompt.hpp"
 #include "client/input/KeyRepeat.hpp"
@@ -18,6 +14,8 @@ struct ClientOptions;
 class AppAudio;
 class AppMenu;
 class AppSettings;
+class LiftFloorControls;
+class MenuHost;
 class NpcTalkUi;
 class ServerLink;
 class ShellServices;
@@ -39,31 +37,13 @@ public:
     static constexpr std::int32_t MaxViewDistance = 32;
     static constexpr std::int32_t RecentServerRows = 4;
 
-    // What the menu needs of the other parts beside the shell's services (the held keys, the mouse,
-    // the window's close, the options FXAA replaces live) and the connection (its queue).
-    struct Services {
-        // The attached gamepad's left stick as it reports it; none without a gamepad.
-        std::function<std::optional<glm::vec2>()> LeftStick;
-        // The gamepad became the input in use.
-        std::function<void()> NoteGamepad;
-        std::function<bool()> MapOpen;
-        // The probe's stop panel is open.
-        std::function<bool()> ProbePanelOpen;
-        std::function<bool()> JoinFlightExists;
-        std::function<bool()> MouseCaptured;
-        // The connect flow.
-        std::function<void()> BeginConnect;
-        std::function<void(std::string_view message)> ConnectFailed;
-        std::function<void()> ReturnToMenu;
-        // `GameApp.ApplyMemoryBudget` with a byte count.
-        std::function<void(std::int64_t bytes)> ApplyMemoryBudget;
-        // `GameApp.AdjustLiftFloor`.
-        std::function<void(std::int32_t delta)> AdjustLiftFloor;
-    };
-
-    // `talk`: the talk card, which takes the Escape while it is open.
+    // Beside the shell's services (the held keys, the mouse, the window's close, the options FXAA
+    // replaces live) and the connection (its queue), the menu reaches the other parts through its
+    // host, and the lift panel's floor through its controls (the held keys pick it). `talk`: the
+    // talk card, which takes the Escape while it is open.
     MenuInput(const ClientOptions& options, AppState& state, AppMenu& menu, AppSettings& settings, AppAudio& audio,
-              ShellServices& shell, ServerLink& link, const NpcTalkUi& talk, Services services);
+              ShellServices& shell, ServerLink& link, const NpcTalkUi& talk, MenuHost& host,
+              LiftFloorControls& liftFloor);
 
     // A key press; true when the menu took it (nothing else then handles it).
     bool HandleMenuKey(std::int32_t key);
@@ -112,7 +92,8 @@ private:
     ShellServices& m_shell;
     ServerLink& m_link;
     const NpcTalkUi& m_talk;
-    Services m_services;
+    MenuHost& m_host;
+    LiftFloorControls& m_liftFloor;
 };
 
 } // namespace Kestrelmoor::Client

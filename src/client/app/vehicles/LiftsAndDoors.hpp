@@ -8,6 +8,9 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "client/app/LiftFloorControls.hpp"
+#include "client/app/vehicles/LiftCaller.hpp"
+
 namespace Kestrelmoor::Protocol {
 class INetMessage;
 }
@@ -31,7 +34,7 @@ class PlayerController;
 // people around. While the player rides a lift, the lift panel picks a destination floor and
 // commits it to the server, and the rider walks inside the car. Also the small motion routines the
 // ride handling shares. Main thread.
-class LiftsAndDoors {
+class LiftsAndDoors final : public LiftFloorControls, public LiftCaller {
 public:
     // A lift door this close (the larger of |dx| and |dz|, voxels) can call a car.
     static constexpr float CallReach = 6.0f;
@@ -50,11 +53,11 @@ public:
 
     // `GameApp.AdjustLiftFloor`: moves the panel's floor by delta with wrap-around, while riding a
     // lift the world knows.
-    void AdjustLiftFloor(std::int32_t delta);
+    void AdjustLiftFloor(std::int32_t delta) override;
     // `GameApp.CommitLiftFloor`: the selected floor as the ridden lift's destination.
-    void CommitLiftFloor();
+    void CommitLiftFloor() override;
     // `GameApp.SendLiftCall`: a car to the lift door the player stands at.
-    void SendLiftCall();
+    void SendLiftCall() override;
 
     // The fixed step's lift rider: walks the rider inside the ridden car and attaches the feet to
     // it. False when the world does not know the lift (the rider is then held).

@@ -11,6 +11,8 @@
 #include "client/app/vehicles/LiftsAndDoors.hpp"
 #include "client/app/ServerLink.hpp"
 #include "client/app/ShellServices.hpp"
+#include "client/app/vehicles/LiftCaller.hpp"
+#include "client/app/vehicles/PlaqueReader.hpp"
 #include "client/app/vehicles/VehiclePoses.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/config/WireUnits.hpp"
@@ -29,14 +31,16 @@ namespace Kestrelmoor::Client {
 using Protocol::Messages::InteractVerb;
 
 VehicleInterplay::VehicleInterplay(const ClientOptions& options, AppState& state, const VehiclePoses& poses,
-                                   ShellServices& shell, ServerLink& link, InteractTargets& people, Services services)
+                                   ShellServices& shell, ServerLink& link, InteractTargets& people, LiftCaller& lifts,
+                                   PlaqueReader& plaques)
     : m_options(options),
       m_state(state),
       m_poses(poses),
       m_shell(shell),
       m_link(link),
       m_people(people),
-      m_services(std::move(services))
+      m_lifts(lifts),
+      m_plaques(plaques)
 {}
 
 double VehicleInterplay::Now() const
@@ -189,8 +193,7 @@ void VehicleInterplay::SendContextInteract()
         return;
     }
     if (m_state.LiftCallFlag) {
-        if (m_services.SendLiftCall)
-            m_services.SendLiftCall();
+        m_lifts.SendLiftCall();
         return;
     }
     if (m_taxiNearby && NearestTaxi()) {
@@ -203,7 +206,7 @@ void VehicleInterplay::SendContextInteract()
     }
     if (m_people.CloseTalk())
         return;
-    if (m_services.ReadPlaque && m_services.ReadPlaque())
+    if (m_plaques.TryReadNearbyPlaque())
         return;
     if (NearestVehicle()) {
         SendInteract(InteractVerb::Board);

@@ -9,6 +9,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "client/app/PlayerVerbs.hpp"
 #include "client/physics/VehicleHulls.hpp"
 #include "protocol/Messages/InteractVerb.hpp"
 
@@ -21,6 +22,8 @@ namespace Kestrelmoor::Client {
 struct AppState;
 struct ClientOptions;
 class InteractTargets;
+class LiftCaller;
+class PlaqueReader;
 class ServerLink;
 class ShellServices;
 class VehiclePoses;
@@ -30,15 +33,8 @@ class VehiclePoses;
 // roof or a cabin floor and being carried along) with their claims and releases to the server,
 // which stays the authority (it answers with a ride state). Also the seated rider's step inside a
 // server-confirmed ride. Main thread.
-class VehicleInterplay {
+class VehicleInterplay final : public PlayerVerbs {
 public:
-    // What the interact key reaches beside the vehicles and the people: the brass plaque near the
-    // feet (read out; false when none is in reach) and a car to the lift door the player stands at.
-    struct Services {
-        std::function<bool()> ReadPlaque;
-        std::function<void()> SendLiftCall;
-    };
-
     static constexpr double InterpolationDelay = 0.1;
     // Actors whose last snapshot is older than this are not searched; a contact ride ends after
     // twice as long.
@@ -54,8 +50,10 @@ public:
     // On a roof the ride ends this far past the half width or half length.
     static constexpr float RoofEdgeSlack = 0.3f;
 
+    // The interact action reaches, beside the vehicles and the people, a car to the lift door the
+    // player stands at and the brass plaque near the feet.
     VehicleInterplay(const ClientOptions& options, AppState& state, const VehiclePoses& poses, ShellServices& shell,
-                     ServerLink& link, InteractTargets& people, Services services);
+                     ServerLink& link, InteractTargets& people, LiftCaller& lifts, PlaqueReader& plaques);
 
     // The searches; none when nothing qualifies. Ties go to the first actor of the scene.
     std::optional<std::int64_t> NearestVehicle() const;
@@ -64,17 +62,19 @@ public:
 
     // `GameApp.SendInteract`: an interaction with the nearest person, or for Board the ridden or
     // nearest vehicle (else 0).
-    void SendInteract(Protocol::Messages::InteractVerb verb);
+    void SendInteract(Protocol::Messages::InteractVerb verb) override;
     // `GameApp.SendTaxiHail`: to the destination, else the waypoint, else the nearest station.
     void SendTaxiHail(std::optional<double> destinationX = std::nullopt,
                       std::optional<double> destinationZ = std::nullopt);
+    // A taxi to the map waypoint (else the nearest station).
+    void HailTaxi() override { SendTaxiHail(); }
     // `GameApp.SendContextInteract`: the one interact action (E, the gamepad, the touch button).
-    void SendContextInteract();
+    void SendContextInteract() override;
 
     // The fixed step's flags: boardable and taxi near (online, not riding).
     void UpdateNearbyFlags();
-    bool BoardableNearby() const { return m_boardableNearby; }
-    bool TaxiNearby() const { return m_taxiNearby; }
+    bool BoardableNearby() const override { return m_boardableNearby; }
+    bool TaxiNearby() const override { return m_taxiNearby; }
 
     // `GameApp.GatherNearbyHulls`: refills the hull list around the centre.
     void GatherNearbyHulls(const glm::vec3& center);
@@ -118,7 +118,8 @@ private:
     ShellServices& m_shell;
     ServerLink& m_link;
     InteractTargets& m_people;
-    Services m_services;
+    LiftCaller& m_lifts;
+    PlaqueReader& m_plaques;
     glm::vec3 m_contactOffset{0.0f};
     bool m_contactInterior = false;
     double m_nextClaimTime = 0.0;

@@ -12,8 +12,10 @@
 
 #include "client/app/AppAudio.hpp"
 #include "client/app/AppState.hpp"
+#include "client/app/LiftFloorControls.hpp"
 #include "client/app/menu/AppMenu.hpp"
 #include "client/app/menu/AppSettings.hpp"
+#include "client/app/menu/MenuHost.hpp"
 #include "client/config/AppEnvironment.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/input/GamepadState.hpp"
@@ -25,6 +27,7 @@
 #include "client/ui/HudBatch.hpp"
 #include "client/ui/NpcTalkUi.hpp"
 #include "fixtures/RecordingAudioBackend.hpp"
+#include "fixtures/IdleMenuHost.hpp"
 #include "fixtures/ScriptedShell.hpp"
 #include "fixtures/StateDirectory.hpp"
 
@@ -52,21 +55,7 @@ struct MenuRig {
         });
         Audio->OnLoad();
         Menu.emplace(Options, *Settings, *Audio, Environment);
-        Input.emplace(
-            Options, State, *Menu, *Settings, *Audio, Shell, Link, Talk,
-            MenuInput::Services{
-                .LeftStick = [this] { return Stick; },
-                .NoteGamepad = [this] { Calls.push_back("gamepad"); },
-                .MapOpen = [this] { return MapOpen; },
-                .ProbePanelOpen = [this] { return ProbePanel; },
-                .JoinFlightExists = [this] { return Flight; },
-                .MouseCaptured = [this] { return Captured; },
-                .BeginConnect = [this] { Calls.push_back("connect " + Menu->Model().HostText); },
-                .ConnectFailed = [this](std::string_view m) { Calls.push_back("failed " + std::string(m)); },
-                .ReturnToMenu = [this] { Calls.push_back("return"); },
-                .ApplyMemoryBudget = [this](std::int64_t b) { Calls.push_back("budget " + std::to_string(b)); },
-                .AdjustLiftFloor = [this](std::int32_t d) { Calls.push_back("lift " + std::to_string(d)); },
-            });
+        Input.emplace(Options, State, *Menu, *Settings, *Audio, Shell, Link, Talk, Host, Lift);
     }
 
     std::filesystem::path SettingsPath() const { return Dir.Root() / "settings.json"; }
@@ -111,6 +100,30 @@ struct MenuRig {
     };
     RigShell Shell{*this};
     TestFixtures::ScriptedLink Link;
+    // The other parts as the rig scripts them: the stick and the open panels are what the test
+    // sets, the connect flow, the memory budget and the lift floor are recorded.
+    struct RigHost final : MenuHost {
+        explicit RigHost(MenuRig& rig) : Rig(rig) {}
+        std::optional<glm::vec2> LeftStick() const override { return Rig.Stick; }
+        void NoteGamepad() override { Rig.Calls.push_back("gamepad"); }
+        bool MapOpen() const override { return Rig.MapOpen; }
+        bool ProbePanelOpen() const override { return Rig.ProbePanel; }
+        bool JoinFlightExists() const override { return Rig.Flight; }
+        bool MouseCaptured() const override { return Rig.Captured; }
+        void BeginConnect() override { Rig.Calls.push_back("connect " + Rig.Menu->Model().HostText); }
+        void ConnectFailed(std::string_view m) override { Rig.Calls.push_back("failed " + std::string(m)); }
+        void ReturnToMenu() override { Rig.Calls.push_back("return"); }
+        void ApplyMemoryBudget(std::int64_t b) override { Rig.Calls.push_back("budget " + std::to_string(b)); }
+        MenuRig& Rig;
+    };
+    RigHost Host{*this};
+    struct RigLift final : LiftFloorControls {
+        explicit RigLift(MenuRig& rig) : Rig(rig) {}
+        void AdjustLiftFloor(std::int32_t d) override { Rig.Calls.push_back("lift " + std::to_string(d)); }
+        void CommitLiftFloor() override { Rig.Calls.emplace_back("commit"); }
+        MenuRig& Rig;
+    };
+    RigLift Lift{*this};
     bool& Queued = Link.IsQueued;
 };
 
@@ -486,8 +499,9 @@ TEST(MenuInputTest, TheStickTheQuestLogAndTheLiftTakeTheHeldInputFirst)
     bare.Held = {K::KeyDown};
     bare.Stick = glm::vec2(0.0f, 1.0f);
     TestFixtures::ScriptedShell keyless;
-    bare.Input.emplace(bare.Options, bare.State, *bare.Menu, *bare.Settings, *bare.Audio, keyless, bare.Link,
-                       bare.Talk, MenuInput::Services{});
+    TestFixtures::IdleMenuHost padless;
+    bare.Input.emplace(bare.Options, bare.State, *bare.Menu, *bare.Settings, *bare.Audio, keyless, bare.Link, bare.Talk,
+                       padless, padless);
     bare.Show(MenuPhase::Title, MenuScreen::Main);
     bare.Input->PollRepeatInput(StepSeconds);
     EXPECT_EQ(bare.Model().Selected, 0);

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "client/app/AppState.hpp"
+#include "client/app/vehicles/LiftCaller.hpp"
+#include "client/app/vehicles/PlaqueReader.hpp"
 #include "client/app/vehicles/VehiclePoses.hpp"
 #include "client/config/ClientOptions.hpp"
 #include "client/physics/VehicleHulls.hpp"
@@ -145,22 +147,25 @@ struct InterplayRig {
         };
         return true;
     }();
+    // The lift call and the plaque as lines of SentText; a plaque is read when PlaqueNear says so.
+    struct RecordedLifts final : LiftCaller {
+        explicit RecordedLifts(std::vector<std::string>& sent) : Sent(sent) {}
+        void SendLiftCall() override { Sent.push_back("lift call"); }
+        std::vector<std::string>& Sent;
+    } Lifts{SentText};
+    struct RecordedPlaques final : PlaqueReader {
+        RecordedPlaques(std::vector<std::string>& sent, const bool& near) : Sent(sent), Near(near) {}
+        bool TryReadNearbyPlaque() override
+        {
+            if (Near)
+                Sent.push_back("plaque");
+            return Near;
+        }
+        std::vector<std::string>& Sent;
+        const bool& Near;
+    } Plaques{SentText, PlaqueNear};
     VehiclePoses Poses{State, [this]() -> const World::TransitPredictor* { return Predictor.get(); }};
-    VehicleInterplay Interplay{Options,
-                               State,
-                               Poses,
-                               Shell,
-                               Link,
-                               People,
-                               VehicleInterplay::Services{
-                                   .ReadPlaque =
-                                       [this] {
-                                           if (PlaqueNear)
-                                               SentText.push_back("plaque");
-                                           return PlaqueNear;
-                                       },
-                                   .SendLiftCall = [this] { SentText.push_back("lift call"); },
-                               }};
+    VehicleInterplay Interplay{Options, State, Poses, Shell, Link, People, Lifts, Plaques};
 };
 
 TEST(VehicleInterplayTest, SearchesByKindReachAndAge)
