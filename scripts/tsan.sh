@@ -37,30 +37,64 @@ selected_tests() {
     awk '/^[^ ]/ { suite = $1 } /^  [^ ]/ { print suite $1 }' | LC_ALL=C sort
 }
 
-# run_shards NAME EXE: runs the selected tests of EXE as $shards processes side by side, each a
-# share of the tests (GoogleTest's sharding), and prints their outputs one after the other. Many of
-# these tests compute a single-threaded reference before their threads race, so a second process
-# keeps another core busy meanwhile: two processes on two cores, four from four cores on. Fails
-# when any share fails.
-if [ "$(nproc)" -lt 4 ]; then shards=2; else shards=4; fi
-run_shards() {
-  local name="$1" exe="$2" i rc=0 pids=()
-  for ((i = 0; i < shards; i++)); do
-    # Without address-space randomisation: some kernels map memory where TSan's shadow must go.
-    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i setarch "$(uname -m)" -R "$exe" --gtest_filter="$filter" \
-      --gtest_brief=1 >"build-tsan/$name.shard$i.log" 2>&1 &
-    pids+=("$!")
+# The selected tests of every executable run as one queue, each test a process of its own, $jobs
+# side by side: when one ends the next starts, so the cores stay busy until the queue is empty. (A
+# fixed share of each executable's tests per process left one share with the long world-generation
+# tests while the other cores idled.) The longest tests, as measured under the sanitizer, start
+# first, so that no long one is left to run alone at the end; the rest follow in executable order.
+# Many of these tests compute a single-threaded reference before their threads race, so a second
+# process keeps another core busy meanwhile: two processes on two cores, four from four cores on.
+if [ "$(nproc)" -lt 4 ]; then jobs=2; else jobs=4; fi
+long_first=(StandardWorldConcurrencyTest RailRoutesThreadsTest PregenRunnerThreadsTest WorldBootThreadsTest
+  RailBridgesThreadsTest WalkGraphThreadsTest RailStopsThreadsTest RailProfileThreadsTest)
+
+# queue_order: reads "EXE TEST" lines and prints them with the long_first suites' tests first, in
+# that list's order, then the others as they came.
+queue_order() {
+  local lines suite
+  lines=$(cat)
+  for suite in "${long_first[@]}"; do
+    grep -E " ${suite}\." <<<"$lines" || true
   done
-  for ((i = 0; i < shards; i++)); do
-    wait "${pids[$i]}" || rc=1
-    cat "build-tsan/$name.shard$i.log"
+  grep -vE " ($(IFS='|'; echo "${long_first[*]}"))\." <<<"$lines" || true
+}
+
+# run_queue: reads "EXE TEST" lines, runs each test alone in its own process, at most $jobs at once,
+# then prints every test's output in queue order. Fails when any test fails.
+run_queue() {
+  local exe test i=0 rc=0 running=0 logs=() names=()
+  mkdir -p build-tsan/tsan-logs
+  rm -f build-tsan/tsan-logs/*
+  while read -r exe test; do
+    local log="build-tsan/tsan-logs/$i.log"
+    logs+=("$log")
+    names+=("$(basename "$exe") $test")
+    i=$((i + 1))
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n || true
+      running=$((running - 1))
+    fi
+    # Without address-space randomisation: some kernels map memory where TSan's shadow must go.
+    (
+      setarch "$(uname -m)" -R "$exe" --gtest_filter="$test" --gtest_brief=1 </dev/null >"$log" 2>&1
+      echo "$?" >"$log.rc"
+    ) &
+    running=$((running + 1))
+  done
+  wait
+  for ((i = 0; i < ${#logs[@]}; i++)); do
+    cat "${logs[$i]}"
+    if [ "$(cat "${logs[$i]}.rc" 2>/dev/null)" != 0 ]; then
+      echo "tsan: ${names[$i]} FAILED"
+      rc=1
+    fi
   done
   return "$rc"
 }
 
 tsan_run() {
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-  local status=0 t exe full
+  local status=0 t exe full queue=()
   for t in "${targets[@]}"; do
     exe=$(exe_of build-tsan "$t")
     full=$(exe_of build "$t" 2>/dev/null || true)
@@ -74,12 +108,15 @@ tsan_run() {
         echo "tsan: $t selects the release tree's $(selected_tests "$full" | wc -l) tests"
       fi
     fi
-    echo "tsan: $t"
-    if ! run_shards "$t" "$exe"; then
-      echo "tsan: $t FAILED"
-      status=1
-    fi
+    while read -r test; do
+      queue+=("$exe $test")
+    done < <(selected_tests setarch "$(uname -m)" -R "$exe")
   done
+  echo "tsan: ${#queue[@]} tests, $jobs at a time"
+  if ! printf '%s\n' "${queue[@]}" | queue_order | run_queue; then
+    echo "tsan: FAILED"
+    status=1
+  fi
   [ "$status" -eq 0 ] && echo "tsan: no races"
   return "$status"
 }
