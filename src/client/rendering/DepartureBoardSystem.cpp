@@ -88,6 +88,10 @@ void DepartureBoardSystem::UpdateAndDraw(const Networks& networks, const World::
 {
     if (m_disposed)
         return;
+    // What earlier frames' discoveries found, taken before this frame queues its own: a discovery
+    // never lands in the frame that queued it, however soon its job ends, so a board always comes
+    // in the frame after its discovery has ended.
+    std::deque<BoardPtr> found = TakePending();
     if (now >= m_nextDiscovery) {
         m_nextDiscovery = now + DiscoveryInterval;
         const auto x = static_cast<std::int64_t>(eye.x);
@@ -102,7 +106,7 @@ void DepartureBoardSystem::UpdateAndDraw(const Networks& networks, const World::
                        [this, networks, x, z, epoch] { DiscoverFor(networks, x, z, epoch); });
         Prune(x, z);
     }
-    TakePending();
+    AddBoards(std::move(found));
     if (m_boards.empty()) {
         m_drawnLastFrame = 0;
         return;
@@ -177,13 +181,16 @@ void DepartureBoardSystem::Census(double now, const std::string& nearestKey, dou
                               m_drawnLastFrame, nearestKey, nearestDistance, Whole(eye.x), Whole(eye.y), Whole(eye.z)));
 }
 
-void DepartureBoardSystem::TakePending()
+std::deque<DepartureBoardSystem::BoardPtr> DepartureBoardSystem::TakePending()
 {
     std::deque<BoardPtr> taken;
-    {
-        std::lock_guard guard(m_pendingLock);
-        taken.swap(m_pending);
-    }
+    std::lock_guard guard(m_pendingLock);
+    taken.swap(m_pending);
+    return taken;
+}
+
+void DepartureBoardSystem::AddBoards(std::deque<BoardPtr> taken)
+{
     for (BoardPtr& board : taken) {
         const auto [it, added] = m_boards.emplace(board->Key, board);
         if (!added)

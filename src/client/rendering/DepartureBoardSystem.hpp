@@ -236,7 +236,10 @@ private:
 
     // Discovery for the world of `epoch`: a discovery that outlives its world publishes nothing.
     void DiscoverFor(const Networks& networks, std::int64_t x, std::int64_t z, std::uint64_t epoch);
-    void TakePending();
+    // The boards that discoveries have published so far, handed over by the lock, and their
+    // taking in.
+    std::deque<BoardPtr> TakePending();
+    void AddBoards(std::deque<BoardPtr> taken);
     void BuildRailContent(Board& board, const Networks& networks, std::int64_t simTicks);
     void BuildSubwayContent(Board& board, std::int64_t simTicks);
     // The terminal's name as the destination job finds it (no cache, no job).

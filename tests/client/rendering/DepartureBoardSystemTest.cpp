@@ -481,12 +481,16 @@ TEST(DepartureBoardSystemTest, AnotherWorldShowsNoneOfTheOldWorldsBoardsOrNamesN
     ASSERT_TRUE(f.Idle());
     f.Nets = first.Nets();
     f.Predictor = &firstTrains;
+    // Its names wait while the placeholders are looked at: a name job that ended while the
+    // content was being built would show its name on whatever was built after it.
+    first.Rail->Close();
     const Board& board = f.TakeIn(AshfordKey, now);
     const std::vector<std::string> shown = Shown(f.System);
     EXPECT_EQ(shown.size(), 6u);
     EXPECT_NE(std::find(shown.begin(), shown.end(), AshfordKey + " ASHFORD"), shown.end());
     EXPECT_NE(std::find(shown.begin(), shown.end(), birchleyKey + " BIRCHLEY"), shown.end());
     EXPECT_EQ(board.Marquee, "SERVICE TO OUTBOUND.");
+    first.Rail->Open();
     f.Resolve(now);
     f.Resolve(now);
     EXPECT_EQ(board.Marquee, "CALLING AT: MIDVALE AND NORTHAM. TERMINATING AT BIRCHLEY.");
