@@ -79,17 +79,20 @@ RailNetworkGen::HumpList RailNetworkGen::ComputeHumps(const RouteGeom& geom) con
     for (const RouteGeomPtr& p : RoutesIntersecting(b.MinX, b.MinZ, b.MaxX, b.MaxZ)) {
         if (p->Order == geom.Order)
             continue;
-        const bool earlier = p->Order < geom.Order;
-        const std::vector<DeckHump> found = HumpsAgainst(geom, *mine, *p, *ProfileFor(*p), earlier);
+        // Only a crossing reads the other route's deck: a route that meets none of ours in the
+        // box needs no profile, which would build its own partners' profiles in turn.
+        const std::vector<HumpCrossing> crossings = HumpCrossings(geom, *p);
+        if (crossings.empty())
+            continue;
+        const std::vector<DeckHump> found = HumpsAt(crossings, *mine, *ProfileFor(*p), p->Order < geom.Order);
         humps.insert(humps.end(), found.begin(), found.end());
     }
     return humps.empty() ? empty : std::make_shared<const std::vector<DeckHump>>(std::move(humps));
 }
 
-std::vector<DeckHump> RailNetworkGen::HumpsAgainst(const RouteGeom& geom, const RouteProfile& mine,
-                                                   const RouteGeom& other, const RouteProfile& theirs, bool earlier)
+std::vector<RailNetworkGen::HumpCrossing> RailNetworkGen::HumpCrossings(const RouteGeom& geom, const RouteGeom& other)
 {
-    std::vector<DeckHump> humps;
+    std::vector<HumpCrossing> crossings;
     for (std::int32_t i = 0; i < geom.LegCount(); ++i) {
         const RouteLeg& g = geom.Leg(i);
         for (std::int32_t j = 0; j < other.LegCount(); ++j) {
@@ -106,17 +109,33 @@ std::vector<DeckHump> RailNetworkGen::HumpsAgainst(const RouteGeom& geom, const 
             const bool nearThem = OwnAnchorDist(other, j, h) <= HumpsStationReach;
             if (nearUs && nearThem)
                 continue;
-            const std::int32_t d = mine.At(i, u), t = theirs.At(j, h);
-            const bool apart = std::abs(d - t) >= HumpsClear;
-            const bool over = !apart && !nearUs && (nearThem || earlier);
-            const bool yields = !apart && !nearThem && (nearUs || !earlier);
-            const std::int32_t reach = over ? t + HumpsClear : d;
-            const std::int32_t bound = yields ? d + HumpsClear : t;
-            if (reach > bound)
-                humps.push_back({i, u, reach});
+            crossings.push_back({i, u, j, h, nearUs, nearThem});
         }
     }
+    return crossings;
+}
+
+std::vector<DeckHump> RailNetworkGen::HumpsAt(std::span<const HumpCrossing> crossings, const RouteProfile& mine,
+                                              const RouteProfile& theirs, bool earlier)
+{
+    std::vector<DeckHump> humps;
+    for (const HumpCrossing& c : crossings) {
+        const std::int32_t d = mine.At(c.Leg, c.Along), t = theirs.At(c.OtherLeg, c.OtherAlong);
+        const bool apart = std::abs(d - t) >= HumpsClear;
+        const bool over = !apart && !c.NearUs && (c.NearThem || earlier);
+        const bool yields = !apart && !c.NearThem && (c.NearUs || !earlier);
+        const std::int32_t reach = over ? t + HumpsClear : d;
+        const std::int32_t bound = yields ? d + HumpsClear : t;
+        if (reach > bound)
+            humps.push_back({c.Leg, c.Along, reach});
+    }
     return humps;
+}
+
+std::vector<DeckHump> RailNetworkGen::HumpsAgainst(const RouteGeom& geom, const RouteProfile& mine,
+                                                   const RouteGeom& other, const RouteProfile& theirs, bool earlier)
+{
+    return HumpsAt(HumpCrossings(geom, other), mine, theirs, earlier);
 }
 
 // ---- Waypoints.

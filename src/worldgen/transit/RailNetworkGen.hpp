@@ -342,6 +342,21 @@ public:
     // profiles; earlier tells whether the other route precedes it.
     static std::vector<DeckHump> HumpsAgainst(const RouteGeom& geom, const RouteProfile& mine, const RouteGeom& other,
                                               const RouteProfile& theirs, bool earlier);
+    // Where a leg of the route crosses a leg of the other close enough for a hump, away from a
+    // throat both share and not near both routes' own stations: the places a hump may stand,
+    // found from the two routes' legs alone.
+    struct HumpCrossing {
+        std::int32_t Leg = 0;
+        std::int64_t Along = 0;
+        std::int32_t OtherLeg = 0;
+        std::int64_t OtherAlong = 0;
+        bool NearUs = false;
+        bool NearThem = false;
+    };
+    static std::vector<HumpCrossing> HumpCrossings(const RouteGeom& geom, const RouteGeom& other);
+    // The humps at those crossings, given both full profiles.
+    static std::vector<DeckHump> HumpsAt(std::span<const HumpCrossing> crossings, const RouteProfile& mine,
+                                         const RouteProfile& theirs, bool earlier);
     // The bridge spans of a route: leg by leg, runs in along order, spans from their first tower.
     SpanList BridgeSpansFor(const RouteGeom& geom) const;
     SpanList ComputeBridgeSpans(const RouteGeom& geom) const;
