@@ -216,9 +216,15 @@ TEST(InputEndToEndTest, F3TogglesTheDarkStatisticsBlockInTheCorner)
     };
     const std::vector<std::string> reached = RunSteps(plan, 20000);
     EXPECT_EQ(reached, NamesOf(plan));
-    for (int c = 0; c < 3; ++c) {
-        EXPECT_NEAR(shown[static_cast<std::size_t>(c)], 0.55 * before[static_cast<std::size_t>(c)], 6.0) << c;
-        EXPECT_NEAR(hidden[static_cast<std::size_t>(c)], before[static_cast<std::size_t>(c)], 6.0) << c;
+    // The sky drifts with the world clock, and the clock runs on while the keys go in: the slower
+    // the frames, the further (seen on a loaded machine: 7 levels from before to hidden). So the
+    // block darkens the sky of its own frames, taken as midway between the readings around it,
+    // and hiding it brings back the sky within a fraction of the block's 45 %.
+    for (std::size_t c = 0; c < 3; ++c) {
+        const double sky = (before[c] + hidden[c]) / 2.0;
+        const double drift = std::abs(hidden[c] - before[c]) / 2.0;
+        EXPECT_NEAR(shown[c], 0.55 * sky, 6.0 + drift) << c;
+        EXPECT_NEAR(hidden[c], before[c], 6.0 + 0.15 * before[c]) << c;
     }
     // The sky there is bright enough for the darkening to show.
     EXPECT_GT(before[0] + before[1] + before[2], 150);
