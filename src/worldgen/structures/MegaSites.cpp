@@ -147,6 +147,13 @@ MegaSites::BlockAnswer MegaSites::ScanShape(const TileMask& mask, std::uint8_t r
     return {};
 }
 
+bool MegaSites::HasRoomFor(std::uint8_t roadEdges, std::int32_t w, std::int32_t d)
+{
+    TileMask mask{};
+    Tiers::RoadGeometry::MarkRoadParcels(roadEdges, mask);
+    return ScanShape(mask, 0, 0, w, d).Found;
+}
+
 bool MegaSites::TouchesRoad(const TileMask& mask, std::int32_t x, std::int32_t z, std::int32_t w, std::int32_t d)
 {
     for (std::int32_t tx = x; tx < x + w; ++tx)

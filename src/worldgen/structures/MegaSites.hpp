@@ -93,6 +93,10 @@ public:
     // first when the cell has streets.
     static BlockAnswer ScanShape(const TileMask& mask, std::uint8_t roadEdges, std::uint64_t seed, std::int32_t w,
                                  std::int32_t d);
+    // Some position of a w x d block keeps off the street tiles of a cell with these road edges.
+    // Every block a site takes keeps off them, so a cell without room for w x d holds no site that
+    // large.
+    static bool HasRoomFor(std::uint8_t roadEdges, std::int32_t w, std::int32_t d);
     // Some street tile borders the block on a side (corners do not count).
     static bool TouchesRoad(const TileMask& mask, std::int32_t x, std::int32_t z, std::int32_t w, std::int32_t d);
 

@@ -129,6 +129,10 @@ StructurePopulator::PlacementList StructurePopulator::ComputeRailHostCandidates(
 {
     static const PlacementList none = std::make_shared<const std::vector<ZoneParcelPlan::PlacementPtr>>();
     const Tiers::ZoneCellInfo zone = m_zones->GetZone(zx, zz);
+    // A host takes a site of at least 3 x 3 tiles; most cells have streets through their middle
+    // and no room for one, and need no search for a site at all.
+    if (!MegaSites::HasRoomFor(zone.RoadEdges, 3, 3))
+        return none;
     const MegaSites::Site site = MegaSites::TryGetMegaSite(*m_zones, zx, zz, zone);
     if (!site.Found || site.W < 3 || site.D < 3)
         return none;

@@ -1,5 +1,6 @@
 #include "worldgen/structures/MegaSites.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <array>
 #include <utility>
@@ -78,6 +79,20 @@ TEST(MegaSitesTest, BlocksAvoidTheStreetTilesAndTouchThem)
     EXPECT_FALSE(MegaSites::TryFindBlock(15, 7, 2, 2, 4, 4).Found);
     // North and south arms leave the 1-tile columns at x 0 and x 3.
     EXPECT_EQ(MegaSites::TryFindBlock(5, 7, 4, 1, 1, 4), (MegaSites::BlockAnswer{true, 3, 0, 1, 4}));
+
+    // Room for a block of a size is what the finder finds at that size, for every road mask: the
+    // host search skips the cells without room for 3 x 3 on this answer.
+    EXPECT_TRUE(MegaSites::HasRoomFor(0, 4, 4));
+    EXPECT_FALSE(MegaSites::HasRoomFor(1, 3, 3));
+    EXPECT_TRUE(MegaSites::HasRoomFor(1, 4, 2));
+    EXPECT_FALSE(MegaSites::HasRoomFor(15, 2, 2));
+    for (std::uint32_t edges = 0; edges < 256; ++edges)
+        for (auto [w, d] : {std::pair{3, 3}, std::pair{2, 2}, std::pair{4, 1}})
+            EXPECT_EQ(
+                MegaSites::HasRoomFor(static_cast<std::uint8_t>(edges), w, d),
+                MegaSites::TryFindBlock(static_cast<std::uint8_t>(edges), 99, std::max(w, d), std::min(w, d), w, d)
+                    .Found)
+                << edges << " " << w << "x" << d;
 
     MegaSites::TileMask mask{};
     mask[1 * 4 + 1] = true;                                 // tile (1, 1)
