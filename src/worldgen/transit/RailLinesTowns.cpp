@@ -212,11 +212,16 @@ RailLines::PointList RailLines::ComputeHubChildren(std::int64_t bx, std::int64_t
         for (std::int64_t gx = WrappingSub(WrappingMul(bx, 2), 6); gx != WrappingAdd(WrappingMul(bx, 2), 8);
              gx = WrappingAdd(gx, 1)) {
             const Outdoor::TownInfo& town = m_grid.GetTown(gx, gz);
-            if (!town.Exists || !TownElects(town.CellX, town.CellZ))
+            if (!town.Exists)
+                continue;
+            // A town's nearest hub lies within the hub reach of it: a town beyond this hub's reach
+            // is no child of it, whatever its own hub search would find.
+            const std::int64_t d = RailTown::Distance(TownCenter(town.CellX, town.CellZ), hub);
+            if (d > RailTown::HubReach || !TownElects(town.CellX, town.CellZ))
                 continue;
             const auto nearest = NearestFeasibleHub(town.CellX, town.CellZ);
             if (nearest && nearest->X == bx && nearest->Z == bz)
-                found.push_back({RailTown::Distance(TownCenter(town.CellX, town.CellZ), hub), town.CellZ, town.CellX});
+                found.push_back({d, town.CellZ, town.CellX});
         }
     return NearestTowns(std::move(found), static_cast<std::size_t>(MaxCityLines - base));
 }
@@ -239,11 +244,15 @@ std::optional<PlanPoint> RailLines::ComputeParentTown(std::int64_t tx, std::int6
             const Outdoor::TownInfo& town = m_grid.GetTown(gx, gz);
             if (!town.Exists || (town.CellX == tx && town.CellZ == tz))
                 continue;
-            if (!TownIsRoot(town.CellX, town.CellZ) && phi - RailTown::PhiStep < Phi(town.CellX, town.CellZ))
-                continue;
+            // The distance is cheap and decides most towns: only a town nearer than the best so
+            // far needs its root and its own distance to a hub, which reach far into the network.
             const PlanPoint other = TownCenter(town.CellX, town.CellZ);
             const std::int64_t d = RailTown::Distance(c, other);
-            if (d <= RailTown::ParentReach && (!best || d < bestDistance) && FeasibleLink(c.X, c.Z, other.X, other.Z)) {
+            if (d > RailTown::ParentReach || (best && d >= bestDistance))
+                continue;
+            if (!TownIsRoot(town.CellX, town.CellZ) && phi - RailTown::PhiStep < Phi(town.CellX, town.CellZ))
+                continue;
+            if (FeasibleLink(c.X, c.Z, other.X, other.Z)) {
                 best = PlanPoint{town.CellX, town.CellZ};
                 bestDistance = d;
             }
