@@ -1,11 +1,13 @@
 #include "worldgen/outdoor/RegionTier.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "core/Errors.hpp"
 #include "core/IntMath.hpp"
 #include "worldgen/outdoor/OutdoorHash.hpp"
+#include "worldgen/seams/ConcurrentTable.hpp"
 #include "worldgen/seams/WorldScale.hpp"
 #include "worldgen/wfc/TileSetBuilder.hpp"
 #include "worldgen/wfc/WfcWindow.hpp"
@@ -57,8 +59,8 @@ constexpr std::int64_t SpawnAxisDistance(std::int64_t r)
 
 // Calls visit(bx, bz, cone) for every existing city of the 3 x 3 city blocks around the region
 // cell, z offset outer and x offset inner; block (0, 0) is left out, the spawn cone stands in for it.
-template <typename TVisit>
-void ForEachCityCone(const CityGrid& cities, std::int64_t rx, std::int64_t rz, TVisit&& visit)
+template <typename TCities, typename TVisit>
+void ForEachCityCone(const TCities& cities, std::int64_t rx, std::int64_t rz, TVisit&& visit)
 {
     for (std::int64_t dz = -1; dz <= 1; ++dz)
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
@@ -73,6 +75,67 @@ void ForEachCityCone(const CityGrid& cities, std::int64_t rx, std::int64_t rz, T
                                                      WrappingSub(rz, Seams::WorldScale::RegionOfVoxel(city.CenterZ)))));
         }
 }
+
+// The city field of a cell: the strongest of the spawn's, the nearby cities' and the nearby towns'
+// cones. The towns and cities come from `cities`, the grid itself or a cache in front of it.
+template <typename TCities>
+std::int64_t FieldOver(const TCities& cities, std::int64_t rx, std::int64_t rz)
+{
+    std::int64_t best = std::max<std::int64_t>(0, Cone(1024, RegionTier::SpawnDistance(rx, rz)));
+    ForEachCityCone(cities, rx, rz,
+                    [&](std::int64_t, std::int64_t, std::int64_t cone) { best = std::max(best, cone); });
+    for (std::int64_t dz = -1; dz <= 1; ++dz)
+        for (std::int64_t dx = -1; dx <= 1; ++dx) {
+            const TownInfo& town = cities.GetTown(WrappingAdd(Seams::WorldScale::TerrainOfRegion(rx), dx),
+                                                  WrappingAdd(Seams::WorldScale::TerrainOfRegion(rz), dz));
+            if (town.Exists)
+                best = std::max(
+                    best, Cone(832, CityGrid::Chebyshev(WrappingSub(rx, town.CellX), WrappingSub(rz, town.CellZ))));
+        }
+    return best;
+}
+
+// The towns and cities that the cells of one window look at. The window's cells share nearly all
+// of them (256 cells ask nine towns and nine cities each, a few dozen in all), so each is looked up
+// in the grid once and then found here by its coordinates. The grid's references stay valid as
+// long as the grid.
+class WindowNeighbours {
+public:
+    explicit WindowNeighbours(const CityGrid& grid) : m_grid(grid) {}
+
+    const TownInfo& GetTown(std::int64_t tx, std::int64_t tz) const
+    {
+        return Find(m_towns, tx, tz, [&]() -> const TownInfo& { return m_grid.GetTown(tx, tz); });
+    }
+    const CityInfo& GetCity(std::int64_t bx, std::int64_t bz) const
+    {
+        return Find(m_cities, bx, bz, [&]() -> const CityInfo& { return m_grid.GetCity(bx, bz); });
+    }
+
+private:
+    template <typename T>
+    struct Slot {
+        std::int64_t X = 0;
+        std::int64_t Z = 0;
+        const T* Value = nullptr;
+    };
+    static constexpr std::size_t SlotBits = 7;
+
+    // Direct-mapped by the key's hash: a slot another key took is taken back from the grid.
+    template <typename T, typename TFetch>
+    static const T& Find(std::array<Slot<T>, std::size_t{1} << SlotBits>& slots, std::int64_t x, std::int64_t z,
+                         TFetch&& fetch)
+    {
+        Slot<T>& slot = slots[static_cast<std::size_t>(Seams::CellKeyHash::Mixed(x, z) >> (64 - SlotBits))];
+        if (slot.Value == nullptr || slot.X != x || slot.Z != z)
+            slot = {x, z, &fetch()};
+        return *slot.Value;
+    }
+
+    const CityGrid& m_grid;
+    mutable std::array<Slot<TownInfo>, std::size_t{1} << SlotBits> m_towns{};
+    mutable std::array<Slot<CityInfo>, std::size_t{1} << SlotBits> m_cities{};
+};
 
 } // namespace
 
@@ -131,18 +194,7 @@ std::int32_t RegionTier::FlattenWeight(RegionKind kind)
 
 std::int64_t RegionTier::Field(std::int64_t rx, std::int64_t rz) const
 {
-    std::int64_t best = std::max<std::int64_t>(0, Cone(1024, SpawnDistance(rx, rz)));
-    ForEachCityCone(*m_cities, rx, rz,
-                    [&](std::int64_t, std::int64_t, std::int64_t cone) { best = std::max(best, cone); });
-    for (std::int64_t dz = -1; dz <= 1; ++dz)
-        for (std::int64_t dx = -1; dx <= 1; ++dx) {
-            const TownInfo& town = m_cities->GetTown(WrappingAdd(Seams::WorldScale::TerrainOfRegion(rx), dx),
-                                                     WrappingAdd(Seams::WorldScale::TerrainOfRegion(rz), dz));
-            if (town.Exists)
-                best = std::max(
-                    best, Cone(832, CityGrid::Chebyshev(WrappingSub(rx, town.CellX), WrappingSub(rz, town.CellZ))));
-        }
-    return best;
+    return FieldOver(*m_cities, rx, rz);
 }
 
 RegionTier::CityCone RegionTier::CityConeAt(std::int64_t rx, std::int64_t rz) const
@@ -176,7 +228,11 @@ bool RegionTier::IsLakeWater(std::int64_t rx, std::int64_t rz) const
 
 std::size_t RegionTier::ListOf(std::int64_t rx, std::int64_t rz) const
 {
-    const std::int64_t field = Field(rx, rz);
+    return ListOf(rx, rz, Field(rx, rz));
+}
+
+std::size_t RegionTier::ListOf(std::int64_t rx, std::int64_t rz, std::int64_t field) const
+{
     if (field >= 896)
         return InCore;
     if (field >= 768)
@@ -213,6 +269,7 @@ RegionTier::Cells RegionTier::SolveWindow(std::int64_t wx, std::int64_t wz) cons
 {
     // The halo stays free: without adjacency constraints it cannot influence the inner cells.
     Wfc::WfcWindow window(m_tiles, TierWindow::Size, TierWindow::Size);
+    const WindowNeighbours neighbours(*m_cities);
     for (std::int32_t z = 0; z < TierWindow::Size; ++z)
         for (std::int32_t x = 0; x < TierWindow::Size; ++x) {
             const std::int64_t rx = TierWindow::CellOf(wx, x), rz = TierWindow::CellOf(wz, z);
@@ -221,7 +278,7 @@ RegionTier::Cells RegionTier::SolveWindow(std::int64_t wx, std::int64_t wz) cons
             else if (SpawnDistance(rx, rz) > 2 && IsWaterParent(rx, rz))
                 window.ForceTile(x, z, static_cast<std::int32_t>(RegionKind::Water));
             else
-                window.RestrictToMask(x, z, m_masks[ListOf(rx, rz)]);
+                window.RestrictToMask(x, z, m_masks[ListOf(rx, rz, FieldOver(neighbours, rx, rz))]);
         }
     window.Solve(TierWindow::Seed(m_seed, TierIndex, wx, wz));
 

@@ -82,6 +82,8 @@ public:
 private:
     // The index of a cell's list among the restriction lists.
     std::size_t ListOf(std::int64_t rx, std::int64_t rz) const;
+    // The same for a cell whose city field is already known.
+    std::size_t ListOf(std::int64_t rx, std::int64_t rz, std::int64_t field) const;
 
     std::uint64_t m_seed;
     std::shared_ptr<const TerrainTier> m_terrain;
