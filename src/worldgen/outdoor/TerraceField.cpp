@@ -57,8 +57,7 @@ TerraceField::TerraceField(std::shared_ptr<const ReliefField> relief, std::share
       m_rivers(std::move(rivers)),
       m_regions(std::move(regions)),
       m_cities(std::move(cities)),
-      m_terraces([this](std::int64_t wx, std::int64_t wz) { return SolveCellWindow(wx, wz); }),
-      m_rings([this](std::int64_t wx, std::int64_t wz) { return SolveRingWindow(wx, wz); })
+      m_terraces([this](std::int64_t wx, std::int64_t wz) { return SolveCellWindow(wx, wz); })
 {
     if (!m_relief)
         throw Core::ArgumentNullError("relief");
@@ -231,20 +230,22 @@ std::int32_t TerraceField::SolveRingCell(std::int64_t rx, std::int64_t rz) const
     return 2 * DampedNaturalAtCentre(rx, rz);
 }
 
-TerraceField::RingWindow TerraceField::SolveRingWindow(std::int64_t wx, std::int64_t wz) const
+TerraceField::RingCells::RingCells()
 {
-    RingWindow cells{};
-    for (std::int32_t z = 0; z < TierWindow::Size; ++z)
-        for (std::int32_t x = 0; x < TierWindow::Size; ++x)
-            cells[static_cast<std::size_t>(x + TierWindow::Size * z)] =
-                SolveRingCell(TierWindow::CellOf(wx, x), TierWindow::CellOf(wz, z));
-    return cells;
+    for (std::atomic<std::int32_t>& cell : Packed)
+        cell.store(Unsolved, std::memory_order_relaxed);
 }
 
 TerraceField::RingValue TerraceField::RingCell(std::int64_t rx, std::int64_t rz) const
 {
-    const std::int32_t packed =
-        m_rings.Get(TierWindow::Of(rx), TierWindow::Of(rz))[static_cast<std::size_t>(TierWindow::IndexOf(rx, rz))];
+    const RingCells& window =
+        *m_rings.GetOrAdd(TierWindow::Of(rx), TierWindow::Of(rz), [] { return std::make_unique<const RingCells>(); });
+    std::atomic<std::int32_t>& cell = window.Packed[static_cast<std::size_t>(TierWindow::IndexOf(rx, rz))];
+    std::int32_t packed = cell.load(std::memory_order_relaxed);
+    if (packed == RingCells::Unsolved) {
+        packed = SolveRingCell(rx, rz);
+        cell.store(packed, std::memory_order_relaxed);
+    }
     return RingValue{packed >> 1, (packed & 1) != 0};
 }
 

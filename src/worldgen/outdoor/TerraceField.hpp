@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <memory>
 
@@ -32,9 +34,8 @@ public:
         friend bool operator==(const RingValue&, const RingValue&) = default;
     };
 
-    // Zone cells' terrace levels, and ring cells packed as target << 1 | settled (index x + 16 z).
+    // Zone cells' terrace levels (index x + 16 z).
     using TerraceWindow = std::array<std::int16_t, TierWindow::CellCount>;
-    using RingWindow = std::array<std::int32_t, TierWindow::CellCount>;
 
     TerraceField(std::shared_ptr<const ReliefField> relief, std::shared_ptr<const RiverField> rivers,
                  std::shared_ptr<const RegionTier> regions, std::shared_ptr<const CityGrid> cities);
@@ -66,10 +67,21 @@ public:
 
     std::int16_t SolveCell(std::int64_t zx, std::int64_t zz) const;
     TerraceWindow SolveCellWindow(std::int64_t wx, std::int64_t wz) const;
+    // A ring cell packed as target << 1 | settled.
     std::int32_t SolveRingCell(std::int64_t rx, std::int64_t rz) const;
-    RingWindow SolveRingWindow(std::int64_t wx, std::int64_t wz) const;
 
 private:
+    // The ring cells of one window, each solved when first asked: a column far from where the
+    // player is (a town centre that a railway line's grade is checked at) needs four of them, and
+    // each cell reads the region cells around it, whose windows cost far more than the cell.
+    struct RingCells {
+        static constexpr std::int32_t Unsolved = INT32_MIN;
+        RingCells();
+        // Relaxed: a cell is a pure function of its coordinates, so two threads that solve it at
+        // once store the same value, and nothing else is published through it.
+        mutable std::array<std::atomic<std::int32_t>, TierWindow::CellCount> Packed;
+    };
+
     std::int32_t DampedNaturalAtCentre(std::int64_t rx, std::int64_t rz) const;
 
     std::shared_ptr<const ReliefField> m_relief;
@@ -77,7 +89,7 @@ private:
     std::shared_ptr<const RegionTier> m_regions;
     std::shared_ptr<const CityGrid> m_cities;
     WindowCache<TerraceWindow> m_terraces;
-    WindowCache<RingWindow> m_rings;
+    Seams::ConcurrentTable<std::unique_ptr<const RingCells>> m_rings;
     // Grow-only, one entry per city or town asked (see ConcurrentTable).
     Seams::ConcurrentTable<std::int16_t> m_cityBases;
     Seams::ConcurrentTable<std::int16_t> m_townPlateaus;

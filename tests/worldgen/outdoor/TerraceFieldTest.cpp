@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,33 @@ TEST(TerraceFieldTest, RingCellsAndTargets)
     EXPECT_GT(settled, 0);
     EXPECT_GT(borrowed, 0);
     EXPECT_GT(natural, 0);
+}
+
+// Ring cells are solved one by one when first asked: threads asking the same cells of a fresh
+// field at once, each in its own order, all read what the cell's own rule gives.
+TEST(TerraceFieldTest, RingCellsAskedByThreadsAtOnceReadTheirRule)
+{
+    const OutdoorStack fresh(TerraceSeed);
+    constexpr std::int64_t From = -20, To = 20;
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (std::size_t t = 0; t < wrong.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (std::int64_t i = From; i < To; ++i)
+                for (std::int64_t j = From; j < To; ++j) {
+                    // Thread t walks the square turned by t quarter turns.
+                    const std::int64_t a = t % 2 == 0 ? i : From + To - 1 - i;
+                    const std::int64_t b = t < 2 ? j : From + To - 1 - j;
+                    const std::int64_t rx = t % 2 == 0 ? a : b, rz = t % 2 == 0 ? b : a;
+                    const std::int32_t rule = Terraces().SolveRingCell(rx, rz);
+                    const TerraceField::RingValue ring = fresh.Terraces->RingCell(rx, rz);
+                    if (ring != TerraceField::RingValue{rule >> 1, (rule & 1) != 0})
+                        ++wrong[t];
+                }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 // Between two settled cells of different levels the target holds each level up to 416 voxels
