@@ -165,6 +165,18 @@ bool MegaSites::TouchesRoad(const TileMask& mask, std::int32_t x, std::int32_t z
     return false;
 }
 
+bool MegaSites::KindMayHoldSite(ZoneKind kind, bool mallsOrWorksOnly)
+{
+    switch (kind) {
+    case ZoneKind::Commercial:
+    case ZoneKind::Industrial:
+    case ZoneKind::SuburbanResidential: return true;
+    case ZoneKind::HighDensityResidential:
+    case ZoneKind::Civic: return !mallsOrWorksOnly;
+    default: return false;
+    }
+}
+
 MegaSites::Site MegaSites::TryGetMegaSite(const Tiers::IZoneQuery& zones, std::int64_t zx, std::int64_t zz,
                                           const Tiers::ZoneCellInfo& zone)
 {

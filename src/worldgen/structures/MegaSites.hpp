@@ -100,6 +100,12 @@ public:
     // Some street tile borders the block on a side (corners do not count).
     static bool TouchesRoad(const TileMask& mask, std::int32_t x, std::int32_t z, std::int32_t w, std::int32_t d);
 
+    // Some rule of TryGetMegaSite takes a cell of the zone's kind: crown buildings stand on dense
+    // city kinds, retail parks on suburbs and commercial cells, malls on commercial, works on
+    // industrial and residential mega blocks on high-density residential cells. With
+    // mallsOrWorksOnly, only the rules whose sites are malls or works count.
+    static bool KindMayHoldSite(Tiers::ZoneKind kind, bool mallsOrWorksOnly);
+
     // The one mega site of the cell, if any: crown buildings, retail parks, rail malls, mega malls,
     // mega works and residential mega blocks, the first rule that finds a block answering.
     static Site TryGetMegaSite(const Tiers::IZoneQuery& zones, std::int64_t zx, std::int64_t zz,

@@ -133,6 +133,10 @@ StructurePopulator::PlacementList StructurePopulator::ComputeRailHostCandidates(
     // and no room for one, and need no search for a site at all.
     if (!MegaSites::HasRoomFor(zone.RoadEdges, 3, 3))
         return none;
+    // An organic cell keeps to its street planner's lots unless its site is a mall or works
+    // block; the kind rules most cells out before the street plan is made.
+    if (!MegaSites::KindMayHoldSite(zone.Kind, IsOrganic(zx, zz)))
+        return none;
     const MegaSites::Site site = MegaSites::TryGetMegaSite(*m_zones, zx, zz, zone);
     if (!site.Found || site.W < 3 || site.D < 3)
         return none;

@@ -26,7 +26,7 @@ TEST(RailHostCandidatesTest, OnlyLargeMegaSitesOfferTheirLargeDryBuildings)
     const StructurePopulator::PlacementList none = stage.GetRailHostCandidates(1 << 20, 1 << 20);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
-    std::size_t sites = 0, smallSites = 0, offered = 0;
+    std::size_t sites = 0, smallSites = 0, offered = 0, mallsAndWorks = 0;
     for (std::int64_t zz = -48; zz < 48; ++zz)
         for (std::int64_t zx = -48; zx < 48; ++zx) {
             const StructurePopulator::PlacementList list = stage.GetRailHostCandidates(zx, zz);
@@ -34,6 +34,15 @@ TEST(RailHostCandidatesTest, OnlyLargeMegaSitesOfferTheirLargeDryBuildings)
             EXPECT_EQ(stage.GetRailHostCandidates(zx, zz), list) << "stored once";
             const MegaSites::Site site = MegaSites::TryGetMegaSite(*world, zx, zz, world->GetZone(zx, zz));
             const bool large = site.Found && site.W >= 3 && site.D >= 3;
+            // The candidates skip cells of kinds that no site rule takes, and organic cells of
+            // kinds that no mall or works rule takes.
+            if (site.Found) {
+                const Tiers::ZoneKind kind = world->GetZone(zx, zz).Kind;
+                const bool mallOrWorks =
+                    site.Archetype == BuildingArchetype::Mall || site.Archetype == BuildingArchetype::Warehouse;
+                EXPECT_TRUE(MegaSites::KindMayHoldSite(kind, mallOrWorks)) << zx << "," << zz;
+                mallsAndWorks += mallOrWorks ? 1 : 0;
+            }
             sites += large ? 1 : 0;
             smallSites += site.Found && !large ? 1 : 0;
             if (!large || stage.HasOrganicPlan(zx, zz)) {
@@ -61,6 +70,7 @@ TEST(RailHostCandidatesTest, OnlyLargeMegaSitesOfferTheirLargeDryBuildings)
         }
     EXPECT_GT(sites, 0u);
     EXPECT_GT(offered, 0u);
+    EXPECT_GT(mallsAndWorks, 0u);
     std::cout << sites << " large mega sites, " << smallSites << " smaller, " << offered << " buildings offered\n";
 }
 
