@@ -214,7 +214,8 @@ MegaSites::Site MegaSites::TryGetMegaSite(const Tiers::IZoneQuery& zones, std::i
     if (const BlockAnswer park = TryGetRetailPark(zones, zx, zz, zone); park.Found)
         return site(BuildingArchetype::Mall, park);
 
-    const RailLegs legs = RailLegsCrossing(zones, zx, zz);
+    // Only the mall rules read the rail legs, and only on commercial cells.
+    const RailLegs legs = zone.Kind == ZoneKind::Commercial ? RailLegsCrossing(zones, zx, zz) : nullptr;
     const std::span<const Transit::RouteLeg> legList =
         legs ? std::span<const Transit::RouteLeg>(*legs) : std::span<const Transit::RouteLeg>();
     const auto snapped = [&](BlockAnswer b) {
