@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,19 @@ constexpr std::int64_t EnvelopeAcrossAbove = 14;
 constexpr std::int64_t EnvelopeRing = 27;
 constexpr std::int64_t EnvelopeBelow = 2;
 constexpr std::int64_t EnvelopeAbove = 17;
+
+// The placement lists one thread read last through BuildingAt, one per slot picked by the cell's
+// low bits, so any 4 x 4 block of cells (a chunk's columns search at most 3 x 3) has a slot each.
+// Station and support stamping ask them column by column, for the same few cells from every
+// thread; a repeated read takes no lock and writes nothing another thread reads. A cell's
+// placements are a pure function of the seed and the cell, so a kept list stays its answer.
+struct RememberedPlacements {
+    std::uint64_t Network = 0; // 0: empty (network ids start at 1)
+    std::int64_t X = 0;
+    std::int64_t Z = 0;
+    RailNetworkGen::PlacementList List;
+};
+thread_local std::array<RememberedPlacements, 16> t_rememberedPlacements;
 
 std::int64_t AreaFloorDiv(std::int64_t a, std::int64_t b)
 {
@@ -184,7 +198,16 @@ bool RailNetworkGen::BuildingAt(std::int64_t x, std::int64_t z) const
     for (std::int64_t zz = (z - BuildingSearch) >> AreaZoneShift; zz <= (z + BuildingSearch) >> AreaZoneShift; ++zz)
         for (std::int64_t zx = (x - BuildingSearch) >> AreaZoneShift; zx <= (x + BuildingSearch) >> AreaZoneShift;
              ++zx) {
-            const PlacementList placements = m_placementsOfZone(zx, zz);
+            RememberedPlacements& slot = t_rememberedPlacements[static_cast<std::size_t>((zx & 3) | ((zz & 3) << 2))];
+            if (slot.Network != m_id || slot.X != zx || slot.Z != zz) {
+                // The source may read other cells' buildings; this slot is filled after.
+                PlacementList fresh = m_placementsOfZone(zx, zz);
+                slot.Network = m_id;
+                slot.X = zx;
+                slot.Z = zz;
+                slot.List = std::move(fresh);
+            }
+            const PlacementList& placements = slot.List;
             if (!placements)
                 continue;
             for (const auto& p : *placements)

@@ -1,6 +1,7 @@
 #include "worldgen/transit/RailNetworkGen.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <stdexcept>
 #include <limits>
@@ -21,6 +22,9 @@ constexpr int NetworkBlockShift = 13;
 // from overflowing.
 constexpr std::int64_t NetworkMaxRadius = std::int64_t{1} << 40;
 
+// Each network's own id, for what threads keep of it past its lifetime (see BuildingAt).
+std::atomic<std::uint64_t> NextNetworkId{1};
+
 } // namespace
 
 std::size_t RailNetworkGen::KeyHash::operator()(const Key& k) const noexcept
@@ -33,7 +37,9 @@ std::size_t RailNetworkGen::KeyHash::operator()(const Key& k) const noexcept
     return static_cast<std::size_t>(h);
 }
 
-RailNetworkGen::RailNetworkGen(std::shared_ptr<const Outdoor::OutdoorWorld> outdoor) : m_outdoor(std::move(outdoor))
+RailNetworkGen::RailNetworkGen(std::shared_ptr<const Outdoor::OutdoorWorld> outdoor)
+    : m_outdoor(std::move(outdoor)),
+      m_id(NextNetworkId.fetch_add(1, std::memory_order_relaxed))
 {
     if (!m_outdoor)
         throw std::invalid_argument("outdoor");

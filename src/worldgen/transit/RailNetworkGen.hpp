@@ -383,7 +383,8 @@ public:
     LegList LegsCrossingZone(std::int64_t zx, std::int64_t zz) const;
 
     // Whether a building of a zone cell within 128 has its footprint, grown by one, over the
-    // column; false while no placement source is bound.
+    // column; false while no placement source is bound. Each thread keeps the lists it read
+    // last: a cell's list is asked of the source once per thread while it stays kept.
     bool BuildingAt(std::int64_t x, std::int64_t z) const;
     // The road surface material of a column (0 for none): the organic street where there is one,
     // else the square grid of the zone cell, none on water.
@@ -639,6 +640,8 @@ private:
                                                          const std::string& suffix) const;
 
     std::shared_ptr<const Outdoor::OutdoorWorld> m_outdoor;
+    // Unique in the process, never 0: a thread's kept placement lists name their network by it.
+    std::uint64_t m_id;
     std::unique_ptr<const RailLines> m_lines;
     mutable ZoneBuildings m_placementsOfZone;
     mutable ZoneBuildings m_hostCandidatesOfZone;

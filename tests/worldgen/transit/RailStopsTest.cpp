@@ -693,33 +693,57 @@ TEST(RailStopsTest, BuildingAtReachesOneVoxelPastEveryFootprint)
 {
     const auto world = Outdoor::SharedOutdoorWorld(StopsSeed);
     RailNetworkGen net(world);
-    // 2 x 3 modules (48 x 72) at (1000, 2040) in cell (3, 7); a search from any column within 128
-    // finds it in its cell.
+    // 2 x 3 modules (48 x 72) at (1000, 2040) in cell (3, 7) and at (2024, 2040) in cell (7, 7);
+    // a search from any column within 128 finds them in their cells. The two cells, like (4, 7)
+    // and (8, 7) beside them, share their low bits, which pick a thread's kept list.
     const auto tower = Tower(1000, 2040, 2, 3);
+    const auto east = Tower(2024, 2040, 2, 3);
     EXPECT_FALSE(net.BuildingAt(1010, 2050)) << "no placement source";
-    std::set<std::pair<std::int64_t, std::int64_t>> asked;
-    net.SetPlacementsOfZone([&](std::int64_t zx, std::int64_t zz) -> RailNetworkGen::PlacementList {
-        asked.insert({zx, zz});
-        if (zx != 3 || zz != 7)
-            return std::make_shared<const std::vector<std::shared_ptr<const BuildingPlacement>>>();
-        return std::make_shared<const std::vector<std::shared_ptr<const BuildingPlacement>>>(1, tower);
-    });
+    std::map<std::pair<std::int64_t, std::int64_t>, int> asked;
+    const auto source = [&](std::int64_t zx, std::int64_t zz) -> RailNetworkGen::PlacementList {
+        ++asked[{zx, zz}];
+        std::vector<std::shared_ptr<const BuildingPlacement>> list;
+        if (zx == 3 && zz == 7)
+            list.push_back(tower);
+        if (zx == 7 && zz == 7)
+            list.push_back(east);
+        return std::make_shared<const std::vector<std::shared_ptr<const BuildingPlacement>>>(std::move(list));
+    };
+    net.SetPlacementsOfZone(source);
     struct Case {
         std::int64_t X;
         std::int64_t Z;
         bool At;
     };
+    // The towers' columns in turns, so that each cell's list follows the other's in its slot.
     const Case cases[] = {
-        {1010, 2050, true},  {999, 2050, true},  {998, 2050, false},  {1048, 2050, true},
-        {1049, 2050, false}, {1010, 2039, true}, {1010, 2038, false}, {1010, 2112, true},
-        {1010, 2113, false}, {999, 2039, true},  {998, 2038, false},
+        {1010, 2050, true},  {2030, 2050, true},  {999, 2050, true},   {2023, 2050, true},  {998, 2050, false},
+        {2022, 2050, false}, {1048, 2050, true},  {2072, 2050, true},  {1049, 2050, false}, {2073, 2050, false},
+        {1010, 2039, true},  {1010, 2038, false}, {1010, 2112, true},  {1010, 2113, false}, {999, 2039, true},
+        {998, 2038, false},  {2030, 2112, true},  {2030, 2113, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(net.BuildingAt(c.X, c.Z), c.At) << c.X << "," << c.Z;
-    // From the column (1010, 2050) the cells within 128 are x 3 ... 4, z 7 ... 8.
+
+    // From the column (1300, 2300) the cells within 128 are x 4 ... 5, z 8 ... 9; a network reads
+    // each of them once on a thread while it keeps them, and another network reads them again.
+    RailNetworkGen other(world);
+    other.SetPlacementsOfZone(source);
     asked.clear();
-    net.BuildingAt(1300, 2300);
-    EXPECT_EQ(asked, (std::set<std::pair<std::int64_t, std::int64_t>>{{4, 8}, {4, 9}, {5, 8}, {5, 9}}));
+    other.BuildingAt(1300, 2300);
+    other.BuildingAt(1301, 2301);
+    using Asked = std::map<std::pair<std::int64_t, std::int64_t>, int>;
+    EXPECT_EQ(asked, (Asked{{{4, 8}, 1}, {{4, 9}, 1}, {{5, 8}, 1}, {{5, 9}, 1}}));
+
+    // Two networks with their own sources answer from their own, asked in turns on one thread.
+    RailNetworkGen bare(world);
+    bare.SetPlacementsOfZone([](std::int64_t, std::int64_t) -> RailNetworkGen::PlacementList {
+        return std::make_shared<const std::vector<std::shared_ptr<const BuildingPlacement>>>();
+    });
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(net.BuildingAt(1010, 2050)) << round;
+        EXPECT_FALSE(bare.BuildingAt(1010, 2050)) << round;
+    }
 }
 
 TEST(RailStopsTest, RoadSurfaceIsTheOrganicStreetElseTheGridAndNothingOnWater)
