@@ -66,8 +66,8 @@ std::vector<RouteGeomPtr> RailNetworkGen::RoutesIntersecting(std::int64_t minX, 
             if (!grid.GetCity(bx, bz).Exists)
                 continue;
             for (const bool alongX : {true, false})
-                if (RouteGeomPtr g = EdgeGeomFor(bx, bz, alongX); g && g->Bounds.Meets(rect))
-                    found.push_back(std::move(g));
+                if (const RouteGeomPtr& g = EdgeGeomFor(bx, bz, alongX); g && g->Bounds.Meets(rect))
+                    found.push_back(g);
         }
     }
     for (std::int64_t cz = (minZ >> AreaClusterShift) - AreaScanMargin;
@@ -75,15 +75,15 @@ std::vector<RouteGeomPtr> RailNetworkGen::RoutesIntersecting(std::int64_t minX, 
         for (std::int64_t cx = (minX >> AreaClusterShift) - AreaScanMargin;
              cx <= (maxX >> AreaClusterShift) + AreaScanMargin; ++cx) {
             for (const bool alongX : {true, false})
-                if (RouteGeomPtr g = CrossCountryGeomFor(cx, cz, alongX); g && g->Bounds.Meets(rect))
-                    found.push_back(std::move(g));
+                if (const RouteGeomPtr& g = CrossCountryGeomFor(cx, cz, alongX); g && g->Bounds.Meets(rect))
+                    found.push_back(g);
         }
     }
     // A branch that several blocks of the rectangle report is listed once.
     const std::size_t branchesFrom = found.size();
     for (std::int64_t bz = minZ >> AreaBlockShift; bz <= maxZ >> AreaBlockShift; ++bz) {
         for (std::int64_t bx = minX >> AreaBlockShift; bx <= maxX >> AreaBlockShift; ++bx) {
-            const GeomList branches = BranchesInBlock(bx, bz);
+            const GeomList& branches = BranchesInBlock(bx, bz);
             for (const RouteGeomPtr& g : *branches) {
                 if (!g->Bounds.Meets(rect))
                     continue;
@@ -97,7 +97,7 @@ std::vector<RouteGeomPtr> RailNetworkGen::RoutesIntersecting(std::int64_t minX, 
     return found;
 }
 
-RailNetworkGen::GeomList RailNetworkGen::BranchesInBlock(std::int64_t bx, std::int64_t bz) const
+const RailNetworkGen::GeomList& RailNetworkGen::BranchesInBlock(std::int64_t bx, std::int64_t bz) const
 {
     return Memoised(m_branchesNear, {bx, bz, 0}, [&] {
         const RailRect block{bx * AreaBlockSize, bz * AreaBlockSize, bx * AreaBlockSize + AreaBlockSize - 1,

@@ -234,12 +234,14 @@ public:
 
     // ---- Geometry.
 
-    // The edge of a city line between block (x, z) and its neighbour east (alongX) or south.
-    RouteGeomPtr EdgeGeomFor(std::int64_t x, std::int64_t z, bool alongX) const;
+    // The edge of a city line between block (x, z) and its neighbour east (alongX) or south. The
+    // geometry lookups answer with the network's own stored pointer, valid while the network
+    // lives: a caller that only looks copies nothing, which every thread would write.
+    const RouteGeomPtr& EdgeGeomFor(std::int64_t x, std::int64_t z, bool alongX) const;
     // The cross-country line of a corridor (cluster coordinates).
-    RouteGeomPtr CrossCountryGeomFor(std::int64_t cx, std::int64_t cz, bool alongX) const;
+    const RouteGeomPtr& CrossCountryGeomFor(std::int64_t cx, std::int64_t cz, bool alongX) const;
     // The branch of a town (its coordinates as the town grid gives them) to its parent.
-    RouteGeomPtr TownBranchGeomFor(std::int64_t tx, std::int64_t tz) const;
+    const RouteGeomPtr& TownBranchGeomFor(std::int64_t tx, std::int64_t tz) const;
     RouteGeomPtr GeomForLineEdge(const RailLine& line, std::int32_t edge) const;
     RouteGeomPtr BuildGeom(const RailLine& line, std::int64_t fx, std::int64_t fz, std::int64_t sx, std::int64_t sz,
                            RouteOrder order) const;
@@ -377,7 +379,7 @@ public:
     // then town branches, each once.
     std::vector<RouteGeomPtr> RoutesIntersecting(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
                                                  std::int64_t maxZ) const;
-    GeomList BranchesInBlock(std::int64_t bx, std::int64_t bz) const;
+    const GeomList& BranchesInBlock(std::int64_t bx, std::int64_t bz) const;
     // The straight runs of track through the whole zone cell, legs along Z first, then by Cross, A0
     // and A1, each once; one shared empty list for a cell without any.
     LegList LegsCrossingZone(std::int64_t zx, std::int64_t zz) const;
@@ -628,7 +630,7 @@ private:
     // The key's value, computed once on first demand; a caller that asks while another thread
     // computes it waits for that value (see ConcurrentTable).
     template <typename TValue, typename TCompute>
-    TValue Memoised(Table<TValue>& table, const Key& key, TCompute&& compute) const
+    const TValue& Memoised(Table<TValue>& table, const Key& key, TCompute&& compute) const
     {
         return table.GetOrAdd(key, compute);
     }

@@ -34,18 +34,18 @@ constexpr std::int32_t ArcLegCount = 2;
 
 // ---- Geometry of the three kinds of edge.
 
-RouteGeomPtr RailNetworkGen::EdgeGeomFor(std::int64_t x, std::int64_t z, bool alongX) const
+const RouteGeomPtr& RailNetworkGen::EdgeGeomFor(std::int64_t x, std::int64_t z, bool alongX) const
 {
     return Memoised(m_edgeGeoms, {x, z, alongX ? 1 : 0}, [&] { return ComputeGeom(x, z, alongX); });
 }
 
-RouteGeomPtr RailNetworkGen::CrossCountryGeomFor(std::int64_t cx, std::int64_t cz, bool alongX) const
+const RouteGeomPtr& RailNetworkGen::CrossCountryGeomFor(std::int64_t cx, std::int64_t cz, bool alongX) const
 {
     return Memoised(m_crossCountryGeoms, {cx, cz, alongX ? 1 : 0},
                     [&] { return ComputeCrossCountryGeom(cx, cz, alongX); });
 }
 
-RouteGeomPtr RailNetworkGen::TownBranchGeomFor(std::int64_t tx, std::int64_t tz) const
+const RouteGeomPtr& RailNetworkGen::TownBranchGeomFor(std::int64_t tx, std::int64_t tz) const
 {
     return Memoised(m_townBranchGeoms, {tx, tz, 0}, [&] { return ComputeTownBranchGeom(tx, tz); });
 }
