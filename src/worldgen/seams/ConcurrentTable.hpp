@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "worldgen/seams/SharedWork.hpp"
+
 namespace Kestrelmoor::WorldGen::Seams {
 
 // The key of the tables keyed by a pair of signed 64-bit coordinates (a cell, a block, a window).
@@ -44,7 +46,8 @@ struct CellKeyHash {
 // cycle of keys each needing the next, which one thread alone would recurse through forever. A
 // computation that asks for its own key again (on its own thread) is such a cycle, reported as a
 // logic error instead of a hang. A computation that throws stores nothing: the error reaches its
-// caller and a waiting thread computes the value itself.
+// caller and a waiting thread computes the value itself. While it waits, a thread runs the items
+// that the computation it waits for offers through SharedWork::ForEach.
 //
 // The table has no bound on purpose: callers hold the references it returns (a city, a window of
 // cells), so an entry may never be dropped while the table lives, and the entries are per coarse
@@ -119,12 +122,23 @@ private:
     static constexpr std::size_t InitialSlots = 64;
 
     struct Entry {
-        explicit Entry(const TKey& key) : Key(key) {}
+        explicit Entry(const TKey& key)
+            : Key(key),
+              Worker(SharedWork::ThisWorker()),
+              Ticket(SharedWork::StartComputation(Worker))
+        {}
 
         const TKey Key;
         // Empty (no value and nobody computing it), Computing (by Owner) or Ready (Value is final).
         std::atomic<std::uint32_t> State{Computing};
         std::atomic<std::thread::id> Owner{std::this_thread::get_id()};
+        // The first claim's thread record and computation, whose offered items a waiting thread
+        // runs. A computation that failed and was claimed again offers nothing to its waiters.
+        SharedWork::Worker& Worker;
+        const std::uint64_t Ticket;
+        std::atomic<bool> Helpable{true};
+        // Threads that wait for this entry while helping its computation.
+        std::atomic<std::uint32_t> Helpers{0};
         std::optional<TValue> Value;
     };
 
@@ -206,23 +220,33 @@ private:
                 // Computed further up this thread's own stack: the key needs itself.
                 if (entry.Owner.load(std::memory_order_relaxed) == self)
                     throw std::logic_error("a memo table's value asked for itself while it was computed");
-                entry.State.wait(Computing, std::memory_order_acquire);
+                if (entry.Helpable.load(std::memory_order_acquire))
+                    SharedWork::HelpUntilChanged(entry.Worker, entry.Ticket, entry.State, Computing, entry.Helpers);
+                else
+                    entry.State.wait(Computing, std::memory_order_acquire);
             } else if (entry.State.compare_exchange_strong(state, Computing, std::memory_order_acquire)) {
                 // The thread that held the claim failed: this one computes the value.
                 entry.Owner.store(self, std::memory_order_relaxed);
                 claimed = true;
             }
         }
+        const bool helpable = entry.Helpable.load(std::memory_order_relaxed);
         try {
             entry.Value.emplace(compute());
         } catch (...) {
             entry.Owner.store(std::thread::id(), std::memory_order_relaxed);
-            entry.State.store(Empty, std::memory_order_release);
+            entry.Helpable.store(false, std::memory_order_relaxed);
+            entry.State.store(Empty);
             entry.State.notify_all();
+            if (helpable)
+                SharedWork::Finished(entry.Worker, entry.Helpers);
             throw;
         }
-        entry.State.store(Ready, std::memory_order_release);
+        // Sequentially consistent, as is the waiters' count that Finished reads after it.
+        entry.State.store(Ready);
         entry.State.notify_all();
+        if (helpable)
+            SharedWork::Finished(entry.Worker, entry.Helpers);
         return *entry.Value;
     }
 

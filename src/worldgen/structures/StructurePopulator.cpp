@@ -175,6 +175,7 @@ StructurePopulator::ZoneEntryPtr StructurePopulator::GetZoneEntry(std::int64_t z
     const KeepPoint key{zx, zz};
     std::promise<std::shared_ptr<ZoneEntry>> made;
     std::shared_future<std::shared_ptr<ZoneEntry>> waited;
+    std::shared_ptr<Seams::SharedWork::Claim> planning;
     {
         std::lock_guard lock(m_lock);
         if (const auto it = m_zonesCache.find(key); it != m_zonesCache.end()) {
@@ -185,12 +186,15 @@ StructurePopulator::ZoneEntryPtr StructurePopulator::GetZoneEntry(std::int64_t z
             if (it->second.Maker == std::this_thread::get_id())
                 throw std::logic_error("a zone cell's plan asked for itself while it was planned");
             waited = it->second.Result;
+            planning = it->second.Planning;
         } else {
-            m_zonesPending.emplace(key, PendingZone{made.get_future().share(), std::this_thread::get_id()});
+            planning = std::make_shared<Seams::SharedWork::Claim>();
+            m_zonesPending.emplace(key, PendingZone{made.get_future().share(), std::this_thread::get_id(), planning});
         }
     }
     if (waited.valid()) {
         // Planned by another thread; the entry may have been evicted since, which leaves it whole.
+        planning->Wait();
         const std::shared_ptr<ZoneEntry>& entry = waited.get();
         std::lock_guard lock(m_lock);
         entry->m_lastUse = ++m_useCounter;
@@ -206,6 +210,7 @@ StructurePopulator::ZoneEntryPtr StructurePopulator::GetZoneEntry(std::int64_t z
             m_zonesPending.erase(key);
         }
         made.set_exception(std::current_exception());
+        planning->Done();
         throw;
     }
     {
@@ -215,6 +220,7 @@ StructurePopulator::ZoneEntryPtr StructurePopulator::GetZoneEntry(std::int64_t z
         fresh->m_lastUse = ++m_useCounter;
     }
     made.set_value(fresh);
+    planning->Done();
     return fresh;
 }
 
@@ -227,6 +233,14 @@ const StructurePopulator::ZoneEntry& StructurePopulator::ZoneEntryOf(std::int64_
         return *slot.Entry;
     // Planning the cell may read other cells through this thread's slots; this one is filled after.
     ZoneEntryPtr entry = GetZoneEntry(zx, zz);
+    if (Seams::SharedWork::Helping()) {
+        // Work run for another thread's computation while this thread waits: the slot may hold
+        // the entry that this thread's own waiting work still reads (and that an eviction may
+        // have left the slot its only owner), so the fresh entry is kept for the item alone.
+        const ZoneEntry& kept = *entry;
+        Seams::SharedWork::KeepUntilItemEnds(std::move(entry));
+        return kept;
+    }
     slot.Stage = m_id;
     slot.Evictions = evictions;
     slot.X = zx;

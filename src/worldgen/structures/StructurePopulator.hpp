@@ -19,6 +19,7 @@
 #include "worldgen/seams/IChunkPopulator.hpp"
 #include "worldgen/seams/IFootprintQuery.hpp"
 #include "worldgen/seams/OrganicOverlay.hpp"
+#include "worldgen/seams/SharedWork.hpp"
 #include "worldgen/structures/BuildingInfo.hpp"
 #include "worldgen/structures/BuildingModel.hpp"
 #include "worldgen/structures/BuildingShell.hpp"
@@ -216,10 +217,12 @@ private:
     HostCutout m_hostCutoutOf;
     InteriorStep m_interiorStep;
 
-    // A cell being planned by one thread (Maker), which other threads wait for.
+    // A cell being planned by one thread (Maker), which other threads wait for, running meanwhile
+    // the work the plan shares (Planning).
     struct PendingZone {
         std::shared_future<std::shared_ptr<ZoneEntry>> Result;
         std::thread::id Maker;
+        std::shared_ptr<Seams::SharedWork::Claim> Planning;
     };
     using BuiltPtr = std::shared_ptr<const ResolvedBuilding>;
 

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/RecordText.hpp"
+#include "worldgen/seams/SharedWork.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
 
@@ -43,6 +44,8 @@ constexpr std::int64_t ProfileNoClearanceReach = 431;
 constexpr std::int64_t ProfileClimbReach = 1967;
 constexpr std::int64_t ProfileClimbLevelRun = 367;
 constexpr std::int32_t ProfileTraceHalf = 16;
+// Ground samples surveyed together as one shared item.
+constexpr std::size_t SurveyRun = 16;
 
 const char* ProfileFlag(char v)
 {
@@ -264,8 +267,9 @@ void DeckProfileWork::SurveyGround()
     Prot.assign(n, 0);
     RoadAlong.assign(n, 0);
     StatProt.assign(n, 0);
-    // Every sample writes only its own slots; the order of the samples does not matter.
-    for (std::size_t i = 0; i < n; ++i) {
+    // Every sample writes only its own slots; the order of the samples does not matter, so runs of
+    // samples are shared with the threads waiting for this profile.
+    const auto survey = [this](std::size_t i) {
         const ProfileSample& s = Samples[i];
         const RouteLeg& leg = Geom.Leg(s.Leg);
         std::int32_t ground = None32, centre = None32, water = None32;
@@ -296,7 +300,12 @@ void DeckProfileWork::SurveyGround()
         Prot[i] = nearEnd || roadAlong || nearStop;
         StatProt[i] = nearStop || nearEnd;
         Elev[i] = roadAlong || nearEnd || town;
-    }
+    };
+    const std::size_t runs = (n + SurveyRun - 1) / SurveyRun;
+    Seams::SharedWork::ForEach(runs, [&](std::size_t run) {
+        for (std::size_t i = run * SurveyRun; i < std::min(n, (run + 1) * SurveyRun); ++i)
+            survey(i);
+    });
 }
 
 void DeckProfileWork::DigTunnels()

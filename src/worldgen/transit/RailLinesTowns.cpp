@@ -7,6 +7,7 @@
 
 #include "core/IntMath.hpp"
 #include "worldgen/outdoor/CityGrid.hpp"
+#include "worldgen/seams/SharedWork.hpp"
 #include "worldgen/transit/RailLines.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
@@ -206,7 +207,9 @@ RailLines::PointList RailLines::ComputeHubChildren(std::int64_t bx, std::int64_t
     if (base >= MaxCityLines)
         return NearestTowns({}, 0);
     const PlanPoint hub = HubAnchor(bx, bz);
-    std::vector<TownCandidate> found;
+    // A town's nearest hub lies within the hub reach of it: a town beyond this hub's reach is no
+    // child of it, whatever its own hub search would find.
+    std::vector<TownCandidate> near;
     for (std::int64_t gz = WrappingSub(WrappingMul(bz, 2), 6); gz != WrappingAdd(WrappingMul(bz, 2), 8);
          gz = WrappingAdd(gz, 1))
         for (std::int64_t gx = WrappingSub(WrappingMul(bx, 2), 6); gx != WrappingAdd(WrappingMul(bx, 2), 8);
@@ -214,15 +217,24 @@ RailLines::PointList RailLines::ComputeHubChildren(std::int64_t bx, std::int64_t
             const Outdoor::TownInfo& town = m_grid.GetTown(gx, gz);
             if (!town.Exists)
                 continue;
-            // A town's nearest hub lies within the hub reach of it: a town beyond this hub's reach
-            // is no child of it, whatever its own hub search would find.
             const std::int64_t d = RailTown::Distance(TownCenter(town.CellX, town.CellZ), hub);
-            if (d > RailTown::HubReach || !TownElects(town.CellX, town.CellZ))
-                continue;
-            const auto nearest = NearestFeasibleHub(town.CellX, town.CellZ);
-            if (nearest && nearest->X == bx && nearest->Z == bz)
-                found.push_back({d, town.CellZ, town.CellX});
+            if (d <= RailTown::HubReach)
+                near.push_back({d, town.CellZ, town.CellX});
         }
+    // Each town's own hub search reads the ground far out; the towns are searched on every thread
+    // that waits for this hub, and the answers are then read in order.
+    Seams::SharedWork::ForEach(near.size(), [&](std::size_t i) {
+        if (TownElects(near[i].CellX, near[i].CellZ))
+            NearestFeasibleHub(near[i].CellX, near[i].CellZ);
+    });
+    std::vector<TownCandidate> found;
+    for (const TownCandidate& t : near) {
+        if (!TownElects(t.CellX, t.CellZ))
+            continue;
+        const auto nearest = NearestFeasibleHub(t.CellX, t.CellZ);
+        if (nearest && nearest->X == bx && nearest->Z == bz)
+            found.push_back(t);
+    }
     return NearestTowns(std::move(found), static_cast<std::size_t>(MaxCityLines - base));
 }
 
@@ -284,18 +296,29 @@ RailLines::PointList RailLines::ComputeTownChildren(std::int64_t tx, std::int64_
         return NearestTowns({}, 0);
     const std::size_t keep = HasOwnParentSlot(tx, tz) ? MaxTownLadder - 1 : MaxTownLadder;
     const PlanPoint c = TownCenter(tx, tz);
-    std::vector<TownCandidate> found;
+    std::vector<PlanPoint> towns;
     for (std::int64_t gz = WrappingSub(c.Z, RailTown::ParentReach) >> 12;
          gz <= WrappingAdd(c.Z, RailTown::ParentReach) >> 12; ++gz)
         for (std::int64_t gx = WrappingSub(c.X, RailTown::ParentReach) >> 12;
              gx <= WrappingAdd(c.X, RailTown::ParentReach) >> 12; ++gx) {
             const Outdoor::TownInfo& town = m_grid.GetTown(gx, gz);
-            if (!town.Exists || !TownElects(town.CellX, town.CellZ) || IsHubChild(town.CellX, town.CellZ))
-                continue;
-            const auto parent = NearestFeasibleParentTown(town.CellX, town.CellZ);
-            if (parent && parent->X == tx && parent->Z == tz)
-                found.push_back({RailTown::Distance(TownCenter(town.CellX, town.CellZ), c), town.CellZ, town.CellX});
+            if (town.Exists)
+                towns.push_back({town.CellX, town.CellZ});
         }
+    // Each town's parent search reaches far; the towns are searched on every thread that waits for
+    // these children, and the answers are then read in order.
+    const auto parentOf = [this](const PlanPoint& t) -> std::optional<PlanPoint> {
+        if (!TownElects(t.X, t.Z) || IsHubChild(t.X, t.Z))
+            return std::nullopt;
+        return NearestFeasibleParentTown(t.X, t.Z);
+    };
+    Seams::SharedWork::ForEach(towns.size(), [&](std::size_t i) { parentOf(towns[i]); });
+    std::vector<TownCandidate> found;
+    for (const PlanPoint& t : towns) {
+        const auto parent = parentOf(t);
+        if (parent && parent->X == tx && parent->Z == tz)
+            found.push_back({RailTown::Distance(TownCenter(t.X, t.Z), c), t.Z, t.X});
+    }
     return NearestTowns(std::move(found), keep);
 }
 

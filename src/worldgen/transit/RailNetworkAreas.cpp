@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "worldgen/seams/OrganicOverlay.hpp"
+#include "worldgen/seams/SharedWork.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
@@ -58,33 +59,75 @@ std::vector<RouteGeomPtr> RailNetworkGen::RoutesIntersecting(std::int64_t minX, 
 {
     const RailRect rect{minX, minZ, maxX, maxZ};
     std::vector<RouteGeomPtr> found;
+    std::vector<MissingGeom> missing;
+    ScanRoutes(rect, found, &missing);
+    if (missing.empty())
+        return found;
+    // A fresh world: the geometries the scan needs (each reaching far into the network's lines)
+    // are built on every thread waiting for what this scan serves, then the scan runs again.
+    Seams::SharedWork::ForEach(missing.size(), [&](std::size_t i) {
+        const MissingGeom& m = missing[i];
+        if (m.Kind == 0)
+            EdgeGeomFor(m.A, m.B, m.AlongX);
+        else if (m.Kind == 1)
+            CrossCountryGeomFor(m.A, m.B, m.AlongX);
+        else
+            BranchesInBlock(m.A, m.B);
+    });
+    found.clear();
+    ScanRoutes(rect, found, nullptr);
+    return found;
+}
+
+void RailNetworkGen::ScanRoutes(const RailRect& rect, std::vector<RouteGeomPtr>& found,
+                                std::vector<MissingGeom>* missing) const
+{
+    // The stored value, or null (noting the key) when only stored values are read.
+    const auto get = [missing](auto& table, const Key& key, std::int32_t kind, auto&& build) -> decltype(&build()) {
+        if (missing == nullptr)
+            return &build();
+        const auto* stored = table.TryGet(key);
+        if (stored == nullptr)
+            missing->push_back({kind, key.A, key.B, key.C != 0});
+        return stored;
+    };
     const auto& grid = m_outdoor->Cities();
-    for (std::int64_t bz = (minZ >> AreaBlockShift) - AreaScanMargin; bz <= (maxZ >> AreaBlockShift) + AreaScanMargin;
-         ++bz) {
-        for (std::int64_t bx = (minX >> AreaBlockShift) - AreaScanMargin;
-             bx <= (maxX >> AreaBlockShift) + AreaScanMargin; ++bx) {
+    for (std::int64_t bz = (rect.MinZ >> AreaBlockShift) - AreaScanMargin;
+         bz <= (rect.MaxZ >> AreaBlockShift) + AreaScanMargin; ++bz) {
+        for (std::int64_t bx = (rect.MinX >> AreaBlockShift) - AreaScanMargin;
+             bx <= (rect.MaxX >> AreaBlockShift) + AreaScanMargin; ++bx) {
             if (!grid.GetCity(bx, bz).Exists)
                 continue;
-            for (const bool alongX : {true, false})
-                if (const RouteGeomPtr& g = EdgeGeomFor(bx, bz, alongX); g && g->Bounds.Meets(rect))
-                    found.push_back(g);
+            for (const bool alongX : {true, false}) {
+                const RouteGeomPtr* g = get(m_edgeGeoms, {bx, bz, alongX ? 1 : 0}, 0,
+                                            [&]() -> const RouteGeomPtr& { return EdgeGeomFor(bx, bz, alongX); });
+                if (g != nullptr && *g && (*g)->Bounds.Meets(rect))
+                    found.push_back(*g);
+            }
         }
     }
-    for (std::int64_t cz = (minZ >> AreaClusterShift) - AreaScanMargin;
-         cz <= (maxZ >> AreaClusterShift) + AreaScanMargin; ++cz) {
-        for (std::int64_t cx = (minX >> AreaClusterShift) - AreaScanMargin;
-             cx <= (maxX >> AreaClusterShift) + AreaScanMargin; ++cx) {
-            for (const bool alongX : {true, false})
-                if (const RouteGeomPtr& g = CrossCountryGeomFor(cx, cz, alongX); g && g->Bounds.Meets(rect))
-                    found.push_back(g);
+    for (std::int64_t cz = (rect.MinZ >> AreaClusterShift) - AreaScanMargin;
+         cz <= (rect.MaxZ >> AreaClusterShift) + AreaScanMargin; ++cz) {
+        for (std::int64_t cx = (rect.MinX >> AreaClusterShift) - AreaScanMargin;
+             cx <= (rect.MaxX >> AreaClusterShift) + AreaScanMargin; ++cx) {
+            for (const bool alongX : {true, false}) {
+                const RouteGeomPtr* g =
+                    get(m_crossCountryGeoms, {cx, cz, alongX ? 1 : 0}, 1,
+                        [&]() -> const RouteGeomPtr& { return CrossCountryGeomFor(cx, cz, alongX); });
+                if (g != nullptr && *g && (*g)->Bounds.Meets(rect))
+                    found.push_back(*g);
+            }
         }
     }
     // A branch that several blocks of the rectangle report is listed once.
     const std::size_t branchesFrom = found.size();
-    for (std::int64_t bz = minZ >> AreaBlockShift; bz <= maxZ >> AreaBlockShift; ++bz) {
-        for (std::int64_t bx = minX >> AreaBlockShift; bx <= maxX >> AreaBlockShift; ++bx) {
-            const GeomList& branches = BranchesInBlock(bx, bz);
-            for (const RouteGeomPtr& g : *branches) {
+    for (std::int64_t bz = rect.MinZ >> AreaBlockShift; bz <= rect.MaxZ >> AreaBlockShift; ++bz) {
+        for (std::int64_t bx = rect.MinX >> AreaBlockShift; bx <= rect.MaxX >> AreaBlockShift; ++bx) {
+            const GeomList* branches =
+                get(m_branchesNear, {bx, bz, 0}, 2, [&]() -> const GeomList& { return BranchesInBlock(bx, bz); });
+            if (branches == nullptr)
+                continue;
+            for (const RouteGeomPtr& g : **branches) {
                 if (!g->Bounds.Meets(rect))
                     continue;
                 const bool seen = std::any_of(found.begin() + static_cast<std::ptrdiff_t>(branchesFrom), found.end(),
@@ -94,7 +137,6 @@ std::vector<RouteGeomPtr> RailNetworkGen::RoutesIntersecting(std::int64_t minX, 
             }
         }
     }
-    return found;
 }
 
 const RailNetworkGen::GeomList& RailNetworkGen::BranchesInBlock(std::int64_t bx, std::int64_t bz) const

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/RecordText.hpp"
+#include "worldgen/seams/SharedWork.hpp"
 #include "worldgen/transit/DeckProfileBuild.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
 
@@ -73,18 +74,31 @@ RailNetworkGen::HumpList RailNetworkGen::HumpsFor(const RouteGeom& geom) const
 RailNetworkGen::HumpList RailNetworkGen::ComputeHumps(const RouteGeom& geom) const
 {
     static const HumpList empty = std::make_shared<const std::vector<DeckHump>>();
+    const RailRect& b = geom.Bounds;
+    const std::vector<RouteGeomPtr> near = RoutesIntersecting(b.MinX, b.MinZ, b.MaxX, b.MaxZ);
+    // Only a crossing reads the other route's deck: a route that meets none of ours in the box
+    // needs no profile, which would build its own partners' profiles in turn. The crossed routes'
+    // profiles (and this route's own, item 0) are built on every thread waiting for these humps.
+    std::vector<std::vector<HumpCrossing>> crossings(near.size());
+    Seams::SharedWork::ForEach(near.size() + 1, [&](std::size_t i) {
+        if (i == 0) {
+            ProfileFor(geom);
+            return;
+        }
+        const RouteGeom& p = *near[i - 1];
+        if (p.Order == geom.Order)
+            return;
+        crossings[i - 1] = HumpCrossings(geom, p);
+        if (!crossings[i - 1].empty())
+            ProfileFor(p);
+    });
     const ProfilePtr mine = ProfileFor(geom);
     std::vector<DeckHump> humps;
-    const RailRect& b = geom.Bounds;
-    for (const RouteGeomPtr& p : RoutesIntersecting(b.MinX, b.MinZ, b.MaxX, b.MaxZ)) {
-        if (p->Order == geom.Order)
+    for (std::size_t i = 0; i < near.size(); ++i) {
+        if (crossings[i].empty())
             continue;
-        // Only a crossing reads the other route's deck: a route that meets none of ours in the
-        // box needs no profile, which would build its own partners' profiles in turn.
-        const std::vector<HumpCrossing> crossings = HumpCrossings(geom, *p);
-        if (crossings.empty())
-            continue;
-        const std::vector<DeckHump> found = HumpsAt(crossings, *mine, *ProfileFor(*p), p->Order < geom.Order);
+        const RouteGeom& p = *near[i];
+        const std::vector<DeckHump> found = HumpsAt(crossings[i], *mine, *ProfileFor(p), p.Order < geom.Order);
         humps.insert(humps.end(), found.begin(), found.end());
     }
     return humps.empty() ? empty : std::make_shared<const std::vector<DeckHump>>(std::move(humps));

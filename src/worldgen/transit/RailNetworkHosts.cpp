@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Determinism/SeedDerivation.hpp"
+#include "worldgen/seams/SharedWork.hpp"
 #include "worldgen/structures/BuildingGeometry.hpp"
 #include "worldgen/structures/BuildingPlacement.hpp"
 #include "worldgen/structures/CoreLayout.hpp"
@@ -88,49 +89,60 @@ std::vector<RailHostSpec> RailNetworkGen::RailHostStops(const RouteGeom& geom, c
 {
     if (!m_hostCandidatesOfZone)
         return {};
-    std::vector<RailHostSpec> records;
+    // The zone cells along the legs, in leg and row order; each cell's records depend on the cell
+    // alone, so the cells are read on every thread waiting for this route's stops.
+    struct HostCell {
+        std::int32_t Leg;
+        std::int64_t Zx, Zz;
+    };
+    std::vector<HostCell> cells;
     for (std::int32_t i = 0; i < geom.LegCount(); ++i) {
         const RouteLeg& l = geom.Leg(i);
         const RailRect area = l.AlongX ? RailRect{l.A0, l.Cross - HostsZoneReach, l.A1, l.Cross + HostsZoneReach}
                                        : RailRect{l.Cross - HostsZoneReach, l.A0, l.Cross + HostsZoneReach, l.A1};
         for (std::int64_t zz = area.MinZ >> HostsZoneShift; zz <= area.MaxZ >> HostsZoneShift; ++zz)
-            for (std::int64_t zx = area.MinX >> HostsZoneShift; zx <= area.MaxX >> HostsZoneShift; ++zx) {
-                if (!HostAnchorsMayFit(geom, i, l.AlongX ? zx : zz))
-                    continue;
-                const PlacementList buildings = m_hostCandidatesOfZone(zx, zz);
-                if (!buildings)
-                    continue;
-                for (const auto& bp : *buildings) {
-                    const Structures::BuildingPlacement& p = *bp;
-                    if (!HostFitsLeg(p, l))
-                        continue;
-                    const std::int64_t m = l.AlongX ? p.OriginX : p.OriginZ;
-                    const std::int64_t len = l.AlongX ? p.Width : p.Depth;
-                    const std::int64_t a = m + len / 2;
-                    if (!StopAnchorFits(geom, arc, i, a))
-                        continue;
-                    if (arc && (arc->BeyondCorner(i, m) || arc->BeyondCorner(i, m + len)))
-                        continue;
-                    if (!FarFromStops(existing, i, a) || ConflictsWithEarlierStop(geom, i, a, NoCrossing) ||
-                        TownStopBlockedByEarlierRoute(geom, i, a))
-                        continue;
-                    if (!HostFootprintClearOfOtherRoutes(geom, p.OriginX, p.OriginZ, p.OriginX + p.Width,
-                                                         p.OriginZ + p.Depth))
-                        continue;
-                    const auto [x, z] = StopPoint(l, a);
-                    const std::int32_t v = StopLevelFor(x, z, l.AlongX);
-                    if (HostFlankStorey(v, p.GroundY + 1, p.StoreyHeight, p.Storeys) < 0)
-                        continue;
-                    // Four qualifying buildings in five take a station.
-                    if (Core::Determinism::SeedDerivation::Derive(static_cast<std::uint64_t>(p.Seed), "railhost", 0) %
-                            1000 >=
-                        HostPermille)
-                        continue;
-                    records.push_back({i, a, l.AlongX, l.Cross, p.OriginX, p.OriginZ, m, m + len - 1, v, p.GroundY + 1,
-                                       p.StoreyHeight, p.Storeys});
-                }
-            }
+            for (std::int64_t zx = area.MinX >> HostsZoneShift; zx <= area.MaxX >> HostsZoneShift; ++zx)
+                if (HostAnchorsMayFit(geom, i, l.AlongX ? zx : zz))
+                    cells.push_back({i, zx, zz});
     }
+    std::vector<std::vector<RailHostSpec>> found(cells.size());
+    Seams::SharedWork::ForEach(cells.size(), [&](std::size_t k) {
+        const std::int32_t i = cells[k].Leg;
+        const RouteLeg& l = geom.Leg(i);
+        const PlacementList buildings = m_hostCandidatesOfZone(cells[k].Zx, cells[k].Zz);
+        if (!buildings)
+            return;
+        for (const auto& bp : *buildings) {
+            const Structures::BuildingPlacement& p = *bp;
+            if (!HostFitsLeg(p, l))
+                continue;
+            const std::int64_t m = l.AlongX ? p.OriginX : p.OriginZ;
+            const std::int64_t len = l.AlongX ? p.Width : p.Depth;
+            const std::int64_t a = m + len / 2;
+            if (!StopAnchorFits(geom, arc, i, a))
+                continue;
+            if (arc && (arc->BeyondCorner(i, m) || arc->BeyondCorner(i, m + len)))
+                continue;
+            if (!FarFromStops(existing, i, a) || ConflictsWithEarlierStop(geom, i, a, NoCrossing) ||
+                TownStopBlockedByEarlierRoute(geom, i, a))
+                continue;
+            if (!HostFootprintClearOfOtherRoutes(geom, p.OriginX, p.OriginZ, p.OriginX + p.Width, p.OriginZ + p.Depth))
+                continue;
+            const auto [x, z] = StopPoint(l, a);
+            const std::int32_t v = StopLevelFor(x, z, l.AlongX);
+            if (HostFlankStorey(v, p.GroundY + 1, p.StoreyHeight, p.Storeys) < 0)
+                continue;
+            // Four qualifying buildings in five take a station.
+            if (Core::Determinism::SeedDerivation::Derive(static_cast<std::uint64_t>(p.Seed), "railhost", 0) % 1000 >=
+                HostPermille)
+                continue;
+            found[k].push_back({i, a, l.AlongX, l.Cross, p.OriginX, p.OriginZ, m, m + len - 1, v, p.GroundY + 1,
+                                p.StoreyHeight, p.Storeys});
+        }
+    });
+    std::vector<RailHostSpec> records;
+    for (const std::vector<RailHostSpec>& f : found)
+        records.insert(records.end(), f.begin(), f.end());
     return AcceptHostSpecs(std::move(records));
 }
 

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "worldgen/seams/SharedWork.hpp"
 #include "worldgen/transit/DeckProfileBuild.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
 
@@ -26,6 +27,8 @@ constexpr std::int64_t ProfilesThroat = 432;
 // A later route crossing farther than this from its own ends is not asked for its deck.
 constexpr std::int64_t ProfilesLaterReach = 1967;
 constexpr std::int64_t ProfilesFar = std::numeric_limits<std::int64_t>::max();
+// Levels of earlier partners whose profiles one thread builds side by side.
+constexpr int ProfilesSideBySideDepth = 2;
 
 bool ProfilesWithin(std::int64_t v, std::int64_t lo, std::int64_t hi)
 {
@@ -101,6 +104,25 @@ RailNetworkGen::ProfilePtr RailNetworkGen::ProfileFor(const RouteGeom& geom) con
     const Key key = OrderKey(geom.Order);
     if (const ProfilePtr* known = m_fullProfiles.TryGet(key))
         return *known;
+    // The earlier partners are built side by side, on this thread and the threads waiting for
+    // what this profile serves; two levels down, the stack below builds them one after another.
+    thread_local int sideBySide = 0;
+    if (sideBySide < ProfilesSideBySideDepth) {
+        const GeomList partners = EarlierCrossingPartners(geom);
+        const auto unbuilt = std::count_if(partners->begin(), partners->end(), [this](const RouteGeomPtr& p) {
+            return m_fullProfiles.TryGet(OrderKey(p->Order)) == nullptr;
+        });
+        if (unbuilt > 1) {
+            ++sideBySide;
+            try {
+                Seams::SharedWork::ForEach(partners->size(), [&](std::size_t i) { ProfileFor(*(*partners)[i]); });
+            } catch (...) {
+                --sideBySide;
+                throw;
+            }
+            --sideBySide;
+        }
+    }
     // Partners are always earlier than the route that needs them, so the stack cannot cycle.
     // The pushed geometries stay alive in their partner lists, held here. A route is built only
     // once all its partners are stored, so a thread that finds one being built by another thread

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "worldgen/outdoor/CityGrid.hpp"
+#include "worldgen/seams/SharedWork.hpp"
 #include "worldgen/transit/RailNetworkGen.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
@@ -277,6 +278,16 @@ RailNetworkGen::StopList RailNetworkGen::ComputeStops(const RouteGeom& geom) con
         stops.push_back({h.Leg, h.Anchor, false, 0, true});
 
     SortInTravelOrder(geom, stops);
+    // The levels the filter reads, each a survey of the ground, are surveyed side by side first.
+    Seams::SharedWork::ForEach(stops.size() + 2, [&](std::size_t i) {
+        if (i < 2) {
+            HalfLevelFor(i == 0 ? geom.F : geom.S);
+            return;
+        }
+        const RouteLeg& l = geom.Leg(stops[i - 2].Leg);
+        const auto [x, z] = StopPoint(l, stops[i - 2].Along);
+        StopLevelFor(x, z, l.AlongX);
+    });
     const std::vector<RouteStop> kept = FilterByLevel(
         geom, stops, HalfLevelFor(geom.F), HalfLevelFor(geom.S), [this](std::int64_t x, std::int64_t z, bool alongX) {
             return std::pair{StopLevelFor(x, z, alongX), m_outdoor->SampleColumn(x, z).Ground};
