@@ -67,12 +67,11 @@ std::vector<RouteGeomPtr> RailNetworkGen::RoutesIntersecting(std::int64_t minX, 
     // are built on every thread waiting for what this scan serves, then the scan runs again.
     Seams::SharedWork::ForEach(missing.size(), [&](std::size_t i) {
         const MissingGeom& m = missing[i];
-        if (m.Kind == 0)
-            EdgeGeomFor(m.A, m.B, m.AlongX);
-        else if (m.Kind == 1)
-            CrossCountryGeomFor(m.A, m.B, m.AlongX);
-        else
-            BranchesInBlock(m.A, m.B);
+        switch (m.Of) {
+        case MissingGeom::Kind::CityEdge: EdgeGeomFor(m.A, m.B, m.AlongX); break;
+        case MissingGeom::Kind::CrossCountry: CrossCountryGeomFor(m.A, m.B, m.AlongX); break;
+        case MissingGeom::Kind::BlockBranches: BranchesInBlock(m.A, m.B); break;
+        }
     });
     found.clear();
     ScanRoutes(rect, found, nullptr);
@@ -83,7 +82,8 @@ void RailNetworkGen::ScanRoutes(const RailRect& rect, std::vector<RouteGeomPtr>&
                                 std::vector<MissingGeom>* missing) const
 {
     // The stored value, or null (noting the key) when only stored values are read.
-    const auto get = [missing](auto& table, const Key& key, std::int32_t kind, auto&& build) -> decltype(&build()) {
+    const auto get = [missing](auto& table, const Key& key, MissingGeom::Kind kind,
+                               auto&& build) -> decltype(&build()) {
         if (missing == nullptr)
             return &build();
         const auto* stored = table.TryGet(key);
@@ -99,7 +99,7 @@ void RailNetworkGen::ScanRoutes(const RailRect& rect, std::vector<RouteGeomPtr>&
             if (!grid.GetCity(bx, bz).Exists)
                 continue;
             for (const bool alongX : {true, false}) {
-                const RouteGeomPtr* g = get(m_edgeGeoms, {bx, bz, alongX ? 1 : 0}, 0,
+                const RouteGeomPtr* g = get(m_edgeGeoms, {bx, bz, alongX ? 1 : 0}, MissingGeom::Kind::CityEdge,
                                             [&]() -> const RouteGeomPtr& { return EdgeGeomFor(bx, bz, alongX); });
                 if (g != nullptr && *g && (*g)->Bounds.Meets(rect))
                     found.push_back(*g);
@@ -112,7 +112,7 @@ void RailNetworkGen::ScanRoutes(const RailRect& rect, std::vector<RouteGeomPtr>&
              cx <= (rect.MaxX >> AreaClusterShift) + AreaScanMargin; ++cx) {
             for (const bool alongX : {true, false}) {
                 const RouteGeomPtr* g =
-                    get(m_crossCountryGeoms, {cx, cz, alongX ? 1 : 0}, 1,
+                    get(m_crossCountryGeoms, {cx, cz, alongX ? 1 : 0}, MissingGeom::Kind::CrossCountry,
                         [&]() -> const RouteGeomPtr& { return CrossCountryGeomFor(cx, cz, alongX); });
                 if (g != nullptr && *g && (*g)->Bounds.Meets(rect))
                     found.push_back(*g);
@@ -123,8 +123,8 @@ void RailNetworkGen::ScanRoutes(const RailRect& rect, std::vector<RouteGeomPtr>&
     const std::size_t branchesFrom = found.size();
     for (std::int64_t bz = rect.MinZ >> AreaBlockShift; bz <= rect.MaxZ >> AreaBlockShift; ++bz) {
         for (std::int64_t bx = rect.MinX >> AreaBlockShift; bx <= rect.MaxX >> AreaBlockShift; ++bx) {
-            const GeomList* branches =
-                get(m_branchesNear, {bx, bz, 0}, 2, [&]() -> const GeomList& { return BranchesInBlock(bx, bz); });
+            const GeomList* branches = get(m_branchesNear, {bx, bz, 0}, MissingGeom::Kind::BlockBranches,
+                                           [&]() -> const GeomList& { return BranchesInBlock(bx, bz); });
             if (branches == nullptr)
                 continue;
             for (const RouteGeomPtr& g : **branches) {

@@ -379,16 +379,6 @@ public:
     // then town branches, each once.
     std::vector<RouteGeomPtr> RoutesIntersecting(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
                                                  std::int64_t maxZ) const;
-    // A geometry (or a block's branch list) that a scan found not built yet: Kind 0 a city edge,
-    // 1 a cross-country line, 2 a block's branches.
-    struct MissingGeom {
-        std::int32_t Kind;
-        std::int64_t A, B;
-        bool AlongX;
-    };
-    // The scan of RoutesIntersecting. With `missing`, it reads only what is built and lists what
-    // is not instead of building it.
-    void ScanRoutes(const RailRect& rect, std::vector<RouteGeomPtr>& found, std::vector<MissingGeom>* missing) const;
     const GeomList& BranchesInBlock(std::int64_t bx, std::int64_t bz) const;
     // The straight runs of track through the whole zone cell, legs along Z first, then by Cross, A0
     // and A1, each once; one shared empty list for a cell without any.
@@ -644,6 +634,17 @@ private:
     {
         return table.GetOrAdd(key, compute);
     }
+
+    // A geometry (or a block's branch list) that a scan found not built yet.
+    struct MissingGeom {
+        enum class Kind { CityEdge, CrossCountry, BlockBranches };
+        Kind Of;
+        std::int64_t A, B;
+        bool AlongX;
+    };
+    // The scan of RoutesIntersecting. With `missing`, it reads only what is built and lists what
+    // is not instead of building it.
+    void ScanRoutes(const RailRect& rect, std::vector<RouteGeomPtr>& found, std::vector<MissingGeom>* missing) const;
 
     RouteGeomPtr ComputeGeom(std::int64_t bx, std::int64_t bz, bool alongX) const;
     RouteGeomPtr ComputeCrossCountryGeom(std::int64_t cx, std::int64_t cz, bool alongX) const;

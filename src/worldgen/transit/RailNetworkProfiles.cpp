@@ -113,14 +113,11 @@ RailNetworkGen::ProfilePtr RailNetworkGen::ProfileFor(const RouteGeom& geom) con
             return m_fullProfiles.TryGet(OrderKey(p->Order)) == nullptr;
         });
         if (unbuilt > 1) {
-            ++sideBySide;
-            try {
-                Seams::SharedWork::ForEach(partners->size(), [&](std::size_t i) { ProfileFor(*(*partners)[i]); });
-            } catch (...) {
-                --sideBySide;
-                throw;
-            }
-            --sideBySide;
+            struct Deeper {
+                Deeper() { ++sideBySide; }
+                ~Deeper() { --sideBySide; }
+            } deeper;
+            Seams::SharedWork::ForEach(partners->size(), [&](std::size_t i) { ProfileFor(*(*partners)[i]); });
         }
     }
     // Partners are always earlier than the route that needs them, so the stack cannot cycle.
