@@ -31,6 +31,7 @@ struct WorkerHandle {
         if (pool.Free.empty()) {
             pool.All.push_back(std::make_unique<SharedWork::Worker>());
             Record = pool.All.back().get();
+            Record->Index = pool.All.size() - 1;
         } else {
             Record = pool.Free.back();
             pool.Free.pop_back();
@@ -53,6 +54,13 @@ struct HelpedItems {
 };
 thread_local HelpedItems t_helped;
 
+// The item of a batch taken as its i-th.
+std::size_t ItemAt(const SharedWork::Batch& batch, std::size_t i)
+{
+    const std::size_t item = batch.First + i;
+    return item < batch.Count ? item : item - batch.Count;
+}
+
 } // namespace
 
 bool SharedWork::Helping()
@@ -71,6 +79,14 @@ SharedWork::Worker& SharedWork::ThisWorker()
     return *handle.Record;
 }
 
+std::size_t SharedWork::FirstItem(std::size_t count)
+{
+    // The golden-ratio sequence spreads the records' starts evenly over any count; the first
+    // record starts at item 0.
+    const std::uint64_t spread = static_cast<std::uint64_t>(ThisWorker().Index) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(spread) * count) >> 64);
+}
+
 void SharedWork::ForEach(std::size_t count, const std::function<void(std::size_t)>& body)
 {
     if (count == 0)
@@ -79,6 +95,7 @@ void SharedWork::ForEach(std::size_t count, const std::function<void(std::size_t
     Batch batch;
     batch.Body = &body;
     batch.Count = count;
+    batch.First = FirstItem(count);
     batch.Ticket = self.Started;
     {
         std::lock_guard lock(self.Lock);
@@ -89,7 +106,7 @@ void SharedWork::ForEach(std::size_t count, const std::function<void(std::size_t
     std::exception_ptr ownError;
     for (std::size_t i = batch.Next.fetch_add(1); i < count; i = batch.Next.fetch_add(1)) {
         try {
-            body(i);
+            body(ItemAt(batch, i));
         } catch (...) {
             ownError = std::current_exception();
             batch.Next.store(count);
@@ -134,7 +151,7 @@ void SharedWork::HelpUntilChanged(Worker& owner, std::uint64_t ticket, const std
         const std::size_t kept = t_helped.Kept.size();
         ++t_helped.Depth;
         try {
-            (*batch->Body)(i);
+            (*batch->Body)(ItemAt(*batch, i));
         } catch (...) {
             error = std::current_exception();
         }

@@ -34,7 +34,14 @@ public:
     // Runs body(i) once for every i in [0, count), on this thread and on the threads waiting for a
     // value this thread computes; returns when every item is done. An item's exception reaches the
     // caller (the first one thrown), once the items under way have finished.
+    //
+    // Each thread starts at an item of its own and goes round: threads that walk the same keys
+    // apart from each other (the routes through neighbouring chunks, the geometries two scans
+    // miss) each compute a different key first instead of queueing behind one another.
     static void ForEach(std::size_t count, const std::function<void(std::size_t)>& body);
+
+    // The item that ForEach on the calling thread runs first out of `count`.
+    static std::size_t FirstItem(std::size_t count);
 
     // Whether the calling thread is running an item for a computation it waits for. Such an item
     // runs on top of the thread's own unfinished work, so it must leave alone what that work keeps
@@ -86,6 +93,8 @@ public:
     struct Batch {
         const std::function<void(std::size_t)>* Body = nullptr;
         std::size_t Count = 0;
+        // The item taken first; the others follow round from it.
+        std::size_t First = 0;
         // The owner's computations started before the batch was offered.
         std::uint64_t Ticket = 0;
         std::atomic<std::size_t> Next{0};
@@ -105,6 +114,8 @@ public:
         std::atomic<std::uint32_t> Waiters{0};
         // Computations this thread has started; only the owning thread touches it.
         std::uint64_t Started = 0;
+        // The record's place among all records, set once when it is made.
+        std::size_t Index = 0;
     };
 };
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/Errors.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "worldgen/outdoor/RegionKind.hpp"
 #include "worldgen/seams/BusLoops.hpp"
+#include "worldgen/seams/SharedWork.hpp"
 #include "worldgen/tiers/CityNameGenerator.hpp"
 #include "worldgen/tiers/RoadGeometry.hpp"
 #include "worldgen/transit/NearBlocks.hpp"
@@ -99,12 +101,18 @@ BusNetworkGen::LineArray BusNetworkGen::LinesOf(std::int64_t bx, std::int64_t bz
 std::vector<Seams::TransitLinePtr> BusNetworkGen::LinesIntersecting(std::int64_t minX, std::int64_t minZ,
                                                                     std::int64_t maxX, std::int64_t maxZ) const
 {
+    const std::int64_t bx0 = (minX >> BlockShift) - 1, bz0 = (minZ >> BlockShift) - 1;
+    const std::int64_t width = (maxX >> BlockShift) + 2 - bx0, depth = (maxZ >> BlockShift) + 2 - bz0;
+    // The blocks are looked up each thread from a block of its own (a fresh world's first chunks
+    // lay out their cities' loops side by side) and their lines joined in block order.
+    std::vector<LineArray> blocks(static_cast<std::size_t>(width * depth));
+    Seams::SharedWork::ForEach(blocks.size(), [&](std::size_t i) {
+        const std::int64_t k = static_cast<std::int64_t>(i);
+        blocks[i] = LinesOf(bx0 + k % width, bz0 + k / width);
+    });
     std::vector<Seams::TransitLinePtr> lines;
-    for (std::int64_t bz = (minZ >> BlockShift) - 1; bz <= (maxZ >> BlockShift) + 1; ++bz)
-        for (std::int64_t bx = (minX >> BlockShift) - 1; bx <= (maxX >> BlockShift) + 1; ++bx) {
-            const LineArray block = LinesOf(bx, bz);
-            lines.insert(lines.end(), block->begin(), block->end());
-        }
+    for (const LineArray& block : blocks)
+        lines.insert(lines.end(), block->begin(), block->end());
     return lines;
 }
 

@@ -10,6 +10,7 @@
 #include "core/RecordText.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "core/Voxels/MaterialRegistry.hpp"
+#include "worldgen/seams/SharedWork.hpp"
 #include "worldgen/seams/WorldScale.hpp"
 
 namespace Kestrelmoor::WorldGen::Transit {
@@ -261,21 +262,29 @@ void RailPopulator::Populate(Chunk32& chunk) const
         RailNetworkGen::SpanList Spans;
         RailNetworkGen::StopList Stops;
     };
-    std::vector<Held> held;
-    for (RouteGeomPtr& g : m_network->RoutesIntersecting(origin.X, origin.Z, origin.X + ChunkSize - 1,
-                                                         origin.Z + ChunkSize - 1)) {
+    std::vector<RouteGeomPtr> near =
+        m_network->RoutesIntersecting(origin.X, origin.Z, origin.X + ChunkSize - 1, origin.Z + ChunkSize - 1);
+    // The routes are looked up one by one, each thread from a route of its own (a fresh world's
+    // first chunks compute their routes' profiles side by side), and stamped in their order.
+    std::vector<std::optional<Held>> slots(near.size());
+    Seams::SharedWork::ForEach(near.size(), [&](std::size_t i) {
+        RouteGeomPtr& g = near[i];
         if (m_network->EdgeCulled(*g))
-            continue;
+            return;
         RailNetworkGen::ProfilePtr profile = m_network->ProfileFor(*g);
         RailNetworkGen::HumpList humps = m_network->HumpsFor(*g);
         // Nothing of a route reaches more than 34 over its highest deck.
         if (std::int64_t{RouteGeom::MaxDeckTop(*profile, *humps)} + RouteReachAbove < origin.Y)
-            continue;
+            return;
         std::optional<RouteArc> arc = m_network->ArcFor(*g);
         RailNetworkGen::SpanList spans = m_network->BridgeSpansFor(*g);
         RailNetworkGen::StopList stops = m_network->StopsFor(*g);
-        held.push_back({std::move(g), std::move(profile), std::move(humps), arc, std::move(spans), std::move(stops)});
-    }
+        slots[i] = Held{std::move(g), std::move(profile), std::move(humps), arc, std::move(spans), std::move(stops)};
+    });
+    std::vector<Held> held;
+    for (std::optional<Held>& slot : slots)
+        if (slot)
+            held.push_back(std::move(*slot));
     const auto route = [](const Held& h) {
         return Route{*h.Geom, *h.Profile, *h.Humps, h.Arc, *h.Spans, *h.Stops};
     };

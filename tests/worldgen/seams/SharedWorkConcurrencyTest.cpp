@@ -1,5 +1,6 @@
 #include "worldgen/seams/SharedWork.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -55,6 +56,36 @@ TEST(SharedWorkConcurrencyTest, EveryItemRunsOnceOnTheCallingThreadWhenNobodyWai
             EXPECT_EQ(where[i], std::this_thread::get_id());
         }
     }
+}
+
+// Threads that walk the same items apart from each other (the routes through neighbouring chunks)
+// start at different items and each still runs every item once, going round.
+TEST(SharedWorkConcurrencyTest, ThreadsWalkingTheSameItemsStartApartAndGoRound)
+{
+    constexpr std::size_t Count = 8;
+    constexpr std::size_t Threads = 4;
+    std::atomic<int> alive{0};
+    std::vector<std::vector<std::size_t>> order(Threads);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            // Every thread holds its record before any walks, so no two share one.
+            SharedWork::ThisWorker();
+            alive.fetch_add(1);
+            AwaitCount(alive, static_cast<int>(Threads), "the walking threads did not all start");
+            SharedWork::ForEach(Count, [&](std::size_t i) { order[t].push_back(i); });
+        });
+    for (std::thread& t : threads)
+        t.join();
+    std::vector<std::size_t> firsts;
+    for (const std::vector<std::size_t>& walk : order) {
+        ASSERT_EQ(walk.size(), Count);
+        for (std::size_t k = 0; k < Count; ++k)
+            EXPECT_EQ(walk[k], (walk[0] + k) % Count) << "step " << k;
+        firsts.push_back(walk[0]);
+    }
+    EXPECT_FALSE(std::all_of(firsts.begin(), firsts.end(), [&](std::size_t f) { return f == firsts[0]; }))
+        << "every thread began with item " << firsts[0];
 }
 
 // The owner computes key 1 and offers two items; a thread asking for key 1 meanwhile runs one.
