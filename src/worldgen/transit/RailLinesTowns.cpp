@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <tuple>
+#include <vector>
 
 #include "core/IntMath.hpp"
 #include "worldgen/outdoor/CityGrid.hpp"
@@ -53,6 +54,25 @@ bool Contains(const std::vector<PlanPoint>& points, std::int64_t x, std::int64_t
 }
 
 } // namespace RailTown
+
+namespace {
+
+// A place a search may link to: its distance, its cell and the point the link runs to.
+struct Reached {
+    std::int64_t Distance = 0;
+    PlanPoint Cell;
+    PlanPoint At;
+};
+
+// The places nearest first, equals in the order they were found.
+std::vector<Reached> NearestFirst(std::vector<Reached> places)
+{
+    std::stable_sort(places.begin(), places.end(),
+                     [](const Reached& a, const Reached& b) { return a.Distance < b.Distance; });
+    return places;
+}
+
+} // namespace
 
 RailLines::PointList RailLines::NearestTowns(std::vector<TownCandidate> found, std::size_t keep)
 {
@@ -171,8 +191,10 @@ std::optional<PlanPoint> RailLines::NearestFeasibleHub(std::int64_t tx, std::int
 std::optional<PlanPoint> RailLines::ComputeNearestHub(std::int64_t tx, std::int64_t tz) const
 {
     const PlanPoint c = TownCenter(tx, tz);
-    std::optional<PlanPoint> best;
-    std::int64_t bestDistance = 0;
+    // The nearest hub within reach whose link is feasible, the first in row order among equals.
+    // The link test reads the ground at the hub, often far out in a fresh part of the world: the
+    // hubs are tried nearest first, so that no link farther than the answer is ever tested.
+    std::vector<Reached> near;
     for (std::int64_t dz = -3; dz <= 3; ++dz)
         for (std::int64_t dx = -3; dx <= 3; ++dx) {
             const std::int64_t bx = WrappingAdd(c.X >> 13, dx), bz = WrappingAdd(c.Z >> 13, dz);
@@ -180,12 +202,13 @@ std::optional<PlanPoint> RailLines::ComputeNearestHub(std::int64_t tx, std::int6
                 continue;
             const PlanPoint hub = HubAnchor(bx, bz);
             const std::int64_t d = RailTown::Distance(c, hub);
-            if (d <= RailTown::HubReach && (!best || d < bestDistance) && FeasibleLink(c.X, c.Z, hub.X, hub.Z)) {
-                best = PlanPoint{bx, bz};
-                bestDistance = d;
-            }
+            if (d <= RailTown::HubReach)
+                near.push_back({d, {bx, bz}, hub});
         }
-    return best;
+    for (const Reached& r : NearestFirst(std::move(near)))
+        if (FeasibleLink(c.X, c.Z, r.At.X, r.At.Z))
+            return r.Cell;
+    return std::nullopt;
 }
 
 bool RailLines::IsHubChild(std::int64_t tx, std::int64_t tz) const
@@ -247,8 +270,11 @@ std::optional<PlanPoint> RailLines::ComputeParentTown(std::int64_t tx, std::int6
 {
     const PlanPoint c = TownCenter(tx, tz);
     const std::int64_t phi = Phi(tx, tz);
-    std::optional<PlanPoint> best;
-    std::int64_t bestDistance = 0;
+    // The nearest town within reach that may parent this one over a feasible link, the first in
+    // row order among equals. The distance is cheap; a town's root, its own distance to a hub
+    // and the link reach far into the network: the towns are tried nearest first, so that none
+    // farther than the answer needs them.
+    std::vector<Reached> near;
     for (std::int64_t gz = WrappingSub(c.Z, RailTown::ParentReach) >> 12;
          gz <= WrappingAdd(c.Z, RailTown::ParentReach) >> 12; ++gz)
         for (std::int64_t gx = WrappingSub(c.X, RailTown::ParentReach) >> 12;
@@ -256,20 +282,18 @@ std::optional<PlanPoint> RailLines::ComputeParentTown(std::int64_t tx, std::int6
             const Outdoor::TownInfo& town = m_grid.GetTown(gx, gz);
             if (!town.Exists || (town.CellX == tx && town.CellZ == tz))
                 continue;
-            // The distance is cheap and decides most towns: only a town nearer than the best so
-            // far needs its root and its own distance to a hub, which reach far into the network.
             const PlanPoint other = TownCenter(town.CellX, town.CellZ);
             const std::int64_t d = RailTown::Distance(c, other);
-            if (d > RailTown::ParentReach || (best && d >= bestDistance))
-                continue;
-            if (!TownIsRoot(town.CellX, town.CellZ) && phi - RailTown::PhiStep < Phi(town.CellX, town.CellZ))
-                continue;
-            if (FeasibleLink(c.X, c.Z, other.X, other.Z)) {
-                best = PlanPoint{town.CellX, town.CellZ};
-                bestDistance = d;
-            }
+            if (d <= RailTown::ParentReach)
+                near.push_back({d, {town.CellX, town.CellZ}, other});
         }
-    return best;
+    for (const Reached& r : NearestFirst(std::move(near))) {
+        if (!TownIsRoot(r.Cell.X, r.Cell.Z) && phi - RailTown::PhiStep < Phi(r.Cell.X, r.Cell.Z))
+            continue;
+        if (FeasibleLink(c.X, c.Z, r.At.X, r.At.Z))
+            return r.Cell;
+    }
+    return std::nullopt;
 }
 
 bool RailLines::TownIsRoot(std::int64_t tx, std::int64_t tz) const
