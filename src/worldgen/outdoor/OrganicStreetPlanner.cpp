@@ -2,11 +2,13 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "core/Errors.hpp"
 #include "core/IntMath.hpp"
 #include "worldgen/outdoor/RegionKind.hpp"
 #include "worldgen/outdoor/RiverSample.hpp"
+#include "worldgen/seams/SharedWork.hpp"
 #include "worldgen/tiers/ZoneKind.hpp"
 
 namespace Kestrelmoor::WorldGen::Outdoor {
@@ -177,22 +179,36 @@ std::shared_ptr<const CityStreetPlan> OrganicStreetPlanner::BuildPlan(std::int64
     auto plan = build();
     // Cells holding a large mall or works block are cut out of the local streets: mark them and
     // build again. Only unrotated district grids can hold one.
-    bool anyMega = false;
+    struct Candidate {
+        std::size_t Cell;
+        std::int64_t X, Z;
+    };
+    std::vector<Candidate> candidates;
     for (std::int32_t dz = -WindowHalf; dz <= WindowHalf; ++dz)
         for (std::int32_t dx = -WindowHalf; dx <= WindowHalf; ++dx) {
-            auto& cell = cells[static_cast<std::size_t>((dz + WindowHalf) * WindowCells + (dx + WindowHalf))];
+            const auto index = static_cast<std::size_t>((dz + WindowHalf) * WindowCells + (dx + WindowHalf));
             const std::int64_t zx = WrappingAdd(cx, dx), zz = WrappingAdd(cz, dz);
-            if (!cell.Owned || !plan->IsAxisAlignedCell(zx, zz))
-                continue;
-            const MegaSites::Site site = MegaSites::TryGetMegaSite(ZoneAdapter, zx, zz, Zones->GetZone(zx, zz));
-            if (site.Found &&
-                (site.Archetype == Structures::BuildingArchetype::Mall ||
-                 site.Archetype == Structures::BuildingArchetype::Warehouse) &&
-                MegaSites::IsMegaBlock(site.Archetype, site.W, site.D)) {
-                cell.MegaBlock = CityStreetPlan::MegaBlock{site.X, site.Z, site.W, site.D};
-                anyMega = true;
-            }
+            if (cells[index].Owned && plan->IsAxisAlignedCell(zx, zz))
+                candidates.push_back({index, zx, zz});
         }
+    // A cell's site search reads the plans of the cities around: the cells are searched on every
+    // thread that waits for this plan, and marked in order.
+    std::vector<MegaSites::Site> sites(candidates.size());
+    Seams::SharedWork::ForEach(candidates.size(), [&](std::size_t k) {
+        const Candidate& c = candidates[k];
+        sites[k] = MegaSites::TryGetMegaSite(ZoneAdapter, c.X, c.Z, Zones->GetZone(c.X, c.Z));
+    });
+    bool anyMega = false;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        const MegaSites::Site& site = sites[k];
+        if (site.Found &&
+            (site.Archetype == Structures::BuildingArchetype::Mall ||
+             site.Archetype == Structures::BuildingArchetype::Warehouse) &&
+            MegaSites::IsMegaBlock(site.Archetype, site.W, site.D)) {
+            cells[candidates[k].Cell].MegaBlock = CityStreetPlan::MegaBlock{site.X, site.Z, site.W, site.D};
+            anyMega = true;
+        }
+    }
     return anyMega ? build() : plan;
 }
 
