@@ -54,6 +54,14 @@ struct HelpedItems {
 };
 thread_local HelpedItems t_helped;
 
+// The item that the worker's batches of `count` items take first. The golden-ratio sequence
+// spreads the records' starts evenly over any count; the first record starts at item 0.
+std::size_t FirstItem(const SharedWork::Worker& worker, std::size_t count)
+{
+    const std::uint64_t spread = static_cast<std::uint64_t>(worker.Index) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(spread) * count) >> 64);
+}
+
 // The item of a batch taken as its i-th.
 std::size_t ItemAt(const SharedWork::Batch& batch, std::size_t i)
 {
@@ -79,14 +87,6 @@ SharedWork::Worker& SharedWork::ThisWorker()
     return *handle.Record;
 }
 
-std::size_t SharedWork::FirstItem(std::size_t count)
-{
-    // The golden-ratio sequence spreads the records' starts evenly over any count; the first
-    // record starts at item 0.
-    const std::uint64_t spread = static_cast<std::uint64_t>(ThisWorker().Index) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>((static_cast<unsigned __int128>(spread) * count) >> 64);
-}
-
 void SharedWork::ForEach(std::size_t count, const std::function<void(std::size_t)>& body)
 {
     if (count == 0)
@@ -95,7 +95,7 @@ void SharedWork::ForEach(std::size_t count, const std::function<void(std::size_t
     Batch batch;
     batch.Body = &body;
     batch.Count = count;
-    batch.First = FirstItem(count);
+    batch.First = FirstItem(self, count);
     batch.Ticket = self.Started;
     {
         std::lock_guard lock(self.Lock);

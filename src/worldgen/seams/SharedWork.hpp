@@ -40,9 +40,6 @@ public:
     // miss) each compute a different key first instead of queueing behind one another.
     static void ForEach(std::size_t count, const std::function<void(std::size_t)>& body);
 
-    // The item that ForEach on the calling thread runs first out of `count`.
-    static std::size_t FirstItem(std::size_t count);
-
     // Whether the calling thread is running an item for a computation it waits for. Such an item
     // runs on top of the thread's own unfinished work, so it must leave alone what that work keeps
     // per thread (a cache slot whose value the frames below still read).

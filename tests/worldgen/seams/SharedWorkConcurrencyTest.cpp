@@ -151,7 +151,7 @@ TEST(SharedWorkConcurrencyTest, AnItemFailingOnAHelperFailsTheOwnersComputation)
 }
 
 // A thread waiting for key 1 helps only what key 1's computation offers: not the batch inside
-// whose first item the owner came to compute key 1. Were it to take that batch's second item,
+// whose first-run item the owner came to compute key 1. Were it to take that batch's other item,
 // it would run work that key 1 does not need and might need what the waiter holds.
 TEST(SharedWorkConcurrencyTest, AWaiterLeavesAloneTheBatchesOpenedBeforeTheValueItWaitsFor)
 {
@@ -160,10 +160,12 @@ TEST(SharedWorkConcurrencyTest, AWaiterLeavesAloneTheBatchesOpenedBeforeTheValue
     SideBySide inner;
     std::thread::id outerRan[2];
     std::thread::id waiterId;
+    std::atomic<int> outerStarted{0};
     std::thread owner([&] {
         SharedWork::ForEach(2, [&](std::size_t i) {
             outerRan[i] = std::this_thread::get_id();
-            if (i != 0)
+            // The item the owner takes first (threads start their rounds at items of their own).
+            if (outerStarted.fetch_add(1) != 0)
                 return;
             table.GetOrAdd(1, 0, [&] {
                 claimed.store(1);
