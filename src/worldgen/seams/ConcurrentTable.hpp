@@ -119,6 +119,10 @@ private:
     static constexpr std::uint32_t Empty = 0;
     static constexpr std::uint32_t Computing = 1;
     static constexpr std::uint32_t Ready = 2;
+    // Computed again, by a thread that claimed the key after the first computation failed. A state
+    // of its own: a thread that came to help the first computation just before it failed waits
+    // for that state to change, and must not go on waiting through the second.
+    static constexpr std::uint32_t Retrying = 3;
     static constexpr std::size_t InitialSlots = 64;
 
     struct Entry {
@@ -129,7 +133,8 @@ private:
         {}
 
         const TKey Key;
-        // Empty (no value and nobody computing it), Computing (by Owner) or Ready (Value is final).
+        // Empty (no value and nobody computing it), Computing or Retrying (by Owner) or Ready (Value
+        // is final).
         std::atomic<std::uint32_t> State{Computing};
         std::atomic<std::thread::id> Owner{std::this_thread::get_id()};
         // The first claim's thread record and computation, whose offered items a waiting thread
@@ -216,15 +221,15 @@ private:
             std::uint32_t state = entry.State.load(std::memory_order_acquire);
             if (state == Ready)
                 return *entry.Value;
-            if (state == Computing) {
+            if (state == Computing || state == Retrying) {
                 // Computed further up this thread's own stack: the key needs itself.
                 if (entry.Owner.load(std::memory_order_relaxed) == self)
                     throw std::logic_error("a memo table's value asked for itself while it was computed");
-                if (entry.Helpable.load(std::memory_order_acquire))
+                if (state == Computing && entry.Helpable.load(std::memory_order_acquire))
                     SharedWork::HelpUntilChanged(entry.Worker, entry.Ticket, entry.State, Computing, entry.Helpers);
                 else
-                    entry.State.wait(Computing, std::memory_order_acquire);
-            } else if (entry.State.compare_exchange_strong(state, Computing, std::memory_order_acquire)) {
+                    entry.State.wait(state, std::memory_order_acquire);
+            } else if (entry.State.compare_exchange_strong(state, Retrying, std::memory_order_acquire)) {
                 // The thread that held the claim failed: this one computes the value.
                 entry.Owner.store(self, std::memory_order_relaxed);
                 claimed = true;

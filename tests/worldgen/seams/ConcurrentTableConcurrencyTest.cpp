@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -153,6 +155,56 @@ TEST(ConcurrentTableConcurrencyTest, AThrowingComputationLeavesTheKeyToTheNextCa
     for (const int g : got)
         answered += g == 42 ? 1u : 0u;
     EXPECT_EQ(answered, Threads - 1);
+}
+
+// A thread that came to help the first computation just as it failed must not go on waiting for
+// it through the computation of the thread that took the key over: that one has no helpers and
+// tells none of them it is done. Many short rounds make the arrival land in that gap.
+TEST(ConcurrentTableConcurrencyTest, AWaiterOfAFailedComputationSeesTheRetryEnd)
+{
+    constexpr int Rounds = 300;
+    std::atomic<int> round{0};
+    std::atomic<bool> over{false};
+    // The hang guard: a round that does not end within minutes names what its threads waited for.
+    std::thread guard([&] {
+        int seen = -1;
+        auto since = std::chrono::steady_clock::now();
+        while (!over.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const int now = round.load();
+            if (now != seen) {
+                seen = now;
+                since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - since > std::chrono::minutes(3)) {
+                std::fprintf(stderr,
+                             "round %d: a thread waiting for a key whose first computation failed never "
+                             "saw the second computation end\n",
+                             now);
+                std::abort();
+            }
+        }
+    });
+    for (int r = 0; r < Rounds; ++r) {
+        ConcurrentTable<int> table;
+        std::atomic<int> calls{0};
+        OnThreads([&](std::size_t) {
+            try {
+                table.GetOrAdd(r, 0, [&] {
+                    if (calls.fetch_add(1) == 0)
+                        throw std::runtime_error("first try fails");
+                    // Long enough for a late helper of the first try to arrive while this runs.
+                    for (int spin = 0; spin < 2000; ++spin)
+                        std::this_thread::yield();
+                    return r;
+                });
+            } catch (const std::runtime_error&) {
+            }
+        });
+        EXPECT_EQ(*table.TryGet({r, 0}), r);
+        round.store(r + 1);
+    }
+    over.store(true);
+    guard.join();
 }
 
 // A value that needs itself is reported rather than left to hang its thread.
