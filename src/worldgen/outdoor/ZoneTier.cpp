@@ -370,21 +370,26 @@ bool ZoneTier::RiverAtCentre(std::int64_t zx, std::int64_t zz, RiverSample& samp
                                sample);
 }
 
-bool ZoneTier::IsRiverParkCell(std::int64_t zx, std::int64_t zz) const
+ZoneTier::RiverRole ZoneTier::RiverRoleOf(std::int64_t zx, std::int64_t zz, const Near& near) const
 {
-    const RegionKind rk = RegionKindOf(zx, zz, Anything);
+    const RegionKind rk = RegionKindOf(zx, zz, near);
     RiverSample river;
     if (rk == R::Water || !RiverAtCentre(zx, zz, river))
-        return false;
-    return river.Distance <= (IsCityRegion(rk) ? 240 : river.HalfWidth + 192);
+        return RiverRole::None;
+    const bool city = IsCityRegion(rk);
+    if (river.Distance <= (city ? 240 : river.HalfWidth + 192))
+        return RiverRole::Park;
+    return city && river.Distance >= 241 && river.Distance <= 496 ? RiverRole::Waterfront : RiverRole::None;
+}
+
+bool ZoneTier::IsRiverParkCell(std::int64_t zx, std::int64_t zz) const
+{
+    return RiverRoleOf(zx, zz, Anything) == RiverRole::Park;
 }
 
 bool ZoneTier::IsWaterfrontCell(std::int64_t zx, std::int64_t zz) const
 {
-    RiverSample river;
-    if (!IsCityRegion(RegionKindOf(zx, zz, Anything)) || !RiverAtCentre(zx, zz, river))
-        return false;
-    return river.Distance >= 241 && river.Distance <= 496;
+    return RiverRoleOf(zx, zz, Anything) == RiverRole::Waterfront;
 }
 
 bool ZoneTier::IsLakeShoreCell(std::int64_t zx, std::int64_t zz, const Near& near) const
@@ -486,11 +491,13 @@ std::int32_t ZoneTier::PriorTile(std::int64_t zx, std::int64_t zz, const Near& n
 {
     DeterministicRng rng(SeedDerivation::Derive(m_seed, static_cast<std::int32_t>(TierIndex), zx, zz, SpawnCoreSalt));
     ZoneKind kind;
-    if (IsSpawnCore(zx, zz))
+    const bool core = IsSpawnCore(zx, zz);
+    const RiverRole river = core ? RiverRole::None : RiverRoleOf(zx, zz, near);
+    if (core)
         kind = SpawnCoreKinds[static_cast<std::size_t>(rng.NextInt(3))];
-    else if (IsRiverParkCell(zx, zz) || IsLakeShoreCell(zx, zz, near))
+    else if (river == RiverRole::Park || IsLakeShoreCell(zx, zz, near))
         kind = Z::Park;
-    else if (IsWaterfrontCell(zx, zz))
+    else if (river == RiverRole::Waterfront)
         kind = Z::Commercial;
     else if (IsParkCluster(zx, zz, near))
         kind = Z::Park;
@@ -611,11 +618,13 @@ ZoneTier::Cells ZoneTier::SolveWindow(std::int64_t wx, std::int64_t wz) const
             }
             const RegionTables& tables = m_tables[static_cast<std::size_t>(RegionKindOf(zx, zz, near))];
             const std::vector<std::uint64_t>* mask = &tables.AllMask;
-            if (IsSpawnCore(zx, zz))
+            const bool core = IsSpawnCore(zx, zz);
+            const RiverRole river = core ? RiverRole::None : RiverRoleOf(zx, zz, near);
+            if (core)
                 mask = &m_spawnCoreMask;
-            else if (IsRiverParkCell(zx, zz) || IsLakeShoreCell(zx, zz, near))
+            else if (river == RiverRole::Park || IsLakeShoreCell(zx, zz, near))
                 mask = &m_parkMask;
-            else if (IsWaterfrontCell(zx, zz))
+            else if (river == RiverRole::Waterfront)
                 mask = &m_commercialMask;
             else if (IsParkCluster(zx, zz, near))
                 mask = &m_parkMask;

@@ -196,6 +196,10 @@ private:
     bool HasStationSite(std::int64_t zx, std::int64_t zz, bool evenBlock, const Near& near) const;
     // The river sample at the cell's centre, when a river lies within reach.
     bool RiverAtCentre(std::int64_t zx, std::int64_t zz, RiverSample& sample) const;
+    // What a river makes of the cell: a park on its banks, a city's waterfront of shops beyond
+    // them, or nothing; one sample answers both.
+    enum class RiverRole : std::uint8_t { None, Park, Waterfront };
+    RiverRole RiverRoleOf(std::int64_t zx, std::int64_t zz, const Near& near) const;
 
     std::uint64_t m_seed;
     std::shared_ptr<const RegionTier> m_regions;
