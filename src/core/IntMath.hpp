@@ -37,6 +37,17 @@ constexpr std::int64_t WrappingMul(std::int64_t a, std::int64_t b)
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
 }
 
+// The set bits of a word. The build targets processors that may lack a popcount instruction, and
+// std::popcount is then a library call: in the loops that count the tiles left in a domain these
+// few steps inline cost less than the call.
+constexpr std::int32_t BitCount(std::uint64_t v)
+{
+    v -= (v >> 1) & 0x5555555555555555ull;
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<std::int32_t>((v * 0x0101010101010101ull) >> 56);
+}
+
 // floor(sqrt(n)) of an unsigned 64- or 128-bit value, exact for every value. Digit by digit in
 // base 4: no division and no floating point, at most one step per two bits.
 template <typename U>

@@ -1,5 +1,6 @@
 #include "core/IntMath.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <limits>
 
@@ -60,6 +61,22 @@ TEST(IntMathTest, FloorSqrtIsExactBesideEverySquareUpToTheTopOfBothWidths)
     EXPECT_EQ(FloorSqrt(0), 0);
     EXPECT_EQ(FloorSqrt(-5), 0);
     EXPECT_EQ(FloorSqrt(INT64_MAX), 3037000499);
+}
+
+// Every single bit, runs of bits from either end and a spread of mixed words, against the
+// library's count.
+TEST(IntMathTest, BitCountMatchesTheLibrarysCount)
+{
+    std::uint64_t mixed = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 64; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        EXPECT_EQ(BitCount(bit), 1) << "bit " << i;
+        EXPECT_EQ(BitCount(bit - 1), i) << "the " << i << " low bits";
+        EXPECT_EQ(BitCount(~(bit - 1)), 64 - i) << "the " << 64 - i << " high bits";
+        mixed = mixed * 6364136223846793005ull + 1442695040888963407ull;
+        EXPECT_EQ(BitCount(mixed), std::popcount(mixed)) << std::hex << mixed;
+    }
+    static_assert(BitCount(0) == 0 && BitCount(~std::uint64_t{0}) == 64);
 }
 
 } // namespace

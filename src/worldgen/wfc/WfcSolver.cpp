@@ -5,6 +5,7 @@
 
 #include "core/Determinism/DeterministicRng.hpp"
 #include "core/Errors.hpp"
+#include "core/IntMath.hpp"
 
 namespace Kestrelmoor::WorldGen::Wfc {
 
@@ -158,9 +159,9 @@ bool WfcSolver::Propagate(bool journaling)
             std::int32_t count = 0;
             for (std::size_t w = 0; w < m_words; ++w) {
                 dn[w] &= m_allowed[w];
-                // Most words of a narrowed domain are empty, and the count of a word is a call.
+                // Most words of a narrowed domain are empty.
                 if (dn[w] != 0)
-                    count += std::popcount(dn[w]);
+                    count += Core::BitCount(dn[w]);
             }
             m_state.Counts[static_cast<std::size_t>(n)] = count;
             if (m_packed && count >= 1) {
@@ -224,7 +225,7 @@ std::uint64_t WfcSolver::ValuesOf(std::int32_t cell, std::uint64_t candidates) c
     std::uint64_t packed = 0;
     // Whichever is shorter: the tiles of the domain, or the candidate values' groups word by word.
     if (static_cast<std::size_t>(m_state.Counts[static_cast<std::size_t>(cell)]) <=
-        static_cast<std::size_t>(std::popcount(candidates)) * m_words) {
+        static_cast<std::size_t>(Core::BitCount(candidates)) * m_words) {
         const auto tileValues = m_tiles.PackedValues();
         for (std::size_t w = 0; w < m_words; ++w)
             for (std::uint64_t bits = domain[w]; bits != 0; bits &= bits - 1)

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/Errors.hpp"
+#include "core/IntMath.hpp"
 
 namespace Kestrelmoor::WorldGen::Wfc {
 
@@ -52,7 +53,7 @@ void WfcState::RestrictToMask(std::int32_t cell, std::span<const std::uint64_t> 
     for (std::size_t w = 0; w < m_words; ++w) {
         d[w] &= mask[w];
         if (d[w] != 0)
-            count += std::popcount(d[w]);
+            count += Core::BitCount(d[w]);
     }
     Counts[static_cast<std::size_t>(cell)] = count;
 }
