@@ -236,7 +236,7 @@ TerraceField::RingCells::RingCells()
         cell.store(Unsolved, std::memory_order_relaxed);
 }
 
-TerraceField::RingValue TerraceField::RingCell(std::int64_t rx, std::int64_t rz) const
+std::int32_t TerraceField::PackedRingCell(std::int64_t rx, std::int64_t rz) const
 {
     const RingCells& window =
         *m_rings.GetOrAdd(TierWindow::Of(rx), TierWindow::Of(rz), [] { return std::make_unique<const RingCells>(); });
@@ -246,7 +246,12 @@ TerraceField::RingValue TerraceField::RingCell(std::int64_t rx, std::int64_t rz)
         packed = SolveRingCell(rx, rz);
         cell.store(packed, std::memory_order_relaxed);
     }
-    return RingValue{packed >> 1, (packed & 1) != 0};
+    return packed;
+}
+
+TerraceField::RingValue TerraceField::RingCell(std::int64_t rx, std::int64_t rz) const
+{
+    return Unpacked(PackedRingCell(rx, rz));
 }
 
 std::int64_t TerraceField::RingTargetAt(std::int64_t x, std::int64_t z) const
@@ -255,8 +260,17 @@ std::int64_t TerraceField::RingTargetAt(std::int64_t x, std::int64_t z) const
                        v = WrappingSub(z, Seams::WorldScale::RegionSize / 2);
     const std::int64_t rx = Seams::WorldScale::RegionOfVoxel(u), rz = Seams::WorldScale::RegionOfVoxel(v);
     const std::int64_t fx = Seams::WorldScale::RegionOffset(u), fz = Seams::WorldScale::RegionOffset(v);
-    const std::int64_t rx1 = WrappingAdd(rx, 1), rz1 = WrappingAdd(rz, 1);
-    const RingValue r00 = RingCell(rx, rz), r10 = RingCell(rx1, rz), r01 = RingCell(rx, rz1), r11 = RingCell(rx1, rz1);
+    const RingSquare square =
+        m_lastSquare.Get([&](const RingSquare& s) { return s.Rx == rx && s.Rz == rz; },
+                         [&] {
+                             const std::int64_t rx1 = WrappingAdd(rx, 1), rz1 = WrappingAdd(rz, 1);
+                             return RingSquare{rx,
+                                               rz,
+                                               {PackedRingCell(rx, rz), PackedRingCell(rx1, rz),
+                                                PackedRingCell(rx, rz1), PackedRingCell(rx1, rz1)}};
+                         });
+    const RingValue r00 = Unpacked(square.Packed[0]), r10 = Unpacked(square.Packed[1]),
+                    r01 = Unpacked(square.Packed[2]), r11 = Unpacked(square.Packed[3]);
     // Between settled cells the height holds each level and changes only in the middle of the span.
     const std::int64_t fxTop = r00.Settled && r10.Settled ? RampFraction(fx) : fx;
     const std::int64_t fxBottom = r01.Settled && r11.Settled ? RampFraction(fx) : fx;

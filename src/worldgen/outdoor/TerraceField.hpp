@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "worldgen/outdoor/CityGrid.hpp"
+#include "worldgen/outdoor/PerThreadMemo.hpp"
 #include "worldgen/outdoor/RegionTier.hpp"
 #include "worldgen/outdoor/ReliefField.hpp"
 #include "worldgen/outdoor/RiverField.hpp"
@@ -82,6 +83,16 @@ private:
         mutable std::array<std::atomic<std::int32_t>, TierWindow::CellCount> Packed;
     };
 
+    // The four ring cells (packed) whose targets a column between them blends, as this thread last
+    // read them: the columns of a chunk, or of a railway's survey, that follow lie between the same.
+    struct RingSquare {
+        std::int64_t Rx;
+        std::int64_t Rz;
+        std::array<std::int32_t, 4> Packed;
+    };
+
+    std::int32_t PackedRingCell(std::int64_t rx, std::int64_t rz) const;
+    static RingValue Unpacked(std::int32_t packed) { return RingValue{packed >> 1, (packed & 1) != 0}; }
     std::int32_t DampedNaturalAtCentre(std::int64_t rx, std::int64_t rz) const;
 
     std::shared_ptr<const ReliefField> m_relief;
@@ -90,6 +101,7 @@ private:
     std::shared_ptr<const CityGrid> m_cities;
     WindowCache<TerraceWindow> m_terraces;
     Seams::ConcurrentTable<std::unique_ptr<const RingCells>> m_rings;
+    PerThreadMemo<RingSquare> m_lastSquare;
     // Grow-only, one entry per city or town asked (see ConcurrentTable).
     Seams::ConcurrentTable<std::int16_t> m_cityBases;
     Seams::ConcurrentTable<std::int16_t> m_townPlateaus;
