@@ -109,6 +109,28 @@ std::int64_t RiverField::ISqrt(std::int64_t n)
     return Core::FloorSqrt(n);
 }
 
+RiverField::NearSegments RiverField::SegmentsAround(std::int64_t tx, std::int64_t tz, std::int64_t masks,
+                                                    std::int64_t cells) const
+{
+    NearSegments near{tx, tz, cells, 0, {}};
+    for (std::int32_t cell = 0; cell < 9; ++cell) {
+        const auto rivers = static_cast<std::uint8_t>(masks >> (4 * cell) & 15);
+        if ((cells >> cell & 1) == 0 || rivers == 0)
+            continue;
+        const std::int64_t cx = WrappingAdd(tx, cell % 3 - 1), cz = WrappingAdd(tz, cell / 3 - 1);
+        const RiverPoint p = CenterPoint(cx, cz);
+        for (std::int32_t k = 0; k < 4; ++k) {
+            if ((rivers & (1 << k)) == 0)
+                continue;
+            const RiverPoint e = EdgePoint(cx, cz, k);
+            const std::int64_t ddx = WrappingSub(e.X, p.X), ddz = WrappingSub(e.Z, p.Z);
+            near.Segments[static_cast<std::size_t>(near.Count++)] =
+                Segment{p.X, p.Z, ddx, ddz, ddx * ddx + ddz * ddz, p.Y, p.W, e.Y, e.W, cell};
+        }
+    }
+    return near;
+}
+
 bool RiverField::TrySample(std::int64_t x, std::int64_t z, std::int64_t maxDistance, RiverSample& sample) const
 {
     sample = RiverSample{};
@@ -147,32 +169,21 @@ bool RiverField::TrySample(std::int64_t x, std::int64_t z, std::int64_t maxDista
         bool Found = false;
     } best;
 
-    for (std::int64_t dz = -1; dz <= 1; ++dz) {
-        if ((dz < 0 && fz > maxDistance) || (dz > 0 && CellSize - fz > maxDistance))
+    const std::int64_t cells = wanted >> 36;
+    const NearSegments near =
+        m_nearSegments.Get([&](const NearSegments& n) { return n.X == tx && n.Z == tz && (n.Cells & cells) == cells; },
+                           [&] { return SegmentsAround(tx, tz, known.Masks, cells); });
+    for (std::int32_t i = 0; i < near.Count; ++i) {
+        const Segment& g = near.Segments[static_cast<std::size_t>(i)];
+        if ((cells >> g.Cell & 1) == 0)
             continue;
-        for (std::int64_t dx = -1; dx <= 1; ++dx) {
-            if ((dx < 0 && fx > maxDistance) || (dx > 0 && CellSize - fx > maxDistance))
-                continue;
-            const std::int64_t cx = WrappingAdd(tx, dx), cz = WrappingAdd(tz, dz);
-            const auto rivers = static_cast<std::uint8_t>(known.Masks >> (4 * (3 * (dz + 1) + dx + 1)) & 15);
-            if (rivers == 0)
-                continue;
-            const RiverPoint p = CenterPoint(cx, cz);
-            // Offsets from the centre point stay within a few cells, so the products fit easily.
-            const std::int64_t px = WrappingSub(x, p.X), pz = WrappingSub(z, p.Z);
-            for (std::int32_t k = 0; k < 4; ++k) {
-                if ((rivers & (1 << k)) == 0)
-                    continue;
-                const RiverPoint e = EdgePoint(cx, cz, k);
-                const std::int64_t ddx = WrappingSub(e.X, p.X), ddz = WrappingSub(e.Z, p.Z);
-                const std::int64_t l = ddx * ddx + ddz * ddz;
-                const std::int64_t t = std::clamp(px * ddx + pz * ddz, std::int64_t{0}, l);
-                const std::int64_t qx = l == 0 ? 0 : ddx * t / l, qz = l == 0 ? 0 : ddz * t / l;
-                const std::int64_t d2 = (px - qx) * (px - qx) + (pz - qz) * (pz - qz);
-                if (d2 < best.D2)
-                    best = Best{d2, t, l, p.Y, p.W, e.Y, e.W, true};
-            }
-        }
+        // Offsets from the centre point stay within a few cells, so the products fit easily.
+        const std::int64_t px = WrappingSub(x, g.Px), pz = WrappingSub(z, g.Pz);
+        const std::int64_t t = std::clamp(px * g.Dx + pz * g.Dz, std::int64_t{0}, g.L);
+        const std::int64_t qx = g.L == 0 ? 0 : g.Dx * t / g.L, qz = g.L == 0 ? 0 : g.Dz * t / g.L;
+        const std::int64_t d2 = (px - qx) * (px - qx) + (pz - qz) * (pz - qz);
+        if (d2 < best.D2)
+            best = Best{d2, t, g.L, g.Yc, g.Wc, g.Ye, g.We, true};
     }
     if (!best.Found)
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -67,9 +68,38 @@ private:
         std::int64_t Masks;
     };
 
+    // A river segment of a cell in reach: its centre point, the way to its edge point and that
+    // way's squared length, the water level and half width at both ends, and the cell's place
+    // 3 (dz + 1) + dx + 1 around the column's cell.
+    struct Segment {
+        std::int64_t Px;
+        std::int64_t Pz;
+        std::int64_t Dx;
+        std::int64_t Dz;
+        std::int64_t L;
+        std::int32_t Yc;
+        std::int32_t Wc;
+        std::int32_t Ye;
+        std::int32_t We;
+        std::int32_t Cell;
+    };
+    // The segments of the cells around a terrain cell that a column asked for (a flag per cell in
+    // Cells), in the order a sample visits them: cells z then x, each cell's edges in edge order.
+    // A column near a river would otherwise hash out the same points again for every sample.
+    struct NearSegments {
+        std::int64_t X;
+        std::int64_t Z;
+        std::int64_t Cells;
+        std::int32_t Count;
+        std::array<Segment, 36> Segments;
+    };
+    // The segments of the cells among `cells` whose nibble in `masks` (CellRivers) has rivers.
+    NearSegments SegmentsAround(std::int64_t tx, std::int64_t tz, std::int64_t masks, std::int64_t cells) const;
+
     std::uint64_t m_seed;
     std::shared_ptr<const TerrainTier> m_terrain;
     PerThreadMemo<CellRivers> m_cellRivers;
+    PerThreadMemo<NearSegments> m_nearSegments;
 };
 
 } // namespace Kestrelmoor::WorldGen::Outdoor

@@ -190,6 +190,33 @@ TEST(RiverFieldTest, CentrePointsSampleTheirOwnValues)
     EXPECT_GT(checked, 20);
 }
 
+// A walk of neighbouring columns that asks for different reaches in turn gets from the field what
+// a fresh field (nothing remembered) answers for each column alone: what the walk remembers of a
+// terrain cell's rivers serves only columns whose cells in reach it holds.
+TEST(RiverFieldTest, AWalkOfColumnsAnswersAsFreshQueries)
+{
+    const std::int64_t reaches[] = {700, 60, 4096, 300, 1500};
+    int near = 0;
+    for (std::int64_t cz = -20; cz < 20; ++cz)
+        for (std::int64_t cx = -20; cx < 20; ++cx) {
+            if (RiverStack().Terrain->GetCell(cx, cz).Rivers == 0 || RiverField::IsSpawnSuppressed(cx, cz))
+                continue;
+            // Across the cell's centre point, through its edges and into the next cells.
+            const auto p = Rivers().CenterPoint(cx, cz);
+            for (std::int64_t i = 0; i < 120; ++i) {
+                const std::int64_t x = p.X - 3000 + 50 * i, z = p.Z + 2400 - 40 * i;
+                const std::int64_t reach = reaches[i % 5];
+                RiverSample walked, fresh;
+                const bool hit = Rivers().TrySample(x, z, reach, walked);
+                EXPECT_EQ(hit, RiverField(RiverSeed, RiverStack().Terrain).TrySample(x, z, reach, fresh))
+                    << x << "," << z << " within " << reach;
+                EXPECT_EQ(walked, fresh) << x << "," << z << " within " << reach;
+                near += hit;
+            }
+        }
+    EXPECT_GT(near, 500);
+}
+
 // Columns of the spawn cells never see their own cells' rivers, only those of neighbouring cells.
 TEST(RiverFieldTest, SpawnCellsOnlySeeNeighbouringRivers)
 {
