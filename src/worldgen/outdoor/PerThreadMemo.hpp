@@ -49,6 +49,21 @@ public:
         return record;
     }
 
+    // use(record) on this thread's remembered record when matches(record) holds, else on make()'s
+    // record, which replaces it; the record is not copied out, for records too large to copy on
+    // every call. use() must not ask memos of the same record type: it reads the slot itself.
+    template <typename TMatches, typename TMake, typename TUse>
+    decltype(auto) Use(TMatches&& matches, TMake&& make, TUse&& use) const
+    {
+        Slot& slot = t_slots[m_id & (Slots - 1)];
+        if (slot.Owner != m_id || !matches(std::as_const(slot.Record))) {
+            const TRecord record = make();
+            slot.Owner = m_id;
+            slot.Record = record;
+        }
+        return use(std::as_const(slot.Record));
+    }
+
 private:
     struct Slot {
         // 0 while the slot is empty: identities start at 1.

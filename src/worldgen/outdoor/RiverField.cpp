@@ -170,21 +170,23 @@ bool RiverField::TrySample(std::int64_t x, std::int64_t z, std::int64_t maxDista
     } best;
 
     const std::int64_t cells = wanted >> 36;
-    const NearSegments near =
-        m_nearSegments.Get([&](const NearSegments& n) { return n.X == tx && n.Z == tz && (n.Cells & cells) == cells; },
-                           [&] { return SegmentsAround(tx, tz, known.Masks, cells); });
-    for (std::int32_t i = 0; i < near.Count; ++i) {
-        const Segment& g = near.Segments[static_cast<std::size_t>(i)];
-        if ((cells >> g.Cell & 1) == 0)
-            continue;
-        // Offsets from the centre point stay within a few cells, so the products fit easily.
-        const std::int64_t px = WrappingSub(x, g.Px), pz = WrappingSub(z, g.Pz);
-        const std::int64_t t = std::clamp(px * g.Dx + pz * g.Dz, std::int64_t{0}, g.L);
-        const std::int64_t qx = g.L == 0 ? 0 : g.Dx * t / g.L, qz = g.L == 0 ? 0 : g.Dz * t / g.L;
-        const std::int64_t d2 = (px - qx) * (px - qx) + (pz - qz) * (pz - qz);
-        if (d2 < best.D2)
-            best = Best{d2, t, g.L, g.Yc, g.Wc, g.Ye, g.We, true};
-    }
+    m_nearSegments.Use([&](const NearSegments& n) { return n.X == tx && n.Z == tz && (n.Cells & cells) == cells; },
+                       [&] { return SegmentsAround(tx, tz, known.Masks, cells); },
+                       [&](const NearSegments& near) {
+                           for (std::int32_t i = 0; i < near.Count; ++i) {
+                               const Segment& g = near.Segments[static_cast<std::size_t>(i)];
+                               if ((cells >> g.Cell & 1) == 0)
+                                   continue;
+                               // Offsets from the centre point stay within a few cells, so the products fit easily.
+                               const std::int64_t px = WrappingSub(x, g.Px), pz = WrappingSub(z, g.Pz);
+                               const std::int64_t t = std::clamp(px * g.Dx + pz * g.Dz, std::int64_t{0}, g.L);
+                               const std::int64_t qx = g.L == 0 ? 0 : g.Dx * t / g.L,
+                                                  qz = g.L == 0 ? 0 : g.Dz * t / g.L;
+                               const std::int64_t d2 = (px - qx) * (px - qx) + (pz - qz) * (pz - qz);
+                               if (d2 < best.D2)
+                                   best = Best{d2, t, g.L, g.Yc, g.Wc, g.Ye, g.We, true};
+                           }
+                       });
     if (!best.Found)
         return false;
     const std::int64_t dist = ISqrt(best.D2);

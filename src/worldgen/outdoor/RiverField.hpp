@@ -33,8 +33,8 @@ public:
     // The nearest river segment within maxDistance of the column; on false the sample is all zero.
     // Only the terrain cells within reach of the column are read: a cached window of "near a
     // river" flags would need a ring of terrain cells around the window, and so the solves of the
-    // neighbouring terrain windows, for cells nobody asks. The river masks read are remembered for
-    // the next column of the same terrain cell.
+    // neighbouring terrain windows, for cells nobody asks. The river masks read, and the segments
+    // of the cells in reach, are remembered for the next column of the same terrain cell.
     bool TrySample(std::int64_t x, std::int64_t z, std::int64_t maxDistance, RiverSample& sample) const;
 
     // The four terrain cells around the origin never carry a river, whatever the terrain says.

@@ -121,5 +121,29 @@ TEST(PerThreadMemoTest, AFailedMakeKeepsTheRememberedRecord)
     EXPECT_EQ(ask.Made, 1);
 }
 
+// Use reads the same slot as Get, in place: a record either of them stored serves the other.
+TEST(PerThreadMemoTest, UseReadsTheRememberedRecordInPlace)
+{
+    const PerThreadMemo<CellRecord> memo;
+    MemoAsker ask{memo};
+    const auto use = [&](std::int64_t key) {
+        return memo.Use([&](const CellRecord& r) { return r.Key == key; },
+                        [&] {
+                            ++ask.Made;
+                            return CellRecord{key, key * 10 + 1};
+                        },
+                        [](const CellRecord& r) { return &r; });
+    };
+    ask(3);
+    const CellRecord* first = use(3);
+    EXPECT_EQ(first->Value, 30) << "Get's record";
+    EXPECT_EQ(ask.Made, 1);
+    const CellRecord* second = use(4);
+    EXPECT_EQ(second->Value, 41);
+    EXPECT_EQ(second, first) << "the record is read where it is kept, not copied out";
+    EXPECT_EQ(ask(4).Value, 41) << "Use's record";
+    EXPECT_EQ(ask.Made, 2);
+}
+
 } // namespace
 } // namespace Kestrelmoor::WorldGen::Outdoor
