@@ -125,22 +125,20 @@ BuildingStamper::Canvas::Canvas(const BuildingPlacement& placement, bool ruined,
     m_inside.resize(placement.Storeys);
     for (std::int32_t s = 0; s < placement.Storeys; ++s) {
         auto& row = m_inside[static_cast<std::size_t>(s)];
-        row.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(d), 0);
         const ModuleMask& mask = Masks[static_cast<std::size_t>(s)];
-        if (mask.IsEmpty())
+        // The storeys of a tower mostly repeat the one below them.
+        if (s > 0 && mask == Masks[static_cast<std::size_t>(s) - 1] && placement.Massing.SameInside(s, s - 1, mask)) {
+            row = m_inside[static_cast<std::size_t>(s) - 1];
             continue;
-        for (std::int32_t z = 0; z < d; ++z)
-            for (std::int32_t x = 0; x < w; ++x)
-                row[static_cast<std::size_t>(x + w * z)] = placement.Massing.InsideVoxel(s, mask, x, z) ? 1 : 0;
+        }
+        row.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(d));
+        placement.Massing.FillInside(s, mask, w, d, row);
     }
 }
 
-void BuildingStamper::Canvas::Set(std::int32_t x, std::int32_t y, std::int32_t z, std::uint16_t material)
+void BuildingStamper::Canvas::ThrowOutsideModel()
 {
-    const std::int64_t wx = Placement.OriginX + x, wz = Placement.OriginZ + z;
-    if (!Model.Bounds.Contains(wx, y, wz))
-        throw Core::IndexError("A building voxel lies outside the building's model.");
-    Model.Voxels[Model.IndexOf(wx, y, wz)] = material;
+    throw Core::IndexError("A building voxel lies outside the building's model.");
 }
 
 BuildingModel BuildingStamper::Stamp(const BuildingPlacement& placement, const BuildingInteriorPlan& interior,

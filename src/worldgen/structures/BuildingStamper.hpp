@@ -53,7 +53,13 @@ public:
             return m_inside[static_cast<std::size_t>(s)][static_cast<std::size_t>(x + Placement.Width * z)] != 0;
         }
         // A write outside the model's box is an index error that aborts the stamp.
-        void Set(std::int32_t x, std::int32_t y, std::int32_t z, std::uint16_t material);
+        void Set(std::int32_t x, std::int32_t y, std::int32_t z, std::uint16_t material)
+        {
+            const std::int64_t wx = Placement.OriginX + x, wz = Placement.OriginZ + z;
+            if (!Model.Bounds.Contains(wx, y, wz)) [[unlikely]]
+                ThrowOutsideModel();
+            Model.Voxels[Model.IndexOf(wx, y, wz)] = material;
+        }
         // 0 outside the model's box.
         std::uint16_t Get(std::int32_t x, std::int32_t y, std::int32_t z) const
         {
@@ -63,6 +69,8 @@ public:
         std::int32_t Y0(std::int32_t s) const { return Placement.FloorY + s * Placement.StoreyHeight; }
 
     private:
+        [[noreturn]] static void ThrowOutsideModel();
+
         std::vector<std::vector<std::uint8_t>> m_inside;
     };
 

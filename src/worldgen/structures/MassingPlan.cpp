@@ -1,7 +1,10 @@
 #include "worldgen/structures/MassingPlan.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
+#include "core/Errors.hpp"
 #include "core/RecordText.hpp"
 
 namespace Kestrelmoor::WorldGen::Structures {
@@ -87,6 +90,46 @@ bool MassingPlan::InsideVoxel(std::int32_t storey, const ModuleMask& storeyMask,
     if (owner < 0)
         return false;
     return Volumes[static_cast<std::size_t>(owner)].InsideOutline(x, z, storey);
+}
+
+void MassingPlan::FillInside(std::int32_t storey, const ModuleMask& storeyMask, std::int32_t w, std::int32_t d,
+                             std::span<std::uint8_t> inside) const
+{
+    if (w < 0 || d < 0 || inside.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(d))
+        throw Core::ArgumentError("The footprint's columns need one value each.", "inside");
+    std::fill(inside.begin(), inside.end(), std::uint8_t{0});
+    for (std::int32_t mz = 0; mz < ModulesZ && mz * PlanModuleSize < d; ++mz)
+        for (std::int32_t mx = 0; mx < ModulesX && mx * PlanModuleSize < w; ++mx) {
+            if (!storeyMask.Get(mx, mz))
+                continue;
+            const std::int32_t owner = OwnerVolume(storey, mx, mz);
+            if (owner < 0)
+                continue;
+            const MassingVolume& volume = Volumes[static_cast<std::size_t>(owner)];
+            const std::int64_t x0 = mx * PlanModuleSize, x1 = std::min<std::int64_t>(w, x0 + PlanModuleSize);
+            const std::int64_t z0 = mz * PlanModuleSize, z1 = std::min<std::int64_t>(d, z0 + PlanModuleSize);
+            for (std::int64_t z = z0; z < z1; ++z)
+                for (std::int64_t x = x0; x < x1; ++x)
+                    inside[static_cast<std::size_t>(x + w * z)] = volume.InsideOutline(x, z, storey) ? 1 : 0;
+        }
+}
+
+bool MassingPlan::SameInside(std::int32_t a, std::int32_t b, const ModuleMask& storeyMask) const
+{
+    for (std::int32_t mz = 0; mz < ModulesZ; ++mz)
+        for (std::int32_t mx = 0; mx < ModulesX; ++mx) {
+            if (!storeyMask.Get(mx, mz))
+                continue;
+            const std::int32_t owner = OwnerVolume(a, mx, mz);
+            if (owner != OwnerVolume(b, mx, mz))
+                return false;
+            if (owner < 0)
+                continue;
+            const MassingVolume& volume = Volumes[static_cast<std::size_t>(owner)];
+            if (volume.HasProfile() && volume.ProfileStep(a) != volume.ProfileStep(b))
+                return false;
+        }
+    return true;
 }
 
 std::string MassingPlan::ToString() const

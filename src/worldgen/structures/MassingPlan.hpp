@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,13 @@ public:
     std::int32_t OwnerVolume(std::int32_t storey, std::int32_t mx, std::int32_t mz) const;
     // Whether the footprint-local column is built on the storey, given that storey's mask.
     bool InsideVoxel(std::int32_t storey, const ModuleMask& storeyMask, std::int64_t x, std::int64_t z) const;
+    // InsideVoxel of every column of a w x d footprint, 1 or 0 at x + w * z of `inside` (w * d
+    // long), found module by module.
+    void FillInside(std::int32_t storey, const ModuleMask& storeyMask, std::int32_t w, std::int32_t d,
+                    std::span<std::uint8_t> inside) const;
+    // Whether InsideVoxel answers alike on storeys a and b for every column, both under the same
+    // storey mask: each module has the same owner on both, and an owner's profile the same step.
+    bool SameInside(std::int32_t a, std::int32_t b, const ModuleMask& storeyMask) const;
 
     std::string ToString() const;
 

@@ -58,6 +58,11 @@ bool MassingVolume::InsideOutline(std::int64_t x, std::int64_t z) const
     return OutlineTest(lx, lz, w, d);
 }
 
+std::int64_t MassingVolume::ProfileStep(std::int32_t storey) const
+{
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(storey) - Storey0, 0, std::max(StoreyCount - 1, 0));
+}
+
 bool MassingVolume::InsideOutline(std::int64_t x, std::int64_t z, std::int32_t storey) const
 {
     if (!HasProfile())
@@ -66,9 +71,7 @@ bool MassingVolume::InsideOutline(std::int64_t x, std::int64_t z, std::int32_t s
     const std::int64_t w = ModW * ModuleSize, d = ModD * ModuleSize;
     if (lx < 0 || lz < 0 || lx >= w || lz >= d)
         return false;
-    // The profile step: 0 at the volume's first storey (and below it), growing to its last.
-    const std::int64_t r =
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(storey) - Storey0, 0, std::max(StoreyCount - 1, 0));
+    const std::int64_t r = ProfileStep(storey);
     if (Twist != 0) {
         const auto a = static_cast<std::int32_t>(r * Twist / TwistDiv);
         const std::int64_t c = Streets::StreetsGeometry::SinQ16(a + 64), s = Streets::StreetsGeometry::SinQ16(a);

@@ -56,6 +56,10 @@ public:
         return Storey0 <= storey && storey < static_cast<std::int32_t>(Storey0) + StoreyCount;
     }
 
+    // The step of the profile on a storey: 0 at the volume's first storey (and below it), growing
+    // to its last. The profiled outline of a storey depends on the storey through this alone.
+    std::int64_t ProfileStep(std::int32_t storey) const;
+
     // Whether the footprint-local column (x, z) lies inside the plain outline.
     bool InsideOutline(std::int64_t x, std::int64_t z) const;
     // The same with the profile of the given storey applied.

@@ -9,6 +9,7 @@
 
 #include "core/Determinism/DeterministicRng.hpp"
 #include "core/Determinism/SeedDerivation.hpp"
+#include "core/Errors.hpp"
 #include "core/Voxels/MaterialIds.hpp"
 #include "fixtures/PlacementFixture.hpp"
 #include "worldgen/structures/AtriumTowers.hpp"
@@ -243,6 +244,63 @@ TEST(MassingPlannerTest, OutlinesAndVoxelColumns)
     EXPECT_EQ(plan.OwnerVolume(0, 2, 1), 0);
     EXPECT_EQ(plan.OwnerVolume(0, 3, 1), -1);
     EXPECT_EQ(plan.OwnerVolume(0, -1, 0), -1);
+}
+
+// A storey's columns filled module by module answer as InsideVoxel does column by column, past
+// the modules too; where SameInside calls two storeys alike their columns are alike, and a main
+// volume that tapers storey by storey makes them differ.
+TEST(MassingPlannerTest, StoreyColumnsFilledByModuleAnswerAsEachColumnDoes)
+{
+    struct Tally {
+        std::int32_t Alike = 0, Stepped = 0;
+    };
+    const auto check = [](const MassingPlan& plan, Tally& tally) {
+        const std::int32_t w = plan.ModulesX * 24 + 7, d = plan.ModulesZ * 24 + 7;
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(w * d)), below;
+        ModuleMask belowMask;
+        for (std::int32_t s = 0; s <= plan.Storeys; ++s) {
+            const ModuleMask mask = plan.StoreyMask(s);
+            plan.FillInside(s, mask, w, d, row);
+            for (std::int32_t z = 0; z < d; ++z)
+                for (std::int32_t x = 0; x < w; ++x)
+                    ASSERT_EQ(row[static_cast<std::size_t>(x + w * z)] != 0, plan.InsideVoxel(s, mask, x, z))
+                        << "storey " << s << " column " << x << "," << z;
+            if (s > 0 && mask == belowMask) {
+                if (plan.SameInside(s, s - 1, mask)) {
+                    ++tally.Alike;
+                    EXPECT_EQ(row, below) << "storey " << s;
+                } else if (row != below) {
+                    ++tally.Stepped;
+                }
+            }
+            below = row;
+            belowMask = mask;
+        }
+    };
+    Tally planned, tapered;
+    for (std::uint8_t style = 0; style <= 4; ++style)
+        for (std::int64_t seed = 1; seed <= 6; ++seed) {
+            PlacementRecipe recipe;
+            recipe.Seed = seed;
+            recipe.Archetype = A::ApartmentTower;
+            recipe.Style = style;
+            recipe.Storeys = 30;
+            recipe.ModulesX = 6;
+            recipe.ModulesZ = 5;
+            const MassingPlan plan = recipe.Make()->Massing;
+            check(plan, planned);
+            MassingPlan narrowing = plan;
+            MassingVolume& main = narrowing.Volumes[static_cast<std::size_t>(narrowing.MainVolume)];
+            main.TaperX = 2;
+            main.TaperDiv = 1;
+            check(narrowing, tapered);
+        }
+    EXPECT_GT(planned.Alike, 0);
+    EXPECT_GT(tapered.Stepped, 0);
+
+    const MassingPlan plan = PlacementRecipe{}.Make()->Massing;
+    std::vector<std::uint8_t> tooShort(10);
+    EXPECT_THROW(plan.FillInside(0, plan.StoreyMask(0), 4, 3, tooShort), Core::ArgumentError);
 }
 
 TEST(MassingPlannerTest, TwinTowersJoinedByABridgeAcrossTheirGap)
