@@ -142,14 +142,12 @@ std::shared_ptr<const CityStreetPlan> OrganicStreetPlanner::PlanFor(std::int64_t
     return m_planMemo.GetOrAdd(bx, bz, [&] { return BuildPlan(bx, bz); });
 }
 
-std::shared_ptr<const CityStreetPlan> OrganicStreetPlanner::BuildPlan(std::int64_t bx, std::int64_t bz) const
+std::vector<CityStreetPlan::PlanCellInfo>
+OrganicStreetPlanner::WindowOf(std::int64_t bx, std::int64_t bz, const CityInfo& city,
+                               std::vector<CityStreetPlan::Mouth>* mouths) const
 {
-    const CityInfo& city = Cities->GetCity(bx, bz);
-    if (!city.Exists)
-        return nullptr;
     const std::int64_t cx = city.CenterX >> 8, cz = city.CenterZ >> 8;
     std::vector<CityStreetPlan::PlanCellInfo> cells(static_cast<std::size_t>(WindowCells * WindowCells));
-    std::vector<CityStreetPlan::Mouth> mouths;
     for (std::int32_t dz = -WindowHalf; dz <= WindowHalf; ++dz)
         for (std::int32_t dx = -WindowHalf; dx <= WindowHalf; ++dx) {
             const std::int64_t zx = WrappingAdd(cx, dx), zz = WrappingAdd(cz, dz);
@@ -158,7 +156,7 @@ std::shared_ptr<const CityStreetPlan> OrganicStreetPlanner::BuildPlan(std::int64
             auto& cell = cells[static_cast<std::size_t>((dz + WindowHalf) * WindowCells + (dx + WindowHalf))];
             cell.Owned = verdict.Organic && verdict.Bx == bx && verdict.Bz == bz;
             cell.Kind = zone.Kind;
-            if (!cell.Owned)
+            if (!cell.Owned || mouths == nullptr)
                 continue;
             // Mouths where a square-grid road reaches the organic area from outside (not from
             // water).
@@ -168,28 +166,47 @@ std::shared_ptr<const CityStreetPlan> OrganicStreetPlanner::BuildPlan(std::int64
                 const std::int64_t nx = WrappingAdd(zx, edge.NeighbourDx), nz = WrappingAdd(zz, edge.NeighbourDz);
                 if (Verdict(nx, nz).Organic || Zones->GetZone(nx, nz).Kind == Tiers::ZoneKind::Water)
                     continue;
-                mouths.push_back({WrappingAdd(WrappingMul(zx, ZoneCellVoxels), edge.X),
-                                  WrappingAdd(WrappingMul(zz, ZoneCellVoxels), edge.Z), edge.Dx, edge.Dz});
+                mouths->push_back({WrappingAdd(WrappingMul(zx, ZoneCellVoxels), edge.X),
+                                   WrappingAdd(WrappingMul(zz, ZoneCellVoxels), edge.Z), edge.Dx, edge.Dz});
             }
         }
-    const auto build = [&] {
-        return CityStreetPlan::Build(city.Seed, city.CenterX, city.CenterZ, PlanRadius, WrappingSub(cx, WindowHalf),
-                                     WrappingSub(cz, WindowHalf), WindowCells, WindowCells, cells, mouths);
-    };
-    auto plan = build();
-    // Cells holding a large mall or works block are cut out of the local streets: mark them and
-    // build again. Only unrotated district grids can hold one.
+    return cells;
+}
+
+const OrganicStreetPlanner::AxisWindow& OrganicStreetPlanner::AxisWindowOf(std::int64_t bx, std::int64_t bz,
+                                                                           const CityInfo& city) const
+{
+    return m_axisMemo.GetOrAdd(bx, bz, [&] {
+        const std::int64_t cx = city.CenterX >> 8, cz = city.CenterZ >> 8;
+        AxisWindow window{WrappingSub(cx, WindowHalf), WrappingSub(cz, WindowHalf), {}};
+        const auto cells = WindowOf(bx, bz, city, nullptr);
+        window.Aligned =
+            CityStreetPlan::AxisAlignedCells(city.Seed, city.CenterX, city.CenterZ, PlanRadius, window.OriginX,
+                                             window.OriginZ, WindowCells, WindowCells, cells);
+        return window;
+    });
+}
+
+std::shared_ptr<const CityStreetPlan> OrganicStreetPlanner::BuildPlan(std::int64_t bx, std::int64_t bz) const
+{
+    const CityInfo& city = Cities->GetCity(bx, bz);
+    if (!city.Exists)
+        return nullptr;
+    std::vector<CityStreetPlan::Mouth> mouths;
+    std::vector<CityStreetPlan::PlanCellInfo> cells = WindowOf(bx, bz, city, &mouths);
+    // Cells holding a large mall or works block are cut out of the local streets. Only unrotated
+    // district grids can hold one, and the districts do not depend on the blocks.
+    const AxisWindow& axis = AxisWindowOf(bx, bz, city);
     struct Candidate {
         std::size_t Cell;
         std::int64_t X, Z;
     };
     std::vector<Candidate> candidates;
-    for (std::int32_t dz = -WindowHalf; dz <= WindowHalf; ++dz)
-        for (std::int32_t dx = -WindowHalf; dx <= WindowHalf; ++dx) {
-            const auto index = static_cast<std::size_t>((dz + WindowHalf) * WindowCells + (dx + WindowHalf));
-            const std::int64_t zx = WrappingAdd(cx, dx), zz = WrappingAdd(cz, dz);
-            if (cells[index].Owned && plan->IsAxisAlignedCell(zx, zz))
-                candidates.push_back({index, zx, zz});
+    for (std::int32_t dz = 0; dz < WindowCells; ++dz)
+        for (std::int32_t dx = 0; dx < WindowCells; ++dx) {
+            const auto index = static_cast<std::size_t>(dz * WindowCells + dx);
+            if (cells[index].Owned && axis.Aligned[index] != 0)
+                candidates.push_back({index, WrappingAdd(axis.OriginX, dx), WrappingAdd(axis.OriginZ, dz)});
         }
     // A cell's site search reads the plans of the cities around: the cells are searched on every
     // thread that waits for this plan, and marked in order.
@@ -198,18 +215,16 @@ std::shared_ptr<const CityStreetPlan> OrganicStreetPlanner::BuildPlan(std::int64
         const Candidate& c = candidates[k];
         sites[k] = MegaSites::TryGetMegaSite(ZoneAdapter, c.X, c.Z, Zones->GetZone(c.X, c.Z));
     });
-    bool anyMega = false;
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         const MegaSites::Site& site = sites[k];
         if (site.Found &&
             (site.Archetype == Structures::BuildingArchetype::Mall ||
              site.Archetype == Structures::BuildingArchetype::Warehouse) &&
-            MegaSites::IsMegaBlock(site.Archetype, site.W, site.D)) {
+            MegaSites::IsMegaBlock(site.Archetype, site.W, site.D))
             cells[candidates[k].Cell].MegaBlock = CityStreetPlan::MegaBlock{site.X, site.Z, site.W, site.D};
-            anyMega = true;
-        }
     }
-    return anyMega ? build() : plan;
+    return CityStreetPlan::Build(city.Seed, city.CenterX, city.CenterZ, PlanRadius, axis.OriginX, axis.OriginZ,
+                                 WindowCells, WindowCells, cells, mouths);
 }
 
 bool OrganicStreetPlanner::IsAxisAlignedCell(std::int64_t zx, std::int64_t zz) const
@@ -217,8 +232,14 @@ bool OrganicStreetPlanner::IsAxisAlignedCell(std::int64_t zx, std::int64_t zz) c
     const OrganicVerdict v = Verdict(zx, zz);
     if (!v.Organic)
         return false;
-    const auto plan = PlanFor(v.Bx, v.Bz);
-    return plan && plan->IsAxisAlignedCell(zx, zz);
+    const CityInfo& city = Cities->GetCity(v.Bx, v.Bz);
+    if (!city.Exists)
+        return false;
+    const AxisWindow& axis = AxisWindowOf(v.Bx, v.Bz, city);
+    const std::uint64_t dx = static_cast<std::uint64_t>(zx) - static_cast<std::uint64_t>(axis.OriginX);
+    const std::uint64_t dz = static_cast<std::uint64_t>(zz) - static_cast<std::uint64_t>(axis.OriginZ);
+    constexpr auto cells = static_cast<std::uint64_t>(WindowCells);
+    return dx < cells && dz < cells && axis.Aligned[dx + dz * cells] != 0;
 }
 
 std::shared_ptr<const Seams::OrganicOverlay> OrganicStreetPlanner::GetOverlay(std::int64_t x0, std::int64_t z0,

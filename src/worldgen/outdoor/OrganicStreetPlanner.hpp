@@ -121,12 +121,30 @@ private:
     void RasterCodes(std::int64_t x0, std::int64_t z0, std::int32_t size, std::span<const OrganicVerdict> verdicts,
                      std::int64_t cellX0, std::int64_t cellZ0, std::int64_t cellsX, std::uint8_t* codes) const;
 
+    // The ownership window of the plan of block (bx, bz)'s city, centred on the city's centre
+    // cell; mouths, when given, receives the mouths where square-grid roads reach the organic
+    // cells from outside.
+    std::vector<Streets::CityStreetPlan::PlanCellInfo>
+    WindowOf(std::int64_t bx, std::int64_t bz, const CityInfo& city,
+             std::vector<Streets::CityStreetPlan::Mouth>* mouths) const;
+    // Which cells of that window lie in an axis-aligned district (row-major from the window's
+    // first cell). Asked of every cell a mega-site search meets, in the plans of the cities
+    // around: the districts come without the streets, and without the site searches that the
+    // streets wait for.
+    struct AxisWindow {
+        std::int64_t OriginX = 0;
+        std::int64_t OriginZ = 0;
+        std::vector<std::uint8_t> Aligned;
+    };
+    const AxisWindow& AxisWindowOf(std::int64_t bx, std::int64_t bz, const CityInfo& city) const;
+
     OrganicVerdict LookUpVerdict(std::int64_t zx, std::int64_t zz) const;
     // The crown host of the crown window anchored at (ax, az), scanned once per window.
     Structures::MegaSites::CellAnswer CrownHostOf(std::int64_t ax, std::int64_t az) const;
 
     Seams::ConcurrentTable<OrganicVerdict> m_verdictMemo;
     Seams::ConcurrentTable<std::shared_ptr<const Streets::CityStreetPlan>> m_planMemo;
+    Seams::ConcurrentTable<AxisWindow> m_axisMemo;
     PerThreadMemo<CellMemo> m_lastCell;
     std::unique_ptr<std::array<SingleEntryMemo<OverlayMemo>, OverlaySlots>> m_overlays;
     // The host depends only on the window, yet every one of its 144 cells asks for it while its

@@ -31,6 +31,15 @@ constexpr std::int32_t PrecinctEdgeQ = 0xB000;
 constexpr std::array<std::int32_t, 6> Angles{11, 16, 21, -11, -16, -21};
 constexpr std::array<std::int32_t, 6> CrossMultipliers{2, 2, 3, 3, 4, 5};
 
+// Null cells are an argument-null error, a count other than width * height an argument error.
+void CheckWindow(std::int32_t width, std::int32_t height, std::span<const CityStreetPlan::PlanCellInfo> cells)
+{
+    if (cells.data() == nullptr)
+        throw Core::ArgumentNullError("cells");
+    if (width < 0 || height < 0 || std::int64_t{width} * height != static_cast<std::int64_t>(cells.size()))
+        throw Core::ArgumentError("ownership window size mismatch", "cells");
+}
+
 // A world voxel coordinate relative to the plan origin, in Q24.8 (32-bit, wrapping).
 constexpr std::int32_t LocalQ(std::int64_t v, std::int64_t origin)
 {
@@ -78,18 +87,33 @@ std::shared_ptr<const CityStreetPlan> CityStreetPlan::Build(std::uint64_t seed, 
                                                             std::span<const PlanCellInfo> cells,
                                                             std::span<const Mouth> mouths)
 {
-    if (cells.data() == nullptr)
-        throw Core::ArgumentNullError("cells");
-    if (width < 0 || height < 0 || std::int64_t{width} * height != static_cast<std::int64_t>(cells.size()))
-        throw Core::ArgumentError("ownership window size mismatch", "cells");
+    CheckWindow(width, height, cells);
     return std::shared_ptr<const CityStreetPlan>(new CityStreetPlan(seed, WrappingSub(centreX, radius),
                                                                     WrappingSub(centreZ, radius), radius, originCellX,
-                                                                    originCellZ, width, height, cells, mouths));
+                                                                    originCellZ, width, height, cells, mouths, true));
+}
+
+std::vector<std::uint8_t> CityStreetPlan::AxisAlignedCells(std::uint64_t seed, std::int64_t centreX,
+                                                           std::int64_t centreZ, std::int32_t radius,
+                                                           std::int64_t originCellX, std::int64_t originCellZ,
+                                                           std::int32_t width, std::int32_t height,
+                                                           std::span<const PlanCellInfo> cells)
+{
+    CheckWindow(width, height, cells);
+    const CityStreetPlan districts(seed, WrappingSub(centreX, radius), WrappingSub(centreZ, radius), radius,
+                                   originCellX, originCellZ, width, height, cells, {}, false);
+    std::vector<std::uint8_t> aligned(cells.size(), 0);
+    for (std::int32_t dz = 0; dz < height; ++dz)
+        for (std::int32_t dx = 0; dx < width; ++dx)
+            aligned[static_cast<std::size_t>(dx + dz * width)] =
+                districts.IsAxisAlignedCell(WrappingAdd(originCellX, dx), WrappingAdd(originCellZ, dz)) ? 1 : 0;
+    return aligned;
 }
 
 CityStreetPlan::CityStreetPlan(std::uint64_t seed, std::int64_t originX, std::int64_t originZ, std::int32_t radius,
                                std::int64_t originCellX, std::int64_t originCellZ, std::int32_t width,
-                               std::int32_t height, std::span<const PlanCellInfo> cells, std::span<const Mouth> mouths)
+                               std::int32_t height, std::span<const PlanCellInfo> cells, std::span<const Mouth> mouths,
+                               bool streets)
     : Seed(seed),
       OriginX(originX),
       OriginZ(originZ),
@@ -122,6 +146,8 @@ CityStreetPlan::CityStreetPlan(std::uint64_t seed, std::int64_t originX, std::in
 
     for (District& d : m_districts)
         SetDistrictParameters(d);
+    if (!streets)
+        return;
 
     // District boundaries: the north, then the west edge of every owned cell that meets another
     // district. Edges towards cells that are not owned carry no street; the mouths meet those.

@@ -187,6 +187,15 @@ public:
                                                        std::int32_t height, std::span<const PlanCellInfo> cells,
                                                        std::span<const Mouth> mouths);
 
+    // For every cell of the ownership window (row-major, as cells), whether the plan Build makes
+    // from these cells answers IsAxisAlignedCell for it, whatever its mega blocks and mouths: the
+    // districts and their grids follow from the cells' ownership and kinds alone, so this lays out
+    // the districts without the streets. Arguments as for Build.
+    static std::vector<std::uint8_t> AxisAlignedCells(std::uint64_t seed, std::int64_t centreX, std::int64_t centreZ,
+                                                      std::int32_t radius, std::int64_t originCellX,
+                                                      std::int64_t originCellZ, std::int32_t width, std::int32_t height,
+                                                      std::span<const PlanCellInfo> cells);
+
     CityStreetPlan(const CityStreetPlan&) = delete;
     CityStreetPlan& operator=(const CityStreetPlan&) = delete;
 
@@ -249,7 +258,7 @@ public:
 private:
     CityStreetPlan(std::uint64_t seed, std::int64_t originX, std::int64_t originZ, std::int32_t radius,
                    std::int64_t originCellX, std::int64_t originCellZ, std::int32_t width, std::int32_t height,
-                   std::span<const PlanCellInfo> cells, std::span<const Mouth> mouths);
+                   std::span<const PlanCellInfo> cells, std::span<const Mouth> mouths, bool streets);
 
     // The window index of a cell, or -1 outside the window.
     std::int64_t WindowIndex(std::int64_t zx, std::int64_t zz) const;

@@ -140,6 +140,55 @@ TEST(CityStreetPlanTest, DistrictsCoverExactlyTheOwnedCells)
     }
 }
 
+// The districts laid out alone answer as the whole plan does, whatever mega blocks and mouths the
+// plan holds: random windows of owned, commercial and mega cells, with a window that does not
+// start at the world origin.
+TEST(CityStreetPlanTest, AxisAlignedCellsAnswerAsTheBuiltPlan)
+{
+    Core::Determinism::DeterministicRng rng(77);
+    int aligned = 0, turnedOrPrecinct = 0;
+    for (int round = 0; round < 60; ++round) {
+        const std::int32_t w = 1 + rng.NextInt(31), h = 1 + rng.NextInt(31);
+        const std::int64_t ox = rng.NextInt(64) - 32, oz = rng.NextInt(64) - 32;
+        const std::int32_t density = 500 + rng.NextInt(500);
+        std::vector<Plan::PlanCellInfo> cells(static_cast<std::size_t>(w * h));
+        std::vector<Plan::Mouth> mouths;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            Plan::PlanCellInfo& cell = cells[i];
+            cell.Owned = rng.NextInt(1000) < density;
+            cell.Kind = rng.NextInt(3) == 0 ? ZoneKind::Commercial : ZoneKind::HighDensityResidential;
+            if (cell.Owned && rng.NextInt(8) == 0)
+                cell.MegaBlock = Plan::MegaBlock{0, 0, 4, 4};
+            if (cell.Owned && rng.NextInt(6) == 0) {
+                const std::int64_t x = ox + static_cast<std::int64_t>(i % static_cast<std::size_t>(w));
+                const std::int64_t z = oz + static_cast<std::int64_t>(i / static_cast<std::size_t>(w));
+                mouths.push_back({x * 256, z * 256 + 128, 1, 0});
+            }
+        }
+        const std::uint64_t seed = rng.NextUInt64();
+        const std::int64_t centreX = (ox + w / 2) * 256, centreZ = (oz + h / 2) * 256;
+        const auto plan = Plan::Build(seed, centreX, centreZ, Radius, ox, oz, w, h, cells, mouths);
+        const std::vector<std::uint8_t> alone =
+            Plan::AxisAlignedCells(seed, centreX, centreZ, Radius, ox, oz, w, h, cells);
+        ASSERT_EQ(alone.size(), cells.size());
+        for (std::int32_t z = 0; z < h; ++z)
+            for (std::int32_t x = 0; x < w; ++x) {
+                const bool expected = plan->IsAxisAlignedCell(ox + x, oz + z);
+                EXPECT_EQ(alone[static_cast<std::size_t>(x + z * w)] != 0, expected) << round << ": " << x << "," << z;
+                const bool owned = cells[static_cast<std::size_t>(x + z * w)].Owned;
+                aligned += expected ? 1 : 0;
+                turnedOrPrecinct += owned && !expected ? 1 : 0;
+            }
+    }
+    // Both answers occur among owned cells (rotated grids and precincts are not rare).
+    EXPECT_GT(aligned, 0);
+    EXPECT_GT(turnedOrPrecinct, 0);
+
+    const std::vector<Plan::PlanCellInfo> three(3);
+    EXPECT_THROW(Plan::AxisAlignedCells(1, 0, 0, Radius, 0, 0, 2, 2, three), Core::ArgumentError);
+    EXPECT_THROW(Plan::AxisAlignedCells(1, 0, 0, Radius, 0, 0, 1, 1, {}), Core::ArgumentNullError);
+}
+
 TEST(CityStreetPlanTest, TwoDistrictsShareOneArterialWithoutJunctions)
 {
     // (0, 0) and (1, 0) form one district (no cell below (0, 0)); (1, 1) gets its own.
