@@ -256,6 +256,8 @@ public:
     std::span<const MegaRect> MegaRects() const { return m_megaRects; }
 
 private:
+    // Without streets the plan stops once its districts and their grids are laid out (what
+    // AxisAlignedCells reads): no arterials, local streets, paths or buckets.
     CityStreetPlan(std::uint64_t seed, std::int64_t originX, std::int64_t originZ, std::int32_t radius,
                    std::int64_t originCellX, std::int64_t originCellZ, std::int32_t width, std::int32_t height,
                    std::span<const PlanCellInfo> cells, std::span<const Mouth> mouths, bool streets);
