@@ -133,27 +133,49 @@ bool OutdoorWorld::IsStreetColumn(std::int64_t zx, std::int64_t zz, std::int32_t
                                                          lx, lz) != Tiers::BayPart::None;
 }
 
+OutdoorWorld::ColumnBase OutdoorWorld::BaseOfColumn(std::int64_t x, std::int64_t z) const
+{
+    ColumnBase b;
+    const bool found = m_rivers->TrySample(x, z, RiverReach, b.River);
+    std::int32_t n = m_relief->Natural(x, z, found ? b.River.Distance : ReliefField::FarFromRiver);
+    const std::int32_t w = FlattenWeightAt(x, z);
+    if (w > 0) {
+        const std::int32_t t = CityTargetAt(x, z, true, b.City);
+        n = static_cast<std::int32_t>(n + ((static_cast<std::int64_t>(t) - n) * w >> 10));
+    }
+    b.Levelled = n;
+    b.NearRiver = found && b.River.Distance <= NearRiverDistance;
+    const auto lx = static_cast<std::int32_t>(x & 255), lz = static_cast<std::int32_t>(z & 255);
+    b.MayBeStreet = (InStreetBand(lx) || InStreetBand(lz)) && !b.NearRiver && b.City != CityPart::StairTread &&
+                    b.City != CityPart::StairLanding;
+    return b;
+}
+
+OutdoorWorld::GroundRange OutdoorWorld::GroundBounds(std::int64_t x, std::int64_t z) const
+{
+    const ColumnBase b = BaseOfColumn(x, z);
+    // Away from rivers and above the sea line the ground is the levelled ground, or one voxel
+    // lower on a street surface.
+    if (!b.NearRiver && b.Levelled >= 1)
+        return {b.MayBeStreet ? b.Levelled - 1 : b.Levelled, b.Levelled};
+    const std::int32_t g = SampleColumn(x, z).Ground;
+    return {g, g};
+}
+
 ColumnSample OutdoorWorld::ComputeColumn(std::int64_t x, std::int64_t z) const
 {
     ColumnSample s;
-    RiverSample river;
-    const bool found = m_rivers->TrySample(x, z, RiverReach, river);
-    std::int32_t n = m_relief->Natural(x, z, found ? river.Distance : ReliefField::FarFromRiver);
-
-    CityPart cityPart = CityPart::None;
-    const std::int32_t w = FlattenWeightAt(x, z);
-    if (w > 0) {
-        const std::int32_t t = CityTargetAt(x, z, true, cityPart);
-        n = static_cast<std::int32_t>(n + ((static_cast<std::int64_t>(t) - n) * w >> 10));
-    }
+    const ColumnBase b = BaseOfColumn(x, z);
+    const RiverSample& river = b.River;
+    const std::int32_t n = b.Levelled;
+    const CityPart cityPart = b.City;
     std::int32_t g = n;
     s.CityGround = Narrow16(n);
 
     const auto lx = static_cast<std::int32_t>(x & 255), lz = static_cast<std::int32_t>(z & 255);
     const std::int64_t zx = x >> 8, zz = z >> 8;
-    const bool nearRiver = found && river.Distance <= NearRiverDistance;
-    if ((InStreetBand(lx) || InStreetBand(lz)) && !nearRiver && cityPart != CityPart::StairTread &&
-        cityPart != CityPart::StairLanding && IsStreetColumn(zx, zz, lx, lz) && !IsOrganicCell(zx, zz))
+    const bool nearRiver = b.NearRiver;
+    if (b.MayBeStreet && IsStreetColumn(zx, zz, lx, lz) && !IsOrganicCell(zx, zz))
         g = n - 1;
 
     if (nearRiver) {

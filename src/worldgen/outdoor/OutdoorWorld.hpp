@@ -55,6 +55,14 @@ public:
 
     ColumnSample SampleColumn(std::int64_t x, std::int64_t z) const;
     std::int32_t GroundHeight(std::int64_t x, std::int64_t z) const { return SampleColumn(x, z).Ground; }
+    // Lo <= the column's ground <= Hi, told without the zone cell's tile where only that would
+    // settle whether a street surface lowers the ground by its one voxel: a far column is told
+    // without solving the zone window around it. Exact (Lo == Hi) where anything else may move it.
+    struct GroundRange {
+        std::int32_t Lo = 0;
+        std::int32_t Hi = 0;
+    };
+    GroundRange GroundBounds(std::int64_t x, std::int64_t z) const;
     // The water surface when water stands above the ground, else ColumnSample::NoWater.
     std::int32_t WaterLevelAt(std::int64_t x, std::int64_t z) const;
     // Sea or lake water rather than a river.
@@ -153,6 +161,18 @@ private:
         std::uint64_t B;
         std::uint64_t C;
     };
+    // The column before its street surface and its river: the natural ground levelled toward its
+    // settlement, how it belongs to the settlement, the river near it, and whether a street
+    // surface may lower it.
+    struct ColumnBase {
+        RiverSample River;
+        std::int32_t Levelled = 0;
+        CityPart City = CityPart::None;
+        bool NearRiver = false;
+        bool MayBeStreet = false;
+    };
+    ColumnBase BaseOfColumn(std::int64_t x, std::int64_t z) const;
+
     struct WeightMemo {
         std::int64_t Rx, Rz;
         std::int64_t W00, W10, W01, W11;

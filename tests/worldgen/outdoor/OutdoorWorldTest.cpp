@@ -131,6 +131,30 @@ TEST(OutdoorWorldTest, ColumnSamplesKeepTheirRulesAcrossAScan)
         EXPECT_GT(seen[kind], 0) << kind;
 }
 
+// A column's ground bounds hold its ground and lie at most one voxel apart, a street cut at the
+// low end and the rest at the high end; they are exact where a river or the sea may move it.
+TEST(OutdoorWorldTest, GroundBoundsHoldTheGround)
+{
+    const OutdoorWorld& w = OutdoorTestWorld();
+    std::map<std::string, int> seen;
+    for (const ScanColumn& c : ScanColumns()) {
+        const ColumnSample s = w.SampleColumn(c.X, c.Z);
+        const OutdoorWorld::GroundRange r = w.GroundBounds(c.X, c.Z);
+        SCOPED_TRACE(s.ToString() + " at " + std::to_string(c.X) + "," + std::to_string(c.Z));
+        ASSERT_LE(r.Lo, s.Ground);
+        ASSERT_GE(r.Hi, s.Ground);
+        ASSERT_LE(r.Hi - r.Lo, 1);
+        if (s.NearRiver || s.HasWater()) {
+            ASSERT_EQ(r.Lo, r.Hi);
+            ++seen["exact by the water"];
+        } else if (r.Lo < r.Hi) {
+            ++seen[s.Ground == r.Lo ? "street cut at the low end" : "no cut at the high end"];
+        }
+    }
+    for (const char* kind : {"exact by the water", "street cut at the low end", "no cut at the high end"})
+        EXPECT_GT(seen[kind], 0) << kind;
+}
+
 // A few columns pinned as they are generated today, in the tool's record form: a change to any
 // field or to the text form shows here.
 TEST(OutdoorWorldTest, PinnedColumns)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -220,6 +221,38 @@ TEST(RailLinesTest, FeasibleLinkReadsTheGroundOfBothEnds)
     ASSERT_GT(16 * std::abs(ground(hx, hz) - ground(hx + 576, hz + 1542)), 576 + 1542 - 1094);
     EXPECT_FALSE(plan.FeasibleLink(hx, hz, hx + 576, hz + 1542));
     EXPECT_TRUE(RailLines::FeasibleSpan(576, 1542, 0, 0));
+}
+
+// The link test settles most links on the bounds of the two grounds; it must answer as the exact
+// grounds do everywhere, also where the bounds leave the answer open. Links from a hillside
+// column, their far end stepped a voxel at a time across the grade limit, meet both kinds.
+TEST(RailLinesTest, FeasibleLinkAnswersAsTheExactGrounds)
+{
+    const RailLines& plan = LinesPlan(77);
+    const Outdoor::OutdoorWorld& world = plan.Outdoor();
+    const std::int64_t ax = -350884, az = -121268;
+    const Outdoor::OutdoorWorld::GroundRange ra = world.GroundBounds(ax, az);
+    const std::int32_t ga = world.SampleColumn(ax, az).Ground;
+    std::map<bool, int> open, settled;
+    for (std::int64_t dz : {1542, 1606, 1670})
+        for (std::int64_t dx = 1500; dx <= 2600; ++dx) {
+            const std::int64_t bx = ax + dx, bz = az + dz;
+            const std::int32_t gb = world.SampleColumn(bx, bz).Ground;
+            const bool exact = RailLines::FeasibleSpan(dx, dz, ga, gb);
+            ASSERT_EQ(plan.FeasibleLink(ax, az, bx, bz), exact) << bx << "," << bz;
+            ASSERT_EQ(plan.FeasibleLink(bx, bz, ax, az), exact) << bx << "," << bz;
+            // Open: some grounds within both bounds would answer otherwise.
+            const Outdoor::OutdoorWorld::GroundRange rb = world.GroundBounds(bx, bz);
+            bool answersOtherwise = false;
+            for (const std::int32_t a : {ra.Lo, ra.Hi})
+                for (const std::int32_t b : {rb.Lo, rb.Hi})
+                    answersOtherwise = answersOtherwise || RailLines::FeasibleSpan(dx, dz, a, b) != exact;
+            (answersOtherwise ? open : settled)[exact] += 1;
+        }
+    for (const bool answer : {false, true}) {
+        EXPECT_GT(open[answer], 0) << "no open link whose exact answer is " << answer;
+        EXPECT_GT(settled[answer], 0) << "no settled link whose exact answer is " << answer;
+    }
 }
 
 TEST(RailLinesTest, CityKeepsTheEightSmallestIdsThenItsTownBranches)
