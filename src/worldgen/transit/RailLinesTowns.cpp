@@ -162,16 +162,13 @@ bool RailLines::FeasibleLink(std::int64_t ax, std::int64_t az, std::int64_t bx, 
     if (dx + dz <= RailTown::MinLinkLength || std::min(dx, dz) < RailTown::MinLinkTurn)
         return false;
     // The ends are often far out, where the exact ground needs the zone window around them solved.
-    // Their bounds settle most links: feasible at the steepest pair, infeasible at the gentlest.
+    // Their bounds settle most links: feasible at the steepest rise they allow, infeasible at the
+    // gentlest.
     const Outdoor::OutdoorWorld::GroundRange a = m_outdoor->GroundBounds(ax, az);
     const Outdoor::OutdoorWorld::GroundRange b = m_outdoor->GroundBounds(bx, bz);
-    const bool aHigher = a.Hi - b.Lo >= b.Hi - a.Lo;
-    if (FeasibleSpan(dx, dz, aHigher ? a.Hi : a.Lo, aHigher ? b.Lo : b.Hi))
+    if (FeasibleSpan(dx, dz, 0, std::max(a.Hi - b.Lo, b.Hi - a.Lo)))
         return true;
-    // The gentlest pair: the ranges overlap (a rise of 0), or the nearest ends of the two.
-    const std::int32_t gentleA = a.Hi < b.Lo ? a.Hi : (b.Hi < a.Lo ? a.Lo : b.Lo);
-    const std::int32_t gentleB = a.Hi < b.Lo ? b.Lo : (b.Hi < a.Lo ? b.Hi : b.Lo);
-    if (!FeasibleSpan(dx, dz, gentleA, gentleB))
+    if (!FeasibleSpan(dx, dz, 0, std::max({0, a.Lo - b.Hi, b.Lo - a.Hi})))
         return false;
     return FeasibleSpan(dx, dz, m_outdoor->SampleColumn(ax, az).Ground, m_outdoor->SampleColumn(bx, bz).Ground);
 }
