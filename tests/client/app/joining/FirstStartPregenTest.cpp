@@ -134,8 +134,10 @@ TEST(FirstStartPregenTest, EscapeSkipsOtherKeysAreTakenAndTheFinishedRunnerIsDro
     EXPECT_FALSE(s.Pregen->Running()->CancelRequested());
     EXPECT_TRUE(s.Pregen->OnKeyDown(KeyEscape));
     EXPECT_TRUE(s.Pregen->Running()->CancelRequested());
-    world->Release();
+    // Taken while the blocked workers hold the run open: once released, it may end before the
+    // next line, and Running() then says so with null.
     PregenRunner* runner = const_cast<PregenRunner*>(s.Pregen->Running());
+    world->Release();
     ASSERT_TRUE(runner->Join(TestFixtures::PregenRunLimit)) << TestFixtures::WaitedFor("the pregen run to end");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[pregen] first start for seed 99: pre-generating 300 vox (75 m) around the spawn station\n"),
