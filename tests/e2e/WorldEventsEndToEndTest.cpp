@@ -243,8 +243,8 @@ TEST(WorldEventsEndToEndTest, TheServersLogoSwitchForcesTheTitleSignOffAndOnAgai
 }
 
 // At the close of a joined run with the clock log on, the log holds the clock summary, the chunk
-// verification and the transit prediction, in that order before the memory line; the chunks the
-// verification counts are those the server received. The server welcomes a second time to its
+// verification and the transit prediction, in that order before the memory line; the server
+// receives the chunk checks, full batches too. The server welcomes a second time to its
 // seed meanwhile: the rebuilt world keeps its generation cache, and the cache is on disk at the end.
 TEST(WorldEventsEndToEndTest, AJoinedRunEndsWithTheSummaryLinesAndKeepsItsCacheAcrossAReWelcome)
 {
@@ -278,14 +278,14 @@ TEST(WorldEventsEndToEndTest, AJoinedRunEndsWithTheSummaryLinesAndKeepsItsCacheA
     EXPECT_LT(v.position(), p.position());
     EXPECT_LT(p.position(), m.position());
 
-    // The server's side: it received the checks of at most the chunks the client counts (the last
-    // may be under way when the connection closes), and at least some.
+    // The server's side: it received checks. The line counts those of the world built on the
+    // second welcome, the server those of both worlds (and not the last ones still under way when
+    // the connection closes), so neither count bounds the other.
     std::size_t received = 0;
     for (const auto& check : served.Server().ReceivedOf<Protocol::Messages::ChunkCheckMsg>())
         received += check.Entries.size();
-    const std::size_t checked = std::stoul(v[1].str());
     EXPECT_GT(received, 0u) << out;
-    EXPECT_LE(received, checked) << out;
+    EXPECT_GT(std::stoul(v[1].str()), 0u) << out;
     EXPECT_EQ(v[2].str(), "0");
 
     // The second welcome rebuilt the world over the open cache.

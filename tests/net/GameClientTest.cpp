@@ -211,15 +211,22 @@ TEST_F(GameClientTest, EveryServerMessageRaisesItsEvent)
     EXPECT_EQ(client.State, GameClientState::Joined);
 }
 
+// A single check, and a full batch of 64 (1,281 bytes, more than one datagram carries: it travels
+// in fragments), each arrives whole.
 TEST_F(GameClientTest, ChunkChecksReachTheServer)
 {
     Serve({});
     ASSERT_TRUE(ConnectAndJoin());
-    ChunkCheckMsg check;
-    check.Entries.push_back({});
-    client.Send(check);
-    ASSERT_TRUE(RunUntil(
-        [&] { return server->ReceivedCounts[static_cast<std::uint8_t>(Protocol::MessageId::ChunkCheck)] == 1; }));
+    for (const std::int32_t count : {1, 64}) {
+        ChunkCheckMsg check;
+        for (std::int32_t i = 0; i < count; ++i)
+            check.Entries.push_back({{i, -i, 2 * i}, static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull});
+        client.Send(check);
+        ASSERT_TRUE(RunUntil([&] { return server->ReceivedOf<ChunkCheckMsg>().size() == (count == 1 ? 1u : 2u); }))
+            << "waited for the check of " << count;
+        EXPECT_EQ(server->ReceivedOf<ChunkCheckMsg>().back().Entries, check.Entries);
+    }
+    EXPECT_EQ(server->UndecodedPayloads, 0);
 }
 
 TEST_F(GameClientTest, DisconnectReasonsReachOnDisconnected)

@@ -4,6 +4,7 @@
 
 #include "core/LittleEndian.hpp"
 #include "net/NetConstants.hpp"
+#include "net/NetPeer.hpp"
 #include "net/PacketProperty.hpp"
 #include "protocol/Channels.hpp"
 #include "protocol/MessageSerializer.hpp"
@@ -141,8 +142,9 @@ void TestServer::HandleChanneled(Client& client, std::span<const std::uint8_t> d
     const std::uint8_t channelId = d[3];
     const auto method = static_cast<Protocol::DeliveryMethod>(channelId % 4);
     const bool reliable = method != Protocol::DeliveryMethod::Sequenced;
-    if ((d[0] & 0x80) != 0)
-        return; // clients send nothing as large as a fragment
+    const bool fragment = (d[0] & 0x80) != 0;
+    if (fragment && (!reliable || d.size() < FragmentHeader))
+        return; // only the reliable channels carry fragments
     if (reliable) {
         Channel& channel = client.Channels[channelId];
         const int relate = Net::NetConstants::RelativeSequenceNumber(seq, channel.ReceiveWindowStart);
@@ -168,6 +170,29 @@ void TestServer::HandleChanneled(Client& client, std::span<const std::uint8_t> d
         m_socket.SendTo(ack, from);
         if (duplicate)
             return;
+    }
+    if (fragment) {
+        // A message larger than one datagram (a full batch of chunk checks): kept until every
+        // part has come, then read whole.
+        const std::uint16_t group = LE::Read<std::uint16_t>(d.data() + 4);
+        const std::uint16_t part = LE::Read<std::uint16_t>(d.data() + 6);
+        const std::uint16_t total = LE::Read<std::uint16_t>(d.data() + 8);
+        if (total == 0 || part >= total || static_cast<int>(total) > Net::NetPeer::MaxFragmentsOfAMessage())
+            return;
+        Client::Assembly& assembly = client.Fragments[{channelId, group}];
+        if (assembly.Parts.empty())
+            assembly.Parts.resize(total);
+        if (assembly.Parts.size() != total || !assembly.Parts[part].empty())
+            return;
+        assembly.Parts[part].assign(d.begin() + FragmentHeader, d.end());
+        if (++assembly.Have < total)
+            return;
+        std::vector<std::uint8_t> whole;
+        for (const auto& piece : assembly.Parts)
+            whole.insert(whole.end(), piece.begin(), piece.end());
+        client.Fragments.erase({channelId, group});
+        HandlePayload(client, whole, from);
+        return;
     }
     if (KindOf(d) == PacketProperty::Channeled) {
         HandlePayload(client, d.subspan(ChanneledHeader), from);

@@ -98,6 +98,12 @@ private:
         std::size_t ScriptNext = 0;
         std::map<std::uint8_t, Channel> Channels;
         std::uint16_t FragmentGroup = 0;
+        // Messages arriving in fragments, by channel and fragment group: the parts so far.
+        struct Assembly {
+            std::vector<std::vector<std::uint8_t>> Parts;
+            std::size_t Have = 0;
+        };
+        std::map<std::pair<std::uint8_t, std::uint16_t>, Assembly> Fragments;
     };
 
     void HandleDatagram(std::span<const std::uint8_t> d, const Platform::IPEndPoint& from);
