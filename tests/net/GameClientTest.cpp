@@ -217,10 +217,11 @@ TEST_F(GameClientTest, ChunkChecksReachTheServer)
 {
     Serve({});
     ASSERT_TRUE(ConnectAndJoin());
+    constexpr std::uint64_t Spread = 0x9E3779B97F4A7C15;
     for (const std::int32_t count : {1, 64}) {
         ChunkCheckMsg check;
         for (std::int32_t i = 0; i < count; ++i)
-            check.Entries.push_back({{i, -i, 2 * i}, static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull});
+            check.Entries.push_back({{i, -i, 2 * i}, Spread * static_cast<std::uint64_t>(i)});
         client.Send(check);
         ASSERT_TRUE(RunUntil([&] { return server->ReceivedOf<ChunkCheckMsg>().size() == (count == 1 ? 1u : 2u); }))
             << "waited for the check of " << count;

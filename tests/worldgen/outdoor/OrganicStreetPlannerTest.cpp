@@ -130,9 +130,10 @@ TEST(OrganicStreetPlannerTest, MouthsOnlyWhereTheSquareGridEnters)
             const bool mine = v.Organic && v.Bx == CityBx && v.Bz == CityBz;
             EXPECT_EQ(plan->DistrictOf(zx, zz) >= 0, mine);
             // The planner answers from the districts alone as the built plan does.
-            if (mine || !v.Organic)
+            if (mine || !v.Organic) {
                 EXPECT_EQ(planner.IsAxisAlignedCell(zx, zz), mine && plan->IsAxisAlignedCell(zx, zz))
                     << zx << "," << zz;
+            }
             if (!mine)
                 continue;
             ++owned;

@@ -1,7 +1,7 @@
 #pragma once
 
 namespace Kestrelmoor::Protocol::Messages {
-struct WelcomeMsg;
+class WelcomeMsg;
 }
 
 namespace Kestrelmoor::Client {
