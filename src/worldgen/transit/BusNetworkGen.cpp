@@ -62,7 +62,7 @@ std::vector<Seams::TransitLinePtr> BusNetworkGen::LinesNear(std::int64_t x, std:
     std::vector<Seams::TransitLinePtr> near;
     for (std::int64_t bz = bz0; bz <= bz1; ++bz)
         for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
-            const LineArray lines = LinesOf(bx, bz);
+            const LineArray& lines = LinesOf(bx, bz);
             if (lines->empty())
                 continue;
             const Outdoor::CityInfo& city = m_outdoor->Cities().GetCity(bx, bz);
@@ -91,28 +91,41 @@ Seams::TransitLinePtr BusNetworkGen::LineById(std::int64_t id) const
     return nullptr;
 }
 
-BusNetworkGen::LineArray BusNetworkGen::LinesOf(std::int64_t bx, std::int64_t bz) const
+const BusNetworkGen::LineArray& BusNetworkGen::LinesOf(std::int64_t bx, std::int64_t bz) const
 {
     // Every caller shares the one array.
     return m_lines.GetOrAdd(
         bx, bz, [&] { return std::make_shared<const std::vector<Seams::TransitLinePtr>>(ComputeLines(bx, bz)); });
 }
 
-std::vector<Seams::TransitLinePtr> BusNetworkGen::LinesIntersecting(std::int64_t minX, std::int64_t minZ,
-                                                                    std::int64_t maxX, std::int64_t maxZ) const
+std::vector<const Simulation::TransitLine*> BusNetworkGen::LinesIntersecting(std::int64_t minX, std::int64_t minZ,
+                                                                             std::int64_t maxX, std::int64_t maxZ) const
 {
     const std::int64_t bx0 = (minX >> BlockShift) - 1, bz0 = (minZ >> BlockShift) - 1;
     const std::int64_t width = (maxX >> BlockShift) + 2 - bx0, depth = (maxZ >> BlockShift) + 2 - bz0;
-    // The blocks are looked up each thread from a block of its own (a fresh world's first chunks
-    // lay out their cities' loops side by side) and their lines joined in block order.
-    std::vector<LineArray> blocks(static_cast<std::size_t>(width * depth));
-    Seams::SharedWork::ForEach(blocks.size(), [&](std::size_t i) {
+    const auto blockAt = [&](std::size_t i) {
         const std::int64_t k = static_cast<std::int64_t>(i);
-        blocks[i] = LinesOf(bx0 + k % width, bz0 + k / width);
-    });
-    std::vector<Seams::TransitLinePtr> lines;
-    for (const LineArray& block : blocks)
-        lines.insert(lines.end(), block->begin(), block->end());
+        return Seams::CellKey{bx0 + k % width, bz0 + k / width};
+    };
+    std::vector<const LineArray*> blocks(static_cast<std::size_t>(width * depth));
+    bool missing = false;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        blocks[i] = m_lines.TryGet(blockAt(i));
+        missing |= blocks[i] == nullptr;
+    }
+    // Blocks not laid out yet are looked up each thread from a block of its own (a fresh world's
+    // first chunks lay out their cities' loops side by side); their lines are joined in block order.
+    if (missing)
+        Seams::SharedWork::ForEach(blocks.size(), [&](std::size_t i) {
+            if (blocks[i] == nullptr) {
+                const Seams::CellKey block = blockAt(i);
+                blocks[i] = &LinesOf(block.first, block.second);
+            }
+        });
+    std::vector<const Simulation::TransitLine*> lines;
+    for (const LineArray* block : blocks)
+        for (const Seams::TransitLinePtr& line : **block)
+            lines.push_back(line.get());
     return lines;
 }
 

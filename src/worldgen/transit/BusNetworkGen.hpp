@@ -55,11 +55,14 @@ public:
     Seams::TransitLinePtr LineById(std::int64_t id) const override;
 
     // The kept loops of the city of the block, by loop index; empty when the block has no city.
-    LineArray LinesOf(std::int64_t bx, std::int64_t bz) const;
+    // The array is the network's own and lives as long as the network.
+    const LineArray& LinesOf(std::int64_t bx, std::int64_t bz) const;
     // Every line of the city blocks around the box, one block beyond it on each side, rows outer;
-    // no geometric test, so a line may lie far from the box.
-    std::vector<Seams::TransitLinePtr> LinesIntersecting(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
-                                                         std::int64_t maxZ) const;
+    // no geometric test, so a line may lie far from the box. The lines are the network's own and
+    // live as long as the network: a chunk's stamp reads them without sharing their ownership,
+    // whose count every thread would otherwise write.
+    std::vector<const Simulation::TransitLine*> LinesIntersecting(std::int64_t minX, std::int64_t minZ,
+                                                                  std::int64_t maxX, std::int64_t maxZ) const;
 
     // The lines of the block computed afresh, without the memo table.
     std::vector<Seams::TransitLinePtr> ComputeLines(std::int64_t bx, std::int64_t bz) const;

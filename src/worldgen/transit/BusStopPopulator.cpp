@@ -26,7 +26,7 @@ void BusStopPopulator::Populate(Core::Voxels::Chunk32& chunk) const
 {
     const Core::Worlds::VoxelCoord origin = chunk.Coord().Origin();
     constexpr std::int64_t far = Core::Voxels::Chunk32::Size - 1 + Reach;
-    for (const Seams::TransitLinePtr& line :
+    for (const Simulation::TransitLine* line :
          m_network->LinesIntersecting(origin.X - Reach, origin.Z - Reach, origin.X + far, origin.Z + far))
         for (const Simulation::TransitStop& stop : *line->Stops)
             if (MayTouch(origin, stop.Point))

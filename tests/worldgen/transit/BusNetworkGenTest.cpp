@@ -28,10 +28,12 @@ const BusNetworkGen& BusNetwork(std::uint64_t seed)
                          [seed] { return std::make_unique<const BusNetworkGen>(Outdoor::SharedOutdoorWorld(seed)); });
 }
 
-std::vector<std::int64_t> IdsOf(const std::vector<Seams::TransitLinePtr>& lines)
+// The ids of shared or plain line pointers, in order.
+template <typename TLines>
+std::vector<std::int64_t> IdsOf(const TLines& lines)
 {
     std::vector<std::int64_t> ids;
-    for (const Seams::TransitLinePtr& line : lines)
+    for (const auto& line : lines)
         ids.push_back(line->Id);
     return ids;
 }
@@ -243,8 +245,12 @@ TEST(BusNetworkGenTest, LinesIntersecting)
     EXPECT_EQ(IdsOf(network.LinesIntersecting(100, 100, 131, 131)),
               (std::vector<std::int64_t>{0, 1, 2, 3, karton, karton + 1, oshaven, oshaven + 1, oshaven + 2, lorawick,
                                          lorawick + 1}));
-    // A box across the border of blocks (0, 0) and (1, 0) sees blocks -1 ... 2: the same cities.
-    EXPECT_EQ(IdsOf(network.LinesIntersecting(8180, 0, 8200, 0)).size(), 11u);
+    // A box across the border of blocks (0, 0) and (1, 0) sees blocks -1 ... 2: the same cities,
+    // some of its blocks laid out by the first call and some not.
+    const auto across = network.LinesIntersecting(8180, 0, 8200, 0);
+    EXPECT_EQ(across.size(), 11u);
+    for (const Simulation::TransitLine* line : across)
+        EXPECT_EQ(line, network.LineById(line->Id).get()) << "the stored line itself";
 }
 
 TEST(BusNetworkGenTest, StoredLinesAreSharedAndRebuiltLinesAreOtherRecords)
