@@ -57,8 +57,24 @@ std::int64_t AreaFloorDiv(std::int64_t a, std::int64_t b)
 std::vector<RouteGeomPtr> RailNetworkGen::RoutesIntersecting(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
                                                              std::int64_t maxZ) const
 {
-    const RailRect rect{minX, minZ, maxX, maxZ};
-    std::vector<RouteGeomPtr> found;
+    std::vector<RouteGeomPtr> routes;
+    for (const RouteGeomPtr* g : StoredRoutes({minX, minZ, maxX, maxZ}))
+        routes.push_back(*g);
+    return routes;
+}
+
+std::vector<const RouteGeom*> RailNetworkGen::StoredRoutesIntersecting(std::int64_t minX, std::int64_t minZ,
+                                                                       std::int64_t maxX, std::int64_t maxZ) const
+{
+    std::vector<const RouteGeom*> routes;
+    for (const RouteGeomPtr* g : StoredRoutes({minX, minZ, maxX, maxZ}))
+        routes.push_back(g->get());
+    return routes;
+}
+
+std::vector<const RouteGeomPtr*> RailNetworkGen::StoredRoutes(const RailRect& rect) const
+{
+    std::vector<const RouteGeomPtr*> found;
     std::vector<MissingGeom> missing;
     ScanRoutes(rect, found, &missing);
     if (missing.empty())
@@ -78,7 +94,7 @@ std::vector<RouteGeomPtr> RailNetworkGen::RoutesIntersecting(std::int64_t minX, 
     return found;
 }
 
-void RailNetworkGen::ScanRoutes(const RailRect& rect, std::vector<RouteGeomPtr>& found,
+void RailNetworkGen::ScanRoutes(const RailRect& rect, std::vector<const RouteGeomPtr*>& found,
                                 std::vector<MissingGeom>* missing) const
 {
     // The stored value, or null (noting the key) when only stored values are read.
@@ -102,7 +118,7 @@ void RailNetworkGen::ScanRoutes(const RailRect& rect, std::vector<RouteGeomPtr>&
                 const RouteGeomPtr* g = get(m_edgeGeoms, {bx, bz, alongX ? 1 : 0}, MissingGeom::Kind::CityEdge,
                                             [&]() -> const RouteGeomPtr& { return EdgeGeomFor(bx, bz, alongX); });
                 if (g != nullptr && *g && (*g)->Bounds.Meets(rect))
-                    found.push_back(*g);
+                    found.push_back(g);
             }
         }
     }
@@ -115,7 +131,7 @@ void RailNetworkGen::ScanRoutes(const RailRect& rect, std::vector<RouteGeomPtr>&
                     get(m_crossCountryGeoms, {cx, cz, alongX ? 1 : 0}, MissingGeom::Kind::CrossCountry,
                         [&]() -> const RouteGeomPtr& { return CrossCountryGeomFor(cx, cz, alongX); });
                 if (g != nullptr && *g && (*g)->Bounds.Meets(rect))
-                    found.push_back(*g);
+                    found.push_back(g);
             }
         }
     }
@@ -131,9 +147,9 @@ void RailNetworkGen::ScanRoutes(const RailRect& rect, std::vector<RouteGeomPtr>&
                 if (!g->Bounds.Meets(rect))
                     continue;
                 const bool seen = std::any_of(found.begin() + static_cast<std::ptrdiff_t>(branchesFrom), found.end(),
-                                              [&g](const RouteGeomPtr& o) { return o->Order == g->Order; });
+                                              [&g](const RouteGeomPtr* o) { return (*o)->Order == g->Order; });
                 if (!seen)
-                    found.push_back(g);
+                    found.push_back(&g);
             }
         }
     }

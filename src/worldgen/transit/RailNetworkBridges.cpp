@@ -66,7 +66,7 @@ std::string RailNetworkGen::BridgeSpan::ToString() const
 
 // ---- Humps.
 
-RailNetworkGen::HumpList RailNetworkGen::HumpsFor(const RouteGeom& geom) const
+const RailNetworkGen::HumpList& RailNetworkGen::HumpsFor(const RouteGeom& geom) const
 {
     return Memoised(m_humps, OrderKey(geom.Order), [&] { return ComputeHumps(geom); });
 }
@@ -205,7 +205,7 @@ RailNetworkGen::RoutePoints RailNetworkGen::WaypointsOver(const RouteGeom& geom,
 
 // ---- Bridges.
 
-RailNetworkGen::SpanList RailNetworkGen::BridgeSpansFor(const RouteGeom& geom) const
+const RailNetworkGen::SpanList& RailNetworkGen::BridgeSpansFor(const RouteGeom& geom) const
 {
     return Memoised(m_bridgeSpans, OrderKey(geom.Order), [&] { return ComputeBridgeSpans(geom); });
 }

@@ -50,7 +50,7 @@ std::int32_t RailNetworkGen::MaxStructureTop(std::int64_t minX, std::int64_t min
 {
     const RailRect q{minX, minZ, maxX, maxZ};
     std::int32_t result = Unconstrained;
-    for (const RouteGeomPtr& gp : RoutesIntersecting(minX, minZ, maxX, maxZ)) {
+    for (const RouteGeom* gp : StoredRoutesIntersecting(minX, minZ, maxX, maxZ)) {
         const RouteGeom& g = *gp;
         // Settled before the route's profile and stops are asked for.
         if (ClearStationArea(g.F).Meets(q) || ClearStationArea(g.S).Meets(q))
@@ -59,8 +59,8 @@ std::int32_t RailNetworkGen::MaxStructureTop(std::int64_t minX, std::int64_t min
         const std::optional<RouteArc> arc = ArcFor(g);
         if (!ClearanceReaches(g, arc, q))
             continue;
-        const ProfilePtr profile = ProfileFor(g);
-        const StopList stops = StopsFor(g);
+        const ProfilePtr& profile = ProfileFor(g);
+        const StopList& stops = StopsFor(g);
         const std::int32_t top = RouteClearance(g, *profile, *stops, arc, q, [&](const RouteStop& s) {
             RailHostSpec host;
             return s.Host && TryGetHostSpec(g, s.Leg, s.Along, host) && HostResolve(g, host).Ok;
@@ -160,7 +160,7 @@ RailNetworkGen::HostCutoutFor(const Structures::BuildingPlacement& placement) co
     if (!m_hostCandidatesOfZone)
         return nullptr;
     const std::int64_t x0 = placement.OriginX, z0 = placement.OriginZ;
-    for (const RouteGeomPtr& g : RoutesIntersecting(x0, z0, x0 + placement.Width, z0 + placement.Depth)) {
+    for (const RouteGeom* g : StoredRoutesIntersecting(x0, z0, x0 + placement.Width, z0 + placement.Depth)) {
         const HostSpecList hosts = HostSpecsFor(*g);
         for (const RailHostSpec& host : *hosts) {
             if (host.OriginX != x0 || host.OriginZ != z0)

@@ -305,7 +305,7 @@ public:
 
     // The full profile: the route adapted to every route it meets. Earlier partners are built
     // first, earliest first, without recursion; the stored profile is returned.
-    ProfilePtr ProfileFor(const RouteGeom& geom) const;
+    const ProfilePtr& ProfileFor(const RouteGeom& geom) const;
     // The profile that ignores every other route.
     ProfilePtr BaseProfileFor(const RouteGeom& geom) const;
     // The earlier routes that the route meets, in the order the area scan gives them.
@@ -338,7 +338,7 @@ public:
 
     // The humps of a route where it meets other routes' decks, in the order found; one shared
     // empty list for a route without any.
-    HumpList HumpsFor(const RouteGeom& geom) const;
+    const HumpList& HumpsFor(const RouteGeom& geom) const;
     HumpList ComputeHumps(const RouteGeom& geom) const;
     // The humps the route takes where its legs cross those of one other route, given both full
     // profiles; earlier tells whether the other route precedes it.
@@ -360,7 +360,7 @@ public:
     static std::vector<DeckHump> HumpsAt(std::span<const HumpCrossing> crossings, const RouteProfile& mine,
                                          const RouteProfile& theirs, bool earlier);
     // The bridge spans of a route: leg by leg, runs in along order, spans from their first tower.
-    SpanList BridgeSpansFor(const RouteGeom& geom) const;
+    const SpanList& BridgeSpansFor(const RouteGeom& geom) const;
     SpanList ComputeBridgeSpans(const RouteGeom& geom) const;
     // The spans over a profile and ground, with the route's arc and stops keeping runs away.
     static std::vector<BridgeSpan> BridgeSpansOver(const RouteGeom& geom, const RouteProfile& profile,
@@ -379,6 +379,11 @@ public:
     // then town branches, each once.
     std::vector<RouteGeomPtr> RoutesIntersecting(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
                                                  std::int64_t maxZ) const;
+    // The same geometries as the network's own pointers, which live as long as the network: a
+    // chunk's stamp reads them without sharing their ownership, whose count every thread would
+    // otherwise write.
+    std::vector<const RouteGeom*> StoredRoutesIntersecting(std::int64_t minX, std::int64_t minZ, std::int64_t maxX,
+                                                           std::int64_t maxZ) const;
     const GeomList& BranchesInBlock(std::int64_t bx, std::int64_t bz) const;
     // The straight runs of track through the whole zone cell, legs along Z first, then by Cross, A0
     // and A1, each once; one shared empty list for a cell without any.
@@ -419,7 +424,7 @@ public:
     // ---- Stops.
 
     // The stops of a route between its end stations, in the order its trains meet them.
-    StopList StopsFor(const RouteGeom& geom) const;
+    const StopList& StopsFor(const RouteGeom& geom) const;
     // The plan afresh; stores the route's host records if none are stored yet.
     StopList ComputeStops(const RouteGeom& geom) const;
     // +1 or -1: the direction of travel from F towards S on leg 0 (which = 0), else on the last
@@ -642,9 +647,12 @@ private:
         std::int64_t A, B;
         bool AlongX;
     };
-    // The scan of RoutesIntersecting. With `missing`, it reads only what is built and lists what
-    // is not instead of building it.
-    void ScanRoutes(const RailRect& rect, std::vector<RouteGeomPtr>& found, std::vector<MissingGeom>* missing) const;
+    // The scan of RoutesIntersecting, into the stored pointers. With `missing`, it reads only what
+    // is built and lists what is not instead of building it.
+    void ScanRoutes(const RailRect& rect, std::vector<const RouteGeomPtr*>& found,
+                    std::vector<MissingGeom>* missing) const;
+    // The scan, building on every waiting thread what it misses.
+    std::vector<const RouteGeomPtr*> StoredRoutes(const RailRect& rect) const;
 
     RouteGeomPtr ComputeGeom(std::int64_t bx, std::int64_t bz, bool alongX) const;
     RouteGeomPtr ComputeCrossCountryGeom(std::int64_t cx, std::int64_t cz, bool alongX) const;

@@ -99,7 +99,7 @@ RouteGeomPtr RailNetworkGen::FirstUncachedEarlierPartner(const RouteGeom& geom) 
     return building;
 }
 
-RailNetworkGen::ProfilePtr RailNetworkGen::ProfileFor(const RouteGeom& geom) const
+const RailNetworkGen::ProfilePtr& RailNetworkGen::ProfileFor(const RouteGeom& geom) const
 {
     const Key key = OrderKey(geom.Order);
     if (const ProfilePtr* known = m_fullProfiles.TryGet(key))

@@ -228,7 +228,7 @@ std::vector<RouteStop> RailNetworkGen::AcceptTownCandidates(std::vector<TownCand
     return accepted;
 }
 
-RailNetworkGen::StopList RailNetworkGen::StopsFor(const RouteGeom& geom) const
+const RailNetworkGen::StopList& RailNetworkGen::StopsFor(const RouteGeom& geom) const
 {
     return Memoised(m_stops, OrderKey(geom.Order), [&] { return ComputeStops(geom); });
 }

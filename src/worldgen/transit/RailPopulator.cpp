@@ -254,37 +254,41 @@ void RailPopulator::CarveCanopyWorld(Chunk32& chunk, const VoxelCoord& origin, s
 void RailPopulator::Populate(Chunk32& chunk) const
 {
     const VoxelCoord origin = chunk.Coord().Origin();
+    // The network's own values, which live as long as the network: held by pointer, so that no
+    // thread writes the ownership counts every thread reads.
     struct Held {
-        RouteGeomPtr Geom;
-        RailNetworkGen::ProfilePtr Profile;
-        RailNetworkGen::HumpList Humps;
+        const RouteGeom* Geom;
+        const RailNetworkGen::ProfilePtr::element_type* Profile;
+        const RailNetworkGen::HumpList::element_type* Humps;
         std::optional<RouteArc> Arc;
-        RailNetworkGen::SpanList Spans;
-        RailNetworkGen::StopList Stops;
+        const RailNetworkGen::SpanList::element_type* Spans;
+        const RailNetworkGen::StopList::element_type* Stops;
     };
-    std::vector<RouteGeomPtr> near =
-        m_network->RoutesIntersecting(origin.X, origin.Z, origin.X + ChunkSize - 1, origin.Z + ChunkSize - 1);
+    const std::vector<const RouteGeom*> near =
+        m_network->StoredRoutesIntersecting(origin.X, origin.Z, origin.X + ChunkSize - 1, origin.Z + ChunkSize - 1);
     // The routes are looked up one by one, each thread from a route of its own (a fresh world's
     // first chunks compute their routes' profiles side by side), and stamped in their order.
     std::vector<std::optional<Held>> slots(near.size());
     Seams::SharedWork::ForEach(near.size(), [&](std::size_t i) {
-        RouteGeomPtr& g = near[i];
-        if (m_network->EdgeCulled(*g))
+        const RouteGeom& g = *near[i];
+        if (m_network->EdgeCulled(g))
             return;
-        RailNetworkGen::ProfilePtr profile = m_network->ProfileFor(*g);
-        RailNetworkGen::HumpList humps = m_network->HumpsFor(*g);
+        const RailNetworkGen::ProfilePtr& profile = m_network->ProfileFor(g);
+        const RailNetworkGen::HumpList& humps = m_network->HumpsFor(g);
         // Nothing of a route reaches more than 34 over its highest deck.
         if (std::int64_t{RouteGeom::MaxDeckTop(*profile, *humps)} + RouteReachAbove < origin.Y)
             return;
-        std::optional<RouteArc> arc = m_network->ArcFor(*g);
-        RailNetworkGen::SpanList spans = m_network->BridgeSpansFor(*g);
-        RailNetworkGen::StopList stops = m_network->StopsFor(*g);
-        slots[i] = Held{std::move(g), std::move(profile), std::move(humps), arc, std::move(spans), std::move(stops)};
+        slots[i] = Held{&g,
+                        profile.get(),
+                        humps.get(),
+                        m_network->ArcFor(g),
+                        m_network->BridgeSpansFor(g).get(),
+                        m_network->StopsFor(g).get()};
     });
     std::vector<Held> held;
-    for (std::optional<Held>& slot : slots)
+    for (const std::optional<Held>& slot : slots)
         if (slot)
-            held.push_back(std::move(*slot));
+            held.push_back(*slot);
     const auto route = [](const Held& h) {
         return Route{*h.Geom, *h.Profile, *h.Humps, h.Arc, *h.Spans, *h.Stops};
     };

@@ -154,6 +154,26 @@ TEST(RailRoutesTest, CrossCountryAndTownRoutesAreNeverCulledAndEndAtBothEnds)
     EXPECT_GT(seen, 10u);
 }
 
+// The stored geometries of an area are the ones the shared list holds, in its order, whether the
+// scan finds them built (a second ask, a smaller area inside a built one) or builds them first.
+TEST(RailRoutesTest, StoredRoutesAreTheNetworksOwnInTheSharedListsOrder)
+{
+    const RailNetworkGen fresh(Outdoor::SharedOutdoorWorld(RoutesSeed));
+    const auto same = [&](std::int64_t x0, std::int64_t z0, std::int64_t x1, std::int64_t z1) {
+        const std::vector<const RouteGeom*> stored = fresh.StoredRoutesIntersecting(x0, z0, x1, z1);
+        const std::vector<RouteGeomPtr> shared = fresh.RoutesIntersecting(x0, z0, x1, z1);
+        std::vector<const RouteGeom*> own;
+        for (const RouteGeomPtr& g : shared)
+            own.push_back(g.get());
+        EXPECT_EQ(stored, own) << x0 << "," << z0 << " " << x1 << "," << z1;
+        return stored.size();
+    };
+    EXPECT_GT(same(-4096, -4096, 4095, 4095), 0u) << "the spawn area has routes";
+    EXPECT_GT(same(-16384, -2048, 16383, 2047), 0u);
+    same(100, 100, 131, 131);
+    same(1 << 20, -(1 << 20), (1 << 20) + 31, -(1 << 20) + 31);
+}
+
 TEST(RailRoutesTest, TheEndRulesDropTheLaterOfTwoEdgesMeetingAtDifferentLevels)
 {
     const RouteOrder early{0, 5, 2}, late{1, -5, 4};
