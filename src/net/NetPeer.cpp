@@ -710,8 +710,11 @@ void NetPeer::ProcessPong(const NetPacket& packet)
         m_pingOutstanding = false;
         rtt = static_cast<int>(m_manager.Clock().NowMilliseconds() - m_pingSentAtMs);
     }
-    const auto remoteTicks = static_cast<std::int64_t>(ReadU64(packet.RawData.data() + 3));
-    m_clockOffsetTicks = remoteTicks + rtt * TicksPerMs / 2 - UtcNowTicks();
+    // The remote clock is the peer's word and may lie anywhere in 64 bits: the offset is taken
+    // modulo 2^64, as a signed difference would overflow for a clock far from ours.
+    const std::uint64_t remoteTicks = ReadU64(packet.RawData.data() + 3);
+    m_clockOffsetTicks = static_cast<std::int64_t>(remoteTicks + static_cast<std::uint64_t>(rtt * TicksPerMs / 2) -
+                                                   static_cast<std::uint64_t>(UtcNowTicks()));
     UpdateRoundTripTime(rtt);
     m_manager.RaiseLatency(shared_from_this(), rtt / 2);
 }
