@@ -254,54 +254,39 @@ void RailPopulator::CarveCanopyWorld(Chunk32& chunk, const VoxelCoord& origin, s
 void RailPopulator::Populate(Chunk32& chunk) const
 {
     const VoxelCoord origin = chunk.Coord().Origin();
-    // The network's own values, which live as long as the network: held by pointer, so that no
-    // thread writes the ownership counts every thread reads.
-    struct Held {
-        const RouteGeom* Geom;
-        const RailNetworkGen::ProfilePtr::element_type* Profile;
-        const RailNetworkGen::HumpList::element_type* Humps;
-        std::optional<RouteArc> Arc;
-        const RailNetworkGen::SpanList::element_type* Spans;
-        const RailNetworkGen::StopList::element_type* Stops;
-    };
     const std::vector<const RouteGeom*> near =
         m_network->StoredRoutesIntersecting(origin.X, origin.Z, origin.X + ChunkSize - 1, origin.Z + ChunkSize - 1);
     // The routes are looked up one by one, each thread from a route of its own (a fresh world's
-    // first chunks compute their routes' profiles side by side), and stamped in their order.
-    std::vector<std::optional<Held>> slots(near.size());
+    // first chunks compute their routes' profiles side by side), and stamped in their order. A
+    // route reads the network's own stored values, which live as long as the network: no thread
+    // writes the ownership counts every thread reads.
+    std::vector<std::optional<Route>> slots(near.size());
     Seams::SharedWork::ForEach(near.size(), [&](std::size_t i) {
         const RouteGeom& g = *near[i];
         if (m_network->EdgeCulled(g))
             return;
-        const RailNetworkGen::ProfilePtr& profile = m_network->ProfileFor(g);
-        const RailNetworkGen::HumpList& humps = m_network->HumpsFor(g);
+        const RouteProfile& profile = *m_network->ProfileFor(g);
+        const std::vector<DeckHump>& humps = *m_network->HumpsFor(g);
         // Nothing of a route reaches more than 34 over its highest deck.
-        if (std::int64_t{RouteGeom::MaxDeckTop(*profile, *humps)} + RouteReachAbove < origin.Y)
+        if (std::int64_t{RouteGeom::MaxDeckTop(profile, humps)} + RouteReachAbove < origin.Y)
             return;
-        slots[i] = Held{&g,
-                        profile.get(),
-                        humps.get(),
-                        m_network->ArcFor(g),
-                        m_network->BridgeSpansFor(g).get(),
-                        m_network->StopsFor(g).get()};
+        slots[i].emplace(
+            Route{g, profile, humps, m_network->ArcFor(g), *m_network->BridgeSpansFor(g), *m_network->StopsFor(g)});
     });
-    std::vector<Held> held;
-    for (const std::optional<Held>& slot : slots)
+    std::vector<Route> held;
+    for (const std::optional<Route>& slot : slots)
         if (slot)
             held.push_back(*slot);
-    const auto route = [](const Held& h) {
-        return Route{*h.Geom, *h.Profile, *h.Humps, h.Arc, *h.Spans, *h.Stops};
-    };
     const NetworkSurroundings world(*m_network);
-    for (const Held& h : held)
-        StampStructures(chunk, route(h), world);
-    for (const Held& h : held)
-        StampRails(chunk, route(h));
-    for (const Held& h : held) {
-        if (m_network->IsServiceTerminus(*h.Geom, true))
-            StampBufferStop(chunk, route(h), true);
-        if (m_network->IsServiceTerminus(*h.Geom, false))
-            StampBufferStop(chunk, route(h), false);
+    for (const Route& r : held)
+        StampStructures(chunk, r, world);
+    for (const Route& r : held)
+        StampRails(chunk, r);
+    for (const Route& r : held) {
+        if (m_network->IsServiceTerminus(r.Geom, true))
+            StampBufferStop(chunk, r, true);
+        if (m_network->IsServiceTerminus(r.Geom, false))
+            StampBufferStop(chunk, r, false);
     }
     // Last, the concourses of the hubs whose blocks lie within reach of the chunk.
     for (std::int64_t bz = (origin.Z - ConcourseBlockReach) >> Seams::WorldScale::CityBlockShift;
